@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shared/browser-bridge/RawText.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace bridge {
+
+// The browsers that browser tracking knows, in table order. The case name is
+// the browser's identity: it names its readiness file and keys per-browser
+// tables.
+enum class SupportedBrowser { googleChrome, microsoftEdge, brave, arc, opera, vivaldi, safari, firefox };
+
+template<> struct RawTextTraits<SupportedBrowser>
+{
+    using E = SupportedBrowser;
+    static constexpr std::array cases {
+        E::googleChrome, E::microsoftEdge, E::brave, E::arc, E::opera, E::vivaldi, E::safari, E::firefox};
+    static constexpr std::array<std::string_view, 8> rawTexts {
+        "googleChrome", "microsoftEdge", "brave", "arc", "opera", "vivaldi", "safari", "firefox"};
+    static constexpr std::array<std::string_view, 8> bundleIdentifiers {"com.google.Chrome",
+        "com.microsoft.edgemac", "com.brave.Browser", "company.thebrowser.Browser", "com.operasoftware.Opera",
+        "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox"};
+    static constexpr std::array<std::string_view, 8> displayNames {
+        "Google Chrome", "Microsoft Edge", "Brave", "Arc", "Opera", "Vivaldi", "Safari", "Firefox"};
+};
+
+// "com.google.Chrome" and so on.
+QString bundleIdentifier(SupportedBrowser browser);
+
+// "Google Chrome" and so on.
+QString displayName(SupportedBrowser browser);
+
+// The first browser in table order whose bundle identifier equals the text
+// exactly: case-sensitive, no trimming.
+std::optional<SupportedBrowser> supportedBrowserForBundleIdentifier(QStringView bundleIdentifier);
+
+// The browsers for which extension status and diagnostics are computed.
+inline constexpr std::array<SupportedBrowser, 1> trackedBrowsers {SupportedBrowser::googleChrome};
+
+} // namespace bridge

@@ -1,0 +1,320 @@
+#include "shared/browser-bridge/detail/PosixFiles.h"
+
+#include "app/model/values/Uuid.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bridge::detail {
+
+namespace {
+
+BridgeError systemError(int code = errno)
+{
+    return BridgeError::system(code);
+}
+
+BridgeError storeError(BrowserBridgeStoreError e)
+{
+    return BridgeError::store(e);
+}
+
+class FdCloser
+{
+public:
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    { }
+    ~FdCloser()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+// mkdir -p with mode 0700 for every folder it creates.
+int makeDirectories(const QByteArray& path, int depth = 0)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT || depth > 256)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    const QByteArray parent = withoutTrailingSlashes(path.left(slash));
+    if (const int e = makeDirectories(parent, depth + 1); e != 0)
+        return e;
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+bool removeAt(int directoryFd, const char* name, int depth)
+{
+    if (::unlinkat(directoryFd, name, 0) == 0 || errno == ENOENT)
+        return true;
+    if ((errno != EISDIR && errno != EPERM) || depth > 64)
+        return false;
+    const int sub = ::openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0)
+        return false;
+    bool all = true;
+    {
+        const int listFd = ::dup(sub);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            ::close(sub);
+            return false;
+        }
+        std::vector<QByteArray> names;
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray n(e->d_name);
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        ::closedir(dir);
+        for (const QByteArray& n : names)
+            all = removeAt(sub, n.constData(), depth + 1) && all;
+    }
+    ::close(sub);
+    return ::unlinkat(directoryFd, name, AT_REMOVEDIR) == 0 && all;
+}
+
+} // namespace
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+Result<QByteArray, BridgeError> readBoundedAt(int directoryFd, const char* name, std::int64_t limit)
+{
+    struct stat st
+    { };
+    if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemError();
+    if (!S_ISREG(st.st_mode))
+        return storeError(BrowserBridgeStoreError::malformedEnvelope);
+    if (st.st_size > limit)
+        return storeError(BrowserBridgeStoreError::payloadTooLarge);
+
+    const int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        // Swapped for a link since the check above.
+        if (errno == ELOOP)
+            return storeError(BrowserBridgeStoreError::malformedEnvelope);
+        return systemError();
+    }
+    FdCloser closer(fd);
+    // Judge what was actually opened, not what the path named a moment ago.
+    if (::fstat(fd, &st) != 0)
+        return systemError();
+    if (!S_ISREG(st.st_mode))
+        return storeError(BrowserBridgeStoreError::malformedEnvelope);
+    if (st.st_size > limit)
+        return storeError(BrowserBridgeStoreError::payloadTooLarge);
+
+    // One byte beyond the limit tells a file that grew since.
+    QByteArray bytes(static_cast<qsizetype>(limit + 1), Qt::Uninitialized);
+    std::int64_t total = 0;
+    while (total < limit + 1) {
+        const ssize_t n = ::read(fd, bytes.data() + total, static_cast<std::size_t>(limit + 1 - total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemError();
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (total > limit)
+        return storeError(BrowserBridgeStoreError::payloadTooLarge);
+    bytes.truncate(static_cast<qsizetype>(total));
+    return bytes;
+}
+
+Result<void, BridgeError> ensureDirectory(const QString& path)
+{
+    const QByteArray native = withoutTrailingSlashes(nativePath(path));
+    if (native.isEmpty())
+        return systemError(ENOENT);
+    if (const int e = makeDirectories(native); e != 0)
+        return systemError(e);
+
+    struct stat st
+    { };
+    if (::lstat(native.constData(), &st) != 0)
+        return systemError();
+    if (!S_ISDIR(st.st_mode))
+        return systemError(ENOTDIR); // a file, or a link we will not change through
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return systemError(errno == ELOOP ? ENOTDIR : errno);
+    FdCloser closer(fd);
+    if (::fchmod(fd, 0700) != 0)
+        return systemError();
+    return {};
+}
+
+Result<void, BridgeError> writeAtomically(const QByteArray& bytes, const QString& target)
+{
+    const QByteArray native = nativePath(target);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray name = slash >= 0 ? native.mid(slash + 1) : native;
+    if (name.isEmpty() || name == "." || name == "..")
+        return systemError(EISDIR);
+    const QByteArray folder = slash >= 0 ? native.left(slash + 1) : QByteArray();
+    const QByteArray temporary
+        = folder + '.' + name + '.' + ::uuid::createText().toLatin1() + QByteArrayLiteral(".temporary");
+
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError();
+    FdCloser closer(fd);
+    const auto failWith = [&temporary](int code) {
+        ::unlink(temporary.constData());
+        return Result<void, BridgeError>(systemError(code));
+    };
+
+    if (!writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        return failWith(errno);
+    if (::fchmod(fd, 0600) != 0)
+        return failWith(errno);
+    if (::rename(temporary.constData(), native.constData()) != 0)
+        return failWith(errno);
+    // The descriptor still names the file now at the target: set its mode
+    // without going through the path, which someone could have replaced.
+    if (::fchmod(fd, 0600) != 0)
+        return systemError();
+    return {};
+}
+
+std::optional<DirectoryListing> DirectoryListing::open(const QString& path, bool withStatus)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DirectoryListing listing(fd);
+    const int listFd = ::dup(fd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return std::nullopt;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue; // hidden entries, "." and ".." included
+        Entry entry;
+        entry.name = QByteArray(e->d_name);
+        if (withStatus) {
+            struct stat st
+            { };
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.statusKnown = true;
+                entry.isRegularFile = S_ISREG(st.st_mode);
+                entry.size = st.st_size;
+            }
+        }
+        listing.m_entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
+    : m_fd(other.m_fd)
+    , m_entries(std::move(other.m_entries))
+{
+    other.m_fd = -1;
+}
+
+DirectoryListing::~DirectoryListing()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool DirectoryListing::remove(const QByteArray& name) const
+{
+    return removeAt(m_fd, name.constData(), 0);
+}
+
+QByteArray pathExtension(const QByteArray& name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return QByteArray();
+    return name.mid(dot + 1);
+}
+
+std::optional<QByteArray> secureRandomBytes(std::size_t count)
+{
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::getrandom(bytes.data() + filled, count - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled == count)
+        return bytes;
+
+    // Kernels without getrandom(2): the same pool through its device.
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    FdCloser closer(fd);
+    filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, count - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        filled += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+} // namespace bridge::detail
