@@ -42,8 +42,9 @@ TEST(DateTest, StrictIso8601)
     for (const Case& c : cases) {
         const auto parsed = Date::parseIso8601(QString::fromUtf8(c.text));
         ASSERT_EQ(parsed.has_value(), c.reference.has_value()) << c.text;
-        if (parsed)
+        if (parsed) {
             EXPECT_DOUBLE_EQ(parsed->secondsSinceReferenceDate(), *c.reference) << c.text;
+        }
     }
 }
 
