@@ -40,7 +40,8 @@ bool BrowserBridgeStore::loadFilenameLabelsEnabled(const QString& token) const
 }
 
 QList<BrowserBridgeCommand> BrowserBridgeStore::takeCommands(double maximumAge, const QString& token,
-    const QString& browserBundleIdentifier, const std::optional<QUuid>& sessionFilter, Date now) const
+    const QString& browserBundleIdentifier, const std::optional<QUuid>& sessionFilter, Date now,
+    std::optional<qsizetype> maximumCount) const
 {
     QList<BrowserBridgeCommand> taken;
     auto listing = detail::DirectoryListing::open(commandsPath(), false);
@@ -74,6 +75,8 @@ QList<BrowserBridgeCommand> BrowserBridgeStore::takeCommands(double maximumAge, 
             listing->remove(entry.name);
             continue;
         }
+        if (maximumCount && taken.size() >= *maximumCount)
+            continue; // deliverable, but kept for a later call
         taken.append(command);
         listing->remove(entry.name);
     }

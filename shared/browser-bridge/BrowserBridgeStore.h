@@ -121,9 +121,12 @@ public:
     // Takes the commands for one browser, in file-name order, removing their
     // files. Unreadable, foreign (version, token) and out-of-time command
     // files are removed too, and so are this browser's commands for another
-    // session; other browsers' commands and other names stay.
+    // session; other browsers' commands and other names stay. With
+    // `maximumCount`, only that many are taken, oldest first; later deliverable
+    // commands stay for the next call while rejected files are still removed.
     QList<BrowserBridgeCommand> takeCommands(double maximumAge, const QString& token,
-        const QString& browserBundleIdentifier, const std::optional<QUuid>& sessionFilter, Date now) const;
+        const QString& browserBundleIdentifier, const std::optional<QUuid>& sessionFilter, Date now,
+        std::optional<qsizetype> maximumCount = std::nullopt) const;
     // Replaces "<browser>.readiness"; malformedEnvelope when the record breaks
     // a rule, payloadTooLarge above 4096 bytes.
     Result<void, BridgeError> writeReadiness(
