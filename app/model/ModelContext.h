@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/model/PersistentModel.h"
+#include "app/model/values/Date.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class StudySession;
+class ActivitySegment;
+class ConfirmedNoInputInterval;
+class AppClassification;
+class WebsiteClassification;
+class LocalPDFIdentity;
+class LocalPDFPreferences;
+struct ModelContextPrivate;
+
+template<typename T> using FetchResult = std::optional<std::vector<std::shared_ptr<T>>>;
+
+// The local store of study records: one SQLite file and one context over it
+// with unit-of-work semantics. Inserts, edits and deletes are staged in
+// memory; save() writes them all in one transaction and, when that fails,
+// keeps them staged; rollback() drops them and restores the last saved
+// state. The context keeps one object per stored row (while anyone holds it),
+// loads a session's children on first access, and reads fetch results
+// through the staged changes. Main thread only.
+//
+// Records are handed out as shared pointers; a record deleted by a save or
+// dropped by a rollback stays valid as a detached object. Keep record ids,
+// not pointers, across deletions.
+class ModelContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString schemaVersion = QStringLiteral("1.0.0");
+    static inline const QString configurationName = QStringLiteral("Quellmarch");
+
+    // "<XDG data home>/Quellmarch/Quellmarch.store".
+    static QString defaultStorePath();
+
+    // Opens (creating when missing) the store at `filePath`, its folder made
+    // private. Null with a description of the failure when it cannot be opened.
+    static std::unique_ptr<ModelContext> open(const QString& filePath, QString* errorDescription = nullptr);
+
+    ~ModelContext() override;
+
+    QString filePath() const;
+
+    // Stages the insertion of a record (and the detached records linked to
+    // it). A record whose unique field is already taken in the store does not
+    // become a second row: its values are written into the stored record,
+    // which is returned instead. Returns null for a record of another context.
+    template<typename T> std::shared_ptr<T> insert(const std::shared_ptr<T>& record)
+    {
+        return std::static_pointer_cast<T>(insertRecord(record));
+    }
+    std::shared_ptr<PersistentModel> insertRecord(const std::shared_ptr<PersistentModel>& record);
+
+    // Stages the deletion of a record; a session takes its segments,
+    // no-input labels and PDF identities with it.
+    void remove(const std::shared_ptr<PersistentModel>& record);
+
+    bool hasChanges() const;
+
+    // Writes every staged change in one transaction. On failure nothing is
+    // written, the changes stay staged and lastErrorDescription() holds the
+    // database's error text.
+    bool save();
+
+    // Drops every staged change and restores the last saved values.
+    void rollback();
+
+    // The error text of the last failed save, fetch or load.
+    const QString& lastErrorDescription() const;
+
+    // All sessions, without their children, earliest start first. Nothing
+    // when the store cannot be read.
+    FetchResult<StudySession> fetchSessions();
+    // Sessions whose startDate lies in [from, before).
+    FetchResult<StudySession> fetchSessions(Date from, Date before);
+    // The session with this id, or null (see lastErrorDescription() for a
+    // failed read).
+    std::shared_ptr<StudySession> session(const QUuid& id);
+
+    // Every record of one type, in stored order.
+    template<typename T> FetchResult<T> fetchAll();
+
+    // The preferences row with this id ("default"), or null.
+    std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);
+
+signals:
+    // A stored property of a record in this context was written.
+    void recordChanged(PersistentModel* record, const char* property);
+    void didSave();
+    void didRollback();
+
+private:
+    explicit ModelContext(std::unique_ptr<ModelContextPrivate> d);
+    friend class PersistentModel;
+    friend struct ModelContextPrivate;
+    std::unique_ptr<ModelContextPrivate> d;
+};
+
+template<> FetchResult<StudySession> ModelContext::fetchAll<StudySession>();
+template<> FetchResult<ActivitySegment> ModelContext::fetchAll<ActivitySegment>();
+template<> FetchResult<ConfirmedNoInputInterval> ModelContext::fetchAll<ConfirmedNoInputInterval>();
+template<> FetchResult<AppClassification> ModelContext::fetchAll<AppClassification>();
+template<> FetchResult<WebsiteClassification> ModelContext::fetchAll<WebsiteClassification>();
+template<> FetchResult<LocalPDFIdentity> ModelContext::fetchAll<LocalPDFIdentity>();
+template<> FetchResult<LocalPDFPreferences> ModelContext::fetchAll<LocalPDFPreferences>();

@@ -1,0 +1,116 @@
+#pragma once
+
+// Internal to the model library: the context's state and the helpers the
+// record classes call for their relationships and key changes.
+
+#include "app/model/ModelContext.h"
+#include "app/model/SessionLink.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <array>
+
+class StudySession;
+
+struct ColumnInfo
+{
+    const char* name;
+    QString declaration;
+    QVariant (*get)(const PersistentModel&);
+    void (*set)(PersistentModel&, const QVariant&);
+};
+
+struct TypeInfo
+{
+    RecordType type;
+    const char* table;
+    std::vector<ColumnInfo> columns;
+    std::shared_ptr<PersistentModel> (*create)();
+    // The unique column looked up by text, or null (the PDF identity's key
+    // is its id within its session).
+    const char* keyColumn;
+    QString (*keyOf)(const PersistentModel&);
+    void (*copyFields)(PersistentModel& to, const PersistentModel& from);
+    // The link to the owning session, for the three child types.
+    SessionLink* (*link)(PersistentModel&);
+    // Order of a session's children when loaded.
+    const char* childOrder;
+};
+
+struct TypeState
+{
+    const TypeInfo* info = nullptr;
+    QHash<qint64, std::weak_ptr<PersistentModel>> byRow;
+    qsizetype byRowPruneAt = 1024;
+    // Live records by their current unique key text.
+    QHash<QString, std::weak_ptr<PersistentModel>> byKey;
+    std::vector<std::shared_ptr<PersistentModel>> inserted;
+    std::vector<std::shared_ptr<PersistentModel>> updated;
+    std::vector<std::shared_ptr<PersistentModel>> deleted;
+    std::unique_ptr<QSqlQuery> insertQuery;
+    std::unique_ptr<QSqlQuery> updateQuery;
+    std::unique_ptr<QSqlQuery> deleteQuery;
+    std::unique_ptr<QSqlQuery> byKeyQuery;
+    std::unique_ptr<QSqlQuery> childrenQuery;
+    std::unique_ptr<QSqlQuery> byRowQuery;
+};
+
+struct ModelContextPrivate
+{
+    ModelContext* q = nullptr;
+    QString path;
+    QString connectionName;
+    QSqlDatabase db;
+    QString lastError;
+    std::array<TypeState, recordTypeCount> types;
+    // Sessions whose list of children changed since the last save; a
+    // rollback makes them load their children afresh.
+    std::vector<std::weak_ptr<StudySession>> touchedParents;
+    // Row keys of sessions staged for deletion: children read from the
+    // store while the deletion is staged are staged with it.
+    QSet<qint64> deletedSessionRows;
+
+    ~ModelContextPrivate();
+
+    TypeState& state(RecordType t) { return types[static_cast<std::size_t>(t)]; }
+    TypeState& state(const PersistentModel& m) { return state(m.recordType()); }
+
+    bool fail(const QSqlQuery& query);
+    bool fail(const QSqlDatabase& database);
+    bool prepare(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
+
+    std::shared_ptr<PersistentModel> materialize(TypeState& ts, const QSqlQuery& query);
+    std::shared_ptr<PersistentModel> findByKey(TypeState& ts, const QString& key, bool* failed);
+    std::shared_ptr<StudySession> sessionByRow(qint64 rowId);
+    void maybePrune(TypeState& ts);
+
+    void noteKeyChange(PersistentModel& m, const QString& oldKey);
+    static void touch(const std::shared_ptr<StudySession>& parent);
+    static void listAdd(
+        const std::shared_ptr<StudySession>& parent, const std::shared_ptr<PersistentModel>& child);
+    static void listRemove(const std::shared_ptr<StudySession>& parent, const PersistentModel& child);
+    static void invalidateChildren(StudySession& parent);
+    template<typename F> static void withChildList(StudySession& s, RecordType type, F&& f);
+    template<typename T> static void copyFieldsOf(PersistentModel& to, const PersistentModel& from);
+    static const std::array<TypeInfo, recordTypeCount>& typeInfos();
+    static qint64 linkRow(const SessionLink& link);
+    void loadChildren(const StudySession& session, RecordType childType);
+    std::shared_ptr<PersistentModel> insert(const std::shared_ptr<PersistentModel>& record);
+    void remove(const std::shared_ptr<PersistentModel>& record);
+    void detach(PersistentModel& m);
+
+    bool writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned);
+    bool bindAndRun(QSqlQuery& query, const TypeInfo& info, const PersistentModel& m, qint64 rowId);
+
+    // For the record classes.
+    static bool linkTargets(const SessionLink& link, const StudySession* session);
+    static std::shared_ptr<StudySession> sessionOf(const PersistentModel& child, SessionLink& link);
+    static void setSessionOf(
+        PersistentModel& child, SessionLink& link, const std::shared_ptr<StudySession>& owner);
+    static void keyWillChange(PersistentModel& m, QString* oldKey);
+    static void keyDidChange(PersistentModel& m, const QString& oldKey);
+    template<typename T> static const std::vector<std::shared_ptr<T>>& children(const StudySession& session);
+};
