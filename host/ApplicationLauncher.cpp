@@ -1,0 +1,194 @@
+#include "host/ApplicationLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace host {
+
+namespace {
+
+constexpr qint64 desktopEntryLimit = 256 * 1024;
+
+// The string-value escapes of desktop entries, undone before the Exec quoting.
+QString unescapeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(c);
+            continue;
+        }
+        switch (value.at(++i).unicode()) {
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            out.append(QLatin1Char('\\'));
+            break;
+        default:
+            out.append(QLatin1Char('\\'));
+            out.append(value.at(i));
+            break;
+        }
+    }
+    return out;
+}
+
+// Field codes stand for files, URLs, the icon and the like; the app is opened
+// with none of those, so every code is dropped and "%%" is a literal "%".
+std::optional<QString> withoutFieldCodes(const QString& argument)
+{
+    QString out;
+    bool hadCode = false;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const QChar c = argument.at(i);
+        if (c != QLatin1Char('%')) {
+            out.append(c);
+            continue;
+        }
+        if (i + 1 < argument.size() && argument.at(i + 1) == QLatin1Char('%')) {
+            out.append(QLatin1Char('%'));
+        } else {
+            hadCode = true;
+        }
+        ++i;
+    }
+    if (hadCode && out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+bool startDetached(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+} // namespace
+
+ApplicationLauncher::ApplicationLauncher(QStringList applicationFolders, QString fallbackProgram)
+    : m_applicationFolders(std::move(applicationFolders))
+    , m_fallbackProgram(std::move(fallbackProgram))
+{ }
+
+ApplicationLauncher ApplicationLauncher::systemDefault()
+{
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    QString fallback;
+    if (!self.isEmpty())
+        fallback = QFileInfo(self).absolutePath() + QLatin1Char('/') + QLatin1StringView(fallbackProgramName);
+    return ApplicationLauncher(
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation), fallback);
+}
+
+std::optional<QString> ApplicationLauncher::findDesktopEntry() const
+{
+    for (const QString& folder : m_applicationFolders) {
+        const QString path = QDir(folder).filePath(QLatin1StringView(desktopEntryName));
+        const QFileInfo info(path);
+        if (info.isFile() && info.isReadable())
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> ApplicationLauncher::execArguments(const QByteArray& desktopEntry)
+{
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : desktopEntry.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1StringView("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals).trimmed() != QLatin1StringView("Exec"))
+            continue;
+        return splitExec(unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> ApplicationLauncher::splitExec(const QString& exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+                current.append(exec.at(++i));
+            } else {
+                current.append(c);
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            inArgument = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inArgument) {
+                if (auto argument = withoutFieldCodes(current))
+                    arguments.append(*argument);
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current.append(c);
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inArgument) {
+        if (auto argument = withoutFieldCodes(current))
+            arguments.append(*argument);
+    }
+    if (arguments.isEmpty())
+        return std::nullopt;
+    return arguments;
+}
+
+bool ApplicationLauncher::launch() const
+{
+    if (const std::optional<QString> entry = findDesktopEntry()) {
+        QFile file(*entry);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= desktopEntryLimit) {
+            if (const auto arguments = execArguments(file.read(desktopEntryLimit))) {
+                QString program = arguments->first();
+                if (!program.contains(QLatin1Char('/')))
+                    program = QStandardPaths::findExecutable(program);
+                if (!program.isEmpty() && startDetached(program, arguments->mid(1)))
+                    return true;
+            }
+        }
+    }
+    if (!m_fallbackProgram.isEmpty() && QFileInfo(m_fallbackProgram).isExecutable())
+        return startDetached(m_fallbackProgram, {});
+    return false;
+}
+
+} // namespace host
