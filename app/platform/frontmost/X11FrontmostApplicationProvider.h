@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/frontmost/FrontmostApplicationProviding.h"
+
+union _XEvent;
+
+namespace platform {
+
+class X11Connection;
+
+// Follows the root window's _NET_ACTIVE_WINDOW through PropertyNotify events
+// on the shared connection (no polling) and resolves the active window's
+// owner with ApplicationResolver. Available while connected to a window
+// manager that lists _NET_ACTIVE_WINDOW in _NET_SUPPORTED and whose
+// _NET_SUPPORTING_WM_CHECK window exists; it notices the manager leaving or
+// arriving and the X server going away and coming back.
+class X11FrontmostApplicationProvider final : public FrontmostApplicationProviding
+{
+    Q_OBJECT
+public:
+    X11FrontmostApplicationProvider(
+        X11Connection& connection, ApplicationResolver& resolver, QObject* parent = nullptr);
+
+    bool isAvailable() const override { return m_available; }
+    std::optional<FrontmostApplication> frontmostApplication() const override { return m_current; }
+
+    // The active window id (0 when none), for tests and diagnostics.
+    unsigned long activeWindow() const { return m_activeWindow; }
+
+private:
+    void onConnected();
+    void onDisconnected();
+    void onEvent(const _XEvent* event);
+    void refreshAvailability();
+    void refreshActiveWindow();
+    void setAvailable(bool available);
+
+    X11Connection& m_connection;
+    ApplicationResolver& m_resolver;
+    bool m_available = false;
+    unsigned long m_wmCheckWindow = 0;
+    unsigned long m_activeWindow = 0;
+    std::optional<FrontmostApplication> m_current;
+    std::optional<FrontmostApplication> m_lastAnnounced;
+};
+
+} // namespace platform

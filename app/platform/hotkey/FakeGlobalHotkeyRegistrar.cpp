@@ -1,0 +1,29 @@
+#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
+#include "app/platform/hotkey/HotkeyTranslation.h"
+
+namespace platform {
+
+HotkeyRegistrationResult FakeGlobalHotkeyRegistrar::registerHotkey(
+    std::uint32_t macKeyCode, std::uint32_t carbonModifiers)
+{
+    ++m_registrations;
+    m_registered = false;
+    m_keyCode = macKeyCode;
+    m_modifiers = carbonModifiers;
+    if (!translateHotkey(macKeyCode, carbonModifiers))
+        return HotkeyRegistrationResult::invalidBinding;
+    if (m_nextResult != HotkeyRegistrationResult::registered)
+        return m_nextResult;
+    m_registered = true;
+    return HotkeyRegistrationResult::registered;
+}
+
+bool FakeGlobalHotkeyRegistrar::press()
+{
+    if (!m_registered)
+        return false;
+    emit pressed();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+// Seconds since the user's last keyboard, pointer or other input. Nothing
+// (never 0) when the system cannot say, so a failed probe never looks like
+// activity.
+class IdleTimeProviding
+{
+public:
+    virtual ~IdleTimeProviding() = default;
+    virtual std::optional<double> secondsSinceLastInput() = 0;
+};
+
+// An idle time set by hand; unavailable until set.
+class FakeIdleTimeProvider final : public IdleTimeProviding
+{
+public:
+    std::optional<double> secondsSinceLastInput() override
+    {
+        ++m_queries;
+        return m_seconds;
+    }
+    void setSeconds(std::optional<double> seconds) { m_seconds = seconds; }
+    void setUnavailable() { m_seconds.reset(); }
+    int queryCount() const { return m_queries; }
+
+private:
+    std::optional<double> m_seconds;
+    int m_queries = 0;
+};
+
+// For systems where nothing can tell.
+class UnavailableIdleTimeProvider final : public IdleTimeProviding
+{
+public:
+    std::optional<double> secondsSinceLastInput() override { return std::nullopt; }
+};
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// Whether the app's notifications can be shown. The raw values are the case names.
+enum class NotificationAuthorizationState { notDetermined, authorized, denied, unavailable };
+
+QString toRawValue(NotificationAuthorizationState state);
+std::optional<NotificationAuthorizationState> notificationAuthorizationStateFromRawValue(const QString& raw);
+
+// Immediate desktop notifications.
+class NotificationPosting
+{
+public:
+    virtual ~NotificationPosting() = default;
+    // On Linux there is no per-app permission: authorized when a notification
+    // service is on the bus (running or startable), else unavailable.
+    virtual NotificationAuthorizationState authorizationState() = 0;
+    // Shows a notification at once; failures are not reported.
+    virtual void post(const QString& title, const QString& body) = 0;
+};
+
+// Records what was posted.
+class FakeNotificationPoster final : public NotificationPosting
+{
+public:
+    struct Posted
+    {
+        QString title;
+        QString body;
+    };
+
+    NotificationAuthorizationState authorizationState() override { return m_state; }
+    void post(const QString& title, const QString& body) override { m_posted.append({title, body}); }
+
+    void setAuthorizationState(NotificationAuthorizationState state) { m_state = state; }
+    const QList<Posted>& posted() const { return m_posted; }
+    void clear() { m_posted.clear(); }
+
+private:
+    NotificationAuthorizationState m_state = NotificationAuthorizationState::authorized;
+    QList<Posted> m_posted;
+};
+
+} // namespace platform
