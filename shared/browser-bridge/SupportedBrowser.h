@@ -8,6 +8,9 @@
 
 namespace bridge {
 
+// Header-only (QtCore), so that code which may not link the bridge can still
+// name these values.
+
 // The browsers that browser tracking knows, in table order. The case name is
 // the browser's identity: it names its readiness file and keys per-browser
 // tables.
@@ -27,15 +30,37 @@ template<> struct RawTextTraits<SupportedBrowser>
         "Google Chrome", "Microsoft Edge", "Brave", "Arc", "Opera", "Vivaldi", "Safari", "Firefox"};
 };
 
+namespace detail {
+inline QString latin1(std::string_view v)
+{
+    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+}
+} // namespace detail
+
 // "com.google.Chrome" and so on.
-QString bundleIdentifier(SupportedBrowser browser);
+inline QString bundleIdentifier(SupportedBrowser browser)
+{
+    return detail::latin1(
+        RawTextTraits<SupportedBrowser>::bundleIdentifiers[static_cast<std::size_t>(browser)]);
+}
 
 // "Google Chrome" and so on.
-QString displayName(SupportedBrowser browser);
+inline QString displayName(SupportedBrowser browser)
+{
+    return detail::latin1(RawTextTraits<SupportedBrowser>::displayNames[static_cast<std::size_t>(browser)]);
+}
 
 // The first browser in table order whose bundle identifier equals the text
 // exactly: case-sensitive, no trimming.
-std::optional<SupportedBrowser> supportedBrowserForBundleIdentifier(QStringView bundleIdentifier);
+inline std::optional<SupportedBrowser> supportedBrowserForBundleIdentifier(QStringView bundleIdentifier)
+{
+    const auto& ids = RawTextTraits<SupportedBrowser>::bundleIdentifiers;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (bundleIdentifier == QLatin1StringView(ids[i].data(), static_cast<qsizetype>(ids[i].size())))
+            return RawTextTraits<SupportedBrowser>::cases[i];
+    }
+    return std::nullopt;
+}
 
 // The browsers for which extension status and diagnostics are computed.
 inline constexpr std::array<SupportedBrowser, 1> trackedBrowsers {SupportedBrowser::googleChrome};
