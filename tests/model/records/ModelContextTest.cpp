@@ -10,6 +10,7 @@
 #include "app/model/values/Uuid.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -307,7 +308,8 @@ TEST_F(ModelContextTest, WritesClosesReopensAndReadsBackEveryField)
     EXPECT_TRUE(prefs->filenameLabelsEnabled());
     EXPECT_EQ(prefs->defaultClassification(), ActivityClassification::neutral);
 
-    // The file is a WAL-mode store that says what it is.
+    // The file is private to the user, and a WAL-mode store that says what it is.
+    EXPECT_EQ(QFileInfo(m_path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     RawConnection raw(m_path);
     EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), u"wal");
     EXPECT_EQ(
@@ -609,6 +611,15 @@ TEST_F(ModelContextTest, RefusesAStoreOfAnotherSchemaVersion)
     QString error;
     EXPECT_FALSE(ModelContext::open(m_path, &error));
     EXPECT_TRUE(error.contains(u"2.0.0")) << error.toStdString();
+}
+
+TEST(ModelContextPath, UnopenableStoreIsReportedNotThrown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(qmtest::writeAll(dir.filePath(QStringLiteral("file")), "x"));
+    QString error;
+    EXPECT_FALSE(ModelContext::open(dir.filePath(QStringLiteral("file/store/Quellmarch.store")), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ModelContextPath, DefaultStoreLivesUnderTheDataFolder)
