@@ -1,0 +1,68 @@
+#include "app/design/PageHeader.h"
+
+#include "app/design/VTFitLayout.h"
+#include "app/design/VTTextBlock.h"
+
+PageHeader::PageHeader(
+    const QString& title, const std::optional<QString>& subtitle, QWidget* actions, QWidget* parent)
+    : VTWidget(parent)
+    , m_title(title)
+    , m_subtitle(subtitle)
+    , m_titleBlock(new VTTextBlock(this))
+{
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 20;
+    metrics.minimumSpacer = 16;
+    metrics.narrowSpacing = 14;
+    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
+    m_layout = new VTFitLayout(m_titleBlock, nullptr, metrics, this);
+    m_titleBlock->setSpacing(4);
+    setActions(actions);
+    refresh();
+}
+
+void PageHeader::setTitle(const QString& title)
+{
+    m_title = title;
+    refresh();
+}
+
+void PageHeader::setSubtitle(const std::optional<QString>& subtitle)
+{
+    m_subtitle = subtitle;
+    refresh();
+}
+
+void PageHeader::setActions(QWidget* actions)
+{
+    if (m_actions && m_actions != actions)
+        m_actions->deleteLater();
+    m_actions = actions;
+    if (actions) {
+        actions->setParent(this);
+        actions->show();
+    }
+    m_layout->setTrailing(actions);
+}
+
+void PageHeader::refresh()
+{
+    QList<VTTextLine> lines;
+    VTTextLine title;
+    title.text = m_title;
+    title.style.font = VTFont::pageTitle();
+    title.style.maxLines = 2;
+    title.style.minimumScale = titleMinimumScale;
+    lines << title;
+    if (m_subtitle && !m_subtitle->isEmpty()) {
+        VTTextLine subtitle;
+        subtitle.text = *m_subtitle;
+        subtitle.style.font = VTFont::body();
+        subtitle.style.maxLines = 2;
+        subtitle.color = VTPalette::secondaryText;
+        lines << subtitle;
+    }
+    m_titleBlock->setLines(lines);
+    m_titleBlock->setAccessibleRole(QAccessible::Heading);
+    updateGeometry();
+}

@@ -1,0 +1,61 @@
+#include "app/design/VTGreetingHeader.h"
+
+#include "app/design/VTFitLayout.h"
+#include "app/design/VTTextBlock.h"
+
+VTGreetingHeader::VTGreetingHeader(
+    const QString& title, const QString& subtitle, QWidget* actions, QWidget* parent)
+    : VTWidget(parent)
+    , m_title(title)
+    , m_subtitle(subtitle)
+    , m_texts(new VTTextBlock(this))
+{
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 24;
+    metrics.minimumSpacer = 16;
+    metrics.narrowSpacing = 16;
+    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
+    m_layout = new VTFitLayout(m_texts, nullptr, metrics, this);
+    m_texts->setSpacing(8);
+    setActions(actions);
+    refresh();
+}
+
+void VTGreetingHeader::setTitle(const QString& title)
+{
+    m_title = title;
+    refresh();
+}
+
+void VTGreetingHeader::setSubtitle(const QString& subtitle)
+{
+    m_subtitle = subtitle;
+    refresh();
+}
+
+void VTGreetingHeader::setActions(QWidget* actions)
+{
+    if (m_actions && m_actions != actions)
+        m_actions->deleteLater();
+    m_actions = actions;
+    if (actions) {
+        actions->setParent(this);
+        actions->show();
+    }
+    m_layout->setTrailing(actions);
+}
+
+void VTGreetingHeader::refresh()
+{
+    VTTextLine title;
+    title.text = m_title;
+    title.style.font = VTFont::pageTitle();
+    title.style.maxLines = 2;
+    title.style.minimumScale = titleMinimumScale;
+    VTTextLine subtitle;
+    subtitle.text = m_subtitle;
+    subtitle.style.font = VTFont::body();
+    subtitle.color = VTPalette::secondaryText;
+    m_texts->setLines({title, subtitle});
+    updateGeometry();
+}

@@ -1,0 +1,44 @@
+#include "app/design/VTLargeSurface.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+VTLargeSurface::VTLargeSurface(int padding, QWidget* content, QWidget* parent)
+    : VTWidget(parent)
+    , m_padding(padding)
+    , m_layout(new QVBoxLayout(this))
+{
+    setPadding(padding);
+    setContent(content);
+}
+
+VTSurface VTLargeSurface::surface(int padding)
+{
+    return {padding, cornerRadius, VTPalette::cardBackground, VTPalette::hairline, 1};
+}
+
+void VTLargeSurface::setPadding(int padding)
+{
+    m_padding = padding;
+    m_layout->setContentsMargins(padding, padding, padding, padding);
+}
+
+void VTLargeSurface::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+void VTLargeSurface::paintEvent(QPaintEvent*)
+{
+    const VTSurface s = surface(m_padding);
+    QPainter painter(this);
+    vtPaintShape(painter, rect(), s.radius, s.fill.resolved(), s.border.resolved(), s.borderWidth);
+}

@@ -1,0 +1,23 @@
+#include "app/design/VTPrivacyNote.h"
+
+VTPrivacyNote::VTPrivacyNote(const QString& text, QWidget* parent)
+    : VTTextBlock(parent)
+{
+    LeadingSymbol symbol;
+    symbol.name = QString::fromLatin1(symbolName);
+    symbol.size = fontSize;
+    symbol.color = VTPalette::secondaryText;
+    symbol.spacing = 6;
+    setLeadingSymbol(symbol);
+    setText(text);
+}
+
+void VTPrivacyNote::setText(const QString& text)
+{
+    m_text = text;
+    VTTextLine line;
+    line.text = text;
+    line.style.font = VTFont::system(fontSize);
+    line.color = VTPalette::secondaryText;
+    setLines({line});
+}

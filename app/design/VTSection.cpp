@@ -1,0 +1,135 @@
+#include "app/design/VTSection.h"
+
+#include "app/design/VTFitLayout.h"
+#include "app/design/VTTextBlock.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+VTSection::VTSection(const std::optional<QString>& title, const std::optional<QString>& subtitle,
+    VTElevation elevation, QWidget* accessory, QWidget* content, QWidget* parent)
+    : VTWidget(parent)
+    , m_title(title)
+    , m_subtitle(subtitle)
+    , m_elevation(elevation)
+    , m_layout(new QVBoxLayout(this))
+    , m_headingRow(new VTWidget(this))
+    , m_headingText(new VTTextBlock(m_headingRow))
+{
+    m_layout->setSpacing(16);
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 16;
+    metrics.minimumSpacer = 0;
+    metrics.rowAlignment = VTFitLayout::RowAlignment::firstBaseline;
+    metrics.allowsNarrow = false;
+    m_headingLayout = new VTFitLayout(m_headingText, nullptr, metrics, m_headingRow);
+    m_headingText->setSpacing(3);
+    m_layout->addWidget(m_headingRow);
+    setAccessory(accessory);
+    setContent(content);
+    refresh();
+}
+
+VTSurface VTSection::surface(VTElevation elevation)
+{
+    switch (elevation) {
+    case VTElevation::flat:
+        return {0, 0, VTPalette::clear, VTPalette::clear, 0};
+    case VTElevation::raised:
+        return {20, 14, VTPalette::cardBackground, VTPalette::hairline, 1};
+    case VTElevation::inset:
+        return {14, 10, VTPalette::mutedFill.withOpacity(0.55f), VTPalette::clear, 0};
+    }
+    return {};
+}
+
+bool VTSection::hasHeading(const std::optional<QString>& title, const std::optional<QString>& subtitle)
+{
+    return title.has_value() || subtitle.has_value();
+}
+
+bool VTSection::showsSubtitle(const std::optional<QString>& subtitle)
+{
+    return subtitle.has_value() && !subtitle->isEmpty();
+}
+
+bool VTSection::isHeadingShown() const
+{
+    return !m_headingRow->isHidden();
+}
+
+void VTSection::setTitle(const std::optional<QString>& title)
+{
+    m_title = title;
+    refresh();
+}
+
+void VTSection::setSubtitle(const std::optional<QString>& subtitle)
+{
+    m_subtitle = subtitle;
+    refresh();
+}
+
+void VTSection::setElevation(VTElevation elevation)
+{
+    m_elevation = elevation;
+    refresh();
+}
+
+void VTSection::setAccessory(QWidget* accessory)
+{
+    if (m_accessory && m_accessory != accessory)
+        m_accessory->deleteLater();
+    m_accessory = accessory;
+    if (accessory)
+        accessory->setParent(m_headingRow);
+    m_headingLayout->setTrailing(accessory);
+    if (accessory)
+        accessory->show();
+}
+
+void VTSection::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+void VTSection::refresh()
+{
+    const VTSurface s = surface(m_elevation);
+    m_layout->setContentsMargins(s.padding, s.padding, s.padding, s.padding);
+    QList<VTTextLine> lines;
+    if (m_title) {
+        VTTextLine title;
+        title.text = *m_title;
+        title.style.font = VTFont::sectionTitle();
+        lines << title;
+    }
+    if (showsSubtitle(m_subtitle)) {
+        VTTextLine subtitle;
+        subtitle.text = *m_subtitle;
+        subtitle.style.font = VTFont::caption();
+        subtitle.color = VTPalette::secondaryText;
+        lines << subtitle;
+    }
+    m_headingText->setLines(lines);
+    m_headingRow->setVisible(hasHeading(m_title, m_subtitle));
+    updateGeometry();
+    update();
+}
+
+void VTSection::paintEvent(QPaintEvent*)
+{
+    const VTSurface s = surface(m_elevation);
+    if (s.fill.isClear() && s.border.isClear())
+        return;
+    QPainter painter(this);
+    vtPaintShape(painter, rect(), s.radius, s.fill.resolved(), s.border.resolved(), s.borderWidth);
+}

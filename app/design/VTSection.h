@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/design/VTWidget.h"
+
+#include <QPointer>
+#include <optional>
+
+class QVBoxLayout;
+class VTTextBlock;
+class VTFitLayout;
+
+enum class VTElevation { flat, raised, inset };
+
+// The surface a container draws behind its content.
+struct VTSurface
+{
+    int padding = 0;
+    qreal radius = 0;
+    VTColor fill;
+    VTColor border;
+    qreal borderWidth = 0;
+
+    friend bool operator==(const VTSurface&, const VTSurface&) = default;
+};
+
+// A titled container at one of three elevations: an optional heading row
+// (title, subtitle and a trailing accessory) above the content.
+class VTSection : public VTWidget
+{
+    Q_OBJECT
+
+public:
+    VTSection(const std::optional<QString>& title, const std::optional<QString>& subtitle,
+        VTElevation elevation, QWidget* accessory, QWidget* content, QWidget* parent = nullptr);
+
+    void setTitle(const std::optional<QString>& title);
+    void setSubtitle(const std::optional<QString>& subtitle);
+    void setElevation(VTElevation elevation);
+    void setAccessory(QWidget* accessory);
+    void setContent(QWidget* content);
+
+    std::optional<QString> title() const { return m_title; }
+    std::optional<QString> subtitle() const { return m_subtitle; }
+    VTElevation elevation() const { return m_elevation; }
+    QWidget* content() const { return m_content; }
+
+    // Padding, fill and border of each elevation.
+    static VTSurface surface(VTElevation elevation);
+    // The heading row exists when a title or a subtitle is given.
+    static bool hasHeading(const std::optional<QString>& title, const std::optional<QString>& subtitle);
+    // A subtitle is shown only when present and not empty.
+    static bool showsSubtitle(const std::optional<QString>& subtitle);
+
+    bool isHeadingShown() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    std::optional<QString> m_title;
+    std::optional<QString> m_subtitle;
+    VTElevation m_elevation;
+    QPointer<QWidget> m_accessory;
+    QPointer<QWidget> m_content;
+    QVBoxLayout* m_layout;
+    VTWidget* m_headingRow;
+    VTTextBlock* m_headingText;
+    VTFitLayout* m_headingLayout;
+};

@@ -1,0 +1,102 @@
+#include "app/design/VTSettingsRow.h"
+
+#include "app/design/VTFitLayout.h"
+#include "app/design/VTTextBlock.h"
+
+VTSettingsRow::VTSettingsRow(const QString& title, const std::optional<QString>& detail,
+    const QString& systemImage, QWidget* trailing, QWidget* parent)
+    : VTWidget(parent)
+    , m_title(title)
+    , m_detail(detail)
+    , m_systemImage(systemImage)
+    , m_label(new VTTextBlock(this))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 16;
+    metrics.minimumSpacer = 16;
+    metrics.narrowSpacing = 10;
+    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
+    m_layout = new VTFitLayout(m_label, nullptr, metrics, this);
+    m_layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    m_label->setSpacing(2);
+    setTrailing(trailing);
+    refresh();
+}
+
+void VTSettingsRow::setTitle(const QString& title)
+{
+    m_title = title;
+    refresh();
+}
+
+void VTSettingsRow::setDetail(const std::optional<QString>& detail)
+{
+    m_detail = detail;
+    refresh();
+}
+
+void VTSettingsRow::setSystemImage(const QString& systemImage)
+{
+    m_systemImage = systemImage;
+    refresh();
+}
+
+void VTSettingsRow::setTrailing(QWidget* trailing)
+{
+    if (m_trailing && m_trailing != trailing)
+        m_trailing->deleteLater();
+    m_trailing = trailing;
+    if (trailing) {
+        trailing->setParent(this);
+        trailing->show();
+    }
+    m_layout->setTrailing(trailing);
+}
+
+void VTSettingsRow::refresh()
+{
+    VTTextLine title;
+    title.text = m_title;
+    title.style.font = VTFont::body();
+    QList<VTTextLine> lines {title};
+    if (m_detail && !m_detail->isEmpty()) {
+        VTTextLine detail;
+        detail.text = *m_detail;
+        detail.style.font = VTFont::caption();
+        detail.color = VTPalette::secondaryText;
+        lines << detail;
+    }
+    m_label->setLines(lines);
+    if (m_systemImage.isEmpty()) {
+        m_label->setLeadingSymbol(std::nullopt);
+    } else {
+        VTTextBlock::LeadingSymbol symbol;
+        symbol.name = m_systemImage;
+        symbol.size = 12;
+        symbol.frameWidth = 16;
+        symbol.spacing = 10;
+        symbol.color = VTPalette::secondaryText;
+        m_label->setLeadingSymbol(symbol);
+    }
+    updateGeometry();
+}
+
+QSize VTSettingsRow::sizeHint() const
+{
+    const QSize hint = m_layout->sizeHint();
+    return {hint.width(), std::max(minimumHeight, hint.height())};
+}
+
+QSize VTSettingsRow::minimumSizeHint() const
+{
+    const QSize min = m_layout->minimumSize();
+    return {min.width(), minimumHeight};
+}
+
+int VTSettingsRow::heightForWidth(int width) const
+{
+    return std::max(minimumHeight, m_layout->heightForWidth(width));
+}
