@@ -94,7 +94,8 @@ public:
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);
 
 signals:
-    // A stored property of a record in this context was written.
+    // A stored property of a record in this context was written; `property`
+    // is its name, or null when an insert rewrote the whole stored record.
     void recordChanged(PersistentModel* record, const char* property);
     void didSave();
     void didRollback();
