@@ -10,7 +10,8 @@ endfunction()
 
 # qm_add_test(<target> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [LABELS ...])
 # A GoogleTest executable run by ctest. The test main creates a QCoreApplication
-# (or a QApplication with GUI) so Qt event loops, timers and D-Bus work.
+# (or a QApplication with GUI) so Qt event loops, timers and D-Bus work. It also
+# sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
 function(qm_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -23,8 +24,8 @@ function(qm_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(_props TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};QM_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # The test mains set QT_QPA_PLATFORM, QM_TEST_BINARY_DIR and QM_SOURCE_DIR themselves.
+  set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND _props LABELS "${ARG_LABELS}")
   endif()

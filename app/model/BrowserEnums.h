@@ -1,48 +1,33 @@
 #pragma once
 
 #include "app/model/RawValueEnum.h"
+#include "shared/browser-bridge/BrowserActivityEnums.h"
+#include "shared/browser-bridge/SupportedBrowser.h"
 
 #include <span>
 
 // Browser-side kinds that the stored activity records name.
 
-// Where a stretch of activity was observed.
-enum class ActivitySourceType { application, browserFallback, website, localPDF, system };
+// The browser kinds are defined once, with the bridge that exchanges them
+// (header-only there, so the model names them without linking the bridge).
+using ActivitySourceType = bridge::ActivitySourceType;
+using BrowserPDFLabelSource = bridge::BrowserPDFLabelSource;
+using SupportedBrowser = bridge::SupportedBrowser;
 
-// Where a local PDF's label came from.
-enum class BrowserPDFLabelSource { filename, manual };
-
-// The browsers that browser tracking knows, in table order.
-enum class SupportedBrowser { googleChrome, microsoftEdge, brave, arc, opera, vivaldi, safari, firefox };
-
-template<> struct RawValueTraits<ActivitySourceType>
+// Stored records read and write these through the model's raw-value machinery;
+// the texts come from the bridge's single table.
+template<typename E> struct BridgeRawValueTraits
 {
-    using E = ActivitySourceType;
-    static constexpr std::array cases {
-        E::application, E::browserFallback, E::website, E::localPDF, E::system};
-    static constexpr std::array<std::string_view, 5> rawValues {
-        "application", "browserFallback", "website", "localPDF", "system"};
+    static constexpr auto cases = bridge::RawTextTraits<E>::cases;
+    static constexpr auto rawValues = bridge::RawTextTraits<E>::rawTexts;
 };
 
-template<> struct RawValueTraits<BrowserPDFLabelSource>
+template<> struct RawValueTraits<ActivitySourceType> : BridgeRawValueTraits<ActivitySourceType> {};
+template<> struct RawValueTraits<BrowserPDFLabelSource> : BridgeRawValueTraits<BrowserPDFLabelSource> {};
+template<> struct RawValueTraits<SupportedBrowser> : BridgeRawValueTraits<SupportedBrowser>
 {
-    using E = BrowserPDFLabelSource;
-    static constexpr std::array cases {E::filename, E::manual};
-    static constexpr std::array<std::string_view, 2> rawValues {"filename", "manual"};
-};
-
-template<> struct RawValueTraits<SupportedBrowser>
-{
-    using E = SupportedBrowser;
-    static constexpr std::array cases {
-        E::googleChrome, E::microsoftEdge, E::brave, E::arc, E::opera, E::vivaldi, E::safari, E::firefox};
-    static constexpr std::array<std::string_view, 8> rawValues {
-        "googleChrome", "microsoftEdge", "brave", "arc", "opera", "vivaldi", "safari", "firefox"};
-    static constexpr std::array<std::string_view, 8> bundleIdentifiers {"com.google.Chrome",
-        "com.microsoft.edgemac", "com.brave.Browser", "company.thebrowser.Browser", "com.operasoftware.Opera",
-        "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox"};
-    static constexpr std::array<std::string_view, 8> displayNames {
-        "Google Chrome", "Microsoft Edge", "Brave", "Arc", "Opera", "Vivaldi", "Safari", "Firefox"};
+    static constexpr auto bundleIdentifiers = bridge::RawTextTraits<SupportedBrowser>::bundleIdentifiers;
+    static constexpr auto displayNames = bridge::RawTextTraits<SupportedBrowser>::displayNames;
 };
 
 namespace storedValue {
@@ -59,33 +44,26 @@ inline ActivitySourceType activitySource(const std::optional<QString>& raw)
 
 namespace browser {
 
-// The browser's canonical bundle identifier, e.g. "com.google.Chrome".
+// "com.google.Chrome" and so on.
 inline QString bundleIdentifier(SupportedBrowser b)
 {
-    const auto v = RawValueTraits<SupportedBrowser>::bundleIdentifiers[static_cast<std::size_t>(b)];
-    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+    return bridge::bundleIdentifier(b);
 }
 
-// The name shown to the user, e.g. "Google Chrome".
+// "Google Chrome" and so on.
 inline QString displayName(SupportedBrowser b)
 {
-    const auto v = RawValueTraits<SupportedBrowser>::displayNames[static_cast<std::size_t>(b)];
-    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+    return bridge::displayName(b);
 }
 
 // The first browser in table order whose bundle identifier equals the text
 // exactly (case-sensitive, no trimming).
 inline std::optional<SupportedBrowser> fromBundleIdentifier(QStringView text)
 {
-    const auto& ids = RawValueTraits<SupportedBrowser>::bundleIdentifiers;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (text == QLatin1StringView(ids[i].data(), static_cast<qsizetype>(ids[i].size())))
-            return RawValueTraits<SupportedBrowser>::cases[i];
-    }
-    return std::nullopt;
+    return bridge::supportedBrowserForBundleIdentifier(text);
 }
 
 // The browsers for which extension status and diagnostics are computed.
-inline constexpr std::array<SupportedBrowser, 1> trackedBrowsers {SupportedBrowser::googleChrome};
+inline constexpr auto trackedBrowsers = bridge::trackedBrowsers;
 
 } // namespace browser

@@ -79,9 +79,10 @@ bool ensurePrivateDirectory(const QString& path)
     }
     if (errno != ENOENT)
         return false;
+    // Missing parents are created private too, as XDG asks for the folders it names.
     const QString parent = QDir::cleanPath(path + QStringLiteral("/.."));
     if (parent != QDir::cleanPath(path) && !QFileInfo::exists(parent)) {
-        if (!QDir().mkpath(parent))
+        if (!ensurePrivateDirectory(parent))
             return false;
     }
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
