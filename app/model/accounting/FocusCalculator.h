@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/model/accounting/SessionAccounting.h"
+
+#include <optional>
+
+class StudySession;
+struct SessionSnapshot;
+struct StoredSessionTotals;
+
+// The accounting of stored sessions.
+namespace FocusCalculator {
+
+// The tolerance every caller passes for uncovered and overrun time.
+inline constexpr double timingTolerance = 1.25;
+
+// A session's accounting. For an unknown calculation version the figures are
+// its stored totals and the version is absent.
+SessionAccounting accounting(const SessionSnapshot& session, double tolerance);
+
+// The totals to store for a session: the accounting's class durations (each
+// optional stored total present, 0 included) and its score, or nothing for an
+// unknown version, whose stored totals stay as saved.
+std::optional<StoredSessionTotals> recalculatedTotals(const SessionSnapshot& session);
+
+// The same for a stored session (main thread).
+SessionAccounting accounting(const StudySession& session, double tolerance);
+
+// Rewrites a stored session's totals and focus score from its activity, in
+// the fixed order focused, distracted, neutral, unclassified, ignored,
+// inactive, passive study, confirmed break, system-excluded, then the score.
+// Never writes the timer duration or the version; does nothing for an unknown
+// version. Saving is the caller's business.
+void recalculateTotals(StudySession& session);
+
+} // namespace FocusCalculator
