@@ -25,7 +25,7 @@ TEST(PathsTest, XdgFoldersHonouredOnlyWhenAbsolute)
         EXPECT_EQ(paths::dataHome(), QStringLiteral("/tmp/qm-data"));
         EXPECT_EQ(paths::configHome(), QStringLiteral("/tmp/qm-config"));
         EXPECT_EQ(paths::dataPath(QStringLiteral("Vantorelle/Recovery")),
-                  QStringLiteral("/tmp/qm-data/Vantorelle/Recovery"));
+            QStringLiteral("/tmp/qm-data/Vantorelle/Recovery"));
     }
     {
         qmtest::ScopedEnv data("XDG_DATA_HOME", QStringLiteral("relative/path"));
@@ -41,7 +41,8 @@ TEST(PathsTest, PrivateDirectoryIsCreated0700AndRefusesLinks)
     ASSERT_TRUE(tmp.isValid());
     const QString dir = tmp.path() + QStringLiteral("/a/b");
     ASSERT_TRUE(paths::ensurePrivateDirectory(dir));
-    struct stat st {};
+    struct stat st
+    { };
     ASSERT_EQ(stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -63,7 +64,8 @@ TEST(PathsTest, PrivateTemporaryDirectory)
 {
     const auto dir = paths::privateTemporaryDirectory();
     ASSERT_TRUE(dir.has_value());
-    struct stat st {};
+    struct stat st
+    { };
     ASSERT_EQ(lstat(QFile::encodeName(*dir).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -1,0 +1,133 @@
+#include "app/platform/applications/DesktopApplicationCatalog.h"
+#include "app/platform/applications/DesktopEntryIndex.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// A program that records its arguments, one per line.
+QString writeRecorder(const QString& folder, const QString& name, const QString& output)
+{
+    const QString path = QDir(folder).filePath(name);
+    const QString script = QStringLiteral(
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                               .arg(output);
+    EXPECT_TRUE(qmtest::writeAll(path, script.toUtf8()));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class ApplicationCatalogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        data = QDir(root.path()).filePath("data");
+        bin = QDir(root.path()).filePath("bin");
+        QDir().mkpath(bin);
+        output = QDir(root.path()).filePath("launched.txt");
+        chrome = writeRecorder(bin, "chrome with space", output);
+        qmtest::writeAll(data + "/applications/google-chrome.desktop",
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Google Chrome\nIcon=google-chrome\n"
+                           "Exec=\"%1\" --profile=x %U\n")
+                .arg(chrome)
+                .toUtf8());
+        qmtest::writeAll(data + "/metainfo/google-chrome.metainfo.xml",
+            "<?xml version=\"1.0\"?><component><id>google-chrome</id><releases>"
+            "<release version=\"120.0.6099.109\" date=\"2024-01-01\"/><release version=\"119.0\"/>"
+            "</releases></component>");
+        qmtest::writeAll(data + "/applications/stale.desktop",
+            "[Desktop Entry]\nType=Application\nName=Stale\nExec=/nonexistent/program\n");
+        qmtest::writeAll(data + "/applications/slack.desktop",
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Slack\nExec=%1\n")
+                .arg(writeRecorder(bin, "slack", output))
+                .toUtf8());
+    }
+
+    QTemporaryDir root;
+    QString data, bin, output, chrome;
+};
+
+TEST_F(ApplicationCatalogTest, FindsAnInstalledApplicationByItsBundleIdentifier)
+{
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    const auto info = catalog.application("com.google.Chrome");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->displayName, "Google Chrome");
+    EXPECT_EQ(info->desktopEntryId, "google-chrome");
+    EXPECT_EQ(info->iconName, "google-chrome");
+    EXPECT_EQ(info->executable, chrome);
+    EXPECT_EQ(info->version, QString("120.0.6099.109"));
+    // Surrounding blanks are not part of an identifier.
+    EXPECT_TRUE(catalog.application(" com.google.Chrome\n"));
+}
+
+TEST_F(ApplicationCatalogTest, AnEntryWhoseProgramIsGoneIsNotInstalled)
+{
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    EXPECT_FALSE(catalog.application("stale"));
+    EXPECT_FALSE(catalog.application("com.microsoft.edgemac"));
+    EXPECT_FALSE(catalog.application(""));
+    EXPECT_FALSE(catalog.openApplication("stale"));
+}
+
+TEST_F(ApplicationCatalogTest, ReadsTheVersionFromThePackageDatabase)
+{
+    const QString dpkg = root.filePath("dpkg");
+    const QString desktopFile = data + "/applications/slack.desktop";
+    qmtest::writeAll(dpkg + "/info/slack-desktop.list", ("/.\n/usr\n" + desktopFile + "\n").toUtf8());
+    qmtest::writeAll(dpkg + "/info/other:amd64.list", "/usr/bin/other\n");
+    qmtest::writeAll(dpkg + "/status",
+        "Package: other\nVersion: 1.0\n\nPackage: slack-desktop\nStatus: install ok installed\nVersion: "
+        "1:4.36.140-2\n\n");
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, dpkg);
+    const auto info = catalog.application("com.tinyspeck.slackmacgap");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->version, QString("4.36.140"));
+}
+
+TEST_F(ApplicationCatalogTest, OpensTheApplicationWithUrlsAndNoShell)
+{
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    const QString tricky = "chrome://extensions/; touch " + root.filePath("pwned");
+    ASSERT_TRUE(catalog.openApplication("com.google.Chrome", {tricky}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(output); }, 5000));
+    EXPECT_EQ(QString::fromUtf8(qmtest::readAll(output)), "--profile=x\n" + tricky + "\n");
+    EXPECT_FALSE(QFile::exists(root.filePath("pwned")));
+}
+
+TEST_F(ApplicationCatalogTest, RefusesUrlsWithoutAScheme)
+{
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    EXPECT_FALSE(catalog.openUrl(QUrl()));
+    EXPECT_FALSE(catalog.openUrl(QUrl("relative/path")));
+}
+
+TEST(FakeApplicationCatalog, RecordsWhatWasOpened)
+{
+    FakeApplicationCatalog catalog;
+    ApplicationInfo chrome;
+    chrome.bundleIdentifier = "com.google.Chrome";
+    chrome.displayName = "Google Chrome";
+    catalog.install(chrome);
+    EXPECT_TRUE(catalog.application("com.google.Chrome"));
+    EXPECT_FALSE(catalog.application("org.mozilla.firefox"));
+    EXPECT_TRUE(catalog.openApplication("com.google.Chrome", {"chrome://extensions"}));
+    EXPECT_TRUE(catalog.openUrl(QUrl("https://example.org")));
+    EXPECT_EQ(catalog.openedApplications(), QStringList {"com.google.Chrome"});
+    EXPECT_EQ(catalog.openedUrls().size(), 1);
+}

@@ -1,0 +1,135 @@
+#include "app/platform/time/DeadlineTimer.h"
+#include "app/platform/time/FakeClocks.h"
+#include "app/platform/time/SystemMonotonicTimeProvider.h"
+#include "app/platform/time/WallClock.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(SystemMonotonicTimeProvider, StartsNearZeroAndFollowsBootTime)
+{
+    const double bootBefore = SystemMonotonicTimeProvider::bootTimeNow();
+    SystemMonotonicTimeProvider clock;
+    const double first = clock.now();
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, 0.5);
+    double previous = first;
+    for (int i = 0; i < 1000; ++i) {
+        const double reading = clock.now();
+        ASSERT_GE(reading, previous);
+        previous = reading;
+    }
+    // Same rate as CLOCK_BOOTTIME: the elapsed boot time bounds the reading.
+    const double bootAfter = SystemMonotonicTimeProvider::bootTimeNow();
+    EXPECT_LE(clock.now(), bootAfter - bootBefore + 1e-6);
+}
+
+TEST(SystemWallClock, MatchesTheSystemDate)
+{
+    SystemWallClock clock;
+    const Date now = clock.now();
+    const Date qt = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
+    EXPECT_NEAR(now.secondsSinceReferenceDate(), qt.secondsSinceReferenceDate(), 1.0);
+}
+
+TEST(FakeClocks, MoveOnlyWhenTold)
+{
+    FakeMonotonicClock monotonic(10.0);
+    EXPECT_EQ(monotonic.now(), 10.0);
+    monotonic.advance(2.5);
+    EXPECT_EQ(monotonic.now(), 12.5);
+    FakeWallClock wall(Date(100.0));
+    wall.advance(5);
+    EXPECT_EQ(wall.now(), Date(105.0));
+}
+
+TEST(DeadlineTimer, OnAFakeClockFiresOnlyWhenTheDeadlineIsReached)
+{
+    FakeMonotonicClock clock(100.0);
+    DeadlineTimer timer(clock);
+    QSignalSpy fired(&timer, &DeadlineTimer::timeout);
+    timer.startAfter(1.0);
+    EXPECT_EQ(timer.deadline(), 101.0);
+    clock.advance(0.999);
+    EXPECT_EQ(fired.count(), 0);
+    EXPECT_TRUE(timer.isActive());
+    clock.advance(0.001);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_FALSE(timer.isActive());
+    // Single shot: further time does not fire again.
+    clock.advance(10);
+    EXPECT_EQ(fired.count(), 1);
+}
+
+TEST(DeadlineTimer, ALongJumpLikeASuspendFiresOnce)
+{
+    FakeMonotonicClock clock;
+    DeadlineTimer timer(clock);
+    QSignalSpy fired(&timer, &DeadlineTimer::timeout);
+    timer.startAt(3.0);
+    clock.advance(3600.0);
+    EXPECT_EQ(fired.count(), 1);
+}
+
+TEST(DeadlineTimer, StopCancelsAndARestartInsideTheHandlerTicksAgain)
+{
+    FakeMonotonicClock clock;
+    DeadlineTimer timer(clock);
+    int ticks = 0;
+    QObject::connect(&timer, &DeadlineTimer::timeout, [&] {
+        ++ticks;
+        timer.startAfter(1.0); // the one-second ticker pattern
+    });
+    timer.startAfter(1.0);
+    for (int i = 0; i < 5; ++i)
+        clock.advance(1.0);
+    EXPECT_EQ(ticks, 5);
+    timer.stop();
+    clock.advance(5.0);
+    EXPECT_EQ(ticks, 5);
+}
+
+TEST(DeadlineTimer, APassedDeadlineFiresFromTheEventLoopNotInsideStart)
+{
+    FakeMonotonicClock clock(50.0);
+    DeadlineTimer timer(clock);
+    QSignalSpy fired(&timer, &DeadlineTimer::timeout);
+    timer.startAt(49.0);
+    EXPECT_EQ(fired.count(), 0);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 1000));
+}
+
+TEST(DeadlineTimer, NonFiniteDeadlineDoesNotStart)
+{
+    FakeMonotonicClock clock;
+    DeadlineTimer timer(clock);
+    timer.startAt(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST(DeadlineTimer, OnTheBootClockFiresAfterTheDeadline)
+{
+    SystemMonotonicTimeProvider clock;
+    DeadlineTimer timer(clock);
+    double firedAt = -1;
+    QObject::connect(&timer, &DeadlineTimer::timeout, [&] { firedAt = clock.now(); });
+    timer.startAfter(0.05);
+    const double deadline = *timer.deadline();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    EXPECT_GE(firedAt, deadline);
+}
+
+TEST(DeadlineTimer, OnTheBootClockARestartReplacesTheDeadline)
+{
+    SystemMonotonicTimeProvider clock;
+    DeadlineTimer timer(clock);
+    QSignalSpy fired(&timer, &DeadlineTimer::timeout);
+    timer.startAfter(30.0);
+    timer.startAfter(0.02);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 2000));
+    EXPECT_FALSE(timer.isActive());
+}

@@ -1,0 +1,302 @@
+#include "app/platform/applications/DesktopEntry.h"
+
+#include "app/platform/applications/BundleIdentifierAliases.h"
+#include "app/platform/applications/DesktopEntryIndex.h"
+#include "app/platform/frontmost/ApplicationResolver.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+QString writeEntry(const QString& dataDir, const QString& relative, const QString& body)
+{
+    const QString path = QDir(dataDir).filePath(QStringLiteral("applications/") + relative);
+    EXPECT_TRUE(qmtest::writeAll(path, body.toUtf8()));
+    return path;
+}
+
+QString entry(const QString& name, const QString& exec, const QString& extra = {})
+{
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n%3").arg(name, exec, extra);
+}
+
+} // namespace
+
+TEST(DesktopEntry, ParsesTheMainGroupWithLocalisedNameAndEscapes)
+{
+    QTemporaryDir dir;
+    const QString path = writeEntry(dir.path(), QStringLiteral("x.desktop"),
+        QStringLiteral(
+            "# comment\n[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien AT\n"
+            "Icon=org.gnome.Files\nExec=nautilus --new-window %U\nStartupWMClass=Org.gnome.Nautilus\n"
+            "Comment=line\\nbreak\n[Desktop Action new]\nName=Other\nExec=other\n"));
+    const auto plain = DesktopEntry::parse(path);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->name, "Files");
+    EXPECT_EQ(plain->exec, "nautilus --new-window %U"); // the action group does not override
+    EXPECT_EQ(plain->startupWMClass, "Org.gnome.Nautilus");
+    EXPECT_EQ(plain->id, "x");
+    EXPECT_EQ(DesktopEntry::parse(path, QStringLiteral("de_DE.UTF-8"))->name, "Dateien");
+    EXPECT_EQ(DesktopEntry::parse(path, QStringLiteral("de_AT"))->name, "Dateien AT");
+}
+
+TEST(DesktopEntry, RefusesAFileWithoutTheMainGroup)
+{
+    QTemporaryDir dir;
+    const QString path
+        = writeEntry(dir.path(), QStringLiteral("y.desktop"), QStringLiteral("[Other]\nName=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse(path));
+    EXPECT_FALSE(DesktopEntry::parse(dir.filePath(QStringLiteral("missing.desktop"))));
+}
+
+TEST(DesktopEntry, SplitsExecByItsQuotingRules)
+{
+    struct Case
+    {
+        QString exec;
+        std::optional<QStringList> expected;
+    };
+    const Case cases[] = {
+        {"prog a b", QStringList {"prog", "a", "b"}},
+        {"  prog   a  ", QStringList {"prog", "a"}},
+        {"\"/opt/My App/bin\" --x", QStringList {"/opt/My App/bin", "--x"}},
+        {"prog \"a \\\"q\\\" \\$HOME \\\\ \\`\"", QStringList {"prog", "a \"q\" $HOME \\ `"}},
+        {"prog \"\"", QStringList {"prog", ""}},
+        {"prog \"unterminated", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopEntry::splitExec(c.exec), c.expected) << c.exec.toStdString();
+}
+
+TEST(DesktopEntry, ExpandsFieldCodes)
+{
+    DesktopEntry e;
+    e.name = "Chrome";
+    e.icon = "google-chrome";
+    e.filePath = "/x/chrome.desktop";
+    struct Case
+    {
+        QString exec;
+        QStringList urls;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"chrome %U", {"a", "b"}, {"chrome", "a", "b"}},
+        {"chrome %u", {"a", "b"}, {"chrome", "a"}},
+        {"chrome %U", {}, {"chrome"}},
+        {"chrome %f --x", {}, {"chrome", "--x"}},
+        {"chrome %i %c %k", {}, {"chrome", "--icon", "google-chrome", "Chrome", "/x/chrome.desktop"}},
+        {"chrome 100%% --url=%u", {"u"}, {"chrome", "100%", "--url=u"}},
+        {"chrome %d %D %n %N %v %m", {}, {"chrome"}},
+    };
+    for (const Case& c : cases) {
+        e.exec = c.exec;
+        EXPECT_EQ(e.launchArguments(c.urls), c.expected) << c.exec.toStdString();
+    }
+}
+
+TEST(DesktopEntry, QuotedArgumentsSurviveTheRoundTrip)
+{
+    for (const QString& arg : {QStringLiteral("/home/a b/Quellmarch"), QStringLiteral("/x/\"q\"$`\\%y")}) {
+        const QString exec = quoteExecArgument(arg) + QStringLiteral(" --flag");
+        // What a desktop file holds after escaping, read back through the parser.
+        QTemporaryDir dir;
+        const QString path = writeEntry(dir.path(), QStringLiteral("q.desktop"),
+            QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(escapeDesktopValue(exec)));
+        const auto parsed = DesktopEntry::parse(path);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->launchArguments({}), (QStringList {arg, "--flag"}));
+        EXPECT_EQ(parsed->execProgram(), arg);
+    }
+}
+
+TEST(DesktopEntry, ExecProgramSkipsAnEnvPrefix)
+{
+    DesktopEntry e;
+    e.exec = "env FOO=1 BAR=2 /usr/bin/steam %U";
+    EXPECT_EQ(e.execProgram(), "/usr/bin/steam");
+}
+
+TEST(DesktopEntryIndex, EarlierFoldersWinAndHiddenEntriesHideTheId)
+{
+    QTemporaryDir user, system;
+    writeEntry(user.path(), "editor.desktop", entry("User Editor", "editor"));
+    writeEntry(system.path(), "editor.desktop", entry("System Editor", "editor"));
+    writeEntry(user.path(), "gone.desktop", entry("Gone", "gone", "Hidden=true\n"));
+    writeEntry(system.path(), "gone.desktop", entry("Gone", "gone"));
+    writeEntry(system.path(), "kde/konsole.desktop", entry("Konsole", "konsole"));
+    writeEntry(system.path(), "link.desktop", QStringLiteral("[Desktop Entry]\nType=Link\nName=L\nURL=x\n"));
+    DesktopEntryIndex index({user.path(), system.path()});
+    ASSERT_TRUE(index.byId("editor"));
+    EXPECT_EQ(index.byId("editor")->name, "User Editor");
+    EXPECT_EQ(index.byId("editor.desktop")->dataDirectory, user.path());
+    EXPECT_FALSE(index.byId("gone"));
+    EXPECT_TRUE(index.byId("kde-konsole")); // subfolders join with "-"
+    EXPECT_FALSE(index.byId("link"));
+}
+
+TEST(DesktopEntryIndex, FindsByWMClassIdCaseAndExecutable)
+{
+    QTemporaryDir dir;
+    writeEntry(
+        dir.path(), "google-chrome.desktop", entry("Google Chrome", "/opt/google/chrome/google-chrome %U"));
+    writeEntry(dir.path(), "org.gnome.Nautilus.desktop",
+        entry("Files", "nautilus --new-window", "StartupWMClass=org.gnome.Nautilus\n"));
+    writeEntry(dir.path(), "wrapped.desktop", entry("Wrapped", "env A=1 wrapped-bin"));
+    DesktopEntryIndex index({dir.path()});
+    EXPECT_EQ(index.byIdIgnoringCase("Google-chrome")->id, "google-chrome");
+    EXPECT_EQ(index.byStartupWMClass("org.gnome.Nautilus")->id, "org.gnome.Nautilus");
+    EXPECT_EQ(index.byStartupWMClass("Org.Gnome.Nautilus")->id, "org.gnome.Nautilus");
+    EXPECT_EQ(index.byExecutableName("google-chrome")->id, "google-chrome");
+    EXPECT_EQ(index.byExecutableName("wrapped-bin")->id, "wrapped");
+    EXPECT_FALSE(index.byExecutableName("env"));
+    EXPECT_FALSE(index.byStartupWMClass(""));
+}
+
+TEST(DesktopEntryIndex, NoticesANewlyInstalledEntry)
+{
+    QTemporaryDir dir;
+    writeEntry(dir.path(), "a.desktop", entry("A", "a"));
+    DesktopEntryIndex index({dir.path()});
+    ASSERT_TRUE(index.byId("a"));
+    EXPECT_FALSE(index.byId("b"));
+    QSignalSpy changed(&index, &DesktopEntryIndex::changed);
+    writeEntry(dir.path(), "b.desktop", entry("B", "b"));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return changed.count() > 0; }, 3000));
+    EXPECT_TRUE(index.byId("b"));
+}
+
+TEST(BundleIdentifierAliases, MapsWellKnownDesktopIdsToTheTablesIdentifiers)
+{
+    struct Case
+    {
+        const char* desktopId;
+        const char* bundleIdentifier;
+    };
+    const Case cases[] = {
+        {"google-chrome", "com.google.Chrome"},
+        {"google-chrome.desktop", "com.google.Chrome"},
+        {"Google-Chrome-Stable", "com.google.Chrome"},
+        {"microsoft-edge", "com.microsoft.edgemac"},
+        {"brave-browser", "com.brave.Browser"},
+        {"opera", "com.operasoftware.Opera"},
+        {"vivaldi-stable", "com.vivaldi.Vivaldi"},
+        {"firefox-esr", "org.mozilla.firefox"},
+        {"org.mozilla.firefox", "org.mozilla.firefox"},
+        {"anki", "net.ankiweb.dtop"},
+        {"md.obsidian.Obsidian", "md.obsidian"},
+        {"Zoom", "us.zoom.xos"},
+        {"slack", "com.tinyspeck.slackmacgap"},
+        {"steam", "com.valvesoftware.steam"},
+        {"com.quellmarch.Quellmarch", "com.quellmarch.Quellmarch"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bundle_aliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
+    EXPECT_EQ(bundle_aliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
+    EXPECT_FALSE(bundle_aliases::bundleIdentifierForDesktopId("google-chrome-extra"));
+}
+
+TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
+{
+    // The identifiers of the built-in application table and the supported
+    // browsers (plus Chrome's channels, Chromium and the app itself).
+    const QStringList known {"com.microsoft.Word", "com.microsoft.Excel", "com.microsoft.Powerpoint",
+        "com.microsoft.onenote.mac", "net.ankiweb.dtop", "md.obsidian", "notion.id", "com.openai.chat",
+        "com.anthropic.claudefordesktop", "us.zoom.xos", "com.microsoft.teams2", "com.microsoft.teams",
+        "net.whatsapp.WhatsApp", "com.tinyspeck.slackmacgap", "com.valvesoftware.steam", "com.google.Chrome",
+        "com.microsoft.edgemac", "com.brave.Browser", "company.thebrowser.Browser", "com.operasoftware.Opera",
+        "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome.beta",
+        "com.google.Chrome.dev", "org.chromium.Chromium", "com.quellmarch.Quellmarch"};
+    int count = 0;
+    const auto* table = bundle_aliases::table(&count);
+    QStringList lowerIds;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(known.contains(QString::fromLatin1(table[i].bundleIdentifier)))
+            << table[i].bundleIdentifier;
+        const QString lower = QString::fromLatin1(table[i].desktopId).toLower();
+        EXPECT_FALSE(lowerIds.contains(lower)) << "duplicate " << table[i].desktopId;
+        lowerIds << lower;
+    }
+}
+
+TEST(BundleIdentifierAliases, LookupCandidatesStartWithTheIdentifierItself)
+{
+    const QStringList chrome = bundle_aliases::desktopIdCandidates("com.google.Chrome");
+    EXPECT_EQ(chrome.first(), "com.google.Chrome");
+    EXPECT_TRUE(chrome.contains("google-chrome"));
+    EXPECT_TRUE(chrome.contains("google-chrome-stable"));
+    EXPECT_EQ(
+        bundle_aliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
+}
+
+class ApplicationResolverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeEntry(dir.path(), "google-chrome.desktop",
+            entry("Google Chrome", "/opt/google/chrome/google-chrome", "StartupWMClass=Google-chrome\n"));
+        writeEntry(dir.path(), "org.gnome.TextEditor.desktop", entry("Text Editor", "gnome-text-editor"));
+        writeEntry(dir.path(), "sleeper.desktop", entry("Sleeper", "sleep 100"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ApplicationResolverTest, ResolvesByWMClassThroughTheAliasTable)
+{
+    DesktopEntryIndex index({dir.path()});
+    ApplicationResolver resolver(index);
+    const auto app = resolver.resolve({0, "google-chrome", "Google-chrome"});
+    EXPECT_EQ(app.bundleIdentifier, "com.google.Chrome");
+    EXPECT_EQ(app.name, "Google Chrome");
+    EXPECT_EQ(app.desktopEntryId, "google-chrome");
+    const auto editor = resolver.resolve({0, "gnome-text-editor", "org.gnome.TextEditor"});
+    EXPECT_EQ(editor.bundleIdentifier, "org.gnome.TextEditor");
+    EXPECT_EQ(editor.name, "Text Editor");
+}
+
+TEST_F(ApplicationResolverTest, OwnProcessIsTheApp)
+{
+    DesktopEntryIndex index({dir.path()});
+    ApplicationResolver resolver(index);
+    const auto app = resolver.resolve({qint64(::getpid()), "quellmarch", "Quellmarch"});
+    EXPECT_EQ(app.bundleIdentifier, "com.quellmarch.Quellmarch");
+    EXPECT_EQ(app.name, "Vantorelle");
+}
+
+TEST_F(ApplicationResolverTest, FallsBackToTheExecutableOfTheProcess)
+{
+    QProcess sleeper;
+    sleeper.start("sleep", {"10"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    DesktopEntryIndex index({dir.path()});
+    ApplicationResolver resolver(index);
+    const auto app = resolver.resolve({sleeper.processId(), "", ""});
+    EXPECT_EQ(app.desktopEntryId, "sleeper");
+    EXPECT_EQ(app.name, "Sleeper");
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
+TEST_F(ApplicationResolverTest, WithoutADesktopEntryWellKnownNamesAndWMClassStandIn)
+{
+    QTemporaryDir empty;
+    DesktopEntryIndex index({empty.path()});
+    ApplicationResolver resolver(index);
+    const auto chrome = resolver.resolve({0, "google-chrome", "Google-chrome"});
+    EXPECT_EQ(chrome.bundleIdentifier, "com.google.Chrome");
+    EXPECT_EQ(chrome.name, "Google Chrome");
+    const auto unknown = resolver.resolve({0, "toy", "Toy"});
+    EXPECT_EQ(unknown.bundleIdentifier, "toy");
+    EXPECT_EQ(unknown.name, "Toy");
+    EXPECT_EQ(resolver.resolve({0, "", ""}).bundleIdentifier, "");
+}

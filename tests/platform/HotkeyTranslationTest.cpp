@@ -1,0 +1,63 @@
+#include "app/platform/hotkey/HotkeyTranslation.h"
+
+#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
+
+#include <QSignalSpy>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(HotkeyTranslation, EverySupportedKeyHasItsKeysym)
+{
+    const std::pair<std::uint32_t, unsigned long> keys[]
+        = {{1, XK_s}, {2, XK_d}, {3, XK_f}, {35, XK_p}, {15, XK_r}, {17, XK_t}, {18, XK_1}, {19, XK_2},
+            {20, XK_3}, {49, XK_space}, {105, XK_F13}, {107, XK_F14}, {113, XK_F15}, {106, XK_F16}};
+    for (auto [code, keysym] : keys) {
+        const auto binding = translateHotkey(code, carbon_modifiers::command);
+        ASSERT_TRUE(binding) << code;
+        EXPECT_EQ(binding->keysym, keysym) << code;
+    }
+    for (std::uint32_t unsupported : {0u, 4u, 36u, 48u, 50u, 122u, 0xFFFFFFFFu})
+        EXPECT_FALSE(translateHotkey(unsupported, carbon_modifiers::command)) << unsupported;
+}
+
+TEST(HotkeyTranslation, ModifiersFollowQtsCommandIsControlRule)
+{
+    struct Case
+    {
+        std::uint32_t modifiers;
+        X11HotkeyBinding expected;
+    };
+    const Case cases[] = {
+        {0x0300, {XK_s, true, true, false, false}}, // the default: command-shift-S is Ctrl+Shift+S
+        {0x0100, {XK_s, true, false, false, false}},
+        {0x0800, {XK_s, false, false, true, false}}, // option is Alt
+        {0x1000, {XK_s, false, false, false, true}}, // control is Super
+        {0x1B00, {XK_s, true, true, true, true}},
+        {0x0700, {XK_s, true, true, false, false}}, // caps lock is dropped
+        {0x10300, {XK_s, true, true, false, false}}, // unknown bits too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(translateHotkey(1, c.modifiers), c.expected) << std::hex << c.modifiers;
+}
+
+TEST(HotkeyTranslation, ABindingNeedsAModifier)
+{
+    EXPECT_FALSE(translateHotkey(1, 0));
+    EXPECT_FALSE(translateHotkey(1, carbon_modifiers::capsLock));
+}
+
+TEST(FakeGlobalHotkeyRegistrar, ReportsPressesOnlyWhileRegistered)
+{
+    FakeGlobalHotkeyRegistrar registrar;
+    QSignalSpy pressed(&registrar, &GlobalHotkeyRegistrar::pressed);
+    EXPECT_FALSE(registrar.press());
+    EXPECT_EQ(registrar.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+    EXPECT_TRUE(registrar.press());
+    EXPECT_EQ(pressed.count(), 1);
+    registrar.setNextResult(HotkeyRegistrationResult::conflict);
+    EXPECT_EQ(registrar.registerHotkey(2, 0x300), HotkeyRegistrationResult::conflict);
+    EXPECT_FALSE(registrar.isRegistered());
+    EXPECT_EQ(registrar.registerHotkey(0, 0x300), HotkeyRegistrationResult::invalidBinding);
+}

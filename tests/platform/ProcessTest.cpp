@@ -1,0 +1,83 @@
+#include "app/platform/instance/SingleInstanceGuard.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+QString readLine(QProcess& process, int timeoutMs = 5000)
+{
+    if (!qmtest::waitUntil(
+            [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, timeoutMs))
+        return {};
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+} // namespace
+
+class TerminationTest : public ::testing::TestWithParam<int>
+{ };
+
+TEST_P(TerminationTest, TheSignalBecomesAnOrderlyQuit)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(QM_PLATFORM_PROBE), {"terminate"});
+    ASSERT_TRUE(probe.waitForStarted());
+    ASSERT_EQ(readLine(probe), "ready");
+    ::kill(pid_t(probe.processId()), GetParam());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "willTerminate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(SingleInstanceGuard, ASecondLaunchRaisesTheFirstAndGoes)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("runtime/Quellmarch");
+    SingleInstanceGuard first(folder);
+    ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::primary);
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    QSignalSpy raised(&first, &SingleInstanceGuard::raiseRequested);
+
+    QProcess second;
+    second.start(QStringLiteral(QM_PLATFORM_PROBE), {"instance", folder});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_EQ(readLine(second), "alreadyRunning");
+    ASSERT_TRUE(qmtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(raised.count(), 1);
+}
+
+TEST(SingleInstanceGuard, ALockLeftByACrashedCopyIsTakenOver)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("Quellmarch");
+    QProcess crashed;
+    crashed.start(QStringLiteral(QM_PLATFORM_PROBE), {"instance", folder});
+    ASSERT_TRUE(crashed.waitForStarted());
+    ASSERT_EQ(readLine(crashed), "primary");
+    crashed.kill(); // no clean-up: the lock file and socket stay behind
+    crashed.waitForFinished();
+
+    SingleInstanceGuard next(folder);
+    EXPECT_EQ(next.claim(), SingleInstanceGuard::Outcome::primary);
+}
+
+TEST(SingleInstanceGuard, AnUnusableFolderDoesNotStopTheApp)
+{
+    QTemporaryDir root;
+    const QString file = root.filePath("not-a-folder");
+    QFile(file).open(QIODevice::WriteOnly);
+    SingleInstanceGuard guard(file + "/Quellmarch");
+    EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::unavailable);
+}

@@ -1,0 +1,269 @@
+#include "app/platform/applications/DesktopEntryIndex.h"
+#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/frontmost/X11FrontmostApplicationProvider.h"
+#include "app/platform/hotkey/X11GlobalHotkeyRegistrar.h"
+#include "app/platform/idle/X11IdleTimeProvider.h"
+#include "app/platform/x11/X11Connection.h"
+#include "app/platform/x11/X11Properties.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// clang-format off
+// Xlib last: its macros (None, Bool, Status) clash with other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+// clang-format on
+
+using namespace platform;
+
+namespace {
+
+std::optional<QString> missingX11Tool()
+{
+    return qmtest::missingTool({"Xvfb", "openbox", "xdotool"});
+}
+
+#define REQUIRE_X11_TOOLS()                                                                                  \
+    do {                                                                                                     \
+        if (auto missing = missingX11Tool())                                                                 \
+            GTEST_SKIP() << "needs " << missing->toStdString() << " (installed by scripts/install-deps.sh)"; \
+    } while (0)
+
+} // namespace
+
+class X11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_X11_TOOLS();
+        ASSERT_TRUE(server.start()) << "Xvfb did not start";
+        qmtest::writeAll(apps.filePath("applications/google-chrome.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/opt/google/chrome/google-chrome "
+            "%U\n"
+            "StartupWMClass=Google-chrome\n");
+        qmtest::writeAll(apps.filePath("applications/org.example.Notes.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Example Notes\nExec=example-notes\n");
+    }
+
+    std::unique_ptr<X11Connection> connect()
+    {
+        auto connection = std::make_unique<X11Connection>(server.displayName());
+        connection->setReconnectIntervalMs(50);
+        return connection;
+    }
+
+    qmtest::XServer server;
+    QTemporaryDir apps;
+};
+
+TEST_F(X11Test, FollowsTheActiveWindowAndResolvesItsApplication)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    ASSERT_TRUE(connection->isConnected());
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    EXPECT_TRUE(provider.isAvailable());
+    QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
+
+    const unsigned long chrome = server.openWindow("google-chrome", "Google-chrome");
+    const unsigned long notes = server.openWindow("example-notes", "org.example.Notes");
+    ASSERT_NE(chrome, 0u);
+    ASSERT_NE(notes, 0u);
+
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(chrome)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == chrome; }));
+    auto current = provider.frontmostApplication();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->bundleIdentifier, "com.google.Chrome");
+    EXPECT_EQ(current->name, "Google Chrome");
+    EXPECT_EQ(current->processId, server.windowProcessId(chrome));
+
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(notes)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == notes; }));
+    EXPECT_EQ(provider.frontmostApplication()->bundleIdentifier, "org.example.Notes");
+    EXPECT_EQ(provider.frontmostApplication()->name, "Example Notes");
+    ASSERT_GE(changed.count(), 2);
+    EXPECT_EQ(changed.last().at(0).value<FrontmostApplication>().bundleIdentifier, "org.example.Notes");
+}
+
+TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
+
+    // Two windows of one process: our own, made on a connection of this test.
+    Display* own = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(own);
+    Window windows[2];
+    for (Window& window : windows) {
+        window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 100, 100, 0, 0, 0);
+        const unsigned long pid = static_cast<unsigned long>(::getpid());
+        XChangeProperty(own, window, XInternAtom(own, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapWindow(own, window);
+    }
+    XSync(own, False);
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(windows[0])}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == windows[0]; }));
+    EXPECT_EQ(provider.frontmostApplication()->bundleIdentifier, "com.quellmarch.Quellmarch");
+    EXPECT_EQ(provider.frontmostApplication()->name, "Vantorelle");
+    const int activations = changed.count();
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(windows[1])}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == windows[1]; }));
+    EXPECT_EQ(changed.count(), activations);
+    XCloseDisplay(own);
+}
+
+TEST_F(X11Test, WithoutAWindowManagerItIsUnavailableUntilOneStarts)
+{
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    EXPECT_FALSE(provider.isAvailable());
+    EXPECT_FALSE(provider.frontmostApplication());
+    QSignalSpy availability(&provider, &FrontmostApplicationProviding::availabilityChanged);
+
+    ASSERT_TRUE(server.startWindowManager());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.isAvailable(); }));
+    server.stopWindowManager();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !provider.isAvailable(); }));
+    EXPECT_FALSE(provider.frontmostApplication());
+    EXPECT_GE(availability.count(), 2);
+}
+
+TEST_F(X11Test, SurvivesTheServerGoingAwayAndReconnects)
+{
+    // A number of our own, so that no parallel test takes it while the
+    // server is down.
+    server.stop();
+    ASSERT_TRUE(server.start(qmtest::XServer::unusedDisplayNumber()));
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    X11IdleTimeProvider idle(*connection);
+    ASSERT_TRUE(provider.isAvailable());
+    QSignalSpy disconnected(connection.get(), &X11Connection::disconnected);
+    const int number = server.displayNumber();
+
+    server.stopWindowManager();
+    server.stop();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return disconnected.count() == 1; }));
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_FALSE(provider.isAvailable());
+    EXPECT_FALSE(idle.secondsSinceLastInput());
+
+    qmtest::XServer again;
+    ASSERT_TRUE(again.start(number));
+    ASSERT_TRUE(again.startWindowManager());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.isAvailable(); }));
+    EXPECT_TRUE(idle.secondsSinceLastInput());
+}
+
+TEST_F(X11Test, IdleTimeGrowsAndInputResetsIt)
+{
+    auto connection = connect();
+    X11IdleTimeProvider idle(*connection);
+    ASSERT_TRUE(idle.secondsSinceLastInput());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
+    const double before = *idle.secondsSinceLastInput();
+    ASSERT_TRUE(server.xdotool({"key", "shift"}));
+    const double after = *idle.secondsSinceLastInput();
+    EXPECT_LT(after, before);
+    EXPECT_LT(after, 0.3);
+}
+
+TEST_F(X11Test, WithoutADisplayEverythingIsUnavailable)
+{
+    qmtest::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    X11Connection connection;
+    EXPECT_FALSE(connection.isConnected());
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(connection, resolver);
+    X11IdleTimeProvider idle(connection);
+    X11GlobalHotkeyRegistrar hotkey(connection, false);
+    EXPECT_FALSE(provider.isAvailable());
+    EXPECT_FALSE(idle.secondsSinceLastInput());
+    EXPECT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::unavailable);
+}
+
+TEST_F(X11Test, HotkeyPressesArriveOncePerPress)
+{
+    auto connection = connect();
+    X11GlobalHotkeyRegistrar hotkey(*connection, false);
+    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistrar::pressed);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered); // command-shift-S
+    ASSERT_TRUE(server.xdotool({"key", "ctrl+shift+s"}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return pressed.count() == 1; }));
+    // With Caps Lock on the binding still works.
+    ASSERT_TRUE(server.xdotool({"key", "Caps_Lock", "ctrl+shift+s", "Caps_Lock"}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return pressed.count() == 2; }));
+    // Another key or another modifier set is not ours.
+    ASSERT_TRUE(server.xdotool({"key", "ctrl+s", "ctrl+shift+d"}));
+    QCoreApplication::processEvents();
+    connection->processPendingEvents();
+    EXPECT_EQ(pressed.count(), 2);
+    hotkey.unregisterHotkey();
+    EXPECT_FALSE(hotkey.isRegistered());
+}
+
+TEST_F(X11Test, AKeyHeldByAnotherClientIsAConflict)
+{
+    Display* other = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(other);
+    const KeyCode t = XKeysymToKeycode(other, XK_t);
+    ASSERT_NE(t, 0);
+    XGrabKey(other, t, ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    auto connection = connect();
+    X11GlobalHotkeyRegistrar hotkey(*connection, false);
+    // Command-option-T is Ctrl+Alt+T here.
+    EXPECT_EQ(hotkey.registerHotkey(17, 0x0900), HotkeyRegistrationResult::conflict);
+    EXPECT_FALSE(hotkey.isRegistered());
+    // The connection is still usable after the refused grab.
+    EXPECT_EQ(hotkey.registerHotkey(20, 0x0900), HotkeyRegistrationResult::registered);
+
+    XCloseDisplay(other);
+    EXPECT_EQ(hotkey.registerHotkey(17, 0x0900), HotkeyRegistrationResult::registered);
+}
+
+TEST_F(X11Test, WaylandAndInvalidBindingsAreRefused)
+{
+    auto connection = connect();
+    X11GlobalHotkeyRegistrar wayland(*connection, true);
+    EXPECT_EQ(wayland.registerHotkey(1, 0x300), HotkeyRegistrationResult::unavailable);
+    X11GlobalHotkeyRegistrar x11(*connection, false);
+    EXPECT_EQ(x11.registerHotkey(1, 0x400), HotkeyRegistrationResult::invalidBinding);
+    EXPECT_EQ(x11.registerHotkey(0, 0x100), HotkeyRegistrationResult::invalidBinding);
+}
+
+TEST_F(X11Test, ReadingAVanishedWindowIsHarmless)
+{
+    auto connection = connect();
+    // A window id that does not exist: BadWindow is trapped, not fatal.
+    const auto wmClass = x11::wmClass(*connection, 0x7FFFFF0);
+    EXPECT_TRUE(wmClass.first.isEmpty());
+    EXPECT_FALSE(x11::cardinalProperty(*connection, 0x7FFFFF0, connection->atom("_NET_WM_PID")));
+    Display* display = connection->display();
+    XUnmapWindow(display, 0x7FFFFF1); // an untrapped error goes to the handler too
+    XSync(display, False);
+    EXPECT_TRUE(connection->isConnected());
+}

@@ -1,0 +1,216 @@
+// Stand-ins for logind, the ScreenSaver, the notification daemon and the
+// Mutter idle monitor, served on the session bus that dbus-run-session gives
+// this program. Tests drive them through com.quellmarch.test.FakeDesktop.
+// Prints the bus address on the first line, then "ready"; exits when its
+// standard input closes.
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+
+class Logind : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    // Read ends of the inhibitor pipes; a hang-up means the client let go.
+    QList<int> inhibitors;
+
+    int openInhibitors()
+    {
+        for (qsizetype i = inhibitors.size() - 1; i >= 0; --i) {
+            pollfd pfd {inhibitors[i], POLLIN, 0};
+            if (::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLERR))) {
+                ::close(inhibitors[i]);
+                inhibitors.removeAt(i);
+            }
+        }
+        return int(inhibitors.size());
+    }
+
+public slots:
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString&, const QString&, const QString& mode)
+    {
+        if (what != QLatin1String("sleep") || mode != QLatin1String("delay")) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unexpected inhibitor"));
+            return {};
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return {};
+        inhibitors << fds[0];
+        QDBusUnixFileDescriptor handed(fds[1]); // duplicates
+        ::close(fds[1]);
+        return handed;
+    }
+};
+
+class Session : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool Active READ active)
+public:
+    bool isActive = true;
+    bool active() const { return isActive; }
+signals:
+    void Lock();
+    void Unlock();
+};
+
+class ScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    uint idleMs = 0;
+public slots:
+    uint GetSessionIdleTime() { return idleMs; }
+signals:
+    void ActiveChanged(bool active);
+};
+
+class MutterIdle : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public:
+    qulonglong idleMs = 0;
+public slots:
+    qulonglong GetIdletime() { return idleMs; }
+};
+
+class Notifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList received;
+    uint nextId = 1;
+public slots:
+    uint Notify(const QString& appName, uint, const QString& icon, const QString& summary,
+        const QString& body, const QStringList&, const QVariantMap&, int)
+    {
+        received << QStringLiteral("%1|%2|%3|%4").arg(appName, icon, summary, body);
+        return nextId++;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
+
+class Control : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.quellmarch.test.FakeDesktop")
+public:
+    Logind* logind = nullptr;
+    Session* session = nullptr;
+    ScreenSaver* screenSaver = nullptr;
+    MutterIdle* mutter = nullptr;
+    Notifications* notifications = nullptr;
+
+public slots:
+    void EmitPrepareForSleep(bool start)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        signal << start;
+        QDBusConnection::sessionBus().send(signal);
+    }
+    void SetSessionActive(bool active)
+    {
+        session->isActive = active;
+        QDBusMessage signal = QDBusMessage::createSignal(kSessionPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        QVariantMap changed {{QStringLiteral("Active"), active}};
+        signal << QStringLiteral("org.freedesktop.login1.Session") << changed << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    }
+    void EmitLock() { emit session->Lock(); }
+    void EmitUnlock() { emit session->Unlock(); }
+    void EmitScreenSaverActive(bool active) { emit screenSaver->ActiveChanged(active); }
+    int OpenInhibitors() { return logind->openInhibitors(); }
+    QStringList ReceivedNotifications() { return notifications->received; }
+    void SetIdle(uint screenSaverMs, qulonglong mutterMs)
+    {
+        screenSaver->idleMs = screenSaverMs;
+        mutter->idleMs = mutterMs;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool all = args.size() == 1;
+    auto wants = [&](const char* what) { return all || args.contains(QLatin1String(what)); };
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return 2;
+    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+        | QDBusConnection::ExportAllProperties;
+
+    Logind logind;
+    Session session;
+    ScreenSaver screenSaver;
+    MutterIdle mutter;
+    Notifications notifications;
+    Control control;
+    control.logind = &logind;
+    control.session = &session;
+    control.screenSaver = &screenSaver;
+    control.mutter = &mutter;
+    control.notifications = &notifications;
+
+    if (wants("--logind")) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, exportAll);
+        bus.registerObject(kSessionPath, &session, exportAll);
+        bus.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+    if (wants("--screensaver")) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver, exportAll);
+        bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    }
+    if (wants("--mutter")) {
+        bus.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &mutter, exportAll);
+        bus.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor"));
+    }
+    if (wants("--notifications")) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, exportAll);
+        bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    bus.registerObject(QStringLiteral("/control"), &control, exportAll);
+    bus.registerService(QStringLiteral("com.quellmarch.test.FakeDesktop"));
+
+    std::printf("%s\nready\n", qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
+    std::fflush(stdout);
+
+    QSocketNotifier stdinWatch(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&stdinWatch, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
+#include "FakeDesktopServices.moc"

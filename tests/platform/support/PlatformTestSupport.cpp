@@ -1,0 +1,339 @@
+#include "tests/platform/support/PlatformTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <csignal>
+
+namespace qmtest {
+
+std::optional<QString> missingTool(const QStringList& tools)
+{
+    for (const QString& tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool;
+    return std::nullopt;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+    int timeoutMs)
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+namespace {
+
+void terminate(QProcess* process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(2000)) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+}
+
+// Whether a window manager's check window is published on the display.
+bool hasWindowManager(const QString& displayName)
+{
+    Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    if (!display)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &remaining, &data)
+            == Success
+        && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+// openbox publishes its check window before its main loop runs, and a map
+// request that reaches it in between can sit unread. A probe window is mapped
+// and the manager nudged until it manages the probe.
+bool waitUntilManaging(const QString& displayName, int timeoutMs)
+{
+    Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const Atom frameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    bool managed = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!managed && timer.elapsed() < timeoutMs) {
+        XEvent nudge {};
+        nudge.xclient.type = ClientMessage;
+        nudge.xclient.window = probe;
+        nudge.xclient.message_type = frameExtents;
+        nudge.xclient.format = 32;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &nudge);
+        XSync(display, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                      &count, &remaining, &data)
+                == Success
+            && count > 0;
+        if (data)
+            XFree(data);
+        if (!managed)
+            QThread::msleep(10);
+    }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return managed;
+}
+
+} // namespace
+
+XServer::XServer() = default;
+
+XServer::~XServer()
+{
+    for (auto& [window, process] : m_windows) {
+        process->closeWriteChannel();
+        terminate(process.get());
+    }
+    m_windows.clear();
+    stopWindowManager();
+    stop();
+}
+
+QProcessEnvironment XServer::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), displayName());
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    return env;
+}
+
+int XServer::unusedDisplayNumber()
+{
+    // -displayfd hands out the lowest free numbers, so parallel tests stay far
+    // below this range.
+    for (int candidate = 2000 + int(QCoreApplication::applicationPid() % 3000); candidate < 6000; ++candidate)
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate)))
+            return candidate;
+    return 5999;
+}
+
+bool XServer::start(std::optional<int> displayNumber)
+{
+    if (displayNumber && QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(*displayNumber)))
+        return false; // taken: connecting would reach someone else's server
+    m_server = std::make_unique<QProcess>();
+    QStringList args;
+    if (displayNumber)
+        args << QStringLiteral(":%1").arg(*displayNumber);
+    else
+        args << QStringLiteral("-displayfd") << QStringLiteral("1");
+    args << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("800x600x24")
+         << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
+    // Only the display number (on standard output) is read; its messages pass through.
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->start(QStringLiteral("Xvfb"), args);
+    if (!m_server->waitForStarted(3000))
+        return false;
+    if (!displayNumber) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_server->canReadLine() && timer.elapsed() < 5000)
+            m_server->waitForReadyRead(100);
+        bool ok = false;
+        m_number = m_server->readLine().trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    } else {
+        m_number = *displayNumber;
+    }
+    // Ready when a client can connect.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        if (Display* display = XOpenDisplay(displayName().toLocal8Bit().constData())) {
+            XCloseDisplay(display);
+            return true;
+        }
+        if (m_server->state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void XServer::stop()
+{
+    terminate(m_server.get());
+}
+
+bool XServer::isRunning() const
+{
+    return m_server && m_server->state() != QProcess::NotRunning;
+}
+
+bool XServer::startWindowManager()
+{
+    m_windowManager = std::make_unique<QProcess>();
+    m_windowManager->setProcessEnvironment(environment());
+    m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager->waitForStarted(3000))
+        return false;
+    return waitForWindowManager(true, 5000);
+}
+
+void XServer::stopWindowManager()
+{
+    terminate(m_windowManager.get());
+}
+
+bool XServer::waitForWindowManager(bool present, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (hasWindowManager(displayName()) != present) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return !present || waitUntilManaging(displayName(), timeoutMs);
+}
+
+unsigned long XServer::openWindow(const QString& instance, const QString& wmClass, bool withPid)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    QStringList args {instance, wmClass};
+    if (!withPid)
+        args << QStringLiteral("--no-pid");
+    process->start(QStringLiteral(QM_TEST_X11_WINDOW), args);
+    if (!process->waitForStarted(3000))
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (!process->canReadLine() && timer.elapsed() < 5000)
+        process->waitForReadyRead(100);
+    bool ok = false;
+    const unsigned long window = process->readLine().trimmed().toULong(&ok);
+    if (!ok) {
+        qWarning("test window did not open: %s", process->readAllStandardError().constData());
+        return 0;
+    }
+    m_windows.emplace_back(window, std::move(process));
+    return window;
+}
+
+qint64 XServer::windowProcessId(unsigned long window) const
+{
+    for (const auto& [id, process] : m_windows)
+        if (id == window)
+            return process->processId();
+    return 0;
+}
+
+bool XServer::xdotool(const QStringList& arguments)
+{
+    return runTool(QStringLiteral("xdotool"), arguments, environment());
+}
+
+FakeDesktopBus::FakeDesktopBus()
+    : m_connectionName(QStringLiteral("qm-fake-desktop-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+{ }
+
+FakeDesktopBus::~FakeDesktopBus()
+{
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    if (m_process) {
+        // Closing its input ends the fake; dbus-run-session then stops the bus.
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(3000))
+            terminate(m_process.get());
+    }
+}
+
+bool FakeDesktopBus::start(const QStringList& services)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(QStringLiteral("dbus-run-session"),
+        QStringList {QStringLiteral("--"), QStringLiteral(QM_FAKE_DESKTOP_SERVICES)} + services);
+    if (!m_process->waitForStarted(3000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines;
+    while (lines.size() < 2 && timer.elapsed() < 5000) {
+        if (m_process->canReadLine())
+            lines << QString::fromUtf8(m_process->readLine()).trimmed();
+        else if (!m_process->waitForReadyRead(100) && m_process->state() == QProcess::NotRunning)
+            return false;
+    }
+    if (lines.size() < 2 || lines[1] != QLatin1String("ready"))
+        return false;
+    m_address = lines[0];
+    return connection().isConnected();
+}
+
+QDBusConnection FakeDesktopBus::connection() const
+{
+    return QDBusConnection::connectToBus(m_address, m_connectionName);
+}
+
+QVariant FakeDesktopBus::control(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.quellmarch.test.FakeDesktop"),
+        QStringLiteral("/control"), QStringLiteral("com.quellmarch.test.FakeDesktop"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = connection().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return QVariant(QStringLiteral("error: ") + reply.errorMessage());
+    return reply.arguments().value(0);
+}
+
+} // namespace qmtest

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qmtest {
+
+// The first of `tools` that is not on PATH, or nothing when all are there.
+std::optional<QString> missingTool(const QStringList& tools);
+
+// Runs the event loop until `condition` holds or `timeoutMs` passes.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+
+// Runs a program to completion; true when it exited with 0.
+bool runTool(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = {}, int timeoutMs = 5000);
+
+// A private X server (Xvfb on a free display number found with -displayfd),
+// with openbox and test windows on demand. Everything it started is stopped
+// when it is destroyed.
+class XServer
+{
+public:
+    XServer();
+    ~XServer();
+
+    // Without a number, Xvfb picks a free one (-displayfd).
+    bool start(std::optional<int> displayNumber = std::nullopt);
+    // A display number that is free now and away from the ones Xvfb picks.
+    static int unusedDisplayNumber();
+    void stop();
+    bool isRunning() const;
+    int displayNumber() const { return m_number; }
+    QString displayName() const { return QStringLiteral(":%1").arg(m_number); }
+
+    // Starts openbox and waits until it publishes _NET_SUPPORTING_WM_CHECK.
+    bool startWindowManager();
+    void stopWindowManager();
+
+    // Opens a window with this WM_CLASS in a process of its own and returns
+    // its id (0 on failure).
+    unsigned long openWindow(const QString& instance, const QString& wmClass, bool withPid = true);
+    // Process id of the window's owner process.
+    qint64 windowProcessId(unsigned long window) const;
+
+    // xdotool against this display.
+    bool xdotool(const QStringList& arguments);
+
+    QProcessEnvironment environment() const;
+
+private:
+    bool waitForWindowManager(bool present, int timeoutMs);
+
+    int m_number = -1;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::vector<std::pair<unsigned long, std::unique_ptr<QProcess>>> m_windows;
+    QTemporaryDir m_home;
+};
+
+// A private session bus from dbus-run-session with the fake desktop services
+// (logind, ScreenSaver, notifications, Mutter idle monitor) on it.
+class FakeDesktopBus
+{
+public:
+    FakeDesktopBus();
+    ~FakeDesktopBus();
+
+    // `services` are the fake's switches ("--logind", "--notifications", ...);
+    // empty means all of them.
+    bool start(const QStringList& services = {});
+    QDBusConnection connection() const;
+    QString address() const { return m_address; }
+
+    // Calls a method of the fake's control interface and returns the reply's
+    // first argument.
+    QVariant control(const QString& method, const QVariantList& arguments = {});
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_address;
+    QString m_connectionName;
+};
+
+} // namespace qmtest
