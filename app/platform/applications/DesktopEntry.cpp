@@ -187,7 +187,9 @@ QString DesktopEntry::execProgram() const
         while (i < args->size() && args->at(i).contains(QLatin1Char('=')))
             ++i;
     }
-    return i < args->size() ? args->at(i) : QString();
+    // A program path holds no field codes, only the escaped percent sign.
+    return i < args->size() ? QString(args->at(i)).replace(QLatin1String("%%"), QLatin1String("%"))
+                            : QString();
 }
 
 std::optional<QStringList> DesktopEntry::launchArguments(const QStringList& urls) const
