@@ -1,0 +1,162 @@
+// The platform layer's hot path and its idle cost, against a private Xvfb
+// with openbox (started here, stopped at exit).
+//   BM_IdleQueryAndFrontmostLookup: what the one-second tick asks of the layer.
+//   BM_IdleEventLoopCpu: CPU time of a running event loop with the X services,
+//   the system-event source and a one-second DeadlineTimer, no input; reported
+//   as CPU seconds per minute.
+#include "app/platform/applications/DesktopEntryIndex.h"
+#include "app/platform/events/LinuxSystemEventSource.h"
+#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/frontmost/X11FrontmostApplicationProvider.h"
+#include "app/platform/idle/X11IdleTimeProvider.h"
+#include "app/platform/time/DeadlineTimer.h"
+#include "app/platform/time/SystemMonotonicTimeProvider.h"
+#include "app/platform/x11/X11Connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <sys/resource.h>
+
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace {
+
+struct PrivateDisplay
+{
+    QProcess server;
+    QProcess windowManager;
+    QString name;
+    bool ok = false;
+
+    PrivateDisplay()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+            || QStandardPaths::findExecutable("openbox").isEmpty())
+            return;
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted() || !server.waitForReadyRead(5000))
+            return;
+        name = ":" + QString::fromLatin1(server.readLine().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name);
+        windowManager.setProcessEnvironment(env);
+        windowManager.setStandardOutputFile(QProcess::nullDevice());
+        windowManager.setStandardErrorFile(QProcess::nullDevice());
+        windowManager.start("openbox", {"--sm-disable"});
+        ok = windowManager.waitForStarted();
+    }
+    ~PrivateDisplay()
+    {
+        for (QProcess* p : {&windowManager, &server}) {
+            p->terminate();
+            p->waitForFinished(2000);
+        }
+    }
+};
+
+PrivateDisplay* display()
+{
+    static PrivateDisplay instance;
+    return &instance;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop, blocking in it, for `ms` milliseconds.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_IdleQueryAndFrontmostLookup(benchmark::State& state)
+{
+    if (!display()->ok) {
+        state.SkipWithError("Xvfb and openbox are needed");
+        return;
+    }
+    platform::X11Connection connection(display()->name);
+    QTemporaryDir apps;
+    platform::DesktopEntryIndex index({apps.path()});
+    platform::ApplicationResolver resolver(index);
+    platform::X11FrontmostApplicationProvider frontmost(connection, resolver);
+    platform::X11IdleTimeProvider idle(connection);
+    spin(300); // let the window manager settle
+    double sink = 0;
+    for (auto _ : state) {
+        sink += idle.secondsSinceLastInput().value_or(0);
+        const auto app = frontmost.frontmostApplication();
+        sink += app ? app->bundleIdentifier.size() : 0;
+        benchmark::DoNotOptimize(sink);
+    }
+}
+BENCHMARK(BM_IdleQueryAndFrontmostLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleEventLoopCpu(benchmark::State& state)
+{
+    if (!display()->ok) {
+        state.SkipWithError("Xvfb and openbox are needed");
+        return;
+    }
+    platform::X11Connection connection(display()->name);
+    QTemporaryDir apps;
+    platform::DesktopEntryIndex index({apps.path()});
+    platform::ApplicationResolver resolver(index);
+    platform::X11FrontmostApplicationProvider frontmost(connection, resolver);
+    platform::X11IdleTimeProvider idle(connection);
+    platform::LinuxSystemEventSourceOptions options;
+    options.logindBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.handleTerminationSignals = false;
+    platform::LinuxSystemEventSource events(&frontmost, options);
+    platform::SystemMonotonicTimeProvider clock;
+    platform::DeadlineTimer ticker(clock);
+    int ticks = 0;
+    // The session ticker's pattern: one idle query per second.
+    QObject::connect(&ticker, &platform::DeadlineTimer::timeout, [&] {
+        ++ticks;
+        benchmark::DoNotOptimize(idle.secondsSinceLastInput());
+        ticker.startAfter(1.0);
+    });
+    // QM_BENCH_IDLE_WINDOW_MS=60000 measures a full minute.
+    const int windowMs = qEnvironmentVariableIntValue("QM_BENCH_IDLE_WINDOW_MS") > 0
+        ? qEnvironmentVariableIntValue("QM_BENCH_IDLE_WINDOW_MS")
+        : int(state.range(0));
+    for (auto _ : state) {
+        ticker.startAfter(1.0);
+        const double before = cpuSeconds();
+        spin(windowMs);
+        const double used = cpuSeconds() - before;
+        state.counters["cpu_s_per_min"] = used * 60000.0 / windowMs;
+        state.counters["ticks"] = ticks;
+    }
+}
+BENCHMARK(BM_IdleEventLoopCpu)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
