@@ -1,4 +1,6 @@
+#include "app/platform/LinuxPlatformServices.h"
 #include "app/platform/applications/DesktopEntryIndex.h"
+#include "app/platform/events/SystemEventSource.h"
 #include "app/platform/frontmost/ApplicationResolver.h"
 #include "app/platform/frontmost/X11FrontmostApplicationProvider.h"
 #include "app/platform/hotkey/X11GlobalHotkeyRegistrar.h"
@@ -266,4 +268,27 @@ TEST_F(X11Test, ReadingAVanishedWindowIsHarmless)
     XUnmapWindow(display, 0x7FFFFF1); // an untrapped error goes to the handler too
     XSync(display, False);
     EXPECT_TRUE(connection->isConnected());
+}
+
+TEST_F(X11Test, TheAssembledServicesShareOneConnection)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    qmtest::ScopedEnv x11Session("XDG_SESSION_TYPE", QStringLiteral("x11"));
+    qmtest::ScopedEnv dataHome("XDG_DATA_HOME", apps.path());
+    qmtest::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path());
+    LinuxPlatformOptions options;
+    options.x11Display = server.displayName();
+    options.systemBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.handleTerminationSignals = false;
+    LinuxPlatformServices services(options);
+    EXPECT_TRUE(services.x11Connection().isConnected());
+    EXPECT_TRUE(services.frontmostApplication().isAvailable());
+    EXPECT_TRUE(services.idleTime().secondsSinceLastInput());
+    EXPECT_EQ(services.globalHotkey().registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+    QSignalSpy activated(&services.systemEvents(), &SystemEventSource::applicationActivated);
+    const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return activated.count() >= 1; }));
+    EXPECT_EQ(activated.last(), (QVariantList {"Example Notes", "org.example.Notes"}));
 }

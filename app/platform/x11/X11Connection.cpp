@@ -152,11 +152,8 @@ void X11Connection::tearDown()
     m_display = nullptr;
     m_root = 0;
     m_atoms.clear();
-    // A connection that died is only freed; a live one is closed politely.
-    if (!m_lost)
-        XCloseDisplay(display);
-    else
-        XCloseDisplay(display);
+    // After a lost connection Xlib skips the final round trip and only frees.
+    XCloseDisplay(display);
     unregisterDisplay(display);
 }
 
