@@ -1,0 +1,385 @@
+#include "app/insights/AnalyticsCalculator.h"
+
+#include "app/insights/AnalyticsCalendar.h"
+#include "app/insights/LocalizedStandardOrder.h"
+#include "app/model/accounting/AnalyticsEligibility.h"
+#include "app/model/accounting/TrackingCalculationService.h"
+#include "app/model/values/Duration.h"
+#include "app/model/values/TextMetrics.h"
+#include "app/model/values/Uuid.h"
+
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+namespace AnalyticsCalculator {
+
+namespace {
+
+// The shortest decimal text that reads back to the same double; a whole
+// number keeps ".0" so that "1" and "1.0" never name different moments.
+QString shortestDecimal(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto length = static_cast<qsizetype>(result.ptr - buffer);
+    QString text = QString::fromLatin1(buffer, length);
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+// A stored total taken as is, except that negative or undefined counts 0.
+double storedTotal(double value)
+{
+    return std::isnan(value) || value < 0.0 ? 0.0 : value;
+}
+
+TrackingCalculationVersion versionOf(const AnalyticsSessionInput& session)
+{
+    return session.calculationVersion.value_or(TrackingCalculationVersion::v1);
+}
+
+ReceiptMetrics combined(std::span<const ReceiptMetrics* const> records)
+{
+    std::vector<ReceiptMetrics> copies;
+    copies.reserve(records.size());
+    for (const auto* m : records)
+        copies.push_back(*m);
+    return TrackingCalculationService::aggregateBreakdown(copies);
+}
+
+// Local days are compared by their Julian day number; an unplaceable moment
+// (it cannot be in a real week) gets a value no real day has.
+constexpr qint64 noDay = std::numeric_limits<qint64>::min();
+
+qint64 dayNumber(QDate day)
+{
+    return day.isValid() ? day.toJulianDay() : noDay;
+}
+
+// Day `offset` of the week from the counted sessions, whose local start days
+// are given alongside.
+DailyAnalytics makeDay(int offset, const AnalyticsCalendar& calendar, const AnalyticsWeek& week,
+    std::span<const IncludedSession> included, std::span<const qint64> startDays)
+{
+    DailyAnalytics day;
+    day.date = calendar.addingDays(week.start, offset).value_or(week.start);
+    const qint64 number = dayNumber(calendar.localDate(day.date));
+    std::vector<const ReceiptMetrics*> metrics;
+    for (std::size_t i = 0; i < included.size(); ++i) {
+        if (number != noDay && startDays[i] == number)
+            metrics.push_back(&included[i].metrics);
+    }
+    day.metrics = combined(metrics);
+    day.sessionCount = static_cast<std::int64_t>(metrics.size());
+    return day;
+}
+
+std::vector<qint64> startDaysOf(std::span<const IncludedSession> included, const AnalyticsCalendar& calendar)
+{
+    std::vector<qint64> days;
+    days.reserve(included.size());
+    for (const auto& s : included)
+        days.push_back(dayNumber(calendar.localDate(s.session->startDate)));
+    return days;
+}
+
+} // namespace
+
+QString stableIdentifier(const AnalyticsActivityInput& activity)
+{
+    return activity.privateIdentity + u'|' + shortestDecimal(activity.startDate.secondsSinceReferenceDate())
+        + u'|' + shortestDecimal(activity.endDate.secondsSinceReferenceDate()) + u'|'
+        + toRawValue(activity.classification);
+}
+
+std::vector<ReceiptActivitySample> activitySamples(const AnalyticsSessionInput& session)
+{
+    std::vector<ReceiptActivitySample> samples;
+    samples.reserve(session.activities.size());
+    for (const auto& a : session.activities) {
+        samples.push_back(ReceiptActivitySample {a.startDate, a.endDate, a.duration, a.classification,
+            a.isInactive, a.source, stableIdentifier(a)});
+    }
+    return samples;
+}
+
+ReceiptMetrics sessionMetrics(const AnalyticsSessionInput& session)
+{
+    const auto samples = activitySamples(session);
+    ReceiptMetrics metrics = TrackingCalculationService::calculate(versionOf(session), samples,
+        session.startDate, session.endDate, session.confirmedIntervals, session.timerDuration);
+    // Sessions recorded before per-interval labels kept only the totals of
+    // time studied or rested away from the computer; those come out of the
+    // unlabelled no-input time, never beyond it.
+    if (session.confirmedIntervals.empty()) {
+        double inactive = metrics.inactiveDuration;
+        const double passive = std::min(storedTotal(session.passiveStudyDuration), inactive);
+        inactive = std::max(0.0, inactive - passive);
+        const double rest = std::min(storedTotal(session.confirmedBreakDuration), inactive);
+        inactive = std::max(0.0, inactive - rest);
+        metrics.passiveStudyDuration = passive;
+        metrics.confirmedBreakDuration = rest;
+        metrics.inactiveDuration = inactive;
+    }
+    return metrics;
+}
+
+std::optional<IncludedSession> includedSession(
+    const AnalyticsSessionInput& session, const AnalyticsWeek& week, Date now)
+{
+    if (!session.calculationVersion)
+        return std::nullopt;
+    if (!week.contains(session.startDate))
+        return std::nullopt;
+    if (!session.startDate.isFinite()
+        || !(session.startDate.secondsSinceReferenceDate()
+            <= now.secondsSinceReferenceDate() + analytics::futureStartAllowance))
+        return std::nullopt;
+    // The analytics rule on the snapshot, with the snapshot's own metrics
+    // computed last since they are the only costly step.
+    if (session.status != StudySessionStatus::completed || !session.hasValidTimingConfiguration)
+        return std::nullopt;
+    if (!std::isfinite(session.timerDuration) || !(session.timerDuration > 0.0))
+        return std::nullopt;
+    if (!session.endDate || !session.endDate->isFinite() || *session.endDate < session.startDate)
+        return std::nullopt;
+    if (analytics::isSetupTestSubject(session.subject))
+        return std::nullopt;
+    ReceiptMetrics metrics = sessionMetrics(session);
+    if (!(metrics.focusedDuration + metrics.passiveStudyDuration > 0.0))
+        return std::nullopt;
+    if (!(metrics.uncoveredDuration <= analytics::timingTolerance)
+        || !(metrics.overrunDuration <= analytics::timingTolerance))
+        return std::nullopt;
+    return IncludedSession {&session, std::move(metrics)};
+}
+
+DailyAnalytics dailyAnalytics(int offset, const AnalyticsCalendar& calendar, const AnalyticsWeek& week,
+    std::span<const IncludedSession> included)
+{
+    return makeDay(offset, calendar, week, included, startDaysOf(included, calendar));
+}
+
+QString subjectKey(const QString& subject)
+{
+    const QString collapsed = text::collapsedWhitespace(subject);
+    if (collapsed.isEmpty())
+        return defaultSubject;
+    return text::graphemePrefix(collapsed, subjectKeyLength);
+}
+
+DistractionKey distractionKey(const AnalyticsActivityInput& activity)
+{
+    switch (activity.source) {
+    case ActivitySourceType::application: {
+        const QString name = text::trimmed(activity.applicationName);
+        return {QStringLiteral("app:") + activity.privateIdentity,
+            name.isEmpty() ? QStringLiteral("Application") : name};
+    }
+    case ActivitySourceType::browserFallback:
+        return {QStringLiteral("browser:") + activity.privateIdentity, QStringLiteral("Browser activity")};
+    case ActivitySourceType::website: {
+        const QString host = text::trimmed(activity.hostname.value_or(QString())).toLower();
+        return {QStringLiteral("website:") + host, host.isEmpty() ? QStringLiteral("Website") : host};
+    }
+    case ActivitySourceType::localPDF:
+        return {QStringLiteral("pdf:") + activity.privateIdentity, QStringLiteral("Local PDF")};
+    case ActivitySourceType::system:
+        return {QStringLiteral("system"), QStringLiteral("System activity")};
+    }
+    return {QStringLiteral("app:") + activity.privateIdentity, QStringLiteral("Application")};
+}
+
+std::vector<DistractionAnalytics> distractionBuckets(std::span<const AnalyticsSessionInput* const> sessions)
+{
+    struct Bucket
+    {
+        QString name;
+        double duration = 0.0;
+        std::int64_t occurrences = 0;
+        QSet<QString> tokens; // one per recorded activity seen
+    };
+    std::vector<Bucket> buckets; // in order of first appearance
+    std::unordered_map<QString, std::size_t> bucketOfKey;
+
+    for (const AnalyticsSessionInput* session : sessions) {
+        const auto samples = activitySamples(*session);
+        std::unordered_map<QString, const AnalyticsActivityInput*> activityOf;
+        activityOf.reserve(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            activityOf.try_emplace(samples[i].stableIdentifier, &session->activities[i]);
+        const double timer = duration::sanitizedDuration(session->timerDuration);
+        const auto timeline = TrackingCalculationService::effectiveTimeline(versionOf(*session), samples,
+            session->startDate, session->endDate, std::span<const ConfirmedStudyInterval>(), timer);
+        const QString sessionText = uuid::toText(session->id);
+        for (const auto& piece : timeline) {
+            if (piece.classification != ReceiptEffectiveClassification::distracting)
+                continue;
+            const auto found = activityOf.find(piece.stableIdentifier);
+            if (found == activityOf.end())
+                continue;
+            DistractionKey key = distractionKey(*found->second);
+            const auto [slot, isNew] = bucketOfKey.try_emplace(key.key, buckets.size());
+            if (isNew)
+                buckets.push_back(Bucket {std::move(key.displayName), 0.0, 0, {}});
+            Bucket& bucket = buckets[slot->second];
+            bucket.duration = duration::saturatingAdd(bucket.duration, piece.duration);
+            const QString token = sessionText + u'|' + piece.stableIdentifier;
+            if (!bucket.tokens.contains(token)) {
+                bucket.tokens.insert(token);
+                ++bucket.occurrences;
+            }
+        }
+    }
+
+    std::vector<DistractionAnalytics> result;
+    result.reserve(buckets.size());
+    for (auto& b : buckets)
+        result.push_back(DistractionAnalytics {std::move(b.name), b.duration, b.occurrences});
+    // Ties the comparison cannot split keep their order of first appearance.
+    const LocalizedStandardOrder order;
+    std::stable_sort(result.begin(), result.end(), [&](const auto& a, const auto& b) {
+        if (a.duration != b.duration)
+            return a.duration > b.duration;
+        return order.compare(a.displayName, b.displayName) < 0;
+    });
+    return result;
+}
+
+WeeklyAnalytics weeklyAnalytics(const AnalyticsWeek& week, std::span<const AnalyticsSessionInput> sessions,
+    const AnalyticsCalendar& calendar, Date now)
+{
+    std::vector<IncludedSession> kept;
+    for (const auto& session : sessions) {
+        if (auto included = includedSession(session, week, now))
+            kept.push_back(std::move(*included));
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+        [](const auto& a, const auto& b) { return a.session->startDate < b.session->startDate; });
+
+    WeeklyAnalytics result;
+    result.week = week;
+    result.completedSessionCount = static_cast<std::int64_t>(kept.size());
+
+    std::vector<const ReceiptMetrics*> all;
+    all.reserve(kept.size());
+    for (const auto& k : kept) {
+        all.push_back(&k.metrics);
+        if (k.metrics.unclassifiedDuration > 0.0)
+            ++result.sessionsWithUnclassified;
+    }
+    result.metrics = combined(all);
+
+    // Local start days are worked out once, not once per day of the week.
+    const std::vector<qint64> startDays = startDaysOf(kept, calendar);
+    result.activeStudyDays
+        = static_cast<std::int64_t>(std::set<qint64>(startDays.begin(), startDays.end()).size());
+    result.days.reserve(7);
+    for (int offset = 0; offset < 7; ++offset)
+        result.days.push_back(makeDay(offset, calendar, week, kept, startDays));
+
+    // Subjects, in order of first appearance until sorted.
+    struct Group
+    {
+        QString key;
+        std::vector<const ReceiptMetrics*> metrics;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<QString, std::size_t> groupOfKey;
+    for (const auto& k : kept) {
+        QString key = subjectKey(k.session->subject);
+        const auto [slot, isNew] = groupOfKey.try_emplace(key, groups.size());
+        if (isNew)
+            groups.push_back(Group {std::move(key), {}});
+        groups[slot->second].metrics.push_back(&k.metrics);
+    }
+    result.subjects.reserve(groups.size());
+    for (const auto& g : groups) {
+        const ReceiptMetrics m = combined(g.metrics);
+        SubjectAnalytics subject;
+        subject.subject = g.key;
+        subject.totalStudyTime = duration::saturatingAdd(m.focusedDuration, m.passiveStudyDuration);
+        subject.focusedTime = m.focusedDuration;
+        if (duration::saturatingAdd(m.focusedDuration, m.distractedDuration) >= minimumScoredDuration)
+            subject.focusScore = m.focusScore;
+        subject.sessionCount = static_cast<std::int64_t>(g.metrics.size());
+        result.subjects.push_back(std::move(subject));
+    }
+    const LocalizedStandardOrder order;
+    std::stable_sort(result.subjects.begin(), result.subjects.end(), [&](const auto& a, const auto& b) {
+        if (a.totalStudyTime != b.totalStudyTime)
+            return a.totalStudyTime > b.totalStudyTime;
+        if (a.focusedTime != b.focusedTime)
+            return a.focusedTime > b.focusedTime;
+        return order.compare(a.subject, b.subject) < 0;
+    });
+
+    std::vector<const AnalyticsSessionInput*> keptSessions;
+    keptSessions.reserve(kept.size());
+    for (const auto& k : kept)
+        keptSessions.push_back(k.session);
+    result.distractions = distractionBuckets(keptSessions);
+    return result;
+}
+
+std::vector<WeeklyHighlight> highlights(const WeeklyAnalytics& analytics)
+{
+    std::vector<WeeklyHighlight> found;
+    if (analytics.completedSessionCount < 1)
+        return found;
+
+    if (analytics.activeStudyDays >= 2) {
+        const DailyAnalytics* strongest = nullptr;
+        for (const auto& day : analytics.days) {
+            if (day.sessionCount < 1 || !(day.metrics.focusedDuration > 0.0))
+                continue;
+            if (!strongest) {
+                strongest = &day;
+                continue;
+            }
+            const auto& a = day.metrics;
+            const auto& b = strongest->metrics;
+            // More focus first, then more timer time, then the earlier day.
+            if (a.focusedDuration > b.focusedDuration
+                || (a.focusedDuration == b.focusedDuration
+                    && (a.timerDuration > b.timerDuration
+                        || (a.timerDuration == b.timerDuration && day.date < strongest->date))))
+                strongest = &day;
+        }
+        if (strongest) {
+            found.emplace_back(WeeklyHighlight::StrongestDay {
+                strongest->date, strongest->metrics.focusedDuration, strongest->sessionCount});
+        }
+    }
+
+    if (!analytics.subjects.empty()) {
+        const auto& top = analytics.subjects.front();
+        const bool singleSession = analytics.completedSessionCount == 1 && analytics.subjects.size() < 2;
+        if (top.totalStudyTime > 0.0 && !singleSession)
+            found.emplace_back(
+                WeeklyHighlight::TopSubject {top.subject, top.totalStudyTime, top.sessionCount});
+    }
+
+    if (analytics.metrics.longestFocusBlock > 0.0)
+        found.emplace_back(WeeklyHighlight::LongestFocus {analytics.metrics.longestFocusBlock});
+
+    if (!analytics.distractions.empty()) {
+        const auto& first = analytics.distractions.front();
+        if (first.duration >= minimumScoredDuration
+            && first.duration >= 0.05 * analytics.metrics.timerDuration)
+            found.emplace_back(
+                WeeklyHighlight::Distraction {first.displayName, first.duration, first.occurrences});
+    }
+
+    if (found.size() > maximumHighlights)
+        found.erase(found.begin() + maximumHighlights, found.end());
+    return found;
+}
+
+} // namespace AnalyticsCalculator

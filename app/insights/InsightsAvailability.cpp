@@ -1,0 +1,76 @@
+#include "app/insights/InsightsAvailability.h"
+
+#include "app/insights/AnalyticsCalendar.h"
+#include "app/model/StudySession.h"
+#include "app/model/accounting/AnalyticsEligibility.h"
+
+#include <set>
+
+namespace {
+
+QString days(std::int64_t count)
+{
+    return count == 1 ? QStringLiteral("day") : QStringLiteral("days");
+}
+
+} // namespace
+
+bool InsightsAvailability::countsSession(const StudySession& session, Date now)
+{
+    return analytics::isIncludedInAnalytics(session, now);
+}
+
+std::optional<Date> InsightsAvailability::studyDay(
+    const StudySession& session, const AnalyticsCalendar& calendar)
+{
+    return calendar.startOfDay(session.startDate());
+}
+
+InsightsAvailability InsightsAvailability::count(
+    std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar)
+{
+    InsightsAvailability result;
+    std::set<double> startsOfDay;
+    for (const auto& session : sessions) {
+        if (!session || !countsSession(*session, now))
+            continue;
+        ++result.completedSessions;
+        // A counted session has a finite start, so its day always exists;
+        // the fallback keeps the count honest if the calendar cannot place it.
+        const auto day = studyDay(*session, calendar);
+        startsOfDay.insert(
+            day ? day->secondsSinceReferenceDate() : session->startDate().secondsSinceReferenceDate());
+    }
+    result.activeStudyDays = static_cast<std::int64_t>(startsOfDay.size());
+    return result;
+}
+
+QString InsightsAvailability::title() const
+{
+    if (isReady())
+        return QStringLiteral("Insights are ready");
+    if (completedSessions != 0) {
+        const std::int64_t remaining = requiredStudyDays - activeStudyDays;
+        return QString::number(remaining) + QStringLiteral(" more study ") + days(remaining)
+            + QStringLiteral(" to go");
+    }
+    return QStringLiteral("Not enough study days yet");
+}
+
+QString InsightsAvailability::message() const
+{
+    if (isReady())
+        return QStringLiteral("Vantorelle has enough local study data to describe patterns.");
+    if (completedSessions != 0) {
+        return QStringLiteral("You have studied on ") + QString::number(activeStudyDays) + u' '
+            + days(activeStudyDays) + QStringLiteral(", of ") + QString::number(requiredStudyDays)
+            + QStringLiteral(
+                ". Below that, a comparison would be describing noise, so Vantorelle waits rather "
+                "than guessing.");
+    }
+    return QStringLiteral("Insights compare one week against another, so they need at least ")
+        + QString::number(requiredStudyDays)
+        + QStringLiteral(
+            " days of study before they can say anything true. Nothing is uploaded, and nothing is "
+            "inferred from sparse data.");
+}

@@ -1,0 +1,98 @@
+#include "app/insights/WeeklyAnalyticsText.h"
+
+#include "app/insights/AnalyticsCalendar.h"
+#include "app/insights/WeeklyComparison.h"
+#include "app/insights/WeeklyHighlight.h"
+#include "app/model/format/VTFormat.h"
+#include "app/model/values/Rounding.h"
+
+#include <cmath>
+
+namespace WeeklyAnalyticsText {
+
+namespace {
+
+const QString emDashSeparator = QStringLiteral(" \u2014 ");
+
+QString plural(std::int64_t count, const QString& singular)
+{
+    return QString::number(count) + u' ' + singular + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString sign(double change)
+{
+    return change >= 0.0 ? QStringLiteral("+") : QStringLiteral("\u2212");
+}
+
+// Sizes of at most this much count as no change.
+constexpr double unchangedLimit = 0.0001;
+
+ComparisonChange changeOf(double change, bool lowerIsBetter = false)
+{
+    if (!(std::fabs(change) > unchangedLimit))
+        return ComparisonChange::unchanged;
+    const bool higher = change > 0.0;
+    return higher != lowerIsBetter ? ComparisonChange::improved : ComparisonChange::worsened;
+}
+
+} // namespace
+
+QString highlightText(
+    const WeeklyHighlight& highlight, const AnalyticsCalendar& calendar, const QLocale& locale)
+{
+    if (const auto* day = highlight.as<WeeklyHighlight::StrongestDay>()) {
+        const QDate local = calendar.localDate(day->date);
+        const QString weekday
+            = local.isValid() ? locale.dayName(local.dayOfWeek(), QLocale::LongFormat) : QString();
+        return weekday + QStringLiteral(" was the strongest day") + emDashSeparator
+            + VTFormat::compactDuration(day->focusedDuration) + QStringLiteral(" focused across ")
+            + plural(day->sessionCount, QStringLiteral("session")) + u'.';
+    }
+    if (const auto* subject = highlight.as<WeeklyHighlight::TopSubject>()) {
+        return subject->subject + QStringLiteral(" took the most time") + emDashSeparator
+            + VTFormat::compactDuration(subject->studyDuration) + QStringLiteral(" across ")
+            + plural(subject->sessionCount, QStringLiteral("session")) + u'.';
+    }
+    if (const auto* focus = highlight.as<WeeklyHighlight::LongestFocus>()) {
+        return QStringLiteral("The longest unbroken stretch of Focused work was ")
+            + VTFormat::compactDuration(focus->duration) + u'.';
+    }
+    const auto* distraction = highlight.as<WeeklyHighlight::Distraction>();
+    return distraction->name + QStringLiteral(" took ") + VTFormat::compactDuration(distraction->duration)
+        + QStringLiteral(" across ") + plural(distraction->occurrences, QStringLiteral("interval")) + u'.';
+}
+
+QString signedWholeNumberText(double change, const QString& suffix)
+{
+    const double size = rounding::halfAwayFromZero(std::fabs(change));
+    return sign(change) + QString::number(size, 'f', 0) + suffix;
+}
+
+QString signedDurationText(double change)
+{
+    return sign(change) + VTFormat::compactDuration(std::fabs(change));
+}
+
+std::vector<ComparisonRow> comparisonRows(const WeeklyComparison& c)
+{
+    std::vector<ComparisonRow> rows;
+    rows.push_back({QStringLiteral("Study time"), signedDurationText(c.studyTime), changeOf(c.studyTime)});
+    rows.push_back(
+        {QStringLiteral("Focused time"), signedDurationText(c.focusedTime), changeOf(c.focusedTime)});
+    if (c.focusScorePoints) {
+        rows.push_back({QStringLiteral("Focus score"),
+            signedWholeNumberText(*c.focusScorePoints, QStringLiteral(" points")),
+            changeOf(*c.focusScorePoints)});
+    } else {
+        rows.push_back(
+            {QStringLiteral("Focus score"), QStringLiteral("Not comparable"), ComparisonChange::unchanged});
+    }
+    const auto interruptions = static_cast<double>(c.interruptions);
+    rows.push_back({QStringLiteral("Interruptions"), signedWholeNumberText(interruptions),
+        changeOf(interruptions, /*lowerIsBetter=*/true)});
+    const auto sessions = static_cast<double>(c.sessionsCompleted);
+    rows.push_back({QStringLiteral("Sessions"), signedWholeNumberText(sessions), changeOf(sessions)});
+    return rows;
+}
+
+} // namespace WeeklyAnalyticsText
