@@ -65,7 +65,7 @@ QuellmarchEmptyState::QuellmarchEmptyState(const QString& title, const QString& 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, 34, 24, 34);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(maximumWidth);
+    column->setMaximumWidth(maximumColumnWidth);
     outer->addStretch(1);
     outer->addWidget(column, 100);
     outer->addStretch(1);

@@ -23,7 +23,7 @@ public:
     // The app's logo wins over a symbol; with neither there is no icon.
     static Icon icon(bool showsAppIcon, const std::optional<QString>& systemImage);
     static constexpr int iconSize = 52;
-    static constexpr int maximumWidth = 440;
+    static constexpr int maximumColumnWidth = 440;
 
     Icon shownIcon() const { return icon(m_showsAppIcon, m_systemImage); }
     VTTextBlock* titleText() const { return m_titleText; }

@@ -1,5 +1,6 @@
 #include "app/design/QuellmarchPage.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
@@ -12,30 +13,36 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     // sideways: its content follows the width.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    m_canvas->setAutoFillBackground(false);
-    setStyleSheet(QString());
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    layout->addLayout(m_row);
+    layout->addStretch(1);
     setWidget(m_canvas);
+    // Clear all the way down: the page shows the surface behind it. (Setting
+    // the scrolled widget turns its background filling on, so this comes after.)
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    m_canvas->setAutoFillBackground(false);
     setContent(content);
 }
 
 void QuellmarchPage::setContent(QWidget* content)
 {
-    auto* layout = static_cast<QVBoxLayout*>(m_canvas->layout());
     if (m_content == content)
         return;
-    if (m_content) {
-        layout->removeWidget(m_content);
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+    if (m_content)
         m_content->deleteLater();
-    }
     m_content = content;
     if (content) {
+        // Up to 1240 wide at the leading edge; the rest of a wide page stays empty.
         content->setMaximumWidth(maximumContentWidth);
-        layout->addWidget(content, 0, Qt::AlignTop | Qt::AlignLeft);
+        m_row->addWidget(content, 1);
+        m_row->addStretch(0);
     }
 }

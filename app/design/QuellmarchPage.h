@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QScrollArea>
 
+class QHBoxLayout;
+
 // The scrolling page of the main window's screens: content at most 1240 wide
 // at the leading edge, 40 of padding all round, on a clear background that
 // shows the surface behind it.
@@ -21,5 +23,6 @@ public:
 
 private:
     QWidget* m_canvas;
+    QHBoxLayout* m_row;
     QPointer<QWidget> m_content;
 };

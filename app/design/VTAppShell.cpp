@@ -37,8 +37,9 @@ class ContentPane : public VTWidget
 public:
     explicit ContentPane(QWidget* parent)
         : VTWidget(parent)
-        , m_border(new Border(this))
     {
+        // Created in the body: its own ChildAdded event reads m_border.
+        m_border = new Border(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumWidth(0);
         auto* layout = new QVBoxLayout(this);

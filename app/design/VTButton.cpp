@@ -154,7 +154,7 @@ QSize VTButton::sizeHint() const
     if (m_kind == Kind::link)
         return {static_cast<int>(textWidth), static_cast<int>(textHeight)};
     return {static_cast<int>(textWidth) + 2 * horizontalPadding,
-        std::max(minimumHeight, static_cast<int>(textHeight))};
+        std::max(minimumBoxHeight, static_cast<int>(textHeight))};
 }
 
 QSize VTButton::minimumSizeHint() const

@@ -49,7 +49,7 @@ public:
     // The look for the button's current state.
     VTLook currentLook() const;
 
-    static constexpr int minimumHeight = 38;
+    static constexpr int minimumBoxHeight = 38;
     static constexpr int horizontalPadding = 14;
     static constexpr qreal cornerRadius = 11;
     static constexpr qreal disabledSecondaryOpacity = 0.62;

@@ -3,6 +3,7 @@
 #include "app/design/VTFont.h"
 #include "app/design/VTSymbol.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -93,7 +94,7 @@ void VTNavigationRow::setSelected(bool selected)
 void VTNavigationRow::refresh()
 {
     m_transition->setLook(
-        look(m_selected, m_hovering, hasFocus(), VTAppearance::instance().increasedContrast()));
+        look(m_selected, m_hovering, isFocused(), VTAppearance::instance().increasedContrast()));
 }
 
 QSize VTNavigationRow::sizeHint() const
@@ -101,7 +102,7 @@ QSize VTNavigationRow::sizeHint() const
     const QFontMetricsF metrics(titleFont(m_selected));
     const int width = 2 * horizontalPadding + iconFrame + spacing
         + static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
-    return {width, std::max(minimumHeight, static_cast<int>(std::ceil(metrics.height())))};
+    return {width, std::max(minimumRowHeight, static_cast<int>(std::ceil(metrics.height())))};
 }
 
 QSize VTNavigationRow::minimumSizeHint() const
@@ -125,6 +126,8 @@ void VTNavigationRow::leaveEvent(QEvent* event)
 
 void VTNavigationRow::focusInEvent(QFocusEvent* event)
 {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
     refresh();
 }

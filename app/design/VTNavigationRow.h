@@ -20,8 +20,10 @@ public:
     void setSystemImage(const QString& systemImage);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    // Keyboard focus of the row's button.
-    bool isFocused() const { return hasFocus(); }
+    // Keyboard focus of the row's button, shown as a ring only when it came
+    // from keyboard navigation (Tab, Backtab or a shortcut), not when the
+    // window hands its first focus to the row.
+    bool isFocused() const { return hasFocus() && m_keyboardFocus; }
     bool isHovering() const { return m_hovering; }
 
     static VTLook look(bool selected, bool hovering, bool focused, bool increasedContrast);
@@ -29,7 +31,7 @@ public:
     static VTColor titleColor(bool selected);
     static QFont titleFont(bool selected);
     static constexpr qreal cornerRadius = 7;
-    static constexpr int minimumHeight = 38;
+    static constexpr int minimumRowHeight = 38;
     static constexpr int horizontalPadding = 11;
     static constexpr int animationMs = 100;
 
@@ -53,5 +55,6 @@ private:
     QString m_systemImage;
     bool m_selected;
     bool m_hovering = false;
+    bool m_keyboardFocus = false;
     VTLookTransition* m_transition;
 };

@@ -26,8 +26,8 @@ VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(minimumTimerWidth);
+    setMaximumWidth(maximumTimerWidth);
     m_columnLayout->setContentsMargins(24, 24, 24, 24);
     m_columnLayout->setSpacing(8);
     m_columnLayout->addWidget(m_badge, 0, Qt::AlignHCenter);
@@ -182,17 +182,17 @@ int VTSessionTimer::columnHeight(int width) const
 
 QSize VTSessionTimer::sizeHint() const
 {
-    return {idealWidth, heightForWidth(idealWidth)};
+    return {idealTimerWidth, heightForWidth(idealTimerWidth)};
 }
 
 QSize VTSessionTimer::minimumSizeHint() const
 {
-    return {minimumWidth, heightForWidth(minimumWidth)};
+    return {minimumTimerWidth, heightForWidth(minimumTimerWidth)};
 }
 
 int VTSessionTimer::heightForWidth(int width) const
 {
-    const int w = std::clamp(width, minimumWidth, maximumWidth);
+    const int w = std::clamp(width, minimumTimerWidth, maximumTimerWidth);
     return showsRing(m_mode) ? w : columnHeight(w);
 }
 

@@ -60,9 +60,9 @@ public:
     };
     static Arc arc(double progress);
 
-    static constexpr int minimumWidth = 230;
-    static constexpr int idealWidth = 280;
-    static constexpr int maximumWidth = 300;
+    static constexpr int minimumTimerWidth = 230;
+    static constexpr int idealTimerWidth = 280;
+    static constexpr int maximumTimerWidth = 300;
     static constexpr qreal ringWidth = 16;
     static constexpr int clockSize = 64;
     static constexpr qreal clockMinimumScale = 0.65;

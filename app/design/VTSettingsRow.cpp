@@ -87,16 +87,16 @@ void VTSettingsRow::refresh()
 QSize VTSettingsRow::sizeHint() const
 {
     const QSize hint = m_layout->sizeHint();
-    return {hint.width(), std::max(minimumHeight, hint.height())};
+    return {hint.width(), std::max(minimumRowHeight, hint.height())};
 }
 
 QSize VTSettingsRow::minimumSizeHint() const
 {
     const QSize min = m_layout->minimumSize();
-    return {min.width(), minimumHeight};
+    return {min.width(), minimumRowHeight};
 }
 
 int VTSettingsRow::heightForWidth(int width) const
 {
-    return std::max(minimumHeight, m_layout->heightForWidth(width));
+    return std::max(minimumRowHeight, m_layout->heightForWidth(width));
 }

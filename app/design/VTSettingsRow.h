@@ -28,7 +28,7 @@ public:
     VTTextBlock* labelBlock() const { return m_label; }
 
     static constexpr int verticalPadding = 11;
-    static constexpr int minimumHeight = 40;
+    static constexpr int minimumRowHeight = 40;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

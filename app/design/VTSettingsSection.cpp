@@ -93,7 +93,9 @@ void VTSettingsSection::addRow(QWidget* row)
 
 int VTSettingsSection::dividerCount() const
 {
-    return static_cast<int>(m_card->findChildren<Divider*>(QString(), Qt::FindDirectChildrenOnly).size());
+    return static_cast<int>(
+        m_card->findChildren<QWidget*>(QStringLiteral("vtSettingsDivider"), Qt::FindDirectChildrenOnly)
+            .size());
 }
 
 void VTSettingsSection::adoptControls(QWidget* widget)

@@ -1,0 +1,526 @@
+// Every component painted offscreen at its minimum size without a single Qt
+// warning, plus the behaviour that only shows once widgets are laid out:
+// appearance changes, wide and narrow arrangements, sizes and accessibility.
+#include "app/design/FocusScoreUnavailableNote.h"
+#include "app/design/HoverableRowModifier.h"
+#include "app/design/PageHeader.h"
+#include "app/design/QuellmarchEmptyState.h"
+#include "app/design/QuellmarchPage.h"
+#include "app/design/SectionCard.h"
+#include "app/design/StatusBadge.h"
+#include "app/design/VTAppShell.h"
+#include "app/design/VTButton.h"
+#include "app/design/VTDisclosure.h"
+#include "app/design/VTFitLayout.h"
+#include "app/design/VTGreetingHeader.h"
+#include "app/design/VTInputFieldModifier.h"
+#include "app/design/VTInteractiveRow.h"
+#include "app/design/VTLargeSurface.h"
+#include "app/design/VTMetric.h"
+#include "app/design/VTModal.h"
+#include "app/design/VTNavigationRow.h"
+#include "app/design/VTPrivacyNote.h"
+#include "app/design/VTProportionBar.h"
+#include "app/design/VTSection.h"
+#include "app/design/VTSectionHeader.h"
+#include "app/design/VTSessionTimer.h"
+#include "app/design/VTSettingsRow.h"
+#include "app/design/VTSettingsSection.h"
+#include "app/design/VTStateChip.h"
+#include "app/design/VTSwitchStyle.h"
+#include "app/design/VTTextBlock.h"
+#include "app/design/VTValueRow.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QStringList* capturedWarnings = nullptr;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && capturedWarnings)
+        capturedWarnings->append(message);
+}
+
+// Fails the test on any Qt warning, and gives each test a light, motionless
+// appearance to start from.
+class DesignWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        capturedWarnings = &m_warnings;
+        m_previousHandler = qInstallMessageHandler(captureWarnings);
+        VTAppearance& a = VTAppearance::instance();
+        a.setMode(VTAppearance::Mode::light);
+        a.setReduceMotion(true);
+        a.setIncreasedContrast(false);
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(m_previousHandler);
+        capturedWarnings = nullptr;
+        EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join(QLatin1Char('\n')).toStdString();
+        VTAppearance::instance().setReduceMotion(std::nullopt);
+        VTAppearance::instance().setMode(VTAppearance::Mode::light);
+    }
+
+    // Shows `widget` in a window of its own without size constraints (the
+    // offscreen platform warns about those) at `size`.
+    QWidget* host(QWidget* widget, QSize size)
+    {
+        if (!m_host || widget->parent() != m_host.get()) {
+            m_host = std::make_unique<QWidget>();
+            widget->setParent(m_host.get());
+        }
+        widget->setGeometry(QRect(QPoint(0, 0), size));
+        // Away from the pointer's resting place, so nothing starts hovered.
+        m_host->move(400, 400);
+        m_host->resize(size);
+        m_host->show();
+        QCoreApplication::processEvents();
+        return widget;
+    }
+
+    // The smallest size the widget asks for (its height for that width when
+    // its height depends on it).
+    static QSize minimumSizeOf(QWidget* widget)
+    {
+        widget->ensurePolished();
+        QSize size = widget->minimumSizeHint().expandedTo(widget->minimumSize()).expandedTo(QSize(1, 1));
+        if (widget->hasHeightForWidth())
+            size.setHeight(std::max(size.height(), widget->heightForWidth(size.width())));
+        return size;
+    }
+
+    // Paints `widget` at its minimum size and returns the picture.
+    QImage paintAtMinimum(QWidget* widget)
+    {
+        const QSize size = minimumSizeOf(widget);
+        host(widget, size);
+        const QImage image = widget->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), size * image.devicePixelRatio());
+        return image;
+    }
+
+    QStringList m_warnings;
+    QtMessageHandler m_previousHandler = nullptr;
+    std::unique_ptr<QWidget> m_host;
+};
+
+QWidget* text(const QString& s)
+{
+    auto* block = new VTTextBlock;
+    VTTextLine line;
+    line.text = s;
+    line.style.font = VTFont::body();
+    block->setLines({line});
+    return block;
+}
+
+QColor pixel(QWidget* widget, QPoint at)
+{
+    return widget->grab().toImage().pixelColor(at);
+}
+
+} // namespace
+
+// ---- one paint per component at its minimum size ----
+
+TEST_F(DesignWidgetTest, PaintsSection)
+{
+    for (auto elevation : {VTElevation::flat, VTElevation::raised, VTElevation::inset})
+        paintAtMinimum(new VTSection(QStringLiteral("Title"), QStringLiteral("Subtitle"), elevation,
+            new VTButton(VTButton::Kind::link, QStringLiteral("Edit")), text(QStringLiteral("x"))));
+}
+
+TEST_F(DesignWidgetTest, PaintsMetricValueRowAndChip)
+{
+    paintAtMinimum(new VTMetric(QStringLiteral("Focused"), QStringLiteral("2h 5m"), VTMetricProminence::hero,
+        VTPalette::focused, QStringLiteral("checkmark.circle.fill"), QStringLiteral("help"),
+        QStringLiteral("context")));
+    paintAtMinimum(new VTValueRow(
+        QStringLiteral("Neutral"), QStringLiteral("5m"), QStringLiteral("circle"), VTPalette::neutral, true));
+    paintAtMinimum(new VTStateChip(QStringLiteral("Focused"), QStringLiteral("checkmark.circle.fill"),
+        VTPalette::focused, QStringLiteral("42m")));
+}
+
+TEST_F(DesignWidgetTest, PaintsInteractiveRowInEveryState)
+{
+    auto* row = new VTInteractiveRow(true, true, 10, text(QStringLiteral("Row")));
+    paintAtMinimum(row);
+    row->setSelected(false);
+    row->setFocused(false);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    row->grab();
+}
+
+TEST_F(DesignWidgetTest, PaintsProportionBarWithItsParts)
+{
+    const QList<VTProportion> parts {
+        {QStringLiteral("f"), QStringLiteral("Focused"), 30, VTPalette::focused, {}},
+        {QStringLiteral("n"), QStringLiteral("Neutral"), 0, VTPalette::neutral, {}},
+        {QStringLiteral("d"), QStringLiteral("Distracted"), 10, VTPalette::distracted, {}},
+    };
+    auto* bar = new VTProportionBar(parts, 12);
+    paintAtMinimum(bar);
+    host(bar, QSize(101, 12));
+    // 74.25 of focused, a gap, nothing for neutral, a gap, 24.75 of distracted.
+    EXPECT_EQ(pixel(bar, {30, 6}), VTPalette::focused.resolved());
+    EXPECT_EQ(pixel(bar, {88, 6}), VTPalette::distracted.resolved());
+    EXPECT_EQ(bar->accessibleName(), QStringLiteral("Focused 75 percent, Distracted 25 percent"));
+    paintAtMinimum(new VTProportionBar({}, 10));
+}
+
+TEST_F(DesignWidgetTest, PaintsDisclosureAndTogglesIt)
+{
+    auto* content = text(QStringLiteral("Hidden until expanded"));
+    auto* disclosure
+        = new VTDisclosure(QStringLiteral("Advanced"), QStringLiteral("Rarely needed"), false, content);
+    paintAtMinimum(disclosure);
+    host(disclosure, QSize(300, 200));
+    EXPECT_FALSE(content->isVisible());
+
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(disclosure->header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Advanced, Rarely needed"));
+    EXPECT_EQ(header->text(QAccessible::Value), QStringLiteral("Collapsed"));
+
+    QSignalSpy spy(disclosure, &VTDisclosure::expandedChanged);
+    QTest::mouseClick(disclosure->header(), Qt::LeftButton, {}, QPoint(disclosure->header()->width() - 2, 4));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(header->text(QAccessible::Value), QStringLiteral("Expanded"));
+    // Reduced motion: the chevron is already down.
+    EXPECT_EQ(disclosure->header()->chevronAngle(), 90);
+    disclosure->grab();
+}
+
+TEST_F(DesignWidgetTest, PaintsPageHeaderCardAndBadges)
+{
+    paintAtMinimum(new PageHeader(QStringLiteral("History"), QStringLiteral("Every session"),
+        new VTButton(VTButton::Kind::primary, QStringLiteral("New"))));
+    for (auto style :
+        {SectionCard::Style::primary, SectionCard::Style::secondary, SectionCard::Style::borderless})
+        paintAtMinimum(new SectionCard(QStringLiteral("Today"), QStringLiteral("2 sessions"),
+            QStringLiteral("calendar"), style, nullptr, text(QStringLiteral("x"))));
+    for (int tone = 0; tone <= static_cast<int>(QuellmarchStatusTone::unclassified); ++tone)
+        paintAtMinimum(new StatusBadge(
+            QStringLiteral("Status"), QStringLiteral("pause.fill"), static_cast<QuellmarchStatusTone>(tone)));
+}
+
+TEST_F(DesignWidgetTest, PaintsEveryButtonInEveryState)
+{
+    for (auto kind : {VTButton::Kind::primary, VTButton::Kind::secondary, VTButton::Kind::destructive,
+             VTButton::Kind::link}) {
+        auto* button = new VTButton(kind, QStringLiteral("Action"));
+        paintAtMinimum(button);
+        button->setDown(true);
+        button->grab();
+        button->setEnabled(false);
+        button->grab();
+    }
+}
+
+TEST_F(DesignWidgetTest, PaintsEmptyStatesAndNotes)
+{
+    paintAtMinimum(new QuellmarchEmptyState(QStringLiteral("No sessions yet"), QStringLiteral("Start one."),
+        QStringLiteral("book.closed"), false, new VTButton(VTButton::Kind::primary, QStringLiteral("Start")),
+        nullptr));
+    paintAtMinimum(new QuellmarchEmptyState(
+        QStringLiteral("Empty"), QStringLiteral("Nothing here."), std::nullopt, true, nullptr, nullptr));
+    paintAtMinimum(new FocusScoreUnavailableNote(30, true));
+}
+
+TEST_F(DesignWidgetTest, PaintsRowsFieldsAndNavigation)
+{
+    auto* row = text(QStringLiteral("Row"));
+    HoverableRowModifier::apply(row, true);
+    paintAtMinimum(row);
+    auto* field = vtInputField(new QLineEdit(QStringLiteral("Subject")));
+    paintAtMinimum(field);
+    paintAtMinimum(new VTNavigationRow(QStringLiteral("Today"), QStringLiteral("sun.max"), true));
+}
+
+TEST_F(DesignWidgetTest, PaintsShellAndPage)
+{
+    auto* page = new QuellmarchPage(text(QStringLiteral("Page")));
+    paintAtMinimum(page);
+    paintAtMinimum(
+        new VTAppShell(text(QStringLiteral("Sidebar")), new QuellmarchPage(text(QStringLiteral("x")))));
+}
+
+TEST_F(DesignWidgetTest, PaintsHeadersSurfaceAndPrivacyNote)
+{
+    paintAtMinimum(new VTSectionHeader(QStringLiteral("Tracking"), QString()));
+    paintAtMinimum(new VTGreetingHeader(QStringLiteral("Good evening"), QStringLiteral("Two sessions today"),
+        new VTButton(VTButton::Kind::primary, QStringLiteral("Start"))));
+    paintAtMinimum(new VTLargeSurface(24, text(QStringLiteral("Block"))));
+    paintAtMinimum(new VTPrivacyNote(QStringLiteral("Everything stays on this computer.")));
+}
+
+TEST_F(DesignWidgetTest, PaintsTimerInBothModes)
+{
+    paintAtMinimum(new VTSessionTimer(VTSessionTimer::Mode::countdown, 0.25, QStringLiteral("22:30"),
+        QStringLiteral("Running"), false, std::nullopt,
+        new VTButton(VTButton::Kind::primary, QStringLiteral("Pause"))));
+    paintAtMinimum(new VTSessionTimer(VTSessionTimer::Mode::elapsed, 0, QStringLiteral("1:02:03"),
+        QStringLiteral("Paused"), true, 90.0, nullptr));
+}
+
+TEST_F(DesignWidgetTest, PaintsModal)
+{
+    paintAtMinimum(new VTModal(QStringLiteral("Unfinished session"), std::nullopt,
+        text(QStringLiteral("Body")), new VTButton(VTButton::Kind::primary, QStringLiteral("Continue"))));
+}
+
+TEST_F(DesignWidgetTest, PaintsSettingsSectionAndRows)
+{
+    paintAtMinimum(new VTSettingsSection(QStringLiteral("General"), std::nullopt,
+        {new VTSettingsRow(QStringLiteral("Start hidden"), QStringLiteral("Only the menu-bar item"),
+             QStringLiteral("eye.slash"), new QCheckBox),
+            new VTSettingsRow(QStringLiteral("Sounds"), std::nullopt, QString(), new QCheckBox)}));
+}
+
+// ---- behaviour that needs a laid-out widget ----
+
+TEST_F(DesignWidgetTest, ColoursFollowAChangeOfAppearanceWithoutRebuilding)
+{
+    auto* section = new VTSection(
+        QStringLiteral("Title"), std::nullopt, VTElevation::raised, nullptr, text(QStringLiteral("x")));
+    host(section, QSize(300, 120));
+    const QPoint insidePadding(8, 100);
+    EXPECT_EQ(pixel(section, insidePadding), VTPalette::color(VTRole::cardBackground, VTColorScheme::light));
+    VTAppearance::instance().setMode(VTAppearance::Mode::dark);
+    EXPECT_EQ(pixel(section, insidePadding), VTPalette::color(VTRole::cardBackground, VTColorScheme::dark));
+}
+
+TEST_F(DesignWidgetTest, SectionWithoutHeadingHidesItsAccessory)
+{
+    auto* accessory = new VTButton(VTButton::Kind::link, QStringLiteral("Edit"));
+    auto* section
+        = new VTSection(std::nullopt, std::nullopt, VTElevation::inset, accessory, text(QStringLiteral("x")));
+    host(section, QSize(300, 100));
+    EXPECT_FALSE(section->isHeadingShown());
+    EXPECT_FALSE(accessory->isVisible());
+    // The content starts at the top of the padded area.
+    EXPECT_EQ(section->content()->y(), 14);
+    section->setSubtitle(QStringLiteral("Only a subtitle"));
+    EXPECT_TRUE(section->isHeadingShown());
+    EXPECT_TRUE(accessory->isVisible());
+}
+
+TEST_F(DesignWidgetTest, PageHeaderPutsActionsUnderTheTitleWhenNarrow)
+{
+    auto* actions = new VTButton(VTButton::Kind::primary, QStringLiteral("New session"));
+    auto* header = new PageHeader(QStringLiteral("History"), QStringLiteral("Every session"), actions);
+    host(header, QSize(800, header->heightForWidth(800)));
+    EXPECT_EQ(header->fitLayout()->currentArrangement(), VTFitLayout::Arrangement::wide);
+    EXPECT_EQ(actions->geometry().right(), 799);
+
+    host(header, QSize(150, header->heightForWidth(150)));
+    EXPECT_EQ(header->fitLayout()->currentArrangement(), VTFitLayout::Arrangement::narrow);
+    EXPECT_EQ(actions->x(), 0);
+    EXPECT_EQ(actions->y(), header->titleBlock()->geometry().bottom() + 1 + 14);
+}
+
+TEST_F(DesignWidgetTest, SettingsRowMovesTheControlBelowAndKeepsItsMinimumHeight)
+{
+    auto* control = new VTButton(VTButton::Kind::secondary, QStringLiteral("5 minutes"));
+    auto* row = new VTSettingsRow(QStringLiteral("Inactivity threshold"),
+        QStringLiteral("Time without input before it counts as inactive"), QStringLiteral("moon.zzz"),
+        control);
+    host(row, QSize(220, row->heightForWidth(220)));
+    EXPECT_EQ(row->fitLayout()->currentArrangement(), VTFitLayout::Arrangement::narrow);
+    EXPECT_EQ(control->x(), 0);
+    EXPECT_EQ(control->y(), row->labelBlock()->geometry().bottom() + 1 + 10);
+
+    // A short row is 40 high: the padding counts towards the minimum.
+    auto* small = new VTSettingsRow(QStringLiteral("Sounds"), QString(), QString(), nullptr);
+    EXPECT_EQ(small->heightForWidth(400), VTSettingsRow::minimumRowHeight);
+    delete small;
+}
+
+TEST_F(DesignWidgetTest, SettingsSectionSeparatesRowsAndMakesTogglesSwitches)
+{
+    auto* toggle = new QCheckBox;
+    auto* one = new VTSettingsSection(std::nullopt, std::nullopt,
+        {new VTSettingsRow(QStringLiteral("A"), std::nullopt, QString(), toggle)});
+    EXPECT_EQ(one->dividerCount(), 0);
+    EXPECT_EQ(one->header(), nullptr);
+    EXPECT_EQ(toggle->style(), VTSwitchStyle::shared());
+    delete one;
+
+    auto* three = new VTSettingsSection(std::nullopt, QStringLiteral("Subtitle only"),
+        {new VTSettingsRow(QStringLiteral("A"), std::nullopt, QString(), nullptr),
+            new VTSettingsRow(QStringLiteral("B"), std::nullopt, QString(), nullptr),
+            new VTSettingsRow(QStringLiteral("C"), std::nullopt, QString(), nullptr)});
+    EXPECT_EQ(three->dividerCount(), 2);
+    ASSERT_NE(three->header(), nullptr);
+    EXPECT_EQ(three->header()->accessibleName(), QStringLiteral("Subtitle only"));
+    delete three;
+}
+
+TEST_F(DesignWidgetTest, TimerIsSquareWhenCountingDownWithinItsWidthLimits)
+{
+    auto* countdown = new VTSessionTimer(VTSessionTimer::Mode::countdown, 0.5, QStringLiteral("12:00"),
+        QStringLiteral("Running"), false, std::nullopt, nullptr);
+    EXPECT_EQ(countdown->heightForWidth(260), 260);
+    EXPECT_EQ(countdown->heightForWidth(100), VTSessionTimer::minimumTimerWidth);
+    EXPECT_EQ(countdown->heightForWidth(500), VTSessionTimer::maximumTimerWidth);
+    EXPECT_EQ(countdown->minimumWidth(), 230);
+    EXPECT_EQ(countdown->maximumWidth(), 300);
+    EXPECT_EQ(countdown->accessibleName(), QStringLiteral("Running, 12:00 remaining"));
+
+    countdown->setMode(VTSessionTimer::Mode::elapsed);
+    countdown->setPaused(true, 90);
+    countdown->setStatus(QStringLiteral("Paused"));
+    EXPECT_NE(countdown->heightForWidth(280), 280);
+    EXPECT_EQ(countdown->accessibleName(), QStringLiteral("Paused, 12:00 elapsed, paused for 1m 30s"));
+    delete countdown;
+}
+
+TEST_F(DesignWidgetTest, PageKeepsItsContentAtMost1240WideAtTheLeadingEdge)
+{
+    auto* content = text(QStringLiteral("Content"));
+    auto* page = new QuellmarchPage(content);
+    host(page, QSize(1600, 400));
+    EXPECT_EQ(content->width(), QuellmarchPage::maximumContentWidth);
+    EXPECT_EQ(content->mapTo(page, QPoint(0, 0)), QPoint(40, 40));
+
+    host(page, QSize(600, 400));
+    EXPECT_EQ(content->width(), 600 - 80);
+}
+
+TEST_F(DesignWidgetTest, ShellGivesTheSidebarItsMinimumFirst)
+{
+    auto* sidebar = text(QStringLiteral("Sidebar"));
+    auto* shell = new VTAppShell(sidebar, text(QStringLiteral("Content")));
+    host(shell, QSize(1000, 500));
+    EXPECT_GE(shell->sidebar()->parentWidget()->width(), VTAppShell::sidebarIdealWidth);
+    EXPECT_LE(shell->sidebar()->parentWidget()->width(), VTAppShell::sidebarMaximumWidth);
+    host(shell, QSize(250, 500));
+    EXPECT_EQ(shell->sidebar()->parentWidget()->width(), VTAppShell::sidebarMinimumWidth);
+    EXPECT_EQ(shell->contentPane()->y(), VTAppShell::spacing);
+}
+
+TEST_F(DesignWidgetTest, FocusNoteHidesItselfWhenTheScoreIsUsable)
+{
+    auto* note = new FocusScoreUnavailableNote(60, true);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_FALSE(note->message());
+    note->setSession(30, true);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->accessibleName(),
+        QStringLiteral("Focus score, not enough data. Record at least one minute of Focused or Distracted "
+                       "activity to show a focus score."));
+    delete note;
+}
+
+TEST_F(DesignWidgetTest, CompositesAreSingleAccessibilityElements)
+{
+    auto* metric = new VTMetric(QStringLiteral("Focus score"), QStringLiteral("87%"),
+        VTMetricProminence::primary, std::nullopt, QString(), QStringLiteral("Focused over scored time"));
+    host(metric, QSize(200, 60));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(metric);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Focus score, 87%"));
+    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Focused over scored time"));
+    EXPECT_EQ(iface->childCount(), 0);
+
+    auto* note = new FocusScoreUnavailableNote(0, false);
+    host(note, QSize(300, 60));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(note)->childCount(), 0);
+}
+
+TEST_F(DesignWidgetTest, NavigationRowShowsTheFocusRingOnlyForKeyboardFocus)
+{
+    auto* row = new VTNavigationRow(QStringLiteral("Today"), QStringLiteral("sun.max"), true);
+    host(row, QSize(220, 38));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_TRUE(iface->state().selected);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Today"));
+
+    m_host->activateWindow();
+    row->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(row->isFocused());
+    row->clearFocus();
+    row->setFocus(Qt::TabFocusReason);
+    if (row->hasFocus()) {
+        EXPECT_TRUE(row->isFocused());
+        EXPECT_EQ(pixel(row, {0, 19}), VTPalette::amber.resolved());
+    }
+}
+
+TEST_F(DesignWidgetTest, ButtonFollowsItsPressedAndEnabledState)
+{
+    auto* button = new VTButton(VTButton::Kind::primary, QStringLiteral("Start"));
+    host(button, button->sizeHint());
+    EXPECT_EQ(button->height(), VTButton::minimumBoxHeight);
+    EXPECT_EQ(button->currentLook(), PrimaryButtonStyle::look(true, false, false));
+    button->setDown(true);
+    EXPECT_EQ(button->currentLook(), PrimaryButtonStyle::look(true, true, false));
+    button->setDown(false);
+    button->setEnabled(false);
+    EXPECT_EQ(button->currentLook(), PrimaryButtonStyle::look(false, false, false));
+    // The disabled fill is amber at 0.16 over the window behind it.
+    const QColor behind = m_host->palette().color(QPalette::Window);
+    const QColor amber = VTPalette::amber.resolved();
+    const QColor drawn = pixel(button, {button->width() / 2, 3});
+    EXPECT_NEAR(drawn.redF(), behind.redF() + (amber.redF() - behind.redF()) * 0.16, 0.02);
+    EXPECT_NEAR(drawn.blueF(), behind.blueF() + (amber.blueF() - behind.blueF()) * 0.16, 0.02);
+}
+
+TEST_F(DesignWidgetTest, InputFieldTakesTheKitLook)
+{
+    auto* field = vtInputField(new QLineEdit);
+    EXPECT_EQ(field->font().pixelSize(), 14);
+    EXPECT_EQ(field->minimumHeight(), 38);
+    EXPECT_EQ(field->textMargins().left(), 12);
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(vtInputField(field), field);
+    host(field, QSize(200, 38));
+    EXPECT_EQ(pixel(field, {100, 19}), VTPalette::controlBackground.resolved());
+    VTAppearance::instance().setMode(VTAppearance::Mode::dark);
+    EXPECT_EQ(pixel(field, {100, 19}), VTPalette::color(VTRole::controlBackground, VTColorScheme::dark));
+    EXPECT_EQ(
+        field->palette().color(QPalette::Text), VTPalette::color(VTRole::primaryText, VTColorScheme::dark));
+}
+
+TEST_F(DesignWidgetTest, HoverableRowKeepsItsSelectionUnderThePointer)
+{
+    auto* row = text(QStringLiteral("Row"));
+    HoverableRowModifier* modifier = HoverableRowModifier::apply(row, true);
+    host(row, QSize(120, 30));
+    const QColor selected = pixel(row, {60, 2});
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(modifier->isHovered());
+    EXPECT_EQ(pixel(row, {60, 2}), selected);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    modifier->setSelected(false);
+    EXPECT_EQ(pixel(row, {60, 15}), m_host->palette().color(QPalette::Window));
+}
