@@ -30,17 +30,8 @@ StoredSessionTotals storedTotalsOf(const StudySessionFields& f)
     return totals;
 }
 
-} // namespace
-
-ReceiptActivitySample SessionSnapshot::sampleOf(const ActivitySegment& segment)
-{
-    const ActivitySegmentFields& f = segment.fields();
-    return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
-        storedValue::classification(f.classificationRawValue), f.isInactive,
-        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
-}
-
-SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
+// The session's own fields and stored totals, without its children.
+SessionSnapshot sessionFieldsOf(const StudySession& session)
 {
     const StudySessionFields& f = session.fields();
     SessionSnapshot snapshot;
@@ -55,6 +46,31 @@ SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
     if (f.calculationVersionStorage)
         snapshot.calculationVersionStorage = *f.calculationVersionStorage;
     snapshot.storedTotals = storedTotalsOf(f);
+    return snapshot;
+}
+
+// What the accounting reads: a session of an unknown version is shown by its
+// stored totals alone, so its segments are not copied.
+SessionSnapshot accountingSnapshotOf(const StudySession& session)
+{
+    if (!TrackingCalculationVersion::resolve(session.calculationVersionStorage()))
+        return sessionFieldsOf(session);
+    return SessionSnapshot::fromSession(session);
+}
+
+} // namespace
+
+ReceiptActivitySample SessionSnapshot::sampleOf(const ActivitySegment& segment)
+{
+    const ActivitySegmentFields& f = segment.fields();
+    return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
+        storedValue::classification(f.classificationRawValue), f.isInactive,
+        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
+}
+
+SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
+{
+    SessionSnapshot snapshot = sessionFieldsOf(session);
     const auto& segments = session.segments();
     snapshot.samples.reserve(segments.size());
     for (const auto& segment : segments)
@@ -105,7 +121,7 @@ namespace FocusCalculator {
 
 SessionAccounting accounting(const StudySession& session, double tolerance)
 {
-    return accounting(SessionSnapshot::fromSession(session), tolerance);
+    return accounting(accountingSnapshotOf(session), tolerance);
 }
 
 void recalculateTotals(StudySession& session)
@@ -135,7 +151,7 @@ namespace analytics {
 
 bool isIncludedInAnalytics(const StudySession& session, Date now)
 {
-    return isIncludedInAnalytics(SessionSnapshot::fromSession(session), now);
+    return isIncludedInAnalytics(accountingSnapshotOf(session), now);
 }
 
 } // namespace analytics

@@ -234,6 +234,58 @@ TEST(TrackingCalculationTest, SweepDoesNotDependOnTheSegmentOrder)
     }
 }
 
+// The sweep against the plain definition: every elementary span between
+// consecutive boundaries belongs to the highest-priority interval covering
+// it; neighbouring pieces of one owner within 0.01 s are joined.
+TEST(TrackingCalculationTest, SweepMatchesTheDefinitionOnCrowdedInput)
+{
+    std::mt19937 random(11);
+    const RC classes[]
+        = {RC::focused, RC::distracting, RC::neutral, RC::unclassified, RC::ignored, RC::inactive};
+    const Src sources[] = {Src::application, Src::browserFallback, Src::website, Src::localPDF, Src::system};
+    const QString ids[] = {idA(), idB(), idC()};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TCS::Interval> input;
+        const int count = 5 + round * 5;
+        for (int i = 0; i < count; ++i) {
+            // Small integer times make equal starts, equal ends and nesting common.
+            const int start = static_cast<int>(random() % 60);
+            const int length = 1 + static_cast<int>(random() % (i % 4 == 0 ? 50 : 6));
+            input.push_back(interval(
+                start, start + length, classes[random() % 6], sources[random() % 5], ids[random() % 3]));
+        }
+
+        std::vector<double> bounds;
+        for (const auto& i : input) {
+            bounds.push_back(i.start.secondsSinceReferenceDate());
+            bounds.push_back(i.end.secondsSinceReferenceDate());
+        }
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        std::vector<Piece> expected;
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            const TCS::Interval* owner = nullptr;
+            for (const auto& i : input) {
+                if (i.start.secondsSinceReferenceDate() <= bounds[k]
+                    && i.end.secondsSinceReferenceDate() > bounds[k]
+                    && (!owner || TCS::isHigherPriority(i, *owner)))
+                    owner = &i;
+            }
+            if (!owner)
+                continue;
+            if (!expected.empty() && expected.back().classification == owner->classification
+                && expected.back().source == owner->source && expected.back().id == owner->stableIdentifier
+                && std::abs(bounds[k] - expected.back().end) <= 0.01) {
+                expected.back().end = bounds[k + 1];
+                continue;
+            }
+            expected.push_back(Piece {
+                bounds[k], bounds[k + 1], owner->classification, owner->source, owner->stableIdentifier});
+        }
+        EXPECT_EQ(pieces(TCS::resolveOverlaps(input)), expected) << "round " << round;
+    }
+}
+
 TEST(TrackingCalculationTest, CutAtTheTimer)
 {
     const auto three = samples({{0, 20}, {20, 40, AC::neutral}, {40, 60, AC::distracting}});
