@@ -279,8 +279,10 @@ std::vector<Span> resolveSpans(const std::vector<Span>& spans, const IdentifierT
     admission.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
         admission.push_back(priorityKey(spans[i], i));
-    // By start, equal starts in priority order, fully equal ones in given order.
-    std::sort(admission.begin(), admission.end(), [&](const PriorityKey& a, const PriorityKey& b) {
+    // By start, equal starts in priority order, fully equal ones in given
+    // order. A session recorded by the engine lists its segments in time
+    // order already, which the check finds in one pass.
+    const auto admissionOrder = [&](const PriorityKey& a, const PriorityKey& b) {
         if (a.start != b.start)
             return a.start < b.start;
         if (higherKey(a, b, spans, ids))
@@ -288,7 +290,9 @@ std::vector<Span> resolveSpans(const std::vector<Span>& spans, const IdentifierT
         if (higherKey(b, a, spans, ids))
             return false;
         return a.position < b.position;
-    });
+    };
+    if (!std::is_sorted(admission.begin(), admission.end(), admissionOrder))
+        std::sort(admission.begin(), admission.end(), admissionOrder);
 
     std::vector<Span> pieces;
     pieces.reserve(spans.size());
