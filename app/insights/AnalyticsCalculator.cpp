@@ -20,15 +20,18 @@ namespace AnalyticsCalculator {
 
 namespace {
 
-// The shortest decimal text that reads back to the same double; a whole
-// number keeps ".0" so that "1" and "1.0" never name different moments.
+// The shortest decimal text that reads back to the same double, written out
+// in full (exponent form only below 1e-4 or from 1e16 on); a whole number
+// keeps ".0" so that "1" and "1.0" never name different moments.
 QString shortestDecimal(double value)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const auto length = static_cast<qsizetype>(result.ptr - buffer);
-    QString text = QString::fromLatin1(buffer, length);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+    const double size = std::fabs(value);
+    const bool exponent = std::isfinite(value) && value != 0.0 && (size < 1e-4 || size >= 1e16);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+        exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    if (std::isfinite(value) && !exponent && !text.contains(u'.'))
         text += QStringLiteral(".0");
     return text;
 }

@@ -6,12 +6,14 @@
 
 // The order of names that a file browser uses: by the locale's collation,
 // ignoring letter case, with runs of digits compared by their value
-// ("Chapter 9" before "Chapter 10").
+// ("Chapter 9" before "Chapter 10"). Under the bare "C" locale (where Qt
+// would compare code points and ignore both rules) English collation stands in.
 class LocalizedStandardOrder
 {
 public:
     explicit LocalizedStandardOrder(const QLocale& locale = QLocale())
-        : m_collator(locale)
+        : m_collator(
+            locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale)
     {
         m_collator.setCaseSensitivity(Qt::CaseInsensitive);
         m_collator.setNumericMode(true);
