@@ -15,6 +15,8 @@ packages=(
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11
   # fonts so that offscreen rendering has glyphs
   fonts-dejavu-core
+  # symbolic icons that the design kit draws its symbols from
+  adwaita-icon-theme
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
 )

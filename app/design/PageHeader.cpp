@@ -63,6 +63,5 @@ void PageHeader::refresh()
         lines << subtitle;
     }
     m_titleBlock->setLines(lines);
-    m_titleBlock->setAccessibleRole(QAccessible::Heading);
     updateGeometry();
 }

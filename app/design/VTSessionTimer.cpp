@@ -1,5 +1,6 @@
 #include "app/design/VTSessionTimer.h"
 
+#include "app/design/VTRollingText.h"
 #include "app/design/VTTextBlock.h"
 #include "app/model/format/VTFormat.h"
 
@@ -20,7 +21,9 @@ VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, 
     , m_badge(new StatusBadge(status, QString(), QuellmarchStatusTone::success, m_column))
     , m_clock(new VTTextBlock(m_column))
     , m_caption(new VTTextBlock(m_column))
-    , m_pausedLine(new VTTextBlock(m_column))
+    , m_pausedLine(
+          new VTRollingText(VTFont::system(13, VTFont::Weight::medium, VTFont::Design::standard, true),
+              VTPalette::secondaryText, m_column))
     , m_drawnProgress(new VTNumberTransition(this, progressAnimationMs, QEasingCurve::InOutQuad))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -34,7 +37,7 @@ VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, 
     m_columnLayout->addWidget(m_clock);
     m_columnLayout->addWidget(m_caption);
     m_columnLayout->addWidget(m_pausedLine);
-    for (VTTextBlock* text : {m_clock, m_caption, m_pausedLine})
+    for (VTTextBlock* text : {m_clock, m_caption})
         text->setAlignment(Qt::AlignHCenter);
     m_drawnProgress->setValueNow(progress);
     setPrimaryAction(primaryAction);
@@ -159,13 +162,8 @@ void VTSessionTimer::refresh()
     m_caption->setLines({caption});
 
     const auto paused = pausedText(m_pausedDuration);
-    if (paused) {
-        VTTextLine line;
-        line.text = *paused;
-        line.style.font = VTFont::system(13, VTFont::Weight::medium, VTFont::Design::standard, true);
-        line.color = VTPalette::secondaryText;
-        m_pausedLine->setLines({line});
-    }
+    if (paused)
+        m_pausedLine->setText(*paused);
     m_pausedLine->setVisible(paused.has_value());
 
     setAccessibleName(spokenSummary(m_status, m_time, m_mode, m_pausedDuration));

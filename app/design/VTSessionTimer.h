@@ -7,6 +7,7 @@
 
 class QVBoxLayout;
 class VTNumberTransition;
+class VTRollingText;
 class VTTextBlock;
 
 // The large round timer of the active session: status badge, clock, a word
@@ -94,6 +95,6 @@ private:
     StatusBadge* m_badge;
     VTTextBlock* m_clock;
     VTTextBlock* m_caption;
-    VTTextBlock* m_pausedLine;
+    VTRollingText* m_pausedLine;
     VTNumberTransition* m_drawnProgress;
 };

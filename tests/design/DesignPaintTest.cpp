@@ -21,6 +21,7 @@
 #include "app/design/VTNavigationRow.h"
 #include "app/design/VTPrivacyNote.h"
 #include "app/design/VTProportionBar.h"
+#include "app/design/VTRollingText.h"
 #include "app/design/VTSection.h"
 #include "app/design/VTSectionHeader.h"
 #include "app/design/VTSessionTimer.h"
@@ -28,6 +29,7 @@
 #include "app/design/VTSettingsSection.h"
 #include "app/design/VTStateChip.h"
 #include "app/design/VTSwitchStyle.h"
+#include "app/design/VTSymbol.h"
 #include "app/design/VTTextBlock.h"
 #include "app/design/VTValueRow.h"
 
@@ -37,6 +39,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -523,4 +526,48 @@ TEST_F(DesignWidgetTest, HoverableRowKeepsItsSelectionUnderThePointer)
     QCoreApplication::sendEvent(row, &leave);
     modifier->setSelected(false);
     EXPECT_EQ(pixel(row, {60, 15}), m_host->palette().color(QPalette::Window));
+}
+
+TEST_F(DesignWidgetTest, PauseLineRollsOnlyItsChangingTail)
+{
+    EXPECT_EQ(VTRollingText::sharedPrefixLength(
+                  QStringLiteral("Paused for 1m 30s"), QStringLiteral("Paused for 1m 31s")),
+        15);
+    EXPECT_EQ(VTRollingText::sharedPrefixLength(QString(), QStringLiteral("x")), 0);
+
+    auto* line = new VTRollingText(VTFont::body(), VTPalette::secondaryText);
+    host(line, QSize(200, 20));
+    line->setText(QStringLiteral("Paused for 59s"));
+    line->setText(QStringLiteral("Paused for 1m"));
+    EXPECT_FALSE(line->isRolling()) << "reduced motion switches at once";
+    EXPECT_EQ(line->accessibleName(), QStringLiteral("Paused for 1m"));
+
+    VTAppearance::instance().setReduceMotion(false);
+    line->setText(QStringLiteral("Paused for 1m 1s"));
+    EXPECT_TRUE(line->isRolling());
+    line->grab();
+}
+
+TEST_F(DesignWidgetTest, ThemeSymbolsAreDrawnInTheirColour)
+{
+    // A symbol from the freedesktop theme and one drawn by the project.
+    for (const char* name : {"magnifyingglass", "info.circle"}) {
+        ASSERT_TRUE(VTSymbol::isAvailable(QString::fromLatin1(name))) << name;
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        VTSymbol::paint(painter, image.rect(), QString::fromLatin1(name), QColor(255, 0, 0), 24);
+        painter.end();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200) {
+                    EXPECT_EQ(c.rgb(), QColor(255, 0, 0).rgb()) << name;
+                    ++red;
+                }
+            }
+        }
+        EXPECT_GT(red, 20) << name;
+    }
 }
