@@ -67,7 +67,7 @@ public:
         return storedValue::classification(m_f.classificationRawValue);
     }
     void setClassification(ActivityClassification v) { setClassificationRawValue(toRawValue(v)); }
-    // Nothing removes the text.
+    // Writes "filename" or "manual"; no value removes the text.
     void setLabelSource(std::optional<BrowserPDFLabelSource> v)
     {
         setLabelSourceRawValue(v ? std::optional<QString>(toRawValue(*v)) : std::nullopt);

@@ -2,6 +2,8 @@
 
 #include "app/model/RawValueEnum.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 // The states and kinds that the stored study record holds. Records keep each
 // as its raw text; see the record getters for the fall-back a record applies
 // to a text it does not recognise.
@@ -98,6 +100,25 @@ template<> struct RawValueTraits<BrowserFallbackReason>
         "extensionDisconnected", "privateOrRestricted", "applicationSwitch", "inactivity", "paused",
         "unknown"};
 };
+
+// In JSON each of these is a single string holding its raw text. Decoding a
+// text that names no case (or a value that is not a string) fails the way
+// nlohmann's get<>() reports a bad document: it throws json::exception, which
+// the surrounding format's reader catches and judges.
+void to_json(nlohmann::json& json, ActivityClassification value);
+void from_json(const nlohmann::json& json, ActivityClassification& value);
+void to_json(nlohmann::json& json, StudySessionStatus value);
+void from_json(const nlohmann::json& json, StudySessionStatus& value);
+void to_json(nlohmann::json& json, StudySessionMode value);
+void from_json(const nlohmann::json& json, StudySessionMode& value);
+void to_json(nlohmann::json& json, SessionTimingMode value);
+void from_json(const nlohmann::json& json, SessionTimingMode& value);
+void to_json(nlohmann::json& json, ConfirmedStudyState value);
+void from_json(const nlohmann::json& json, ConfirmedStudyState& value);
+void to_json(nlohmann::json& json, ConfirmedStudyStateSource value);
+void from_json(const nlohmann::json& json, ConfirmedStudyStateSource& value);
+void to_json(nlohmann::json& json, BrowserFallbackReason value);
+void from_json(const nlohmann::json& json, BrowserFallbackReason& value);
 
 // Readers of stored raw texts. The store never hands a missing or unknown
 // value onwards where a case is expected; these are the fixed substitutes.

@@ -7,6 +7,7 @@
 #include "app/model/StudySession.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -66,6 +67,40 @@ TEST(RecordEnums, ReadingIsExactWholeTextCaseSensitive)
     EXPECT_TRUE(isActive(StudySessionStatus::paused));
     EXPECT_FALSE(isActive(StudySessionStatus::completed));
     EXPECT_FALSE(isActive(StudySessionStatus::interrupted));
+}
+
+template<typename E> void expectJsonRoundTrip()
+{
+    for (const E value : allCases<E>()) {
+        const nlohmann::json encoded = value;
+        ASSERT_TRUE(encoded.is_string());
+        EXPECT_EQ(QString::fromStdString(encoded.get<std::string>()), toRawValue(value));
+        EXPECT_EQ(nlohmann::json::parse(encoded.dump()).get<E>(), value);
+    }
+}
+
+// Each enumeration travels in JSON as its raw text and decodes only from an
+// exact raw text.
+TEST(RecordEnums, JsonIsTheRawTextAndUnknownTextFailsTheDecoding)
+{
+    expectJsonRoundTrip<ActivityClassification>();
+    expectJsonRoundTrip<StudySessionStatus>();
+    expectJsonRoundTrip<StudySessionMode>();
+    expectJsonRoundTrip<SessionTimingMode>();
+    expectJsonRoundTrip<ConfirmedStudyState>();
+    expectJsonRoundTrip<ConfirmedStudyStateSource>();
+    expectJsonRoundTrip<BrowserFallbackReason>();
+
+    using json = nlohmann::json;
+    EXPECT_EQ(json::parse(R"("paused")").get<BrowserFallbackReason>(), BrowserFallbackReason::paused);
+    EXPECT_EQ(json::parse(R"("open_ended")").get<SessionTimingMode>(), SessionTimingMode::openEnded);
+    EXPECT_EQ(json(SessionTimingMode::openEnded).dump(), R"("open_ended")");
+    EXPECT_THROW(json::parse(R"("Paused")").get<BrowserFallbackReason>(), json::exception);
+    EXPECT_THROW(json::parse(R"("openEnded")").get<SessionTimingMode>(), json::exception);
+    EXPECT_THROW(json::parse(R"(" focused")").get<ActivityClassification>(), json::exception);
+    EXPECT_THROW(json::parse(R"("")").get<ActivityClassification>(), json::exception);
+    EXPECT_THROW(json::parse("0").get<ActivityClassification>(), json::exception);
+    EXPECT_THROW(json::parse("null").get<StudySessionStatus>(), json::exception);
 }
 
 TEST(RecordEnums, SupportedBrowserIdentities)
