@@ -140,7 +140,12 @@ std::optional<Date> parseIso8601Timestamp(const QString& text)
 
 QString formatIso8601Timestamp(Date date)
 {
-    double ms = std::round(date.secondsSinceReferenceDate() * 1000.0);
+    // Time below the millisecond is dropped, not rounded: 12.3459 s is
+    // "12.345". Whole microseconds first, so that a time read from a
+    // millisecond text (which a double cannot hold exactly) is not pushed
+    // below its own millisecond.
+    const double microseconds = std::round(date.secondsSinceReferenceDate() * 1e6);
+    double ms = std::floor(microseconds / 1000.0);
     // Years 0 to 9999 keep the four-digit form; anything else is clamped.
     constexpr double minimum = -(referenceOffsetSeconds + 62167219200.0) * 1000.0; // 0000-01-01
     constexpr double maximum = (253402300799.0 - referenceOffsetSeconds) * 1000.0 + 999.0; // 9999-12-31

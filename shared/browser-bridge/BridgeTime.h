@@ -19,8 +19,8 @@ namespace bridge {
 std::optional<Date> parseIso8601Timestamp(std::string_view text);
 std::optional<Date> parseIso8601Timestamp(const QString& text);
 
-// "2024-12-11T00:00:00.000Z": UTC, three fraction digits, rounded to the
-// nearest millisecond.
+// "2024-12-11T00:00:00.000Z": UTC, three fraction digits; time below the
+// millisecond is dropped (toward the past).
 QString formatIso8601Timestamp(Date date);
 
 // Seconds since 1970 times 1,000,000, cut toward zero (0 for a time that is

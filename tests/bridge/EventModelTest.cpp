@@ -242,7 +242,15 @@ TEST(EventModel, RoundTripKeepsMillisecondTimes)
 
 TEST(EventModel, TimeBelowTheMillisecondIsNotKept)
 {
-    EXPECT_EQ(formatIso8601Timestamp(Date(788918400.1234)), QStringLiteral("2026-01-01T00:00:00.123Z"));
-    EXPECT_EQ(formatIso8601Timestamp(Date(-978307200.0)), QStringLiteral("1970-01-01T00:00:00.000Z"));
-    EXPECT_EQ(formatIso8601Timestamp(Date(-0.0005)), QStringLiteral("2000-12-31T23:59:59.999Z"));
+    const std::pair<double, const char*> rows[] = {
+        {788918400.1234, "2026-01-01T00:00:00.123Z"},
+        // Dropped, not rounded: neither to the next millisecond nor second.
+        {788918400.1239, "2026-01-01T00:00:00.123Z"},
+        {788918400.9999, "2026-01-01T00:00:00.999Z"},
+        {788918400.123, "2026-01-01T00:00:00.123Z"},
+        {-978307200.0, "1970-01-01T00:00:00.000Z"},
+        {-0.0005, "2000-12-31T23:59:59.999Z"},
+    };
+    for (const auto& [seconds, text] : rows)
+        EXPECT_EQ(formatIso8601Timestamp(Date(seconds)), QLatin1StringView(text)) << seconds;
 }
