@@ -150,14 +150,11 @@ std::optional<json> encodeNumber(double value)
     return json(value);
 }
 
-// Milliseconds since 1970, rounded to whole microseconds so that a clock with
-// millisecond resolution writes whole numbers instead of binary noise.
+// Milliseconds since 1970, unrounded: the reader divides by 1000 again, so any
+// rounding here would move the date on every save.
 std::optional<json> encodeDate(Date date)
 {
-    const double ms = date.unixSeconds() * 1000.0;
-    if (!std::isfinite(ms))
-        return std::nullopt;
-    return encodeNumber(std::round(ms * 1000.0) / 1000.0);
+    return encodeNumber(date.unixSeconds() * 1000.0);
 }
 
 std::string utf8(const QString& s)

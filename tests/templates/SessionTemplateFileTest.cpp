@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,28 @@ TEST_F(TemplateFileTest, WrittenFileMatchesGoldenFileAndReadsBack)
     const auto decoded = SessionTemplateDocumentCodec::decodeDocument(golden);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, goldenDocument());
+}
+
+// A date is written as its milliseconds since 1970, not rounded: the reader
+// divides by 1000, and any rounding on the way out moves a date with a fine
+// fraction a little on every save.
+TEST_F(TemplateFileTest, DatesAreWrittenAsUnroundedMilliseconds)
+{
+    SessionTemplateDocument document = goldenDocument();
+    for (const double offset : {0.1234567, 2.5e-7, 3600.0000007}) {
+        SCOPED_TRACE(offset);
+        const Date date = baseDate().addingSeconds(offset);
+        document.templates[0].createdDate = date;
+        document.templates[0].modifiedDate = date;
+        document.templates[0].lastUsedDate = date;
+        auto repo = repository();
+        ASSERT_FALSE(repo.save(document));
+        const auto written = nlohmann::json::parse(qmtest::readAll(filePath()).toStdString());
+        const auto& object = written.at("templates").at(0);
+        for (const char* key : {"createdDate", "modifiedDate", "lastUsedDate"})
+            EXPECT_EQ(object.at(key).get<double>(), date.unixSeconds() * 1000.0) << key;
+        EXPECT_EQ(repo.load(), SessionTemplateRepositoryLoadResult::fromDocument(document));
+    }
 }
 
 TEST_F(TemplateFileTest, SizeCapIsInclusiveAndEmptyFileIsDamaged)
