@@ -22,18 +22,21 @@ namespace {
 
 // The shortest decimal text that reads back to the same double, written out
 // in full (exponent form only below 1e-4 or from 1e16 on); a whole number
-// keeps ".0" so that "1" and "1.0" never name different moments.
-QString shortestDecimal(double value)
+// keeps ".0" so that "1" and "1.0" never name different moments. Writes into
+// a buffer of 64 characters and returns the length.
+qsizetype writeShortestDecimal(char* buffer, double value)
 {
-    char buffer[64];
+    constexpr std::size_t capacity = 64;
     const double size = std::fabs(value);
     const bool exponent = std::isfinite(value) && value != 0.0 && (size < 1e-4 || size >= 1e16);
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+    const auto result = std::to_chars(buffer, buffer + capacity - 2, value,
         exponent ? std::chars_format::scientific : std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    if (std::isfinite(value) && !exponent && !text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
+    char* last = result.ptr;
+    if (std::isfinite(value) && !exponent && std::find(buffer, last, '.') == last) {
+        *last++ = '.';
+        *last++ = '0';
+    }
+    return static_cast<qsizetype>(last - buffer);
 }
 
 // A stored total taken as is, except that negative or undefined counts 0.
@@ -96,9 +99,23 @@ std::vector<qint64> startDaysOf(std::span<const IncludedSession> included, const
 
 QString stableIdentifier(const AnalyticsActivityInput& activity)
 {
-    return activity.privateIdentity + u'|' + shortestDecimal(activity.startDate.secondsSinceReferenceDate())
-        + u'|' + shortestDecimal(activity.endDate.secondsSinceReferenceDate()) + u'|'
-        + toRawValue(activity.classification);
+    // Built in place: this runs once per recorded activity of every session
+    // of the two weeks shown.
+    char start[64];
+    char end[64];
+    const auto startLength = writeShortestDecimal(start, activity.startDate.secondsSinceReferenceDate());
+    const auto endLength = writeShortestDecimal(end, activity.endDate.secondsSinceReferenceDate());
+    const QString classification = toRawValue(activity.classification);
+    QString id;
+    id.reserve(activity.privateIdentity.size() + startLength + endLength + classification.size() + 3);
+    id.append(activity.privateIdentity);
+    id.append(u'|');
+    id.append(QLatin1StringView(start, startLength));
+    id.append(u'|');
+    id.append(QLatin1StringView(end, endLength));
+    id.append(u'|');
+    id.append(classification);
+    return id;
 }
 
 std::vector<ReceiptActivitySample> activitySamples(const AnalyticsSessionInput& session)
@@ -112,9 +129,11 @@ std::vector<ReceiptActivitySample> activitySamples(const AnalyticsSessionInput& 
     return samples;
 }
 
-ReceiptMetrics sessionMetrics(const AnalyticsSessionInput& session)
+namespace {
+
+ReceiptMetrics metricsFrom(
+    const AnalyticsSessionInput& session, std::span<const ReceiptActivitySample> samples)
 {
-    const auto samples = activitySamples(session);
     ReceiptMetrics metrics = TrackingCalculationService::calculate(versionOf(session), samples,
         session.startDate, session.endDate, session.confirmedIntervals, session.timerDuration);
     // Sessions recorded before per-interval labels kept only the totals of
@@ -131,6 +150,13 @@ ReceiptMetrics sessionMetrics(const AnalyticsSessionInput& session)
         metrics.inactiveDuration = inactive;
     }
     return metrics;
+}
+
+} // namespace
+
+ReceiptMetrics sessionMetrics(const AnalyticsSessionInput& session)
+{
+    return metricsFrom(session, activitySamples(session));
 }
 
 std::optional<IncludedSession> includedSession(
@@ -154,13 +180,14 @@ std::optional<IncludedSession> includedSession(
         return std::nullopt;
     if (analytics::isSetupTestSubject(session.subject))
         return std::nullopt;
-    ReceiptMetrics metrics = sessionMetrics(session);
+    auto samples = activitySamples(session);
+    ReceiptMetrics metrics = metricsFrom(session, samples);
     if (!(metrics.focusedDuration + metrics.passiveStudyDuration > 0.0))
         return std::nullopt;
     if (!(metrics.uncoveredDuration <= analytics::timingTolerance)
         || !(metrics.overrunDuration <= analytics::timingTolerance))
         return std::nullopt;
-    return IncludedSession {&session, std::move(metrics)};
+    return IncludedSession {&session, std::move(metrics), std::move(samples)};
 }
 
 DailyAnalytics dailyAnalytics(int offset, const AnalyticsCalendar& calendar, const AnalyticsWeek& week,
@@ -199,7 +226,16 @@ DistractionKey distractionKey(const AnalyticsActivityInput& activity)
     return {QStringLiteral("app:") + activity.privateIdentity, QStringLiteral("Application")};
 }
 
-std::vector<DistractionAnalytics> distractionBuckets(std::span<const AnalyticsSessionInput* const> sessions)
+namespace {
+
+// A counted session with the samples of its activities, in the same order.
+struct SessionSamples
+{
+    const AnalyticsSessionInput* session;
+    const std::vector<ReceiptActivitySample>* samples;
+};
+
+std::vector<DistractionAnalytics> bucketsOf(std::span<const SessionSamples> sessions)
 {
     struct Bucket
     {
@@ -211,8 +247,8 @@ std::vector<DistractionAnalytics> distractionBuckets(std::span<const AnalyticsSe
     std::vector<Bucket> buckets; // in order of first appearance
     std::unordered_map<QString, std::size_t> bucketOfKey;
 
-    for (const AnalyticsSessionInput* session : sessions) {
-        const auto samples = activitySamples(*session);
+    for (const auto& [session, sessionSamples] : sessions) {
+        const auto& samples = *sessionSamples;
         std::unordered_map<QString, const AnalyticsActivityInput*> activityOf;
         activityOf.reserve(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i)
@@ -253,6 +289,21 @@ std::vector<DistractionAnalytics> distractionBuckets(std::span<const AnalyticsSe
         return order.compare(a.displayName, b.displayName) < 0;
     });
     return result;
+}
+
+} // namespace
+
+std::vector<DistractionAnalytics> distractionBuckets(std::span<const AnalyticsSessionInput* const> sessions)
+{
+    std::vector<std::vector<ReceiptActivitySample>> samples;
+    samples.reserve(sessions.size());
+    std::vector<SessionSamples> pairs;
+    pairs.reserve(sessions.size());
+    for (const auto* session : sessions) {
+        samples.push_back(activitySamples(*session));
+        pairs.push_back(SessionSamples {session, &samples.back()});
+    }
+    return bucketsOf(pairs);
 }
 
 WeeklyAnalytics weeklyAnalytics(const AnalyticsWeek& week, std::span<const AnalyticsSessionInput> sessions,
@@ -323,11 +374,11 @@ WeeklyAnalytics weeklyAnalytics(const AnalyticsWeek& week, std::span<const Analy
         return order.compare(a.subject, b.subject) < 0;
     });
 
-    std::vector<const AnalyticsSessionInput*> keptSessions;
-    keptSessions.reserve(kept.size());
+    std::vector<SessionSamples> keptSamples;
+    keptSamples.reserve(kept.size());
     for (const auto& k : kept)
-        keptSessions.push_back(k.session);
-    result.distractions = distractionBuckets(keptSessions);
+        keptSamples.push_back(SessionSamples {k.session, &k.samples});
+    result.distractions = bucketsOf(keptSamples);
     return result;
 }
 

@@ -25,6 +25,8 @@ struct IncludedSession
 {
     const AnalyticsSessionInput* session = nullptr; // borrowed from the caller's list
     ReceiptMetrics metrics;
+    // The samples the metrics came from, kept for the week's distractions.
+    std::vector<ReceiptActivitySample> samples;
 };
 
 // Subjects of sessions without one, and the longest subject key in characters.
