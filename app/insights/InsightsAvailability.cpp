@@ -26,23 +26,41 @@ std::optional<Date> InsightsAvailability::studyDay(
     return calendar.startOfDay(session.startDate());
 }
 
-InsightsAvailability InsightsAvailability::count(
-    std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar)
+namespace {
+
+InsightsAvailability counted(std::span<const std::shared_ptr<StudySession>> sessions, Date now,
+    const AnalyticsCalendar& calendar, bool stopWhenReady)
 {
     InsightsAvailability result;
     std::set<double> startsOfDay;
     for (const auto& session : sessions) {
-        if (!session || !countsSession(*session, now))
+        if (!session || !InsightsAvailability::countsSession(*session, now))
             continue;
         ++result.completedSessions;
         // A counted session has a finite start, so its day always exists;
         // the fallback keeps the count honest if the calendar cannot place it.
-        const auto day = studyDay(*session, calendar);
+        const auto day = InsightsAvailability::studyDay(*session, calendar);
         startsOfDay.insert(
             day ? day->secondsSinceReferenceDate() : session->startDate().secondsSinceReferenceDate());
+        result.activeStudyDays = static_cast<std::int64_t>(startsOfDay.size());
+        if (stopWhenReady && result.isReady())
+            break;
     }
-    result.activeStudyDays = static_cast<std::int64_t>(startsOfDay.size());
     return result;
+}
+
+} // namespace
+
+InsightsAvailability InsightsAvailability::count(
+    std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar)
+{
+    return counted(sessions, now, calendar, false);
+}
+
+InsightsAvailability InsightsAvailability::countUntilReady(
+    std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar)
+{
+    return counted(sessions, now, calendar, true);
 }
 
 QString InsightsAvailability::title() const

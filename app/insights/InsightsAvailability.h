@@ -26,6 +26,14 @@ struct InsightsAvailability
     static InsightsAvailability count(
         std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar);
 
+    // The same readiness, title and message as count() at a fraction of the
+    // reading: it stops as soon as three study days are found, so that a long
+    // history does not load every session's segments. Once ready, both counts
+    // are lower bounds (nothing that is shown depends on them then); below
+    // three days every session has been looked at and they are exact.
+    static InsightsAvailability countUntilReady(
+        std::span<const std::shared_ptr<StudySession>> sessions, Date now, const AnalyticsCalendar& calendar);
+
     // Whether one stored session counts (the analytics rule at `now`).
     static bool countsSession(const StudySession& session, Date now);
     // The start of the local day on which a session started.

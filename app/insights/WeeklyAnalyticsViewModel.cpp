@@ -3,6 +3,8 @@
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
 
+#include <QDateTime>
+
 WeeklyAnalyticsViewModel::WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSessionSource> source,
     Date referenceDate, AnalyticsCalendar calendar, Clock now, QObject* parent)
     : QObject(parent)

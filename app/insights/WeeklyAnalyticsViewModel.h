@@ -30,7 +30,8 @@ class WeeklyAnalyticsViewModel : public QObject
 public:
     using Clock = std::function<Date()>;
 
-    // Shows the week containing `referenceDate`; computes and reads nothing yet.
+    // Shows the week containing `referenceDate`; computes and reads nothing
+    // yet. Without a clock the system's wall clock is read.
     WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSessionSource> source, Date referenceDate,
         AnalyticsCalendar calendar, Clock now, QObject* parent = nullptr);
     ~WeeklyAnalyticsViewModel() override;

@@ -6,10 +6,12 @@
 
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
+#include "app/insights/InsightsAvailability.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/model/values/Duration.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -245,6 +247,31 @@ void BM_WeekAndComparisonFromSnapshots(benchmark::State& state)
     state.counters["sessions"] = static_cast<double>(inputs.size());
 }
 BENCHMARK(BM_WeekAndComparisonFromSnapshots)->Unit(benchmark::kMillisecond);
+
+// The Insights gate over the whole history up to "now" (as on a real
+// machine, where no session starts in the future): the exact count reads
+// every session's segments; the count that stops at three study days does not.
+void BM_GateOverWholeStore(benchmark::State& state)
+{
+    auto context = ModelContext::open(fixture->path);
+    const bool untilReady = state.range(0) != 0;
+    InsightsAvailability result;
+    for (auto _ : state) {
+        const auto sessions = context->fetchSessions(Date(-duration::maximumDuration), fixture->now);
+        std::vector<std::shared_ptr<StudySession>> newestFirst(sessions->rbegin(), sessions->rend());
+        result = untilReady ? InsightsAvailability::countUntilReady(newestFirst, fixture->now, calendar())
+                            : InsightsAvailability::count(newestFirst, fixture->now, calendar());
+        if (!result.isReady())
+            state.SkipWithError("the gate should be open");
+    }
+    state.counters["completedSessions"] = static_cast<double>(result.completedSessions);
+}
+BENCHMARK(BM_GateOverWholeStore)
+    ->ArgName("untilReady")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

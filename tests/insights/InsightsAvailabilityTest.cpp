@@ -59,10 +59,29 @@ TEST(InsightsAvailability, countsStudyDaysOfSessionsThatCountOnly)
     EXPECT_EQ(counted, (InsightsAvailability {2, 6}));
     EXPECT_EQ(counted.title(), "1 more study day to go");
 
+    // Stopping at three study days changes nothing that is shown.
+    EXPECT_EQ(InsightsAvailability::countUntilReady(*sessions, at(2025, 5, 1), calendar), counted);
+
     EXPECT_EQ(InsightsAvailability::studyDay(*sessions->front(), calendar), at(2025, 3, 30));
     // A session more than five minutes in the future does not count yet.
     EXPECT_EQ(InsightsAvailability::count(*sessions, at(2025, 3, 30, 15, 24), calendar),
         (InsightsAvailability {1, 3}));
+}
+
+TEST(InsightsAvailability, stopsLookingOnceReady)
+{
+    StoreFixture store;
+    for (int d = 1; d <= 6; ++d)
+        store.addSession(at(2025, 4, d, 10), 600);
+    store.save();
+    const auto sessions = store.context().fetchSessions();
+    ASSERT_TRUE(sessions);
+    const auto calendar = berlin();
+    EXPECT_EQ(
+        InsightsAvailability::count(*sessions, at(2025, 5, 1), calendar), (InsightsAvailability {6, 6}));
+    const auto early = InsightsAvailability::countUntilReady(*sessions, at(2025, 5, 1), calendar);
+    EXPECT_EQ(early, (InsightsAvailability {3, 3}));
+    EXPECT_EQ(early.title(), "Insights are ready");
 }
 
 } // namespace
