@@ -47,6 +47,16 @@ ScoreCoverage scoreCoverage(double scoredDuration, double baseDuration, bool has
 ScoreCoverage scoreCoverageOfClasses(double focused, double distracted, double neutral, double unclassified,
     double passiveStudy, bool hasFocusScore);
 
+// The same from a metrics record (`ReceiptMetrics` or any record with those
+// five durations and an optional `focusScore`); its two texts follow from
+// scoreCoverageExplanation and lowCoverageSummary below.
+template<typename Metrics> ScoreCoverage scoreCoverageOfMetrics(const Metrics& metrics)
+{
+    return scoreCoverageOfClasses(metrics.focusedDuration, metrics.distractedDuration,
+        metrics.neutralDuration, metrics.unclassifiedDuration, metrics.passiveStudyDuration,
+        metrics.focusScore.has_value());
+}
+
 // "Based on 12m of Focused + Distracted activity. 80% score coverage · Low coverage."
 QString scoreCoverageExplanation(std::optional<double> coverage, bool isLow, double scoredDuration);
 QString scoreCoverageExplanation(const ScoreCoverage& coverage);

@@ -1,5 +1,7 @@
 #include "app/model/format/VTFormat.h"
 
+#include "app/model/accounting/ReceiptMetrics.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -197,4 +199,34 @@ TEST(VTFormatTest, ExplicitCoverageArguments)
         QStringLiteral("Based on 10m of Focused + Distracted activity. Score coverage unavailable \u00B7 Low "
                        "coverage."));
     EXPECT_FALSE(VTFormat::lowCoverageSummary(30.0, false, 600));
+}
+
+TEST(VTFormatTest, ScoreCoverageOfAMetricsRecord)
+{
+    ReceiptMetrics m;
+    m.focusedDuration = 600;
+    m.distractedDuration = 120;
+    m.neutralDuration = 900;
+    m.unclassifiedDuration = 180;
+    m.passiveStudyDuration = 300;
+    // Breaks, no-input, system-excluded and ignored time stay out of the base.
+    m.confirmedBreakDuration = 5000;
+    m.inactiveDuration = 5000;
+    m.systemExcludedDuration = 5000;
+    m.ignoredDuration = 5000;
+    m.focusScore = 83.3;
+    const auto coverage = VTFormat::scoreCoverageOfMetrics(m);
+    ASSERT_TRUE(coverage.coverage);
+    EXPECT_DOUBLE_EQ(*coverage.coverage, 100.0 * 720 / 2100);
+    EXPECT_TRUE(coverage.isLow);
+    EXPECT_EQ(VTFormat::scoreCoverageExplanation(coverage),
+        QStringLiteral(
+            "Based on 12m of Focused + Distracted activity. 34% score coverage \u00B7 Low coverage."));
+    EXPECT_EQ(VTFormat::lowCoverageSummary(coverage),
+        QStringLiteral("Low coverage \u00B7 34% \u00B7 12m score data"));
+
+    // Without a score the same coverage is not low.
+    m.focusScore.reset();
+    EXPECT_FALSE(VTFormat::scoreCoverageOfMetrics(m).isLow);
+    EXPECT_FALSE(VTFormat::lowCoverageSummary(VTFormat::scoreCoverageOfMetrics(m)));
 }
