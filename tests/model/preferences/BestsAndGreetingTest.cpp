@@ -8,6 +8,7 @@
 #include "app/model/values/Uuid.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using namespace prefstest;
@@ -127,6 +128,9 @@ TEST(GreetingTextsTest, CelebrationTexts)
             QStringLiteral("You recorded 1h 2m of Focused time in this session.")}));
     EXPECT_EQ(celebrationMessage(-3.0, 307.0, QStringLiteral(" ")).message,
         QStringLiteral("You completed a 5m 7s session."));
+    // Not a number is not "0 or less": it is spoken as recorded focus.
+    EXPECT_EQ(celebrationMessage(std::numeric_limits<double>::quiet_NaN(), 307.0, QString()).message,
+        QStringLiteral("You recorded 0s of Focused time in this session."));
     auto s = countedSession(utc(2026, 1, 1, 9), 0.4, 100);
     EXPECT_EQ(GreetingTexts::celebrationMessage(s, QString()).message,
         QStringLiteral("You recorded <1s of Focused time in this session."));

@@ -50,8 +50,9 @@ CelebrationMessage celebrationMessage(double focusedDuration, double timerDurati
     CelebrationMessage result;
     result.headline
         = name.isEmpty() ? QStringLiteral("Nice work.") : QStringLiteral("Nice work, ") + name + u'.';
-    // A NaN focused time is no recorded focus either.
-    if (!(focusedDuration > 0.0)) {
+    // Only a focused time of 0 or less names the timer; anything else, even a
+    // broken value, is reported as recorded focus (formatted as sanitised).
+    if (focusedDuration <= 0.0) {
         result.message = QStringLiteral("You completed a ") + VTFormat::compactDuration(timerDuration)
             + QStringLiteral(" session.");
     } else {
