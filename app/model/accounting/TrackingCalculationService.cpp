@@ -52,9 +52,12 @@ bool isAsciiOnly(const QString& text)
     return true;
 }
 
+// Equal in the sense of the priority order's tie-break: canonically
+// equivalent texts are one identifier.
 bool sameIdentifier(const Span& a, const Span& b, const IdentifierTable& ids)
 {
-    return a.owner == b.owner || *ids[a.owner] == *ids[b.owner];
+    return a.owner == b.owner
+        || TrackingCalculationService::compareStableIdentifiers(*ids[a.owner], *ids[b.owner]) == 0;
 }
 
 constexpr int sourceRankOf(ActivitySourceType source)

@@ -190,6 +190,10 @@ TEST(TrackingCalculationTest, OverlapSweepFollowsThePriorityOrder)
             {{0, 10, RC::focused}, {10.02, 20, RC::focused}}},
         {"same owner, different class: not joined", samples({{0, 10}, {10, 20, AC::neutral}}),
             {{0, 10, RC::focused}, {10, 20, RC::neutral}}},
+        {"canonically equivalent identifiers are one identifier when joining",
+            samples({{0, 10, AC::focused, Src::application, QStringLiteral("e\u0301")},
+                {10, 20, AC::focused, Src::application, QStringLiteral("\u00e9")}}),
+            {{0, 20, RC::focused, Src::application, QStringLiteral("e\u0301")}}},
     };
     for (const auto& c : cases) {
         for (const auto v : {V::v2, V::v3})
@@ -248,9 +252,11 @@ TEST(TrackingCalculationTest, SweepMatchesTheDefinitionOnCrowdedInput)
         std::vector<TCS::Interval> input;
         const int count = 5 + round * 5;
         for (int i = 0; i < count; ++i) {
-            // Small integer times make equal starts, equal ends and nesting common.
-            const int start = static_cast<int>(random() % 60);
-            const int length = 1 + static_cast<int>(random() % (i % 4 == 0 ? 50 : 6));
+            // Small integer times make equal starts, equal ends and nesting
+            // common; a few shifted by 5 ms leave gaps within the joining
+            // tolerance.
+            const double start = static_cast<int>(random() % 60) + (random() % 5 == 0 ? 0.005 : 0.0);
+            const double length = 1 + static_cast<int>(random() % (i % 4 == 0 ? 50 : 6));
             input.push_back(interval(
                 start, start + length, classes[random() % 6], sources[random() % 5], ids[random() % 3]));
         }
