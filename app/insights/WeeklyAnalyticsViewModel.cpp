@@ -12,7 +12,10 @@ WeeklyAnalyticsViewModel::WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSess
     , m_calendar(std::move(calendar))
     , m_now(std::move(now))
     , m_week(AnalyticsWeek::containing(referenceDate, m_calendar))
-{ }
+{
+    if (!m_now)
+        m_now = [] { return Date::fromQDateTime(QDateTime::currentDateTimeUtc()); };
+}
 
 WeeklyAnalyticsViewModel::~WeeklyAnalyticsViewModel() = default;
 

@@ -84,6 +84,21 @@ TEST_F(ViewModelTest, startsOnTheCurrentWeekWithNothingComputed)
     EXPECT_EQ(counts.previous, 1);
 }
 
+TEST_F(ViewModelTest, withoutAClockTheWallClockIsRead)
+{
+    const Date today = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
+    WeeklyAnalyticsViewModel current(list, today, berlin(), {});
+    EXPECT_FALSE(current.canGoNext());
+    current.load();
+    ASSERT_TRUE(current.selected());
+    EXPECT_TRUE(current.selected()->week.contains(today));
+
+    WeeklyAnalyticsViewModel earlier(list, berlin().addingWeeks(today, -3).value(), berlin(), {});
+    EXPECT_TRUE(earlier.canGoNext());
+    earlier.moveWeek(1);
+    EXPECT_EQ(earlier.week(), AnalyticsWeek::containing(berlin().addingWeeks(today, -2).value(), berlin()));
+}
+
 TEST_F(ViewModelTest, movesBackFreelyAndForwardUpToTheCurrentWeek)
 {
     auto vm = make();
