@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -221,19 +222,36 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
             return;
         }
     }
+    using Clock = std::chrono::steady_clock;
+    const auto millisecondsSince = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
     for (auto _ : state) {
+        // The phases are reported apart: reading the store, the accounting
+        // itself, and writing the totals back.
+        const auto loadStart = Clock::now();
         auto context = ModelContext::open(path);
         auto sessions = context->fetchSessions();
         std::size_t segments = 0;
         for (const auto& session : *sessions) {
+            segments += session->segments().size();
+            benchmark::DoNotOptimize(session->confirmedNoInputIntervals().size());
+        }
+        const double loadMs = millisecondsSince(loadStart);
+        const auto accountingStart = Clock::now();
+        for (const auto& session : *sessions) {
             // Stale totals so that every save writes every session.
             session->setFocusScore(std::nullopt);
             FocusCalculator::recalculateTotals(*session);
-            segments += session->segments().size();
         }
+        const double accountingMs = millisecondsSince(accountingStart);
+        const auto saveStart = Clock::now();
         if (!context->save())
             state.SkipWithError("store could not be saved");
         state.counters["segments"] = static_cast<double>(segments);
+        state.counters["load_ms"] = loadMs;
+        state.counters["accounting_ms"] = accountingMs;
+        state.counters["save_ms"] = millisecondsSince(saveStart);
     }
 }
 BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
