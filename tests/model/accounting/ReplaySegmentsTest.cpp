@@ -131,6 +131,16 @@ TEST(ReplaySegmentsTest, WebsiteAndPdfIdentities)
             .size(),
         2u);
 
+    // An absent browser identifier falls back to the application's bundle
+    // identifier; a present but blank one does not, and the browser is then
+    // known by its name.
+    auto absentBrowser = site(10, 20, QStringLiteral("example.org"));
+    absentBrowser.browserBundleIdentifier.reset();
+    auto blankBrowser = site(20, 30, QStringLiteral("example.org"));
+    blankBrowser.browserBundleIdentifier = QStringLiteral(" ");
+    EXPECT_EQ(rowSizes(RB::build({site(0, 10, QStringLiteral("example.org")), absentBrowser, blankBrowser})),
+        (std::vector<std::size_t> {2, 1}));
+
     // PDFs without identifier: labels differing in case and blanks share one identity.
     EXPECT_EQ(RB::build({pdf(0, 10, QStringLiteral("Lecture  Notes")),
                             pdf(10, 20, QStringLiteral(" lecture notes "))})

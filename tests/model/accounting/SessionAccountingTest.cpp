@@ -148,11 +148,19 @@ TEST(AnalyticsEligibilityTest, Rule)
         {"a good session", [](SessionSnapshot&) {}, true},
         {"interrupted", [](SessionSnapshot& s) { s.status = StudySessionStatus::interrupted; }, false},
         {"running", [](SessionSnapshot& s) { s.status = StudySessionStatus::running; }, false},
+        {"paused", [](SessionSnapshot& s) { s.status = StudySessionStatus::paused; }, false},
         {"start 299 s after now",
             [](SessionSnapshot& s) {
                 s.startDate = Date(2299);
                 s.endDate = Date(3299);
                 s.samples = samples({{2299, 3299}});
+            },
+            true},
+        {"start exactly 300 s after now",
+            [](SessionSnapshot& s) {
+                s.startDate = Date(2300);
+                s.endDate = Date(3300);
+                s.samples = samples({{2300, 3300}});
             },
             true},
         {"start 301 s after now",
@@ -174,6 +182,9 @@ TEST(AnalyticsEligibilityTest, Rule)
         {"timer with infinite planned",
             [](SessionSnapshot& s) { s.plannedDuration = std::numeric_limits<double>::infinity(); }, false},
         {"timer duration 0", [](SessionSnapshot& s) { s.timerDuration = 0; }, false},
+        {"timer duration not finite", [](SessionSnapshot& s) { s.timerDuration = kNaN; }, false},
+        {"end not finite",
+            [](SessionSnapshot& s) { s.endDate = Date(std::numeric_limits<double>::infinity()); }, false},
         {"no end", [](SessionSnapshot& s) { s.endDate.reset(); }, false},
         {"end before start", [](SessionSnapshot& s) { s.endDate = Date(999); }, false},
         {"end equal to start passes that step",
@@ -222,6 +233,8 @@ TEST(AnalyticsEligibilityTest, Rule)
         {"subject: vantorelle setups",
             [](SessionSnapshot& s) { s.subject = QStringLiteral("vantorelle setups"); }, true},
         {"subject: setup", [](SessionSnapshot& s) { s.subject = QStringLiteral("setup"); }, true},
+        {"subject: vantorelle setup not at the start",
+            [](SessionSnapshot& s) { s.subject = QStringLiteral("my vantorelle setup"); }, true},
     };
     for (const auto& c : cases) {
         auto s = goodSession();
