@@ -23,28 +23,39 @@ bool isSetupTestSubject(const QString& subject)
         || normalized.contains(QLatin1String("setup diagnostic"));
 }
 
-bool isIncludedInAnalytics(const SessionSnapshot& session, Date now)
+bool passesRecordChecks(const SessionRecordFacts& facts, Date now)
 {
-    const double start = session.startDate.secondsSinceReferenceDate();
+    const double start = facts.startDate.secondsSinceReferenceDate();
     if (!std::isfinite(start))
         return false;
     if (!(start <= now.secondsSinceReferenceDate() + futureStartAllowance))
         return false;
-    if (session.status != StudySessionStatus::completed)
+    if (facts.status != StudySessionStatus::completed)
         return false;
-    if (!hasValidTimingConfiguration(session.timingMode, session.plannedDuration))
+    if (!hasValidTimingConfiguration(facts.timingMode, facts.plannedDuration))
         return false;
-    if (!std::isfinite(session.timerDuration) || !(session.timerDuration > 0.0))
+    if (!std::isfinite(facts.timerDuration) || !(facts.timerDuration > 0.0))
         return false;
-    if (!session.endDate || !session.endDate->isFinite() || *session.endDate < session.startDate)
+    if (!facts.endDate || !facts.endDate->isFinite() || *facts.endDate < facts.startDate)
         return false;
-    if (isSetupTestSubject(session.subject))
-        return false;
-    // The metrics last: they are the only costly step.
+    return !isSetupTestSubject(facts.subject);
+}
+
+bool passesMetricsChecks(const SessionSnapshot& session)
+{
     const ReceiptMetrics metrics = ReceiptMetrics::forSession(session);
     if (!(metrics.focusedDuration + metrics.passiveStudyDuration > 0.0))
         return false;
     return metrics.uncoveredDuration <= timingTolerance && metrics.overrunDuration <= timingTolerance;
+}
+
+bool isIncludedInAnalytics(const SessionSnapshot& session, Date now)
+{
+    // The metrics last: they are the only costly step.
+    return passesRecordChecks({session.startDate, session.endDate, session.status, session.timingMode,
+                                  session.plannedDuration, session.timerDuration, session.subject},
+               now)
+        && passesMetricsChecks(session);
 }
 
 } // namespace analytics

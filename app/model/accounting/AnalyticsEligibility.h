@@ -4,6 +4,7 @@
 #include "app/model/values/Date.h"
 
 #include <QString>
+#include <optional>
 
 class StudySession;
 struct SessionSnapshot;
@@ -25,6 +26,26 @@ bool hasValidTimingConfiguration(SessionTimingMode timingMode, double plannedDur
 // ..." or anything containing "setup diagnostic", ignoring case and
 // surrounding blanks).
 bool isSetupTestSubject(const QString& subject);
+
+// The fields of a session that the cheap part of the rule reads.
+struct SessionRecordFacts
+{
+    Date startDate;
+    std::optional<Date> endDate;
+    StudySessionStatus status;
+    SessionTimingMode timingMode;
+    double plannedDuration;
+    double timerDuration;
+    const QString& subject;
+};
+
+// Every clause of the rule that needs no activity: start, status, timing,
+// timer, end date and subject.
+bool passesRecordChecks(const SessionRecordFacts& facts, Date now);
+
+// The clauses on the session's metrics: focused plus passive-study time above
+// 0, uncovered and overrun time within the tolerance.
+bool passesMetricsChecks(const SessionSnapshot& session);
 
 bool isIncludedInAnalytics(const SessionSnapshot& session, Date now);
 

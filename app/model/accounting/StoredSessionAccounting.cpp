@@ -3,6 +3,7 @@
 // copies to the calculation.
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedStudyInterval.h"
+#include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/model/accounting/AnalyticsEligibility.h"
 #include "app/model/accounting/AnalyticsSessionInput.h"
@@ -49,6 +50,29 @@ SessionSnapshot sessionFieldsOf(const StudySession& session)
     return snapshot;
 }
 
+ReceiptActivitySample sampleOfFields(const ActivitySegmentFields& f)
+{
+    return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
+        storedValue::classification(f.classificationRawValue), f.isInactive,
+        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
+}
+
+// One write per field, in this order, so observers see every change; the
+// timer and the version are never written here.
+void writeTotals(StudySession& session, const StoredSessionTotals& totals)
+{
+    session.setFocusedDuration(totals.focusedDuration);
+    session.setDistractedDuration(totals.distractedDuration);
+    session.setNeutralDuration(totals.neutralDuration);
+    session.setUnclassifiedDurationStorage(totals.unclassifiedDurationStorage);
+    session.setIgnoredDurationStorage(totals.ignoredDurationStorage);
+    session.setInactiveDuration(totals.inactiveDuration);
+    session.setPassiveStudyDurationStorage(totals.passiveStudyDurationStorage);
+    session.setConfirmedBreakDurationStorage(totals.confirmedBreakDurationStorage);
+    session.setSystemExcludedDurationStorage(totals.systemExcludedDurationStorage);
+    session.setFocusScore(totals.focusScore);
+}
+
 // What the accounting reads: a session of an unknown version is shown by its
 // stored totals alone, so its segments are not copied.
 SessionSnapshot accountingSnapshotOf(const StudySession& session)
@@ -62,10 +86,7 @@ SessionSnapshot accountingSnapshotOf(const StudySession& session)
 
 ReceiptActivitySample SessionSnapshot::sampleOf(const ActivitySegment& segment)
 {
-    const ActivitySegmentFields& f = segment.fields();
-    return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
-        storedValue::classification(f.classificationRawValue), f.isInactive,
-        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
+    return sampleOfFields(segment.fields());
 }
 
 SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
@@ -128,21 +149,29 @@ void recalculateTotals(StudySession& session)
 {
     if (!TrackingCalculationVersion::resolve(session.calculationVersionStorage()))
         return; // stored totals stay as they were saved
-    const auto totals = recalculatedTotals(SessionSnapshot::fromSession(session));
-    if (!totals)
-        return;
-    // One write per field, in this order, so observers see every change;
-    // the timer and the version are never written here.
-    session.setFocusedDuration(totals->focusedDuration);
-    session.setDistractedDuration(totals->distractedDuration);
-    session.setNeutralDuration(totals->neutralDuration);
-    session.setUnclassifiedDurationStorage(totals->unclassifiedDurationStorage);
-    session.setIgnoredDurationStorage(totals->ignoredDurationStorage);
-    session.setInactiveDuration(totals->inactiveDuration);
-    session.setPassiveStudyDurationStorage(totals->passiveStudyDurationStorage);
-    session.setConfirmedBreakDurationStorage(totals->confirmedBreakDurationStorage);
-    session.setSystemExcludedDurationStorage(totals->systemExcludedDurationStorage);
-    session.setFocusScore(totals->focusScore);
+    if (const auto totals = recalculatedTotals(SessionSnapshot::fromSession(session)))
+        writeTotals(session, *totals);
+}
+
+bool recalculateAllTotals(ModelContext& context)
+{
+    // What a sample reads of a segment.
+    static const QStringList sampleFields {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("classificationRawValue"),
+        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
+    return context.visitSessionsWithSegmentFields(
+        sampleFields, [](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+            if (!TrackingCalculationVersion::resolve(session.calculationVersionStorage()))
+                return; // stored totals stay as they were saved
+            // As SessionSnapshot::fromSession, with the samples from the values read.
+            SessionSnapshot snapshot = sessionFieldsOf(session);
+            snapshot.samples.reserve(segments.size());
+            for (const auto& segment : segments)
+                snapshot.samples.push_back(sampleOfFields(segment));
+            snapshot.confirmedIntervals = session.confirmedStudyIntervals();
+            if (const auto totals = recalculatedTotals(snapshot))
+                writeTotals(session, *totals);
+        });
 }
 
 } // namespace FocusCalculator
@@ -151,7 +180,11 @@ namespace analytics {
 
 bool isIncludedInAnalytics(const StudySession& session, Date now)
 {
-    return isIncludedInAnalytics(accountingSnapshotOf(session), now);
+    // Decide from the record's own fields first, so that sessions the rule
+    // turns away never load their activity.
+    const SessionRecordFacts facts {session.startDate(), session.endDate(), session.status(),
+        session.timingMode(), session.plannedDuration(), session.timerDuration(), session.subject()};
+    return passesRecordChecks(facts, now) && passesMetricsChecks(accountingSnapshotOf(session));
 }
 
 } // namespace analytics
