@@ -102,13 +102,59 @@ void fromV(const QVariant& v, std::optional<Date>& out)
 {
     out = v.isNull() ? std::nullopt : std::optional<Date>(Date(v.toDouble()));
 }
+
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The stored 36-character form read straight from its characters: the same
+// texts uuid::parse accepts, without building Qt's braced form first (every
+// row read carries at least one identifier).
+std::optional<QUuid> uuidFromText(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const char16_t* p = text.utf16();
+    std::array<quint8, 16> bytes {};
+    std::size_t byte = 0;
+    for (int i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (p[i] != u'-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int hi = hexDigit(p[i]);
+        const int lo = hexDigit(p[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes[byte++] = quint8(hi << 4 | lo);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), 16));
+}
+
+std::optional<QUuid> uuidFromV(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return uuidFromText(*static_cast<const QString*>(v.constData()));
+    return uuid::parse(v.toString());
+}
+
 void fromV(const QVariant& v, QUuid& out)
 {
-    out = uuid::parse(v.toString()).value_or(QUuid());
+    out = uuidFromV(v).value_or(QUuid());
 }
 void fromV(const QVariant& v, std::optional<QUuid>& out)
 {
-    out = v.isNull() ? std::nullopt : uuid::parse(v.toString());
+    out = v.isNull() ? std::nullopt : uuidFromV(v);
 }
 void fromV(const QVariant& v, bool& out)
 {
@@ -156,8 +202,11 @@ QString sqlError(const QSqlError& e)
     {                                                                                                        \
 #member, declarationFor < decltype(Type::Fields::member)>(),                                         \
             [](const PersistentModel& m) { return toV(static_cast<const Type&>(m).m_f.member); },            \
-                [](PersistentModel & m, const QVariant& v) { fromV(v, static_cast<Type&>(m).m_f.member); }   \
+                [](void* fields,                                                                             \
+                    const QVariant& v) { fromV(v, static_cast<Type::Fields*>(fields)->member); }             \
     }
+
+#define QM_FIELDS_OF(Type) [](PersistentModel& m) -> void* { return &static_cast<Type&>(m).m_f; }
 
 template<typename T> void ModelContextPrivate::copyFieldsOf(PersistentModel& to, const PersistentModel& from)
 {
@@ -333,6 +382,11 @@ void ModelContextPrivate::invalidateChildren(StudySession& parent)
     parent.m_segments.loaded = parent.m_intervals.loaded = parent.m_pdfIdentities.loaded = false;
 }
 
+bool ModelContextPrivate::segmentsLoaded(const StudySession& session)
+{
+    return session.m_segments.loaded;
+}
+
 template<typename T>
 const std::vector<std::shared_ptr<T>>& ModelContextPrivate::children(const StudySession& session)
 {
@@ -380,7 +434,7 @@ const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
                 QM_COLUMN(S, originatingTemplateIDStorage), QM_COLUMN(S, studyModeStorage),
                 QM_COLUMN(S, schemaVersionStorage), QM_COLUMN(S, passiveStudyDurationStorage),
                 QM_COLUMN(S, confirmedBreakDurationStorage), QM_COLUMN(S, systemExcludedDurationStorage)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<S>()); }, "id",
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<S>()); }, QM_FIELDS_OF(S), "id",
             [](const PersistentModel& m) { return uuid::toText(static_cast<const S&>(m).id()); },
             &copyFieldsOf<S>, nullptr, nullptr};
         using A = ActivitySegment;
@@ -392,16 +446,16 @@ const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
                 QM_COLUMN(A, hostname), QM_COLUMN(A, tabSessionIdentifier), QM_COLUMN(A, pdfIdentifier),
                 QM_COLUMN(A, pdfDisplayLabelStorage), QM_COLUMN(A, pdfLabelSourceRawValue),
                 QM_COLUMN(A, browserFallbackReasonRawValue), QM_COLUMN(A, session)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<A>()); }, "id",
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<A>()); }, QM_FIELDS_OF(A), "id",
             [](const PersistentModel& m) { return uuid::toText(static_cast<const A&>(m).id()); },
             &copyFieldsOf<A>, [](PersistentModel& m) { return &static_cast<A&>(m).m_f.session; },
-            "startDate"};
+            "startDate, persistentID"};
         using C = ConfirmedNoInputInterval;
         t[2] = TypeInfo {RecordType::confirmedNoInputInterval, "ConfirmedNoInputInterval",
             {QM_COLUMN(C, id), QM_COLUMN(C, startDate), QM_COLUMN(C, endDate), QM_COLUMN(C, stateRawValue),
                 QM_COLUMN(C, sourceRawValue), QM_COLUMN(C, createdAt), QM_COLUMN(C, supersededAt),
                 QM_COLUMN(C, session)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<C>()); }, "id",
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<C>()); }, QM_FIELDS_OF(C), "id",
             [](const PersistentModel& m) { return uuid::toText(static_cast<const C&>(m).id()); },
             &copyFieldsOf<C>, [](PersistentModel& m) { return &static_cast<C&>(m).m_f.session; },
             "startDate"};
@@ -409,21 +463,22 @@ const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
         t[3] = TypeInfo {RecordType::appClassification, "AppClassification",
             {QM_COLUMN(P, bundleIdentifier), QM_COLUMN(P, applicationName),
                 QM_COLUMN(P, classificationRawValue), QM_COLUMN(P, updatedAt)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<P>()); }, "bundleIdentifier",
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<P>()); }, QM_FIELDS_OF(P),
+            "bundleIdentifier",
             [](const PersistentModel& m) { return static_cast<const P&>(m).bundleIdentifier(); },
             &copyFieldsOf<P>, nullptr, nullptr};
         using W = WebsiteClassification;
         t[4] = TypeInfo {RecordType::websiteClassification, "WebsiteClassification",
             {QM_COLUMN(W, hostname), QM_COLUMN(W, classificationRawValue), QM_COLUMN(W, updatedAt)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<W>()); }, "hostname",
-            [](const PersistentModel& m) { return static_cast<const W&>(m).hostname(); }, &copyFieldsOf<W>,
-            nullptr, nullptr};
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<W>()); }, QM_FIELDS_OF(W),
+            "hostname", [](const PersistentModel& m) { return static_cast<const W&>(m).hostname(); },
+            &copyFieldsOf<W>, nullptr, nullptr};
         using I = LocalPDFIdentity;
         t[5] = TypeInfo {RecordType::localPDFIdentity, "LocalPDFIdentity",
             {QM_COLUMN(I, id), QM_COLUMN(I, browserBundleIdentifier), QM_COLUMN(I, displayLabelStorage),
                 QM_COLUMN(I, labelSourceRawValue), QM_COLUMN(I, classificationRawValue),
                 QM_COLUMN(I, createdAt), QM_COLUMN(I, session)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<I>()); }, nullptr,
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<I>()); }, QM_FIELDS_OF(I), nullptr,
             [](const PersistentModel& m) { return uuid::toText(static_cast<const I&>(m).id()); },
             &copyFieldsOf<I>, [](PersistentModel& m) { return &static_cast<I&>(m).m_f.session; },
             "createdAt"};
@@ -431,7 +486,7 @@ const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
         t[6] = TypeInfo {RecordType::localPDFPreferences, "LocalPDFPreferences",
             {QM_COLUMN(L, id), QM_COLUMN(L, filenameLabelsEnabled),
                 QM_COLUMN(L, defaultClassificationRawValue)},
-            [] { return std::shared_ptr<PersistentModel>(std::make_shared<L>()); }, "id",
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<L>()); }, QM_FIELDS_OF(L), "id",
             [](const PersistentModel& m) { return static_cast<const L&>(m).id(); }, &copyFieldsOf<L>, nullptr,
             nullptr};
         return t;
@@ -503,6 +558,15 @@ bool ModelContextPrivate::prepare(std::unique_ptr<QSqlQuery>& slot, const QStrin
     return true;
 }
 
+bool ModelContextPrivate::hasStagedChanges(RecordType type) const
+{
+    const auto& ts = types[static_cast<std::size_t>(type)];
+    if (!ts.inserted.empty() || !ts.deleted.empty())
+        return true;
+    return std::any_of(ts.updated.begin(), ts.updated.end(),
+        [](const auto& m) { return m->m_state == PersistentModel::State::updated; });
+}
+
 void ModelContextPrivate::maybePrune(TypeState& ts)
 {
     if (ts.byRow.size() < ts.byRowPruneAt)
@@ -521,9 +585,10 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts,
     }
     maybePrune(ts);
     auto m = ts.info->create();
+    void* fields = ts.info->fieldsOf(*m);
     const auto& cols = ts.info->columns;
     for (std::size_t i = 0; i < cols.size(); ++i)
-        cols[i].set(*m, query.value(int(i) + 1));
+        cols[i].set(fields, query.value(int(i) + 1));
     m->m_rowId = row;
     m->m_context = q;
     m->m_state = PersistentModel::State::clean;
@@ -531,13 +596,10 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts,
         auto& s = static_cast<StudySession&>(*m);
         s.m_segments.loaded = s.m_intervals.loaded = s.m_pdfIdentities.loaded = false;
     }
+    // Only byRow learns of it here: building and hashing the key text of
+    // every row read would cost more than the rare lookup by key, which
+    // reads the store and records what it finds.
     ts.byRow.insert(row, m);
-    if (ts.info->keyColumn) {
-        const QString key = ts.info->keyOf(*m);
-        auto it = ts.byKey.find(key);
-        if (it == ts.byKey.end() || it->expired())
-            ts.byKey.insert(key, m);
-    }
     // A child of a session whose deletion is staged goes with it.
     if (ts.info->link && !deletedSessionRows.isEmpty()
         && deletedSessionRows.contains(linkRow(*ts.info->link(*m)))) {
@@ -599,6 +661,8 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::findByKey(
     // The stored row may have been given another key, or be staged for deletion.
     if (found && (found->isDeleted() || ts.info->keyOf(*found) != key))
         return nullptr;
+    if (found)
+        ts.byKey.insert(key, found);
     return found;
 }
 
@@ -1262,6 +1326,103 @@ FetchResult<StudySession> ModelContext::fetchSessions(Date from, Date before)
     if (out)
         sortByStart(*out);
     return out;
+}
+
+bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
+    const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit)
+{
+    const TypeInfo& info = *d->state(RecordType::activitySegment).info;
+    // Only names from the column table reach the query text.
+    std::vector<const ColumnInfo*> columns;
+    QStringList selected {QStringLiteral("session")};
+    for (const auto& name : fieldNames) {
+        const auto it = std::find_if(info.columns.begin(), info.columns.end(),
+            [&](const ColumnInfo& c) { return name == QLatin1String(c.name); });
+        if (it == info.columns.end() || qstrcmp(it->name, "session") == 0) {
+            d->lastError = QStringLiteral("\"%1\" is not a stored field of an activity segment.").arg(name);
+            return false;
+        }
+        columns.push_back(&*it);
+        selected << name;
+    }
+
+    auto sessions = fetchSessions();
+    if (!sessions)
+        return false;
+
+    std::vector<ActivitySegmentFields> values;
+    auto visitFromRecords = [&](StudySession& session) {
+        values.clear();
+        for (const auto& segment : session.segments())
+            values.push_back(segment->fields());
+        visit(session, values);
+    };
+    // Sessions whose lists are in memory, or not stored yet, are read from
+    // their records; the rest wait for the store, by row.
+    bool staged = d->hasStagedChanges(RecordType::activitySegment);
+    QHash<qint64, StudySession*> waiting;
+    waiting.reserve(qsizetype(sessions->size()));
+    for (const auto& session : *sessions) {
+        if (staged || ModelContextPrivate::segmentsLoaded(*session) || session->persistentIdentifier() == 0)
+            visitFromRecords(*session);
+        else
+            waiting.insert(session->persistentIdentifier(), session.get());
+        staged = staged || d->hasStagedChanges(RecordType::activitySegment);
+    }
+
+    if (!waiting.isEmpty()) {
+        // The order a session's list loads in, session by session.
+        QSqlQuery query(d->db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session IS NOT NULL "
+                                       "ORDER BY session, %2")
+                            .arg(selected.join(u", "), QLatin1String(info.childOrder))))
+            return d->fail(query);
+        StudySession* current = nullptr;
+        qint64 currentRow = 0;
+        auto finish = [&] {
+            if (!current)
+                return;
+            waiting.remove(currentRow);
+            // A change staged by an earlier visit makes the records the truth.
+            if (staged)
+                visitFromRecords(*current);
+            else
+                visit(*current, values);
+            staged = staged || d->hasStagedChanges(RecordType::activitySegment);
+            current = nullptr;
+        };
+        bool first = true;
+        while (query.next()) {
+            const qint64 row = query.value(0).toLongLong();
+            if (first || row != currentRow) {
+                finish();
+                first = false;
+                currentRow = row;
+                current = waiting.value(row, nullptr);
+                values.clear();
+            }
+            if (!current || staged)
+                continue;
+            auto& fields = values.emplace_back();
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                columns[i]->set(&fields, query.value(int(i) + 1));
+        }
+        if (query.lastError().isValid())
+            return d->fail(query);
+        finish();
+        query.finish();
+        // Sessions without a stored segment.
+        values.clear();
+        for (auto* session : std::as_const(waiting)) {
+            if (staged)
+                visitFromRecords(*session);
+            else
+                visit(*session, values);
+            staged = staged || d->hasStagedChanges(RecordType::activitySegment);
+        }
+    }
+    return true;
 }
 
 std::shared_ptr<StudySession> ModelContext::session(const QUuid& id)

@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +19,7 @@ class AppClassification;
 class WebsiteClassification;
 class LocalPDFIdentity;
 class LocalPDFPreferences;
+struct ActivitySegmentFields;
 struct ModelContextPrivate;
 
 template<typename T> using FetchResult = std::optional<std::vector<std::shared_ptr<T>>>;
@@ -89,6 +92,20 @@ public:
 
     // Every record of one type, in stored order.
     template<typename T> FetchResult<T> fetchAll();
+
+    // For whole-store work that reads segments but keeps no segment records:
+    // calls `visit` once for every session fetchSessions() returns, in no
+    // set order, with the values of that session's activity segments in the
+    // order its segments() list gives them. Segments of sessions whose list
+    // is not in memory come from one query of the store, building no record;
+    // of those only the stored fields named in `fieldNames` are read, the
+    // others stay at their defaults. While segment changes are staged the
+    // values come from the records instead, so they always match segments().
+    // `visit` may edit the session; it must not save. False when the store
+    // cannot be read or a name is not a segment field (see
+    // lastErrorDescription()); sessions visited before then stay visited.
+    bool visitSessionsWithSegmentFields(const QStringList& fieldNames,
+        const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

@@ -20,7 +20,9 @@ struct ColumnInfo
     const char* name;
     QString declaration;
     QVariant (*get)(const PersistentModel&);
-    void (*set)(PersistentModel&, const QVariant&);
+    // Writes the column's value into the type's Fields struct (a record's
+    // own, or a plain one for reads that build no records).
+    void (*set)(void* fields, const QVariant&);
 };
 
 struct TypeInfo
@@ -29,6 +31,8 @@ struct TypeInfo
     const char* table;
     std::vector<ColumnInfo> columns;
     std::shared_ptr<PersistentModel> (*create)();
+    // The record's Fields struct, for ColumnInfo::set.
+    void* (*fieldsOf)(PersistentModel&);
     // The unique column looked up by text, or null (the PDF identity's key
     // is its id within its session).
     const char* keyColumn;
@@ -45,7 +49,9 @@ struct TypeState
     const TypeInfo* info = nullptr;
     QHash<qint64, std::weak_ptr<PersistentModel>> byRow;
     qsizetype byRowPruneAt = 1024;
-    // Live records by their current unique key text.
+    // Live records by their current unique key text: every staged insert and
+    // key change, and the records found by key; the rest are found through
+    // the store and byRow.
     QHash<QString, std::weak_ptr<PersistentModel>> byKey;
     std::vector<std::shared_ptr<PersistentModel>> inserted;
     std::vector<std::shared_ptr<PersistentModel>> updated;
@@ -81,6 +87,8 @@ struct ModelContextPrivate
     bool fail(const QSqlQuery& query);
     bool fail(const QSqlDatabase& database);
     bool prepare(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
+    // Inserts, edits or deletions of this type are staged.
+    bool hasStagedChanges(RecordType type) const;
 
     std::shared_ptr<PersistentModel> materialize(TypeState& ts, const QSqlQuery& query);
     std::shared_ptr<PersistentModel> findByKey(TypeState& ts, const QString& key, bool* failed);
@@ -93,6 +101,7 @@ struct ModelContextPrivate
         const std::shared_ptr<StudySession>& parent, const std::shared_ptr<PersistentModel>& child);
     static void listRemove(const std::shared_ptr<StudySession>& parent, const PersistentModel& child);
     static void invalidateChildren(StudySession& parent);
+    static bool segmentsLoaded(const StudySession& session);
     template<typename F> static void withChildList(StudySession& s, RecordType type, F&& f);
     template<typename T> static void copyFieldsOf(PersistentModel& to, const PersistentModel& from);
     static const std::array<TypeInfo, recordTypeCount>& typeInfos();

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class ModelContext;
 class StudySession;
 struct SessionSnapshot;
 struct StoredSessionTotals;
@@ -32,5 +33,12 @@ SessionAccounting accounting(const StudySession& session, double tolerance);
 // Never writes the timer duration or the version; does nothing for an unknown
 // version. Saving is the caller's business.
 void recalculateTotals(StudySession& session);
+
+// recalculateTotals() for every session in the store, reading the activity of
+// all sessions at once instead of loading each session's segment records.
+// Saving is the caller's business. False when the store cannot be read (see
+// the context's lastErrorDescription()); the sessions reached before then
+// keep their new totals.
+bool recalculateAllTotals(ModelContext& context);
 
 } // namespace FocusCalculator
