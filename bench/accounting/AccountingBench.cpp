@@ -177,19 +177,23 @@ void BM_TickRecalculateTotals_Stored3k(benchmark::State& state)
 }
 BENCHMARK(BM_TickRecalculateTotals_Stored3k)->Unit(benchmark::kMicrosecond);
 
-// Recomputing the stored totals of a store of 5,000 sessions with 1,000,000
-// segments: open, fetch every session, recalculate each (loading its
-// segments), save.
-void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
+// A store of 5,000 sessions with 1,000,000 segments, written once per run
+// and shared by the whole-store benchmarks.
+struct WholeStore
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.store"));
-    {
-        auto context = ModelContext::open(path);
-        if (!context) {
-            state.SkipWithError("store could not be opened");
-            return;
-        }
+    QString path;
+    std::size_t segments = 0;
+};
+
+const WholeStore* wholeStore()
+{
+    static const std::unique_ptr<WholeStore> store = []() -> std::unique_ptr<WholeStore> {
+        auto s = std::make_unique<WholeStore>();
+        s->path = s->dir.filePath(QStringLiteral("bench.store"));
+        auto context = ModelContext::open(s->path);
+        if (!context)
+            return nullptr;
         for (int n = 0; n < 5000; ++n) {
             const auto g = generate(200, 4, 15.0, false, static_cast<unsigned>(n));
             auto session = std::make_shared<StudySession>();
@@ -201,36 +205,80 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
             session->setTimerDuration(g.span);
             session->setCalculationVersionStorage(3);
             session = context->insert(session);
-            for (const auto& s : g.samples) {
+            for (const auto& sample : g.samples) {
                 auto segment = std::make_shared<ActivitySegment>();
                 segment->setId(QUuid::createUuid());
-                segment->setStartDate(s.startDate.addingSeconds(n * 10000.0));
-                segment->setEndDate(s.endDate.addingSeconds(n * 10000.0));
-                segment->setDuration(s.duration);
-                segment->setClassification(s.classification);
-                segment->setIsInactive(s.isInactive);
-                segment->setActivitySource(s.source);
+                segment->setStartDate(sample.startDate.addingSeconds(n * 10000.0));
+                segment->setEndDate(sample.endDate.addingSeconds(n * 10000.0));
+                segment->setDuration(sample.duration);
+                segment->setClassification(sample.classification);
+                segment->setIsInactive(sample.isInactive);
+                segment->setActivitySource(sample.source);
                 segment->setSession(session);
             }
-            if (n % 500 == 499 && !context->save()) {
-                state.SkipWithError("store could not be saved");
-                return;
-            }
+            s->segments += g.samples.size();
+            if (n % 500 == 499 && !context->save())
+                return nullptr;
         }
-        if (!context->save()) {
-            state.SkipWithError("store could not be saved");
-            return;
-        }
+        if (!context->save())
+            return nullptr;
+        return s;
+    }();
+    return store.get();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Recomputing the stored totals of the whole store as the engine does it:
+// open, recalculate every session (reading all segments in one pass), save.
+// The read and the accounting run interleaved and are reported together;
+// the save apart.
+void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
+{
+    const auto* store = wholeStore();
+    if (!store) {
+        state.SkipWithError("store could not be written");
+        return;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto millisecondsSince = [](Clock::time_point from) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-    };
     for (auto _ : state) {
-        // The phases are reported apart: reading the store, the accounting
-        // itself, and writing the totals back.
+        const auto recalculateStart = Clock::now();
+        auto context = ModelContext::open(store->path);
+        // Stale totals so that every save writes every session.
+        auto sessions = context->fetchSessions();
+        for (const auto& session : *sessions)
+            session->setFocusScore(std::nullopt);
+        if (!FocusCalculator::recalculateAllTotals(*context))
+            state.SkipWithError("store could not be read");
+        const double recalculateMs = millisecondsSince(recalculateStart);
+        const auto saveStart = Clock::now();
+        if (!context->save())
+            state.SkipWithError("store could not be saved");
+        state.counters["recalculate_ms"] = recalculateMs;
+        state.counters["save_ms"] = millisecondsSince(saveStart);
+    }
+    state.counters["segments"] = static_cast<double>(store->segments);
+}
+BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same through the records, one session at a time: every segment is
+// loaded as a record (the cost of the object path at this size). The phases
+// are reported apart: reading the store, the accounting itself, and writing
+// the totals back.
+void BM_RecalculateEachSessionThroughRecords_5kSessions1M(benchmark::State& state)
+{
+    const auto* store = wholeStore();
+    if (!store) {
+        state.SkipWithError("store could not be written");
+        return;
+    }
+    for (auto _ : state) {
         const auto loadStart = Clock::now();
-        auto context = ModelContext::open(path);
+        auto context = ModelContext::open(store->path);
         auto sessions = context->fetchSessions();
         std::size_t segments = 0;
         for (const auto& session : *sessions) {
@@ -246,15 +294,15 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
         }
         const double accountingMs = millisecondsSince(accountingStart);
         const auto saveStart = Clock::now();
-        if (!context->save())
-            state.SkipWithError("store could not be saved");
-        state.counters["segments"] = static_cast<double>(segments);
+        if (!context->save() || segments != store->segments)
+            state.SkipWithError("store could not be saved or lost segments");
         state.counters["load_ms"] = loadMs;
         state.counters["accounting_ms"] = accountingMs;
         state.counters["save_ms"] = millisecondsSince(saveStart);
     }
+    state.counters["segments"] = static_cast<double>(store->segments);
 }
-BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalculateEachSessionThroughRecords_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
