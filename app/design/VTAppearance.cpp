@@ -80,12 +80,9 @@ VTColorScheme VTAppearance::effectiveScheme() const
 
 bool VTAppearance::reduceMotion() const
 {
-    if (m_reduceMotion)
-        return *m_reduceMotion;
-    // Qt's switch for UI effects is what desktops turn off when they want
-    // no animations.
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr
-        || !QApplication::isEffectEnabled(Qt::UI_General);
+    // Motion stays on unless it was asked off: Qt 6.4 exposes no desktop
+    // setting for it.
+    return m_reduceMotion.value_or(false);
 }
 
 void VTAppearance::setReduceMotion(std::optional<bool> reduceMotion)

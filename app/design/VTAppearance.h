@@ -16,7 +16,9 @@ enum class VTColorScheme { light, dark };
 // - the system's colour scheme: a provider function; by default the lightness
 //   of the application palette's window colour (the desktop's platform theme
 //   sets that palette), re-read whenever the application palette changes;
-// - reduce motion: on when the desktop switches Qt's UI effects off;
+// - reduce motion: off until someone who can read the desktop's setting
+//   states it. (Qt's general UI-effects flag is no stand-in: Qt's own
+//   platform themes never set it, so it would switch every animation off.)
 // - increased contrast: off.
 class VTAppearance : public QObject
 {
@@ -46,7 +48,8 @@ public:
     bool isDark() const { return effectiveScheme() == VTColorScheme::dark; }
 
     bool reduceMotion() const;
-    // An explicit value overrides the desktop's setting; absent restores it.
+    // An explicit value (the desktop's setting, where the shell can read it);
+    // absent restores the default, off.
     void setReduceMotion(std::optional<bool> reduceMotion);
 
     bool increasedContrast() const { return m_increasedContrast; }

@@ -25,6 +25,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 void PrintTo(const VTLook& look, std::ostream* os)
 {
@@ -204,6 +205,23 @@ TEST(AppearanceTest, ChangedIsSignalledOncePerRealChange)
     EXPECT_EQ(spy.count(), 4);
     a.setReduceMotion(!a.reduceMotion());
     EXPECT_EQ(spy.count(), 5);
+}
+
+TEST(AppearanceTest, MotionStaysOnUnlessAskedOff)
+{
+    AppearanceGuard guard;
+    VTAppearance& a = VTAppearance::instance();
+    // Qt's own platform themes never switch its general UI effects on, so
+    // that flag must not decide: without a stated setting, motion is on.
+    const std::pair<std::optional<bool>, bool> cases[] = {
+        {std::nullopt, false},
+        {true, true},
+        {false, false},
+    };
+    for (const auto& [stated, expected] : cases) {
+        a.setReduceMotion(stated);
+        EXPECT_EQ(a.reduceMotion(), expected) << (stated ? int(*stated) : -1);
+    }
 }
 
 TEST(FontTest, TypeScale)
@@ -629,9 +647,27 @@ TEST(SessionTimerTest, SpokenSummaryAndPauseLine)
                   QStringLiteral("Running"), QStringLiteral("24:10"), Mode::countdown, 0.4),
         QStringLiteral("Running, 24:10 remaining, paused for <1s"));
 
-    EXPECT_EQ(VTSessionTimer::pausedText(0.4), QStringLiteral("Paused for <1s"));
-    EXPECT_EQ(VTSessionTimer::pausedText(3600), QStringLiteral("Paused for 1h"));
+    // The pause line at the boundaries of the compact duration.
+    const std::pair<double, const char*> pauses[] = {
+        {0, "Paused for 0s"},
+        {0.4, "Paused for <1s"},
+        {59.4, "Paused for 59s"},
+        {59.5, "Paused for 1m"},
+        {3599.4, "Paused for 59m 59s"},
+        {3599.5, "Paused for 1h"},
+        {3600, "Paused for 1h"},
+        {3660, "Paused for 1h 1m"},
+        {-5, "Paused for 0s"},
+        {std::numeric_limits<double>::quiet_NaN(), "Paused for 0s"},
+        {std::numeric_limits<double>::infinity(), "Paused for 0s"},
+    };
+    for (const auto& [seconds, text] : pauses)
+        EXPECT_EQ(VTSessionTimer::pausedText(seconds), QString::fromUtf8(text)) << seconds;
     EXPECT_EQ(VTSessionTimer::pausedText(std::nullopt), std::nullopt);
+    // A pause of zero is still something to say.
+    EXPECT_EQ(VTSessionTimer::spokenSummary(
+                  QStringLiteral("Paused"), QStringLiteral("00:00"), Mode::countdown, 0.0),
+        QStringLiteral("Paused, 00:00 remaining, paused for 0s"));
     EXPECT_EQ(VTSessionTimer::word(Mode::countdown), QStringLiteral("remaining"));
     EXPECT_EQ(VTSessionTimer::word(Mode::elapsed), QStringLiteral("elapsed"));
 }
