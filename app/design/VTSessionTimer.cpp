@@ -18,6 +18,7 @@ VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, 
     , m_pausedDuration(pausedDuration)
     , m_column(new QWidget(this))
     , m_columnLayout(new QVBoxLayout(m_column))
+    , m_actionSpace(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
     , m_badge(new StatusBadge(status, QString(), QuellmarchStatusTone::success, m_column))
     , m_clock(new VTTextBlock(m_column))
     , m_caption(new VTTextBlock(m_column))
@@ -37,6 +38,7 @@ VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, 
     m_columnLayout->addWidget(m_clock);
     m_columnLayout->addWidget(m_caption);
     m_columnLayout->addWidget(m_pausedLine);
+    m_columnLayout->addSpacerItem(m_actionSpace);
     for (VTTextBlock* text : {m_clock, m_caption})
         text->setAlignment(Qt::AlignHCenter);
     m_drawnProgress->setValueNow(progress);
@@ -132,11 +134,12 @@ void VTSessionTimer::setPrimaryAction(QWidget* action)
         m_action->deleteLater();
     }
     m_action = action;
-    if (action) {
-        // The main button sits 8 further below than the column's spacing.
-        m_columnLayout->addSpacing(8);
+    // The main button sits 8 further below than the column's spacing; the
+    // space goes with the button, so replacing it never stacks a second one.
+    m_actionSpace->changeSize(0, action ? 8 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_columnLayout->invalidate();
+    if (action)
         m_columnLayout->addWidget(action, 0, Qt::AlignHCenter);
-    }
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <optional>
 
+class QSpacerItem;
 class QVBoxLayout;
 class VTNumberTransition;
 class VTRollingText;
@@ -92,6 +93,8 @@ private:
     QPointer<QWidget> m_action;
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;
+    // The extra space above the primary action, present only with an action.
+    QSpacerItem* m_actionSpace;
     StatusBadge* m_badge;
     VTTextBlock* m_clock;
     VTTextBlock* m_caption;
