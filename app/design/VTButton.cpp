@@ -142,8 +142,23 @@ QFont VTButton::labelFont() const
 
 void VTButton::refresh()
 {
-    m_transition->setLook(currentLook());
+    syncLook();
     updateGeometry();
+}
+
+void VTButton::syncLook()
+{
+    const VTLook look = currentLook();
+    // Only the pointer animates, and for the primary button also the pressed
+    // state; every other change (enabling, a link's press) shows at once.
+    const bool animated
+        = m_hovered != m_lookHovered || (m_kind == Kind::primary && isDown() != m_lookPressed);
+    m_lookHovered = m_hovered;
+    m_lookPressed = isDown();
+    if (animated)
+        m_transition->setLook(look);
+    else if (!(look == m_transition->look()))
+        m_transition->setLookNow(look);
 }
 
 QSize VTButton::sizeHint() const
@@ -197,7 +212,7 @@ void VTButton::changeEvent(QEvent* event)
 void VTButton::paintEvent(QPaintEvent*)
 {
     // The pressed flag can change without a signal (setDown); catch up here.
-    m_transition->setLook(currentLook());
+    syncLook();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -67,9 +67,14 @@ protected:
 private:
     QFont labelFont() const;
     void refresh();
+    // Hands the current look to the transition, animated or at once.
+    void syncLook();
 
     Kind m_kind;
     VTColor m_tint = VTPalette::amber;
     bool m_hovered = false;
+    // The pointer and pressed flags of the look last handed to the transition.
+    bool m_lookHovered = false;
+    bool m_lookPressed = false;
     VTLookTransition* m_transition;
 };
