@@ -22,10 +22,16 @@ public:
         , m_symbol(symbol)
     {
         setFixedSize(QuellmarchEmptyState::iconSize, QuellmarchEmptyState::iconSize);
-        setAccessibleName(QString());
+        // The logo names itself; the symbol tile is decoration.
+        setAccessibleName(
+            kind == QuellmarchEmptyState::Icon::appIcon ? QStringLiteral("Vantorelle app icon") : QString());
     }
 
     bool vtIsSingleElement() const override { return true; }
+    bool vtIsHiddenFromAccessibility() const override
+    {
+        return m_kind == QuellmarchEmptyState::Icon::symbolTile;
+    }
     QAccessible::Role vtAccessibleRole() const override { return QAccessible::Graphic; }
 
 protected:

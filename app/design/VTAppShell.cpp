@@ -78,6 +78,7 @@ private:
             setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         bool vtIsSingleElement() const override { return true; }
+        bool vtIsHiddenFromAccessibility() const override { return true; }
         QAccessible::Role vtAccessibleRole() const override { return QAccessible::Graphic; }
 
     protected:

@@ -34,6 +34,8 @@ public:
             s.selectable = true;
             s.selected = true;
         }
+        if (m_element->vtIsHiddenFromAccessibility())
+            s.invisible = true;
         if (const auto expanded = m_element->vtIsExpanded()) {
             s.expandable = true;
             s.expanded = *expanded;

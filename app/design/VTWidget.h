@@ -22,6 +22,8 @@ public:
     virtual bool vtIsSelected() const { return false; }
     // Present for disclosures: whether the content is shown.
     virtual std::optional<bool> vtIsExpanded() const { return std::nullopt; }
+    // Decoration that assistive technologies skip (reported as invisible).
+    virtual bool vtIsHiddenFromAccessibility() const { return false; }
 
     // Makes Qt ask these elements for their accessibility (once per process).
     static void installFactory();

@@ -403,6 +403,93 @@ TEST_F(DesignWidgetTest, TimerIsSquareWhenCountingDownWithinItsWidthLimits)
     delete countdown;
 }
 
+TEST_F(DesignWidgetTest, TimerKeepsOneExtraSpaceAboveItsActionWhenTheActionIsReplaced)
+{
+    auto* first = new VTButton(VTButton::Kind::primary, QStringLiteral("Pause"));
+    auto* timer = new VTSessionTimer(VTSessionTimer::Mode::elapsed, 0, QStringLiteral("12:00"),
+        QStringLiteral("Running"), false, std::nullopt, first);
+    const int withAction = timer->heightForWidth(280);
+    timer->setPrimaryAction(new VTButton(VTButton::Kind::primary, QStringLiteral("Resume")));
+    timer->setPrimaryAction(new VTButton(VTButton::Kind::primary, QStringLiteral("Pause")));
+    EXPECT_EQ(timer->heightForWidth(280), withAction);
+    // Without an action the column loses the button, its spacing and the extra 8.
+    timer->setPrimaryAction(nullptr);
+    EXPECT_EQ(timer->heightForWidth(280), withAction - VTButton::minimumBoxHeight - 8 - 8);
+    delete timer;
+}
+
+TEST_F(DesignWidgetTest, OnlyThePointerAndThePrimaryPressAnimate)
+{
+    // What each button draws at once when motion is reduced, against what it
+    // draws on the first frame after the same change with motion on.
+    struct Case
+    {
+        VTButton::Kind kind;
+        std::function<void(VTButton*)> change;
+        const char* name;
+    };
+    const Case cases[] = {
+        {VTButton::Kind::link, [](VTButton* b) { b->setDown(true); }, "link pressed"},
+        {VTButton::Kind::link, [](VTButton* b) { b->setEnabled(false); }, "link disabled"},
+        {VTButton::Kind::primary, [](VTButton* b) { b->setEnabled(false); }, "primary disabled"},
+        {VTButton::Kind::secondary, [](VTButton* b) { b->setDown(true); }, "secondary pressed"},
+    };
+    for (const Case& c : cases) {
+        QImage drawn[2];
+        for (bool reduce : {true, false}) {
+            VTAppearance::instance().setReduceMotion(reduce);
+            auto* button = new VTButton(c.kind, QStringLiteral("Review"));
+            host(button, button->sizeHint());
+            button->grab();
+            c.change(button);
+            drawn[reduce ? 0 : 1] = button->grab().toImage();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << c.name;
+    }
+
+    // A change of the pointer does animate when motion is on.
+    VTAppearance::instance().setReduceMotion(false);
+    auto* link = new VTButton(VTButton::Kind::link, QStringLiteral("Review"));
+    host(link, link->sizeHint());
+    const QImage rest = link->grab().toImage();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(link, &enter);
+    EXPECT_EQ(link->grab().toImage(), rest) << "the underline fades in";
+}
+
+TEST_F(DesignWidgetTest, DecorationIsHiddenFromAccessibility)
+{
+    const auto graphics = [](QWidget* root) {
+        QList<QAccessibleInterface*> found;
+        for (QWidget* child : root->findChildren<QWidget*>()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child);
+            if (iface && iface->role() == QAccessible::Graphic)
+                found << iface;
+        }
+        return found;
+    };
+    auto* tile = new QuellmarchEmptyState(QStringLiteral("No sessions yet"), QStringLiteral("Start one."),
+        QStringLiteral("book.closed"), false, nullptr, nullptr);
+    host(tile, QSize(400, 300));
+    const auto tileIcons = graphics(tile);
+    ASSERT_EQ(tileIcons.size(), 1);
+    EXPECT_TRUE(tileIcons.first()->state().invisible);
+
+    auto* logo = new QuellmarchEmptyState(
+        QStringLiteral("Welcome"), QStringLiteral("Let's start."), std::nullopt, true, nullptr, nullptr);
+    host(logo, QSize(400, 300));
+    const auto logos = graphics(logo);
+    ASSERT_EQ(logos.size(), 1);
+    EXPECT_FALSE(logos.first()->state().invisible);
+    EXPECT_EQ(logos.first()->text(QAccessible::Name), QStringLiteral("Vantorelle app icon"));
+
+    auto* shell = new VTAppShell(text(QStringLiteral("Sidebar")), text(QStringLiteral("Content")));
+    host(shell, QSize(800, 400));
+    const auto borders = graphics(shell);
+    ASSERT_EQ(borders.size(), 1);
+    EXPECT_TRUE(borders.first()->state().invisible);
+}
+
 TEST_F(DesignWidgetTest, PageKeepsItsContentAtMost1240WideAtTheLeadingEdge)
 {
     auto* content = text(QStringLiteral("Content"));
