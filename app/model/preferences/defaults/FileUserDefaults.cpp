@@ -2,73 +2,21 @@
 
 #include "app/model/values/Uuid.h"
 #include "app/platform/paths/AppPaths.h"
+#include "app/platform/paths/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-enum class ReadOutcome { missing, data, refused };
-
-// Reads a regular file of at most `limit` bytes without following a link and
-// without blocking on a special file.
-ReadOutcome readRegularFile(const QByteArray& path, qint64 limit, QByteArray& data)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::refused;
-    struct stat st
-    { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        ::close(fd);
-        return ReadOutcome::refused;
-    }
-    data.resize(limit + 1);
-    qint64 total = 0;
-    while (total < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + total, static_cast<size_t>(data.size() - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return ReadOutcome::refused;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    if (total > limit)
-        return ReadOutcome::refused;
-    data.resize(total);
-    return ReadOutcome::data;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -85,17 +33,19 @@ struct FileUserDefaults::Private
 
     void load()
     {
-        QByteArray data;
-        switch (readRegularFile(nativePath(path()), maximumFileSize, data)) {
-        case ReadOutcome::missing:
+        // Anything there that is not a readable regular file within the size
+        // limit (a link, a folder, a FIFO, a system error, too many bytes) is
+        // left alone, and changes stay in memory.
+        const safefile::ReadResult read = safefile::readRegularFile(path(), maximumFileSize);
+        if (read.status == safefile::ReadStatus::missing) {
             state = LoadState::missing;
             return;
-        case ReadOutcome::refused:
+        }
+        if (!read.hasData()) {
             state = LoadState::refused;
             return;
-        case ReadOutcome::data:
-            break;
         }
+        const QByteArray& data = read.data;
 
         const auto document = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
         if (document.is_discarded() || !document.is_object()) {
@@ -157,18 +107,14 @@ struct FileUserDefaults::Private
         const std::string data
             = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 
-        const QByteArray temporary = nativePath(
-            folder + QStringLiteral("/.user-defaults-") + uuid::createText() + QStringLiteral(".tmp"));
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-            static_cast<mode_t>(filePermissions));
-        if (fd < 0)
-            return;
-        const bool written = writeAll(fd, data) && ::fchmod(fd, static_cast<mode_t>(filePermissions)) == 0
-            && ::fsync(fd) == 0;
-        const bool closed = ::close(fd) == 0;
-        // rename() replaces a link at the path as an entry, never its target.
-        if (!written || !closed || ::rename(temporary.constData(), nativePath(path()).constData()) != 0)
-            ::unlink(temporary.constData());
+        safefile::AtomicWriteOptions options;
+        options.mode = static_cast<mode_t>(filePermissions);
+        options.temporaryPrefix = QStringLiteral(".user-defaults-");
+        options.temporarySuffix = QStringLiteral(".tmp");
+        options.syncFolder = false;
+        // A failed save keeps the file as it was; the values stay in memory.
+        safefile::writeAtomically(folder, QLatin1String(fileName),
+            QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())), options);
     }
 };
 
