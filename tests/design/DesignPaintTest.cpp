@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -455,6 +456,45 @@ TEST_F(DesignWidgetTest, OnlyThePointerAndThePrimaryPressAnimate)
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(link, &enter);
     EXPECT_EQ(link->grab().toImage(), rest) << "the underline fades in";
+}
+
+TEST_F(DesignWidgetTest, AnimatedChangesEndInTheirNewState)
+{
+    VTAppearance::instance().setReduceMotion(false);
+    auto* sheet = new QWidget;
+    auto* layout = new QVBoxLayout(sheet);
+    auto* content = text(QStringLiteral("Details"));
+    auto* disclosure = new VTDisclosure(QStringLiteral("Advanced"), std::nullopt, false, content);
+    auto* row = new VTInteractiveRow(false, false, 8, text(QStringLiteral("Row")));
+    auto* timer = new VTSessionTimer(VTSessionTimer::Mode::countdown, 0, QStringLiteral("20:00"),
+        QStringLiteral("Running"), false, std::nullopt, nullptr);
+    for (QWidget* w :
+        {static_cast<QWidget*>(disclosure), static_cast<QWidget*>(row), static_cast<QWidget*>(timer)})
+        layout->addWidget(w);
+    host(sheet, QSize(320, 600));
+
+    disclosure->setExpanded(true);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(row, &enter);
+    timer->setProgress(0.5);
+    EXPECT_LT(disclosure->header()->chevronAngle(), 90) << "the chevron turns over time";
+    // The longest of these runs 0.18 s.
+    QTest::qWait(300);
+    EXPECT_EQ(disclosure->header()->chevronAngle(), 90);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->graphicsEffect(), nullptr);
+    // The hovered row ends on the muted fill at 0.7 over what lies behind it.
+    const QColor behind = m_host->palette().color(QPalette::Window);
+    const QColor muted = VTPalette::mutedFill.resolved();
+    const QColor drawn = pixel(row, {row->width() / 2, row->height() / 2});
+    EXPECT_NEAR(drawn.redF(), behind.redF() + (muted.redF() - behind.redF()) * 0.7, 0.02);
+    EXPECT_NEAR(drawn.blueF(), behind.blueF() + (muted.blueF() - behind.blueF()) * 0.7, 0.02);
+
+    disclosure->setExpanded(false);
+    QTest::qWait(300);
+    EXPECT_EQ(disclosure->header()->chevronAngle(), 0);
+    EXPECT_FALSE(content->isVisible());
+    sheet->grab();
 }
 
 TEST_F(DesignWidgetTest, DecorationIsHiddenFromAccessibility)
