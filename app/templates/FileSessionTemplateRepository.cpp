@@ -2,6 +2,7 @@
 
 #include "app/model/values/Uuid.h"
 #include "app/platform/paths/AppPaths.h"
+#include "app/platform/paths/SafeFile.h"
 #include "app/templates/SessionTemplateDocumentCodec.h"
 
 #include <QDateTime>
@@ -9,10 +10,9 @@
 #include <QFile>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,66 +35,6 @@ SessionTemplateRepositoryError ioFailure(const char* step, int error)
 {
     return failure(SessionTemplateRepositoryError::Kind::ioFailure,
         QString::fromLatin1(step) + QStringLiteral(": ") + errnoText(error));
-}
-
-// Reads at most `limit + 1` bytes of a regular file without following a link
-// and without blocking on a special file swapped in after the check.
-std::optional<QByteArray> readRegularFile(const QByteArray& path, qint64 limit)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st
-    { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    data.resize(limit + 1);
-    qint64 total = 0;
-    while (total < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + total, static_cast<size_t>(data.size() - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    data.resize(total);
-    return data;
-}
-
-bool writeAll(int fd, const QByteArray& data, int& error)
-{
-    qint64 written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
-
-// Makes a finished rename durable; a failure changes nothing about the
-// outcome, since the new file is already in place.
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -125,25 +65,23 @@ bool FileSessionTemplateRepository::ensureDirectory() const
 
 SessionTemplateRepositoryLoadResult FileSessionTemplateRepository::load()
 {
-    const QByteArray path = nativePath(fileURL());
-    struct stat st
-    { };
-    const bool haveAttributes = ::lstat(path.constData(), &st) == 0;
-    if (!haveAttributes && (errno == ENOENT || errno == ENOTDIR))
+    const safefile::ReadResult read = safefile::readRegularFile(fileURL(), maximumFileSize);
+    // Nothing there, or a file where a folder on the way should be: nothing
+    // was saved yet. Anything else that does not read is corrupt.
+    if (read.status == safefile::ReadStatus::missing
+        || (read.status == safefile::ReadStatus::unreadable && read.error == ENOTDIR))
         return SessionTemplateRepositoryLoadResult::missing();
 
     const auto decoded = [&]() -> std::optional<SessionTemplateRepositoryLoadResult> {
-        if (!haveAttributes || !S_ISREG(st.st_mode) || st.st_size > maximumFileSize)
+        // A link, a folder, a special file, an unreadable or oversized file.
+        if (!read.hasData() || read.data.isEmpty())
             return std::nullopt;
-        const auto data = readRegularFile(path, maximumFileSize);
-        if (!data || data->isEmpty() || data->size() > maximumFileSize)
-            return std::nullopt;
-        const auto envelope = SessionTemplateDocumentCodec::decodeEnvelope(*data);
+        const auto envelope = SessionTemplateDocumentCodec::decodeEnvelope(read.data);
         if (!envelope)
             return std::nullopt;
         if (envelope->formatVersion != SessionTemplateDocument::currentFormatVersion)
             return SessionTemplateRepositoryLoadResult::fromUnsupportedVersion(envelope->formatVersion);
-        auto document = SessionTemplateDocumentCodec::decodeDocument(*data);
+        auto document = SessionTemplateDocumentCodec::decodeDocument(read.data);
         if (!document)
             return std::nullopt;
         return SessionTemplateRepositoryLoadResult::fromDocument(std::move(*document));
@@ -205,44 +143,32 @@ std::optional<SessionTemplateRepositoryError> FileSessionTemplateRepository::sav
     if (data->isEmpty() || data->size() > maximumFileSize)
         return failure(Kind::oversized, QStringLiteral("the document exceeds the size limit"));
 
-    const QByteArray temporary = nativePath(m_rootURL + QLatin1Char('/') + QLatin1String(temporaryPrefix)
-        + uuid::createText() + QLatin1String(temporarySuffix));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-        static_cast<mode_t>(filePermissions));
-    if (fd < 0)
-        return failure(Kind::invalidFile, QStringLiteral("temporary file: ") + errnoText(errno));
-
-    const auto discard = [&](SessionTemplateRepositoryError error) {
-        ::unlink(temporary.constData());
-        return error;
-    };
-
     // The mode goes onto the temporary file before the rename carries it into
     // place, so nothing can fail once the new content is visible and the
-    // store's list never disagrees with the disk.
-    int error = 0;
-    if (!writeAll(fd, *data, error)) {
-        ::close(fd);
-        return discard(ioFailure("write", error));
+    // store's list never disagrees with the disk. A link at the path is
+    // replaced as an entry, not followed; the folder is synced afterwards.
+    safefile::AtomicWriteOptions options;
+    options.mode = static_cast<mode_t>(filePermissions);
+    options.temporaryPrefix = QLatin1String(temporaryPrefix);
+    options.temporarySuffix = QLatin1String(temporarySuffix);
+    const safefile::AtomicWriteResult written
+        = safefile::writeAtomically(m_rootURL, QLatin1String(fileName), *data, options);
+    switch (written.step) {
+    case safefile::WriteStep::none:
+        return std::nullopt;
+    case safefile::WriteStep::name:
+    case safefile::WriteStep::create:
+        return failure(Kind::invalidFile, QStringLiteral("temporary file: ") + errnoText(written.error));
+    case safefile::WriteStep::write:
+        return ioFailure("write", written.error);
+    case safefile::WriteStep::permissions:
+        return ioFailure("permissions", written.error);
+    case safefile::WriteStep::flush:
+        return ioFailure("flush", written.error);
+    case safefile::WriteStep::close:
+        return ioFailure("close", written.error);
+    case safefile::WriteStep::replace:
+        return ioFailure("replace", written.error);
     }
-    if (::fchmod(fd, static_cast<mode_t>(filePermissions)) != 0) {
-        error = errno;
-        ::close(fd);
-        return discard(ioFailure("permissions", error));
-    }
-    if (::fsync(fd) != 0) {
-        error = errno;
-        ::close(fd);
-        return discard(ioFailure("flush", error));
-    }
-    if (::close(fd) != 0)
-        return discard(ioFailure("close", errno));
-
-    // One step whether or not a file exists; a link at the path is replaced
-    // as an entry, not followed.
-    if (::rename(temporary.constData(), nativePath(fileURL()).constData()) != 0)
-        return discard(ioFailure("replace", errno));
-
-    syncFolder(nativePath(m_rootURL));
-    return std::nullopt;
+    return ioFailure("replace", written.error);
 }
