@@ -1,6 +1,6 @@
 #include "shared/browser-bridge/detail/PosixFiles.h"
 
-#include "app/model/values/Uuid.h"
+#include "app/platform/paths/SafeFile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -41,21 +41,6 @@ public:
 private:
     int m_fd;
 };
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
@@ -124,49 +109,19 @@ QByteArray nativePath(const QString& path)
 
 Result<QByteArray, BridgeError> readBoundedAt(int directoryFd, const char* name, std::int64_t limit)
 {
-    struct stat st
-    { };
-    if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return systemError();
-    if (!S_ISREG(st.st_mode))
+    safefile::ReadResult read = safefile::readRegularFileAt(directoryFd, name, limit);
+    switch (read.status) {
+    case safefile::ReadStatus::data:
+        return std::move(read.data);
+    case safefile::ReadStatus::notRegular:
         return storeError(BrowserBridgeStoreError::malformedEnvelope);
-    if (st.st_size > limit)
+    case safefile::ReadStatus::tooLarge:
         return storeError(BrowserBridgeStoreError::payloadTooLarge);
-
-    const int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        // Swapped for a link since the check above.
-        if (errno == ELOOP)
-            return storeError(BrowserBridgeStoreError::malformedEnvelope);
-        return systemError();
+    case safefile::ReadStatus::missing:
+    case safefile::ReadStatus::unreadable:
+        break;
     }
-    FdCloser closer(fd);
-    // Judge what was actually opened, not what the path named a moment ago.
-    if (::fstat(fd, &st) != 0)
-        return systemError();
-    if (!S_ISREG(st.st_mode))
-        return storeError(BrowserBridgeStoreError::malformedEnvelope);
-    if (st.st_size > limit)
-        return storeError(BrowserBridgeStoreError::payloadTooLarge);
-
-    // One byte beyond the limit tells a file that grew since.
-    QByteArray bytes(static_cast<qsizetype>(limit + 1), Qt::Uninitialized);
-    std::int64_t total = 0;
-    while (total < limit + 1) {
-        const ssize_t n = ::read(fd, bytes.data() + total, static_cast<std::size_t>(limit + 1 - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return systemError();
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    if (total > limit)
-        return storeError(BrowserBridgeStoreError::payloadTooLarge);
-    bytes.truncate(static_cast<qsizetype>(total));
-    return bytes;
+    return systemError(read.error);
 }
 
 Result<void, BridgeError> ensureDirectory(const QString& path)
@@ -194,34 +149,23 @@ Result<void, BridgeError> ensureDirectory(const QString& path)
 
 Result<void, BridgeError> writeAtomically(const QByteArray& bytes, const QString& target)
 {
-    const QByteArray native = nativePath(target);
-    const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray name = slash >= 0 ? native.mid(slash + 1) : native;
-    if (name.isEmpty() || name == "." || name == "..")
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash >= 0 ? target.mid(slash + 1) : target;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return systemError(EISDIR);
-    const QByteArray folder = slash >= 0 ? native.left(slash + 1) : QByteArray();
-    const QByteArray temporary
-        = folder + '.' + name + '.' + ::uuid::createText().toLatin1() + QByteArrayLiteral(".temporary");
+    const QString folder = slash >= 0 ? target.left(slash + 1) : QString();
 
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return systemError();
-    FdCloser closer(fd);
-    const auto failWith = [&temporary](int code) {
-        ::unlink(temporary.constData());
-        return Result<void, BridgeError>(systemError(code));
-    };
-
-    if (!writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())))
-        return failWith(errno);
-    if (::fchmod(fd, 0600) != 0)
-        return failWith(errno);
-    if (::rename(temporary.constData(), native.constData()) != 0)
-        return failWith(errno);
-    // The descriptor still names the file now at the target: set its mode
-    // without going through the path, which someone could have replaced.
-    if (::fchmod(fd, 0600) != 0)
-        return systemError();
+    // Hidden, so the folder listings that skip dot entries never pick up a
+    // half-written event or command. No fsync: these files are rewritten
+    // often, drained soon after, and the token is made anew at each launch.
+    safefile::AtomicWriteOptions options;
+    options.mode = 0600;
+    options.temporaryPrefix = QLatin1Char('.') + name + QLatin1Char('.');
+    options.temporarySuffix = QStringLiteral(".temporary");
+    options.flush = false;
+    options.syncFolder = false;
+    if (const auto written = safefile::writeAtomically(folder, name, bytes, options); !written.ok())
+        return systemError(written.error);
     return {};
 }
 
