@@ -189,3 +189,54 @@ TEST_F(StoredSessionAccountingTest, CompleteSessionCountsForAnalytics)
     session->setStatus(StudySessionStatus::interrupted);
     EXPECT_FALSE(analytics::isIncludedInAnalytics(*session, Date(100)));
 }
+
+// The whole-store recalculation writes what recalculating each session on its
+// own writes: for every version, for equal starts whose order decides the
+// sweep, with labels, and with segment edits staged before it runs.
+TEST_F(StoredSessionAccountingTest, WholeStoreRecalculationMatchesEachSessionOnItsOwn)
+{
+    const std::vector<SegmentSpec> crowded {{0, 50, "focused"}, {0, 50, "distracting", false},
+        {40, 60, "neutral", false, QStringLiteral("website")},
+        {40, 60, "focused", false, QStringLiteral("website")}, {60, 80, "focused", true}, {80, 95, "sleepy"}};
+    std::vector<QUuid> ids;
+    for (std::optional<int> version : {std::optional<int>(1), std::optional<int>(2), std::optional<int>(3),
+             std::optional<int>(), std::optional<int>(7)})
+        ids.push_back(writeSession(version, crowded, std::pair {62.0, 70.0}));
+    ids.push_back(writeSession(3, {}));
+
+    auto totalsOf = [](const StudySession& session) {
+        const auto& f = session.fields();
+        return std::vector<std::optional<double>> {f.focusedDuration, f.distractedDuration, f.neutralDuration,
+            f.unclassifiedDurationStorage, f.inactiveDuration, f.ignoredDurationStorage, f.focusScore,
+            f.passiveStudyDurationStorage, f.confirmedBreakDurationStorage, f.systemExcludedDurationStorage};
+    };
+    for (bool stageEdits : {false, true}) {
+        SCOPED_TRACE(stageEdits);
+        auto recalculate = [&](bool wholeStore) {
+            auto context = open();
+            const auto sessions = context->fetchSessions();
+            if (stageEdits) {
+                // The first session's website becomes distracting, unsaved.
+                for (const auto& segment : context->session(ids[0])->segments()) {
+                    if (segment->hostname() || segment->activitySourceRawValue())
+                        segment->setClassificationRawValue(QStringLiteral("distracting"));
+                }
+            }
+            if (wholeStore)
+                EXPECT_TRUE(FocusCalculator::recalculateAllTotals(*context));
+            else {
+                for (const auto& session : *sessions)
+                    FocusCalculator::recalculateTotals(*session);
+            }
+            std::vector<std::vector<std::optional<double>>> totals;
+            for (const auto& id : ids)
+                totals.push_back(totalsOf(*context->session(id)));
+            // The unknown version keeps what was saved.
+            EXPECT_FALSE(context->session(ids[4])->hasChanges());
+            return totals;
+        };
+        const auto eachOnItsOwn = recalculate(false);
+        EXPECT_EQ(recalculate(true), eachOnItsOwn);
+        EXPECT_NE(eachOnItsOwn[0][0], -1.0); // recalculated, not the stale value
+    }
+}

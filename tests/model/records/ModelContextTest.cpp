@@ -16,7 +16,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -647,6 +650,233 @@ TEST_F(ModelContextTest, EachWriteNotifiesItsPropertyOnly)
     session->setStatus(StudySessionStatus::paused);
     EXPECT_EQ(seen, (QStringList {QStringLiteral("subject"), QStringLiteral("statusRawValue")}));
     EXPECT_TRUE(session->hasChanges());
+}
+
+// A record read by a fetch or a children load is the one that a lookup or an
+// insert by its unique field finds later.
+TEST_F(ModelContextTest, KeyLookupsFindRecordsReadByOtherFetches)
+{
+    auto session = newSession(QStringLiteral("A"), 100);
+    auto segment = newSegment(session, 100, 10);
+    ASSERT_TRUE(m_context->save());
+    const QUuid sessionId = session->id();
+    const auto segmentFields = segment->fields();
+    session.reset();
+    segment.reset();
+    reopen();
+
+    auto listed = m_context->fetchSessions();
+    ASSERT_TRUE(listed && listed->size() == 1u);
+    EXPECT_EQ(m_context->session(sessionId), listed->front());
+    const auto loaded = listed->front()->segments();
+    ASSERT_EQ(loaded.size(), 1u);
+    auto again = std::make_shared<ActivitySegment>(segmentFields);
+    again->setDuration(99);
+    EXPECT_EQ(m_context->insert(again), loaded[0]);
+    EXPECT_EQ(loaded[0]->duration(), 99);
+
+    // Renamed in memory: found by the new id only.
+    const QUuid renamed = QUuid::createUuid();
+    listed->front()->setId(renamed);
+    EXPECT_FALSE(m_context->session(sessionId));
+    EXPECT_EQ(m_context->session(renamed), listed->front());
+    ASSERT_TRUE(m_context->save());
+    RawConnection raw(m_path);
+    EXPECT_EQ(raw.count(QStringLiteral("ActivitySegment")), 1);
+    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT id FROM StudySession")).toString(), uuid::toText(renamed));
+}
+
+namespace {
+
+struct SegmentRead
+{
+    QUuid id;
+    double start;
+    double duration;
+    std::optional<QString> hostname;
+
+    friend bool operator==(const SegmentRead& a, const SegmentRead& b)
+    {
+        const bool sameStart = a.start == b.start || (std::isnan(a.start) && std::isnan(b.start));
+        return a.id == b.id && sameStart && a.duration == b.duration && a.hostname == b.hostname;
+    }
+};
+
+SegmentRead readOf(const ActivitySegmentFields& f)
+{
+    return SegmentRead {f.id, f.startDate.secondsSinceReferenceDate(), f.duration, f.hostname};
+}
+
+const QStringList readFields {QStringLiteral("id"), QStringLiteral("startDate"), QStringLiteral("duration"),
+    QStringLiteral("hostname")};
+
+} // namespace
+
+// The bulk read gives each session what its segments() list holds, in that
+// list's order, whatever is staged or already in memory.
+TEST_F(ModelContextTest, SegmentFieldsOfEachSessionMatchItsList)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ModelContext&)> prepare;
+        bool fromStore; // nothing in memory or staged: the values come from the store
+    };
+    auto sessionNamed = [](ModelContext& context, const QString& subject) {
+        const auto sessions = context.fetchSessions();
+        for (const auto& s : *sessions) {
+            if (s->subject() == subject)
+                return s;
+        }
+        return std::shared_ptr<StudySession>();
+    };
+    const std::vector<Case> cases {
+        {"nothing staged", [](ModelContext&) {}, true},
+        {"one list in memory", [&](ModelContext& c) { sessionNamed(c, QStringLiteral("C"))->segments(); },
+            false},
+        {"edited segment",
+            [](ModelContext& c) {
+                const auto segments = c.fetchAll<ActivitySegment>();
+                for (const auto& segment : *segments)
+                    segment->setDuration(segment->duration() + 1);
+            },
+            false},
+        {"moved segment",
+            [&](ModelContext& c) {
+                auto segment = sessionNamed(c, QStringLiteral("A"))->segments().front();
+                segment->setSession(sessionNamed(c, QStringLiteral("B")));
+            },
+            false},
+        {"inserted and deleted segments",
+            [&](ModelContext& c) {
+                auto b = sessionNamed(c, QStringLiteral("B"));
+                auto added = std::make_shared<ActivitySegment>();
+                added->setId(QUuid::createUuid());
+                added->setStartDate(Date(201));
+                added->setSession(b);
+                c.remove(sessionNamed(c, QStringLiteral("C"))->segments().back());
+            },
+            false},
+        {"unsaved session",
+            [&](ModelContext& c) {
+                auto d = std::make_shared<StudySession>();
+                d->setId(QUuid::createUuid());
+                d->setSubject(QStringLiteral("D"));
+                d = c.insert(d);
+                auto added = std::make_shared<ActivitySegment>();
+                added->setId(QUuid::createUuid());
+                added->setSession(d);
+            },
+            false},
+    };
+
+    // A: equal starts written out of row order and a start the store keeps
+    // as NULL; B: nothing; C: one website segment among application ones.
+    auto a = newSession(QStringLiteral("A"), 100);
+    newSegment(a, 130, 5);
+    newSegment(a, 100, 10);
+    newSegment(a, 100, 20);
+    newSegment(a, std::numeric_limits<double>::quiet_NaN(), 1);
+    newSession(QStringLiteral("B"), 200);
+    auto c = newSession(QStringLiteral("C"), 300);
+    newSegment(c, 300, 10)->setHostname(QStringLiteral("example.org"));
+    newSegment(c, 310, 10);
+    ASSERT_TRUE(m_context->save());
+    a.reset();
+    c.reset();
+
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        reopen();
+        const auto held = m_context->fetchSessions(); // keeps what prepare() loads
+        testCase.prepare(*m_context);
+        std::map<QString, std::vector<SegmentRead>> bySubject;
+        std::map<QString, std::vector<SegmentRead>> expected;
+        bool namesUnread = true;
+        ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(readFields,
+            [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+                EXPECT_FALSE(bySubject.count(session.subject())) << "visited twice";
+                auto& reads = bySubject[session.subject()];
+                for (const auto& f : values) {
+                    reads.push_back(readOf(f));
+                    namesUnread = namesUnread && f.applicationName.isEmpty();
+                }
+            }))
+            << m_context->lastErrorDescription().toStdString();
+        const auto sessions = m_context->fetchSessions();
+        for (const auto& session : *sessions) {
+            auto& reads = expected[session->subject()];
+            for (const auto& segment : session->segments())
+                reads.push_back(readOf(segment->fields()));
+        }
+        EXPECT_EQ(bySubject.size(), expected.size());
+        for (const auto& [subject, reads] : expected) {
+            SCOPED_TRACE(subject.toStdString());
+            EXPECT_EQ(bySubject[subject], reads);
+        }
+        // Fields not asked for are not read from the store.
+        EXPECT_EQ(namesUnread, testCase.fromStore);
+    }
+}
+
+// A visit that stages segment changes makes every later visit read the
+// records, so no session gets values the records no longer hold.
+TEST_F(ModelContextTest, SegmentChangesStagedDuringTheVisitsAreSeen)
+{
+    for (int n = 0; n < 3; ++n) {
+        auto session = newSession(QStringLiteral("S%1").arg(n), 100 * n);
+        newSegment(session, 100 * n, 10);
+        newSegment(session, 100 * n + 10, 10);
+    }
+    ASSERT_TRUE(m_context->save());
+    reopen();
+
+    int visits = 0;
+    ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(
+        readFields, [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+            if (visits++ == 0) {
+                const auto sessions = m_context->fetchSessions();
+                for (const auto& s : *sessions) {
+                    for (const auto& segment : s->segments())
+                        segment->setDuration(42);
+                }
+                return;
+            }
+            std::vector<SegmentRead> reads, records;
+            for (const auto& f : values)
+                reads.push_back(readOf(f));
+            for (const auto& segment : session.segments())
+                records.push_back(readOf(segment->fields()));
+            EXPECT_EQ(reads, records);
+            ASSERT_EQ(reads.size(), 2u);
+            EXPECT_EQ(reads[0].duration, 42);
+        }));
+    EXPECT_EQ(visits, 3);
+}
+
+TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadErrors)
+{
+    newSegment(newSession(QStringLiteral("A"), 100), 100, 10);
+    ASSERT_TRUE(m_context->save());
+    reopen();
+    int visits = 0;
+    const auto count = [&](StudySession&, const std::vector<ActivitySegmentFields>&) { ++visits; };
+    for (const QString& name : {QStringLiteral("subject"), QStringLiteral("session"), QStringLiteral("ID"),
+             QStringLiteral("id FROM StudySession --"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(m_context->visitSessionsWithSegmentFields({QStringLiteral("id"), name}, count));
+        EXPECT_TRUE(m_context->lastErrorDescription().contains(name));
+    }
+    EXPECT_TRUE(m_context->visitSessionsWithSegmentFields({}, count));
+    EXPECT_EQ(visits, 1);
+
+    RawConnection raw(m_path);
+    raw.exec(QStringLiteral("DROP TABLE ActivitySegment"));
+    visits = 0;
+    EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(readFields, count));
+    EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
+        << m_context->lastErrorDescription().toStdString();
+    EXPECT_EQ(visits, 0);
 }
 
 } // namespace
