@@ -247,6 +247,55 @@ TEST_F(X11Test, AKeyHeldByAnotherClientIsAConflict)
     EXPECT_EQ(hotkey.registerHotkey(17, 0x0900), HotkeyRegistrationResult::registered);
 }
 
+TEST_F(X11Test, APressCountsWithAButtonHeldOrAnotherLayoutActive)
+{
+    auto connection = connect();
+    X11GlobalHotkeyRegistrar hotkey(*connection, false);
+    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistrar::pressed);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+    Display* display = connection->display();
+    // What the server delivers for the grab when the core state carries more
+    // than modifiers: a pointer button (0x100) or the XKB group of a second
+    // layout (bits 13 and 14), with Num Lock (Mod2) on as well.
+    const unsigned int extras[] = {0u, Button1Mask, 1u << 13, (1u << 13) | Mod2Mask | Button1Mask};
+    for (unsigned int extra : extras) {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event {};
+            event.xkey.type = type;
+            event.xkey.display = display;
+            event.xkey.root = event.xkey.window = DefaultRootWindow(display);
+            event.xkey.keycode = XKeysymToKeycode(display, XK_s);
+            event.xkey.state = ControlMask | ShiftMask | extra;
+            emit connection->eventReceived(&event);
+        }
+    }
+    EXPECT_EQ(pressed.count(), 4);
+}
+
+TEST_F(X11Test, AKeyTheKeyboardLacksIsRefusedLikeATakenOne)
+{
+    // Take P off the server's keyboard, as on a keyboard (or layout) without it.
+    Display* other = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(other);
+    const KeyCode p = XKeysymToKeycode(other, XK_p);
+    ASSERT_NE(p, 0);
+    int perKeycode = 0;
+    KeySym* old = XGetKeyboardMapping(other, p, 1, &perKeycode);
+    std::vector<KeySym> none(size_t(perKeycode), NoSymbol);
+    XChangeKeyboardMapping(other, p, perKeycode, none.data(), 1);
+    XSync(other, False);
+
+    auto connection = connect();
+    X11GlobalHotkeyRegistrar hotkey(*connection, false);
+    EXPECT_EQ(hotkey.registerHotkey(35, 0x100), HotkeyRegistrationResult::conflict); // command-P
+    EXPECT_FALSE(hotkey.isRegistered());
+    EXPECT_EQ(hotkey.registerHotkey(15, 0x100), HotkeyRegistrationResult::registered); // command-R
+
+    XChangeKeyboardMapping(other, p, perKeycode, old, 1);
+    XFree(old);
+    XCloseDisplay(other);
+}
+
 TEST_F(X11Test, WaylandAndInvalidBindingsAreRefused)
 {
     auto connection = connect();

@@ -7,11 +7,13 @@ namespace platform {
 
 enum class HotkeyRegistrationResult {
     registered,
-    // Another client already holds the combination.
+    // The system refused the combination: another client already holds it,
+    // or the keyboard has no such key. Another binding may work.
     conflict,
     // The key is not one of the supported keys, or no modifier is set.
     invalidBinding,
-    // No global hot keys here (no X display, or a Wayland session).
+    // No global hot keys at all here (no X display, or a Wayland session),
+    // whatever the binding.
     unavailable,
 };
 

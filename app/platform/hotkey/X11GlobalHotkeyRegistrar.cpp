@@ -87,7 +87,7 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
         return HotkeyRegistrationResult::unavailable;
     const KeyCode keycode = XKeysymToKeycode(display, KeySym(m_binding->keysym));
     if (keycode == 0)
-        return HotkeyRegistrationResult::unavailable; // the keyboard has no such key
+        return HotkeyRegistrationResult::conflict; // the keyboard has no such key: choose another
     unsigned int modifiers = 0;
     if (m_binding->control)
         modifiers |= ControlMask;
@@ -126,8 +126,9 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
             XUngrabKey(display, keycode, modifiers | locks, root);
         m_connection.endErrorTrap();
         m_grabbed = false;
-        return error == BadAccess ? HotkeyRegistrationResult::conflict
-                                  : HotkeyRegistrationResult::unavailable;
+        // BadAccess (another client holds it) or any other refusal: the
+        // combination cannot be had, so the user has to pick another.
+        return HotkeyRegistrationResult::conflict;
     }
     // Without this, holding the key would send release/press pairs.
     Bool supported = False;
@@ -165,8 +166,11 @@ void X11GlobalHotkeyRegistrar::onEvent(const _XEvent* xevent)
     const XEvent& event = *reinterpret_cast<const XEvent*>(xevent);
     if (event.type != KeyPress && event.type != KeyRelease)
         return;
-    if (int(event.xkey.keycode) != m_grab.keycode
-        || (event.xkey.state & ~m_ignoredMask) != m_grab.modifiers) {
+    // Only the eight core modifiers decide a grab; the state also carries the
+    // pointer buttons held and the XKB layout group (a second keyboard layout
+    // in use), which must not make a press ours or not.
+    const unsigned int modifiers = event.xkey.state & 0xFFu & ~m_ignoredMask;
+    if (int(event.xkey.keycode) != m_grab.keycode || modifiers != m_grab.modifiers) {
         if (event.type == KeyRelease && int(event.xkey.keycode) == m_grab.keycode)
             m_keyDown = false;
         return;

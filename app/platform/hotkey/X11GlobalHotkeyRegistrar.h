@@ -14,7 +14,8 @@ class X11Connection;
 // XGrabKey on the root window of the shared connection, once for each
 // combination of the lock modifiers (Caps Lock, Num Lock, Scroll Lock) so the
 // key works whatever their state. BadAccess on any grab means another client
-// holds the combination: every grab made is released and conflict reported.
+// holds the combination: every grab made is released and conflict reported
+// (as for a key the keyboard does not have).
 // The grab is made again after the connection comes back. Auto-repeat does
 // not produce further presses until the key is released.
 class X11GlobalHotkeyRegistrar final : public GlobalHotkeyRegistrar
