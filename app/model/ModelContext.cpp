@@ -103,15 +103,21 @@ void fromV(const QVariant& v, std::optional<Date>& out)
     out = v.isNull() ? std::nullopt : std::optional<Date>(Date(v.toDouble()));
 }
 
+// The value of a hexadecimal digit in either case, or -1.
 int hexDigit(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    static constexpr auto table = [] {
+        std::array<qint8, 128> t {};
+        t.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            t[std::size_t('0' + i)] = qint8(i);
+        for (int i = 0; i < 6; ++i) {
+            t[std::size_t('a' + i)] = qint8(10 + i);
+            t[std::size_t('A' + i)] = qint8(10 + i);
+        }
+        return t;
+    }();
+    return c < 128 ? table[c] : -1;
 }
 
 // The stored 36-character form read straight from its characters: the same
@@ -579,11 +585,12 @@ void ModelContextPrivate::maybePrune(TypeState& ts)
 std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts, const QSqlQuery& query)
 {
     const qint64 row = query.value(0).toLongLong();
-    if (auto it = ts.byRow.constFind(row); it != ts.byRow.constEnd()) {
-        if (auto live = it->lock())
-            return live; // in memory values win: they may hold staged edits
-    }
+    // One hash lookup per row: the slot found is the slot filled (nothing
+    // below touches byRow until then).
     maybePrune(ts);
+    std::weak_ptr<PersistentModel>& slot = ts.byRow[row];
+    if (auto live = slot.lock())
+        return live; // in memory values win: they may hold staged edits
     auto m = ts.info->create();
     void* fields = ts.info->fieldsOf(*m);
     const auto& cols = ts.info->columns;
@@ -599,7 +606,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts,
     // Only byRow learns of it here: building and hashing the key text of
     // every row read would cost more than the rare lookup by key, which
     // reads the store and records what it finds.
-    ts.byRow.insert(row, m);
+    slot = m;
     // A child of a session whose deletion is staged goes with it.
     if (ts.info->link && !deletedSessionRows.isEmpty()
         && deletedSessionRows.contains(linkRow(*ts.info->link(*m)))) {
