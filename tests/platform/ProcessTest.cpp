@@ -39,7 +39,7 @@ TEST_P(TerminationTest, TheSignalBecomesAnOrderlyQuit)
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "willTerminate");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 TEST(SingleInstanceGuard, ASecondLaunchRaisesTheFirstAndGoes)
 {

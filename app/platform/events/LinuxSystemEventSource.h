@@ -18,7 +18,7 @@ struct LinuxSystemEventSourceOptions
     QDBusConnection logindBus = QDBusConnection::systemBus();
     // Where the ScreenSaver service lives.
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
-    // Turn SIGTERM and SIGINT into an orderly QCoreApplication::exit(0).
+    // Turn SIGTERM, SIGINT and SIGHUP into an orderly QCoreApplication::exit(0).
     bool handleTerminationSignals = true;
 };
 
@@ -31,7 +31,7 @@ struct LinuxSystemEventSourceOptions
 // - screensDidSleep/screensDidWake from the ScreenSaver's ActiveChanged and
 //   the session's Lock/Unlock, each announced once per change;
 // - applicationDidResignActive from the GUI application's state;
-// - willTerminate from aboutToQuit, which SIGTERM and SIGINT lead to.
+// - willTerminate from aboutToQuit, which SIGTERM, SIGINT and SIGHUP lead to.
 class LinuxSystemEventSource final : public SystemEventSource
 {
     Q_OBJECT

@@ -34,7 +34,7 @@ signals:
     void sessionDidBecomeActive();
     // The app itself lost focus.
     void applicationDidResignActive();
-    // The app is quitting (also after SIGTERM or SIGINT).
+    // The app is quitting (also after SIGTERM, SIGINT or SIGHUP).
     void willTerminate();
 };
 

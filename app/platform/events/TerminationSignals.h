@@ -2,7 +2,7 @@
 
 namespace platform {
 
-// Turns SIGTERM and SIGINT into QCoreApplication::exit(0) on the main thread
+// Turns SIGTERM, SIGINT and SIGHUP into QCoreApplication::exit(0) on the main thread
 // (through a self-pipe: a signal handler may do nothing else), so the app
 // quits in order and aboutToQuit runs. Installing twice is harmless.
 class TerminationSignals
