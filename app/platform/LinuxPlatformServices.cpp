@@ -32,7 +32,7 @@ LinuxPlatformServices::LinuxPlatformServices(LinuxPlatformOptions options, QObje
         m_idle = std::make_unique<DBusIdleTimeProvider>(options.sessionBus);
     else
         m_idle = std::make_unique<X11IdleTimeProvider>(*m_x11);
-    m_frontmost = new X11FrontmostApplicationProvider(*m_x11, *m_resolver, this);
+    m_frontmost = new X11FrontmostApplicationProvider(*m_x11, *m_resolver, wayland, this);
 
     LinuxSystemEventSourceOptions eventOptions;
     eventOptions.logindBus = options.systemBus;

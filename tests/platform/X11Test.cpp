@@ -130,6 +130,31 @@ TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
     XCloseDisplay(own);
 }
 
+TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    qmtest::ScopedEnv waylandSession("XDG_SESSION_TYPE", QStringLiteral("wayland"));
+    qmtest::ScopedEnv dataHome("XDG_DATA_HOME", apps.path());
+    qmtest::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path());
+    LinuxPlatformOptions options;
+    options.x11Display = server.displayName();
+    options.systemBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.handleTerminationSignals = false;
+    LinuxPlatformServices services(options);
+    QSignalSpy activated(&services.systemEvents(), &SystemEventSource::applicationActivated);
+    // Xwayland's manager publishes only X windows: the provider must not
+    // claim to know what is in front.
+    const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+    services.x11Connection().processPendingEvents();
+    EXPECT_FALSE(services.frontmostApplication().isAvailable());
+    EXPECT_FALSE(services.frontmostApplication().frontmostApplication());
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_FALSE(services.idleTime().secondsSinceLastInput()); // no desktop idle query on this bus
+    EXPECT_EQ(services.globalHotkey().registerHotkey(1, 0x300), HotkeyRegistrationResult::unavailable);
+}
+
 TEST_F(X11Test, WithoutAWindowManagerItIsUnavailableUntilOneStarts)
 {
     auto connection = connect();

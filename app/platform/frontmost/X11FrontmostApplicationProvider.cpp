@@ -11,10 +11,18 @@ namespace platform {
 
 X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(
     X11Connection& connection, ApplicationResolver& resolver, QObject* parent)
+    : X11FrontmostApplicationProvider(connection, resolver, false, parent)
+{ }
+
+X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(
+    X11Connection& connection, ApplicationResolver& resolver, bool wayland, QObject* parent)
     : FrontmostApplicationProviding(parent)
     , m_connection(connection)
     , m_resolver(resolver)
+    , m_wayland(wayland)
 {
+    if (m_wayland)
+        return;
     connect(&m_connection, &X11Connection::connected, this, &X11FrontmostApplicationProvider::onConnected);
     connect(
         &m_connection, &X11Connection::disconnected, this, &X11FrontmostApplicationProvider::onDisconnected);
