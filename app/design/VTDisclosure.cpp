@@ -165,15 +165,7 @@ void VTDisclosure::refreshTexts()
 
 void VTDisclosure::setContent(QWidget* content)
 {
-    if (m_content == content)
-        return;
-    if (m_content) {
-        m_contentLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
-        m_contentLayout->addWidget(content);
+    vtReplaceContent(m_contentLayout, m_content, content);
 }
 
 void VTDisclosure::toggle()

@@ -55,15 +55,7 @@ void VTInteractiveRow::setCornerRadius(qreal radius)
 
 void VTInteractiveRow::setContent(QWidget* content)
 {
-    if (m_content == content)
-        return;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
-        m_layout->addWidget(content);
+    vtReplaceContent(m_layout, m_content, content);
 }
 
 void VTInteractiveRow::refresh()

@@ -90,15 +90,7 @@ void VTSection::setAccessory(QWidget* accessory)
 
 void VTSection::setContent(QWidget* content)
 {
-    if (m_content == content)
-        return;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
-        m_layout->addWidget(content);
+    vtReplaceContent(m_layout, m_content, content);
 }
 
 void VTSection::refresh()

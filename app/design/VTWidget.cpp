@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
@@ -162,6 +163,19 @@ void vtPaintShape(QPainter& painter, const QRectF& rect, qreal radius, const VTR
     VTBorderPlacement placement)
 {
     vtPaintShape(painter, rect, radius, look.fill, look.border, look.borderWidth, placement);
+}
+
+void vtReplaceContent(QBoxLayout* layout, QPointer<QWidget>& current, QWidget* content)
+{
+    if (current == content)
+        return;
+    if (current) {
+        layout->removeWidget(current);
+        current->deleteLater();
+    }
+    current = content;
+    if (content)
+        layout->addWidget(content);
 }
 
 QString vtJoinedLabel(const QStringList& parts)

@@ -4,9 +4,11 @@
 
 #include <QAccessible>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class QBoxLayout;
 class QPainter;
 // How a design-kit widget presents itself to assistive technologies. Composite
 // components are single elements with a composed name; containers keep their
@@ -68,6 +70,10 @@ void vtPaintShape(QPainter& painter, const QRectF& rect, qreal radius, const VTR
 
 // The rounded-rectangle outline used for fills, borders, clips and hit areas.
 QPainterPath vtRoundedPath(const QRectF& rect, qreal radius);
+
+// Puts `content` at the end of `layout` in place of `current`, which leaves
+// the layout and is deleted later; nothing happens when they are the same.
+void vtReplaceContent(QBoxLayout* layout, QPointer<QWidget>& current, QWidget* content);
 
 // Composes an accessibility label from its non-empty parts, joined with ", ".
 QString vtJoinedLabel(const QStringList& parts);
