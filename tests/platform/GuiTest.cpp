@@ -1,9 +1,14 @@
 #include "app/platform/applications/DesktopApplicationCatalog.h"
 #include "app/platform/applications/DesktopEntryIndex.h"
 #include "app/platform/events/LinuxSystemEventSource.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,6 +68,97 @@ TEST(DesktopApplicationCatalog, UrlsGoToTheDesktopsHandler)
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(sink.urls.size(), 1);
     EXPECT_EQ(sink.urls.first(), QUrl("https://example.org/a?b=c"));
+}
+
+namespace {
+
+bool writeImage(const QString& path, Qt::GlobalColor colour)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image.save(path);
+}
+
+// A private icon theme, made current for the life of the object.
+class ScopedIconTheme
+{
+public:
+    explicit ScopedIconTheme(const QStringList& mimetypeIcons)
+        : m_searchPaths(QIcon::themeSearchPaths())
+        , m_name(QIcon::themeName())
+    {
+        const QString theme = m_root.filePath("icons/qm-test");
+        qmtest::writeAll(theme + "/index.theme",
+            "[Icon Theme]\nName=qm-test\nDirectories=16x16/mimetypes\n\n"
+            "[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+        for (const QString& name : mimetypeIcons)
+            writeImage(theme + "/16x16/mimetypes/" + name + ".png", Qt::red);
+        QIcon::setThemeSearchPaths({m_root.filePath("icons")});
+        QIcon::setThemeName("qm-test");
+    }
+    ~ScopedIconTheme()
+    {
+        QIcon::setThemeSearchPaths(m_searchPaths);
+        QIcon::setThemeName(m_name);
+    }
+
+private:
+    QTemporaryDir m_root;
+    QStringList m_searchPaths;
+    QString m_name;
+};
+
+} // namespace
+
+TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopys)
+{
+    QTemporaryDir data;
+    const QString otherIcon = data.filePath("other.png");
+    ASSERT_TRUE(writeImage(otherIcon, Qt::blue));
+    // Another copy of the app installed under the same identifier.
+    qmtest::writeAll(data.filePath("applications/com.quellmarch.Quellmarch.desktop"),
+        ("[Desktop Entry]\nType=Application\nName=Vantorelle\nExec=/bin/sh\nIcon=" + otherIcon + "\n")
+            .toUtf8());
+    DesktopEntryIndex index({data.path()});
+    DesktopApplicationCatalog catalog(index);
+
+    QPixmap running(16, 16);
+    running.fill(Qt::green);
+    const QIcon before = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(QIcon(running));
+    const QIcon own = catalog.icon(" com.quellmarch.Quellmarch\n");
+    EXPECT_EQ(own.cacheKey(), QGuiApplication::windowIcon().cacheKey());
+    EXPECT_EQ(own.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::green));
+
+    // Without an icon of its own the installed entry answers.
+    QGuiApplication::setWindowIcon(QIcon());
+    EXPECT_EQ(
+        catalog.icon("com.quellmarch.Quellmarch").pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    QGuiApplication::setWindowIcon(before);
+}
+
+TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)
+{
+    QTemporaryDir empty;
+    DesktopEntryIndex index({empty.path()});
+    DesktopApplicationCatalog catalog(index);
+    {
+        // Only the generic icon of the type's family: that one stands in.
+        ScopedIconTheme theme({"x-office-document"});
+        const QIcon pdf = catalog.contentTypeIcon("application/pdf");
+        ASSERT_FALSE(pdf.isNull());
+        EXPECT_EQ(pdf.name(), "x-office-document");
+    }
+    {
+        ScopedIconTheme theme({"x-office-document", "application-pdf"});
+        EXPECT_EQ(catalog.contentTypeIcon("application/pdf").name(), "application-pdf");
+    }
+    {
+        ScopedIconTheme theme({});
+        EXPECT_TRUE(catalog.contentTypeIcon("application/pdf").isNull());
+        EXPECT_TRUE(catalog.contentTypeIcon("no/such-type").isNull());
+    }
 }
 
 #include "GuiTest.moc"

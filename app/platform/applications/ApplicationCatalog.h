@@ -32,8 +32,13 @@ public:
     virtual ~ApplicationCatalog() = default;
     // Nothing when no such application is installed.
     virtual std::optional<ApplicationInfo> application(const QString& bundleIdentifier) = 0;
-    // The application's icon, or a null icon.
+    // The application's icon, or a null icon. For the app's own identifier
+    // this is the running program's icon, not that of another copy installed
+    // under the same identifier.
     virtual QIcon icon(const QString& bundleIdentifier) = 0;
+    // The icon the desktop shows for documents of a MIME type, for example
+    // "application/pdf"; a null icon when the icon theme has none.
+    virtual QIcon contentTypeIcon(const QString& mimeType) = 0;
     // Starts the application, handing it `urls` when its entry accepts them.
     virtual bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) = 0;
     // Opens a URL with the desktop's handler for it.
@@ -50,6 +55,7 @@ public:
         return it == m_apps.constEnd() ? std::nullopt : std::optional<ApplicationInfo>(*it);
     }
     QIcon icon(const QString& bundleIdentifier) override { return m_icons.value(bundleIdentifier); }
+    QIcon contentTypeIcon(const QString& mimeType) override { return m_contentTypeIcons.value(mimeType); }
     bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) override
     {
         m_openedApplications << bundleIdentifier;
@@ -73,6 +79,10 @@ public:
         m_apps.remove(bundleIdentifier);
         m_icons.remove(bundleIdentifier);
     }
+    void setContentTypeIcon(const QString& mimeType, const QIcon& icon)
+    {
+        m_contentTypeIcons.insert(mimeType, icon);
+    }
     void setOpenUrlSucceeds(bool succeeds) { m_openUrlSucceeds = succeeds; }
     const QStringList& openedApplications() const { return m_openedApplications; }
     const QList<QStringList>& openedApplicationUrls() const { return m_openedApplicationUrls; }
@@ -81,6 +91,7 @@ public:
 private:
     QHash<QString, ApplicationInfo> m_apps;
     QHash<QString, QIcon> m_icons;
+    QHash<QString, QIcon> m_contentTypeIcons;
     QStringList m_openedApplications;
     QList<QStringList> m_openedApplicationUrls;
     QList<QUrl> m_openedUrls;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -168,14 +169,46 @@ std::optional<QString> DesktopApplicationCatalog::readVersion(const DesktopEntry
     return dpkgVersion(m_dpkgDirectory, owningPackage(m_dpkgDirectory, entry.filePath));
 }
 
+namespace {
+// Icons (and the icon theme behind them) exist only in a GUI application.
+bool isGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+} // namespace
+
 QIcon DesktopApplicationCatalog::icon(const QString& bundleIdentifier)
 {
+    if (!isGuiApplication())
+        return {};
+    // Our own identifier may also name another installed copy; the running
+    // program's icon is the one that belongs to it.
+    if (bundleIdentifier.trimmed() == QLatin1String(bundle_aliases::ownBundleIdentifier)) {
+        const QIcon own = QGuiApplication::windowIcon();
+        if (!own.isNull())
+            return own;
+    }
     const auto entry = installedEntry(bundleIdentifier, nullptr);
     if (!entry || entry->icon.isEmpty())
         return {};
     if (QDir::isAbsolutePath(entry->icon))
         return QFileInfo(entry->icon).isFile() ? QIcon(entry->icon) : QIcon();
     return QIcon::fromTheme(entry->icon);
+}
+
+QIcon DesktopApplicationCatalog::contentTypeIcon(const QString& mimeType)
+{
+    if (!isGuiApplication())
+        return {};
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType.trimmed());
+    if (!type.isValid())
+        return {};
+    // The type's own icon ("application-pdf"), else the generic one of its
+    // family ("x-office-document"), which more themes carry.
+    for (const QString& name : {type.iconName(), type.genericIconName()})
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return {};
 }
 
 bool DesktopApplicationCatalog::openApplication(const QString& bundleIdentifier, const QStringList& urls)

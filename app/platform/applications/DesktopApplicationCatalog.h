@@ -14,7 +14,9 @@ struct DesktopEntry;
 // that BundleIdentifierAliases maps to it. An entry counts as installed when
 // its program (TryExec, else Exec) is an executable file. Applications are
 // started from their Exec line without a shell; URLs go to
-// QDesktopServices in a GUI application, else to xdg-open.
+// QDesktopServices in a GUI application, else to xdg-open. Icons come from
+// the icon theme; the app's own icon is the running program's window icon
+// when one is set.
 class DesktopApplicationCatalog final : public ApplicationCatalog
 {
 public:
@@ -24,6 +26,7 @@ public:
 
     std::optional<ApplicationInfo> application(const QString& bundleIdentifier) override;
     QIcon icon(const QString& bundleIdentifier) override;
+    QIcon contentTypeIcon(const QString& mimeType) override;
     bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) override;
     bool openUrl(const QUrl& url) override;
 
