@@ -35,14 +35,7 @@ void PageHeader::setSubtitle(const std::optional<QString>& subtitle)
 
 void PageHeader::setActions(QWidget* actions)
 {
-    if (m_actions && m_actions != actions)
-        m_actions->deleteLater();
-    m_actions = actions;
-    if (actions) {
-        actions->setParent(this);
-        actions->show();
-    }
-    m_layout->setTrailing(actions);
+    m_layout->replaceTrailing(m_actions, actions);
 }
 
 void PageHeader::refresh()

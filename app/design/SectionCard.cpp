@@ -75,14 +75,7 @@ void SectionCard::setStyle(Style style)
 
 void SectionCard::setAccessory(QWidget* accessory)
 {
-    if (m_accessory && m_accessory != accessory)
-        m_accessory->deleteLater();
-    m_accessory = accessory;
-    if (accessory) {
-        accessory->setParent(m_header);
-        accessory->show();
-    }
-    m_headerLayout->setTrailing(accessory);
+    m_headerLayout->replaceTrailing(m_accessory, accessory);
 }
 
 void SectionCard::setContent(QWidget* content)

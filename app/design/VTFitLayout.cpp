@@ -39,6 +39,18 @@ void VTFitLayout::setTrailing(QWidget* trailing)
     invalidate();
 }
 
+void VTFitLayout::replaceTrailing(QPointer<QWidget>& current, QWidget* trailing)
+{
+    if (current && current != trailing)
+        current->deleteLater();
+    current = trailing;
+    if (trailing) {
+        trailing->setParent(parentWidget());
+        trailing->show();
+    }
+    setTrailing(trailing);
+}
+
 void VTFitLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);

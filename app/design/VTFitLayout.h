@@ -31,6 +31,10 @@ public:
     ~VTFitLayout() override;
 
     void setTrailing(QWidget* trailing);
+    // Puts `trailing` in place of the one held in `current`, which is deleted
+    // later unless it is the same: the new one moves into the layout's widget
+    // and is shown.
+    void replaceTrailing(QPointer<QWidget>& current, QWidget* trailing);
     QWidget* leading() const { return m_leading; }
     QWidget* trailing() const { return m_trailing; }
 

@@ -35,14 +35,7 @@ void VTGreetingHeader::setSubtitle(const QString& subtitle)
 
 void VTGreetingHeader::setActions(QWidget* actions)
 {
-    if (m_actions && m_actions != actions)
-        m_actions->deleteLater();
-    m_actions = actions;
-    if (actions) {
-        actions->setParent(this);
-        actions->show();
-    }
-    m_layout->setTrailing(actions);
+    m_layout->replaceTrailing(m_actions, actions);
 }
 
 void VTGreetingHeader::refresh()

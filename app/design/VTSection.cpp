@@ -78,14 +78,7 @@ void VTSection::setElevation(VTElevation elevation)
 
 void VTSection::setAccessory(QWidget* accessory)
 {
-    if (m_accessory && m_accessory != accessory)
-        m_accessory->deleteLater();
-    m_accessory = accessory;
-    if (accessory)
-        accessory->setParent(m_headingRow);
-    m_headingLayout->setTrailing(accessory);
-    if (accessory)
-        accessory->show();
+    m_headingLayout->replaceTrailing(m_accessory, accessory);
 }
 
 void VTSection::setContent(QWidget* content)

@@ -46,14 +46,7 @@ void VTSettingsRow::setSystemImage(const QString& systemImage)
 
 void VTSettingsRow::setTrailing(QWidget* trailing)
 {
-    if (m_trailing && m_trailing != trailing)
-        m_trailing->deleteLater();
-    m_trailing = trailing;
-    if (trailing) {
-        trailing->setParent(this);
-        trailing->show();
-    }
-    m_layout->setTrailing(trailing);
+    m_layout->replaceTrailing(m_trailing, trailing);
 }
 
 void VTSettingsRow::refresh()
