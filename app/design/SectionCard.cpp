@@ -112,8 +112,6 @@ void SectionCard::refresh()
 
 void SectionCard::paintEvent(QPaintEvent*)
 {
-    const VTSurface s = surface(m_style);
     QPainter painter(this);
-    vtPaintShape(painter, rect(), s.radius, s.fill.resolved(), Qt::transparent, 0);
-    vtPaintShape(painter, rect(), borderRadius, Qt::transparent, s.border.resolved(), s.borderWidth);
+    vtPaintSurface(painter, rect(), surface(m_style), borderRadius);
 }

@@ -30,7 +30,6 @@ void VTLargeSurface::setContent(QWidget* content)
 
 void VTLargeSurface::paintEvent(QPaintEvent*)
 {
-    const VTSurface s = surface(m_padding);
     QPainter painter(this);
-    vtPaintShape(painter, rect(), s.radius, s.fill.resolved(), s.border.resolved(), s.borderWidth);
+    vtPaintSurface(painter, rect(), surface(m_padding));
 }

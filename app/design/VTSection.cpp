@@ -110,11 +110,19 @@ void VTSection::refresh()
     update();
 }
 
+void vtPaintSurface(
+    QPainter& painter, const QRectF& rect, const VTSurface& surface, std::optional<qreal> borderRadius)
+{
+    vtPaintShape(painter, rect, surface.radius, surface.fill.resolved(), Qt::transparent, 0);
+    vtPaintShape(painter, rect, borderRadius.value_or(surface.radius), Qt::transparent,
+        surface.border.resolved(), surface.borderWidth);
+}
+
 void VTSection::paintEvent(QPaintEvent*)
 {
     const VTSurface s = surface(m_elevation);
     if (s.fill.isClear() && s.border.isClear())
         return;
     QPainter painter(this);
-    vtPaintShape(painter, rect(), s.radius, s.fill.resolved(), s.border.resolved(), s.borderWidth);
+    vtPaintSurface(painter, rect(), s);
 }

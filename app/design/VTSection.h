@@ -23,6 +23,11 @@ struct VTSurface
     friend bool operator==(const VTSurface&, const VTSurface&) = default;
 };
 
+// Paints a surface's fill and border over `rect`; the border follows the
+// surface's own radius unless given one of its own.
+void vtPaintSurface(QPainter& painter, const QRectF& rect, const VTSurface& surface,
+    std::optional<qreal> borderRadius = std::nullopt);
+
 // A titled container at one of three elevations: an optional heading row
 // (title, subtitle and a trailing accessory) above the content.
 class VTSection : public VTWidget
