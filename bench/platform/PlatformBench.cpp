@@ -4,6 +4,7 @@
 //   BM_IdleEventLoopCpu: CPU time of a running event loop with the X services,
 //   the system-event source and a one-second DeadlineTimer, no input; reported
 //   as CPU seconds per minute.
+#include "app/platform/applications/DesktopApplicationCatalog.h"
 #include "app/platform/applications/DesktopEntryIndex.h"
 #include "app/platform/events/LinuxSystemEventSource.h"
 #include "app/platform/frontmost/ApplicationResolver.h"
@@ -14,8 +15,10 @@
 #include "app/platform/x11/X11Connection.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -149,6 +152,44 @@ void BM_IdleEventLoopCpu(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IdleEventLoopCpu)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ApplicationLookupWithVersion(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath("data");
+    const QString dpkg = root.filePath("dpkg");
+    QDir().mkpath(data + "/applications");
+    QDir().mkpath(dpkg + "/info");
+    const QString desktopFile = data + "/applications/org.example.Notes.desktop";
+    auto write = [](const QString& path, const QByteArray& contents) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    };
+    write(desktopFile, "[Desktop Entry]\nType=Application\nName=Notes\nExec=/bin/sh\n");
+    QByteArray status;
+    const int packages = int(state.range(0));
+    for (int i = 0; i < packages; ++i) {
+        QByteArray list;
+        for (int line = 0; line < 150; ++line)
+            list
+                += "/usr/share/package-" + QByteArray::number(i) + "/file-" + QByteArray::number(line) + "\n";
+        if (i == packages - 1) // the worst case: the owner is the last list read
+            list += desktopFile.toUtf8() + "\n";
+        write(dpkg + "/info/package-" + QString::number(i) + ".list", list);
+        status += "Package: package-" + QByteArray::number(i) + "\nVersion: 1." + QByteArray::number(i)
+            + "-1\n\n";
+    }
+    write(dpkg + "/status", status);
+    platform::DesktopEntryIndex index({data});
+    platform::DesktopApplicationCatalog catalog(index, dpkg);
+    for (auto _ : state) {
+        const auto info = catalog.application("org.example.Notes");
+        if (!info || !info->version)
+            state.SkipWithError("the lookup found no version");
+        benchmark::DoNotOptimize(info);
+    }
+}
+BENCHMARK(BM_ApplicationLookupWithVersion)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
