@@ -40,15 +40,9 @@ void FocusScoreUnavailableNote::setSession(double scoredSeconds, bool hasFocusSc
     m_message = message(scoredSeconds, hasFocusScore);
     QList<VTTextLine> lines;
     if (m_message) {
-        VTTextLine title;
-        title.text = heading();
-        title.style.font = VTFont::textStyle(VTFont::TextStyle::callout, VTFont::Weight::semibold);
-        title.color = VTPalette::primaryText;
-        VTTextLine body;
-        body.text = *m_message;
-        body.style.font = VTFont::textStyle(VTFont::TextStyle::callout);
-        body.color = VTPalette::secondaryText;
-        lines << title << body;
+        const auto callout = VTFont::TextStyle::callout;
+        lines << VTTextLine::of(heading(), VTFont::textStyle(callout, VTFont::Weight::semibold))
+              << VTTextLine::of(*m_message, VTFont::textStyle(callout), VTPalette::secondaryText);
     }
     m_texts->setLines(lines);
     setAccessibleName(m_message ? accessibilityLabel(*m_message) : QString());

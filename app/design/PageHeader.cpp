@@ -40,19 +40,13 @@ void PageHeader::setActions(QWidget* actions)
 
 void PageHeader::refresh()
 {
-    QList<VTTextLine> lines;
-    VTTextLine title;
-    title.text = m_title;
-    title.style.font = VTFont::pageTitle();
+    VTTextLine title = VTTextLine::of(m_title, VTFont::pageTitle());
     title.style.maxLines = 2;
     title.style.minimumScale = titleMinimumScale;
-    lines << title;
+    QList<VTTextLine> lines {title};
     if (m_subtitle && !m_subtitle->isEmpty()) {
-        VTTextLine subtitle;
-        subtitle.text = *m_subtitle;
-        subtitle.style.font = VTFont::body();
+        VTTextLine subtitle = VTTextLine::of(*m_subtitle, VTFont::body(), VTPalette::secondaryText);
         subtitle.style.maxLines = 2;
-        subtitle.color = VTPalette::secondaryText;
         lines << subtitle;
     }
     m_titleBlock->setLines(lines);

@@ -88,16 +88,11 @@ QuellmarchEmptyState::QuellmarchEmptyState(const QString& title, const QString& 
     auto* textLayout = new QVBoxLayout(texts);
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->setSpacing(5);
-    VTTextLine titleLine;
-    titleLine.text = title;
-    titleLine.style.font = VTFont::textStyle(VTFont::TextStyle::title3, VTFont::Weight::semibold);
-    m_titleText->setLines({titleLine});
+    m_titleText->setLines(
+        {VTTextLine::of(title, VTFont::textStyle(VTFont::TextStyle::title3, VTFont::Weight::semibold))});
     m_titleText->setAlignment(Qt::AlignHCenter);
-    VTTextLine messageLine;
-    messageLine.text = message;
-    messageLine.style.font = VTFont::textStyle(VTFont::TextStyle::callout);
-    messageLine.color = VTPalette::platformSecondaryLabel;
-    m_messageText->setLines({messageLine});
+    m_messageText->setLines({VTTextLine::of(
+        message, VTFont::textStyle(VTFont::TextStyle::callout), VTPalette::platformSecondaryLabel)});
     m_messageText->setAlignment(Qt::AlignHCenter);
     textLayout->addWidget(m_titleText);
     textLayout->addWidget(m_messageText);

@@ -89,21 +89,14 @@ void SectionCard::refresh()
     m_layout->setContentsMargins(s.padding, s.padding, s.padding, s.padding);
     QList<VTTextLine> lines;
     if (m_title) {
-        VTTextLine title;
-        title.text = *m_title;
-        title.style.font = VTFont::sectionTitle();
+        VTTextLine title = VTTextLine::of(*m_title, VTFont::sectionTitle());
         title.systemImage = m_systemImage;
         title.symbolSpacing = 6;
         lines << title;
     }
     // The subtitle takes its place whenever it is given, also when empty.
-    if (m_subtitle) {
-        VTTextLine subtitle;
-        subtitle.text = *m_subtitle;
-        subtitle.style.font = VTFont::caption();
-        subtitle.color = VTPalette::secondaryText;
-        lines << subtitle;
-    }
+    if (m_subtitle)
+        lines << VTTextLine::of(*m_subtitle, VTFont::caption(), VTPalette::secondaryText);
     m_heading->setLines(lines);
     m_header->setVisible(m_title.has_value() || m_subtitle.has_value());
     updateGeometry();

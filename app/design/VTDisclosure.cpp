@@ -38,18 +38,9 @@ VTDisclosureHeader::VTDisclosureHeader(QWidget* parent)
 
 void VTDisclosureHeader::setTexts(const QString& title, const std::optional<QString>& subtitle)
 {
-    QList<VTTextLine> lines;
-    VTTextLine titleLine;
-    titleLine.text = title;
-    titleLine.style.font = VTFont::bodyMedium();
-    lines << titleLine;
-    if (subtitle && !subtitle->isEmpty()) {
-        VTTextLine subtitleLine;
-        subtitleLine.text = *subtitle;
-        subtitleLine.style.font = VTFont::caption();
-        subtitleLine.color = VTPalette::secondaryText;
-        lines << subtitleLine;
-    }
+    QList<VTTextLine> lines {VTTextLine::of(title, VTFont::bodyMedium())};
+    if (subtitle && !subtitle->isEmpty())
+        lines << VTTextLine::of(*subtitle, VTFont::caption(), VTPalette::secondaryText);
     m_texts->setLines(lines);
     // The button's name comes from its visible texts; the chevron is silent.
     setText(m_texts->accessibleName());

@@ -40,15 +40,9 @@ void VTGreetingHeader::setActions(QWidget* actions)
 
 void VTGreetingHeader::refresh()
 {
-    VTTextLine title;
-    title.text = m_title;
-    title.style.font = VTFont::pageTitle();
+    VTTextLine title = VTTextLine::of(m_title, VTFont::pageTitle());
     title.style.maxLines = 2;
     title.style.minimumScale = titleMinimumScale;
-    VTTextLine subtitle;
-    subtitle.text = m_subtitle;
-    subtitle.style.font = VTFont::body();
-    subtitle.color = VTPalette::secondaryText;
-    m_texts->setLines({title, subtitle});
+    m_texts->setLines({title, VTTextLine::of(m_subtitle, VTFont::body(), VTPalette::secondaryText)});
     updateGeometry();
 }

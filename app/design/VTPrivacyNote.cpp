@@ -15,9 +15,5 @@ VTPrivacyNote::VTPrivacyNote(const QString& text, QWidget* parent)
 void VTPrivacyNote::setText(const QString& text)
 {
     m_text = text;
-    VTTextLine line;
-    line.text = text;
-    line.style.font = VTFont::system(fontSize);
-    line.color = VTPalette::secondaryText;
-    setLines({line});
+    setLines({VTTextLine::of(text, VTFont::system(fontSize), VTPalette::secondaryText)});
 }

@@ -91,19 +91,10 @@ void VTSection::refresh()
     const VTSurface s = surface(m_elevation);
     m_layout->setContentsMargins(s.padding, s.padding, s.padding, s.padding);
     QList<VTTextLine> lines;
-    if (m_title) {
-        VTTextLine title;
-        title.text = *m_title;
-        title.style.font = VTFont::sectionTitle();
-        lines << title;
-    }
-    if (showsSubtitle(m_subtitle)) {
-        VTTextLine subtitle;
-        subtitle.text = *m_subtitle;
-        subtitle.style.font = VTFont::caption();
-        subtitle.color = VTPalette::secondaryText;
-        lines << subtitle;
-    }
+    if (m_title)
+        lines << VTTextLine::of(*m_title, VTFont::sectionTitle());
+    if (showsSubtitle(m_subtitle))
+        lines << VTTextLine::of(*m_subtitle, VTFont::caption(), VTPalette::secondaryText);
     m_headingText->setLines(lines);
     m_headingRow->setVisible(hasHeading(m_title, m_subtitle));
     updateGeometry();

@@ -13,18 +13,9 @@ VTSectionHeader::VTSectionHeader(
 
 QList<VTTextLine> VTSectionHeader::linesFor(const QString& title, const std::optional<QString>& subtitle)
 {
-    QList<VTTextLine> lines;
-    VTTextLine titleLine;
-    titleLine.text = title;
-    titleLine.style.font = VTFont::sectionTitle();
-    lines << titleLine;
-    if (subtitle) {
-        VTTextLine subtitleLine;
-        subtitleLine.text = *subtitle;
-        subtitleLine.style.font = VTFont::caption();
-        subtitleLine.color = VTPalette::secondaryText;
-        lines << subtitleLine;
-    }
+    QList<VTTextLine> lines {VTTextLine::of(title, VTFont::sectionTitle())};
+    if (subtitle)
+        lines << VTTextLine::of(*subtitle, VTFont::caption(), VTPalette::secondaryText);
     return lines;
 }
 

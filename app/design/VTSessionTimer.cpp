@@ -158,11 +158,8 @@ void VTSessionTimer::refresh()
     clock.color = VTPalette::primaryText.withOpacity(static_cast<float>(clockOpacity(m_paused)));
     m_clock->setLines({clock});
 
-    VTTextLine caption;
-    caption.text = word(m_mode);
-    caption.style.font = VTFont::system(14, VTFont::Weight::medium);
-    caption.color = VTPalette::secondaryText;
-    m_caption->setLines({caption});
+    m_caption->setLines(
+        {VTTextLine::of(word(m_mode), VTFont::system(14, VTFont::Weight::medium), VTPalette::secondaryText)});
 
     const auto paused = pausedText(m_pausedDuration);
     if (paused)

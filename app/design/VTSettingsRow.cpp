@@ -51,17 +51,9 @@ void VTSettingsRow::setTrailing(QWidget* trailing)
 
 void VTSettingsRow::refresh()
 {
-    VTTextLine title;
-    title.text = m_title;
-    title.style.font = VTFont::body();
-    QList<VTTextLine> lines {title};
-    if (m_detail && !m_detail->isEmpty()) {
-        VTTextLine detail;
-        detail.text = *m_detail;
-        detail.style.font = VTFont::caption();
-        detail.color = VTPalette::secondaryText;
-        lines << detail;
-    }
+    QList<VTTextLine> lines {VTTextLine::of(m_title, VTFont::body())};
+    if (m_detail && !m_detail->isEmpty())
+        lines << VTTextLine::of(*m_detail, VTFont::caption(), VTPalette::secondaryText);
     m_label->setLines(lines);
     if (m_systemImage.isEmpty()) {
         m_label->setLeadingSymbol(std::nullopt);

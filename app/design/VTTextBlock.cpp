@@ -7,6 +7,15 @@
 #include <QThread>
 #include <cmath>
 
+VTTextLine VTTextLine::of(const QString& text, const QFont& font, VTColor color)
+{
+    VTTextLine line;
+    line.text = text;
+    line.style.font = font;
+    line.color = color;
+    return line;
+}
+
 VTTextBlock::VTTextBlock(QWidget* parent)
     : VTWidget(parent)
 {

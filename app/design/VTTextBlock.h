@@ -16,6 +16,9 @@ struct VTTextLine
     int symbolSpacing = 5;
     // Read to assistive technologies as part of the block's name.
     bool spoken = true;
+
+    // A line of `text` in `font` and `color`, all else as by default.
+    static VTTextLine of(const QString& text, const QFont& font, VTColor color = VTPalette::primaryText);
 };
 
 // A column of texts drawn by one widget: the title-and-subtitle blocks of
