@@ -880,3 +880,21 @@ TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadError
 }
 
 } // namespace
+
+TEST_F(ModelContextTest, StoredVersionBeyondIntNeverReadsAsAKnownVersion)
+{
+    auto s = newSession(QStringLiteral("Wide"), 100);
+    const QUuid id = s->id();
+    ASSERT_TRUE(m_context->save());
+    s.reset();
+    {
+        RawConnection raw(m_path);
+        // 2^32 + 1 would wrap to 1 if narrowed.
+        raw.exec(QStringLiteral("UPDATE StudySession SET calculationVersionStorage = 4294967297"));
+    }
+    reopen();
+    auto read = m_context->session(id);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->calculationVersionStorage().has_value());
+    EXPECT_EQ(*read->calculationVersionStorage(), std::numeric_limits<int>::max());
+}
