@@ -28,6 +28,17 @@ bool reduceMotion()
     return VTAppearance::instance().reduceMotion();
 }
 
+// The 0-to-1 run behind both transitions; each maps its progress itself.
+QVariantAnimation* progressAnimation(QObject* owner, int durationMs, const QEasingCurve& curve)
+{
+    auto* animation = new QVariantAnimation(owner);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(curve);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    return animation;
+}
+
 } // namespace
 
 QString toString(const VTLook& look)
@@ -60,12 +71,8 @@ VTResolvedLook VTResolvedLook::mix(const VTResolvedLook& a, const VTResolvedLook
 VTLookTransition::VTLookTransition(QWidget* target, int durationMs, QEasingCurve curve)
     : QObject(target)
     , m_target(target)
-    , m_animation(new QVariantAnimation(this))
+    , m_animation(progressAnimation(this, durationMs, curve))
 {
-    m_animation->setDuration(durationMs);
-    m_animation->setEasingCurve(curve);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_progress = v.toReal();
         m_target->update();
@@ -113,12 +120,8 @@ VTResolvedLook VTLookTransition::current() const
 VTNumberTransition::VTNumberTransition(QWidget* target, int durationMs, QEasingCurve curve)
     : QObject(target)
     , m_widget(target)
-    , m_animation(new QVariantAnimation(this))
+    , m_animation(progressAnimation(this, durationMs, curve))
 {
-    m_animation->setDuration(durationMs);
-    m_animation->setEasingCurve(curve);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_current = m_from + (m_target - m_from) * v.toReal();
         m_widget->update();
