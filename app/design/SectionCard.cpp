@@ -98,7 +98,7 @@ void SectionCard::refresh()
     if (m_subtitle)
         lines << VTTextLine::of(*m_subtitle, VTFont::caption(), VTPalette::secondaryText);
     m_heading->setLines(lines);
-    m_header->setVisible(m_title.has_value() || m_subtitle.has_value());
+    m_header->setVisible(VTSection::hasHeading(m_title, m_subtitle));
     updateGeometry();
     update();
 }
