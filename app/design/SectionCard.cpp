@@ -1,31 +1,24 @@
 #include "app/design/SectionCard.h"
 
-#include "app/design/VTFitLayout.h"
 #include "app/design/VTTextBlock.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
+
+namespace {
+
+constexpr VTFitLayout::Metrics headerMetrics {.wideSpacing = 12,
+    .minimumSpacer = 8,
+    .narrowSpacing = 10,
+    .rowAlignment = VTFitLayout::RowAlignment::firstBaseline};
+
+} // namespace
 
 SectionCard::SectionCard(const std::optional<QString>& title, const std::optional<QString>& subtitle,
     const QString& systemImage, Style style, QWidget* accessory, QWidget* content, QWidget* parent)
-    : VTWidget(parent)
-    , m_title(title)
-    , m_subtitle(subtitle)
+    : VTTitledContainer(title, subtitle, headerMetrics, parent)
     , m_systemImage(systemImage)
     , m_style(style)
-    , m_layout(new QVBoxLayout(this))
-    , m_header(new VTWidget(this))
-    , m_heading(new VTTextBlock(m_header))
 {
-    m_layout->setSpacing(16);
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 12;
-    metrics.minimumSpacer = 8;
-    metrics.narrowSpacing = 10;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::firstBaseline;
-    m_headerLayout = new VTFitLayout(m_heading, nullptr, metrics, m_header);
-    m_heading->setSpacing(3);
-    m_layout->addWidget(m_header);
     setAccessory(accessory);
     setContent(content);
     refresh();
@@ -44,23 +37,6 @@ VTSurface SectionCard::surface(Style style)
     return {};
 }
 
-bool SectionCard::isHeaderShown() const
-{
-    return !m_header->isHidden();
-}
-
-void SectionCard::setTitle(const std::optional<QString>& title)
-{
-    m_title = title;
-    refresh();
-}
-
-void SectionCard::setSubtitle(const std::optional<QString>& subtitle)
-{
-    m_subtitle = subtitle;
-    refresh();
-}
-
 void SectionCard::setSystemImage(const QString& systemImage)
 {
     m_systemImage = systemImage;
@@ -73,20 +49,8 @@ void SectionCard::setStyle(Style style)
     refresh();
 }
 
-void SectionCard::setAccessory(QWidget* accessory)
-{
-    m_headerLayout->replaceTrailing(m_accessory, accessory);
-}
-
-void SectionCard::setContent(QWidget* content)
-{
-    vtReplaceContent(m_layout, m_content, content);
-}
-
 void SectionCard::refresh()
 {
-    const VTSurface s = surface(m_style);
-    m_layout->setContentsMargins(s.padding, s.padding, s.padding, s.padding);
     QList<VTTextLine> lines;
     if (m_title) {
         VTTextLine title = VTTextLine::of(*m_title, VTFont::sectionTitle());
@@ -97,10 +61,7 @@ void SectionCard::refresh()
     // The subtitle takes its place whenever it is given, also when empty.
     if (m_subtitle)
         lines << VTTextLine::of(*m_subtitle, VTFont::caption(), VTPalette::secondaryText);
-    m_heading->setLines(lines);
-    m_header->setVisible(VTSection::hasHeading(m_title, m_subtitle));
-    updateGeometry();
-    update();
+    showHeading(lines, VTSection::hasHeading(m_title, m_subtitle), surface(m_style).padding);
 }
 
 void SectionCard::paintEvent(QPaintEvent*)

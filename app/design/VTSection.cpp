@@ -1,30 +1,24 @@
 #include "app/design/VTSection.h"
 
-#include "app/design/VTFitLayout.h"
 #include "app/design/VTTextBlock.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
+
+namespace {
+
+// The accessory stays beside the heading at every width; the texts wrap.
+constexpr VTFitLayout::Metrics headingMetrics {.wideSpacing = 16,
+    .minimumSpacer = 0,
+    .rowAlignment = VTFitLayout::RowAlignment::firstBaseline,
+    .allowsNarrow = false};
+
+} // namespace
 
 VTSection::VTSection(const std::optional<QString>& title, const std::optional<QString>& subtitle,
     VTElevation elevation, QWidget* accessory, QWidget* content, QWidget* parent)
-    : VTWidget(parent)
-    , m_title(title)
-    , m_subtitle(subtitle)
+    : VTTitledContainer(title, subtitle, headingMetrics, parent)
     , m_elevation(elevation)
-    , m_layout(new QVBoxLayout(this))
-    , m_headingRow(new VTWidget(this))
-    , m_headingText(new VTTextBlock(m_headingRow))
 {
-    m_layout->setSpacing(16);
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 16;
-    metrics.minimumSpacer = 0;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::firstBaseline;
-    metrics.allowsNarrow = false;
-    m_headingLayout = new VTFitLayout(m_headingText, nullptr, metrics, m_headingRow);
-    m_headingText->setSpacing(3);
-    m_layout->addWidget(m_headingRow);
     setAccessory(accessory);
     setContent(content);
     refresh();
@@ -53,52 +47,20 @@ bool VTSection::showsSubtitle(const std::optional<QString>& subtitle)
     return subtitle.has_value() && !subtitle->isEmpty();
 }
 
-bool VTSection::isHeadingShown() const
-{
-    return !m_headingRow->isHidden();
-}
-
-void VTSection::setTitle(const std::optional<QString>& title)
-{
-    m_title = title;
-    refresh();
-}
-
-void VTSection::setSubtitle(const std::optional<QString>& subtitle)
-{
-    m_subtitle = subtitle;
-    refresh();
-}
-
 void VTSection::setElevation(VTElevation elevation)
 {
     m_elevation = elevation;
     refresh();
 }
 
-void VTSection::setAccessory(QWidget* accessory)
-{
-    m_headingLayout->replaceTrailing(m_accessory, accessory);
-}
-
-void VTSection::setContent(QWidget* content)
-{
-    vtReplaceContent(m_layout, m_content, content);
-}
-
 void VTSection::refresh()
 {
-    const VTSurface s = surface(m_elevation);
-    m_layout->setContentsMargins(s.padding, s.padding, s.padding, s.padding);
     QList<VTTextLine> lines;
     if (m_title)
         lines << VTTextLine::of(*m_title, VTFont::sectionTitle());
     if (showsSubtitle(m_subtitle))
         lines << VTTextLine::of(*m_subtitle, VTFont::caption(), VTPalette::secondaryText);
-    m_headingText->setLines(lines);
-    m_headingRow->setVisible(hasHeading(m_title, m_subtitle));
-    updateGeometry();
-    update();
+    showHeading(lines, hasHeading(m_title, m_subtitle), surface(m_elevation).padding);
 }
 
 void vtPaintSurface(

@@ -1,13 +1,6 @@
 #pragma once
 
-#include "app/design/VTWidget.h"
-
-#include <QPointer>
-#include <optional>
-
-class QVBoxLayout;
-class VTTextBlock;
-class VTFitLayout;
+#include "app/design/VTTitledContainer.h"
 
 enum class VTElevation { flat, raised, inset };
 
@@ -30,7 +23,7 @@ void vtPaintSurface(QPainter& painter, const QRectF& rect, const VTSurface& surf
 
 // A titled container at one of three elevations: an optional heading row
 // (title, subtitle and a trailing accessory) above the content.
-class VTSection : public VTWidget
+class VTSection : public VTTitledContainer
 {
     Q_OBJECT
 
@@ -38,16 +31,11 @@ public:
     VTSection(const std::optional<QString>& title, const std::optional<QString>& subtitle,
         VTElevation elevation, QWidget* accessory, QWidget* content, QWidget* parent = nullptr);
 
-    void setTitle(const std::optional<QString>& title);
-    void setSubtitle(const std::optional<QString>& subtitle);
     void setElevation(VTElevation elevation);
-    void setAccessory(QWidget* accessory);
-    void setContent(QWidget* content);
 
     std::optional<QString> title() const { return m_title; }
     std::optional<QString> subtitle() const { return m_subtitle; }
     VTElevation elevation() const { return m_elevation; }
-    QWidget* content() const { return m_content; }
 
     // Padding, fill and border of each elevation.
     static VTSurface surface(VTElevation elevation);
@@ -56,21 +44,13 @@ public:
     // A subtitle is shown only when present and not empty.
     static bool showsSubtitle(const std::optional<QString>& subtitle);
 
-    bool isHeadingShown() const;
+    bool isHeadingShown() const { return isHeadingRowShown(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void refresh();
+    void refresh() override;
 
-    std::optional<QString> m_title;
-    std::optional<QString> m_subtitle;
     VTElevation m_elevation;
-    QPointer<QWidget> m_accessory;
-    QPointer<QWidget> m_content;
-    QVBoxLayout* m_layout;
-    VTWidget* m_headingRow;
-    VTTextBlock* m_headingText;
-    VTFitLayout* m_headingLayout;
 };
