@@ -3,19 +3,23 @@
 #include "app/design/VTFitLayout.h"
 #include "app/design/VTTextBlock.h"
 
+namespace {
+
+constexpr VTFitLayout::Metrics rowMetrics {.wideSpacing = 20,
+    .minimumSpacer = 16,
+    .narrowSpacing = 14,
+    .rowAlignment = VTFitLayout::RowAlignment::centre};
+
+} // namespace
+
 PageHeader::PageHeader(
     const QString& title, const std::optional<QString>& subtitle, QWidget* actions, QWidget* parent)
     : VTWidget(parent)
     , m_title(title)
     , m_subtitle(subtitle)
     , m_titleBlock(new VTTextBlock(this))
+    , m_layout(new VTFitLayout(m_titleBlock, nullptr, rowMetrics, this))
 {
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 20;
-    metrics.minimumSpacer = 16;
-    metrics.narrowSpacing = 14;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
-    m_layout = new VTFitLayout(m_titleBlock, nullptr, metrics, this);
     m_titleBlock->setSpacing(4);
     setActions(actions);
     refresh();

@@ -3,19 +3,23 @@
 #include "app/design/VTFitLayout.h"
 #include "app/design/VTTextBlock.h"
 
+namespace {
+
+constexpr VTFitLayout::Metrics rowMetrics {.wideSpacing = 24,
+    .minimumSpacer = 16,
+    .narrowSpacing = 16,
+    .rowAlignment = VTFitLayout::RowAlignment::centre};
+
+} // namespace
+
 VTGreetingHeader::VTGreetingHeader(
     const QString& title, const QString& subtitle, QWidget* actions, QWidget* parent)
     : VTWidget(parent)
     , m_title(title)
     , m_subtitle(subtitle)
     , m_texts(new VTTextBlock(this))
+    , m_layout(new VTFitLayout(m_texts, nullptr, rowMetrics, this))
 {
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 24;
-    metrics.minimumSpacer = 16;
-    metrics.narrowSpacing = 16;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
-    m_layout = new VTFitLayout(m_texts, nullptr, metrics, this);
     m_texts->setSpacing(8);
     setActions(actions);
     refresh();

@@ -3,6 +3,15 @@
 #include "app/design/VTFitLayout.h"
 #include "app/design/VTTextBlock.h"
 
+namespace {
+
+constexpr VTFitLayout::Metrics rowMetrics {.wideSpacing = 16,
+    .minimumSpacer = 16,
+    .narrowSpacing = 10,
+    .rowAlignment = VTFitLayout::RowAlignment::centre};
+
+} // namespace
+
 VTSettingsRow::VTSettingsRow(const QString& title, const std::optional<QString>& detail,
     const QString& systemImage, QWidget* trailing, QWidget* parent)
     : VTWidget(parent)
@@ -10,16 +19,11 @@ VTSettingsRow::VTSettingsRow(const QString& title, const std::optional<QString>&
     , m_detail(detail)
     , m_systemImage(systemImage)
     , m_label(new VTTextBlock(this))
+    , m_layout(new VTFitLayout(m_label, nullptr, rowMetrics, this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 16;
-    metrics.minimumSpacer = 16;
-    metrics.narrowSpacing = 10;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::centre;
-    m_layout = new VTFitLayout(m_label, nullptr, metrics, this);
     m_layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     m_label->setSpacing(2);
     setTrailing(trailing);
