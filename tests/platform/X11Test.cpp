@@ -211,9 +211,12 @@ TEST_F(X11Test, IdleTimeGrowsAndInputResetsIt)
     ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
     const double before = *idle.secondsSinceLastInput();
     ASSERT_TRUE(server.xdotool({"key", "shift"}));
-    const double after = *idle.secondsSinceLastInput();
-    EXPECT_LT(after, before);
-    EXPECT_LT(after, 0.3);
+    // xdotool has exited, but a loaded server may still serve our query before
+    // the key it sent: wait for the key to count rather than assume it has.
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        const auto after = idle.secondsSinceLastInput();
+        return after && *after < before && *after < 0.3;
+    }));
 }
 
 TEST_F(X11Test, WithoutADisplayEverythingIsUnavailable)
