@@ -107,7 +107,7 @@ int StatusBadge::firstBaseline() const
 {
     const QFontMetricsF metrics(badgeFont());
     const int h = height() > 0 ? height() : sizeHint().height();
-    return static_cast<int>(std::round((h - metrics.height()) / 2 + metrics.ascent()));
+    return static_cast<int>(std::round(vtCentredBaseline(metrics, h)));
 }
 
 void StatusBadge::paintEvent(QPaintEvent*)
@@ -129,5 +129,5 @@ void StatusBadge::paintEvent(QPaintEvent*)
     }
     painter.setFont(font);
     painter.setPen(resolved.label);
-    painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()), m_title);
+    painter.drawText(QPointF(x, vtCentredBaseline(metrics, height())), m_title);
 }

@@ -223,7 +223,7 @@ void VTButton::paintEvent(QPaintEvent*)
     if (m_kind != Kind::link)
         vtPaintShape(painter, rect(), cornerRadius, look);
     const qreal textWidth = metrics.horizontalAdvance(text());
-    const QPointF origin((width() - textWidth) / 2, (height() - metrics.height()) / 2 + metrics.ascent());
+    const QPointF origin((width() - textWidth) / 2, vtCentredBaseline(metrics, height()));
     painter.setFont(font);
     painter.setPen(look.label);
     painter.drawText(origin, text());

@@ -155,5 +155,5 @@ void VTNavigationRow::paintEvent(QPaintEvent*)
     painter.setPen(look.label);
     const QString shown
         = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, width() - x - horizontalPadding));
-    painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()), shown);
+    painter.drawText(QPointF(x, vtCentredBaseline(metrics, height())), shown);
 }

@@ -62,7 +62,7 @@ void VTRollingText::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(m_font);
     const QColor color = m_color.resolved();
     const qreal lineHeight = metrics.height();
-    const qreal baseline = (height() - lineHeight) / 2 + metrics.ascent();
+    const qreal baseline = vtCentredBaseline(metrics, height());
     const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
     const qreal x = (width() - metrics.horizontalAdvance(shown)) / 2;
     const qreal t = m_roll->current();

@@ -80,7 +80,7 @@ QSize VTStateChip::sizeHint() const
 int VTStateChip::firstBaseline() const
 {
     const QFontMetricsF metrics(VTFont::footnote());
-    return static_cast<int>(std::round((height() - metrics.height()) / 2 + metrics.ascent()));
+    return static_cast<int>(std::round(vtCentredBaseline(metrics, height())));
 }
 
 void VTStateChip::paintEvent(QPaintEvent*)
@@ -95,12 +95,12 @@ void VTStateChip::paintEvent(QPaintEvent*)
     const QFontMetricsF title(VTFont::footnote());
     painter.setFont(VTFont::footnote());
     painter.setPen(VTPalette::secondaryText.resolved());
-    painter.drawText(QPointF(x, centreY - title.height() / 2 + title.ascent()), m_title);
+    painter.drawText(QPointF(x, vtCentredBaseline(title, height())), m_title);
     x += title.horizontalAdvance(m_title);
     if (m_value) {
         const QFontMetricsF value(VTFont::metricSmall());
         painter.setFont(VTFont::metricSmall());
         painter.setPen(VTPalette::primaryText.resolved());
-        painter.drawText(QPointF(x + spacing, centreY - value.height() / 2 + value.ascent()), *m_value);
+        painter.drawText(QPointF(x + spacing, vtCentredBaseline(value, height())), *m_value);
     }
 }

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
@@ -128,6 +129,11 @@ int vtFirstBaseline(const QWidget* widget, int height)
     const QFontMetrics metrics(widget->font());
     if (height < 0)
         height = widget->height() > 0 ? widget->height() : widget->sizeHint().height();
+    return (height - metrics.height()) / 2 + metrics.ascent();
+}
+
+qreal vtCentredBaseline(const QFontMetricsF& metrics, qreal height)
+{
     return (height - metrics.height()) / 2 + metrics.ascent();
 }
 

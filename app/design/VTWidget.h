@@ -9,6 +9,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QFontMetricsF;
 class QPainter;
 // How a design-kit widget presents itself to assistive technologies. Composite
 // components are single elements with a composed name; containers keep their
@@ -55,6 +56,9 @@ void vtFollowAppearance(QWidget* widget);
 // The first text baseline of any widget: what a design-kit widget reports,
 // else the baseline of its font centred in its height.
 int vtFirstBaseline(const QWidget* widget, int height = -1);
+
+// The baseline of one line of text centred in `height`, from the top.
+qreal vtCentredBaseline(const QFontMetricsF& metrics, qreal height);
 
 // How a border lies against its shape. Qt clips a widget to its rectangle, so
 // a line "centred on the outline" of the widget's own shape would lose its
