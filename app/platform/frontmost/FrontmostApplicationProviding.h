@@ -14,8 +14,9 @@ class FrontmostApplicationProviding : public QObject
 public:
     using QObject::QObject;
 
-    // False without an X display, or when no window manager publishes the
-    // active window; frontmostApplication() is then always empty.
+    // False without an X display, when no window manager publishes the
+    // active window, or in a Wayland session (where X sees only some of the
+    // windows); frontmostApplication() is then always empty.
     virtual bool isAvailable() const = 0;
     // Empty when unavailable or when no window is active.
     virtual std::optional<FrontmostApplication> frontmostApplication() const = 0;
