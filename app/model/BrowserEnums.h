@@ -22,8 +22,10 @@ template<typename E> struct BridgeRawValueTraits
     static constexpr auto rawValues = bridge::RawTextTraits<E>::rawTexts;
 };
 
-template<> struct RawValueTraits<ActivitySourceType> : BridgeRawValueTraits<ActivitySourceType> {};
-template<> struct RawValueTraits<BrowserPDFLabelSource> : BridgeRawValueTraits<BrowserPDFLabelSource> {};
+template<> struct RawValueTraits<ActivitySourceType> : BridgeRawValueTraits<ActivitySourceType>
+{ };
+template<> struct RawValueTraits<BrowserPDFLabelSource> : BridgeRawValueTraits<BrowserPDFLabelSource>
+{ };
 template<> struct RawValueTraits<SupportedBrowser> : BridgeRawValueTraits<SupportedBrowser>
 {
     static constexpr auto bundleIdentifiers = bridge::RawTextTraits<SupportedBrowser>::bundleIdentifiers;

@@ -175,7 +175,8 @@ void fromV(const QVariant& v, std::optional<int>& out)
     // A number beyond int must not wrap into a small (known) value: clamp it,
     // so that it stays a value nobody recognises.
     const qlonglong wide = v.toLongLong();
-    out = static_cast<int>(std::clamp<qlonglong>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    out = static_cast<int>(
+        std::clamp<qlonglong>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 void fromV(const QVariant& v, SessionLink& out)
 {

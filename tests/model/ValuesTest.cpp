@@ -21,7 +21,8 @@ TEST(DateTest, ReferenceEpochConversions)
 
 TEST(DateTest, StrictIso8601)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         std::optional<double> reference;
     };
@@ -30,9 +31,9 @@ TEST(DateTest, StrictIso8601)
         {"2001-01-01T00:00:01.5Z", 1.5},
         {"2001-01-01T01:00:00+01:00", 0.0},
         {"2000-12-31T23:00:00-01:00", 0.0},
-        {"2001-01-01 00:00:00Z", std::nullopt},   // space instead of T
-        {"2001-01-01T00:00:00", std::nullopt},    // no zone
-        {"2001-02-30T00:00:00Z", std::nullopt},   // no such day
+        {"2001-01-01 00:00:00Z", std::nullopt}, // space instead of T
+        {"2001-01-01T00:00:00", std::nullopt}, // no zone
+        {"2001-02-30T00:00:00Z", std::nullopt}, // no such day
         {"2001-01-01T24:00:00Z", std::nullopt},
         {"2001-01-01T00:00:00.Z", std::nullopt},
         {" 2001-01-01T00:00:00Z", std::nullopt},
@@ -78,7 +79,9 @@ TEST(UuidTest, UpperCaseTextAndParsing)
 
 TEST(TextMetricsTest, GraphemesAndBytes)
 {
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // family emoji, 5 code points
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // family emoji, 5 code
+                                                                                     // points
     const QString accented = QString::fromUtf8("e\xCC\x81"); // e + combining acute
     EXPECT_EQ(text::graphemeCount(family), 1);
     EXPECT_EQ(text::graphemeCount(accented + QStringLiteral("ab")), 3);

@@ -33,15 +33,15 @@ bool Date::isFinite() const
 QString Date::toIso8601(bool withFraction) const
 {
     const QDateTime dt = toQDateTime();
-    return dt.toString(withFraction ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
-                                    : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    return dt.toString(
+        withFraction ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ") : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
 std::optional<Date> Date::parseIso8601(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "\\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
-        "(?:\\.([0-9]{1,9}))?(Z|[+-][0-9]{2}:[0-9]{2})\\z"));
+    static const QRegularExpression re(
+        QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+                       "(?:\\.([0-9]{1,9}))?(Z|[+-][0-9]{2}:[0-9]{2})\\z"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -19,8 +19,7 @@ public:
     constexpr Date() = default;
     constexpr explicit Date(double secondsSinceReferenceDate)
         : m_seconds(secondsSinceReferenceDate)
-    {
-    }
+    { }
 
     static constexpr Date fromReferenceSeconds(double s) { return Date(s); }
     static constexpr Date fromUnixSeconds(double s) { return Date(s - referenceOffsetFromUnix); }

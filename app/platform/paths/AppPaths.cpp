@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -26,7 +25,8 @@ QString absoluteEnv(const char* name)
 QString realHomeDirectory()
 {
     const uid_t uid = getuid();
-    struct passwd pwd {};
+    struct passwd pwd
+    { };
     struct passwd* result = nullptr;
     char buffer[4096];
     if (getpwuid_r(uid, &pwd, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir
@@ -69,7 +69,8 @@ QString configPath(const QString& relative)
 bool ensurePrivateDirectory(const QString& path)
 {
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
-    struct stat st {};
+    struct stat st
+    { };
     if (lstat(native.constData(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
             return false; // a link or a file where the folder should be
@@ -96,7 +97,8 @@ std::optional<QString> privateTemporaryDirectory()
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/quellmarch-") + QString::number(getuid());
     const QByteArray native = QFile::encodeName(dir);
-    struct stat st {};
+    struct stat st
+    { };
     if (lstat(native.constData(), &st) != 0) {
         if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
             return std::nullopt;
