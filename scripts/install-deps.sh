@@ -13,8 +13,6 @@ packages=(
   libx11-dev libxss-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
   # what the tests drive for real: a display, a window manager, input, a private bus
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11
-  # time zone rules, for calendar days and hours under named zones
-  tzdata
   # fonts so that offscreen rendering has glyphs
   fonts-dejavu-core
   # symbolic icons that the design kit draws its symbols from
