@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/browser-bridge/RawText.h"
+
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -8,31 +10,22 @@
 #include <span>
 #include <string_view>
 
-// Shared machinery for the enumerations that are stored or exchanged as their
-// raw text. Each enumeration specialises RawValueTraits with its cases in
-// declaration order and the raw text of each case; everything else follows.
+// The stored enumerations' raw texts, over the same lookups as the texts
+// exchanged with the browser (header-only, no link to the bridge). Each enumeration specialises
+// RawValueTraits with its cases in declaration order and the raw text of each case; everything else follows.
 template<typename E> struct RawValueTraits;
 
 // The raw text of a value.
 template<typename E> QString toRawValue(E value)
 {
-    const auto& raws = RawValueTraits<E>::rawValues;
-    const auto index = static_cast<std::size_t>(value);
-    if (index >= raws.size())
-        return QString();
-    return QString::fromLatin1(raws[index].data(), static_cast<qsizetype>(raws[index].size()));
+    return bridge::latin1Text(bridge::textAt(RawValueTraits<E>::rawValues, static_cast<std::size_t>(value)));
 }
 
 // The value whose raw text equals the whole text exactly: case-sensitive, no
 // trimming. Any other text, the empty text included, gives nothing.
 template<typename E> std::optional<E> fromRawValue(QStringView text)
 {
-    const auto& raws = RawValueTraits<E>::rawValues;
-    for (std::size_t i = 0; i < raws.size(); ++i) {
-        if (text == QLatin1StringView(raws[i].data(), static_cast<qsizetype>(raws[i].size())))
-            return RawValueTraits<E>::cases[i];
-    }
-    return std::nullopt;
+    return bridge::caseForText(RawValueTraits<E>::cases, RawValueTraits<E>::rawValues, text);
 }
 
 // Every case in declaration order (the order pickers and legends show).

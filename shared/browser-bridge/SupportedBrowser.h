@@ -30,36 +30,26 @@ template<> struct RawTextTraits<SupportedBrowser>
         "Google Chrome", "Microsoft Edge", "Brave", "Arc", "Opera", "Vivaldi", "Safari", "Firefox"};
 };
 
-namespace detail {
-inline QString latin1(std::string_view v)
-{
-    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
-}
-} // namespace detail
-
 // "com.google.Chrome" and so on.
 inline QString bundleIdentifier(SupportedBrowser browser)
 {
-    return detail::latin1(
-        RawTextTraits<SupportedBrowser>::bundleIdentifiers[static_cast<std::size_t>(browser)]);
+    return latin1Text(
+        textAt(RawTextTraits<SupportedBrowser>::bundleIdentifiers, static_cast<std::size_t>(browser)));
 }
 
 // "Google Chrome" and so on.
 inline QString displayName(SupportedBrowser browser)
 {
-    return detail::latin1(RawTextTraits<SupportedBrowser>::displayNames[static_cast<std::size_t>(browser)]);
+    return latin1Text(
+        textAt(RawTextTraits<SupportedBrowser>::displayNames, static_cast<std::size_t>(browser)));
 }
 
 // The first browser in table order whose bundle identifier equals the text
 // exactly: case-sensitive, no trimming.
 inline std::optional<SupportedBrowser> supportedBrowserForBundleIdentifier(QStringView bundleIdentifier)
 {
-    const auto& ids = RawTextTraits<SupportedBrowser>::bundleIdentifiers;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (bundleIdentifier == QLatin1StringView(ids[i].data(), static_cast<qsizetype>(ids[i].size())))
-            return RawTextTraits<SupportedBrowser>::cases[i];
-    }
-    return std::nullopt;
+    return caseForText(RawTextTraits<SupportedBrowser>::cases,
+        RawTextTraits<SupportedBrowser>::bundleIdentifiers, bundleIdentifier);
 }
 
 // The browsers for which extension status and diagnostics are computed.
