@@ -1,5 +1,7 @@
 #include "host/ApplicationLauncher.h"
 
+#include "app/platform/paths/DesktopEntryText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,42 +13,6 @@ namespace host {
 namespace {
 
 constexpr qint64 desktopEntryLimit = 256 * 1024;
-
-// The string-value escapes of desktop entries, undone before the Exec quoting.
-QString unescapeValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        switch (value.at(++i).unicode()) {
-        case 's':
-            out.append(QLatin1Char(' '));
-            break;
-        case 'n':
-            out.append(QLatin1Char('\n'));
-            break;
-        case 't':
-            out.append(QLatin1Char('\t'));
-            break;
-        case 'r':
-            out.append(QLatin1Char('\r'));
-            break;
-        case '\\':
-            out.append(QLatin1Char('\\'));
-            break;
-        default:
-            out.append(QLatin1Char('\\'));
-            out.append(value.at(i));
-            break;
-        }
-    }
-    return out;
-}
 
 // Field codes stand for files, URLs, the icon and the like; the app is opened
 // with none of those, so every code is dropped and "%%" is a literal "%".
@@ -125,47 +91,20 @@ std::optional<QStringList> ApplicationLauncher::execArguments(const QByteArray& 
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0 || line.left(equals).trimmed() != QLatin1StringView("Exec"))
             continue;
-        return splitExec(unescapeValue(line.mid(equals + 1).trimmed()));
+        return splitExec(desktopentry::unescapeValue(line.mid(equals + 1).trimmed()));
     }
     return std::nullopt;
 }
 
 std::optional<QStringList> ApplicationLauncher::splitExec(const QString& exec)
 {
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-                current.append(exec.at(++i));
-            } else {
-                current.append(c);
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            inArgument = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inArgument) {
-                if (auto argument = withoutFieldCodes(current))
-                    arguments.append(*argument);
-                current.clear();
-                inArgument = false;
-            }
-        } else {
-            current.append(c);
-            inArgument = true;
-        }
-    }
-    if (quoted)
+    const std::optional<QStringList> split = desktopentry::splitExec(exec);
+    if (!split)
         return std::nullopt;
-    if (inArgument) {
-        if (auto argument = withoutFieldCodes(current))
-            arguments.append(*argument);
+    QStringList arguments;
+    for (const QString& argument : *split) {
+        if (auto kept = withoutFieldCodes(argument))
+            arguments.append(*kept);
     }
     if (arguments.isEmpty())
         return std::nullopt;

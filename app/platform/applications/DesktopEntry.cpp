@@ -1,48 +1,13 @@
 #include "app/platform/applications/DesktopEntry.h"
 
+#include "app/platform/paths/DesktopEntryText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 namespace platform {
 
 namespace {
-
-QString unescapeValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's':
-            out += QLatin1Char(' ');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        case '\\':
-            out += QLatin1Char('\\');
-            break;
-        default:
-            // Not a string-level escape (for example \" inside Exec quoting):
-            // kept for the next level to interpret.
-            out += QLatin1Char('\\');
-            out += next;
-        }
-    }
-    return out;
-}
 
 bool isTrue(const QString& value)
 {
@@ -86,7 +51,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& filePath, const Q
         if (eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed().toString();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed().toString());
+        const QString value = desktopentry::unescapeValue(line.mid(eq + 1).trimmed().toString());
         if (key == QLatin1String("Name")) {
             if (nameRank < 0) {
                 entry.name = value;
@@ -130,50 +95,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& filePath, const Q
 
 std::optional<QStringList> DesktopEntry::splitExec(const QString& exec)
 {
-    QStringList args;
-    QString current;
-    bool inQuotes = false;
-    bool haveArg = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-                const QChar next = exec.at(i + 1);
-                if (next == QLatin1Char('"') || next == QLatin1Char('`') || next == QLatin1Char('$')
-                    || next == QLatin1Char('\\')) {
-                    current += next;
-                    ++i;
-                    continue;
-                }
-            }
-            if (c == QLatin1Char('"')) {
-                inQuotes = false;
-                continue;
-            }
-            current += c;
-            continue;
-        }
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (haveArg) {
-                args << current;
-                current.clear();
-                haveArg = false;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            inQuotes = true;
-            haveArg = true;
-            continue;
-        }
-        current += c;
-        haveArg = true;
-    }
-    if (inQuotes)
-        return std::nullopt;
-    if (haveArg)
-        args << current;
-    return args;
+    return desktopentry::splitExec(exec);
 }
 
 QString DesktopEntry::execProgram() const
