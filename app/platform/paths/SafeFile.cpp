@@ -11,6 +11,12 @@
 
 namespace safefile {
 
+FdCloser::~FdCloser()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 namespace {
 
 ReadResult failed(ReadStatus status, int error)
@@ -35,24 +41,6 @@ ReadResult judge(const struct stat& st, qint64 limit)
     ok.status = ReadStatus::data;
     return ok;
 }
-
-class FdCloser
-{
-public:
-    explicit FdCloser(int fd)
-        : m_fd(fd)
-    { }
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 
 bool isPlainName(const QString& name)
 {

@@ -12,6 +12,21 @@
 // exceptions.
 namespace safefile {
 
+// Closes a descriptor when it goes out of scope (a negative one is ignored).
+class FdCloser
+{
+public:
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    { }
+    ~FdCloser();
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
 enum class ReadStatus {
     data, // `data` holds the whole file
     missing, // nothing at the path (ENOENT)

@@ -12,6 +12,8 @@
 
 namespace bridge::detail {
 
+using safefile::FdCloser;
+
 namespace {
 
 BridgeError systemError(int code = errno)
@@ -23,24 +25,6 @@ BridgeError storeError(BrowserBridgeStoreError e)
 {
     return BridgeError::store(e);
 }
-
-class FdCloser
-{
-public:
-    explicit FdCloser(int fd)
-        : m_fd(fd)
-    { }
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
