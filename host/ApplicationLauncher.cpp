@@ -1,6 +1,6 @@
 #include "host/ApplicationLauncher.h"
 
-#include "app/platform/paths/DesktopEntryText.h"
+#include "common/files/DesktopEntryText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "host/NativeHost.h"
 
-#include "app/model/values/Uuid.h"
+#include "bridge/VersionText.h"
+#include "common/values/Uuid.h"
 #include "host/NativeHostRequest.h"
-#include "shared/browser-bridge/VersionText.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/model/values/Date.h"
+#include "bridge/BrowserBridgeStore.h"
+#include "bridge/BrowserEventValidator.h"
+#include "common/browser/SupportedBrowser.h"
+#include "common/values/Date.h"
 #include "host/NativeHostError.h"
 #include "host/NativeHostResponse.h"
 #include "host/NativeMessaging.h"
-#include "shared/browser-bridge/BrowserBridgeStore.h"
-#include "shared/browser-bridge/BrowserEventValidator.h"
-#include "shared/browser-bridge/SupportedBrowser.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "host/NativeHostRequest.h"
 
-#include "shared/browser-bridge/detail/JsonFields.h"
+#include "bridge/detail/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 

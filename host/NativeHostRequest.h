@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/browser-bridge/BrowserActivityEvent.h"
+#include "bridge/BrowserActivityEvent.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "host/NativeHostResponse.h"
 
-#include "app/model/values/Uuid.h"
-#include "shared/browser-bridge/detail/JsonFields.h"
+#include "bridge/detail/JsonFields.h"
+#include "common/values/Uuid.h"
 
 #include <nlohmann/json.hpp>
 

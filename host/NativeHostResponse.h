@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/browser-bridge/BrowserActivityEnums.h"
-#include "shared/browser-bridge/BrowserBridgeCommand.h"
+#include "bridge/BrowserBridgeCommand.h"
+#include "common/browser/BrowserActivityEnums.h"
 
 #include <QByteArray>
 #include <QString>

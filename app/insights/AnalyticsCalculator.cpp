@@ -1,12 +1,12 @@
 #include "app/insights/AnalyticsCalculator.h"
 
+#include "app/accounting/AnalyticsEligibility.h"
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/LocalizedStandardOrder.h"
-#include "app/model/accounting/AnalyticsEligibility.h"
-#include "app/model/accounting/TrackingCalculationService.h"
-#include "app/model/values/Duration.h"
-#include "app/model/values/TextMetrics.h"
-#include "app/model/values/Uuid.h"
+#include "common/values/Duration.h"
+#include "common/values/TextMetrics.h"
+#include "common/values/Uuid.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/accounting/AnalyticsSessionInput.h"
+#include "app/accounting/ReceiptActivitySample.h"
+#include "app/accounting/ReceiptMetrics.h"
 #include "app/insights/AnalyticsModels.h"
 #include "app/insights/WeeklyHighlight.h"
-#include "app/model/accounting/AnalyticsSessionInput.h"
-#include "app/model/accounting/ReceiptActivitySample.h"
-#include "app/model/accounting/ReceiptMetrics.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/values/Date.h"
+#include "common/values/Date.h"
 
 #include <QDate>
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/accounting/ReceiptMetrics.h"
 #include "app/insights/AnalyticsWeek.h"
-#include "app/model/accounting/ReceiptMetrics.h"
-#include "app/model/values/Date.h"
+#include "common/values/Date.h"
 
 #include <QString>
 #include <cstdint>

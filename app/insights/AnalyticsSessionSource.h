@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/accounting/AnalyticsSessionInput.h"
-#include "app/model/values/Date.h"
+#include "app/accounting/AnalyticsSessionInput.h"
+#include "common/values/Date.h"
 
 #include <QString>
 #include <optional>

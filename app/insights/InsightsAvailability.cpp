@@ -1,8 +1,8 @@
 #include "app/insights/InsightsAvailability.h"
 
+#include "app/accounting/AnalyticsEligibility.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/model/StudySession.h"
-#include "app/model/accounting/AnalyticsEligibility.h"
 
 #include <set>
 

@@ -1,10 +1,10 @@
 #include "app/insights/WeeklyAnalyticsText.h"
 
+#include "app/format/VTFormat.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/WeeklyComparison.h"
 #include "app/insights/WeeklyHighlight.h"
-#include "app/model/format/VTFormat.h"
-#include "app/model/values/Rounding.h"
+#include "common/values/Rounding.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/accounting/AnalyticsSessionInput.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/AnalyticsModels.h"
 #include "app/insights/AnalyticsWeek.h"
 #include "app/insights/WeeklyComparison.h"
-#include "app/model/accounting/AnalyticsSessionInput.h"
 
 #include <QObject>
 #include <QString>

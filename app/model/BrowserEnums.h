@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/model/RawValueEnum.h"
-#include "shared/browser-bridge/BrowserActivityEnums.h"
-#include "shared/browser-bridge/SupportedBrowser.h"
+#include "common/browser/BrowserActivityEnums.h"
+#include "common/browser/SupportedBrowser.h"
 
 #include <span>
 

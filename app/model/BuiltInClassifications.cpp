@@ -1,6 +1,6 @@
 #include "app/model/BuiltInClassifications.h"
 
-#include "app/model/values/TextMetrics.h"
+#include "common/values/TextMetrics.h"
 
 #include <array>
 

@@ -8,8 +8,8 @@
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
-#include "app/model/values/Uuid.h"
-#include "app/platform/paths/AppPaths.h"
+#include "common/files/AppPaths.h"
+#include "common/values/Uuid.h"
 
 #include <QDir>
 #include <QFile>

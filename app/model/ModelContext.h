@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/PersistentModel.h"
-#include "app/model/values/Date.h"
+#include "common/values/Date.h"
 
 #include <QObject>
 #include <QString>

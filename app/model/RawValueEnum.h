@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/browser-bridge/RawText.h"
+#include "common/RawText.h"
 
 #include <QString>
 #include <QStringView>

@@ -2,7 +2,7 @@
 
 #include "app/model/PersistentModel.h"
 #include "app/model/StudyRecordEnums.h"
-#include "app/model/values/Date.h"
+#include "common/values/Date.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "app/templates/FileSessionTemplateRepository.h"
 
-#include "app/model/values/Uuid.h"
-#include "app/platform/paths/AppPaths.h"
-#include "app/platform/paths/SafeFile.h"
 #include "app/templates/SessionTemplateDocumentCodec.h"
+#include "common/files/AppPaths.h"
+#include "common/files/SafeFile.h"
+#include "common/values/Uuid.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/StudyRecordEnums.h"
-#include "app/model/values/Date.h"
+#include "common/values/Date.h"
 
 #include <QList>
 #include <QString>

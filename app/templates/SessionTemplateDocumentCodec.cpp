@@ -1,6 +1,6 @@
 #include "app/templates/SessionTemplateDocumentCodec.h"
 
-#include "app/model/values/Uuid.h"
+#include "common/values/Uuid.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "app/templates/SessionTemplateStore.h"
 
-#include "app/model/values/TextMetrics.h"
-#include "app/model/values/Uuid.h"
 #include "app/templates/SessionTemplatePersisting.h"
+#include "common/values/TextMetrics.h"
+#include "common/values/Uuid.h"
 
 #include <QCollator>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 // The accounting's hot paths: a long session's timeline and metrics, the
 // one-second tick of a running session, and recomputing the stored totals of
 // a whole store.
+#include "app/accounting/FocusCalculator.h"
+#include "app/accounting/SessionSnapshot.h"
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "app/model/accounting/FocusCalculator.h"
-#include "app/model/accounting/SessionSnapshot.h"
-#include "app/model/accounting/TrackingCalculationService.h"
-#include "app/model/values/Uuid.h"
+#include "common/values/Uuid.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "shared/browser-bridge/BridgeTime.h"
-#include "shared/browser-bridge/BrowserBridgeStore.h"
-#include "shared/browser-bridge/BrowserEventValidator.h"
+#include "bridge/BridgeTime.h"
+#include "bridge/BrowserBridgeStore.h"
+#include "bridge/BrowserEventValidator.h"
 
 #include <QTemporaryDir>
 #include <QUuid>

@@ -1,9 +1,9 @@
 // The browser host as the browser sees it: a fresh process per connection,
 // frames over pipes, the bridge folder in a temporary place.
-#include "app/model/values/Uuid.h"
+#include "bridge/BridgeTime.h"
+#include "bridge/BrowserBridgeStore.h"
+#include "common/values/Uuid.h"
 #include "host/NativeHost.h"
-#include "shared/browser-bridge/BridgeTime.h"
-#include "shared/browser-bridge/BrowserBridgeStore.h"
 #include "tests/host/HostProcess.h"
 
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "app/model/values/Duration.h"
+#include "common/values/Duration.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "app/model/accounting/SessionSnapshot.h"
-#include "app/model/preferences/PreferencesStore.h"
-#include "app/model/preferences/StudyCalendar.h"
-#include "app/model/preferences/bests/PersonalBests.h"
-#include "app/model/preferences/defaults/FileUserDefaults.h"
-#include "app/model/preferences/defaults/InMemoryUserDefaults.h"
-#include "app/model/preferences/receipts/ReceiptBuilder.h"
+#include "app/accounting/SessionSnapshot.h"
+#include "app/engine/summary/PersonalBests.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/preferences/StudyCalendar.h"
+#include "app/preferences/defaults/FileUserDefaults.h"
+#include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "app/receipts/ReceiptBuilder.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "app/model/values/Uuid.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/InMemorySessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
+#include "common/values/Uuid.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

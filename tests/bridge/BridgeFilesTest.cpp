@@ -1,4 +1,4 @@
-#include "shared/browser-bridge/BrowserBridgeStore.h"
+#include "bridge/BrowserBridgeStore.h"
 #include "tests/bridge/BridgeTestSupport.h"
 #include "tests/support/TestSupport.h"
 

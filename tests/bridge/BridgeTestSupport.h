@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/values/Date.h"
-#include "shared/browser-bridge/BrowserBridgeStore.h"
+#include "bridge/BrowserBridgeStore.h"
+#include "common/values/Date.h"
 
 #include <QByteArray>
 #include <QString>

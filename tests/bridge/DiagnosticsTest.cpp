@@ -1,6 +1,6 @@
-#include "shared/browser-bridge/BrowserDiagnosticIssue.h"
-#include "shared/browser-bridge/BrowserLiveDiagnostic.h"
-#include "shared/browser-bridge/VersionText.h"
+#include "bridge/BrowserDiagnosticIssue.h"
+#include "bridge/BrowserLiveDiagnostic.h"
+#include "bridge/VersionText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shared/browser-bridge/BridgeTime.h"
-#include "shared/browser-bridge/BrowserActivityEvent.h"
-#include "shared/browser-bridge/SupportedBrowser.h"
+#include "bridge/BridgeTime.h"
+#include "bridge/BrowserActivityEvent.h"
+#include "common/browser/SupportedBrowser.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
 #include <gtest/gtest.h>

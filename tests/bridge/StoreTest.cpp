@@ -1,5 +1,5 @@
-#include "app/platform/paths/AppPaths.h"
-#include "shared/browser-bridge/BrowserBridgeStore.h"
+#include "bridge/BrowserBridgeStore.h"
+#include "common/files/AppPaths.h"
 #include "tests/bridge/BridgeTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "shared/browser-bridge/BridgeTime.h"
-#include "shared/browser-bridge/BrowserEventValidator.h"
+#include "bridge/BridgeTime.h"
+#include "bridge/BrowserEventValidator.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
 #include <cmath>

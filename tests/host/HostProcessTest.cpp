@@ -1,7 +1,7 @@
 // The host as the browser runs it: a real process, frames on its pipes, the
 // bridge folder in a temporary place.
-#include "app/model/values/Uuid.h"
-#include "shared/browser-bridge/BrowserEventValidationError.h"
+#include "bridge/BrowserEventValidationError.h"
+#include "common/values/Uuid.h"
 #include "tests/host/HostTestSupport.h"
 
 #include <QDir>

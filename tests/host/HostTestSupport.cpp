@@ -1,8 +1,8 @@
 #include "tests/host/HostTestSupport.h"
 
-#include "app/model/values/Uuid.h"
+#include "bridge/BridgeTime.h"
+#include "common/values/Uuid.h"
 #include "host/NativeHost.h"
-#include "shared/browser-bridge/BridgeTime.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

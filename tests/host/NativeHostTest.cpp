@@ -1,8 +1,8 @@
 // Request handling in-process, on a clock the test sets.
 #include "host/NativeHost.h"
 
+#include "bridge/BridgeTime.h"
 #include "host/NativeHostRequest.h"
-#include "shared/browser-bridge/BridgeTime.h"
 #include "tests/host/HostTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/insights/AnalyticsCalculator.h"
 
 #include "InsightsTestSupport.h"
-#include "app/model/accounting/TrackingCalculationService.h"
+#include "app/accounting/TrackingCalculationService.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/accounting/AnalyticsSessionInput.h"
 #include "app/insights/AnalyticsCalendar.h"
-#include "app/model/accounting/AnalyticsSessionInput.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/model/values/Date.h"
-#include "app/model/values/Uuid.h"
 #include "app/templates/SessionTemplate.h"
+#include "common/values/Date.h"
+#include "common/values/Uuid.h"
 
 #include <QString>
 #include <QUuid>

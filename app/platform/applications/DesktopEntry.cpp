@@ -1,6 +1,6 @@
 #include "app/platform/applications/DesktopEntry.h"
 
-#include "app/platform/paths/DesktopEntryText.h"
+#include "common/files/DesktopEntryText.h"
 
 #include <QFile>
 #include <QFileInfo>

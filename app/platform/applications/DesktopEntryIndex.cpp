@@ -1,6 +1,6 @@
 #include "app/platform/applications/DesktopEntryIndex.h"
 
-#include "app/platform/paths/AppPaths.h"
+#include "common/files/AppPaths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "app/platform/instance/SingleInstanceGuard.h"
 
-#include "app/platform/paths/AppPaths.h"
+#include "common/files/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

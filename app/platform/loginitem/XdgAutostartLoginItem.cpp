@@ -1,7 +1,7 @@
 #include "app/platform/loginitem/XdgAutostartLoginItem.h"
 
 #include "app/platform/applications/DesktopEntry.h"
-#include "app/platform/paths/AppPaths.h"
+#include "common/files/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

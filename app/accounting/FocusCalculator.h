@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/accounting/SessionAccounting.h"
+
+#include <optional>
+
+class ModelContext;
+class StudySession;
+struct SessionSnapshot;
+struct StoredSessionTotals;
+
+// The accounting of stored sessions.
+namespace FocusCalculator {
+
+// The tolerance every caller passes for uncovered and overrun time.
+inline constexpr double timingTolerance = 1.25;
+
+// A session's accounting. For an unknown calculation version the figures are
+// its stored totals and the version is absent.
+SessionAccounting accounting(const SessionSnapshot& session, double tolerance);
+
+// The totals to store for a session: the accounting's class durations (each
+// optional stored total present, 0 included) and its score, or nothing for an
+// unknown version, whose stored totals stay as saved.
+std::optional<StoredSessionTotals> recalculatedTotals(const SessionSnapshot& session);
+
+// The same for a stored session (main thread).
+SessionAccounting accounting(const StudySession& session, double tolerance);
+
+// Rewrites a stored session's totals and focus score from its activity, in
+// the fixed order focused, distracted, neutral, unclassified, ignored,
+// inactive, passive study, confirmed break, system-excluded, then the score.
+// Never writes the timer duration or the version; does nothing for an unknown
+// version. Saving is the caller's business.
+void recalculateTotals(StudySession& session);
+
+// recalculateTotals() for every session in the store, reading the activity of
+// all sessions at once instead of loading each session's segment records.
+// Saving is the caller's business. False when the store cannot be read (see
+// the context's lastErrorDescription()); the sessions reached before then
+// keep their new totals.
+bool recalculateAllTotals(ModelContext& context);
+
+} // namespace FocusCalculator

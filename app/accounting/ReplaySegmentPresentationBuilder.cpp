@@ -1,0 +1,290 @@
+#include "app/accounting/ReplaySegmentPresentationBuilder.h"
+
+#include "common/values/Duration.h"
+#include "common/values/TextMetrics.h"
+#include "common/values/Uuid.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Which neighbours belong together.
+struct GroupingKey
+{
+    QString sessionIdentifier;
+    QString identity;
+    QString classification; // the raw value as stored
+    bool isInactive = false;
+    ActivitySourceType activitySource = ActivitySourceType::application;
+    std::optional<QString> fallbackReason;
+
+    friend bool operator==(const GroupingKey&, const GroupingKey&) = default;
+};
+
+using KnownBundleIdentifiers = QHash<QString, QSet<QString>>;
+
+QString sessionIdentifier(const ActivitySegmentSnapshot& segment)
+{
+    return segment.sessionId ? uuid::toText(*segment.sessionId) : QStringLiteral("unowned");
+}
+
+// Trimmed, lower-cased, whitespace runs as single blanks.
+QString normalizedApplicationName(const QString& name)
+{
+    return text::collapsedWhitespace(name).toLower();
+}
+
+QString normalizedBundleIdentifier(const QString& identifier)
+{
+    return text::trimmed(identifier).toLower();
+}
+
+QString normalizedHost(const std::optional<QString>& hostname)
+{
+    QString host = text::trimmed(hostname.value_or(QString())).toLower();
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host.isEmpty() ? QStringLiteral("website") : host;
+}
+
+QString browserIdentity(const ActivitySegmentSnapshot& segment)
+{
+    // A present but blank browser identifier does not fall back to the
+    // application's bundle identifier.
+    const QString identifier
+        = normalizedBundleIdentifier(segment.browserBundleIdentifier.value_or(segment.bundleIdentifier));
+    if (!identifier.isEmpty())
+        return identifier;
+    const QString name = normalizedApplicationName(segment.applicationName);
+    if (!name.isEmpty())
+        return QStringLiteral("name:") + name;
+    return QStringLiteral("unknown-browser");
+}
+
+QString pdfPart(const ActivitySegmentSnapshot& segment)
+{
+    if (segment.pdfIdentifier)
+        return uuid::toText(*segment.pdfIdentifier);
+    if (segment.pdfDisplayLabelStorage) {
+        const QString label = text::trimmed(*segment.pdfDisplayLabelStorage);
+        if (!label.isEmpty())
+            return normalizedApplicationName(label);
+    }
+    // An unidentified PDF never merges with another segment.
+    return QStringLiteral("anonymous:") + uuid::toText(segment.id);
+}
+
+QString knownKey(const ActivitySegmentSnapshot& segment)
+{
+    return sessionIdentifier(segment) + QLatin1Char('|') + normalizedApplicationName(segment.applicationName);
+}
+
+QString applicationIdentity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+{
+    const QString bundle = normalizedBundleIdentifier(segment.bundleIdentifier);
+    if (!bundle.isEmpty())
+        return QStringLiteral("bundle:") + bundle;
+    // A segment recorded without a bundle identifier joins its neighbours of
+    // the same name when that name maps to one bundle identifier.
+    const auto it = known.constFind(knownKey(segment));
+    if (it != known.constEnd() && it->size() == 1)
+        return QStringLiteral("bundle:") + *it->constBegin();
+    const QString name = normalizedApplicationName(segment.applicationName);
+    return QStringLiteral("name:") + (name.isEmpty() ? QStringLiteral("unknown application") : name);
+}
+
+QString identity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+{
+    switch (segment.activitySource) {
+    case ActivitySourceType::website:
+        return QStringLiteral("website|") + browserIdentity(segment) + QLatin1Char('|')
+            + normalizedHost(segment.hostname);
+    case ActivitySourceType::localPDF:
+        return QStringLiteral("pdf|") + browserIdentity(segment) + QLatin1Char('|') + pdfPart(segment);
+    case ActivitySourceType::application:
+    case ActivitySourceType::browserFallback:
+    case ActivitySourceType::system:
+        break;
+    }
+    return QStringLiteral("application|") + applicationIdentity(segment, known);
+}
+
+GroupingKey groupingKey(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+{
+    return GroupingKey {sessionIdentifier(segment), identity(segment, known), segment.classificationRawValue,
+        segment.isInactive, segment.activitySource, segment.browserFallbackReasonRawValue};
+}
+
+bool isResolvedBrowserResource(const ActivitySegmentSnapshot& segment)
+{
+    return segment.isWebsiteActivity() || segment.isLocalPDFActivity();
+}
+
+// Dates that are not numbers sort last, so the order stays a strict one.
+bool dateBefore(Date a, Date b)
+{
+    const double x = a.secondsSinceReferenceDate();
+    const double y = b.secondsSinceReferenceDate();
+    if (std::isnan(x) || std::isnan(y))
+        return !std::isnan(x) && std::isnan(y);
+    return x < y;
+}
+
+} // namespace
+
+namespace ReplaySegmentPresentationBuilder {
+
+QString classificationLabel(ActivityClassification classification)
+{
+    switch (classification) {
+    case ActivityClassification::focused:
+        return QStringLiteral("Focused");
+    case ActivityClassification::distracting:
+        return QStringLiteral("Distracted");
+    case ActivityClassification::neutral:
+        return QStringLiteral("Neutral");
+    case ActivityClassification::unclassified:
+        return QStringLiteral("Unclassified");
+    case ActivityClassification::ignored:
+        return QStringLiteral("Ignored");
+    }
+    return QStringLiteral("Unclassified");
+}
+
+QString sourceLabel(const ActivitySegmentSnapshot& segment)
+{
+    if (segment.activitySource == ActivitySourceType::website && segment.hostname)
+        return *segment.hostname;
+    if (segment.activitySource == ActivitySourceType::localPDF && segment.pdfIdentifier)
+        return segment.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
+    if (!segment.applicationName.isEmpty())
+        return segment.applicationName;
+    return QStringLiteral("Unknown application");
+}
+
+std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> segments)
+{
+    struct Entry
+    {
+        ActivitySegmentSnapshot segment;
+        QString idText;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(segments.size());
+    for (auto& segment : segments) {
+        if (segment.duration > 0.0) {
+            QString idText = uuid::toText(segment.id);
+            entries.push_back(Entry {std::move(segment), std::move(idText)});
+        }
+    }
+    if (entries.empty())
+        return {};
+    // Start, end, then id text: the same order on every build.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (dateBefore(a.segment.startDate, b.segment.startDate))
+            return true;
+        if (dateBefore(b.segment.startDate, a.segment.startDate))
+            return false;
+        if (dateBefore(a.segment.endDate, b.segment.endDate))
+            return true;
+        if (dateBefore(b.segment.endDate, a.segment.endDate))
+            return false;
+        return a.idText < b.idText;
+    });
+
+    KnownBundleIdentifiers known;
+    for (const auto& entry : entries) {
+        if (isResolvedBrowserResource(entry.segment))
+            continue;
+        QSet<QString>& identifiers = known[knownKey(entry.segment)];
+        const QString bundle = normalizedBundleIdentifier(entry.segment.bundleIdentifier);
+        if (!bundle.isEmpty())
+            identifiers.insert(bundle);
+    }
+
+    std::vector<ReplayDisplaySegment> rows;
+    GroupingKey lastKey;
+    for (auto& entry : entries) {
+        GroupingKey key = groupingKey(entry.segment, known);
+        if (!rows.empty()) {
+            const ActivitySegmentSnapshot& last = rows.back().rawSegments.back();
+            const double gap = entry.segment.startDate.secondsSinceReferenceDate()
+                - last.endDate.secondsSinceReferenceDate();
+            if (key == lastKey && gap >= 0.0 && gap <= mergeGap) {
+                rows.back().rawSegments.push_back(std::move(entry.segment));
+                continue;
+            }
+        }
+        ReplayDisplaySegment row;
+        row.id = entry.segment.id;
+        row.rawSegments.push_back(std::move(entry.segment));
+        rows.push_back(std::move(row));
+        lastKey = std::move(key);
+    }
+    for (auto& row : rows) {
+        std::stable_sort(row.rawSegments.begin(), row.rawSegments.end(),
+            [](const ActivitySegmentSnapshot& a, const ActivitySegmentSnapshot& b) {
+                return dateBefore(a.startDate, b.startDate);
+            });
+        row.directSegments = row.rawSegments;
+    }
+    return rows;
+}
+
+} // namespace ReplaySegmentPresentationBuilder
+
+Date ReplayDisplaySegment::startDate() const
+{
+    Date earliest = rawSegments.front().startDate;
+    for (const auto& segment : rawSegments) {
+        if (segment.startDate < earliest)
+            earliest = segment.startDate;
+    }
+    return earliest;
+}
+
+Date ReplayDisplaySegment::endDate() const
+{
+    Date latest = rawSegments.front().endDate;
+    for (const auto& segment : rawSegments) {
+        if (segment.endDate > latest)
+            latest = segment.endDate;
+    }
+    return latest;
+}
+
+double ReplayDisplaySegment::totalDuration() const
+{
+    double total = 0.0;
+    for (const auto& segment : rawSegments)
+        total = duration::saturatingAdd(total, segment.duration);
+    return total;
+}
+
+QString ReplayDisplaySegment::displayTitle() const
+{
+    return ReplaySegmentPresentationBuilder::sourceLabel(rawSegments.front());
+}
+
+const ActivitySegmentSnapshot& ReplayDisplaySegment::representativeSegment() const
+{
+    return rawSegments.front();
+}
+
+std::optional<ActivityClassification> ReplayDisplaySegment::dominantClassification() const
+{
+    return fromRawValue<ActivityClassification>(rawSegments.front().classificationRawValue);
+}
+
+QString ReplayDisplaySegment::classificationSummary() const
+{
+    if (rawSegments.front().isInactive)
+        return QStringLiteral("Unconfirmed");
+    return ReplaySegmentPresentationBuilder::classificationLabel(
+        dominantClassification().value_or(ActivityClassification::unclassified));
+}

@@ -1,0 +1,48 @@
+#include "app/design/containers/QuellmarchPage.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
+    : QScrollArea(parent)
+    , m_canvas(new QWidget)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    // The page scrolls vertically without a visible indicator and never
+    // sideways: its content follows the width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(m_canvas);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    layout->addLayout(m_row);
+    layout->addStretch(1);
+    setWidget(m_canvas);
+    // Clear all the way down: the page shows the surface behind it. (Setting
+    // the scrolled widget turns its background filling on, so this comes after.)
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    m_canvas->setAutoFillBackground(false);
+    setContent(content);
+}
+
+void QuellmarchPage::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content) {
+        // Up to 1240 wide at the leading edge; the rest of a wide page stays empty.
+        content->setMaximumWidth(maximumContentWidth);
+        m_row->addWidget(content, 1);
+        m_row->addStretch(0);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/design/controls/VTWidget.h"
+
+#include <QPointer>
+#include <optional>
+
+class PageHeader;
+class QVBoxLayout;
+class QHBoxLayout;
+
+// The card in which dialogs inside the app's windows are laid out: a page
+// header, the dialog's content and a footer of buttons at the trailing edge,
+// on a shadowed card with a margin of window colour around it.
+class VTModal : public VTWidget
+{
+    Q_OBJECT
+
+public:
+    VTModal(const QString& title, const std::optional<QString>& subtitle, QWidget* content, QWidget* footer,
+        QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setSubtitle(const std::optional<QString>& subtitle);
+    PageHeader* header() const { return m_header; }
+    QWidget* card() const { return m_card; }
+    QWidget* content() const { return m_content; }
+    QWidget* footer() const { return m_footer; }
+
+    static constexpr int cardPadding = 32;
+    static constexpr int margin = 24;
+    static constexpr qreal cornerRadius = 22;
+    static constexpr int spacing = 24;
+    static constexpr qreal shadowOpacity = 0.16;
+    static constexpr qreal shadowBlur = 24;
+    static constexpr qreal shadowOffsetY = 12;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    std::optional<QString> m_subtitle;
+    PageHeader* m_header;
+    QWidget* m_card;
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_footer;
+    mutable QImage m_shadow;
+    mutable QSize m_shadowSize;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/design/tokens/VTLook.h"
+
+#include <QObject>
+
+class QLineEdit;
+
+// The app's one look for text fields: no platform bezel, 14-pixel text, 12 of
+// padding either side, at least 38 high, on a rounded control background
+// with a hairline (a stronger line under increased contrast).
+class VTInputFieldModifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static VTLook look(bool increasedContrast);
+    static constexpr qreal cornerRadius = 11;
+    static constexpr int horizontalPadding = 12;
+    static constexpr int minimumHeight = 38;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit VTInputFieldModifier(QLineEdit* field);
+    void applyColours();
+
+    QLineEdit* m_field;
+
+    friend QLineEdit* vtInputField(QLineEdit* field);
+};
+
+// Applies the look to `field` and returns it.
+QLineEdit* vtInputField(QLineEdit* field);

@@ -1,0 +1,165 @@
+#include "app/design/controls/VTTextBlock.h"
+
+#include "app/design/tokens/VTSymbol.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QThread>
+#include <cmath>
+
+VTTextLine VTTextLine::of(const QString& text, const QFont& font, VTColor color)
+{
+    VTTextLine line;
+    line.text = text;
+    line.style.font = font;
+    line.color = color;
+    return line;
+}
+
+VTTextBlock::VTTextBlock(QWidget* parent)
+    : VTWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void VTTextBlock::setLines(const QList<VTTextLine>& lines)
+{
+    m_lines = lines;
+    refresh();
+}
+
+void VTTextBlock::setSpacing(qreal spacing)
+{
+    m_spacing = spacing;
+    refresh();
+}
+
+void VTTextBlock::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void VTTextBlock::setLeadingSymbol(const std::optional<LeadingSymbol>& symbol)
+{
+    m_symbol = symbol;
+    refresh();
+}
+
+void VTTextBlock::refresh()
+{
+    QStringList spoken;
+    for (const VTTextLine& line : m_lines) {
+        if (line.spoken)
+            spoken << line.text;
+    }
+    setAccessibleName(vtJoinedLabel(spoken));
+    updateGeometry();
+    update();
+}
+
+int VTTextBlock::symbolColumnWidth() const
+{
+    if (!m_symbol || m_symbol->name.isEmpty())
+        return 0;
+    const int own = static_cast<int>(std::ceil(VTSymbol::size(m_symbol->size).width()));
+    return std::max(own, m_symbol->frameWidth) + m_symbol->spacing;
+}
+
+int VTTextBlock::lineSymbolWidth(const VTTextLine& line) const
+{
+    if (line.systemImage.isEmpty())
+        return 0;
+    const int textSize = line.style.font.pixelSize();
+    return static_cast<int>(std::ceil(VTSymbol::size(textSize).width())) + line.symbolSpacing;
+}
+
+VTTextBlock::Laid VTTextBlock::layoutFor(int width) const
+{
+    Laid laid;
+    const int textWidth = std::max(1, width - symbolColumnWidth());
+    bool first = true;
+    for (const VTTextLine& line : m_lines) {
+        const VTText::Layout text = VTText::layout(line.text, line.style, textWidth - lineSymbolWidth(line));
+        if (!first)
+            laid.height += m_spacing;
+        laid.height += text.height;
+        laid.texts << text;
+        first = false;
+    }
+    laid.height = std::ceil(laid.height);
+    return laid;
+}
+
+QSize VTTextBlock::sizeHint() const
+{
+    qreal widest = 0;
+    for (const VTTextLine& line : m_lines)
+        widest = std::max(widest, VTText::idealWidth(line.text, line.style) + lineSymbolWidth(line));
+    const int width = static_cast<int>(std::ceil(widest)) + symbolColumnWidth();
+    return {width, heightForWidth(width)};
+}
+
+QSize VTTextBlock::minimumSizeHint() const
+{
+    return {symbolColumnWidth() + 8, 0};
+}
+
+int VTTextBlock::heightForWidth(int width) const
+{
+    return static_cast<int>(layoutFor(width).height);
+}
+
+int VTTextBlock::firstBaseline() const
+{
+    if (m_lines.isEmpty())
+        return -1;
+    const QFontMetricsF metrics(VTText::styledFont(m_lines.first().style));
+    return static_cast<int>(std::round(metrics.ascent()));
+}
+
+void VTTextBlock::paintEvent(QPaintEvent*)
+{
+    Q_ASSERT(thread() == QThread::currentThread());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Laid laid = layoutFor(width());
+    const int column = symbolColumnWidth();
+    if (column > 0 && !laid.texts.isEmpty()) {
+        const VTText::Layout& first = laid.texts.first();
+        const QSizeF symbol = VTSymbol::size(m_symbol->size);
+        const qreal frame = std::max<qreal>(symbol.width(), m_symbol->frameWidth);
+        const qreal centreY = QFontMetricsF(first.font).height() / 2;
+        const QRectF box(0, centreY - symbol.height() / 2, frame, symbol.height());
+        VTSymbol::paint(
+            painter, box, m_symbol->name, m_symbol->color.resolved(), m_symbol->size, m_symbol->weight);
+    }
+    qreal y = 0;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const VTTextLine& line = m_lines[i];
+        const VTText::Layout& text = laid.texts[i];
+        qreal x = column;
+        const qreal lineWidth = width() - column;
+        const QColor color = line.color.resolved();
+        const int symbolWidth = lineSymbolWidth(line);
+        if (symbolWidth > 0) {
+            qreal start = x;
+            if (m_alignment & Qt::AlignHCenter)
+                start = x + (lineWidth - text.width - symbolWidth) / 2;
+            const int textSize = text.font.pixelSize();
+            const QSizeF symbol = VTSymbol::size(textSize);
+            const qreal lineHeight = QFontMetricsF(text.font).height();
+            VTSymbol::paint(painter,
+                QRectF(start, y + (lineHeight - symbol.height()) / 2, symbol.width(), symbol.height()),
+                line.systemImage, color, textSize,
+                line.style.font.weight() >= QFont::DemiBold ? VTFont::Weight::semibold
+                                                            : VTFont::Weight::regular);
+            VTText::draw(painter, QPointF(start + symbolWidth, y), text.width, text, color, Qt::AlignLeft);
+        } else {
+            VTText::draw(painter, QPointF(x, y), lineWidth, text, color, m_alignment);
+        }
+        y += text.height + m_spacing;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/design/controls/VTText.h"
+#include "app/design/controls/VTWidget.h"
+#include "app/design/tokens/VTFont.h"
+
+// One text of a block: its style, colour and an optional symbol drawn before
+// it (a label), all on the first line's baseline.
+struct VTTextLine
+{
+    QString text;
+    VTText::Style style;
+    VTColor color = VTPalette::primaryText;
+    QString systemImage;
+    // Space between the symbol and the text.
+    int symbolSpacing = 5;
+    // Read to assistive technologies as part of the block's name.
+    bool spoken = true;
+
+    // A line of `text` in `font` and `color`, all else as by default.
+    static VTTextLine of(const QString& text, const QFont& font, VTColor color = VTPalette::primaryText);
+};
+
+// A column of texts drawn by one widget: the title-and-subtitle blocks of
+// headers, cards and rows. The block is one accessibility element whose name
+// joins its texts with ", ". An optional symbol column sits before all texts,
+// on the first baseline.
+class VTTextBlock : public VTWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VTTextBlock(QWidget* parent = nullptr);
+
+    void setLines(const QList<VTTextLine>& lines);
+    const QList<VTTextLine>& lines() const { return m_lines; }
+    void setSpacing(qreal spacing);
+    void setAlignment(Qt::Alignment alignment);
+
+    struct LeadingSymbol
+    {
+        QString name;
+        int size = 12;
+        VTFont::Weight weight = VTFont::Weight::regular;
+        VTColor color = VTPalette::secondaryText;
+        // The symbol is centred in a column this wide (0: its own width).
+        int frameWidth = 0;
+        int spacing = 10;
+        // Centre the symbol on the first line instead of sitting on its baseline.
+        bool centredOnFirstLine = true;
+    };
+    void setLeadingSymbol(const std::optional<LeadingSymbol>& symbol);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    int firstBaseline() const override;
+
+    QAccessible::Role vtAccessibleRole() const override { return m_role; }
+    bool vtIsSingleElement() const override { return true; }
+    void setAccessibleRole(QAccessible::Role role) { m_role = role; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Laid
+    {
+        QList<VTText::Layout> texts;
+        qreal height = 0;
+    };
+    Laid layoutFor(int width) const;
+    int symbolColumnWidth() const;
+    int lineSymbolWidth(const VTTextLine& line) const;
+    void refresh();
+
+    QList<VTTextLine> m_lines;
+    qreal m_spacing = 3;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    std::optional<LeadingSymbol> m_symbol;
+    QAccessible::Role m_role = QAccessible::StaticText;
+};

@@ -1,0 +1,230 @@
+#include "app/design/shell/VTSessionTimer.h"
+
+#include "app/design/controls/VTRollingText.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/format/VTFormat.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, const QString& status,
+    bool isPaused, std::optional<double> pausedDuration, QWidget* primaryAction, QWidget* parent)
+    : VTWidget(parent)
+    , m_mode(mode)
+    , m_progress(progress)
+    , m_time(time)
+    , m_status(status)
+    , m_paused(isPaused)
+    , m_pausedDuration(pausedDuration)
+    , m_column(new QWidget(this))
+    , m_columnLayout(new QVBoxLayout(m_column))
+    , m_actionSpace(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
+    , m_badge(new StatusBadge(status, QString(), QuellmarchStatusTone::success, m_column))
+    , m_clock(new VTTextBlock(m_column))
+    , m_caption(new VTTextBlock(m_column))
+    , m_pausedLine(
+          new VTRollingText(VTFont::system(13, VTFont::Weight::medium, VTFont::Design::standard, true),
+              VTPalette::secondaryText, m_column))
+    , m_drawnProgress(new VTNumberTransition(this, progressAnimationMs, QEasingCurve::InOutQuad))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumWidth(minimumTimerWidth);
+    setMaximumWidth(maximumTimerWidth);
+    m_columnLayout->setContentsMargins(24, 24, 24, 24);
+    m_columnLayout->setSpacing(8);
+    m_columnLayout->addWidget(m_badge, 0, Qt::AlignHCenter);
+    m_columnLayout->addWidget(m_clock);
+    m_columnLayout->addWidget(m_caption);
+    m_columnLayout->addWidget(m_pausedLine);
+    m_columnLayout->addSpacerItem(m_actionSpace);
+    for (VTTextBlock* text : {m_clock, m_caption})
+        text->setAlignment(Qt::AlignHCenter);
+    m_drawnProgress->setValueNow(progress);
+    setPrimaryAction(primaryAction);
+    refresh();
+}
+
+QString VTSessionTimer::word(Mode mode)
+{
+    return mode == Mode::countdown ? QStringLiteral("remaining") : QStringLiteral("elapsed");
+}
+
+QString VTSessionTimer::spokenSummary(
+    const QString& status, const QString& time, Mode mode, std::optional<double> pausedDuration)
+{
+    QString summary = status + QStringLiteral(", ") + time + QLatin1Char(' ') + word(mode);
+    if (pausedDuration)
+        summary += QStringLiteral(", paused for ") + VTFormat::compactDuration(*pausedDuration);
+    return summary;
+}
+
+std::optional<QString> VTSessionTimer::pausedText(std::optional<double> pausedDuration)
+{
+    if (!pausedDuration)
+        return std::nullopt;
+    return QStringLiteral("Paused for ") + VTFormat::compactDuration(*pausedDuration);
+}
+
+VTSessionTimer::Badge VTSessionTimer::badge(bool isPaused)
+{
+    if (isPaused)
+        return {QStringLiteral("pause.fill"), QuellmarchStatusTone::warning};
+    return {QStringLiteral("record.circle.fill"), QuellmarchStatusTone::success};
+}
+
+qreal VTSessionTimer::clockOpacity(bool isPaused)
+{
+    return isPaused ? 0.74 : 1.0;
+}
+
+qreal VTSessionTimer::arcOpacity(bool isPaused)
+{
+    return isPaused ? 0.58 : 1.0;
+}
+
+bool VTSessionTimer::showsRing(Mode mode)
+{
+    return mode == Mode::countdown;
+}
+
+VTSessionTimer::Arc VTSessionTimer::arc(double progress)
+{
+    return {90.0, -360.0 * progress};
+}
+
+void VTSessionTimer::setMode(Mode mode)
+{
+    m_mode = mode;
+    refresh();
+}
+
+void VTSessionTimer::setProgress(double progress)
+{
+    m_progress = progress;
+    m_drawnProgress->setValue(progress);
+}
+
+void VTSessionTimer::setTime(const QString& time)
+{
+    m_time = time;
+    refresh();
+}
+
+void VTSessionTimer::setStatus(const QString& status)
+{
+    m_status = status;
+    refresh();
+}
+
+void VTSessionTimer::setPaused(bool isPaused, std::optional<double> pausedDuration)
+{
+    m_paused = isPaused;
+    m_pausedDuration = pausedDuration;
+    refresh();
+}
+
+void VTSessionTimer::setPrimaryAction(QWidget* action)
+{
+    if (m_action == action)
+        return;
+    if (m_action) {
+        m_columnLayout->removeWidget(m_action);
+        m_action->deleteLater();
+    }
+    m_action = action;
+    // The main button sits 8 further below than the column's spacing; the
+    // space goes with the button, so replacing it never stacks a second one.
+    m_actionSpace->changeSize(0, action ? 8 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_columnLayout->invalidate();
+    if (action)
+        m_columnLayout->addWidget(action, 0, Qt::AlignHCenter);
+    refresh();
+}
+
+void VTSessionTimer::refresh()
+{
+    const Badge b = badge(m_paused);
+    m_badge->setTitle(m_status);
+    m_badge->setSystemImage(b.systemImage);
+    m_badge->setTone(b.tone);
+
+    VTTextLine clock;
+    clock.text = m_time;
+    clock.style.font = VTFont::system(clockSize, VTFont::Weight::medium, VTFont::Design::monospaced);
+    clock.style.maxLines = 1;
+    clock.style.minimumScale = clockMinimumScale;
+    clock.color = VTPalette::primaryText.withOpacity(static_cast<float>(clockOpacity(m_paused)));
+    m_clock->setLines({clock});
+
+    m_caption->setLines(
+        {VTTextLine::of(word(m_mode), VTFont::system(14, VTFont::Weight::medium), VTPalette::secondaryText)});
+
+    const auto paused = pausedText(m_pausedDuration);
+    if (paused)
+        m_pausedLine->setText(*paused);
+    m_pausedLine->setVisible(paused.has_value());
+
+    setAccessibleName(spokenSummary(m_status, m_time, m_mode, m_pausedDuration));
+    updateGeometry();
+    placeColumn();
+    update();
+}
+
+int VTSessionTimer::columnHeight(int width) const
+{
+    return m_columnLayout->hasHeightForWidth() ? m_columnLayout->totalHeightForWidth(width)
+                                               : m_columnLayout->totalSizeHint().height();
+}
+
+QSize VTSessionTimer::sizeHint() const
+{
+    return {idealTimerWidth, heightForWidth(idealTimerWidth)};
+}
+
+QSize VTSessionTimer::minimumSizeHint() const
+{
+    return {minimumTimerWidth, heightForWidth(minimumTimerWidth)};
+}
+
+int VTSessionTimer::heightForWidth(int width) const
+{
+    const int w = std::clamp(width, minimumTimerWidth, maximumTimerWidth);
+    return showsRing(m_mode) ? w : columnHeight(w);
+}
+
+void VTSessionTimer::resizeEvent(QResizeEvent*)
+{
+    placeColumn();
+}
+
+void VTSessionTimer::placeColumn()
+{
+    // The column is centred over the ring; at the smallest sizes it may reach
+    // into its own padding beyond the square.
+    const int h = columnHeight(width());
+    m_column->setGeometry(0, (height() - h) / 2, width(), h);
+}
+
+void VTSessionTimer::paintEvent(QPaintEvent*)
+{
+    if (!showsRing(m_mode))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(width(), height());
+    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
+    // The stroke is centred on the circle; inset by half of it so that Qt's
+    // clip to the widget keeps it whole.
+    const QRectF circle = square.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2);
+    painter.setPen(QPen(VTPalette::mutedFill.resolved(), ringWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(circle);
+    const qreal drawn = m_drawnProgress->current();
+    if (drawn > 0) {
+        const Arc a = arc(drawn);
+        painter.setPen(QPen(VTPalette::amber.withOpacity(static_cast<float>(arcOpacity(m_paused))).resolved(),
+            ringWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, qRound(a.startDegrees * 16), qRound(a.spanDegrees * 16));
+    }
+}

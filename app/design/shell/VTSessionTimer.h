@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/design/controls/StatusBadge.h"
+
+#include <QPointer>
+#include <optional>
+
+class QSpacerItem;
+class QVBoxLayout;
+class VTNumberTransition;
+class VTRollingText;
+class VTTextBlock;
+
+// The large round timer of the active session: status badge, clock, a word
+// for what the clock counts, the pause so far and the screen's main button;
+// a progress ring around it for timed sessions. The screen computes every
+// value and replaces them when they change.
+class VTSessionTimer : public VTWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { countdown, elapsed };
+
+    VTSessionTimer(Mode mode, double progress, const QString& time, const QString& status, bool isPaused,
+        std::optional<double> pausedDuration, QWidget* primaryAction, QWidget* parent = nullptr);
+
+    void setMode(Mode mode);
+    void setProgress(double progress);
+    void setTime(const QString& time);
+    void setStatus(const QString& status);
+    void setPaused(bool isPaused, std::optional<double> pausedDuration);
+    void setPrimaryAction(QWidget* action);
+
+    Mode mode() const { return m_mode; }
+    double progress() const { return m_progress; }
+
+    // "remaining" or "elapsed": the caption and part of the spoken summary.
+    static QString word(Mode mode);
+    // "Paused, 12:00 elapsed, paused for 1m 30s".
+    static QString spokenSummary(
+        const QString& status, const QString& time, Mode mode, std::optional<double> pausedDuration);
+    // "Paused for 1m 30s", only when a pause duration is given.
+    static std::optional<QString> pausedText(std::optional<double> pausedDuration);
+
+    struct Badge
+    {
+        QString systemImage;
+        QuellmarchStatusTone tone;
+    };
+    static Badge badge(bool isPaused);
+    static qreal clockOpacity(bool isPaused);
+    static qreal arcOpacity(bool isPaused);
+    static bool showsRing(Mode mode);
+
+    // The progress arc in Qt's angles (degrees, counter-clockwise from 3
+    // o'clock): it starts at 12 o'clock and grows clockwise.
+    struct Arc
+    {
+        qreal startDegrees;
+        qreal spanDegrees;
+    };
+    static Arc arc(double progress);
+
+    static constexpr int minimumTimerWidth = 230;
+    static constexpr int idealTimerWidth = 280;
+    static constexpr int maximumTimerWidth = 300;
+    static constexpr qreal ringWidth = 16;
+    static constexpr int clockSize = 64;
+    static constexpr qreal clockMinimumScale = 0.65;
+    static constexpr int progressAnimationMs = 180;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void placeColumn();
+    int columnHeight(int width) const;
+
+    Mode m_mode;
+    double m_progress;
+    QString m_time;
+    QString m_status;
+    bool m_paused;
+    std::optional<double> m_pausedDuration;
+    QPointer<QWidget> m_action;
+    QWidget* m_column;
+    QVBoxLayout* m_columnLayout;
+    // The extra space above the primary action, present only with an action.
+    QSpacerItem* m_actionSpace;
+    StatusBadge* m_badge;
+    VTTextBlock* m_clock;
+    VTTextBlock* m_caption;
+    VTRollingText* m_pausedLine;
+    VTNumberTransition* m_drawnProgress;
+};

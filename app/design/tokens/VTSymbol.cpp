@@ -1,0 +1,420 @@
+#include "app/design/tokens/VTSymbol.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace VTSymbol {
+
+namespace {
+
+// Offscreen and minimal platforms give Qt no icon theme and no search path;
+// the freedesktop folders and base theme are what every desktop provides.
+void ensureIconTheme()
+{
+    static const bool done = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList wanted;
+        wanted << QDir::homePath() + QStringLiteral("/.local/share/icons");
+        const QString dataDirs
+            = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+        for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            wanted << dir + QStringLiteral("/icons");
+        bool added = false;
+        for (const QString& dir : wanted) {
+            if (!paths.contains(dir) && QDir(dir).exists()) {
+                paths << dir;
+                added = true;
+            }
+        }
+        if (added)
+            QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        if (QIcon::fallbackThemeName().isEmpty())
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+const QHash<QString, QString>& themeNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("app.dashed"), QStringLiteral("application-x-executable-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("arrow.down"), QStringLiteral("go-down-symbolic")},
+        {QStringLiteral("arrow.down.app"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("arrow.down.right"), QStringLiteral("go-down-symbolic")},
+        {QStringLiteral("arrow.left.arrow.right"), QStringLiteral("object-flip-horizontal-symbolic")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("view-sort-ascending-symbolic")},
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("go-jump-symbolic")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("go-jump-symbolic")},
+        {QStringLiteral("bell.badge"), QStringLiteral("preferences-system-notifications-symbolic")},
+        {QStringLiteral("bell.badge.checkmark"), QStringLiteral("preferences-system-notifications-symbolic")},
+        {QStringLiteral("bell.slash"), QStringLiteral("notifications-disabled-symbolic")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("power-profile-performance-symbolic")},
+        {QStringLiteral("book.closed"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("book.closed.fill"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("book.pages"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("books.vertical"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
+        {QStringLiteral("chart.bar.xaxis"), QStringLiteral("x-office-spreadsheet-symbolic")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("x-office-spreadsheet-symbolic")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-spreadsheet-symbolic")},
+        {QStringLiteral("checklist"), QStringLiteral("view-list-ordered-symbolic")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("pan-down-symbolic")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("content-loading-symbolic")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("preferences-desktop-appearance-symbolic")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
+        {QStringLiteral("cup.and.saucer"), QStringLiteral("emoji-food-symbolic")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("emoji-food-symbolic")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("computer-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("x-office-document-symbolic")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("edit-find-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-horizontal-symbolic")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("dialog-error-symbolic")},
+        {QStringLiteral("externaldrive.fill.badge.checkmark"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("eye"), QStringLiteral("view-reveal-symbolic")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("eye.slash.fill"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("gear"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("gearshape.2"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("globe"), QStringLiteral("web-browser-symbolic")},
+        {QStringLiteral("hand.raised"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("lightbulb"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"),
+            QStringLiteral("view-sort-descending-symbolic")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-bullet-symbolic")},
+        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
+        {QStringLiteral("lock.rectangle.stack"), QStringLiteral("changes-prevent-symbolic")},
+        {QStringLiteral("lock.shield.fill"), QStringLiteral("security-high-symbolic")},
+        {QStringLiteral("macwindow"), QStringLiteral("window-new-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("list-remove-symbolic")},
+        {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
+        {QStringLiteral("moon.zzz.fill"), QStringLiteral("weather-clear-night-symbolic")},
+        {QStringLiteral("pause.circle"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
+        {QStringLiteral("play.circle"), QStringLiteral("media-playback-start-symbolic")},
+        {QStringLiteral("plus.square.on.square"), QStringLiteral("tab-new-symbolic")},
+        {QStringLiteral("puzzlepiece.extension"), QStringLiteral("application-x-addon-symbolic")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("dialog-question-symbolic")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("dialog-question-symbolic")},
+        {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
+        {QStringLiteral("rectangle.stack"), QStringLiteral("view-paged-symbolic")},
+        {QStringLiteral("rectangle.stack.badge.minus"), QStringLiteral("list-remove-symbolic")},
+        {QStringLiteral("rectangle.stack.badge.plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-show-right-symbolic")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-other-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
+        {QStringLiteral("target"), QStringLiteral("find-location-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("waveform.path.ecg"), QStringLiteral("preferences-system-details-symbolic")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("applications-engineering-symbolic")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("window-close-symbolic")},
+    };
+    return names;
+}
+
+enum class Drawn {
+    none,
+    chevronRight,
+    chevronLeft,
+    pauseFill,
+    playFill,
+    recordCircleFill,
+    infoCircle,
+    lockShield,
+    checkmark,
+    checkmarkCircle,
+    checkmarkCircleFill,
+    exclamationTriangle,
+    exclamationTriangleFill,
+    xmark,
+    plus,
+    circle,
+};
+
+Drawn drawnSymbol(const QString& name)
+{
+    static const QHash<QString, Drawn> drawn = {
+        {QStringLiteral("chevron.right"), Drawn::chevronRight},
+        {QStringLiteral("chevron.left"), Drawn::chevronLeft},
+        {QStringLiteral("pause.fill"), Drawn::pauseFill},
+        {QStringLiteral("play.fill"), Drawn::playFill},
+        {QStringLiteral("record.circle.fill"), Drawn::recordCircleFill},
+        {QStringLiteral("info.circle"), Drawn::infoCircle},
+        {QStringLiteral("lock.shield"), Drawn::lockShield},
+        {QStringLiteral("checkmark"), Drawn::checkmark},
+        {QStringLiteral("checkmark.circle"), Drawn::checkmarkCircle},
+        {QStringLiteral("checkmark.circle.fill"), Drawn::checkmarkCircleFill},
+        {QStringLiteral("exclamationmark.triangle"), Drawn::exclamationTriangle},
+        {QStringLiteral("exclamationmark.triangle.fill"), Drawn::exclamationTriangleFill},
+        {QStringLiteral("xmark"), Drawn::xmark},
+        {QStringLiteral("plus"), Drawn::plus},
+        {QStringLiteral("circle"), Drawn::circle},
+    };
+    return drawn.value(name, Drawn::none);
+}
+
+qreal strokeWidth(qreal unit, VTFont::Weight weight)
+{
+    switch (weight) {
+    case VTFont::Weight::medium:
+        return unit * 1.9;
+    case VTFont::Weight::semibold:
+        return unit * 2.2;
+    case VTFont::Weight::bold:
+        return unit * 2.5;
+    case VTFont::Weight::regular:
+        break;
+    }
+    return unit * 1.6;
+}
+
+// Draws on a 20 × 20 grid mapped onto `box` (scaled by `unit`).
+void paintDrawn(QPainter& p, Drawn symbol, const QRectF& box, const QColor& color, VTFont::Weight weight)
+{
+    const qreal unit = std::min(box.width(), box.height()) / 20.0;
+    const QPointF origin(box.center().x() - 10 * unit, box.center().y() - 10 * unit);
+    auto pt = [&](qreal x, qreal y) { return origin + QPointF(x * unit, y * unit); };
+    auto rect
+        = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(pt(x, y), QSizeF(w * unit, h * unit)); };
+
+    QPen pen(color, strokeWidth(unit, weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen);
+
+    // Knocked-out marks inside filled shapes are cut with an odd-even path.
+    auto fillWithCutout = [&](QPainterPath outer, const QPainterPath& mark) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(pen.widthF());
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        outer = outer.subtracted(stroker.createStroke(mark));
+        p.fillPath(outer, color);
+    };
+
+    switch (symbol) {
+    case Drawn::none:
+        break;
+    case Drawn::chevronRight: {
+        QPainterPath path(pt(7, 3.5));
+        path.lineTo(pt(13.5, 10));
+        path.lineTo(pt(7, 16.5));
+        p.drawPath(path);
+        break;
+    }
+    case Drawn::chevronLeft: {
+        QPainterPath path(pt(13, 3.5));
+        path.lineTo(pt(6.5, 10));
+        path.lineTo(pt(13, 16.5));
+        p.drawPath(path);
+        break;
+    }
+    case Drawn::pauseFill: {
+        QPainterPath path;
+        path.addRoundedRect(rect(4.5, 3, 4, 14), unit, unit);
+        path.addRoundedRect(rect(11.5, 3, 4, 14), unit, unit);
+        p.fillPath(path, color);
+        break;
+    }
+    case Drawn::playFill: {
+        QPainterPath path(pt(5.5, 3));
+        path.lineTo(pt(16.5, 10));
+        path.lineTo(pt(5.5, 17));
+        path.closeSubpath();
+        p.setPen(QPen(color, unit * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(color);
+        p.drawPath(path);
+        break;
+    }
+    case Drawn::recordCircleFill: {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        path.addEllipse(rect(1, 1, 18, 18));
+        path.addEllipse(rect(4.5, 4.5, 11, 11));
+        path.addEllipse(rect(6.5, 6.5, 7, 7));
+        p.fillPath(path, color);
+        break;
+    }
+    case Drawn::infoCircle: {
+        p.drawEllipse(rect(1.5, 1.5, 17, 17));
+        p.drawLine(pt(10, 9), pt(10, 14.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(pt(10, 5.8) - QPointF(unit * 1.2, unit * 1.2), QSizeF(unit * 2.4, unit * 2.4)));
+        break;
+    }
+    case Drawn::lockShield: {
+        QPainterPath shield(pt(10, 1.5));
+        shield.cubicTo(pt(12.5, 3), pt(15, 3.8), pt(17, 4));
+        shield.cubicTo(pt(17, 11.5), pt(14.5, 16), pt(10, 18.5));
+        shield.cubicTo(pt(5.5, 16), pt(3, 11.5), pt(3, 4));
+        shield.cubicTo(pt(5, 3.8), pt(7.5, 3), pt(10, 1.5));
+        p.drawPath(shield);
+        QPainterPath body;
+        body.addRoundedRect(rect(7, 9, 6, 4.8), unit * 0.8, unit * 0.8);
+        p.fillPath(body, color);
+        p.setPen(QPen(color, unit * 1.3, Qt::SolidLine, Qt::RoundCap));
+        QPainterPath shackle(pt(8.3, 9.2));
+        shackle.lineTo(pt(8.3, 7.8));
+        shackle.arcTo(rect(8.3, 6.1, 3.4, 3.4), 180, -180);
+        shackle.lineTo(pt(11.7, 9.2));
+        p.drawPath(shackle);
+        break;
+    }
+    case Drawn::checkmark: {
+        QPainterPath path(pt(3.5, 10.5));
+        path.lineTo(pt(8, 15));
+        path.lineTo(pt(16.5, 5));
+        p.drawPath(path);
+        break;
+    }
+    case Drawn::checkmarkCircle:
+    case Drawn::checkmarkCircleFill: {
+        QPainterPath mark(pt(6, 10.3));
+        mark.lineTo(pt(8.8, 13));
+        mark.lineTo(pt(14, 7));
+        if (symbol == Drawn::checkmarkCircle) {
+            p.drawEllipse(rect(1.5, 1.5, 17, 17));
+            p.drawPath(mark);
+        } else {
+            QPainterPath disc;
+            disc.addEllipse(rect(1, 1, 18, 18));
+            fillWithCutout(disc, mark);
+        }
+        break;
+    }
+    case Drawn::exclamationTriangle:
+    case Drawn::exclamationTriangleFill: {
+        QPainterPath triangle(pt(10, 2));
+        triangle.lineTo(pt(18.5, 17.5));
+        triangle.lineTo(pt(1.5, 17.5));
+        triangle.closeSubpath();
+        QPainterPath mark(pt(10, 7.5));
+        mark.lineTo(pt(10, 11.5));
+        QPainterPath dot;
+        dot.addEllipse(
+            QRectF(pt(10, 14.6) - QPointF(unit * 1.1, unit * 1.1), QSizeF(unit * 2.2, unit * 2.2)));
+        if (symbol == Drawn::exclamationTriangle) {
+            p.drawPath(triangle);
+            p.drawPath(mark);
+            p.fillPath(dot, color);
+        } else {
+            QPainterPathStroker rounder;
+            rounder.setWidth(unit * 1.6);
+            rounder.setJoinStyle(Qt::RoundJoin);
+            QPainterPath body = triangle.united(rounder.createStroke(triangle));
+            fillWithCutout(body.subtracted(dot), mark);
+        }
+        break;
+    }
+    case Drawn::xmark:
+        p.drawLine(pt(5, 5), pt(15, 15));
+        p.drawLine(pt(15, 5), pt(5, 15));
+        break;
+    case Drawn::plus:
+        p.drawLine(pt(10, 3.5), pt(10, 16.5));
+        p.drawLine(pt(3.5, 10), pt(16.5, 10));
+        break;
+    case Drawn::circle:
+        p.drawEllipse(rect(1.5, 1.5, 17, 17));
+        break;
+    }
+    p.restore();
+}
+
+} // namespace
+
+QSizeF size(int textSize)
+{
+    // Symbols sit a little taller than the capital height of their text.
+    const qreal side = std::ceil(textSize * 1.15);
+    return {side, side};
+}
+
+bool isDrawnByProject(const QString& name)
+{
+    return drawnSymbol(name) != Drawn::none;
+}
+
+QString freedesktopName(const QString& name)
+{
+    return themeNames().value(name);
+}
+
+bool isAvailable(const QString& name)
+{
+    if (isDrawnByProject(name))
+        return true;
+    const QString themed = freedesktopName(name);
+    if (themed.isEmpty())
+        return false;
+    ensureIconTheme();
+    return QIcon::hasThemeIcon(themed);
+}
+
+void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, int textSize,
+    VTFont::Weight weight)
+{
+    if (name.isEmpty() || color.alpha() == 0)
+        return;
+    const QSizeF wanted = size(textSize);
+    const QRectF target(box.center() - QPointF(wanted.width() / 2, wanted.height() / 2), wanted);
+
+    if (const Drawn drawn = drawnSymbol(name); drawn != Drawn::none) {
+        paintDrawn(painter, drawn, target, color, weight);
+        return;
+    }
+    const QString themed = freedesktopName(name);
+    if (themed.isEmpty())
+        return;
+    ensureIconTheme();
+    const QIcon icon = QIcon::fromTheme(themed);
+    if (icon.isNull())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int side = qCeil(wanted.width() * dpr);
+    QPixmap glyph = icon.pixmap(QSize(side, side));
+    if (glyph.isNull())
+        return;
+    // Symbolic icons are one-colour shapes: keep their alpha, take our colour.
+    QImage tinted = glyph.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&tinted);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted.rect(), color);
+    }
+    tinted.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, tinted);
+    painter.restore();
+}
+
+} // namespace VTSymbol

@@ -1,0 +1,22 @@
+#include "app/preferences/NotificationTexts.h"
+
+namespace NotificationTexts {
+
+QString title()
+{
+    return QStringLiteral("Vantorelle");
+}
+
+QString sessionCompleteBody(const QString& subject, bool includeSubject)
+{
+    if (includeSubject && !subject.isEmpty())
+        return QStringLiteral("Your ") + subject + QStringLiteral(" Vantorelle session is complete.");
+    return QStringLiteral("Your Vantorelle session is complete.");
+}
+
+QString longSleepPauseBody()
+{
+    return QStringLiteral("Vantorelle paused your session after a long Mac sleep.");
+}
+
+} // namespace NotificationTexts

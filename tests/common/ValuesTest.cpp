@@ -1,0 +1,101 @@
+#include "common/values/Date.h"
+#include "common/values/Duration.h"
+#include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
+#include "common/values/Uuid.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(DateTest, ReferenceEpochConversions)
+{
+    const Date ref(0.0);
+    EXPECT_DOUBLE_EQ(ref.unixSeconds(), 978307200.0);
+    EXPECT_EQ(ref.toIso8601(), QStringLiteral("2001-01-01T00:00:00Z"));
+    EXPECT_EQ(ref.millisecondsSince1970(), 978307200000LL);
+    EXPECT_EQ(Date::fromMillisecondsSince1970(978307200500.0), Date(0.5));
+    EXPECT_EQ(Date::fromQDateTime(ref.toQDateTime()), ref);
+    EXPECT_EQ(Date(1.25).toIso8601(true), QStringLiteral("2001-01-01T00:00:01.250Z"));
+}
+
+TEST(DateTest, StrictIso8601)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> reference;
+    };
+    const Case cases[] = {
+        {"2001-01-01T00:00:00Z", 0.0},
+        {"2001-01-01T00:00:01.5Z", 1.5},
+        {"2001-01-01T01:00:00+01:00", 0.0},
+        {"2000-12-31T23:00:00-01:00", 0.0},
+        {"2001-01-01 00:00:00Z", std::nullopt}, // space instead of T
+        {"2001-01-01T00:00:00", std::nullopt}, // no zone
+        {"2001-02-30T00:00:00Z", std::nullopt}, // no such day
+        {"2001-01-01T24:00:00Z", std::nullopt},
+        {"2001-01-01T00:00:00.Z", std::nullopt},
+        {" 2001-01-01T00:00:00Z", std::nullopt},
+        {"2001-01-01T00:00:00Z\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Date::parseIso8601(QString::fromUtf8(c.text));
+        ASSERT_EQ(parsed.has_value(), c.reference.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_DOUBLE_EQ(parsed->secondsSinceReferenceDate(), *c.reference) << c.text;
+        }
+    }
+}
+
+TEST(DurationTest, SanitiseAndSaturate)
+{
+    using namespace duration;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(sanitizedDuration(-1.0), 0.0);
+    EXPECT_EQ(sanitizedDuration(nan), 0.0);
+    EXPECT_EQ(sanitizedDuration(inf), 0.0);
+    EXPECT_EQ(sanitizedDuration(5.5), 5.5);
+    EXPECT_EQ(sanitizedDuration(maximumDuration + 1), maximumDuration);
+    EXPECT_EQ(saturatingAdd(maximumDuration, maximumDuration), maximumDuration);
+    EXPECT_EQ(saturatingAdd(-3, 4), 4.0);
+    EXPECT_EQ(saturatingAdd(nan, 2), 2.0);
+}
+
+TEST(UuidTest, UpperCaseTextAndParsing)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"));
+    EXPECT_EQ(uuid::toText(id), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    EXPECT_EQ(uuid::toLowerText(id), QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    EXPECT_EQ(uuid::parse(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")), id);
+    EXPECT_FALSE(uuid::parse(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}")));
+    EXPECT_FALSE(uuid::parse(QStringLiteral("e621e1f8c36c495a93fc0c247a3e6e5f")));
+    EXPECT_FALSE(uuid::parse(QStringLiteral("g621e1f8-c36c-495a-93fc-0c247a3e6e5f")));
+    EXPECT_TRUE(uuid::isCanonicalText(uuid::createText()));
+    EXPECT_FALSE(uuid::isCanonicalText(uuid::toLowerText(id)));
+}
+
+TEST(TextMetricsTest, GraphemesAndBytes)
+{
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // family emoji, 5 code
+                                                                                     // points
+    const QString accented = QString::fromUtf8("e\xCC\x81"); // e + combining acute
+    EXPECT_EQ(text::graphemeCount(family), 1);
+    EXPECT_EQ(text::graphemeCount(accented + QStringLiteral("ab")), 3);
+    EXPECT_EQ(text::graphemeCount(QString()), 0);
+    EXPECT_EQ(text::graphemePrefix(family + QStringLiteral("xyz"), 2), family + QStringLiteral("x"));
+    EXPECT_EQ(text::graphemePrefix(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    EXPECT_EQ(text::utf8ByteCount(accented), 3);
+    EXPECT_EQ(text::collapsedWhitespace(QStringLiteral("  a \n\t b  ")), QStringLiteral("a b"));
+}
+
+TEST(RoundingTest, HalfAwayFromZero)
+{
+    EXPECT_EQ(rounding::halfAwayFromZero(2.5), 3.0);
+    EXPECT_EQ(rounding::halfAwayFromZero(-2.5), -3.0);
+    EXPECT_EQ(rounding::halfAwayFromZero(2.4999), 2.0);
+    EXPECT_DOUBLE_EQ(rounding::halfAwayFromZero(1.25, 1), 1.3);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/accounting/SessionSnapshot.h"
+#include "app/preferences/StudyCalendar.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QUuid>
+
+// Builders shared by the personal-best, greeting and receipt tests.
+namespace prefstest {
+
+inline QTimeZone zone(const char* id)
+{
+    return QTimeZone(QByteArray(id));
+}
+
+inline StudyCalendar berlin()
+{
+    return StudyCalendar(zone("Europe/Berlin"));
+}
+
+inline StudyCalendar tokyo()
+{
+    return StudyCalendar(zone("Asia/Tokyo"));
+}
+
+// A moment given as local wall time in a zone.
+inline Date local(const char* zoneId, int y, int mo, int d, int h, int mi = 0, int s = 0)
+{
+    return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), zone(zoneId)));
+}
+
+inline Date utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
+{
+    return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()));
+}
+
+inline ReceiptActivitySample sampleOf(Date start, double seconds, ActivityClassification c, const QString& id)
+{
+    return ReceiptActivitySample {
+        start, start.addingSeconds(seconds), seconds, c, false, ActivitySourceType::application, id};
+}
+
+// A completed v3 timer session that counts: focused time first, then
+// distracting time, covering the timer exactly. Stored totals agree.
+inline SessionSnapshot countedSession(Date start, double focused, double distracted = 0.0)
+{
+    SessionSnapshot s;
+    s.id = QUuid::createUuid();
+    s.subject = QStringLiteral("Organic chemistry");
+    s.startDate = start;
+    s.timerDuration = focused + distracted;
+    s.plannedDuration = s.timerDuration;
+    s.endDate = start.addingSeconds(s.timerDuration);
+    s.status = StudySessionStatus::completed;
+    s.timingMode = SessionTimingMode::timer;
+    s.calculationVersionStorage = 3;
+    if (focused > 0)
+        s.samples.push_back(sampleOf(start, focused, ActivityClassification::focused, QStringLiteral("A")));
+    if (distracted > 0) {
+        s.samples.push_back(sampleOf(start.addingSeconds(focused), distracted,
+            ActivityClassification::distracting, QStringLiteral("B")));
+    }
+    s.storedTotals.focusedDuration = focused;
+    s.storedTotals.distractedDuration = distracted;
+    if (focused + distracted >= 1.0)
+        s.storedTotals.focusScore = 100.0 * focused / (focused + distracted);
+    return s;
+}
+
+} // namespace prefstest
