@@ -1,5 +1,8 @@
 #pragma once
 
+// Qt's configuration before the standard headers, so that moc can read them
+// when a QObject header includes this one first.
+#include <QtGlobal>
 #include <array>
 #include <compare>
 #include <cstdint>
