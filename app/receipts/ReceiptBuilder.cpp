@@ -101,7 +101,8 @@ std::optional<QString> normalizedGoal(const QString& goal)
     return text::graphemePrefix(collapsed, maximumGoalLength);
 }
 
-ReceiptBuildResult sessionReceipt(const SessionReceiptInput& input, const ReceiptContentOptions& options)
+Result<ReceiptContent, ReceiptBuildError> sessionReceipt(
+    const SessionReceiptInput& input, const ReceiptContentOptions& options)
 {
     if (isActive(input.status))
         return ReceiptBuildError::activeSession;
@@ -144,7 +145,7 @@ bool startsEarlier(const StudySession& first, const StudySession& second)
     return first.startDate() < second.startDate();
 }
 
-ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
+Result<ReceiptContent, ReceiptBuildError> dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
     const ReceiptContentOptions& options, Date now, const StudyCalendar& calendar)
 {
     std::vector<const SessionReceiptInput*> kept;
@@ -197,7 +198,8 @@ ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> i
     return content;
 }
 
-ReceiptBuildResult weeklyReceipt(const WeeklyReceiptInput& week, const ReceiptContentOptions& options)
+Result<ReceiptContent, ReceiptBuildError> weeklyReceipt(
+    const WeeklyReceiptInput& week, const ReceiptContentOptions& options)
 {
     if (week.completedSessionCount < 1)
         return ReceiptBuildError::noSessionsForWeek;

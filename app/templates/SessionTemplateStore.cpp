@@ -150,7 +150,7 @@ SessionTemplateStore::Failure SessionTemplateStore::update(const SessionTemplate
     return finish(persist(list));
 }
 
-SessionTemplateResult<SessionTemplate> SessionTemplateStore::duplicate(const QUuid& id)
+Result<SessionTemplate, SessionTemplateValidationError> SessionTemplateStore::duplicate(const QUuid& id)
 {
     if (auto gate = readOnlyGate())
         return *finish(gate);
@@ -321,7 +321,7 @@ QList<SessionTemplate> SessionTemplateStore::shortcutTemplates(qsizetype limit) 
 
 // --- inner steps -------------------------------------------------------------
 
-SessionTemplateResult<SessionTemplate> SessionTemplateStore::validate(
+Result<SessionTemplate, SessionTemplateValidationError> SessionTemplateStore::validate(
     const SessionTemplate& candidate, const std::optional<QUuid>& excluding, bool checkDuplicates) const
 {
     SessionTemplate t = candidate;
@@ -363,7 +363,7 @@ SessionTemplateResult<SessionTemplate> SessionTemplateStore::validate(
     return t;
 }
 
-SessionTemplateResult<QList<SessionTemplate>> SessionTemplateStore::normalizeSortOrder(
+Result<QList<SessionTemplate>, SessionTemplateValidationError> SessionTemplateStore::normalizeSortOrder(
     const QList<SessionTemplate>& list) const
 {
     if (list.size() > maximumTemplateCount)
@@ -384,7 +384,7 @@ SessionTemplateResult<QList<SessionTemplate>> SessionTemplateStore::normalizeSor
     for (const SessionTemplate& entry : sorted) {
         auto validated = validate(entry, entry.id, false);
         if (!validated)
-            return *validated.error();
+            return validated.error();
         SessionTemplate t = std::move(validated.value());
         const QString folded = foldedName(t.name);
         if (names.contains(folded))

@@ -15,7 +15,7 @@
 
 using namespace templatetest;
 using Kind = SessionTemplateValidationError::Kind;
-using Result = SessionTemplateRepositoryLoadResult;
+using LoadResult = SessionTemplateRepositoryLoadResult;
 
 namespace {
 
@@ -71,21 +71,22 @@ TEST_F(TemplateStoreTest, LoadOutcomesSetListReadOnlyVersionAndMessage)
     struct Case
     {
         const char* label;
-        Result result;
+        LoadResult result;
         qsizetype count;
         bool readOnly;
         std::optional<std::int64_t> version;
         QString message;
     };
     const QList<Case> cases {
-        {"valid", Result::fromDocument(documentOf({a})), 1, false, std::nullopt, QString()},
-        {"duplicate ids", Result::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt, kInvalidData},
-        {"newer", Result::fromUnsupportedVersion(3), 0, true, 3,
+        {"valid", LoadResult::fromDocument(documentOf({a})), 1, false, std::nullopt, QString()},
+        {"duplicate ids", LoadResult::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt,
+            kInvalidData},
+        {"newer", LoadResult::fromUnsupportedVersion(3), 0, true, 3,
             QStringLiteral(
                 "Templates use a newer local format (version 3). Update Vantorelle to edit them.")},
-        {"missing", Result::missing(), 0, false, std::nullopt, QString()},
-        {"quarantined", Result::corruptQuarantined(), 0, false, std::nullopt, kDamaged},
-        {"kept in place", Result::corruptKept(), 0, true, std::nullopt, kInvalidData},
+        {"missing", LoadResult::missing(), 0, false, std::nullopt, QString()},
+        {"quarantined", LoadResult::corruptQuarantined(), 0, false, std::nullopt, kDamaged},
+        {"kept in place", LoadResult::corruptKept(), 0, true, std::nullopt, kInvalidData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -142,12 +143,12 @@ TEST_F(TemplateStoreTest, LoadSortsAndRenumbersInMemoryWithoutSaving)
 TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
 {
     for (const auto& [result, sentence] :
-        {std::pair {Result::fromUnsupportedVersion(3),
+        {std::pair {LoadResult::fromUnsupportedVersion(3),
              QStringLiteral("These templates were created by a newer Vantorelle format (version 3) and "
                             "are read-only in this version.")},
             std::pair {
-                Result::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), kInvalidData},
-            std::pair {Result::corruptKept(), kInvalidData}}) {
+                LoadResult::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), kInvalidData},
+            std::pair {LoadResult::corruptKept(), kInvalidData}}) {
         auto repo = std::make_shared<InMemorySessionTemplateRepository>();
         repo->setLoadResultOverride(result);
         SessionTemplateStore store(repo, m_clock.function());
@@ -323,7 +324,7 @@ TEST_F(TemplateStoreTest, ValidationBoundariesCountUserPerceivedCharacters)
         SessionTemplate t = makeTemplate(QStringLiteral("Name"));
         c.edit(t);
         const auto result = store->validate(t, std::nullopt, true);
-        EXPECT_EQ(result.error() ? std::optional(result.error()->kind()) : std::nullopt, c.expected);
+        EXPECT_EQ(result.ok() ? std::nullopt : std::optional(result.error().kind()), c.expected);
     }
 }
 
@@ -478,7 +479,7 @@ TEST_F(TemplateStoreTest, AtMost250Templates)
     EXPECT_EQ(created->errorDescription(), limit);
     const auto duplicated = store->duplicate(store->templates().first().id);
     ASSERT_FALSE(duplicated);
-    EXPECT_EQ(duplicated.error()->errorDescription(), limit);
+    EXPECT_EQ(duplicated.error().errorDescription(), limit);
     EXPECT_EQ(store->lastError(), limit);
     EXPECT_EQ(store->templates().size(), 250);
     EXPECT_EQ(m_repo->saveCount(), saves);
