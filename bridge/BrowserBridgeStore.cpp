@@ -253,7 +253,7 @@ std::optional<BrowserBridgeReadiness> BrowserBridgeStore::loadReadiness(
     if (!browser)
         return std::nullopt;
     const QString file
-        = readinessPath() + QLatin1Char('/') + rawText(*browser) + QStringLiteral(".readiness");
+        = readinessPath() + QLatin1Char('/') + toRawValue(*browser) + QStringLiteral(".readiness");
     const auto bytes = readBoundedFile(file, readinessFileLimit);
     if (!bytes)
         return std::nullopt;
