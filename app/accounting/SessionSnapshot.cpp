@@ -1,6 +1,6 @@
 #include "app/accounting/SessionSnapshot.h"
 
-#include "app/accounting/UuidText.h"
+#include "common/values/Uuid.h"
 
 ActivityClassification ActivitySegmentSnapshot::classification() const
 {
@@ -19,6 +19,6 @@ bool ActivitySegmentSnapshot::isLocalPDFActivity() const
 
 ReceiptActivitySample ActivitySegmentSnapshot::sample() const
 {
-    return ReceiptActivitySample {startDate, endDate, duration, classification(), isInactive, activitySource,
-        accounting::upperUuidText(id)};
+    return ReceiptActivitySample {
+        startDate, endDate, duration, classification(), isInactive, activitySource, uuid::toText(id)};
 }

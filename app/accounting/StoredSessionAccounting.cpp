@@ -7,11 +7,11 @@
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/accounting/ReplaySegmentPresentationBuilder.h"
 #include "app/accounting/SessionSnapshot.h"
-#include "app/accounting/UuidText.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedStudyInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "common/values/Uuid.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ ReceiptActivitySample sampleOfFields(const ActivitySegmentFields& f)
 {
     return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
         storedValue::classification(f.classificationRawValue), f.isInactive,
-        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
+        storedValue::activitySource(f.activitySourceRawValue), uuid::toText(f.id)};
 }
 
 // One write per field, in this order, so observers see every change; the

@@ -3,7 +3,6 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/accounting/SessionSnapshot.h"
-#include "app/accounting/UuidText.h"
 #include "common/values/Uuid.h"
 #include "tests/accounting/AccountingTestSupport.h"
 
@@ -282,15 +281,4 @@ TEST(AnalyticsInputTest, SnapshotsCopyWhatTheWeekNeeds)
     const auto second = AnalyticsSessionInput::fromSnapshot(s, {});
     EXPECT_EQ(second.calculationVersion, V(V::v1));
     EXPECT_TRUE(second.hasValidTimingConfiguration);
-}
-
-TEST(UuidTextTest, MatchesTheSharedUpperCaseForm)
-{
-    std::vector<QUuid> ids {QUuid(),
-        QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}")),
-        QUuid::fromString(QStringLiteral("{ffffffff-ffff-ffff-ffff-ffffffffffff}"))};
-    for (int i = 0; i < 100; ++i)
-        ids.push_back(QUuid::createUuid());
-    for (const auto& id : ids)
-        EXPECT_EQ(accounting::upperUuidText(id), uuid::toText(id));
 }

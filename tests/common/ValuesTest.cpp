@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 TEST(DateTest, ReferenceEpochConversions)
 {
@@ -75,6 +76,25 @@ TEST(UuidTest, UpperCaseTextAndParsing)
     EXPECT_FALSE(uuid::parse(QStringLiteral("g621e1f8-c36c-495a-93fc-0c247a3e6e5f")));
     EXPECT_TRUE(uuid::isCanonicalText(uuid::createText()));
     EXPECT_FALSE(uuid::isCanonicalText(uuid::toLowerText(id)));
+}
+
+// The texts are written digit by digit; they must be exactly Qt's form in the
+// chosen case, for every byte value in every position.
+TEST(UuidTest, DirectWriterMatchesQtsFormInBothCases)
+{
+    std::vector<QUuid> ids {QUuid(),
+        QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}")),
+        QUuid::fromString(QStringLiteral("{ffffffff-ffff-ffff-ffff-ffffffffffff}")),
+        QUuid::fromString(QStringLiteral("{a0b1c2d3-e4f5-a6b7-c8d9-eafbfcfdfeff}"))};
+    for (int i = 0; i < 100; ++i)
+        ids.push_back(QUuid::createUuid());
+    for (const auto& id : ids) {
+        const QString qt = id.toString(QUuid::WithoutBraces);
+        EXPECT_EQ(uuid::toText(id), qt.toUpper());
+        EXPECT_EQ(uuid::toLowerText(id), qt.toLower());
+        EXPECT_TRUE(uuid::isCanonicalText(uuid::toText(id)));
+        EXPECT_EQ(uuid::parse(uuid::toText(id)), id);
+    }
 }
 
 TEST(TextMetricsTest, GraphemesAndBytes)
