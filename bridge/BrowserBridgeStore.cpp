@@ -241,7 +241,7 @@ QList<BrowserBridgeQueuedPayload> BrowserBridgeStore::drainEvents(
     }
 
     std::stable_sort(payloads.begin(), payloads.end(),
-        [](const auto& a, const auto& b) { return a.receivedAt < b.receivedAt; });
+        [](const auto& a, const auto& b) { return isEarlierNaNLast(a.receivedAt, b.receivedAt); });
     return payloads;
 }
 

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -125,16 +124,6 @@ bool isResolvedBrowserResource(const ActivitySegmentSnapshot& segment)
     return segment.isWebsiteActivity() || segment.isLocalPDFActivity();
 }
 
-// Dates that are not numbers sort last, so the order stays a strict one.
-bool dateBefore(Date a, Date b)
-{
-    const double x = a.secondsSinceReferenceDate();
-    const double y = b.secondsSinceReferenceDate();
-    if (std::isnan(x) || std::isnan(y))
-        return !std::isnan(x) && std::isnan(y);
-    return x < y;
-}
-
 } // namespace
 
 namespace ReplaySegmentPresentationBuilder {
@@ -186,13 +175,13 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
         return {};
     // Start, end, then id text: the same order on every build.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (dateBefore(a.segment.startDate, b.segment.startDate))
+        if (isEarlierNaNLast(a.segment.startDate, b.segment.startDate))
             return true;
-        if (dateBefore(b.segment.startDate, a.segment.startDate))
+        if (isEarlierNaNLast(b.segment.startDate, a.segment.startDate))
             return false;
-        if (dateBefore(a.segment.endDate, b.segment.endDate))
+        if (isEarlierNaNLast(a.segment.endDate, b.segment.endDate))
             return true;
-        if (dateBefore(b.segment.endDate, a.segment.endDate))
+        if (isEarlierNaNLast(b.segment.endDate, a.segment.endDate))
             return false;
         return a.idText < b.idText;
     });
@@ -229,7 +218,7 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
     for (auto& row : rows) {
         std::stable_sort(row.rawSegments.begin(), row.rawSegments.end(),
             [](const ActivitySegmentSnapshot& a, const ActivitySegmentSnapshot& b) {
-                return dateBefore(a.startDate, b.startDate);
+                return isEarlierNaNLast(a.startDate, b.startDate);
             });
         row.directSegments = row.rawSegments;
     }

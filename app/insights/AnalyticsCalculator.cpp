@@ -314,8 +314,9 @@ WeeklyAnalytics weeklyAnalytics(const AnalyticsWeek& week, std::span<const Analy
         if (auto included = includedSession(session, week, now))
             kept.push_back(std::move(*included));
     }
-    std::stable_sort(kept.begin(), kept.end(),
-        [](const auto& a, const auto& b) { return a.session->startDate < b.session->startDate; });
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return isEarlierNaNLast(a.session->startDate, b.session->startDate);
+    });
 
     WeeklyAnalytics result;
     result.week = week;

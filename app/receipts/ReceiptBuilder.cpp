@@ -142,7 +142,7 @@ bool isFinishedSession(const StudySession& session, Date now, const StudyCalenda
 
 bool startsEarlier(const StudySession& first, const StudySession& second)
 {
-    return first.startDate() < second.startDate();
+    return isEarlierNaNLast(first.startDate(), second.startDate());
 }
 
 Result<ReceiptContent, ReceiptBuildError> dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
@@ -155,7 +155,7 @@ Result<ReceiptContent, ReceiptBuildError> dailyReceipt(Date day, std::span<const
     }
     std::stable_sort(
         kept.begin(), kept.end(), [](const SessionReceiptInput* a, const SessionReceiptInput* b) {
-            return a->startDate < b->startDate;
+            return isEarlierNaNLast(a->startDate, b->startDate);
         });
 
     if (kept.empty())

@@ -24,17 +24,6 @@ bool isDiacriticMark(char16_t c)
         || (c >= 0xFE20 && c <= 0xFE2F);
 }
 
-// Orders dates with a NaN after every number so that sorting stays well
-// defined for a list that validation has not yet refused.
-bool dateLess(Date a, Date b)
-{
-    const double x = a.secondsSinceReferenceDate();
-    const double y = b.secondsSinceReferenceDate();
-    if (std::isnan(x) || std::isnan(y))
-        return !std::isnan(x) && std::isnan(y);
-    return x < y;
-}
-
 } // namespace
 
 Date SessionTemplateStore::defaultNow()
@@ -306,7 +295,7 @@ QList<SessionTemplate> SessionTemplateStore::shortcutTemplates(qsizetype limit) 
         });
     std::stable_sort(
         recentlyUsed.begin(), recentlyUsed.end(), [](const SessionTemplate& a, const SessionTemplate& b) {
-            return dateLess(*b.lastUsedDate, *a.lastUsedDate);
+            return isEarlierNaNLast(*b.lastUsedDate, *a.lastUsedDate);
         });
     std::stable_sort(
         neverUsed.begin(), neverUsed.end(), [](const SessionTemplate& a, const SessionTemplate& b) {
@@ -416,9 +405,9 @@ bool SessionTemplateStore::canonicalOrder(const SessionTemplate& a, const Sessio
 {
     if (a.manualSortOrder != b.manualSortOrder)
         return a.manualSortOrder < b.manualSortOrder;
-    if (dateLess(a.createdDate, b.createdDate))
+    if (isEarlierNaNLast(a.createdDate, b.createdDate))
         return true;
-    if (dateLess(b.createdDate, a.createdDate))
+    if (isEarlierNaNLast(b.createdDate, a.createdDate))
         return false;
     // The text is ASCII, so comparing its bytes is comparing its characters.
     return uuid::toText(a.id).toLatin1() < uuid::toText(b.id).toLatin1();

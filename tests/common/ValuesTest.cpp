@@ -5,6 +5,8 @@
 #include "common/values/Uuid.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -63,6 +65,42 @@ TEST(DurationTest, SanitiseAndSaturate)
     EXPECT_EQ(saturatingAdd(maximumDuration, maximumDuration), maximumDuration);
     EXPECT_EQ(saturatingAdd(-3, 4), 4.0);
     EXPECT_EQ(saturatingAdd(nan, 2), 2.0);
+}
+
+TEST(DateTest, SortOrderPutsNaNLast)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Date> moments {Date(nan), Date(5), Date(-inf), Date(nan), Date(-2), Date(inf), Date(5)};
+
+    // A strict weak order over every pair and triple: irreflexive, asymmetric,
+    // transitive, and "neither before the other" is transitive too.
+    const auto before = isEarlierNaNLast;
+    for (const Date a : moments) {
+        EXPECT_FALSE(before(a, a));
+        for (const Date b : moments) {
+            EXPECT_FALSE(before(a, b) && before(b, a));
+            for (const Date c : moments) {
+                if (before(a, b) && before(b, c))
+                    EXPECT_TRUE(before(a, c));
+                const bool abTied = !before(a, b) && !before(b, a);
+                const bool bcTied = !before(b, c) && !before(c, b);
+                if (abTied && bcTied)
+                    EXPECT_TRUE(!before(a, c) && !before(c, a));
+            }
+        }
+    }
+
+    std::vector<Date> sorted = moments;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    ASSERT_EQ(sorted.size(), 7u);
+    EXPECT_EQ(sorted[0], Date(-inf));
+    EXPECT_EQ(sorted[1], Date(-2));
+    EXPECT_EQ(sorted[2], Date(5));
+    EXPECT_EQ(sorted[3], Date(5));
+    EXPECT_EQ(sorted[4], Date(inf));
+    EXPECT_TRUE(std::isnan(sorted[5].secondsSinceReferenceDate()));
+    EXPECT_TRUE(std::isnan(sorted[6].secondsSinceReferenceDate()));
 }
 
 TEST(UuidTest, UpperCaseTextAndParsing)

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace prefstest;
 using V = TrackingCalculationVersion;
@@ -577,6 +578,13 @@ TEST(SessionReceiptInputTest, SnapshotOfAStoredSession)
     other.setStartDate(morning.addingSeconds(1));
     EXPECT_TRUE(RB::startsEarlier(*session, other));
     EXPECT_FALSE(RB::startsEarlier(other, *session));
+    // A stored start that is not a number sorts after every real one, so the
+    // Today list's sort stays well defined.
+    auto broken = StudySession();
+    broken.setStartDate(Date(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(RB::startsEarlier(other, broken));
+    EXPECT_FALSE(RB::startsEarlier(broken, other));
+    EXPECT_FALSE(RB::startsEarlier(broken, broken));
 }
 
 } // namespace
