@@ -7,20 +7,21 @@
 AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegmentSnapshot& segment)
 {
     AnalyticsActivityInput input;
-    input.startDate = segment.startDate;
-    input.endDate = segment.endDate;
-    input.duration = segment.duration;
+    const ActivitySegmentFields& f = segment.fields;
+    input.startDate = f.startDate;
+    input.endDate = f.endDate;
+    input.duration = f.duration;
     input.classification = segment.classification();
-    input.isInactive = segment.isInactive;
-    input.source = segment.activitySource;
-    input.applicationName = segment.applicationName;
-    input.hostname = segment.hostname;
-    if (segment.activitySource == ActivitySourceType::website)
-        input.privateIdentity = segment.hostname.value_or(QStringLiteral("website"));
-    else if (!segment.bundleIdentifier.isEmpty())
-        input.privateIdentity = segment.bundleIdentifier;
+    input.isInactive = f.isInactive;
+    input.source = segment.activitySource();
+    input.applicationName = f.applicationName;
+    input.hostname = f.hostname;
+    if (input.source == ActivitySourceType::website)
+        input.privateIdentity = f.hostname.value_or(QStringLiteral("website"));
+    else if (!f.bundleIdentifier.isEmpty())
+        input.privateIdentity = f.bundleIdentifier;
     else
-        input.privateIdentity = uuid::toText(segment.id);
+        input.privateIdentity = uuid::toText(f.id);
     return input;
 }
 
@@ -28,20 +29,21 @@ AnalyticsSessionInput AnalyticsSessionInput::fromSnapshot(
     const SessionSnapshot& session, const std::vector<ActivitySegmentSnapshot>& segments)
 {
     AnalyticsSessionInput input;
-    input.id = session.id;
-    input.subject = session.subject;
-    input.startDate = session.startDate;
-    input.endDate = session.endDate;
-    input.status = session.status;
-    input.timerDuration = session.timerDuration;
-    input.passiveStudyDuration = session.storedTotals.passiveStudyDurationStorage.value_or(0.0);
-    input.confirmedBreakDuration = session.storedTotals.confirmedBreakDurationStorage.value_or(0.0);
+    const StudySessionFields& f = session.fields;
+    input.id = f.id;
+    input.subject = f.subject;
+    input.startDate = f.startDate;
+    input.endDate = f.endDate;
+    input.status = session.status();
+    input.timerDuration = f.timerDuration;
+    input.passiveStudyDuration = f.passiveStudyDurationStorage.value_or(0.0);
+    input.confirmedBreakDuration = f.confirmedBreakDurationStorage.value_or(0.0);
     input.confirmedIntervals = session.confirmedIntervals;
     input.activities.reserve(segments.size());
     for (const auto& segment : segments)
         input.activities.push_back(AnalyticsActivityInput::fromSegment(segment));
     input.calculationVersion = session.calculationVersion();
     input.hasValidTimingConfiguration
-        = analytics::hasValidTimingConfiguration(session.timingMode, session.plannedDuration);
+        = analytics::hasValidTimingConfiguration(session.timingMode(), f.plannedDuration);
     return input;
 }
