@@ -119,8 +119,11 @@ function(qm_add_test name)
 endfunction()
 
 # qm_add_benchmark(<target> SOURCES ... LIBS ...)
+# A Google Benchmark program. Its main() comes from qm_bench_support (which
+# creates the QCoreApplication); a benchmark of the store at size links
+# qm_bench_reference_store and reads the one reference store.
 function(qm_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_bench_support benchmark::benchmark)
 endfunction()
