@@ -1,8 +1,8 @@
-#include "app/platform/applications/DesktopEntry.h"
+#include "app/platform/linux/applications/DesktopEntry.h"
 
-#include "app/platform/applications/BundleIdentifierAliases.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/linux/applications/BundleIdentifierAliases.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 

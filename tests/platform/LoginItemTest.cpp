@@ -1,5 +1,5 @@
-#include "app/platform/applications/DesktopEntry.h"
-#include "app/platform/loginitem/XdgAutostartLoginItem.h"
+#include "app/platform/linux/applications/DesktopEntry.h"
+#include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
