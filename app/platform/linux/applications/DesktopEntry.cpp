@@ -164,42 +164,4 @@ std::optional<QStringList> DesktopEntry::launchArguments(const QStringList& urls
     return out;
 }
 
-QString quoteExecArgument(const QString& argument)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            out += QLatin1Char('%');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QString escapeDesktopValue(const QString& value)
-{
-    QString out;
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace platform

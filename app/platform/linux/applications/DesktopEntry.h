@@ -42,10 +42,4 @@ struct DesktopEntry
     std::optional<QStringList> launchArguments(const QStringList& urls) const;
 };
 
-// Quotes one argument for an Exec line.
-QString quoteExecArgument(const QString& argument);
-
-// Escapes a value for a desktop file (backslash, newline, tab, return).
-QString escapeDesktopValue(const QString& value);
-
 } // namespace platform

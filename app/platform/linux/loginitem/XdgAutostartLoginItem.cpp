@@ -2,6 +2,7 @@
 
 #include "app/platform/linux/applications/DesktopEntry.h"
 #include "common/files/AppPaths.h"
+#include "common/files/DesktopEntryText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,16 +96,16 @@ bool XdgAutostartLoginItem::registerItem()
     const QFileInfo info(executable);
     if (executable.isEmpty() || !info.isFile() || !info.isExecutable())
         return false;
-    const QString text
-        = QStringLiteral("[Desktop Entry]\n"
-                         "Type=Application\n"
-                         "Name=%1\n"
-                         "Exec=%2\n"
-                         "Icon=%3\n"
-                         "Terminal=false\n"
-                         "X-GNOME-Autostart-enabled=true\n")
-              .arg(escapeDesktopValue(m_name), escapeDesktopValue(quoteExecArgument(executable)),
-                  escapeDesktopValue(m_desktopId));
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Exec=%2\n"
+                                        "Icon=%3\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(desktopentry::escapeValue(m_name),
+                                 desktopentry::escapeValue(desktopentry::quoteExecArgument(executable)),
+                                 desktopentry::escapeValue(m_desktopId));
     return writeUserEntry(text.toUtf8());
 }
 
@@ -119,7 +120,7 @@ bool XdgAutostartLoginItem::unregisterItem()
         return true;
     // A system-wide entry can only be switched off by shadowing it.
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nHidden=true\n")
-                             .arg(escapeDesktopValue(m_name));
+                             .arg(desktopentry::escapeValue(m_name));
     return writeUserEntry(text.toUtf8());
 }
 
