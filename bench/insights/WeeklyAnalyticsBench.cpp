@@ -11,6 +11,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Duration.h"
 
 #include <QCoreApplication>
@@ -158,11 +159,12 @@ void buildFixture()
 void BM_WeekAndComparisonFromStore(benchmark::State& state)
 {
     auto context = ModelContext::open(fixture->path);
+    const FakeWallClock clock(fixture->now);
     std::size_t sessions = 0, segments = 0, counted = 0;
     for (auto _ : state) {
         // Nothing is kept between rounds, so every round reads the store.
         auto source = std::make_shared<CountingSource>(*context);
-        WeeklyAnalyticsViewModel model(source, fixture->now, calendar(), [] { return fixture->now; });
+        WeeklyAnalyticsViewModel model(source, fixture->now, calendar(), clock);
         model.load();
         const auto comparison = model.comparison();
         if (!comparison || model.selected()->completedSessionCount == 0)
@@ -184,11 +186,12 @@ BENCHMARK(BM_WeekAndComparisonFromStore)->Unit(benchmark::kMillisecond);
 void BM_MoveOneWeekBack(benchmark::State& state)
 {
     auto context = ModelContext::open(fixture->path);
+    const FakeWallClock clock(fixture->now);
     std::size_t sessions = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto source = std::make_shared<CountingSource>(*context);
-        WeeklyAnalyticsViewModel model(source, fixture->now, calendar(), [] { return fixture->now; });
+        WeeklyAnalyticsViewModel model(source, fixture->now, calendar(), clock);
         model.load();
         const std::size_t before = source->sessions;
         state.ResumeTiming();
