@@ -8,7 +8,7 @@
 //   never answering. Manual time: only the call itself is measured; its
 //   answers are delivered between iterations. "p50_us", "p99_us" and
 //   "max_us" are the median, the 99th percentile and the slowest call.
-#include "app/platform/notifications/DBusNotificationPoster.h"
+#include "app/platform/linux/notifications/DBusNotificationPoster.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/shell/core/status/MenuBarStatus.h"
 #include "tests/platform/support/PlatformTestSupport.h"

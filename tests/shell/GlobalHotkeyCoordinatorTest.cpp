@@ -1,6 +1,6 @@
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 
-#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
+#include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"

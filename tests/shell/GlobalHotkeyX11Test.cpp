@@ -1,8 +1,8 @@
 // The hot key end to end on a private X server: the preference switched on,
 // the key pressed with xdotool, the press arriving at the coordinator's
 // session control; and another client holding the key.
-#include "app/platform/hotkey/X11GlobalHotkeyRegistrar.h"
-#include "app/platform/x11/X11Connection.h"
+#include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
+#include "app/platform/linux/x11/X11Connection.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"

@@ -1,6 +1,7 @@
 #include "app/shell/core/loginitem/LoginItemService.h"
 
-#include "app/platform/loginitem/XdgAutostartLoginItem.h"
+#include "app/platform/fakes/FakeLoginItem.h"
+#include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
 #include "tests/shell/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,10 +2,10 @@
 // interface, with a certificate made for the tests. Never the internet.
 #include "app/shell/core/updates/NetworkUpdateFeedTransport.h"
 
-#include "app/platform/time/FakeClocks.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
 #include "app/shell/core/updates/VantorelleUpdater.h"
+#include "common/time/FakeWallClock.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/shell/QStringPrinting.h"
 
@@ -187,7 +187,7 @@ TEST_F(NetworkUpdateFeedTransportTest, TheControllerReportsWhatTheLocalFeedSays)
     server.responses["/feed.json"]
         = httpResponse(200, "OK", R"({"formatVersion":1,"releases":[{"version":"1.0.0","build":"2"}]})");
     InMemoryUserDefaults defaults;
-    platform::FakeWallClock clock {Date(790000000)};
+    FakeWallClock clock {Date(790000000)};
     const nlohmann::json info {{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"},
         {"VantorelleUpdaterFeedURL", server.url("/feed.json").toString().toStdString()},
         {"VantorelleUpdaterPublicKey", QByteArray(32, '\x11').toBase64().toStdString()}};

@@ -1,6 +1,6 @@
 // The notification service over the real D-Bus poster, against the fake
 // notification daemon on a private bus.
-#include "app/platform/notifications/DBusNotificationPoster.h"
+#include "app/platform/linux/notifications/DBusNotificationPoster.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/shell/QStringPrinting.h"

@@ -1,6 +1,6 @@
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 
-#include "app/platform/notifications/NotificationPosting.h"
+#include "app/platform/fakes/FakeNotificationPoster.h"
 #include "tests/shell/QStringPrinting.h"
 
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 #include "app/shell/core/updates/VantorelleUpdater.h"
 
-#include "app/platform/time/FakeClocks.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/info/InfoDictionary.h"
 #include "app/shell/core/updates/UpdateFeed.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
+#include "common/time/FakeWallClock.h"
 #include "tests/shell/QStringPrinting.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
-using platform::FakeWallClock;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
 
 GlobalHotkeyCoordinator::GlobalHotkeyCoordinator(PreferencesStore& preferences,
-    platform::GlobalHotkeyRegistrar& registrar, GlobalHotkeySessionControl session,
+    platform::GlobalHotkeyRegistering& registrar, GlobalHotkeySessionControl session,
     std::function<void()> onNoSession, QObject* parent)
     : QObject(parent)
     , m_preferences(&preferences)

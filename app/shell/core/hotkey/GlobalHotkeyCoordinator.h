@@ -12,7 +12,7 @@ class GlobalHotkeyService;
 class PreferencesStore;
 
 namespace platform {
-class GlobalHotkeyRegistrar;
+class GlobalHotkeyRegistering;
 }
 
 // What a hot-key press acts on: the session engine, held weakly. The
@@ -42,7 +42,7 @@ class GlobalHotkeyCoordinator : public QObject
 public:
     // `onNoSession` runs when a press finds no active session (the delegate
     // opens the status item's popover).
-    GlobalHotkeyCoordinator(PreferencesStore& preferences, platform::GlobalHotkeyRegistrar& registrar,
+    GlobalHotkeyCoordinator(PreferencesStore& preferences, platform::GlobalHotkeyRegistering& registrar,
         GlobalHotkeySessionControl session, std::function<void()> onNoSession, QObject* parent = nullptr);
     ~GlobalHotkeyCoordinator() override;
 

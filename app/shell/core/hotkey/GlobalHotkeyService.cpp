@@ -1,6 +1,6 @@
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
 
-#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
+#include "app/platform/interfaces/GlobalHotkeyRegistering.h"
 #include "app/shell/core/hotkey/GlobalHotkeyTexts.h"
 
 #include <QCoreApplication>
@@ -18,11 +18,11 @@ class PressHandler final : public QObject
 public:
     static constexpr QLatin1StringView name {"GlobalHotkeyPressHandler"};
 
-    explicit PressHandler(platform::GlobalHotkeyRegistrar& registrar)
+    explicit PressHandler(platform::GlobalHotkeyRegistering& registrar)
         : QObject(&registrar)
     {
         setObjectName(name);
-        connect(&registrar, &platform::GlobalHotkeyRegistrar::pressed, this, [] {
+        connect(&registrar, &platform::GlobalHotkeyRegistering::pressed, this, [] {
             // Only schedule here: the task finds the active service of its
             // own moment, which may differ from the one registered now.
             QMetaObject::invokeMethod(
@@ -36,7 +36,7 @@ public:
         });
     }
 
-    static PressHandler* of(platform::GlobalHotkeyRegistrar& registrar)
+    static PressHandler* of(platform::GlobalHotkeyRegistering& registrar)
     {
         return static_cast<PressHandler*>(
             registrar.findChild<QObject*>(QString(name), Qt::FindDirectChildrenOnly));
@@ -48,7 +48,7 @@ public:
 } // namespace
 
 GlobalHotkeyService::GlobalHotkeyService(
-    platform::GlobalHotkeyRegistrar& registrar, GlobalHotkeyBinding binding, QObject* parent)
+    platform::GlobalHotkeyRegistering& registrar, GlobalHotkeyBinding binding, QObject* parent)
     : QObject(parent)
     , m_registrar(&registrar)
     , m_binding(binding)

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace platform {
-class GlobalHotkeyRegistrar;
+class GlobalHotkeyRegistering;
 }
 
 // Registers the one global hot key through the platform's registrar and
@@ -30,7 +30,7 @@ public:
     // The registrar must live on the main thread; it may be shared by
     // several services (one registration at a time).
     GlobalHotkeyService(
-        platform::GlobalHotkeyRegistrar& registrar, GlobalHotkeyBinding binding, QObject* parent = nullptr);
+        platform::GlobalHotkeyRegistering& registrar, GlobalHotkeyBinding binding, QObject* parent = nullptr);
     ~GlobalHotkeyService() override;
 
     GlobalHotkeyRegistrationState state() const { return m_state; }
@@ -65,7 +65,7 @@ private:
     void setState(const GlobalHotkeyRegistrationState& state);
     bool installHandler();
 
-    QPointer<platform::GlobalHotkeyRegistrar> m_registrar;
+    QPointer<platform::GlobalHotkeyRegistering> m_registrar;
     GlobalHotkeyRegistrationState m_state = GlobalHotkeyRegistrationState::disabled();
     GlobalHotkeyBinding m_binding;
     std::function<void()> m_onTrigger;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/loginitem/LoginItemRegistering.h"
+#include "app/platform/interfaces/LoginItemRegistering.h"
 
 #include <QObject>
 #include <QString>

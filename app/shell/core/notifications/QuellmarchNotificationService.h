@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/notifications/NotificationPosting.h"
+#include "app/platform/interfaces/NotificationPosting.h"
 
 #include <QObject>
 #include <QString>

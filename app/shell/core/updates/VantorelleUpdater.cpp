@@ -1,8 +1,8 @@
 #include "app/shell/core/updates/VantorelleUpdater.h"
 
-#include "app/platform/time/WallClock.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/core/updates/UpdateFeed.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QPointer>
 #include <cmath>
@@ -13,7 +13,7 @@ constexpr qsizetype publicKeyBytes = 32;
 } // namespace
 
 VantorelleUpdater::VantorelleUpdater(std::optional<VantorelleUpdateConfiguration> configuration,
-    QString currentVersion, QString currentBuild, UserDefaults& defaults, const platform::WallClock& clock,
+    QString currentVersion, QString currentBuild, UserDefaults& defaults, const WallClockProviding& clock,
     std::unique_ptr<UpdateFeedTransport> transport, QObject* parent)
     : Updater(parent)
     , m_configuration(std::move(configuration))

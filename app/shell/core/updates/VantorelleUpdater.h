@@ -11,10 +11,7 @@
 #include <optional>
 
 class UserDefaults;
-
-namespace platform {
-class WallClock;
-}
+class WallClockProviding;
 
 // The app's own updater. A check fetches the feed from the configured HTTPS
 // URL, compares its releases with the running version and build, and reports
@@ -36,7 +33,7 @@ public:
     // Without a configuration the updater never starts. The defaults and the
     // clock must outlive it.
     VantorelleUpdater(std::optional<VantorelleUpdateConfiguration> configuration, QString currentVersion,
-        QString currentBuild, UserDefaults& defaults, const platform::WallClock& clock,
+        QString currentBuild, UserDefaults& defaults, const WallClockProviding& clock,
         std::unique_ptr<UpdateFeedTransport> transport, QObject* parent = nullptr);
     ~VantorelleUpdater() override;
 
@@ -65,7 +62,7 @@ private:
     QString m_currentVersion;
     QString m_currentBuild;
     UserDefaults& m_defaults;
-    const platform::WallClock& m_clock;
+    const WallClockProviding& m_clock;
     std::unique_ptr<UpdateFeedTransport> m_transport;
     QTimer m_dueTimer;
     bool m_started = false;
