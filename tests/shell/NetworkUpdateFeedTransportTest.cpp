@@ -205,3 +205,27 @@ TEST_F(NetworkUpdateFeedTransportTest, TheControllerReportsWhatTheLocalFeedSays)
     EXPECT_TRUE(controller.canCheckForUpdates());
     EXPECT_EQ(controller.lastUpdateCheckDate(), clock.now());
 }
+
+TEST(VantorelleUpdaterFactory, MakesUpdatersForTheVersionOfTheInfoDictionary)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "this Qt has no TLS backend";
+    InMemoryUserDefaults defaults;
+    FakeWallClock clock {Date(790000000)};
+    const nlohmann::json info {{"CFBundleShortVersionString", "2.3"}, {"CFBundleVersion", "230"},
+        {"VantorelleUpdaterFeedURL", "https://updates.example.com/feed.json"},
+        {"VantorelleUpdaterPublicKey", QByteArray(32, '\x11').toBase64().toStdString()}};
+    VantorelleUpdateController controller(info, true, VantorelleUpdater::factory(info, defaults, clock));
+    EXPECT_EQ(controller.status(), VantorelleUpdateStatus::ready());
+    EXPECT_TRUE(controller.canCheckForUpdates());
+
+    // A build without a release version cannot compare and says so.
+    const nlohmann::json development {{"VantorelleUpdaterFeedURL", "https://updates.example.com/feed.json"},
+        {"VantorelleUpdaterPublicKey", QByteArray(32, '\x11').toBase64().toStdString()}};
+    VantorelleUpdateController unversioned(
+        development, true, VantorelleUpdater::factory(development, defaults, clock));
+    EXPECT_EQ(unversioned.status(),
+        VantorelleUpdateStatus::failed(
+            "The Vantorelle Updater cannot compare versions: \"Development\" is not a release version."));
+    EXPECT_FALSE(unversioned.canCheckForUpdates());
+}

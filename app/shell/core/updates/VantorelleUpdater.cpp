@@ -1,6 +1,8 @@
 #include "app/shell/core/updates/VantorelleUpdater.h"
 
 #include "app/preferences/defaults/UserDefaults.h"
+#include "app/shell/core/info/InfoDictionary.h"
+#include "app/shell/core/updates/NetworkUpdateFeedTransport.h"
 #include "app/shell/core/updates/UpdateFeed.h"
 #include "common/time/WallClockProviding.h"
 
@@ -28,6 +30,19 @@ VantorelleUpdater::VantorelleUpdater(std::optional<VantorelleUpdateConfiguration
 }
 
 VantorelleUpdater::~VantorelleUpdater() = default;
+
+VantorelleUpdateController::UpdaterFactory VantorelleUpdater::factory(
+    const nlohmann::json& infoDictionary, UserDefaults& defaults, const WallClockProviding& clock)
+{
+    const QString version
+        = infoDictionary::textOrDevelopment(infoDictionary, infoDictionary::shortVersionKey);
+    const QString build = infoDictionary::textOrDevelopment(infoDictionary, infoDictionary::buildVersionKey);
+    return [version, build, &defaults, &clock](
+               const std::optional<VantorelleUpdateConfiguration>& configuration) {
+        return std::make_unique<VantorelleUpdater>(
+            configuration, version, build, defaults, clock, std::make_unique<NetworkUpdateFeedTransport>());
+    };
+}
 
 std::optional<UpdaterError> VantorelleUpdater::start()
 {

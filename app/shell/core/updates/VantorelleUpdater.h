@@ -3,6 +3,7 @@
 #include "app/shell/core/updates/UpdateFeedTransport.h"
 #include "app/shell/core/updates/Updater.h"
 #include "app/shell/core/updates/VantorelleUpdateConfiguration.h"
+#include "app/shell/core/updates/VantorelleUpdateController.h"
 
 #include <QLatin1StringView>
 #include <QTimer>
@@ -36,6 +37,12 @@ public:
         QString currentBuild, UserDefaults& defaults, const WallClockProviding& clock,
         std::unique_ptr<UpdateFeedTransport> transport, QObject* parent = nullptr);
     ~VantorelleUpdater() override;
+
+    // What the app hands the update controller: updaters that compare with
+    // the version and build of `infoDictionary` and fetch over QtNetwork with
+    // the system's trusted authorities.
+    static VantorelleUpdateController::UpdaterFactory factory(
+        const nlohmann::json& infoDictionary, UserDefaults& defaults, const WallClockProviding& clock);
 
     std::optional<UpdaterError> start() override;
     void checkForUpdates() override;
