@@ -10,8 +10,8 @@
 namespace platform {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 QDBusMessage busDaemonCall(const QString& method)
 {
@@ -43,12 +43,12 @@ NotificationAuthorizationState DBusNotificationPoster::authorizationState()
     if (!m_bus.isConnected() || !m_bus.interface())
         return NotificationAuthorizationState::unavailable;
     QDBusConnectionInterface* bus = m_bus.interface();
-    const QDBusReply<bool> owned = bus->isServiceRegistered(kService);
+    const QDBusReply<bool> owned = bus->isServiceRegistered(notificationsService);
     if (owned.isValid() && owned.value())
         return NotificationAuthorizationState::authorized;
     // Most notification daemons are started by the bus on first use.
     const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
-    if (activatable.isValid() && activatable.value().contains(kService))
+    if (activatable.isValid() && activatable.value().contains(notificationsService))
         return NotificationAuthorizationState::authorized;
     return NotificationAuthorizationState::unavailable;
 }
@@ -60,7 +60,7 @@ void DBusNotificationPoster::readAuthorizationState(std::function<void(Notificat
         return;
     }
     QDBusMessage hasOwner = busDaemonCall(QStringLiteral("NameHasOwner"));
-    hasOwner << kService;
+    hasOwner << notificationsService;
     // The callbacks hold copies, not the poster: it may be gone by then.
     whenFinished(
         m_bus.asyncCall(hasOwner), [bus = m_bus, done = std::move(done)](const QDBusPendingCall& call) {
@@ -74,7 +74,7 @@ void DBusNotificationPoster::readAuthorizationState(std::function<void(Notificat
             whenFinished(connection.asyncCall(busDaemonCall(QStringLiteral("ListActivatableNames"))),
                 [done](const QDBusPendingCall& listCall) {
                     const QDBusPendingReply<QStringList> names = listCall;
-                    done(names.isValid() && names.value().contains(kService)
+                    done(names.isValid() && names.value().contains(notificationsService)
                             ? NotificationAuthorizationState::authorized
                             : NotificationAuthorizationState::unavailable);
                 });
@@ -102,16 +102,16 @@ void DBusNotificationPoster::post(const QString& title, const QString& body)
 {
     if (!m_bus.isConnected())
         return;
-    QDBusMessage capabilities
-        = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        notificationsService, notificationsPath, notificationsService, QStringLiteral("GetCapabilities"));
     // Asked at every post: the daemon may have been replaced since the last one.
     whenFinished(m_bus.asyncCall(capabilities),
         [bus = m_bus, applicationName = m_applicationName, iconName = m_iconName, title, body](
             const QDBusPendingCall& call) {
             const QDBusPendingReply<QStringList> reply = call;
             const bool plainText = reply.isValid() && !reply.value().contains(QStringLiteral("body-markup"));
-            QDBusMessage notify
-                = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+            QDBusMessage notify = QDBusMessage::createMethodCall(
+                notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
             notify << applicationName << quint32(0) << iconName << title
                    << (plainText ? body : escapedMarkup(body)) << QStringList() << QVariantMap()
                    << qint32(-1);
