@@ -1,8 +1,9 @@
-#include "app/platform/applications/DesktopEntry.h"
+#include "app/platform/linux/applications/DesktopEntry.h"
 
-#include "app/platform/applications/BundleIdentifierAliases.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/linux/applications/BundleIdentifierAliases.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
+#include "common/files/DesktopEntryText.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,11 +108,11 @@ TEST(DesktopEntry, ExpandsFieldCodes)
 TEST(DesktopEntry, QuotedArgumentsSurviveTheRoundTrip)
 {
     for (const QString& arg : {QStringLiteral("/home/a b/Quellmarch"), QStringLiteral("/x/\"q\"$`\\%y")}) {
-        const QString exec = quoteExecArgument(arg) + QStringLiteral(" --flag");
+        const QString exec = desktopentry::quoteExecArgument(arg) + QStringLiteral(" --flag");
         // What a desktop file holds after escaping, read back through the parser.
         QTemporaryDir dir;
         const QString path = writeEntry(dir.path(), QStringLiteral("q.desktop"),
-            QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(escapeDesktopValue(exec)));
+            QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(desktopentry::escapeValue(exec)));
         const auto parsed = DesktopEntry::parse(path);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->launchArguments({}), (QStringList {arg, "--flag"}));
@@ -200,9 +201,9 @@ TEST(BundleIdentifierAliases, MapsWellKnownDesktopIdsToTheTablesIdentifiers)
         {"com.quellmarch.Quellmarch", "com.quellmarch.Quellmarch"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(bundle_aliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
-    EXPECT_EQ(bundle_aliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
-    EXPECT_FALSE(bundle_aliases::bundleIdentifierForDesktopId("google-chrome-extra"));
+        EXPECT_EQ(bundleAliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
+    EXPECT_EQ(bundleAliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
+    EXPECT_FALSE(bundleAliases::bundleIdentifierForDesktopId("google-chrome-extra"));
 }
 
 TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
@@ -217,7 +218,7 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
         "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome.beta",
         "com.google.Chrome.dev", "org.chromium.Chromium", "com.quellmarch.Quellmarch"};
     int count = 0;
-    const auto* table = bundle_aliases::table(&count);
+    const auto* table = bundleAliases::table(&count);
     QStringList lowerIds;
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(known.contains(QString::fromLatin1(table[i].bundleIdentifier)))
@@ -230,12 +231,12 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
 
 TEST(BundleIdentifierAliases, LookupCandidatesStartWithTheIdentifierItself)
 {
-    const QStringList chrome = bundle_aliases::desktopIdCandidates("com.google.Chrome");
+    const QStringList chrome = bundleAliases::desktopIdCandidates("com.google.Chrome");
     EXPECT_EQ(chrome.first(), "com.google.Chrome");
     EXPECT_TRUE(chrome.contains("google-chrome"));
     EXPECT_TRUE(chrome.contains("google-chrome-stable"));
     EXPECT_EQ(
-        bundle_aliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
+        bundleAliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
 }
 
 class ApplicationResolverTest : public ::testing::Test

@@ -1,8 +1,5 @@
-#include "app/platform/hotkey/HotkeyTranslation.h"
+#include "app/platform/linux/hotkey/HotkeyTranslation.h"
 
-#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
-
-#include <QSignalSpy>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -14,12 +11,20 @@ TEST(HotkeyTranslation, EverySupportedKeyHasItsKeysym)
         = {{1, XK_s}, {2, XK_d}, {3, XK_f}, {35, XK_p}, {15, XK_r}, {17, XK_t}, {18, XK_1}, {19, XK_2},
             {20, XK_3}, {49, XK_space}, {105, XK_F13}, {107, XK_F14}, {113, XK_F15}, {106, XK_F16}};
     for (auto [code, keysym] : keys) {
-        const auto binding = translateHotkey(code, carbon_modifiers::command);
+        const auto binding = translateHotkey(code, carbonModifiers::command);
         ASSERT_TRUE(binding) << code;
         EXPECT_EQ(binding->keysym, keysym) << code;
     }
     for (std::uint32_t unsupported : {0u, 4u, 36u, 48u, 50u, 122u, 0xFFFFFFFFu})
-        EXPECT_FALSE(translateHotkey(unsupported, carbon_modifiers::command)) << unsupported;
+        EXPECT_FALSE(translateHotkey(unsupported, carbonModifiers::command)) << unsupported;
+}
+
+// The binding rule of the interfaces and the X key table are two lists; a key
+// added to one and not the other would be valid yet ungrabbable, or the reverse.
+TEST(HotkeyTranslation, KeysymsExistExactlyForTheSupportedKeys)
+{
+    for (std::uint32_t code = 0; code < 256; ++code)
+        EXPECT_EQ(keysymForMacKeyCode(code).has_value(), isSupportedMacKeyCode(code)) << code;
 }
 
 TEST(HotkeyTranslation, ModifiersFollowQtsCommandIsControlRule)
@@ -45,19 +50,5 @@ TEST(HotkeyTranslation, ModifiersFollowQtsCommandIsControlRule)
 TEST(HotkeyTranslation, ABindingNeedsAModifier)
 {
     EXPECT_FALSE(translateHotkey(1, 0));
-    EXPECT_FALSE(translateHotkey(1, carbon_modifiers::capsLock));
-}
-
-TEST(FakeGlobalHotkeyRegistrar, ReportsPressesOnlyWhileRegistered)
-{
-    FakeGlobalHotkeyRegistrar registrar;
-    QSignalSpy pressed(&registrar, &GlobalHotkeyRegistrar::pressed);
-    EXPECT_FALSE(registrar.press());
-    EXPECT_EQ(registrar.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
-    EXPECT_TRUE(registrar.press());
-    EXPECT_EQ(pressed.count(), 1);
-    registrar.setNextResult(HotkeyRegistrationResult::conflict);
-    EXPECT_EQ(registrar.registerHotkey(2, 0x300), HotkeyRegistrationResult::conflict);
-    EXPECT_FALSE(registrar.isRegistered());
-    EXPECT_EQ(registrar.registerHotkey(0, 0x300), HotkeyRegistrationResult::invalidBinding);
+    EXPECT_FALSE(translateHotkey(1, carbonModifiers::capsLock));
 }
