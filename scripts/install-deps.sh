@@ -9,7 +9,7 @@ packages=(
   # Qt 6 and the SQLite driver
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6svg6
   # libraries
-  nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   libx11-dev libxss-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
   # what the tests drive for real: a display, a window manager, input, a private bus
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -21,6 +23,24 @@ bool isDiacriticMark(char16_t c)
 {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF)
         || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Full case folding, in which one letter may become several ("ß" folds to
+// "ss", like "SS"). Qt folds only one code unit to one, so "Straße" and
+// "STRASSE" would stay two names; ICU, which Qt itself builds on, folds fully.
+QString fullyCaseFolded(const QString& text)
+{
+    // No code unit folds to more than three.
+    const qsizetype capacity = text.size() * 3;
+    QString folded(capacity, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()),
+        static_cast<int32_t>(capacity), reinterpret_cast<const UChar*>(text.utf16()),
+        static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status) || length > capacity)
+        return text.toCaseFolded();
+    folded.truncate(length);
+    return folded;
 }
 
 } // namespace
@@ -409,14 +429,18 @@ bool SessionTemplateStore::canonicalOrder(const SessionTemplate& a, const Sessio
 
 QString SessionTemplateStore::foldedName(const QString& name)
 {
-    const QString decomposed = text::trimmed(name).normalized(QString::NormalizationForm_D);
+    // Case first, then accents: folding can itself produce combining marks
+    // (the default folding of "İ" is "i" with a dot above), which the
+    // stripping then removes.
+    const QString caseFolded = fullyCaseFolded(QLocale().toLower(text::trimmed(name)));
+    const QString decomposed = caseFolded.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());
     for (const QChar c : decomposed) {
         if (!isDiacriticMark(c.unicode()))
             stripped.append(c);
     }
-    return QLocale().toLower(stripped.normalized(QString::NormalizationForm_C)).toCaseFolded();
+    return stripped.normalized(QString::NormalizationForm_C);
 }
 
 // --- saving and state ----------------------------------------------------------

@@ -97,8 +97,9 @@ public:
     // Stored order: manual order, then creation date, then the id's
     // upper-case text.
     static bool canonicalOrder(const SessionTemplate& a, const SessionTemplate& b);
-    // The form in which names are compared: trimmed, case and diacritics
-    // folded in the current locale.
+    // The form in which names are compared: trimmed, lower-cased in the
+    // current locale, fully case folded (so "Straße" and "STRASSE" are one
+    // name) and without diacritics.
     static QString foldedName(const QString& name);
 
 signals:
