@@ -80,6 +80,11 @@ QString statusWord(StudySessionStatus status)
     return QString();
 }
 
+double saturatingSum(double a, double b)
+{
+    return duration::saturatingAdd(a, b);
+}
+
 QString collapsingWhitespace(const QString& text)
 {
     return text::collapsedWhitespace(text);

@@ -53,6 +53,11 @@ bool startsEarlier(const StudySession& first, const StudySession& second);
 // "Recording", "Paused", "Completed", "Interrupted": a status as receipts word it.
 QString statusWord(StudySessionStatus status);
 
+// The sum of two durations in seconds, each negative or non-finite term
+// counting 0 and each term and the sum capped at the maximum duration: the
+// weekly distraction analysis totals each bucket with it.
+double saturatingSum(double a, double b);
+
 // Runs of white space and line breaks become one space; the ends are trimmed.
 QString collapsingWhitespace(const QString& text);
 // The title of a session receipt and the key of a subject row: collapsed,

@@ -491,6 +491,37 @@ TEST(ReceiptTextsTest, SpokenSummary)
 
 // ---- file names ----------------------------------------------------------
 
+TEST(SaturatingSumTest, BrokenTermsCountZeroAndTheSumStopsAtTheCap)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cap = 3155760000.0;
+    struct Case
+    {
+        const char* what;
+        double a;
+        double b;
+        double sum;
+    };
+    const Case cases[] = {
+        {"plain", 1.5, 2.25, 3.75},
+        {"zero", 0.0, 0.0, 0.0},
+        {"negative term", -5.0, 2.0, 2.0},
+        {"both negative", -1.0, -1.0, 0.0},
+        {"NaN term", nan, 3.0, 3.0},
+        {"infinite term", inf, 1.0, 1.0},
+        {"minus infinity", -inf, 4.0, 4.0},
+        {"term above the cap", 4e9, 0.0, cap},
+        {"sum above the cap", 3e9, 3e9, cap},
+        {"cap plus a little", cap, 0.5, cap},
+        {"just under the cap", cap - 1.0, 0.5, cap - 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RB::saturatingSum(c.a, c.b), c.sum) << c.what;
+        EXPECT_EQ(RB::saturatingSum(c.b, c.a), c.sum) << c.what << " (swapped)";
+    }
+}
+
 TEST(FileNameComponentTest, Table)
 {
     const QString fallback = QStringLiteral("Study Session");
