@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -61,7 +60,7 @@ TEST(DesktopApplicationCatalog, UrlsGoToTheDesktopsHandler)
 {
     UrlSink sink;
     QDesktopServices::setUrlHandler("https", &sink, "open");
-    QTemporaryDir empty;
+    qmtest::TemporaryFolder empty;
     DesktopEntryIndex index({empty.path()});
     DesktopApplicationCatalog catalog(index);
     EXPECT_TRUE(catalog.openUrl(QUrl("https://example.org/a?b=c")));
@@ -104,7 +103,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_root;
+    qmtest::TemporaryFolder m_root;
     QStringList m_searchPaths;
     QString m_name;
 };
@@ -113,7 +112,7 @@ private:
 
 TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopys)
 {
-    QTemporaryDir data;
+    qmtest::TemporaryFolder data;
     const QString otherIcon = data.filePath("other.png");
     ASSERT_TRUE(writeImage(otherIcon, Qt::blue));
     // Another copy of the app installed under the same identifier.
@@ -140,7 +139,7 @@ TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopy
 
 TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)
 {
-    QTemporaryDir empty;
+    qmtest::TemporaryFolder empty;
     DesktopEntryIndex index({empty.path()});
     DesktopApplicationCatalog catalog(index);
     {
