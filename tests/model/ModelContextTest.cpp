@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -151,7 +150,7 @@ protected:
             LocalPDFPreferences::defaultID, true, ActivityClassification::neutral));
     }
 
-    QTemporaryDir m_dir;
+    qmtest::TemporaryFolder m_dir;
     QString m_path;
     std::unique_ptr<ModelContext> m_context;
 };
@@ -618,7 +617,7 @@ TEST_F(ModelContextTest, RefusesAStoreOfAnotherSchemaVersion)
 
 TEST(ModelContextPath, UnopenableStoreIsReportedNotThrown)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     ASSERT_TRUE(qmtest::writeAll(dir.filePath(QStringLiteral("file")), "x"));
     QString error;
     EXPECT_FALSE(ModelContext::open(dir.filePath(QStringLiteral("file/store/Quellmarch.store")), &error));
