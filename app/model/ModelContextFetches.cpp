@@ -237,7 +237,9 @@ bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
         };
         bool first = true;
         while (run.step()) {
-            const qint64 sessionRow = run.integer(0);
+            // Only an integer names a session row, as in the lookup of one
+            // session's list; a segment holding anything else has none.
+            const qint64 sessionRow = run.isInteger(0) ? run.integer(0) : 0;
             if (first || sessionRow != currentRow) {
                 finish();
                 first = false;

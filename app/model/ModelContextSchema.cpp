@@ -204,13 +204,17 @@ std::vector<IndexedQuery> indexedQueries()
 {
     const auto& infos = ModelContextPrivate::typeInfos();
     std::vector<IndexedQuery> out;
-    out.push_back({QStringLiteral("sessions starting in a span"), sessionsStartingQuery()});
+    // Row order, as every list of sessions is read before it is sorted by
+    // start: a span's few rows are sorted for it.
+    out.push_back({QStringLiteral("sessions starting in a span"), sessionsStartingQuery(), false});
     for (const auto& info : infos) {
         out.push_back({QLatin1String(info.table) + QStringLiteral(" by row"), byRowQuery(info)});
         if (info.keyColumn)
             out.push_back({QLatin1String(info.table) + QStringLiteral(" by key"), byKeyQuery(info)});
+        // A session's few PDF identities are sorted by their creation.
         if (info.link)
-            out.push_back({QLatin1String(info.table) + QStringLiteral(" of a session"), childrenQuery(info)});
+            out.push_back({QLatin1String(info.table) + QStringLiteral(" of a session"), childrenQuery(info),
+                info.type != RecordType::localPDFIdentity});
     }
     QStringList segmentColumns;
     for (const auto& c : infos[std::size_t(RecordType::activitySegment)].columns) {

@@ -39,11 +39,13 @@ QString segmentFieldsQuery(const QStringList& columns);
 QString allSegmentFieldsQuery(const QStringList& columns);
 
 // The queries that read part of a table and so must find their rows through
-// an index, never by scanning a whole table.
+// an index, never by scanning a whole table; most also take their order from
+// the index instead of sorting what they found.
 struct IndexedQuery
 {
     QString name;
     QString sql;
+    bool orderedByIndex = true;
 };
 std::vector<IndexedQuery> indexedQueries();
 

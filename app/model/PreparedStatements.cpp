@@ -89,7 +89,7 @@ qint64 StatementRun::integer(int column) const
     return sqlite3_column_int64(m_statement.handle, column);
 }
 
-bool StatementRun::isNull(int column) const
+bool StatementRun::isInteger(int column) const
 {
-    return sqlite3_column_type(m_statement.handle, column) == SQLITE_NULL;
+    return sqlite3_column_type(m_statement.handle, column) == SQLITE_INTEGER;
 }

@@ -72,7 +72,8 @@ public:
 
     storeColumns::StatementRow row() const { return {m_statement.handle, m_statement.texts.data()}; }
     qint64 integer(int column) const;
-    bool isNull(int column) const;
+    // Whether the column holds an INTEGER (not NULL, a real, a text or a blob).
+    bool isInteger(int column) const;
 
 private:
     PreparedStatement& m_statement;
