@@ -201,18 +201,33 @@ QVariant driverValue(sqlite3_stmt* statement, int column)
 
 QString TextCache::ascii(const char* bytes, int size)
 {
-    const auto first = size > 0 ? uchar(bytes[0]) : 0u;
-    const auto last = size > 0 ? uchar(bytes[size - 1]) : 0u;
-    Slot& slot = m_slots[(unsigned(size) * 7u + first * 3u + last) % m_slots.size()];
-    // A slot never used holds a null text.
-    if (!slot.text.isNull() && slot.bytes.size() == size
-        && std::memcmp(slot.bytes.constData(), bytes, std::size_t(size)) == 0)
-        return slot.text;
+    const auto holds = [&](const Slot& slot) {
+        // A slot never used holds a null text.
+        return !slot.text.isNull() && slot.bytes.size() == size
+            && std::memcmp(slot.bytes.constData(), bytes, std::size_t(size)) == 0;
+    };
+    if (holds(m_slots[m_last]))
+        return m_slots[m_last].text;
+    // Stored texts of one column mostly differ in length or at their ends.
+    const unsigned hash = size > 0
+        ? unsigned(size) * 31u + uchar(bytes[0]) * 7u + uchar(bytes[size / 2]) * 3u + uchar(bytes[size - 1])
+        : 0u;
+    const std::size_t set = hash % (m_slots.size() / ways);
+    Slot* candidates = &m_slots[set * ways];
+    for (std::size_t i = 0; i < ways; ++i) {
+        if (holds(candidates[i])) {
+            m_last = set * ways + i;
+            return candidates[i].text;
+        }
+    }
     unsigned char any = 0;
     for (int i = 0; i < size; ++i)
         any |= uchar(bytes[i]);
     if (any >= 0x80)
         return QString();
+    m_last = set * ways + m_next[set];
+    Slot& slot = m_slots[m_last];
+    m_next[set] = quint8((m_next[set] + 1) % ways);
     slot.bytes = QByteArray(bytes, size);
     // An empty text stays a text (not null), as the driver reads it.
     slot.text = QString::fromLatin1(bytes, size);

@@ -61,7 +61,13 @@ private:
         QByteArray bytes;
         QString text;
     };
-    std::array<Slot, 16> m_slots;
+    // Sets of four slots chosen by the bytes' hash; a miss replaces the
+    // set's slots in turn.
+    static constexpr std::size_t ways = 4;
+    std::array<Slot, 64> m_slots;
+    std::array<quint8, 64 / ways> m_next {};
+    // The slot that answered last: columns often repeat the row before.
+    std::size_t m_last = 0;
 };
 
 // The current row of a statement stepped through SQLite's C interface, with

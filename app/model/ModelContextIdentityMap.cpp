@@ -303,27 +303,34 @@ void ModelContextPrivate::loadChildren(const StudySession& session, RecordType c
             return;
         }
     }
-    QSet<const PersistentModel*> seen;
-    for (const auto& m : found)
-        seen.insert(m.get());
-    for (auto* staged : {&ts.inserted, &ts.updated}) {
-        for (const auto& m : *staged) {
-            if (!m->isDeleted() && m->m_context == q && !seen.contains(m.get())
-                && linkTargets(*ts.info->link(*m), &session)) {
+    // Staged children of this session that the store does not list there
+    // (yet); only records with staged edits can be in both.
+    if (!ts.inserted.empty() || !ts.updated.empty()) {
+        QSet<const PersistentModel*> seen;
+        for (const auto& m : found) {
+            if (m->hasChanges())
                 seen.insert(m.get());
-                found.push_back(m);
+        }
+        for (auto* staged : {&ts.inserted, &ts.updated}) {
+            for (const auto& m : *staged) {
+                if (!m->isDeleted() && m->m_context == q && !seen.contains(m.get())
+                    && linkTargets(*ts.info->link(*m), &session)) {
+                    seen.insert(m.get());
+                    found.push_back(m);
+                }
             }
         }
     }
+    const auto owner = std::static_pointer_cast<StudySession>(parent.shared_from_this());
     withChildList(parent, childType, [&](auto& list) {
         using Ptr = typename std::decay_t<decltype(list.items)>::value_type;
         list.items.clear();
         list.items.reserve(found.size());
-        for (const auto& m : found) {
+        for (auto& m : found) {
             auto* link = ts.info->link(*m);
             if (link->object.expired())
-                link->object = std::static_pointer_cast<StudySession>(parent.shared_from_this());
-            list.items.push_back(std::static_pointer_cast<typename Ptr::element_type>(m));
+                link->object = owner;
+            list.items.push_back(std::static_pointer_cast<typename Ptr::element_type>(std::move(m)));
         }
         list.loaded = true;
     });
