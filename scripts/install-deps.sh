@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   # Qt 6 and the SQLite driver
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6svg6
+  # the SQLite that Qt's driver loads, for the store's bulk readers
+  libsqlite3-dev
   # libraries
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   libx11-dev libxss-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev

@@ -106,6 +106,11 @@ public:
     // lastErrorDescription()); sessions visited before then stay visited.
     bool visitSessionsWithSegmentFields(const QStringList& fieldNames,
         const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
+    // The same for the sessions fetchSessions(from, before) returns, visited
+    // in that order (earliest start first); their segments are read session
+    // by session.
+    bool visitSessionsWithSegmentFields(Date from, Date before, const QStringList& fieldNames,
+        const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

@@ -7,9 +7,12 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
+#include "bench/support/SqliteAlone.h"
 #include "common/values/Uuid.h"
 
 #include <QTemporaryDir>
@@ -168,6 +171,33 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
     state.counters["segments"] = referenceStore::segmentCount;
 }
 BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// SQLite alone for what that recalculation reads: a fresh connection, every
+// session, the sample fields of every segment in one pass, and each
+// session's no-input labels, with the store's own queries.
+void BM_RecalculateAllSessions_SQLiteAlone(benchmark::State& state)
+{
+    const auto& infos = ModelContextPrivate::typeInfos();
+    const QString sessionsQuery = storeSchema::allRowsQuery(infos[std::size_t(RecordType::studySession)]);
+    // The fields FocusCalculator::recalculateAllTotals reads of a segment.
+    const QString segmentsQuery
+        = storeSchema::allSegmentFieldsQuery({QStringLiteral("id"), QStringLiteral("startDate"),
+            QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("classificationRawValue"),
+            QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")});
+    const QString labelsQuery
+        = storeSchema::childrenQuery(infos[std::size_t(RecordType::confirmedNoInputInterval)]);
+    const QString path = qmbench::ReferenceStore::shared().path();
+    for (auto _ : state) {
+        qmbench::SqliteAlone sqlite(path);
+        std::vector<qint64> rows;
+        sqlite.readAll(sessionsQuery, {}, [&](qint64 row) { rows.push_back(row); });
+        if (sqlite.readAll(segmentsQuery) != std::size_t(referenceStore::segmentCount))
+            state.SkipWithError("wrong segment count");
+        for (const qint64 row : rows)
+            sqlite.readAll(labelsQuery, {row});
+    }
+}
+BENCHMARK(BM_RecalculateAllSessions_SQLiteAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same through the records, one session at a time: every segment is
 // loaded as a record (the cost of the object path at this size). The phases

@@ -3,14 +3,23 @@
 
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "bench/support/ReferenceStore.h"
+#include "bench/support/SqliteAlone.h"
+#include "common/values/Uuid.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using qmbench::ReferenceStore;
+
+const TypeInfo& typeInfo(RecordType type)
+{
+    return ModelContextPrivate::typeInfos()[std::size_t(type)];
+}
 
 void BM_OpenAndListSessions(benchmark::State& state)
 {
@@ -24,6 +33,20 @@ void BM_OpenAndListSessions(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenAndListSessions)->Unit(benchmark::kMillisecond);
+
+// SQLite alone for the same: a fresh connection set up as the store's, and
+// the store's own query with every value read.
+void BM_OpenAndListSessions_SQLiteAlone(benchmark::State& state)
+{
+    const QString path = ReferenceStore::shared().path();
+    const QString sql = storeSchema::allRowsQuery(typeInfo(RecordType::studySession));
+    for (auto _ : state) {
+        qmbench::SqliteAlone sqlite(path);
+        if (sqlite.readAll(sql) != std::size_t(referenceStore::sessionCount))
+            state.SkipWithError("wrong session count");
+    }
+}
+BENCHMARK(BM_OpenAndListSessions_SQLiteAlone)->Unit(benchmark::kMillisecond);
 
 void BM_LoadOneSessionsSegments(benchmark::State& state)
 {
@@ -39,6 +62,22 @@ void BM_LoadOneSessionsSegments(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadOneSessionsSegments)->Unit(benchmark::kMillisecond);
+
+// SQLite alone for the same: the session by its identifier, then its segments.
+void BM_LoadOneSessionsSegments_SQLiteAlone(benchmark::State& state)
+{
+    qmbench::SqliteAlone sqlite(ReferenceStore::shared().path());
+    const QString byKey = storeSchema::byKeyQuery(typeInfo(RecordType::studySession));
+    const QString children = storeSchema::childrenQuery(typeInfo(RecordType::activitySegment));
+    const QString id = uuid::toText(referenceStore::sessionId(referenceStore::longSessionIndex));
+    for (auto _ : state) {
+        qint64 row = 0;
+        sqlite.readAll(byKey, {id}, [&](qint64 found) { row = found; });
+        if (sqlite.readAll(children, {row}) != std::size_t(referenceStore::longSessionSegments))
+            state.SkipWithError("wrong segment count");
+    }
+}
+BENCHMARK(BM_LoadOneSessionsSegments_SQLiteAlone)->Unit(benchmark::kMillisecond);
 
 void BM_SaveOneChangedSegment(benchmark::State& state)
 {
