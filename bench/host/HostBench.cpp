@@ -2,8 +2,8 @@
 // frames over pipes, the bridge folder in a temporary place.
 #include "bridge/BridgeTime.h"
 #include "bridge/BrowserBridgeStore.h"
+#include "common/time/SystemWallClock.h"
 #include "common/values/Uuid.h"
-#include "host/NativeHost.h"
 #include "tests/host/HostProcess.h"
 
 #include <QFile>
@@ -32,13 +32,13 @@ struct Bridge
         state.sessionRunning = true;
         state.sessionIdentifier = session;
         state.frontmostBrowserBundleIdentifier = QStringLiteral("com.google.Chrome");
-        state.updatedAt = host::NativeHost::systemNow();
+        state.updatedAt = SystemWallClock().now();
         (void)store.writeState(state);
     }
 
     std::unique_ptr<hosttest::HostProcess> start() const
     {
-        return std::make_unique<hosttest::HostProcess>(QStringLiteral(QM_HOST_PROGRAM),
+        return std::make_unique<hosttest::HostProcess>(hosttest::hostProgramPath(),
             QList<std::pair<QByteArray, std::optional<QByteArray>>> {
                 {"QUELLMARCH_BRIDGE_DIR", QFile::encodeName(root)}});
     }
@@ -56,7 +56,7 @@ QByteArray activityRequest()
             {{"id", uuid::createText().toStdString()}, {"browserDisplayName", "Google Chrome"},
                 {"browserBundleIdentifier", "com.google.Chrome"}, {"hostname", "example.org"},
                 {"temporaryTabIdentifier", "tab-7"},
-                {"timestamp", bridge::formatIso8601Timestamp(host::NativeHost::systemNow()).toStdString()},
+                {"timestamp", bridge::formatIso8601Timestamp(SystemWallClock().now()).toStdString()},
                 {"eventType", "heartbeat"}, {"isPrivate", false}, {"resourceType", "website"}}}};
     return QByteArray::fromStdString(request.dump());
 }
@@ -118,5 +118,3 @@ void BM_ThousandActivityRequests(benchmark::State& state)
 BENCHMARK(BM_ThousandActivityRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();
