@@ -13,6 +13,7 @@
 #include "bridge/BrowserEventValidator.h"
 #include "bridge/VersionText.h"
 #include "common/browser/SupportedBrowser.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "host/NativeHost.h"
@@ -281,7 +282,9 @@ public:
         watch().update(after);
         leftBehind() = after;
         const int added = countAddedEvents(after);
-        require(added <= 1, "the shutdown queues at most one event", describeDifference(m_before, after));
+        require(added <= (m_scenario.queues() ? 1 : 0),
+            "the shutdown queues at most one event, and only while the app takes events",
+            describeDifference(m_before, after));
         checkChanges(after, m_scenario.has(tokenPresent) && m_scenario.live(), added, Reply::object());
     }
 
@@ -506,8 +509,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bridge bridge(scenario);
     int launches = 0;
     int launchesExpected = 0;
-    host::NativeHost nativeHost(
-        bridge.store(), [] { return now; }, [&launches] { ++launches; });
+    const FakeWallClock clock(now);
+    host::NativeHost nativeHost(bridge.store(), clock, [&launches] { ++launches; });
 
     qsizetype taken = 0;
     const host::ByteReader reader = [&](char* buffer, qint64 count) -> qint64 {

@@ -8,6 +8,7 @@
 #include "app/templates/InMemorySessionTemplateRepository.h"
 #include "app/templates/SessionTemplateDocumentCodec.h"
 #include "app/templates/SessionTemplateStore.h"
+#include "common/time/FakeWallClock.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include <QRegularExpression>
@@ -18,7 +19,7 @@ using Kind = SessionTemplateRepositoryLoadResult::Kind;
 
 namespace {
 
-const Date now = Date::fromUnixSeconds(1767225600.0); // 2026-01-01 00:00:00 UTC
+const FakeWallClock clock(Date::fromUnixSeconds(1767225600.0)); // 2026-01-01 00:00:00 UTC
 
 void checkDecoder(const QByteArray& input, const std::optional<FormatVersionEnvelope>& envelope,
     const std::optional<SessionTemplateDocument>& document)
@@ -50,7 +51,7 @@ void checkRepository(const QByteArray& input, Kind expected)
     writeFile(root + QLatin1Char('/') + QLatin1String(FileSessionTemplateRepository::fileName), input);
     const Tree before = snapshot(root);
 
-    FileSessionTemplateRepository repository(root, [] { return now; });
+    FileSessionTemplateRepository repository(root, clock);
     const SessionTemplateRepositoryLoadResult result = repository.load();
     const Tree after = snapshot(root);
     require(result.kind() == expected, "the file is judged by its version and its decoding", input);
@@ -75,7 +76,7 @@ void checkRepository(const QByteArray& input, Kind expected)
 void checkStore(const QByteArray& input, const SessionTemplateDocument& document)
 {
     auto repository = std::make_shared<InMemorySessionTemplateRepository>(document);
-    SessionTemplateStore store(repository, [] { return now; });
+    SessionTemplateStore store(repository, clock);
     const QList<SessionTemplate>& templates = store.templates();
     if (store.isReadOnly()) {
         require(templates.isEmpty() && !store.loadMessage().isEmpty(),
