@@ -32,7 +32,7 @@ targets=(
 # input; its findings are about behaviour, not leaks.
 
 # Tuned for throughput; a finding is replayed with full reports below.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:max_malloc_fill_size=0:malloc_context_size=8}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:max_malloc_fill_size=0:malloc_context_size=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # The targets make their folders under TMPDIR; memory is faster than a disk.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
