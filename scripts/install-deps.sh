@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format
+  # the fuzz targets (make fuzz): clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
   # Qt 6 and the SQLite driver
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6svg6
   # the SQLite that Qt's driver loads, for the store's bulk readers

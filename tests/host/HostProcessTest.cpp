@@ -298,10 +298,14 @@ TEST(HostProcess, QueuesAnEventOnlyWhileTheAppIsLiveAndTracking)
         SCOPED_TRACE(row.name);
         HostEnvironment env;
         env.launchApp();
+        auto host = env.start();
+        // Serving already, so that the state's age is judged at the request
+        // and not after a start-up that a busy machine or a sanitizer build
+        // stretches past the half-second margins of the rows.
+        EXPECT_EQ(errorOf(answer(*host, QByteArray("{}"))), malformed);
         AppState state;
         row.change(state);
         env.writeState(state);
-        auto host = env.start();
         const json reply = answer(*host, activityRequest(websiteEvent()));
         EXPECT_EQ(reply["accepted"], row.accepted);
         EXPECT_EQ(errorOf(reply), row.error);
