@@ -83,20 +83,20 @@ Decoded decode(const QByteArray& bytes)
 
 QByteArray encode(const std::vector<InsightDismissalRecord>& records)
 {
-    Json list = Json::array();
+    // Built straight into the plain JSON type, whose objects are sorted maps:
+    // sorted keys at every level without a second pass over the document.
+    nlohmann::json list = nlohmann::json::array();
+    list.get_ref<nlohmann::json::array_t&>().reserve(records.size());
     for (const InsightDismissalRecord& record : records) {
-        Json json = Json::object();
-        json["key"] = insightjson::toJson(record.key);
-        json["dismissedAt"] = insightjson::dateText(record.dismissedAt).value_or(QString()).toStdString();
-        list.push_back(std::move(json));
+        list.push_back(
+            {{"dismissedAt", insightjson::dateText(record.dismissedAt).value_or(QString()).toStdString()},
+                {"key",
+                    {{"evidenceRevision", record.key.evidenceRevision.toStdString()},
+                        {"insightID", record.key.insightID.toStdString()}}}});
     }
-    Json document = Json::object();
-    document["formatVersion"] = FileInsightDismissalRepository::currentFormatVersion;
-    document["records"] = std::move(list);
-    // The plain JSON type keeps its members in a sorted map: sorted keys at
-    // every level.
-    const nlohmann::json sorted(document);
-    const std::string text = sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const nlohmann::json document = {{"formatVersion", FileInsightDismissalRepository::currentFormatVersion},
+        {"records", std::move(list)}};
+    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -230,13 +230,22 @@ std::vector<InsightDismissalRecord> FileInsightDismissalRepository::normalizedRe
 bool FileInsightDismissalRepository::isValidRecord(const InsightDismissalRecord& record)
 {
     const QString& id = record.key.insightID;
-    const qsizetype characters = text::graphemeCount(id);
+    // Identifiers are ASCII in practice, where every allowed character is a
+    // character of its own: no need to find grapheme boundaries.
+    const bool ascii = std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const qsizetype characters = ascii ? id.size() : text::graphemeCount(id);
     if (characters < 1 || characters > maximumInsightIDLength)
         return false;
-    // toUcs4 turns an unpaired surrogate into U+FFFD, which is no letter.
-    const QList<uint> scalars = id.toUcs4();
-    if (!std::all_of(scalars.begin(), scalars.end(), [](uint c) { return isIdentifierScalar(char32_t(c)); }))
-        return false;
+    if (ascii) {
+        if (!std::all_of(id.begin(), id.end(), [](QChar c) { return isIdentifierScalar(c.unicode()); }))
+            return false;
+    } else {
+        // toUcs4 turns an unpaired surrogate into U+FFFD, which is no letter.
+        const QList<uint> scalars = id.toUcs4();
+        if (!std::all_of(
+                scalars.begin(), scalars.end(), [](uint c) { return isIdentifierScalar(char32_t(c)); }))
+            return false;
+    }
 
     const QString& revision = record.key.evidenceRevision;
     if (revision.size() != evidenceRevisionLength

@@ -1,7 +1,6 @@
 #include "app/insights/facts/LocalInsightJson.h"
 
-#include <QDateTime>
-#include <QTimeZone>
+#include <QDate>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +12,8 @@ namespace {
 // four-digit ISO-8601 year can name.
 constexpr double firstWritableUnixSecond = -62135596800.0;
 constexpr double endOfWritableUnixSeconds = 253402300800.0;
+constexpr qint64 secondsPerDay = 86400;
+constexpr qint64 unixEpochJulianDay = 2440588;
 
 std::string utf8(const QString& text)
 {
@@ -48,8 +49,32 @@ std::optional<QString> dateText(Date date)
     const double seconds = std::floor(date.unixSeconds());
     if (!(seconds >= firstWritableUnixSecond && seconds < endOfWritableUnixSeconds))
         return std::nullopt;
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), QTimeZone::utc());
-    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    // Written by hand: a file of a thousand records writes a thousand dates,
+    // and QDateTime's formatter goes through the locale machinery each time.
+    const auto whole = static_cast<qint64>(seconds);
+    const qint64 days = whole >= 0 ? whole / secondsPerDay : (whole - secondsPerDay + 1) / secondsPerDay;
+    const qint64 secondOfDay = whole - days * secondsPerDay;
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(days + unixEpochJulianDay).getDate(&year, &month, &day);
+    char text[21];
+    const auto put = [&text](int at, qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = 'T';
+    put(11, secondOfDay / 3600, 2);
+    text[13] = ':';
+    put(14, secondOfDay / 60 % 60, 2);
+    text[16] = ':';
+    put(17, secondOfDay % 60, 2);
+    text[19] = 'Z';
+    text[20] = '\0';
+    return QString::fromLatin1(text, 20);
 }
 
 std::optional<Date> dateFromText(const QString& text)
