@@ -1,5 +1,6 @@
 #include "app/insights/dismissals/FileInsightDismissalRepository.h"
 #include "common/time/FakeWallClock.h"
+#include "tests/insights/DismissalTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -347,13 +348,8 @@ TEST_F(DismissalFileTest, aLinkOrFolderAtThePathIsSetAsideWithoutFollowingIt)
 
 TEST_F(DismissalFileTest, aDamagedFileThatCannotBeMovedFailsTheLoadAndStays)
 {
-    // The quarantine name is longer than the file's: in a folder this deep the
-    // file's path fits the system's limit and the new name does not.
-    QString deep = m_tmp.path() + QStringLiteral("/deep");
-    while (deep.size() < 3800)
-        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
-    deep += QLatin1Char('/') + QString(4040 - deep.size() - 1, QLatin1Char('e'));
-    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString deep = insightstest::deepFolder(m_tmp.path());
+    ASSERT_EQ(deep.size(), 4020);
     const QString file = deep + QStringLiteral("/insight-dismissals-v1.json");
     ASSERT_TRUE(qmtest::writeAll(file, "not json"));
 

@@ -3,6 +3,7 @@
 #include "app/insights/dismissals/FileInsightDismissalRepository.h"
 #include "app/insights/facts/LocalInsightFact.h"
 #include "common/time/FakeWallClock.h"
+#include "tests/insights/DismissalTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -290,6 +291,27 @@ TEST_F(DismissalStoreFileTest, aFileThatIsNotJsonIsSetAsideAndTheStoreStartsEmpt
     ASSERT_TRUE(store->dismiss(fact(LocalInsightKind::focusTrend, 'a'), Date::fromUnixSeconds(clockSeconds)));
     EXPECT_TRUE(QFileInfo::exists(filePath()));
     EXPECT_EQ(QDir(QFileInfo(filePath()).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(DismissalStoreFileTest, aDamagedFileThatCannotBeSetAsideFailsTheLoadAndTheFirstSaveReplacesIt)
+{
+    const QString deep = insightstest::deepFolder(m_tmp.path());
+    ASSERT_FALSE(deep.isEmpty());
+    const QString file = deep + QStringLiteral("/insight-dismissals-v1.json");
+    ASSERT_TRUE(qmtest::writeAll(file, "[damaged"));
+    InsightDismissalStore store(std::make_shared<FileInsightDismissalRepository>(m_clock, file));
+    ASSERT_TRUE(store.lastError());
+    EXPECT_TRUE(store.lastError()->startsWith(QStringLiteral(
+        "Insight dismissals could not be loaded: The insight dismissal file could not be moved aside: ")))
+        << store.lastError()->toStdString();
+    EXPECT_FALSE(store.isReadOnly());
+    EXPECT_TRUE(store.records().empty());
+    EXPECT_EQ(qmtest::readAll(file), "[damaged");
+
+    ASSERT_TRUE(store.dismiss(fact(LocalInsightKind::focusTrend, 'a'), Date::fromUnixSeconds(clockSeconds)));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(FileInsightDismissalRepository(m_clock, file).load().value(),
+        (Records {record(QStringLiteral("focusTrend"), 'a', clockSeconds)}));
 }
 
 } // namespace
