@@ -1,93 +1,45 @@
 // The local insights of the Insights page: the six facts of a full week from
 // its analytics, and the dismissal file behind them at its record cap, read
-// once and written on every dismissal. The file lives in a temporary data
-// folder on the same disk as the user's would; every write is flushed.
+// once and written on every dismissal. The week is the reference store's (a
+// complete week and the one before it, three sessions a day; layout in
+// bench/support/ReferenceStore.h), computed once; only the engine is timed.
+// The dismissal file lives in a temporary folder on the disk the build is
+// on; every write is flushed.
 
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsCalendar.h"
+#include "app/insights/AnalyticsSessionSource.h"
 #include "app/insights/dismissals/FileInsightDismissalRepository.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
 #include "app/insights/facts/LocalInsightEngine.h"
+#include "app/model/ModelContext.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/ReferenceStore.h"
 #include "common/files/SafeFile.h"
 #include "common/time/FakeWallClock.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-AnalyticsCalendar calendar()
-{
-    return AnalyticsCalendar(QTimeZone(QByteArrayLiteral("Europe/Berlin")), Qt::Monday);
-}
-
-Date berlin(int y, int m, int d, int h = 0)
-{
-    return Date::fromQDateTime(
-        QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin"))));
-}
-
-// A busy week: three one-hour sessions a day on all seven days, in four
-// subjects, each of 200 stretches that alternate between the editor and
-// a handful of distracting sites.
-std::vector<AnalyticsSessionInput> busyWeek(Date monday)
-{
-    static const QString subjects[] = {QStringLiteral("Maths"), QStringLiteral("Biology"),
-        QStringLiteral("History"), QStringLiteral("Chapter 4.pdf")};
-    static const QString sites[] = {QStringLiteral("video.example"), QStringLiteral("news.example"),
-        QStringLiteral("social.example"), QStringLiteral("shop.example")};
-    std::vector<AnalyticsSessionInput> sessions;
-    const auto cal = calendar();
-    for (int day = 0; day < 7; ++day) {
-        const Date dayStart = *cal.addingDays(monday, day);
-        for (int n = 0; n < 3; ++n) {
-            AnalyticsSessionInput s;
-            s.id = QUuid::createUuid();
-            s.subject = subjects[(day + n) % 4];
-            s.startDate = dayStart.addingSeconds(9 * 3600 + n * 4 * 3600);
-            s.endDate = s.startDate.addingSeconds(3600);
-            s.status = StudySessionStatus::completed;
-            s.timerDuration = 3600;
-            s.calculationVersion = TrackingCalculationVersion::v3;
-            s.hasValidTimingConfiguration = true;
-            for (int i = 0; i < 200; ++i) {
-                AnalyticsActivityInput a;
-                a.startDate = s.startDate.addingSeconds(i * 18.0);
-                a.endDate = a.startDate.addingSeconds(18.0);
-                a.duration = 18.0;
-                const bool distracted = i % 5 == 4;
-                a.classification
-                    = distracted ? ActivityClassification::distracting : ActivityClassification::focused;
-                a.source = distracted ? ActivitySourceType::website : ActivitySourceType::application;
-                a.applicationName = distracted ? QStringLiteral("Browser") : QStringLiteral("Editor");
-                if (distracted)
-                    a.hostname = sites[(i / 5) % 4];
-                a.privateIdentity = distracted ? *a.hostname : QStringLiteral("com.example.Editor");
-                s.activities.push_back(std::move(a));
-            }
-            sessions.push_back(std::move(s));
-        }
-    }
-    return sessions;
-}
-
 void BM_WeeklyInsightsOfAFullWeek(benchmark::State& state)
 {
-    const auto cal = calendar();
+    const AnalyticsCalendar cal(referenceStore::timeZone(), Qt::Monday);
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    const Date monday = berlin(2024, 5, 6);
-    const Date previousMonday = berlin(2024, 4, 29);
-    const Date now = berlin(2024, 5, 13, 9);
-    const auto current = AnalyticsCalculator::weeklyAnalytics(
-        AnalyticsWeek::containing(monday, cal), busyWeek(monday), cal, now);
-    const auto previous = AnalyticsCalculator::weeklyAnalytics(
-        AnalyticsWeek::containing(previousMonday, cal), busyWeek(previousMonday), cal, now);
+    const Date now = referenceStore::now();
+    const auto week = AnalyticsWeek::containing(now, cal);
+    const auto before = AnalyticsWeek::containing(*cal.addingWeeks(week.start, -1), cal);
+    auto context = qmbench::ReferenceStore::shared().open();
+    const auto inputs = StoredAnalyticsSessions(*context).sessionsStarting(before.start, week.end);
+    if (!inputs)
+        qmbench::fail("the reference store's weeks could not be read");
+    const auto current = AnalyticsCalculator::weeklyAnalytics(week, *inputs, cal, now);
+    const std::optional<WeeklyAnalytics> previous
+        = AnalyticsCalculator::weeklyAnalytics(before, *inputs, cal, now);
     // A full dismissal set: every lookup misses among a thousand keys.
     InsightDismissalKeySet dismissed;
     for (int i = 0; i < 1000; ++i)
@@ -202,14 +154,3 @@ void BM_FlushedReplaceOfTheSameSize(benchmark::State& state)
 BENCHMARK(BM_FlushedReplaceOfTheSameSize)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
