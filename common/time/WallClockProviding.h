@@ -2,8 +2,10 @@
 
 #include "common/values/Date.h"
 
-// The wall-clock date. Only a label for moments: durations come from the
-// monotonic clock.
+// The wall-clock date: what "now" is for every stamp, week and age the two
+// programs compute. Only a label for moments: durations that must survive
+// suspend come from the monotonic clock. Injected everywhere "now" is read,
+// so tests move it by hand.
 class WallClockProviding
 {
 public:
