@@ -1,6 +1,6 @@
 #include "app/format/DateStyle.h"
 
-namespace DateStyle {
+namespace dateStyle {
 
 namespace {
 
@@ -72,4 +72,4 @@ QString weekdayName(QDate day, const QLocale& locale)
     return locale.dayName(day.dayOfWeek(), QLocale::LongFormat);
 }
 
-} // namespace DateStyle
+} // namespace dateStyle

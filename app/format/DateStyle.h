@@ -8,7 +8,7 @@
 // moment into a local day through their own injected calendar (time zone and
 // first weekday) and pass the locale explicitly, so the same day reads the
 // same on every machine in a test. Pure; any thread.
-namespace DateStyle {
+namespace dateStyle {
 
 // The locale's long date without the weekday and with the month name
 // abbreviated: "May 6, 2024" (en_US), "6 May 2024" (en_GB), "6. Mai 2024"
@@ -24,4 +24,4 @@ QString weekdayName(QDate day, const QLocale& locale);
 // dropped, and a full month name becomes the abbreviated one.
 QString abbreviatedDateFormat(const QLocale& locale);
 
-} // namespace DateStyle
+} // namespace dateStyle

@@ -42,7 +42,7 @@ QString highlightText(
     const WeeklyHighlight& highlight, const AnalyticsCalendar& calendar, const QLocale& locale)
 {
     if (const auto* day = highlight.as<WeeklyHighlight::StrongestDay>()) {
-        const QString weekday = DateStyle::weekdayName(calendar.localDate(day->date), locale);
+        const QString weekday = dateStyle::weekdayName(calendar.localDate(day->date), locale);
         return weekday + QStringLiteral(" was the strongest day") + emDashSeparator
             + VTFormat::compactDuration(day->focusedDuration) + QStringLiteral(" focused across ")
             + plural(day->sessionCount, QStringLiteral("session")) + u'.';

@@ -25,22 +25,22 @@ TEST(DateStyle, abbreviatedDateDropsTheWeekdayAndShortensTheMonth)
     for (const auto& c : localeCases) {
         SCOPED_TRACE(c.locale);
         const QLocale locale(QString::fromLatin1(c.locale));
-        EXPECT_EQ(DateStyle::abbreviatedDate(QDate(2024, 5, 6), locale).toStdString(), c.abbreviated);
-        EXPECT_EQ(DateStyle::weekdayName(QDate(2024, 5, 6), locale).toStdString(), c.weekday);
+        EXPECT_EQ(dateStyle::abbreviatedDate(QDate(2024, 5, 6), locale).toStdString(), c.abbreviated);
+        EXPECT_EQ(dateStyle::weekdayName(QDate(2024, 5, 6), locale).toStdString(), c.weekday);
     }
 }
 
 TEST(DateStyle, quotedLiteralsOfTheLongFormatStay)
 {
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    EXPECT_EQ(DateStyle::abbreviatedDate(QDate(2024, 5, 6), spanish), QStringLiteral("6 de may de 2024"));
+    EXPECT_EQ(dateStyle::abbreviatedDate(QDate(2024, 5, 6), spanish), QStringLiteral("6 de may de 2024"));
 }
 
 TEST(DateStyle, anInvalidDayGivesNoText)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_TRUE(DateStyle::abbreviatedDate(QDate(), english).isEmpty());
-    EXPECT_TRUE(DateStyle::weekdayName(QDate(), english).isEmpty());
+    EXPECT_TRUE(dateStyle::abbreviatedDate(QDate(), english).isEmpty());
+    EXPECT_TRUE(dateStyle::weekdayName(QDate(), english).isEmpty());
 }
 
 } // namespace

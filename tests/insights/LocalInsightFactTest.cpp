@@ -93,7 +93,7 @@ TEST(LocalInsightPeriod, displayLabelShowsTheFirstAndTheLastCoveredDay)
     EXPECT_EQ(week.displayLabel(berlin(), german), QStringLiteral("6. Mai 2024 \u2013 12. Mai 2024"));
 }
 
-std::string dumped(const insightjson::Json& json)
+std::string dumped(const insightJson::Json& json)
 {
     return json.dump();
 }
@@ -102,56 +102,56 @@ TEST(LocalInsightJson, valueTypesWriteTheirMembersInDeclarationOrder)
 {
     const InsightEvidenceValue number {QStringLiteral("currentFocusScore"), QStringLiteral("Selected week"),
         72.5, std::nullopt, InsightEvidenceUnit::percent, InsightEvidencePrivacy::aggregate};
-    EXPECT_EQ(dumped(insightjson::toJson(number)),
+    EXPECT_EQ(dumped(insightJson::toJson(number)),
         R"({"key":"currentFocusScore","label":"Selected week","numericValue":72.5,"unit":"percent","privacy":"aggregate"})");
 
     const InsightEvidenceValue text {QStringLiteral("subject"), QStringLiteral("Subject"), std::nullopt,
         QStringLiteral("Biologie \u00e9"), InsightEvidenceUnit::text, InsightEvidencePrivacy::localLabel};
-    EXPECT_EQ(dumped(insightjson::toJson(text)),
+    EXPECT_EQ(dumped(insightJson::toJson(text)),
         "{\"key\":\"subject\",\"label\":\"Subject\",\"textValue\":\"Biologie \xc3\xa9\",\"unit\":\"text\","
         "\"privacy\":\"localLabel\"}");
 
     const LocalInsightPeriod period {
         Date::fromUnixSeconds(1714953600.0), Date::fromUnixSeconds(1715558400.75)};
-    EXPECT_EQ(dumped(insightjson::toJson(period)),
+    EXPECT_EQ(dumped(insightJson::toJson(period)),
         R"({"start":"2024-05-06T00:00:00Z","end":"2024-05-13T00:00:00Z"})");
 
     const InsightMinimumDataRule rule {QStringLiteral("Why"), 3, 5, 1, 2};
-    EXPECT_EQ(dumped(insightjson::toJson(rule)),
+    EXPECT_EQ(dumped(insightJson::toJson(rule)),
         R"({"explanation":"Why","requiredSampleSize":3,"actualSampleSize":5,"requiredActiveDays":1,"actualActiveDays":2})");
 
     const InsightDismissalKey key {QStringLiteral("topSubject"), QString(64, u'a')};
-    EXPECT_EQ(dumped(insightjson::toJson(key)),
+    EXPECT_EQ(dumped(insightJson::toJson(key)),
         R"({"insightID":"topSubject","evidenceRevision":")" + std::string(64, 'a') + R"("})");
 
     EXPECT_EQ(
-        dumped(insightjson::toJson(LocalInsightKind::averageSessionLength)), R"("averageSessionLength")");
+        dumped(insightJson::toJson(LocalInsightKind::averageSessionLength)), R"("averageSessionLength")");
 }
 
 TEST(LocalInsightJson, valueTypesReadBackWhatTheyWrite)
 {
     const InsightEvidenceValue value {QStringLiteral("k"), QStringLiteral("L"), 0.1, QStringLiteral("t"),
         InsightEvidenceUnit::percentagePoints, InsightEvidencePrivacy::localLabel};
-    EXPECT_EQ(insightjson::fromJson<InsightEvidenceValue>(insightjson::toJson(value)), value);
+    EXPECT_EQ(insightJson::fromJson<InsightEvidenceValue>(insightJson::toJson(value)), value);
     const InsightMinimumDataRule rule {QStringLiteral("r"), 4, 9, 2, 3};
-    EXPECT_EQ(insightjson::fromJson<InsightMinimumDataRule>(insightjson::toJson(rule)), rule);
+    EXPECT_EQ(insightJson::fromJson<InsightMinimumDataRule>(insightJson::toJson(rule)), rule);
     const LocalInsightPeriod period {Date(736646400.0), Date(737251200.0)};
-    EXPECT_EQ(insightjson::fromJson<LocalInsightPeriod>(insightjson::toJson(period)), period);
+    EXPECT_EQ(insightJson::fromJson<LocalInsightPeriod>(insightJson::toJson(period)), period);
     const InsightDismissalKey key {QStringLiteral("focusTrend"), QStringLiteral("AB")};
-    EXPECT_EQ(insightjson::fromJson<InsightDismissalKey>(insightjson::toJson(key)), key);
+    EXPECT_EQ(insightJson::fromJson<InsightDismissalKey>(insightJson::toJson(key)), key);
     for (const auto kind : bridge::allCases<LocalInsightKind>())
-        EXPECT_EQ(insightjson::fromJson<LocalInsightKind>(insightjson::toJson(kind)), kind);
+        EXPECT_EQ(insightJson::fromJson<LocalInsightKind>(insightJson::toJson(kind)), kind);
 }
 
 TEST(LocalInsightJson, optionalMembersMayBeMissingOrNullButNotMistyped)
 {
-    using insightjson::Json;
-    const auto bare = insightjson::fromJson<InsightEvidenceValue>(
+    using insightJson::Json;
+    const auto bare = insightJson::fromJson<InsightEvidenceValue>(
         Json::parse(R"({"key":"k","label":"L","unit":"count","privacy":"aggregate"})"));
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->numericValue);
     EXPECT_FALSE(bare->textValue);
-    const auto nulls = insightjson::fromJson<InsightEvidenceValue>(Json::parse(
+    const auto nulls = insightJson::fromJson<InsightEvidenceValue>(Json::parse(
         R"({"key":"k","label":"L","numericValue":null,"textValue":null,"unit":"count","privacy":"aggregate"})"));
     ASSERT_TRUE(nulls);
     EXPECT_FALSE(nulls->numericValue);
@@ -166,54 +166,54 @@ TEST(LocalInsightJson, optionalMembersMayBeMissingOrNullButNotMistyped)
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(insightjson::fromJson<InsightEvidenceValue>(Json::parse(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightEvidenceValue>(Json::parse(text)));
     }
-    EXPECT_FALSE(insightjson::fromJson<InsightMinimumDataRule>(Json::parse(
+    EXPECT_FALSE(insightJson::fromJson<InsightMinimumDataRule>(Json::parse(
         R"({"explanation":"e","requiredSampleSize":2.5,"actualSampleSize":1,"requiredActiveDays":1,"actualActiveDays":1})")));
-    EXPECT_FALSE(insightjson::fromJson<LocalInsightPeriod>(
+    EXPECT_FALSE(insightJson::fromJson<LocalInsightPeriod>(
         Json::parse(R"({"start":"2024-05-06T00:00:00.5Z","end":"2024-05-13T00:00:00Z"})")));
     EXPECT_FALSE(
-        insightjson::fromJson<LocalInsightPeriod>(Json::parse(R"({"start":736646400,"end":737251200})")));
+        insightJson::fromJson<LocalInsightPeriod>(Json::parse(R"({"start":736646400,"end":737251200})")));
 }
 
 TEST(LocalInsightJson, unknownRawStringsDoNotDecode)
 {
-    using insightjson::Json;
+    using insightJson::Json;
     const char* texts[] = {"focustrend", "FocusTrend", " focusTrend", "", "weeklyTrend"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(insightjson::fromJson<LocalInsightKind>(Json(text)));
-        EXPECT_FALSE(insightjson::fromJson<InsightEvidenceUnit>(Json(text)));
-        EXPECT_FALSE(insightjson::fromJson<InsightEvidencePrivacy>(Json(text)));
-        EXPECT_FALSE(insightjson::fromJson<InsightEvidenceQuality>(Json(text)));
-        EXPECT_FALSE(insightjson::fromJson<InsightPrivacyClassification>(Json(text)));
-        EXPECT_FALSE(insightjson::fromJson<InsightLanguageDirection>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<LocalInsightKind>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightEvidenceUnit>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightEvidencePrivacy>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightEvidenceQuality>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightPrivacyClassification>(Json(text)));
+        EXPECT_FALSE(insightJson::fromJson<InsightLanguageDirection>(Json(text)));
     }
-    EXPECT_FALSE(insightjson::fromJson<LocalInsightKind>(Json(0)));
-    EXPECT_EQ(insightjson::fromJson<InsightEvidenceQuality>(Json("strong")), InsightEvidenceQuality::strong);
-    EXPECT_EQ(insightjson::fromJson<InsightPrivacyClassification>(Json("containsLocalLabel")),
+    EXPECT_FALSE(insightJson::fromJson<LocalInsightKind>(Json(0)));
+    EXPECT_EQ(insightJson::fromJson<InsightEvidenceQuality>(Json("strong")), InsightEvidenceQuality::strong);
+    EXPECT_EQ(insightJson::fromJson<InsightPrivacyClassification>(Json("containsLocalLabel")),
         InsightPrivacyClassification::containsLocalLabel);
     EXPECT_EQ(
-        insightjson::fromJson<InsightLanguageDirection>(Json("similar")), InsightLanguageDirection::similar);
+        insightJson::fromJson<InsightLanguageDirection>(Json("similar")), InsightLanguageDirection::similar);
 }
 
 TEST(LocalInsightJson, datesAreWholeSecondsWithinFourDigitYears)
 {
     EXPECT_EQ(
-        insightjson::dateText(Date::fromUnixSeconds(1714999496.999)), QStringLiteral("2024-05-06T12:44:56Z"));
-    EXPECT_EQ(insightjson::dateText(Date::fromUnixSeconds(-0.5)), QStringLiteral("1969-12-31T23:59:59Z"));
+        insightJson::dateText(Date::fromUnixSeconds(1714999496.999)), QStringLiteral("2024-05-06T12:44:56Z"));
+    EXPECT_EQ(insightJson::dateText(Date::fromUnixSeconds(-0.5)), QStringLiteral("1969-12-31T23:59:59Z"));
     EXPECT_EQ(
-        insightjson::dateText(Date::fromUnixSeconds(253402300799.0)), QStringLiteral("9999-12-31T23:59:59Z"));
-    EXPECT_FALSE(insightjson::dateText(Date::fromUnixSeconds(253402300800.0)));
-    EXPECT_FALSE(insightjson::dateText(Date::fromUnixSeconds(-62135596801.0)));
-    EXPECT_FALSE(insightjson::dateText(Date(kNaN)));
-    EXPECT_FALSE(insightjson::dateText(Date(std::numeric_limits<double>::infinity())));
+        insightJson::dateText(Date::fromUnixSeconds(253402300799.0)), QStringLiteral("9999-12-31T23:59:59Z"));
+    EXPECT_FALSE(insightJson::dateText(Date::fromUnixSeconds(253402300800.0)));
+    EXPECT_FALSE(insightJson::dateText(Date::fromUnixSeconds(-62135596801.0)));
+    EXPECT_FALSE(insightJson::dateText(Date(kNaN)));
+    EXPECT_FALSE(insightJson::dateText(Date(std::numeric_limits<double>::infinity())));
 
-    EXPECT_EQ(insightjson::dateFromText(QStringLiteral("2024-05-06T14:44:56+02:00")),
+    EXPECT_EQ(insightJson::dateFromText(QStringLiteral("2024-05-06T14:44:56+02:00")),
         Date::fromUnixSeconds(1714999496.0));
-    EXPECT_FALSE(insightjson::dateFromText(QStringLiteral("2024-05-06T12:44:56.000Z")));
-    EXPECT_FALSE(insightjson::dateFromText(QStringLiteral("2024-05-06 12:44:56Z")));
-    EXPECT_FALSE(insightjson::dateFromText(QStringLiteral("2024-05-06T12:44:56")));
+    EXPECT_FALSE(insightJson::dateFromText(QStringLiteral("2024-05-06T12:44:56.000Z")));
+    EXPECT_FALSE(insightJson::dateFromText(QStringLiteral("2024-05-06 12:44:56Z")));
+    EXPECT_FALSE(insightJson::dateFromText(QStringLiteral("2024-05-06T12:44:56")));
 }
 
 } // namespace

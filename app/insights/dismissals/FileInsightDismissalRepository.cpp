@@ -21,7 +21,7 @@
 
 namespace {
 
-using insightjson::Json;
+using insightJson::Json;
 using Error = InsightDismissalPersistenceError;
 
 QString errnoText(int error)
@@ -45,9 +45,9 @@ using Decoded = std::variant<std::vector<InsightDismissalRecord>, UnsupportedVer
 
 std::optional<InsightDismissalRecord> decodeRecord(const Json& json)
 {
-    const Json* keyJson = insightjson::member(json, "key");
-    const auto key = keyJson ? insightjson::fromJson<InsightDismissalKey>(*keyJson) : std::nullopt;
-    const auto dismissedAt = insightjson::dateValue(insightjson::member(json, "dismissedAt"));
+    const Json* keyJson = insightJson::member(json, "key");
+    const auto key = keyJson ? insightJson::fromJson<InsightDismissalKey>(*keyJson) : std::nullopt;
+    const auto dismissedAt = insightJson::dateValue(insightJson::member(json, "dismissedAt"));
     if (!key || !dismissedAt)
         return std::nullopt;
     return InsightDismissalRecord {*key, *dismissedAt};
@@ -60,13 +60,13 @@ Decoded decode(const QByteArray& bytes)
     if (root.is_discarded())
         return Undecodable {};
     // The version decides before anything else is looked at.
-    const auto version = insightjson::integerValue(insightjson::member(root, "formatVersion"));
+    const auto version = insightJson::integerValue(insightJson::member(root, "formatVersion"));
     if (!version)
         return Undecodable {};
     if (*version != FileInsightDismissalRepository::currentFormatVersion)
         return UnsupportedVersion {*version};
 
-    const Json* records = insightjson::member(root, "records");
+    const Json* records = insightJson::member(root, "records");
     if (!records || !records->is_array())
         return Undecodable {};
     std::vector<InsightDismissalRecord> decoded;
@@ -89,7 +89,7 @@ QByteArray encode(const std::vector<InsightDismissalRecord>& records)
     list.get_ref<nlohmann::json::array_t&>().reserve(records.size());
     for (const InsightDismissalRecord& record : records) {
         list.push_back(
-            {{"dismissedAt", insightjson::dateText(record.dismissedAt).value_or(QString()).toStdString()},
+            {{"dismissedAt", insightJson::dateText(record.dismissedAt).value_or(QString()).toStdString()},
                 {"key",
                     {{"evidenceRevision", record.key.evidenceRevision.toStdString()},
                         {"insightID", record.key.insightID.toStdString()}}}});
@@ -252,13 +252,13 @@ bool FileInsightDismissalRepository::isValidRecord(const InsightDismissalRecord&
         || !std::all_of(revision.begin(), revision.end(), isHexDigit))
         return false;
 
-    return insightjson::dateText(record.dismissedAt).has_value();
+    return insightJson::dateText(record.dismissedAt).has_value();
 }
 
 QString FileInsightDismissalRepository::quarantineName(Date now) const
 {
     // A clock that cannot be written as a date still gets a unique name.
-    const QString time = insightjson::dateText(now).value_or(QStringLiteral("0000-00-00T00:00:00Z"));
+    const QString time = insightJson::dateText(now).value_or(QStringLiteral("0000-00-00T00:00:00Z"));
     return QFileInfo(m_fileURL).completeBaseName() + QStringLiteral(".corrupt-")
         + QString(time).replace(u':', u'-') + u'-' + uuid::createText() + QStringLiteral(".json");
 }

@@ -239,7 +239,7 @@ std::optional<LocalInsightFact> strongestStudyDayInsight(const WeeklyAnalytics& 
     if (!best || !(duration::sanitizedDuration(best->metrics.focusedDuration) > 0.0))
         return std::nullopt;
 
-    const QString weekday = safeLocalLabel(DateStyle::weekdayName(calendar.localDate(best->date), locale))
+    const QString weekday = safeLocalLabel(dateStyle::weekdayName(calendar.localDate(best->date), locale))
                                 .value_or(privateLabel);
     Draft draft {LocalInsightKind::strongestStudyDay, weekPeriod(current), samples, days, 3, 2,
         "At least three completed sessions across two active days.",

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace insightjson {
+namespace insightJson {
 
 namespace {
 
@@ -229,4 +229,4 @@ template<> std::optional<InsightDismissalKey> fromJson<InsightDismissalKey>(cons
     return InsightDismissalKey {*insightID, *evidenceRevision};
 }
 
-} // namespace insightjson
+} // namespace insightJson

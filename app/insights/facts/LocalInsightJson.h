@@ -18,7 +18,7 @@
 // in declaration order; a writer that wants sorted keys sorts when it dumps.
 // Reading never throws: a missing or mistyped member, or an enumeration text
 // that names no case, gives nothing.
-namespace insightjson {
+namespace insightJson {
 
 using Json = nlohmann::ordered_json;
 
@@ -64,4 +64,4 @@ std::optional<QString> stringValue(const Json* value);
 std::optional<std::int64_t> integerValue(const Json* value);
 std::optional<Date> dateValue(const Json* value);
 
-} // namespace insightjson
+} // namespace insightJson

@@ -7,6 +7,6 @@ QString LocalInsightPeriod::displayLabel(const AnalyticsCalendar& calendar, cons
 {
     const QDate first = calendar.localDate(start);
     const QDate last = calendar.localDate(end.addingSeconds(-1.0));
-    return DateStyle::abbreviatedDate(first, locale) + QStringLiteral(" \u2013 ")
-        + DateStyle::abbreviatedDate(last, locale);
+    return dateStyle::abbreviatedDate(first, locale) + QStringLiteral(" \u2013 ")
+        + dateStyle::abbreviatedDate(last, locale);
 }
