@@ -16,7 +16,7 @@ using Kind = LocalInsightKind;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 
 // A week of analytics as the weekly calculation would give it; the numbers
@@ -287,7 +287,7 @@ const MinimumCase minimumCases[] = {
     {"average of no timer time", Kind::averageSessionLength,
         [](Weeks& w) { w.current.metrics.timerDuration = 0; }, {}},
     {"average of a broken total", Kind::averageSessionLength,
-        [](Weeks& w) { w.current.metrics.timerDuration = kNaN; }, {}},
+        [](Weeks& w) { w.current.metrics.timerDuration = notANumber; }, {}},
 
     {"strongest day at its minimum", Kind::strongestStudyDay,
         [](Weeks& w) {
@@ -356,7 +356,7 @@ const MinimumCase minimumCases[] = {
     {"distraction under a minute", Kind::commonDistraction,
         [](Weeks& w) { w.current.distractions.front().duration = 59.9; }, {}},
     {"distraction of a broken duration", Kind::commonDistraction,
-        [](Weeks& w) { w.current.distractions.front().duration = kNaN; }, {}},
+        [](Weeks& w) { w.current.distractions.front().duration = notANumber; }, {}},
     {"no distraction", Kind::commonDistraction, [](Weeks& w) { w.current.distractions.clear(); }, {}},
     {"distraction without an active day", Kind::commonDistraction,
         [](Weeks& w) { w.current.activeStudyDays = 0; }, {}},

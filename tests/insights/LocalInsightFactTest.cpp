@@ -10,7 +10,7 @@ using namespace insightstest;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 InsightEvidenceValue valueOf(
     InsightEvidenceUnit unit, std::optional<double> number, std::optional<QString> text = std::nullopt)
@@ -51,7 +51,7 @@ TEST(InsightEvidenceValue, displayValueByUnit)
         {"missing seconds", U::seconds, std::nullopt, {}, QStringLiteral("0s")},
         {"text", U::text, std::nullopt, QStringLiteral("Maths"), QStringLiteral("Maths")},
         {"missing text", U::text, std::nullopt, std::nullopt, QStringLiteral("\u2014")},
-        {"a number that cannot be given", U::percent, kNaN, {}, QStringLiteral("\u2014")},
+        {"a number that cannot be given", U::percent, notANumber, {}, QStringLiteral("\u2014")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST(LocalInsightJson, datesAreWholeSecondsWithinFourDigitYears)
         insightJson::dateText(Date::fromUnixSeconds(253402300799.0)), QStringLiteral("9999-12-31T23:59:59Z"));
     EXPECT_FALSE(insightJson::dateText(Date::fromUnixSeconds(253402300800.0)));
     EXPECT_FALSE(insightJson::dateText(Date::fromUnixSeconds(-62135596801.0)));
-    EXPECT_FALSE(insightJson::dateText(Date(kNaN)));
+    EXPECT_FALSE(insightJson::dateText(Date(notANumber)));
     EXPECT_FALSE(insightJson::dateText(Date(std::numeric_limits<double>::infinity())));
 
     EXPECT_EQ(insightJson::dateFromText(QStringLiteral("2024-05-06T14:44:56+02:00")),
