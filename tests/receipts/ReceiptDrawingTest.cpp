@@ -246,6 +246,22 @@ TEST(ReceiptCanvasPainter, LongTitleStopsAtThreeLinesWithAnEllipsis)
     EXPECT_EQ(geometry.items.back().frame.bottom() + 26, geometry.height);
 }
 
+TEST(ReceiptFonts, HalfPointSizesAreDrawnOversampled)
+{
+    EXPECT_EQ(ReceiptFonts::oversampling(ReceiptTextStyle::privacyLine), 2);
+    EXPECT_EQ(ReceiptFonts::oversampling(ReceiptTextStyle::note), 1);
+    const QFont privacy = ReceiptFonts::font(ReceiptTextStyle::privacyLine);
+    const QFont note = ReceiptFonts::font(ReceiptTextStyle::note); // 8 pt
+    EXPECT_EQ(privacy.pixelSize(), 15);
+    const QString text = QStringLiteral("NO PAGE CONTENTS");
+    const double halfWidth
+        = QFontMetricsF(privacy, ReceiptFonts::measuringDevice()).horizontalAdvance(text) / 2;
+    QFont eight = note;
+    eight.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const double eightWidth = QFontMetricsF(eight, ReceiptFonts::measuringDevice()).horizontalAdvance(text);
+    EXPECT_NEAR(halfWidth, eightWidth * 7.5 / 8, eightWidth * 0.01);
+}
+
 TEST(ReceiptCanvasPainter, RowLabelsKeepEightSixEightFromTheirValues)
 {
     ReceiptContent content = fx::daily(1);

@@ -21,6 +21,7 @@ struct Measured
     double firstAscent = 0.0;
 };
 
+// In the font's own (possibly oversampled) units.
 double trimmedAdvance(const QFontMetricsF& metrics, const QString& line)
 {
     QString trimmed = line;
@@ -29,12 +30,23 @@ double trimmedAdvance(const QFontMetricsF& metrics, const QString& line)
     return metrics.horizontalAdvance(trimmed);
 }
 
-// Breaks `text` into lines of at most `width` points; past `lineLimit` lines
-// the last one ends in an ellipsis.
-Measured measureText(
-    const QString& text, const QFont& font, double width, int lineLimit, ReceiptTextAlignment align)
+// The width of a one-line text in points.
+double advance(const QString& text, ReceiptTextStyle style)
+{
+    const QFontMetricsF metrics(ReceiptFonts::font(style), ReceiptFonts::measuringDevice());
+    return trimmedAdvance(metrics, text) / ReceiptFonts::oversampling(style);
+}
+
+// Breaks `text` into lines of at most `widthInPoints`; past `lineLimit` lines
+// the last one ends in an ellipsis. Measures in the style's oversampled font
+// and gives points.
+Measured measureText(const QString& text, ReceiptTextStyle style, double widthInPoints, int lineLimit,
+    ReceiptTextAlignment align)
 {
     Measured out;
+    const QFont font = ReceiptFonts::font(style);
+    const double factor = ReceiptFonts::oversampling(style);
+    const double width = widthInPoints * factor;
     const QFontMetricsF metrics(font, ReceiptFonts::measuringDevice());
     QTextLayout layout(text, font, ReceiptFonts::measuringDevice());
     QTextOption option;
@@ -78,10 +90,10 @@ Measured measureText(
         double x = 0.0;
         if (align == ReceiptTextAlignment::center)
             x = std::max(0.0, (width - trimmedAdvance(metrics, texts[i])) / 2.0);
-        out.lines.push_back({texts[i], QPointF(x, lines[i].top + lines[i].ascent)});
+        out.lines.push_back({texts[i], QPointF(x, lines[i].top + lines[i].ascent) / factor});
     }
-    out.height = lines.back().top + lines.back().height;
-    out.firstAscent = lines.front().ascent;
+    out.height = (lines.back().top + lines.back().height) / factor;
+    out.firstAscent = lines.front().ascent / factor;
     return out;
 }
 
@@ -89,6 +101,7 @@ ReceiptPlacedText placed(const ReceiptCanvasText& text, const Measured& measured
 {
     ReceiptPlacedText out;
     out.font = ReceiptFonts::font(text.style);
+    out.oversampling = ReceiptFonts::oversampling(text.style);
     out.color = text.color;
     for (const auto& line : measured.lines)
         out.lines.push_back({line.text, line.baseline + origin});
@@ -109,21 +122,20 @@ ReceiptPlacedItem placeItem(const ReceiptCanvasItem& item, double top)
     switch (item.kind) {
     case ReceiptCanvasItem::Kind::text: {
         const auto spec = receiptTextStyle(item.text.style);
-        const Measured m = measureText(
-            item.text.text, ReceiptFonts::font(item.text.style), width, spec.lineLimit, item.text.alignment);
+        const Measured m
+            = measureText(item.text.text, item.text.style, width, spec.lineLimit, item.text.alignment);
         out.texts.push_back(placed(item.text, m, QPointF(x0, top)));
         height = m.height;
         break;
     }
     case ReceiptCanvasItem::Kind::row: {
-        const QFont valueFont = ReceiptFonts::font(item.value.style);
-        const QFontMetricsF valueMetrics(valueFont, ReceiptFonts::measuringDevice());
-        const double valueWidth = trimmedAdvance(valueMetrics, item.value.text);
+        const double valueWidth = advance(item.value.text, item.value.style);
         const double labelWidth = std::max(1.0, width - valueWidth - Layout::rowGap);
         const auto labelSpec = receiptTextStyle(item.text.style);
-        const Measured label = measureText(item.text.text, ReceiptFonts::font(item.text.style), labelWidth,
-            labelSpec.lineLimit, ReceiptTextAlignment::leading);
-        const Measured value = measureText(item.value.text, valueFont, 1e6, 1, ReceiptTextAlignment::leading);
+        const Measured label = measureText(
+            item.text.text, item.text.style, labelWidth, labelSpec.lineLimit, ReceiptTextAlignment::leading);
+        const Measured value
+            = measureText(item.value.text, item.value.style, 1e6, 1, ReceiptTextAlignment::leading);
         // Label and value share their first baseline.
         const double baseline = std::max(label.firstAscent, value.firstAscent);
         const double labelTop = baseline - label.firstAscent;
@@ -215,10 +227,14 @@ void paint(QPainter& painter, const ReceiptCanvasGeometry& geometry)
             continue;
         }
         for (const auto& text : item.texts) {
+            painter.save();
+            const double factor = text.oversampling;
+            painter.scale(1.0 / factor, 1.0 / factor);
             painter.setFont(text.font);
             painter.setPen(palette.color(text.color));
             for (const auto& line : text.lines)
-                painter.drawText(line.baseline, line.text);
+                painter.drawText(line.baseline * factor, line.text);
+            painter.restore();
         }
     }
 

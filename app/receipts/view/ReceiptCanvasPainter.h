@@ -20,7 +20,8 @@ struct ReceiptTextLine
 
 struct ReceiptPlacedText
 {
-    QFont font;
+    QFont font; // drawn scaled down by `oversampling` (see ReceiptFonts)
+    int oversampling = 1;
     ReceiptColorRole color = ReceiptColorRole::ink;
     std::vector<ReceiptTextLine> lines;
 };

@@ -3,6 +3,7 @@
 #include "app/design/tokens/VTFont.h"
 
 #include <QImage>
+#include <cmath>
 
 namespace ReceiptFonts {
 
@@ -37,12 +38,23 @@ QFont prepared(QFont font, double tracking)
 
 } // namespace
 
+int oversampling(ReceiptTextStyle style)
+{
+    const double size = receiptTextStyle(style).size;
+    for (const int factor : {1, 2, 4}) {
+        if (size * factor == std::floor(size * factor))
+            return factor;
+    }
+    return 4;
+}
+
 QFont font(ReceiptTextStyle style)
 {
     const ReceiptTextStyleSpec spec = receiptTextStyle(style);
-    return prepared(
-        VTFont::system(spec.size, kitWeight(spec.weight), VTFont::Design::monospaced, spec.tabularDigits),
-        spec.tracking);
+    const int factor = oversampling(style);
+    return prepared(VTFont::system(std::round(spec.size * factor), kitWeight(spec.weight),
+                        VTFont::Design::monospaced, spec.tabularDigits),
+        spec.tracking * factor);
 }
 
 QFont ruleFont()
