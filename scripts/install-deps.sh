@@ -21,6 +21,8 @@ packages=(
   fonts-dejavu-core
   # symbolic icons that the design kit draws its symbols from
   adwaita-icon-theme
+  # pdfinfo and pdftoppm, which read back the receipt PDFs in the tests
+  poppler-utils
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
 )
