@@ -551,12 +551,14 @@ QStringList schemaStatements()
 bool ModelContextPrivate::fail(const QSqlQuery& query)
 {
     lastError = sqlError(query.lastError());
+    lastErrorCode = query.lastError().nativeErrorCode().toInt();
     return false;
 }
 
 bool ModelContextPrivate::fail(const QSqlDatabase& database)
 {
     lastError = sqlError(database.lastError());
+    lastErrorCode = database.lastError().nativeErrorCode().toInt();
     return false;
 }
 
@@ -976,10 +978,12 @@ bool ModelContext::save()
 
     if (!attempt()) {
         const QString error = d->lastError;
+        const int code = d->lastErrorCode;
         d->db.rollback();
         for (auto* m : assigned)
             m->m_rowId = 0;
         d->lastError = error;
+        d->lastErrorCode = code;
         return false;
     }
 
@@ -1041,6 +1045,7 @@ bool ModelContext::save()
     d->deletedSessionRows.clear();
     d->touchedParents.clear();
     d->lastError.clear();
+    d->lastErrorCode = 0;
     emit didSave();
     return true;
 }
@@ -1148,6 +1153,15 @@ QString ModelContext::filePath() const
 const QString& ModelContext::lastErrorDescription() const
 {
     return d->lastError;
+}
+
+bool ModelContext::lastErrorRejectsChanges() const
+{
+    // The primary result code: a constraint (UNIQUE, NOT NULL, FOREIGN KEY,
+    // CHECK, a trigger's RAISE), a value of the wrong type or one too big.
+    constexpr int tooBig = 18, constraint = 19, mismatch = 20;
+    const int primary = d->lastErrorCode & 0xff;
+    return primary == tooBig || primary == constraint || primary == mismatch;
 }
 
 std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QString* errorDescription)

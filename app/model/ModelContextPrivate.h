@@ -71,6 +71,8 @@ struct ModelContextPrivate
     QString connectionName;
     QSqlDatabase db;
     QString lastError;
+    // SQLite's result code of the last failure (0 when it gave none).
+    int lastErrorCode = 0;
     std::array<TypeState, recordTypeCount> types;
     // Sessions whose list of children changed since the last save; a
     // rollback makes them load their children afresh.
