@@ -80,6 +80,13 @@ std::optional<SessionCheckpointStoreFailure> FileSessionCheckpointStore::save(
         return SessionCheckpointStoreFailure {SessionCheckpointStoreError::oversized};
     safefile::AtomicWriteOptions options;
     options.mode = 0600;
+    // Atomic, not synced: the file is replaced at most every 20 seconds plus
+    // at segment boundaries, and the store it describes is itself durable
+    // against a crash of the app but not against a power cut (WAL with
+    // synchronous=NORMAL), so a flush here would buy nothing recovery can use.
+    // A crash of the app never loses the rename.
+    options.flush = false;
+    options.syncFolder = false;
     const auto written = safefile::writeAtomically(m_root, fileName, bytes, options);
     if (!written.ok())
         return SessionCheckpointStoreFailure {std::nullopt, written.error};
