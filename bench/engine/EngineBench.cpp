@@ -34,7 +34,8 @@ void fail(const char* what, const ModelContext& context)
     std::exit(1);
 }
 
-std::shared_ptr<StudySession> insertSession(ModelContext& context, Date start, int segments, const QString& status)
+std::shared_ptr<StudySession> insertSession(
+    ModelContext& context, Date start, int segments, const QString& status)
 {
     StudySession::Fields f;
     f.id = QUuid::createUuid();
@@ -62,7 +63,8 @@ std::shared_ptr<StudySession> insertSession(ModelContext& context, Date start, i
         g.endDate = start.addingSeconds((k + 1) * 10.0);
         g.duration = 10.0;
         g.applicationName = k % 3 ? QStringLiteral("Google Chrome") : QStringLiteral("Pages");
-        g.bundleIdentifier = k % 3 ? QStringLiteral("com.google.Chrome") : QStringLiteral("com.apple.iWork.Pages");
+        g.bundleIdentifier
+            = k % 3 ? QStringLiteral("com.google.Chrome") : QStringLiteral("com.apple.iWork.Pages");
         g.classificationRawValue = QStringLiteral("focused");
         g.activitySourceRawValue = k % 3 ? QStringLiteral("website") : QStringLiteral("application");
         if (k % 3)
@@ -157,11 +159,16 @@ void BM_PersistDueRunningSession(benchmark::State& state)
         if (!manager->persist(CheckpointWriteMode::due))
             state.SkipWithError("the save failed");
     }
-    if (checkpointDue != (SessionManagerTestAccess::checkpoint(*manager).recoveredCheckpoint->confirmedDuration
-                             == session->timerDuration()))
+    if (checkpointDue
+        != (SessionManagerTestAccess::checkpoint(*manager).recoveredCheckpoint->confirmedDuration
+            == session->timerDuration()))
         state.SkipWithError("the checkpoint was not written as expected");
 }
-BENCHMARK(BM_PersistDueRunningSession)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PersistDueRunningSession)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 
 // The large history, built once per run.
 QString* historyPath = nullptr;
@@ -179,7 +186,8 @@ void buildHistory()
         std::exit(1);
     }
     for (int i = 0; i < sessions; ++i) {
-        insertSession(*context, Date(firstStart + i * day / 2), segmentsPerSession, QStringLiteral("completed"));
+        insertSession(
+            *context, Date(firstStart + i * day / 2), segmentsPerSession, QStringLiteral("completed"));
         if (i % 100 == 99 && !context->save())
             fail("saving the history", *context);
     }
@@ -236,7 +244,10 @@ void BM_ConstructWithTheTotalsRefresh(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ConstructWithTheTotalsRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_ConstructWithTheTotalsRefresh)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
