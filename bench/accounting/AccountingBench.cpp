@@ -1,6 +1,6 @@
 // The accounting's hot paths: a long session's timeline and metrics, the
 // one-second tick of a running session, and recomputing the stored totals of
-// a whole store.
+// the whole reference store (bench/support/ReferenceStore.h).
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/SessionSnapshot.h"
 #include "app/accounting/TrackingCalculationService.h"
@@ -8,19 +8,17 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/ReferenceStore.h"
 #include "common/values/Uuid.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <random>
 
 namespace {
 
-// A session shaped like real use: consecutive application stretches, every
-// fifth one with a website inside it, every tenth one inactive (some asleep),
-// and confirmed labels over part of the inactive time.
+// One session's activity as the calculation sees it, shaped by the
+// benchmarks' generator (bench/support/ActivityGenerator.h).
 struct GeneratedSession
 {
     std::vector<ReceiptActivitySample> samples;
@@ -28,57 +26,20 @@ struct GeneratedSession
     double span = 0.0;
 };
 
-GeneratedSession generate(int segments, int labels, double averageLength, bool shuffled, unsigned seed = 42)
+GeneratedSession generate(int segments, int labels, double averageLength, bool shuffled)
 {
+    const auto activity
+        = qmbench::generateActivity(qmbench::ActivityShape {segments, labels, averageLength, shuffled});
     GeneratedSession g;
-    std::mt19937 random(seed);
-    std::exponential_distribution<double> lengthOf(1.0 / averageLength);
-    const ActivityClassification classes[] = {ActivityClassification::focused,
-        ActivityClassification::focused, ActivityClassification::distracting, ActivityClassification::neutral,
-        ActivityClassification::unclassified};
-    std::vector<std::pair<double, double>> inactive;
-    double t = 0.0;
-    for (int i = 0; i < segments; ++i) {
-        const double length = 0.5 + lengthOf(random);
-        ReceiptActivitySample s;
-        s.startDate = Date(t);
-        s.endDate = Date(t + length);
-        s.duration = length;
-        s.classification = classes[i % 5];
-        s.isInactive = i % 10 == 9;
-        s.source
-            = s.isInactive && i % 30 == 29 ? ActivitySourceType::system : ActivitySourceType::application;
-        if (i % 5 == 4 && !s.isInactive && length > 2.0) {
-            // A website inside the application stretch (overlap).
-            ReceiptActivitySample w = s;
-            w.startDate = Date(t + length * 0.25);
-            w.endDate = Date(t + length * 0.75);
-            w.duration = length * 0.5;
-            w.source = ActivitySourceType::website;
-            w.classification = ActivityClassification::distracting;
-            w.stableIdentifier = uuid::createText();
-            g.samples.push_back(w);
-            ++i;
-        }
-        s.stableIdentifier = uuid::createText();
-        if (s.isInactive)
-            inactive.emplace_back(t, t + length);
-        g.samples.push_back(std::move(s));
-        t += length;
+    g.span = activity.span;
+    for (const auto& s : activity.segments) {
+        g.samples.push_back(ReceiptActivitySample {Date(s.start), Date(s.end), s.duration, s.classification,
+            s.isInactive, s.source, uuid::toText(s.id)});
     }
-    g.span = t;
-    for (int k = 0; k < labels && !inactive.empty(); ++k) {
-        const auto& [from, to] = inactive[(static_cast<std::size_t>(k) * inactive.size()) / labels];
-        g.labels.push_back(ConfirmedStudyInterval {QUuid::createUuid(), Date(from + (to - from) * 0.1),
-            Date(to + 1.0), k % 2 ? ConfirmedStudyState::passiveStudy : ConfirmedStudyState::confirmedBreak,
-            ConfirmedStudyStateSource::returnPrompt});
+    for (const auto& l : activity.labels) {
+        g.labels.push_back(ConfirmedStudyInterval {
+            l.id, Date(l.start), Date(l.end), l.state, ConfirmedStudyStateSource::returnPrompt});
     }
-    // Labels arrive in store order, not start order. A session recorded by
-    // the engine lists its segments in time order; a merged or restored one
-    // may not, which costs the sort more.
-    std::shuffle(g.labels.begin(), g.labels.end(), random);
-    if (shuffled)
-        std::shuffle(g.samples.begin(), g.samples.end(), random);
     return g;
 }
 
@@ -177,62 +138,23 @@ void BM_TickRecalculateTotals_Stored3k(benchmark::State& state)
 }
 BENCHMARK(BM_TickRecalculateTotals_Stored3k)->Unit(benchmark::kMicrosecond);
 
-// A store of 5,000 sessions with 1,000,000 segments, written once per run
-// and shared by the whole-store benchmarks.
-struct WholeStore
+// The whole-store benchmarks save, so each works on its own copy of the
+// reference store (bench/support/ReferenceStore.h).
+struct StoreCopy
 {
+    StoreCopy()
+        : path(qmbench::ReferenceStore::shared().copyInto(dir.path()))
+    {
+        if (path.isEmpty())
+            qmbench::fail("cannot copy the reference store into", dir.path());
+    }
+
     QTemporaryDir dir;
     QString path;
-    std::size_t segments = 0;
 };
 
-const WholeStore* wholeStore()
-{
-    static const std::unique_ptr<WholeStore> store = []() -> std::unique_ptr<WholeStore> {
-        auto s = std::make_unique<WholeStore>();
-        s->path = s->dir.filePath(QStringLiteral("bench.store"));
-        auto context = ModelContext::open(s->path);
-        if (!context)
-            return nullptr;
-        for (int n = 0; n < 5000; ++n) {
-            const auto g = generate(200, 4, 15.0, false, static_cast<unsigned>(n));
-            auto session = std::make_shared<StudySession>();
-            session->setId(QUuid::createUuid());
-            session->setSubject(QStringLiteral("Session %1").arg(n));
-            session->setStartDate(Date(n * 10000.0));
-            session->setEndDate(Date(n * 10000.0 + g.span));
-            session->setStatus(StudySessionStatus::completed);
-            session->setTimerDuration(g.span);
-            session->setCalculationVersionStorage(3);
-            session = context->insert(session);
-            for (const auto& sample : g.samples) {
-                auto segment = std::make_shared<ActivitySegment>();
-                segment->setId(QUuid::createUuid());
-                segment->setStartDate(sample.startDate.addingSeconds(n * 10000.0));
-                segment->setEndDate(sample.endDate.addingSeconds(n * 10000.0));
-                segment->setDuration(sample.duration);
-                segment->setClassification(sample.classification);
-                segment->setIsInactive(sample.isInactive);
-                segment->setActivitySource(sample.source);
-                segment->setSession(session);
-            }
-            s->segments += g.samples.size();
-            if (n % 500 == 499 && !context->save())
-                return nullptr;
-        }
-        if (!context->save())
-            return nullptr;
-        return s;
-    }();
-    return store.get();
-}
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point from)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
+using qmbench::Clock;
+using qmbench::millisecondsSince;
 
 // Recomputing the stored totals of the whole store as the engine does it:
 // open, recalculate every session (reading all segments in one pass), save.
@@ -240,14 +162,10 @@ double millisecondsSince(Clock::time_point from)
 // the save apart.
 void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
 {
-    const auto* store = wholeStore();
-    if (!store) {
-        state.SkipWithError("store could not be written");
-        return;
-    }
+    const StoreCopy store;
     for (auto _ : state) {
         const auto recalculateStart = Clock::now();
-        auto context = ModelContext::open(store->path);
+        auto context = ModelContext::open(store.path);
         // Stale totals so that every save writes every session.
         auto sessions = context->fetchSessions();
         for (const auto& session : *sessions)
@@ -261,7 +179,7 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
         state.counters["recalculate_ms"] = recalculateMs;
         state.counters["save_ms"] = millisecondsSince(saveStart);
     }
-    state.counters["segments"] = static_cast<double>(store->segments);
+    state.counters["segments"] = referenceStore::segmentCount;
 }
 BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -271,14 +189,10 @@ BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)
 // the totals back.
 void BM_RecalculateEachSessionThroughRecords_5kSessions1M(benchmark::State& state)
 {
-    const auto* store = wholeStore();
-    if (!store) {
-        state.SkipWithError("store could not be written");
-        return;
-    }
+    const StoreCopy store;
     for (auto _ : state) {
         const auto loadStart = Clock::now();
-        auto context = ModelContext::open(store->path);
+        auto context = ModelContext::open(store.path);
         auto sessions = context->fetchSessions();
         std::size_t segments = 0;
         for (const auto& session : *sessions) {
@@ -294,25 +208,14 @@ void BM_RecalculateEachSessionThroughRecords_5kSessions1M(benchmark::State& stat
         }
         const double accountingMs = millisecondsSince(accountingStart);
         const auto saveStart = Clock::now();
-        if (!context->save() || segments != store->segments)
+        if (!context->save() || segments != referenceStore::segmentCount)
             state.SkipWithError("store could not be saved or lost segments");
         state.counters["load_ms"] = loadMs;
         state.counters["accounting_ms"] = accountingMs;
         state.counters["save_ms"] = millisecondsSince(saveStart);
     }
-    state.counters["segments"] = static_cast<double>(store->segments);
+    state.counters["segments"] = referenceStore::segmentCount;
 }
 BENCHMARK(BM_RecalculateEachSessionThroughRecords_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -103,5 +103,3 @@ void BM_ValidateDecodedEvent(benchmark::State& state)
 BENCHMARK(BM_ValidateDecodedEvent)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

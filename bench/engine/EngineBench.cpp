@@ -1,6 +1,6 @@
-// The session engine's save point and its construction, on stores of the
-// sizes the app meets: a running session of 3,000 segments (a long day), and
-// a history of 5,000 sessions with 1,000,000 segments.
+// The session engine's save point and its construction, at the sizes the
+// app meets: a running session of 3,000 segments (a long day), and the
+// reference store of 5,000 sessions with 1,000,000 segments.
 
 #include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/engine/SessionManager.h"
@@ -15,10 +15,11 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/ReferenceStore.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -26,12 +27,10 @@
 namespace {
 
 constexpr double firstStart = 700000000; // seconds since 2001
-constexpr double day = 86400;
 
 void fail(const char* what, const ModelContext& context)
 {
-    std::fprintf(stderr, "%s: %s\n", what, qPrintable(context.lastErrorDescription()));
-    std::exit(1);
+    qmbench::fail(what, context.lastErrorDescription());
 }
 
 std::shared_ptr<StudySession> insertSession(
@@ -81,14 +80,12 @@ struct Engine
     explicit Engine(const QString& storePath)
         : context(ModelContext::open(storePath))
         , monotonic(1000)
-        , wall(Date(firstStart + 3000 * day))
+        , wall(referenceStore::now())
         , preferences(defaults)
         , checkpoints(FileSessionCheckpointStore::defaultRootPath(), wall)
     {
-        if (!context) {
-            std::fprintf(stderr, "cannot open %s\n", qPrintable(storePath));
-            std::exit(1);
-        }
+        if (!context)
+            qmbench::fail("cannot open the store", storePath);
         frontmost.activate(QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"));
         defaults.setInteger(QString(derivedMetrics::revisionKey), derivedMetrics::currentRevision);
         preferences.setOnboardingCompletedVersion(1);
@@ -121,11 +118,23 @@ struct Engine
     FileSessionCheckpointStore checkpoints;
 };
 
-QTemporaryDir* dataHome = nullptr;
+// A temporary XDG data folder for the whole run: the checkpoint folder and
+// the private stores live in it.
+const QTemporaryDir& dataHome()
+{
+    static const QTemporaryDir* home = [] {
+        auto* dir = new QTemporaryDir;
+        if (!dir->isValid())
+            qmbench::fail("cannot make a temporary folder");
+        qputenv("XDG_DATA_HOME", dir->path().toUtf8());
+        return dir;
+    }();
+    return *home;
+}
 
 QString storePath(const char* name)
 {
-    return dataHome->filePath(QString::fromLatin1(name));
+    return dataHome().filePath(QString::fromLatin1(name));
 }
 
 // One save point of a running session: the tick has extended the open
@@ -170,29 +179,19 @@ BENCHMARK(BM_PersistDueRunningSession)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 
-// The large history, built once per run.
-QString* historyPath = nullptr;
-
-void buildHistory()
+// A private copy of the reference store, made once per run: construction
+// saves (the first launch stores the app's own rule and the PDF preferences).
+const QString& referenceCopy()
 {
-    constexpr int sessions = 5000;
-    constexpr int segmentsPerSession = 200; // 1,000,000 in all
-    historyPath = new QString(storePath("history.store"));
-    QElapsedTimer timer;
-    timer.start();
-    auto context = ModelContext::open(*historyPath);
-    if (!context) {
-        std::fprintf(stderr, "cannot open the history store\n");
-        std::exit(1);
-    }
-    for (int i = 0; i < sessions; ++i) {
-        insertSession(
-            *context, Date(firstStart + i * day / 2), segmentsPerSession, QStringLiteral("completed"));
-        if (i % 100 == 99 && !context->save())
-            fail("saving the history", *context);
-    }
-    std::fprintf(stderr, "history: %d sessions, %d segments written in %.1f s\n", sessions,
-        sessions * segmentsPerSession, timer.elapsed() / 1000.0);
+    static const QString path = [] {
+        const QString folder = storePath("reference");
+        QDir().mkpath(folder);
+        const QString copy = qmbench::ReferenceStore::shared().copyInto(folder);
+        if (copy.isEmpty())
+            qmbench::fail("cannot copy the reference store");
+        return copy;
+    }();
+    return path;
 }
 
 // What the app does before its first window: open the store and build the
@@ -201,11 +200,11 @@ void buildHistory()
 void BM_OpenStoreAndConstructSessionManager(benchmark::State& state)
 {
     { // the first launch stores the app's own rule and the PDF preferences
-        Engine first(*historyPath);
+        Engine first(referenceCopy());
         first.build();
     }
     for (auto _ : state) {
-        Engine engine(*historyPath);
+        Engine engine(referenceCopy());
         auto manager = engine.build();
         benchmark::DoNotOptimize(manager.get());
         state.PauseTiming();
@@ -217,7 +216,7 @@ BENCHMARK(BM_OpenStoreAndConstructSessionManager)->Unit(benchmark::kMillisecond)
 
 void BM_ConstructSessionManagerOnAnOpenStore(benchmark::State& state)
 {
-    Engine engine(*historyPath);
+    Engine engine(referenceCopy());
     engine.build();
     for (auto _ : state) {
         auto manager = engine.build();
@@ -233,7 +232,7 @@ BENCHMARK(BM_ConstructSessionManagerOnAnOpenStore)->Unit(benchmark::kMillisecond
 // session's totals once (a one-time migration, not every launch).
 void BM_ConstructWithTheTotalsRefresh(benchmark::State& state)
 {
-    Engine engine(*historyPath);
+    Engine engine(referenceCopy());
     for (auto _ : state) {
         engine.defaults.removeValue(QString(derivedMetrics::revisionKey));
         auto manager = engine.build();
@@ -250,18 +249,3 @@ BENCHMARK(BM_ConstructWithTheTotalsRefresh)
     ->MeasureProcessCPUTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QTemporaryDir home;
-    dataHome = &home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    buildHistory();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -38,7 +38,7 @@ struct Bridge
 
     std::unique_ptr<hosttest::HostProcess> start() const
     {
-        return std::make_unique<hosttest::HostProcess>(QStringLiteral(QM_HOST_PROGRAM),
+        return std::make_unique<hosttest::HostProcess>(hosttest::hostProgramPath(),
             QList<std::pair<QByteArray, std::optional<QByteArray>>> {
                 {"QUELLMARCH_BRIDGE_DIR", QFile::encodeName(root)}});
     }
@@ -118,5 +118,3 @@ void BM_ThousandActivityRequests(benchmark::State& state)
 BENCHMARK(BM_ThousandActivityRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

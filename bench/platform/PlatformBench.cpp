@@ -14,7 +14,6 @@
 #include "app/platform/time/SystemMonotonicTimeProvider.h"
 #include "app/platform/x11/X11Connection.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -192,12 +191,3 @@ void BM_ApplicationLookupWithVersion(benchmark::State& state)
 BENCHMARK(BM_ApplicationLookupWithVersion)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,20 +1,26 @@
 #include "app/accounting/SessionSnapshot.h"
 #include "app/engine/summary/PersonalBests.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/StudyCalendar.h"
 #include "app/preferences/defaults/FileUserDefaults.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/receipts/ReceiptBuilder.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/ReferenceStore.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
 constexpr double day = 86400.0;
 
 // A completed session of `segments` alternating focused and distracting
-// minutes, starting `start` seconds after the reference date.
+// minutes, starting `start` seconds after the reference date (for the daily
+// receipt, which needs no store).
 SessionSnapshot session(double start, int segments)
 {
     SessionSnapshot s;
@@ -37,19 +43,40 @@ SessionSnapshot session(double start, int segments)
     return s;
 }
 
-// Personal bests of the newest session against a stored history of N
-// sessions (three a day, 60 segments each).
+// The `count` sessions of the reference store that started last before its
+// "now", oldest first, as the accounting copies them.
+const std::vector<SessionSnapshot>& historyUpToNow(int count)
+{
+    static std::map<int, std::vector<SessionSnapshot>> cache;
+    auto& history = cache[count];
+    if (history.empty()) {
+        // Sessions are numbered in start order, three a day.
+        int last = 0;
+        while (last + 1 < referenceStore::sessionCount
+            && referenceStore::sessionStart(last + 1) < referenceStore::now())
+            ++last;
+        auto context = qmbench::ReferenceStore::shared().open();
+        const auto sessions
+            = context->fetchSessions(referenceStore::sessionStart(last + 1 - count), referenceStore::now());
+        if (!sessions || sessions->size() != static_cast<std::size_t>(count))
+            qmbench::fail("the reference store has too few sessions before its now");
+        for (const auto& session : *sessions)
+            history.push_back(SessionSnapshot::fromSession(*session));
+    }
+    return history;
+}
+
+// Personal bests of the newest session against the N sessions before the
+// reference store's "now" (three a day, about 200 segments each).
 void BM_PersonalBests(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    std::vector<SessionSnapshot> history;
-    for (int i = 0; i < count; ++i)
-        history.push_back(session(day * (i / 3) + 3600.0 * 3 * (i % 3), 60));
+    const auto& history = historyUpToNow(static_cast<int>(state.range(0)));
     const SessionSnapshot& newest = history.back();
-    const StudyCalendar calendar(QTimeZone("Europe/Berlin"));
-    const Date now(day * (count / 3 + 2));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PersonalBests::personalBests(newest, history, 120, now, calendar));
+    const StudyCalendar calendar(referenceStore::timeZone());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            PersonalBests::personalBests(newest, history, 120, referenceStore::now(), calendar));
+    }
 }
 BENCHMARK(BM_PersonalBests)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -104,5 +131,3 @@ void BM_FileDefaultsResetAll(benchmark::State& state)
 BENCHMARK(BM_FileDefaultsResetAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

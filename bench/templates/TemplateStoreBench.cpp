@@ -3,7 +3,6 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "common/values/Uuid.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -89,12 +88,3 @@ void BM_ShortcutsOfFullStore(benchmark::State& state)
 BENCHMARK(BM_ShortcutsOfFullStore)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,5 @@
 #include "tests/host/HostProcess.h"
 
-#include <QDir>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -211,7 +210,8 @@ QByteArray frame(const QByteArray& body)
 QString hostProgramPath()
 {
     const QString dir = qEnvironmentVariable("QM_TEST_BINARY_DIR");
-    return (dir.isEmpty() ? QDir::currentPath() : dir) + QStringLiteral("/bin/QuellmarchBrowserHost");
+    return dir.isEmpty() ? QStringLiteral(QM_HOST_PROGRAM)
+                         : dir + QStringLiteral("/bin/QuellmarchBrowserHost");
 }
 
 pid_t reapedProcessIdentifier()

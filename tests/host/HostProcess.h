@@ -53,7 +53,8 @@ private:
 QByteArray frame(const QByteArray& body);
 QByteArray lengthPrefix(quint32 length);
 
-// Path of the built host: $QM_TEST_BINARY_DIR/bin/QuellmarchBrowserHost.
+// Path of the host program: $QM_TEST_BINARY_DIR/bin/QuellmarchBrowserHost
+// (the test mains set it), else the one this build made.
 QString hostProgramPath();
 
 // A process id that surely names no process: a child that has been reaped.

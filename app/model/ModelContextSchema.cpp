@@ -1,0 +1,146 @@
+#include "app/model/ModelContextSchema.h"
+
+#include "app/model/ActivitySegment.h"
+#include "app/model/AppClassification.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/LocalPDFIdentity.h"
+#include "app/model/LocalPDFPreferences.h"
+#include "app/model/ModelContextColumns.h"
+#include "app/model/StudySession.h"
+#include "app/model/WebsiteClassification.h"
+#include "common/values/Uuid.h"
+
+// The type table reads and writes every column through the codecs.
+using namespace storeColumns;
+
+#define QM_COLUMN(Type, member)                                                                              \
+    ColumnInfo                                                                                               \
+    {                                                                                                        \
+#member, declarationFor < decltype(Type::Fields::member)>(),                                         \
+            [](const PersistentModel& m) { return toV(static_cast<const Type&>(m).m_f.member); },            \
+                [](void* fields,                                                                             \
+                    const QVariant& v) { fromV(v, static_cast<Type::Fields*>(fields)->member); }             \
+    }
+
+#define QM_FIELDS_OF(Type) [](PersistentModel& m) -> void* { return &static_cast<Type&>(m).m_f; }
+
+template<typename T> void ModelContextPrivate::copyFieldsOf(PersistentModel& to, const PersistentModel& from)
+{
+    static_cast<T&>(to).m_f = static_cast<const T&>(from).fields();
+}
+
+// ---------------------------------------------------------------------------
+// The type table
+
+const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
+{
+    static const std::array<TypeInfo, recordTypeCount> table = [] {
+        std::array<TypeInfo, recordTypeCount> t;
+        using S = StudySession;
+        t[0] = TypeInfo {RecordType::studySession, "StudySession",
+            {QM_COLUMN(S, id), QM_COLUMN(S, subject), QM_COLUMN(S, goal), QM_COLUMN(S, notesStorage),
+                QM_COLUMN(S, plannedDuration), QM_COLUMN(S, timingModeStorage), QM_COLUMN(S, startDate),
+                QM_COLUMN(S, endDate), QM_COLUMN(S, statusRawValue), QM_COLUMN(S, timerDuration),
+                QM_COLUMN(S, focusedDuration), QM_COLUMN(S, distractedDuration),
+                QM_COLUMN(S, neutralDuration), QM_COLUMN(S, unclassifiedDurationStorage),
+                QM_COLUMN(S, inactiveDuration), QM_COLUMN(S, ignoredDurationStorage),
+                QM_COLUMN(S, focusScore), QM_COLUMN(S, calculationVersionStorage),
+                QM_COLUMN(S, originatingTemplateIDStorage), QM_COLUMN(S, studyModeStorage),
+                QM_COLUMN(S, schemaVersionStorage), QM_COLUMN(S, passiveStudyDurationStorage),
+                QM_COLUMN(S, confirmedBreakDurationStorage), QM_COLUMN(S, systemExcludedDurationStorage)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<S>()); }, QM_FIELDS_OF(S), "id",
+            [](const PersistentModel& m) { return uuid::toText(static_cast<const S&>(m).id()); },
+            &copyFieldsOf<S>, nullptr, nullptr};
+        using A = ActivitySegment;
+        t[1] = TypeInfo {RecordType::activitySegment, "ActivitySegment",
+            {QM_COLUMN(A, id), QM_COLUMN(A, startDate), QM_COLUMN(A, endDate), QM_COLUMN(A, duration),
+                QM_COLUMN(A, applicationName), QM_COLUMN(A, bundleIdentifier),
+                QM_COLUMN(A, classificationRawValue), QM_COLUMN(A, isInactive),
+                QM_COLUMN(A, activitySourceRawValue), QM_COLUMN(A, browserBundleIdentifier),
+                QM_COLUMN(A, hostname), QM_COLUMN(A, tabSessionIdentifier), QM_COLUMN(A, pdfIdentifier),
+                QM_COLUMN(A, pdfDisplayLabelStorage), QM_COLUMN(A, pdfLabelSourceRawValue),
+                QM_COLUMN(A, browserFallbackReasonRawValue), QM_COLUMN(A, session)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<A>()); }, QM_FIELDS_OF(A), "id",
+            [](const PersistentModel& m) { return uuid::toText(static_cast<const A&>(m).id()); },
+            &copyFieldsOf<A>, [](PersistentModel& m) { return &static_cast<A&>(m).m_f.session; },
+            "startDate, persistentID"};
+        using C = ConfirmedNoInputInterval;
+        t[2] = TypeInfo {RecordType::confirmedNoInputInterval, "ConfirmedNoInputInterval",
+            {QM_COLUMN(C, id), QM_COLUMN(C, startDate), QM_COLUMN(C, endDate), QM_COLUMN(C, stateRawValue),
+                QM_COLUMN(C, sourceRawValue), QM_COLUMN(C, createdAt), QM_COLUMN(C, supersededAt),
+                QM_COLUMN(C, session)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<C>()); }, QM_FIELDS_OF(C), "id",
+            [](const PersistentModel& m) { return uuid::toText(static_cast<const C&>(m).id()); },
+            &copyFieldsOf<C>, [](PersistentModel& m) { return &static_cast<C&>(m).m_f.session; },
+            "startDate"};
+        using P = AppClassification;
+        t[3] = TypeInfo {RecordType::appClassification, "AppClassification",
+            {QM_COLUMN(P, bundleIdentifier), QM_COLUMN(P, applicationName),
+                QM_COLUMN(P, classificationRawValue), QM_COLUMN(P, updatedAt)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<P>()); }, QM_FIELDS_OF(P),
+            "bundleIdentifier",
+            [](const PersistentModel& m) { return static_cast<const P&>(m).bundleIdentifier(); },
+            &copyFieldsOf<P>, nullptr, nullptr};
+        using W = WebsiteClassification;
+        t[4] = TypeInfo {RecordType::websiteClassification, "WebsiteClassification",
+            {QM_COLUMN(W, hostname), QM_COLUMN(W, classificationRawValue), QM_COLUMN(W, updatedAt)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<W>()); }, QM_FIELDS_OF(W),
+            "hostname", [](const PersistentModel& m) { return static_cast<const W&>(m).hostname(); },
+            &copyFieldsOf<W>, nullptr, nullptr};
+        using I = LocalPDFIdentity;
+        t[5] = TypeInfo {RecordType::localPDFIdentity, "LocalPDFIdentity",
+            {QM_COLUMN(I, id), QM_COLUMN(I, browserBundleIdentifier), QM_COLUMN(I, displayLabelStorage),
+                QM_COLUMN(I, labelSourceRawValue), QM_COLUMN(I, classificationRawValue),
+                QM_COLUMN(I, createdAt), QM_COLUMN(I, session)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<I>()); }, QM_FIELDS_OF(I), nullptr,
+            [](const PersistentModel& m) { return uuid::toText(static_cast<const I&>(m).id()); },
+            &copyFieldsOf<I>, [](PersistentModel& m) { return &static_cast<I&>(m).m_f.session; },
+            "createdAt"};
+        using L = LocalPDFPreferences;
+        t[6] = TypeInfo {RecordType::localPDFPreferences, "LocalPDFPreferences",
+            {QM_COLUMN(L, id), QM_COLUMN(L, filenameLabelsEnabled),
+                QM_COLUMN(L, defaultClassificationRawValue)},
+            [] { return std::shared_ptr<PersistentModel>(std::make_shared<L>()); }, QM_FIELDS_OF(L), "id",
+            [](const PersistentModel& m) { return static_cast<const L&>(m).id(); }, &copyFieldsOf<L>, nullptr,
+            nullptr};
+        return t;
+    }();
+    return table;
+}
+
+namespace storeSchema {
+
+QString columnList(const TypeInfo& info)
+{
+    QStringList names {rowColumn};
+    for (const auto& c : info.columns)
+        names << QString::fromLatin1(c.name);
+    return names.join(u", ");
+}
+
+QStringList statements()
+{
+    QStringList out;
+    for (const auto& info : ModelContextPrivate::typeInfos()) {
+        QStringList defs {rowColumn + QStringLiteral(" INTEGER PRIMARY KEY")};
+        for (const auto& c : info.columns) {
+            QString def = QString::fromLatin1(c.name) + u' ' + c.declaration;
+            if (info.keyColumn && qstrcmp(info.keyColumn, c.name) == 0)
+                def += QStringLiteral(" UNIQUE");
+            defs << def;
+        }
+        // A PDF is unique within its session, not across the store: the same
+        // PDF seen in two sessions has one identity in each.
+        if (info.type == RecordType::localPDFIdentity)
+            defs << QStringLiteral("UNIQUE (session, id)");
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(info.table), defs.join(u", "));
+    }
+    out << QStringLiteral("CREATE INDEX StudySession_startDate ON StudySession (startDate)");
+    out << QStringLiteral("CREATE INDEX ActivitySegment_session ON ActivitySegment (session, startDate)");
+    out << QStringLiteral(
+        "CREATE INDEX ConfirmedNoInputInterval_session ON ConfirmedNoInputInterval (session, startDate)");
+    out << QStringLiteral("CREATE TABLE StoreMetadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    return out;
+}
+
+} // namespace storeSchema

@@ -1,0 +1,402 @@
+// The unit of work: inserts, edits and deletions staged in memory, written
+// by save() in one transaction, dropped by rollback().
+
+#include "app/model/ActivitySegment.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/LocalPDFIdentity.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/StudySession.h"
+
+#include <QStringList>
+#include <algorithm>
+
+std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record)
+{
+    return d->insert(record);
+}
+
+void ModelContext::remove(const std::shared_ptr<PersistentModel>& record)
+{
+    d->remove(record);
+}
+
+bool ModelContextPrivate::hasStagedChanges(RecordType type) const
+{
+    const auto& ts = types[static_cast<std::size_t>(type)];
+    if (!ts.inserted.empty() || !ts.deleted.empty())
+        return true;
+    return std::any_of(ts.updated.begin(), ts.updated.end(),
+        [](const auto& m) { return m->m_state == PersistentModel::State::updated; });
+}
+
+// ---------------------------------------------------------------------------
+// Staging
+
+void ModelContextPrivate::detach(PersistentModel& m)
+{
+    m.m_context = nullptr;
+    m.m_queuedForUpdate = false;
+    m.forgetSavedValues();
+}
+
+std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_ptr<PersistentModel>& record)
+{
+    if (!record)
+        return nullptr;
+    if (record->m_context)
+        return record->m_context == q ? record : nullptr;
+
+    auto& ts = state(*record);
+    // A record whose unique field is already taken becomes an edit of the
+    // record that holds it rather than a second row.
+    std::shared_ptr<PersistentModel> existing;
+    if (ts.info->keyColumn) {
+        bool failed = false;
+        existing = findByKey(ts, ts.info->keyOf(*record), &failed);
+    } else if (ts.info->link) {
+        if (auto owner = sessionOf(*record, *ts.info->link(*record)); owner && owner->m_context == q) {
+            const QString key = ts.info->keyOf(*record);
+            for (const auto& p : ModelContextPrivate::children<LocalPDFIdentity>(*owner)) {
+                if (p != record && ts.info->keyOf(*p) == key) {
+                    existing = p;
+                    break;
+                }
+            }
+        }
+    }
+    if (existing && existing != record) {
+        std::shared_ptr<StudySession> newOwner;
+        if (ts.info->link)
+            newOwner = sessionOf(*record, *ts.info->link(*record));
+        existing->willChange();
+        SessionLink keepLink;
+        if (ts.info->link)
+            keepLink = *ts.info->link(*existing);
+        ts.info->copyFields(*existing, *record);
+        if (ts.info->link) {
+            *ts.info->link(*existing) = keepLink;
+            // The surviving record moves to the session the new one named.
+            if (newOwner)
+                listRemove(newOwner, *record);
+            setSessionOf(*existing, *ts.info->link(*existing), newOwner);
+        }
+        existing->didChange(nullptr);
+        if (record->recordType() == RecordType::studySession) {
+            // Children attached to the discarded object move to the stored one.
+            auto& incoming = static_cast<StudySession&>(*record);
+            auto survivor = std::static_pointer_cast<StudySession>(existing);
+            auto moveAll = [&](auto& list) {
+                auto items = list.items;
+                for (const auto& child : items)
+                    child->setSession(survivor);
+            };
+            moveAll(incoming.m_segments);
+            moveAll(incoming.m_intervals);
+            moveAll(incoming.m_pdfIdentities);
+        }
+        return existing;
+    }
+
+    record->m_context = q;
+    record->m_state = PersistentModel::State::inserted;
+    record->m_rowId = 0;
+    ts.inserted.push_back(record);
+    if (ts.info->keyColumn)
+        ts.byKey.insert(ts.info->keyOf(*record), record);
+
+    if (ts.info->link) {
+        auto* link = ts.info->link(*record);
+        if (auto owner = link->object.lock()) {
+            if (!owner->m_context)
+                insert(owner);
+            if (owner->m_context == q)
+                listAdd(owner, record);
+        }
+    }
+    if (record->recordType() == RecordType::studySession) {
+        auto& s = static_cast<StudySession&>(*record);
+        auto insertAll = [&](auto& list) {
+            auto items = list.items;
+            for (const auto& child : items) {
+                if (!child->m_context)
+                    insert(child);
+            }
+        };
+        insertAll(s.m_segments);
+        insertAll(s.m_intervals);
+        insertAll(s.m_pdfIdentities);
+    }
+    return record;
+}
+
+void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
+{
+    if (!record || record->m_context != q || record->isDeleted())
+        return;
+    auto& ts = state(*record);
+
+    if (ts.info->keyColumn) {
+        const auto it = ts.byKey.find(ts.info->keyOf(*record));
+        if (it != ts.byKey.end() && it->lock() == record)
+            ts.byKey.erase(it);
+    }
+    if (ts.info->link) {
+        if (auto owner = ts.info->link(*record)->object.lock())
+            listRemove(owner, *record);
+    }
+
+    if (record->m_state == PersistentModel::State::inserted) {
+        std::erase(ts.inserted, record);
+        record->m_state = PersistentModel::State::detached;
+        detach(*record);
+    } else {
+        record->m_stateBeforeDelete = record->m_state;
+        record->m_state = PersistentModel::State::deleted;
+        ts.deleted.push_back(record);
+    }
+
+    if (record->recordType() == RecordType::studySession) {
+        auto session = std::static_pointer_cast<StudySession>(record);
+        if (session->m_rowId != 0)
+            deletedSessionRows.insert(session->m_rowId);
+        touch(session);
+        // The session's children go with it: those in memory are staged here,
+        // the rest are removed by the store's cascade.
+        for (auto childType : {RecordType::activitySegment, RecordType::confirmedNoInputInterval,
+                 RecordType::localPDFIdentity}) {
+            auto& cs = state(childType);
+            std::vector<std::shared_ptr<PersistentModel>> doomed;
+            for (const auto& weak : std::as_const(cs.byRow)) {
+                if (auto child = weak.lock();
+                    child && !child->isDeleted() && linkTargets(*cs.info->link(*child), session.get()))
+                    doomed.push_back(child);
+            }
+            for (const auto& child : cs.inserted) {
+                if (linkTargets(*cs.info->link(*child), session.get()))
+                    doomed.push_back(child);
+            }
+            for (const auto& child : doomed)
+                remove(child);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool ModelContextPrivate::bindAndRun(
+    QSqlQuery& query, const TypeInfo& info, const PersistentModel& m, qint64 rowId)
+{
+    int i = 0;
+    for (const auto& c : info.columns)
+        query.bindValue(i++, c.get(m));
+    if (rowId != 0)
+        query.bindValue(i, qlonglong(rowId));
+    if (!query.exec())
+        return fail(query);
+    return true;
+}
+
+bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned)
+{
+    if (ts.inserted.empty())
+        return true;
+    QStringList names, marks;
+    for (const auto& c : ts.info->columns) {
+        names << QString::fromLatin1(c.name);
+        marks << QStringLiteral("?");
+    }
+    if (!prepare(ts.insertQuery,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", "))))
+        return false;
+    for (const auto& m : ts.inserted) {
+        if (!bindAndRun(*ts.insertQuery, *ts.info, *m, 0))
+            return false;
+        m->m_rowId = ts.insertQuery->lastInsertId().toLongLong();
+        assigned.push_back(m.get());
+    }
+    return true;
+}
+
+bool ModelContext::save()
+{
+    if (!hasChanges())
+        return true;
+    std::vector<PersistentModel*> assigned;
+    auto attempt = [&]() -> bool {
+        if (!d->db.transaction())
+            return d->fail(d->db);
+        for (auto& ts : d->types) {
+            if (ts.deleted.empty())
+                continue;
+            if (!d->prepare(ts.deleteQuery,
+                    QStringLiteral("DELETE FROM %1 WHERE persistentID = ?")
+                        .arg(QLatin1String(ts.info->table))))
+                return false;
+            for (const auto& m : ts.deleted) {
+                if (m->m_state != PersistentModel::State::deleted || m->m_rowId == 0)
+                    continue;
+                ts.deleteQuery->bindValue(0, qlonglong(m->m_rowId));
+                if (!ts.deleteQuery->exec())
+                    return d->fail(*ts.deleteQuery);
+            }
+        }
+        // Sessions first, so that edits and new children can name new sessions.
+        if (!d->writeInserts(d->state(RecordType::studySession), assigned))
+            return false;
+        for (auto& ts : d->types) {
+            if (ts.updated.empty())
+                continue;
+            QStringList sets;
+            for (const auto& c : ts.info->columns)
+                sets << QString::fromLatin1(c.name) + QStringLiteral(" = ?");
+            if (!d->prepare(ts.updateQuery,
+                    QStringLiteral("UPDATE %1 SET %2 WHERE persistentID = ?")
+                        .arg(QLatin1String(ts.info->table), sets.join(u", "))))
+                return false;
+            for (const auto& m : ts.updated) {
+                if (m->m_state != PersistentModel::State::updated)
+                    continue;
+                if (!d->bindAndRun(*ts.updateQuery, *ts.info, *m, m->m_rowId))
+                    return false;
+            }
+        }
+        for (auto& ts : d->types) {
+            if (ts.info->type != RecordType::studySession && !d->writeInserts(ts, assigned))
+                return false;
+        }
+        if (!d->db.commit())
+            return d->fail(d->db);
+        return true;
+    };
+
+    if (!attempt()) {
+        const QString error = d->lastError;
+        const int code = d->lastErrorCode;
+        d->db.rollback();
+        for (auto* m : assigned)
+            m->m_rowId = 0;
+        d->lastError = error;
+        d->lastErrorCode = code;
+        return false;
+    }
+
+    // Written: the staged state becomes the saved state. New and moved
+    // children remember their session's row, so they find it again even
+    // when nobody holds the session object.
+    for (auto type :
+        {RecordType::activitySegment, RecordType::confirmedNoInputInterval, RecordType::localPDFIdentity}) {
+        auto& ts = d->state(type);
+        for (const auto* list : {&ts.inserted, &ts.updated}) {
+            for (const auto& m : *list) {
+                auto* link = ts.info->link(*m);
+                link->rowId = ModelContextPrivate::linkRow(*link);
+            }
+        }
+    }
+    QSet<qint64> deletedSessions;
+    for (auto& ts : d->types) {
+        for (const auto& m : ts.deleted) {
+            if (m->m_state != PersistentModel::State::deleted)
+                continue;
+            if (ts.info->type == RecordType::studySession && m->m_rowId != 0)
+                deletedSessions.insert(m->m_rowId);
+            ts.byRow.remove(m->m_rowId);
+            m->m_state = PersistentModel::State::removed;
+            d->detach(*m);
+        }
+        ts.deleted.clear();
+        for (const auto& m : ts.inserted) {
+            m->m_state = PersistentModel::State::clean;
+            ts.byRow.insert(m->m_rowId, m);
+        }
+        ts.inserted.clear();
+        for (const auto& m : ts.updated) {
+            m->m_queuedForUpdate = false;
+            if (m->m_state == PersistentModel::State::updated) {
+                m->m_state = PersistentModel::State::clean;
+                m->forgetSavedValues();
+            }
+        }
+        ts.updated.clear();
+    }
+    // Children that the cascade removed but that were loaded after the
+    // deletion was staged.
+    if (!deletedSessions.isEmpty()) {
+        for (auto type : {RecordType::activitySegment, RecordType::confirmedNoInputInterval,
+                 RecordType::localPDFIdentity}) {
+            auto& ts = d->state(type);
+            ts.byRow.removeIf([&](const auto& it) {
+                auto m = it.value().lock();
+                if (!m || !deletedSessions.contains(ModelContextPrivate::linkRow(*ts.info->link(*m))))
+                    return false;
+                m->m_state = PersistentModel::State::removed;
+                d->detach(*m);
+                return true;
+            });
+        }
+    }
+    d->deletedSessionRows.clear();
+    d->touchedParents.clear();
+    d->lastError.clear();
+    d->lastErrorCode = 0;
+    emit didSave();
+    return true;
+}
+
+void ModelContext::rollback()
+{
+    for (auto& ts : d->types) {
+        for (const auto& m : ts.inserted) {
+            m->m_state = PersistentModel::State::detached;
+            d->detach(*m);
+        }
+        ts.inserted.clear();
+        for (const auto& m : ts.updated) {
+            m->m_queuedForUpdate = false;
+            if (m->m_state == PersistentModel::State::updated) {
+                m->restoreSavedValues();
+                m->m_state = PersistentModel::State::clean;
+            }
+        }
+        ts.updated.clear();
+        for (const auto& m : ts.deleted) {
+            if (m->m_state != PersistentModel::State::deleted)
+                continue;
+            m->restoreSavedValues();
+            m->m_state = PersistentModel::State::clean;
+        }
+        ts.deleted.clear();
+    }
+    // Lists that changed are read afresh; restored links decide membership.
+    for (const auto& weak : d->touchedParents) {
+        if (auto parent = weak.lock(); parent && parent->m_context == this)
+            ModelContextPrivate::invalidateChildren(*parent);
+    }
+    d->touchedParents.clear();
+    d->deletedSessionRows.clear();
+    for (auto& ts : d->types) {
+        if (!ts.info->keyColumn)
+            continue;
+        ts.byKey.clear();
+        for (const auto& weak : std::as_const(ts.byRow)) {
+            if (auto m = weak.lock())
+                ts.byKey.insert(ts.info->keyOf(*m), m);
+        }
+    }
+    emit didRollback();
+}
+
+bool ModelContext::hasChanges() const
+{
+    for (const auto& ts : d->types) {
+        if (!ts.inserted.empty() || !ts.deleted.empty())
+            return true;
+        for (const auto& m : ts.updated) {
+            if (m->m_state == PersistentModel::State::updated)
+                return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,22 @@
+#include "bench/support/BenchSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qmbench {
+
+void fail(const char* what, const QString& detail)
+{
+    if (detail.isEmpty())
+        std::fprintf(stderr, "%s\n", what);
+    else
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(detail));
+    std::exit(1);
+}
+
+double millisecondsSince(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+} // namespace qmbench

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+// Small helpers every benchmark program may use. The programs' main() is in
+// this library too (BenchMain.cpp): it creates the QCoreApplication that
+// timers, event loops and Qt's file and SQL classes expect.
+namespace qmbench {
+
+// Ends the program with a message: for set-up that a benchmark cannot do without.
+[[noreturn]] void fail(const char* what, const QString& detail = QString());
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point from);
+
+} // namespace qmbench
