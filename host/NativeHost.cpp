@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <ctime>
 
 namespace host {
 
@@ -36,19 +35,12 @@ bool processExists(std::int32_t pid)
 
 } // namespace
 
-NativeHost::NativeHost(bridge::BrowserBridgeStore store, Clock clock, Launcher launcher)
+NativeHost::NativeHost(bridge::BrowserBridgeStore store, const WallClockProviding& clock, Launcher launcher)
     : m_store(std::move(store))
     , m_validator {maximumMessageBytes, 120.0, 30.0}
-    , m_clock(std::move(clock))
+    , m_clock(clock)
     , m_launcher(std::move(launcher))
 { }
-
-Date NativeHost::systemNow()
-{
-    timespec ts {};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return Date::fromUnixSeconds(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
-}
 
 void NativeHost::run(const ByteReader& read, const ByteWriter& write)
 {

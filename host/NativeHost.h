@@ -3,6 +3,7 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "bridge/BrowserEventValidator.h"
 #include "common/browser/SupportedBrowser.h"
+#include "common/time/WallClockProviding.h"
 #include "common/values/Date.h"
 #include "host/NativeHostError.h"
 #include "host/NativeHostResponse.h"
@@ -36,13 +37,10 @@ public:
     static constexpr double liveStateMaximumFutureSkew = 2.0;
     static constexpr double commandMaximumAge = 60.0;
 
-    using Clock = std::function<Date()>;
     using Launcher = std::function<void()>;
 
-    NativeHost(bridge::BrowserBridgeStore store, Clock clock, Launcher launcher);
-
-    // The wall clock.
-    static Date systemNow();
+    // `clock` must outlive the host.
+    NativeHost(bridge::BrowserBridgeStore store, const WallClockProviding& clock, Launcher launcher);
 
     // Serves the input until it ends or a frame is refused, then shuts down.
     void run(const ByteReader& read, const ByteWriter& write);
@@ -86,11 +84,11 @@ private:
     NativeHostResponse handleBrowserActivity(const NativeHostRequest& request);
     NativeHostResponse handleTrackingPauseChanged(const NativeHostRequest& request);
     bool filenameLabelsEnabled() const;
-    Date now() const { return m_clock(); }
+    Date now() const { return m_clock.now(); }
 
     bridge::BrowserBridgeStore m_store;
     bridge::BrowserEventValidator m_validator;
-    Clock m_clock;
+    const WallClockProviding& m_clock;
     Launcher m_launcher;
     std::optional<bridge::SupportedBrowser> m_lastBrowser;
     std::optional<bridge::BrowserLocalFilePermission> m_lastLocalFilePermission;

@@ -3,9 +3,9 @@
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/StudySession.h"
-#include "app/platform/time/MonotonicTimeProviding.h"
-#include "app/platform/time/WallClock.h"
+#include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
+#include "common/time/WallClockProviding.h"
 
 namespace {
 

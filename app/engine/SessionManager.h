@@ -23,13 +23,13 @@ class PreferencesStore;
 class SessionCheckpointStoring;
 class StudySession;
 class UserDefaults;
+class WallClockProviding;
 
 namespace platform {
 class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
 class NotificationPosting;
-class WallClock;
 } // namespace platform
 
 // Everything the session manager works with, given once and never replaced.
@@ -40,7 +40,7 @@ struct SessionManagerDependencies
     // The one main context of the local store.
     ModelContext& modelContext;
     const platform::MonotonicTimeProviding& monotonicTimeProvider;
-    const platform::WallClock& wallClock;
+    const WallClockProviding& wallClock;
     platform::IdleTimeProviding& idleTimeProvider;
     const platform::FrontmostApplicationProviding& frontmostApplicationProvider;
     BrowserTrackingCoordinating& browserTracking;
@@ -231,7 +231,7 @@ private:
     // Collaborators.
     ModelContext& m_modelContext;
     const platform::MonotonicTimeProviding& m_monotonicTimeProvider;
-    const platform::WallClock& m_wallClock;
+    const WallClockProviding& m_wallClock;
     platform::IdleTimeProviding& m_idleTimeProvider;
     const platform::FrontmostApplicationProviding& m_frontmostApplicationProvider;
     BrowserTrackingCoordinating& m_browserTracking;

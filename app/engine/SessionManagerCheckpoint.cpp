@@ -6,7 +6,7 @@
 #include "app/engine/checkpoint/SessionCheckpointStoring.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
-#include "app/platform/time/MonotonicTimeProviding.h"
+#include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "common/values/Duration.h"
 
 #include <algorithm>

@@ -3,19 +3,14 @@
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
 
-#include <QDateTime>
-
 WeeklyAnalyticsViewModel::WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSessionSource> source,
-    Date referenceDate, AnalyticsCalendar calendar, Clock now, QObject* parent)
+    Date referenceDate, AnalyticsCalendar calendar, const WallClockProviding& clock, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
     , m_calendar(std::move(calendar))
-    , m_now(std::move(now))
+    , m_clock(clock)
     , m_week(AnalyticsWeek::containing(referenceDate, m_calendar))
-{
-    if (!m_now)
-        m_now = [] { return Date::fromQDateTime(QDateTime::currentDateTimeUtc()); };
-}
+{ }
 
 WeeklyAnalyticsViewModel::~WeeklyAnalyticsViewModel() = default;
 
@@ -28,7 +23,7 @@ std::optional<WeeklyComparison> WeeklyAnalyticsViewModel::comparison() const
 
 bool WeeklyAnalyticsViewModel::canGoNext() const
 {
-    return m_week.start < AnalyticsWeek::containing(m_now(), m_calendar).start;
+    return m_week.start < AnalyticsWeek::containing(m_clock.now(), m_calendar).start;
 }
 
 AnalyticsWeek WeeklyAnalyticsViewModel::previousWeek() const
@@ -66,8 +61,8 @@ void WeeklyAnalyticsViewModel::recompute()
     const AnalyticsWeek before = previousWeek();
     cover(std::min(before.start, m_week.start), m_week.end);
 
-    auto selected = AnalyticsCalculator::weeklyAnalytics(m_week, m_inputs, m_calendar, m_now());
-    auto previous = AnalyticsCalculator::weeklyAnalytics(before, m_inputs, m_calendar, m_now());
+    auto selected = AnalyticsCalculator::weeklyAnalytics(m_week, m_inputs, m_calendar, m_clock.now());
+    auto previous = AnalyticsCalculator::weeklyAnalytics(before, m_inputs, m_calendar, m_clock.now());
     const bool selectedDiffers = m_selected != selected;
     const bool previousDiffers = m_previous != previous;
     m_selected = std::move(selected);

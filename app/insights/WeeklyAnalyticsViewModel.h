@@ -5,10 +5,10 @@
 #include "app/insights/AnalyticsModels.h"
 #include "app/insights/AnalyticsWeek.h"
 #include "app/insights/WeeklyComparison.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,12 +28,11 @@ class WeeklyAnalyticsViewModel : public QObject
     Q_OBJECT
 
 public:
-    using Clock = std::function<Date()>;
-
     // Shows the week containing `referenceDate`; computes and reads nothing
-    // yet. Without a clock the system's wall clock is read.
+    // yet. `clock` says which week is the current one and must outlive the
+    // view model.
     WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSessionSource> source, Date referenceDate,
-        AnalyticsCalendar calendar, Clock now, QObject* parent = nullptr);
+        AnalyticsCalendar calendar, const WallClockProviding& clock, QObject* parent = nullptr);
     ~WeeklyAnalyticsViewModel() override;
 
     // Absent until the first load; afterwards always present, also for a
@@ -79,7 +78,7 @@ private:
 
     std::shared_ptr<AnalyticsSessionSource> m_source;
     AnalyticsCalendar m_calendar;
-    Clock m_now;
+    const WallClockProviding& m_clock;
     AnalyticsWeek m_week;
     std::optional<WeeklyAnalytics> m_selected;
     std::optional<WeeklyAnalytics> m_previous;

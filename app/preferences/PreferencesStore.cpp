@@ -9,7 +9,6 @@
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
@@ -431,10 +430,9 @@ bool PreferencesStore::shouldCelebrate(const SessionSnapshot& session, Date now)
     return true;
 }
 
-bool PreferencesStore::shouldCelebrate(const StudySession& session)
+bool PreferencesStore::shouldCelebrate(const StudySession& session, Date now)
 {
-    return shouldCelebrate(
-        SessionSnapshot::fromSession(session), Date::fromQDateTime(QDateTime::currentDateTimeUtc()));
+    return shouldCelebrate(SessionSnapshot::fromSession(session), now);
 }
 
 QString PreferencesStore::normalizedName(const QString& name)

@@ -196,8 +196,8 @@ public:
     // session (the last 100 celebrated are remembered). `now` decides whether
     // the session counts.
     bool shouldCelebrate(const SessionSnapshot& session, Date now);
-    // The same for a stored session at the current moment (main thread).
-    bool shouldCelebrate(const StudySession& session);
+    // The same for a stored session (main thread).
+    bool shouldCelebrate(const StudySession& session, Date now);
 
     // Trims, joins the words with single spaces and keeps 40 characters.
     static QString normalizedName(const QString& name);

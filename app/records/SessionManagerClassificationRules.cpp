@@ -6,7 +6,7 @@
 #include "app/model/AppClassification.h"
 #include "app/model/ModelContext.h"
 #include "app/model/WebsiteClassification.h"
-#include "app/platform/time/WallClock.h"
+#include "common/time/WallClockProviding.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
-#include "app/platform/frontmost/FrontmostApplicationProviding.h"
+#include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
 #include "app/records/KeptSessionActivity.h"

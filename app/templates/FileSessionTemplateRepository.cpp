@@ -5,7 +5,6 @@
 #include "common/files/SafeFile.h"
 #include "common/values/Uuid.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -39,18 +38,16 @@ SessionTemplateRepositoryError ioFailure(const char* step, int error)
 
 } // namespace
 
-FileSessionTemplateRepository::FileSessionTemplateRepository(QString rootURL, std::function<Date()> now)
+FileSessionTemplateRepository::FileSessionTemplateRepository(QString rootURL, const WallClockProviding& clock)
     : m_rootURL(QDir::cleanPath(rootURL))
-    , m_now(std::move(now))
-{
-    if (!m_now)
-        m_now = [] { return Date::fromQDateTime(QDateTime::currentDateTimeUtc()); };
-}
+    , m_clock(clock)
+{ }
 
-std::shared_ptr<FileSessionTemplateRepository> FileSessionTemplateRepository::makeDefault()
+std::shared_ptr<FileSessionTemplateRepository> FileSessionTemplateRepository::makeDefault(
+    const WallClockProviding& clock)
 {
     return std::make_shared<FileSessionTemplateRepository>(
-        paths::dataPath(QStringLiteral("Vantorelle/Templates")));
+        paths::dataPath(QStringLiteral("Vantorelle/Templates")), clock);
 }
 
 QString FileSessionTemplateRepository::fileURL() const
@@ -109,7 +106,7 @@ FileSessionTemplateRepository::QuarantineOutcome FileSessionTemplateRepository::
     if (!ensureDirectory())
         return QuarantineOutcome::kept;
 
-    const double seconds = m_now().unixSeconds();
+    const double seconds = m_clock.now().unixSeconds();
     const qint64 wholeSeconds = std::isfinite(seconds) ? static_cast<qint64>(std::trunc(seconds)) : 0;
     const QString name = QLatin1String(quarantinePrefix) + QString::number(wholeSeconds) + QLatin1Char('-')
         + uuid::createText() + QLatin1String(quarantineSuffix);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/templates/SessionTemplatePersisting.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 // The template document in "session-templates-v1.json" under a root folder.
@@ -27,11 +27,11 @@ public:
         kept,
     };
 
-    // `now` dates quarantine names; the wall clock when not given.
-    explicit FileSessionTemplateRepository(QString rootURL, std::function<Date()> now = {});
+    // `clock` dates quarantine names and must outlive the repository.
+    FileSessionTemplateRepository(QString rootURL, const WallClockProviding& clock);
 
     // "Vantorelle/Templates" under the XDG data folder. Creates nothing.
-    static std::shared_ptr<FileSessionTemplateRepository> makeDefault();
+    static std::shared_ptr<FileSessionTemplateRepository> makeDefault(const WallClockProviding& clock);
 
     // The folder of the file and the file itself, as absolute local paths.
     const QString& rootURL() const { return m_rootURL; }
@@ -50,5 +50,5 @@ public:
 
 private:
     QString m_rootURL;
-    std::function<Date()> m_now;
+    const WallClockProviding& m_clock;
 };

@@ -5,7 +5,6 @@
 #include "common/values/Uuid.h"
 
 #include <QCollator>
-#include <QDateTime>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -37,16 +36,11 @@ bool dateLess(Date a, Date b)
 
 } // namespace
 
-Date SessionTemplateStore::defaultNow()
-{
-    return Date::fromQDateTime(QDateTime::currentDateTimeUtc());
-}
-
 SessionTemplateStore::SessionTemplateStore(
-    std::shared_ptr<SessionTemplatePersisting> repository, Clock now, QObject* parent)
+    std::shared_ptr<SessionTemplatePersisting> repository, const WallClockProviding& clock, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository))
-    , m_now(now ? std::move(now) : Clock(&SessionTemplateStore::defaultNow))
+    , m_clock(clock)
 {
     load();
 }
@@ -108,7 +102,7 @@ SessionTemplateStore::Failure SessionTemplateStore::create(const QString& name, 
     if (m_templates.size() >= maximumTemplateCount)
         return finish(Kind::tooManyTemplates);
 
-    const Date now = m_now();
+    const Date now = m_clock.now();
     SessionTemplate t;
     t.id = uuid::create();
     t.name = name;
@@ -139,7 +133,7 @@ SessionTemplateStore::Failure SessionTemplateStore::update(const SessionTemplate
     if (position < 0)
         return finish(Kind::missingTemplate);
 
-    SessionTemplate t = stampedModified(edited, m_now());
+    SessionTemplate t = stampedModified(edited, m_clock.now());
     // An edit never moves a template.
     t.manualSortOrder = m_templates.at(position).manualSortOrder;
     auto validated = validate(t, t.id, true);
@@ -161,7 +155,7 @@ SessionTemplateResult<SessionTemplate> SessionTemplateStore::duplicate(const QUu
         return *finish(Kind::tooManyTemplates);
 
     const SessionTemplate& source = m_templates.at(position);
-    const Date now = m_now();
+    const Date now = m_clock.now();
     SessionTemplate copy;
     copy.id = uuid::create();
     copy.name = duplicateName(source.name);
@@ -201,7 +195,7 @@ SessionTemplateStore::Failure SessionTemplateStore::deleteTemplate(const QUuid& 
 
 SessionTemplateStore::Failure SessionTemplateStore::markUsed(const QUuid& id)
 {
-    return changeStored(id, [this](SessionTemplate& t) { t.lastUsedDate = m_now(); });
+    return changeStored(id, [this](SessionTemplate& t) { t.lastUsedDate = m_clock.now(); });
 }
 
 SessionTemplateStore::Failure SessionTemplateStore::setFavorite(const QUuid& id, bool isFavorite)
@@ -249,7 +243,7 @@ SessionTemplateStore::Failure SessionTemplateStore::changeStored(
 
     SessionTemplate t = m_templates.at(position);
     change(t);
-    t = stampedModified(std::move(t), m_now());
+    t = stampedModified(std::move(t), m_clock.now());
     auto validated = validate(t, t.id, true);
     if (!validated)
         return finish(validated.error());

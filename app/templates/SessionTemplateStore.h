@@ -2,6 +2,7 @@
 
 #include "app/templates/SessionTemplate.h"
 #include "app/templates/SessionTemplateValidationError.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,6 @@ class SessionTemplateStore : public QObject
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
-    using Clock = std::function<Date()>;
     using Failure = std::optional<SessionTemplateValidationError>;
 
     static constexpr qsizetype maximumTemplateCount = 250;
@@ -44,12 +44,10 @@ public:
     static constexpr qsizetype copyNameBaseLength = 70;
     static constexpr int maximumCopyNumber = 999;
 
-    // The wall clock.
-    static Date defaultNow();
-
-    // Loads at once. Every date the store stamps comes from `now`.
-    SessionTemplateStore(
-        std::shared_ptr<SessionTemplatePersisting> repository, Clock now, QObject* parent = nullptr);
+    // Loads at once. Every date the store stamps comes from `clock`, which
+    // must outlive the store.
+    SessionTemplateStore(std::shared_ptr<SessionTemplatePersisting> repository,
+        const WallClockProviding& clock, QObject* parent = nullptr);
     ~SessionTemplateStore() override;
 
     // Published state.
@@ -127,7 +125,7 @@ private:
     bool m_isReadOnly = false;
     QString m_loadMessage;
     std::shared_ptr<SessionTemplatePersisting> m_repository;
-    Clock m_now;
+    const WallClockProviding& m_clock;
     std::optional<std::int64_t> m_unsupportedFormatVersion;
     QString m_lastError;
 };

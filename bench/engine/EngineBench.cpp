@@ -8,15 +8,16 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "app/platform/frontmost/FrontmostApplicationProviding.h"
-#include "app/platform/idle/IdleTimeProviding.h"
-#include "app/platform/notifications/NotificationPosting.h"
-#include "app/platform/time/FakeClocks.h"
+#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
+#include "app/platform/fakes/FakeIdleTimeProvider.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "app/platform/fakes/FakeNotificationPoster.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
+#include "common/time/FakeWallClock.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ struct Engine
 
     std::unique_ptr<ModelContext> context;
     platform::FakeMonotonicClock monotonic;
-    platform::FakeWallClock wall;
+    FakeWallClock wall;
     platform::FakeIdleTimeProvider idle;
     platform::FakeFrontmostApplicationProvider frontmost;
     FakeBrowserTrackingCoordinator browser;

@@ -2,8 +2,8 @@
 // frames over pipes, the bridge folder in a temporary place.
 #include "bridge/BridgeTime.h"
 #include "bridge/BrowserBridgeStore.h"
+#include "common/time/SystemWallClock.h"
 #include "common/values/Uuid.h"
-#include "host/NativeHost.h"
 #include "tests/host/HostProcess.h"
 
 #include <QFile>
@@ -32,7 +32,7 @@ struct Bridge
         state.sessionRunning = true;
         state.sessionIdentifier = session;
         state.frontmostBrowserBundleIdentifier = QStringLiteral("com.google.Chrome");
-        state.updatedAt = host::NativeHost::systemNow();
+        state.updatedAt = SystemWallClock().now();
         (void)store.writeState(state);
     }
 
@@ -56,7 +56,7 @@ QByteArray activityRequest()
             {{"id", uuid::createText().toStdString()}, {"browserDisplayName", "Google Chrome"},
                 {"browserBundleIdentifier", "com.google.Chrome"}, {"hostname", "example.org"},
                 {"temporaryTabIdentifier", "tab-7"},
-                {"timestamp", bridge::formatIso8601Timestamp(host::NativeHost::systemNow()).toStdString()},
+                {"timestamp", bridge::formatIso8601Timestamp(SystemWallClock().now()).toStdString()},
                 {"eventType", "heartbeat"}, {"isPrivate", false}, {"resourceType", "website"}}}};
     return QByteArray::fromStdString(request.dump());
 }

@@ -11,6 +11,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "bench/support/ReferenceStore.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Duration.h"
 
 #include <benchmark/benchmark.h>
@@ -58,11 +59,12 @@ private:
 void BM_WeekAndComparisonFromStore(benchmark::State& state)
 {
     auto context = ReferenceStore::shared().open();
+    const FakeWallClock clock(now());
     std::size_t sessions = 0, segments = 0, counted = 0;
     for (auto _ : state) {
         // Nothing is kept between rounds, so every round reads the store.
         auto source = std::make_shared<CountingSource>(*context);
-        WeeklyAnalyticsViewModel model(source, now(), calendar(), [] { return now(); });
+        WeeklyAnalyticsViewModel model(source, now(), calendar(), clock);
         model.load();
         const auto comparison = model.comparison();
         if (!comparison || model.selected()->completedSessionCount == 0)
@@ -84,11 +86,12 @@ BENCHMARK(BM_WeekAndComparisonFromStore)->Unit(benchmark::kMillisecond);
 void BM_MoveOneWeekBack(benchmark::State& state)
 {
     auto context = ReferenceStore::shared().open();
+    const FakeWallClock clock(now());
     std::size_t sessions = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto source = std::make_shared<CountingSource>(*context);
-        WeeklyAnalyticsViewModel model(source, now(), calendar(), [] { return now(); });
+        WeeklyAnalyticsViewModel model(source, now(), calendar(), clock);
         model.load();
         const std::size_t before = source->sessions;
         state.ResumeTiming();

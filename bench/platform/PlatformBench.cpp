@@ -4,15 +4,15 @@
 //   BM_IdleEventLoopCpu: CPU time of a running event loop with the X services,
 //   the system-event source and a one-second DeadlineTimer, no input; reported
 //   as CPU seconds per minute.
-#include "app/platform/applications/DesktopApplicationCatalog.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/events/LinuxSystemEventSource.h"
-#include "app/platform/frontmost/ApplicationResolver.h"
-#include "app/platform/frontmost/X11FrontmostApplicationProvider.h"
-#include "app/platform/idle/X11IdleTimeProvider.h"
-#include "app/platform/time/DeadlineTimer.h"
-#include "app/platform/time/SystemMonotonicTimeProvider.h"
-#include "app/platform/x11/X11Connection.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/platform/linux/applications/DesktopApplicationCatalog.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/events/LinuxSystemEventSource.h"
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
+#include "app/platform/linux/frontmost/X11FrontmostApplicationProvider.h"
+#include "app/platform/linux/idle/X11IdleTimeProvider.h"
+#include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/system/SystemMonotonicTimeProvider.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/InMemorySessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
 
 #include <QTemporaryDir>
@@ -30,19 +31,16 @@ SessionTemplateDocument fullDocument()
     return document;
 }
 
-Date fixedNow()
-{
-    return Date::fromUnixSeconds(1767300000.0);
-}
+const FakeWallClock fixedNow(Date::fromUnixSeconds(1767300000.0));
 
 // Building the store reads, decodes and validates the whole file.
 void BM_LoadFullFile(benchmark::State& state)
 {
     QTemporaryDir dir;
-    auto repo = std::make_shared<FileSessionTemplateRepository>(dir.path());
+    auto repo = std::make_shared<FileSessionTemplateRepository>(dir.path(), fixedNow);
     repo->save(fullDocument());
     for (auto _ : state) {
-        SessionTemplateStore store(repo, &fixedNow);
+        SessionTemplateStore store(repo, fixedNow);
         benchmark::DoNotOptimize(store.templates().size());
     }
 }
@@ -52,7 +50,7 @@ BENCHMARK(BM_LoadFullFile)->Unit(benchmark::kMillisecond);
 void BM_ChangeFullStoreInMemory(benchmark::State& state)
 {
     auto repo = std::make_shared<InMemorySessionTemplateRepository>(fullDocument());
-    SessionTemplateStore store(repo, &fixedNow);
+    SessionTemplateStore store(repo, fixedNow);
     const QUuid id = store.templates().at(125).id;
     bool favourite = false;
     for (auto _ : state) {
@@ -66,9 +64,9 @@ BENCHMARK(BM_ChangeFullStoreInMemory)->Unit(benchmark::kMillisecond);
 void BM_ChangeFullStoreOnDisk(benchmark::State& state)
 {
     QTemporaryDir dir;
-    auto repo = std::make_shared<FileSessionTemplateRepository>(dir.path());
+    auto repo = std::make_shared<FileSessionTemplateRepository>(dir.path(), fixedNow);
     repo->save(fullDocument());
-    SessionTemplateStore store(repo, &fixedNow);
+    SessionTemplateStore store(repo, fixedNow);
     const QUuid id = store.templates().at(125).id;
     bool favourite = false;
     for (auto _ : state) {
@@ -81,7 +79,7 @@ BENCHMARK(BM_ChangeFullStoreOnDisk)->Unit(benchmark::kMillisecond);
 void BM_ShortcutsOfFullStore(benchmark::State& state)
 {
     auto repo = std::make_shared<InMemorySessionTemplateRepository>(fullDocument());
-    SessionTemplateStore store(repo, &fixedNow);
+    SessionTemplateStore store(repo, fixedNow);
     for (auto _ : state)
         benchmark::DoNotOptimize(store.shortcutTemplates(3));
 }

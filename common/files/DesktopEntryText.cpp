@@ -85,4 +85,50 @@ std::optional<QStringList> splitExec(const QString& exec)
     return args;
 }
 
+QString escapeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case ' ':
+            if (i == 0 || i + 1 == value.size())
+                out += QLatin1String("\\s");
+            else
+                out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString quoteExecArgument(const QString& argument)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
 } // namespace desktopentry

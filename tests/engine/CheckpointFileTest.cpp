@@ -1,7 +1,8 @@
 #include "app/engine/checkpoint/ActiveSessionCheckpointCodec.h"
 #include "app/engine/checkpoint/FileSessionCheckpointStore.h"
 #include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
-#include "app/platform/time/FakeClocks.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,7 +83,7 @@ protected:
 
     QTemporaryDir m_home;
     qmtest::ScopedEnv m_env;
-    platform::FakeWallClock m_clock;
+    FakeWallClock m_clock;
     FileSessionCheckpointStore m_store;
 };
 

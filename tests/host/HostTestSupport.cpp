@@ -1,8 +1,8 @@
 #include "tests/host/HostTestSupport.h"
 
 #include "bridge/BridgeTime.h"
+#include "common/time/SystemWallClock.h"
 #include "common/values/Uuid.h"
-#include "host/NativeHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ namespace {
 
 Date now()
 {
-    return host::NativeHost::systemNow();
+    return SystemWallClock().now();
 }
 
 std::string text(const QString& s)

@@ -2,6 +2,7 @@
 #include "host/NativeHost.h"
 
 #include "bridge/BridgeTime.h"
+#include "common/time/FakeWallClock.h"
 #include "host/NativeHostRequest.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -19,8 +20,7 @@ class NativeHostTest : public ::testing::Test
 {
 protected:
     NativeHostTest()
-        : host(
-            env.store, [this] { return clock; }, [this] { ++launches; })
+        : host(env.store, clock, [this] { ++launches; })
     {
         env.launchApp();
     }
@@ -32,14 +32,14 @@ protected:
         state.sessionRunning = sessionRunning;
         state.sessionIdentifier = AppState().sessionIdentifier;
         state.frontmostBrowserBundleIdentifier = QString::fromLatin1(chrome);
-        state.updatedAt = clock.addingSeconds(-age);
+        state.updatedAt = clock.now().addingSeconds(-age);
         ASSERT_TRUE(env.store.writeState(state).ok());
     }
 
     json event(double age, std::optional<const char*> permission) const
     {
         json e = websiteEvent();
-        e["timestamp"] = bridge::formatIso8601Timestamp(clock.addingSeconds(-age)).toStdString();
+        e["timestamp"] = bridge::formatIso8601Timestamp(clock.now().addingSeconds(-age)).toStdString();
         if (permission)
             e["localFilePermission"] = *permission;
         else
@@ -50,7 +50,7 @@ protected:
     json handle(const json& request) { return parse(host.handleRequest(bytes(request)).encoded()); }
 
     HostEnvironment env;
-    Date clock = start;
+    FakeWallClock clock {start};
     int launches = 0;
     host::NativeHost host;
 };
@@ -64,7 +64,7 @@ TEST_F(NativeHostTest, JudgesTheAppLiveFromTwoSecondsAheadToTenSecondsOld)
     for (const auto& [age, live] : ages) {
         SCOPED_TRACE(age);
         writeState(age);
-        EXPECT_EQ(host.loadLiveState(clock).has_value(), live);
+        EXPECT_EQ(host.loadLiveState(clock.now()).has_value(), live);
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(NativeHostTest, KeepsThePermissionOfTheLastEventThatPassedValidation)
 
     // An event that passes without a permission clears it, even when the app
     // then refuses it.
-    clock = clock.addingSeconds(30);
+    clock.advance(30);
     reply = handle(activityRequest(event(0, std::nullopt)));
     EXPECT_EQ(reply["error"], "Vantorelle is not running.");
     EXPECT_FALSE(reply.contains("localFilePermission"));

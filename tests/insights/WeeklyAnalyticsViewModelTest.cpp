@@ -4,6 +4,8 @@
 #include "StoreFixture.h"
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
+#include "common/time/FakeWallClock.h"
+#include "common/time/SystemWallClock.h"
 
 using namespace insightstest;
 
@@ -49,14 +51,14 @@ class ViewModelTest : public ::testing::Test
 protected:
     // "Now" is Wednesday 9 April 2025; its week starts Monday 7 April.
     Date now = at(2025, 4, 9, 12);
+    FakeWallClock clock {now};
     std::shared_ptr<AnalyticsSessionList> list = std::make_shared<AnalyticsSessionList>();
     std::shared_ptr<SpySource> spy = std::make_shared<SpySource>(list);
     Counts counts;
 
     std::unique_ptr<WeeklyAnalyticsViewModel> make(std::shared_ptr<AnalyticsSessionSource> source = nullptr)
     {
-        auto vm = std::make_unique<WeeklyAnalyticsViewModel>(
-            source ? source : spy, now, berlin(), [this] { return now; });
+        auto vm = std::make_unique<WeeklyAnalyticsViewModel>(source ? source : spy, now, berlin(), clock);
         QObject::connect(vm.get(), &WeeklyAnalyticsViewModel::weekChanged, [this] { ++counts.week; });
         QObject::connect(vm.get(), &WeeklyAnalyticsViewModel::selectedChanged, [this] { ++counts.selected; });
         QObject::connect(vm.get(), &WeeklyAnalyticsViewModel::previousChanged, [this] { ++counts.previous; });
@@ -84,16 +86,17 @@ TEST_F(ViewModelTest, startsOnTheCurrentWeekWithNothingComputed)
     EXPECT_EQ(counts.previous, 1);
 }
 
-TEST_F(ViewModelTest, withoutAClockTheWallClockIsRead)
+TEST_F(ViewModelTest, onTheSystemWallClockTheCurrentWeekIsTheLast)
 {
-    const Date today = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
-    WeeklyAnalyticsViewModel current(list, today, berlin(), {});
+    const SystemWallClock system;
+    const Date today = system.now();
+    WeeklyAnalyticsViewModel current(list, today, berlin(), system);
     EXPECT_FALSE(current.canGoNext());
     current.load();
     ASSERT_TRUE(current.selected());
     EXPECT_TRUE(current.selected()->week.contains(today));
 
-    WeeklyAnalyticsViewModel earlier(list, berlin().addingWeeks(today, -3).value(), berlin(), {});
+    WeeklyAnalyticsViewModel earlier(list, berlin().addingWeeks(today, -3).value(), berlin(), system);
     EXPECT_TRUE(earlier.canGoNext());
     earlier.moveWeek(1);
     EXPECT_EQ(earlier.week(), AnalyticsWeek::containing(berlin().addingWeeks(today, -2).value(), berlin()));
@@ -123,7 +126,7 @@ TEST_F(ViewModelTest, aNewWeekOnTheClockAllowsOneStepForward)
 {
     auto vm = make();
     vm->load();
-    now = at(2025, 4, 14, 0, 0, 1);
+    clock.setNow(at(2025, 4, 14, 0, 0, 1));
     EXPECT_TRUE(vm->canGoNext());
     vm->moveWeek(1);
     EXPECT_EQ(vm->week().start, at(2025, 4, 14));

@@ -1,6 +1,5 @@
-#include "app/platform/applications/ApplicationBundle.h"
-#include "app/platform/applications/DesktopApplicationCatalog.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/applications/DesktopApplicationCatalog.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -117,55 +116,4 @@ TEST_F(ApplicationCatalogTest, RefusesUrlsWithoutAScheme)
     DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
     EXPECT_FALSE(catalog.openUrl(QUrl()));
     EXPECT_FALSE(catalog.openUrl(QUrl("relative/path")));
-}
-
-TEST(FakeApplicationCatalog, RecordsWhatWasOpened)
-{
-    FakeApplicationCatalog catalog;
-    ApplicationInfo chrome;
-    chrome.bundleIdentifier = "com.google.Chrome";
-    chrome.displayName = "Google Chrome";
-    catalog.install(chrome);
-    EXPECT_TRUE(catalog.application("com.google.Chrome"));
-    EXPECT_FALSE(catalog.application("org.mozilla.firefox"));
-    EXPECT_TRUE(catalog.openApplication("com.google.Chrome", {"chrome://extensions"}));
-    EXPECT_TRUE(catalog.openUrl(QUrl("https://example.org")));
-    EXPECT_EQ(catalog.openedApplications(), QStringList {"com.google.Chrome"});
-    EXPECT_EQ(catalog.openedUrls().size(), 1);
-}
-
-TEST(ApplicationBundle, TheHostProgramLiesInsideTheBundleInBothLayouts)
-{
-    QTemporaryDir root;
-    const QString base = QDir(root.path()).canonicalPath();
-    struct Layout
-    {
-        QStringList files; // relative to the temporary folder
-        QString app;
-        QString expectedRoot;
-        QString expectedHost;
-    };
-    const Layout layouts[] = {
-        // The build tree: both programs side by side, even in a folder named bin.
-        {{"build/bin/Quellmarch", "build/bin/QuellmarchBrowserHost"}, "build/bin/Quellmarch", "build/bin",
-            "build/bin/QuellmarchBrowserHost"},
-        // The install tree.
-        {{"usr/bin/Quellmarch", "usr/libexec/quellmarch/QuellmarchBrowserHost"}, "usr/bin/Quellmarch", "usr",
-            "usr/libexec/quellmarch/QuellmarchBrowserHost"},
-        // An install whose host is missing still names where it belongs.
-        {{"opt/v/bin/Quellmarch"}, "opt/v/bin/Quellmarch", "opt/v",
-            "opt/v/libexec/quellmarch/QuellmarchBrowserHost"},
-        // A lone program outside any bin/ folder.
-        {{"tools/Quellmarch"}, "tools/Quellmarch", "tools", "tools/QuellmarchBrowserHost"},
-    };
-    for (const Layout& layout : layouts) {
-        for (const QString& file : layout.files)
-            ASSERT_TRUE(qmtest::writeAll(base + "/" + file, "#!/bin/sh\n"));
-        const auto bundle = ApplicationBundle::forExecutable(base + "/" + layout.app);
-        EXPECT_EQ(bundle.executablePath, base + "/" + layout.app);
-        EXPECT_EQ(bundle.rootPath, base + "/" + layout.expectedRoot) << layout.app.toStdString();
-        EXPECT_EQ(bundle.hostProgramPath, base + "/" + layout.expectedHost) << layout.app.toStdString();
-        EXPECT_TRUE(bundle.hostProgramPath.startsWith(bundle.rootPath + "/"));
-    }
-    EXPECT_EQ(ApplicationBundle::running().executablePath, QCoreApplication::applicationFilePath());
 }

@@ -1,7 +1,6 @@
-#include "app/platform/time/DeadlineTimer.h"
-#include "app/platform/time/FakeClocks.h"
-#include "app/platform/time/SystemMonotonicTimeProvider.h"
-#include "app/platform/time/WallClock.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/platform/system/SystemMonotonicTimeProvider.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QDateTime>
@@ -28,23 +27,12 @@ TEST(SystemMonotonicTimeProvider, StartsNearZeroAndFollowsBootTime)
     EXPECT_LE(clock.now(), bootAfter - bootBefore + 1e-6);
 }
 
-TEST(SystemWallClock, MatchesTheSystemDate)
-{
-    SystemWallClock clock;
-    const Date now = clock.now();
-    const Date qt = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
-    EXPECT_NEAR(now.secondsSinceReferenceDate(), qt.secondsSinceReferenceDate(), 1.0);
-}
-
-TEST(FakeClocks, MoveOnlyWhenTold)
+TEST(FakeMonotonicClock, MovesOnlyWhenTold)
 {
     FakeMonotonicClock monotonic(10.0);
     EXPECT_EQ(monotonic.now(), 10.0);
     monotonic.advance(2.5);
     EXPECT_EQ(monotonic.now(), 12.5);
-    FakeWallClock wall(Date(100.0));
-    wall.advance(5);
-    EXPECT_EQ(wall.now(), Date(105.0));
 }
 
 TEST(DeadlineTimer, OnAFakeClockFiresOnlyWhenTheDeadlineIsReached)

@@ -1,7 +1,7 @@
-#include "app/platform/events/LinuxSystemEventSource.h"
-#include "app/platform/frontmost/FrontmostApplicationProviding.h"
-#include "app/platform/idle/DBusIdleTimeProvider.h"
-#include "app/platform/notifications/DBusNotificationPoster.h"
+#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
+#include "app/platform/linux/events/LinuxSystemEventSource.h"
+#include "app/platform/linux/idle/DBusIdleTimeProvider.h"
+#include "app/platform/linux/notifications/DBusNotificationPoster.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QSignalSpy>
@@ -39,8 +39,8 @@ TEST_F(DBusTest, SleepAndWakeComeFromPrepareForSleep)
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({"--logind"}));
     auto source = makeSource(bus);
-    QSignalSpy sleep(source.get(), &SystemEventSource::willSleep);
-    QSignalSpy wake(source.get(), &SystemEventSource::didWake);
+    QSignalSpy sleep(source.get(), &SystemEventProviding::willSleep);
+    QSignalSpy wake(source.get(), &SystemEventProviding::didWake);
     bus.control("EmitPrepareForSleep", {true});
     ASSERT_TRUE(qmtest::waitUntil([&] { return sleep.count() == 1; }));
     bus.control("EmitPrepareForSleep", {false});
@@ -59,7 +59,7 @@ TEST_F(DBusTest, TheDelayInhibitorIsHeldWhileWantedAndReleasedAfterTheSleepHandl
     EXPECT_EQ(bus.control("OpenInhibitors").toInt(), 1);
 
     int heldDuringHandler = -1;
-    QObject::connect(source.get(), &SystemEventSource::willSleep,
+    QObject::connect(source.get(), &SystemEventProviding::willSleep,
         [&] { heldDuringHandler = bus.control("OpenInhibitors").toInt(); });
     bus.control("EmitPrepareForSleep", {true});
     ASSERT_TRUE(qmtest::waitUntil([&] { return heldDuringHandler >= 0; }));
@@ -81,8 +81,8 @@ TEST_F(DBusTest, SessionSwitchesFollowTheSessionsActiveProperty)
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({"--logind"}));
     auto source = makeSource(bus);
-    QSignalSpy away(source.get(), &SystemEventSource::sessionDidResignActive);
-    QSignalSpy back(source.get(), &SystemEventSource::sessionDidBecomeActive);
+    QSignalSpy away(source.get(), &SystemEventProviding::sessionDidResignActive);
+    QSignalSpy back(source.get(), &SystemEventProviding::sessionDidBecomeActive);
     bus.control("SetSessionActive", {true}); // unchanged: nothing to announce
     bus.control("SetSessionActive", {false});
     ASSERT_TRUE(qmtest::waitUntil([&] { return away.count() == 1; }));
@@ -97,8 +97,8 @@ TEST_F(DBusTest, LockAndScreenSaverAreOneScreensEvent)
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({"--logind", "--screensaver"}));
     auto source = makeSource(bus);
-    QSignalSpy sleep(source.get(), &SystemEventSource::screensDidSleep);
-    QSignalSpy wake(source.get(), &SystemEventSource::screensDidWake);
+    QSignalSpy sleep(source.get(), &SystemEventProviding::screensDidSleep);
+    QSignalSpy wake(source.get(), &SystemEventProviding::screensDidWake);
     bus.control("EmitScreenSaverActive", {true});
     ASSERT_TRUE(qmtest::waitUntil([&] { return sleep.count() == 1; }));
     bus.control("EmitLock");
@@ -118,7 +118,7 @@ TEST_F(DBusTest, ActivationsComeFromTheFrontmostProvider)
     ASSERT_TRUE(bus.start({"--logind"}));
     FakeFrontmostApplicationProvider frontmost;
     auto source = makeSource(bus, &frontmost);
-    QSignalSpy activated(source.get(), &SystemEventSource::applicationActivated);
+    QSignalSpy activated(source.get(), &SystemEventProviding::applicationActivated);
     frontmost.activate("Google Chrome", "com.google.Chrome");
     frontmost.activate("", "toy");
     ASSERT_EQ(activated.count(), 2);

@@ -1,8 +1,9 @@
-#include "app/platform/applications/DesktopEntry.h"
+#include "app/platform/linux/applications/DesktopEntry.h"
 
-#include "app/platform/applications/BundleIdentifierAliases.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/frontmost/ApplicationResolver.h"
+#include "app/platform/linux/applications/BundleIdentifierAliases.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
+#include "common/files/DesktopEntryText.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,11 +108,11 @@ TEST(DesktopEntry, ExpandsFieldCodes)
 TEST(DesktopEntry, QuotedArgumentsSurviveTheRoundTrip)
 {
     for (const QString& arg : {QStringLiteral("/home/a b/Quellmarch"), QStringLiteral("/x/\"q\"$`\\%y")}) {
-        const QString exec = quoteExecArgument(arg) + QStringLiteral(" --flag");
+        const QString exec = desktopentry::quoteExecArgument(arg) + QStringLiteral(" --flag");
         // What a desktop file holds after escaping, read back through the parser.
         QTemporaryDir dir;
         const QString path = writeEntry(dir.path(), QStringLiteral("q.desktop"),
-            QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(escapeDesktopValue(exec)));
+            QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(desktopentry::escapeValue(exec)));
         const auto parsed = DesktopEntry::parse(path);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->launchArguments({}), (QStringList {arg, "--flag"}));

@@ -1,6 +1,7 @@
-#include "app/platform/applications/DesktopApplicationCatalog.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/events/LinuxSystemEventSource.h"
+#include "app/platform/linux/applications/DesktopApplicationCatalog.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/events/LinuxSystemEventSource.h"
+#include "app/platform/linux/fakes/FakeApplicationIcons.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
@@ -29,7 +30,7 @@ LinuxSystemEventSourceOptions noBuses()
 TEST(LinuxSystemEventSource, LosingFocusIsReportedOnlyWhenTheAppWasActive)
 {
     LinuxSystemEventSource source(nullptr, noBuses());
-    QSignalSpy resigned(&source, &SystemEventSource::applicationDidResignActive);
+    QSignalSpy resigned(&source, &SystemEventProviding::applicationDidResignActive);
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     ASSERT_TRUE(app);
     emit app->applicationStateChanged(Qt::ApplicationActive);
@@ -42,7 +43,7 @@ TEST(LinuxSystemEventSource, LosingFocusIsReportedOnlyWhenTheAppWasActive)
 TEST(LinuxSystemEventSource, QuittingIsAnnouncedOnce)
 {
     LinuxSystemEventSource source(nullptr, noBuses());
-    QSignalSpy terminating(&source, &SystemEventSource::willTerminate);
+    QSignalSpy terminating(&source, &SystemEventProviding::willTerminate);
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(terminating.count(), 1);
@@ -121,7 +122,8 @@ TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopy
         ("[Desktop Entry]\nType=Application\nName=Vantorelle\nExec=/bin/sh\nIcon=" + otherIcon + "\n")
             .toUtf8());
     DesktopEntryIndex index({data.path()});
-    DesktopApplicationCatalog catalog(index);
+    DesktopApplicationCatalog desktopCatalog(index);
+    ApplicationIconProviding& catalog = desktopCatalog;
 
     QPixmap running(16, 16);
     running.fill(Qt::green);
@@ -142,7 +144,8 @@ TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)
 {
     QTemporaryDir empty;
     DesktopEntryIndex index({empty.path()});
-    DesktopApplicationCatalog catalog(index);
+    DesktopApplicationCatalog desktopCatalog(index);
+    ApplicationIconProviding& catalog = desktopCatalog;
     {
         // Only the generic icon of the type's family: that one stands in.
         ScopedIconTheme theme({"x-office-document"});
@@ -159,6 +162,21 @@ TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)
         EXPECT_TRUE(catalog.contentTypeIcon("application/pdf").isNull());
         EXPECT_TRUE(catalog.contentTypeIcon("no/such-type").isNull());
     }
+}
+
+TEST(FakeApplicationIcons, AnswersWhatWasSetAndANullIconOtherwise)
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    FakeApplicationIcons icons;
+    icons.setIcon("com.google.Chrome", QIcon(red));
+    icons.setContentTypeIcon("application/pdf", QIcon(red));
+    EXPECT_EQ(icons.icon("com.google.Chrome").pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(icons.icon("org.mozilla.firefox").isNull());
+    EXPECT_FALSE(icons.contentTypeIcon("application/pdf").isNull());
+    EXPECT_TRUE(icons.contentTypeIcon("text/plain").isNull());
+    icons.removeIcon("com.google.Chrome");
+    EXPECT_TRUE(icons.icon("com.google.Chrome").isNull());
 }
 
 #include "GuiTest.moc"

@@ -1,8 +1,5 @@
-#include "app/platform/hotkey/HotkeyTranslation.h"
+#include "app/platform/linux/hotkey/HotkeyTranslation.h"
 
-#include "app/platform/hotkey/GlobalHotkeyRegistrar.h"
-
-#include <QSignalSpy>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +17,14 @@ TEST(HotkeyTranslation, EverySupportedKeyHasItsKeysym)
     }
     for (std::uint32_t unsupported : {0u, 4u, 36u, 48u, 50u, 122u, 0xFFFFFFFFu})
         EXPECT_FALSE(translateHotkey(unsupported, carbon_modifiers::command)) << unsupported;
+}
+
+// The binding rule of the interfaces and the X key table are two lists; a key
+// added to one and not the other would be valid yet ungrabbable, or the reverse.
+TEST(HotkeyTranslation, KeysymsExistExactlyForTheSupportedKeys)
+{
+    for (std::uint32_t code = 0; code < 256; ++code)
+        EXPECT_EQ(keysymForMacKeyCode(code).has_value(), isSupportedMacKeyCode(code)) << code;
 }
 
 TEST(HotkeyTranslation, ModifiersFollowQtsCommandIsControlRule)
@@ -46,18 +51,4 @@ TEST(HotkeyTranslation, ABindingNeedsAModifier)
 {
     EXPECT_FALSE(translateHotkey(1, 0));
     EXPECT_FALSE(translateHotkey(1, carbon_modifiers::capsLock));
-}
-
-TEST(FakeGlobalHotkeyRegistrar, ReportsPressesOnlyWhileRegistered)
-{
-    FakeGlobalHotkeyRegistrar registrar;
-    QSignalSpy pressed(&registrar, &GlobalHotkeyRegistrar::pressed);
-    EXPECT_FALSE(registrar.press());
-    EXPECT_EQ(registrar.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
-    EXPECT_TRUE(registrar.press());
-    EXPECT_EQ(pressed.count(), 1);
-    registrar.setNextResult(HotkeyRegistrationResult::conflict);
-    EXPECT_EQ(registrar.registerHotkey(2, 0x300), HotkeyRegistrationResult::conflict);
-    EXPECT_FALSE(registrar.isRegistered());
-    EXPECT_EQ(registrar.registerHotkey(0, 0x300), HotkeyRegistrationResult::invalidBinding);
 }

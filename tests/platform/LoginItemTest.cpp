@@ -1,5 +1,6 @@
-#include "app/platform/applications/DesktopEntry.h"
-#include "app/platform/loginitem/XdgAutostartLoginItem.h"
+#include "app/platform/linux/applications/DesktopEntry.h"
+#include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
+#include "common/files/DesktopEntryText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -56,7 +57,8 @@ TEST_F(LoginItemTest, EntriesThatWouldNotRunDoNotCountAsRegistered)
 {
     XdgAutostartLoginItem item(executable);
     const QString path = item.userEntryPath();
-    const QString exec = "Exec=" + escapeDesktopValue(quoteExecArgument(executable)) + "\n";
+    const QString exec
+        = "Exec=" + desktopentry::escapeValue(desktopentry::quoteExecArgument(executable)) + "\n";
     const QString cases[] = {
         "[Desktop Entry]\nType=Application\nName=V\n" + exec + "X-GNOME-Autostart-enabled=false\n",
         "[Desktop Entry]\nType=Application\nName=V\n" + exec + "Hidden=true\n",
@@ -74,7 +76,7 @@ TEST_F(LoginItemTest, ASystemWideEntryIsShadowedWhenUnregistering)
     const QString system = root.filePath("etc-xdg/autostart/com.quellmarch.Quellmarch.desktop");
     qmtest::writeAll(system,
         ("[Desktop Entry]\nType=Application\nName=V\nExec="
-            + escapeDesktopValue(quoteExecArgument(executable)) + "\n")
+            + desktopentry::escapeValue(desktopentry::quoteExecArgument(executable)) + "\n")
             .toUtf8());
     XdgAutostartLoginItem item(executable);
     EXPECT_EQ(item.state(), LoginItemState::registered);

@@ -1,4 +1,4 @@
-#include "app/platform/instance/SingleInstanceGuard.h"
+#include "app/platform/system/SingleInstanceGuard.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "app/platform/LinuxPlatformServices.h"
-#include "app/platform/applications/DesktopEntryIndex.h"
-#include "app/platform/events/SystemEventSource.h"
-#include "app/platform/frontmost/ApplicationResolver.h"
-#include "app/platform/frontmost/X11FrontmostApplicationProvider.h"
-#include "app/platform/hotkey/X11GlobalHotkeyRegistrar.h"
-#include "app/platform/idle/X11IdleTimeProvider.h"
-#include "app/platform/x11/X11Connection.h"
-#include "app/platform/x11/X11Properties.h"
+#include "app/platform/interfaces/SystemEventProviding.h"
+#include "app/platform/linux/LinuxPlatformServices.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
+#include "app/platform/linux/frontmost/X11FrontmostApplicationProvider.h"
+#include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
+#include "app/platform/linux/idle/X11IdleTimeProvider.h"
+#include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/linux/x11/X11Properties.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,7 +142,7 @@ TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
     options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
     options.handleTerminationSignals = false;
     LinuxPlatformServices services(options);
-    QSignalSpy activated(&services.systemEvents(), &SystemEventSource::applicationActivated);
+    QSignalSpy activated(&services.systemEvents(), &SystemEventProviding::applicationActivated);
     // Xwayland's manager publishes only X windows: the provider must not
     // claim to know what is in front.
     const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
@@ -238,7 +238,7 @@ TEST_F(X11Test, HotkeyPressesArriveOncePerPress)
 {
     auto connection = connect();
     X11GlobalHotkeyRegistrar hotkey(*connection, false);
-    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistrar::pressed);
+    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistering::pressed);
     ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered); // command-shift-S
     ASSERT_TRUE(server.xdotool({"key", "ctrl+shift+s"}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return pressed.count() == 1; }));
@@ -279,7 +279,7 @@ TEST_F(X11Test, APressCountsWithAButtonHeldOrAnotherLayoutActive)
 {
     auto connection = connect();
     X11GlobalHotkeyRegistrar hotkey(*connection, false);
-    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistrar::pressed);
+    QSignalSpy pressed(&hotkey, &GlobalHotkeyRegistering::pressed);
     ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
     Display* display = connection->display();
     // What the server delivers for the grab when the core state carries more
@@ -363,7 +363,7 @@ TEST_F(X11Test, TheAssembledServicesShareOneConnection)
     EXPECT_TRUE(services.frontmostApplication().isAvailable());
     EXPECT_TRUE(services.idleTime().secondsSinceLastInput());
     EXPECT_EQ(services.globalHotkey().registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
-    QSignalSpy activated(&services.systemEvents(), &SystemEventSource::applicationActivated);
+    QSignalSpy activated(&services.systemEvents(), &SystemEventProviding::applicationActivated);
     const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return activated.count() >= 1; }));

@@ -113,13 +113,14 @@ protected:
 
     FileSessionTemplateRepository repository() const
     {
-        return FileSessionTemplateRepository(m_root, [] { return baseDate().addingSeconds(0.75); });
+        return FileSessionTemplateRepository(m_root, m_clock);
     }
 
     QString filePath() const { return m_root + QStringLiteral("/session-templates-v1.json"); }
 
     QTemporaryDir m_tmp;
     QString m_root;
+    FakeWallClock m_clock {baseDate().addingSeconds(0.75)};
 };
 
 } // namespace
@@ -329,7 +330,8 @@ TEST_F(TemplateFileTest, DamagedFileThatCannotBeMovedIsKeptInPlace)
         const QString file = root + QStringLiteral("/session-templates-v1.json");
         ASSERT_TRUE(qmtest::writeAll(file, "{\"formatVersion\":1,\"templates\":[{}]}"));
         ::chmod(native(file).constData(), 0644);
-        FileSessionTemplateRepository repo(root, [] { return baseDate(); });
+        const FakeWallClock clock(baseDate());
+        FileSessionTemplateRepository repo(root, clock);
         EXPECT_EQ(repo.load(), SessionTemplateRepositoryLoadResult::corruptKept());
         EXPECT_EQ(qmtest::readAll(file), "{\"formatVersion\":1,\"templates\":[{}]}");
         EXPECT_EQ(modeOf(file), 0644);
@@ -465,7 +467,8 @@ TEST(FileSessionTemplateRepositoryDefaultTest, DefaultFolderIsUnderXdgDataHomeAn
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     qmtest::ScopedEnv data("XDG_DATA_HOME", tmp.path());
-    const auto repo = FileSessionTemplateRepository::makeDefault();
+    const FakeWallClock clock(baseDate());
+    const auto repo = FileSessionTemplateRepository::makeDefault(clock);
     EXPECT_EQ(repo->rootURL(), tmp.path() + QStringLiteral("/Vantorelle/Templates"));
     EXPECT_EQ(
         repo->fileURL(), tmp.path() + QStringLiteral("/Vantorelle/Templates/session-templates-v1.json"));

@@ -24,7 +24,7 @@ struct Fixture
         SessionTemplateDocument document;
         document.templates = std::move(templates);
         repo = std::make_shared<InMemorySessionTemplateRepository>(document);
-        store = std::make_unique<SessionTemplateStore>(repo, clock.function());
+        store = std::make_unique<SessionTemplateStore>(repo, clock);
     }
 
     QUuid idOf(const QString& name) const
@@ -36,7 +36,7 @@ struct Fixture
         return {};
     }
 
-    FakeClock clock;
+    FakeWallClock clock {baseDate()};
     std::shared_ptr<InMemorySessionTemplateRepository> repo;
     std::unique_ptr<SessionTemplateStore> store;
 };
@@ -189,7 +189,7 @@ TEST(TemplateOrderingTest, MarkingUsedMovesANonFavouriteIntoRecent)
 {
     Fixture f(fromSpecs({{"A"}, {"B"}, {"C", false, true, 1.0}}));
     EXPECT_EQ(namesOf(f.store->shortcutTemplates(3)), (QStringList {"C", "A", "B"}));
-    f.clock.now = baseDate().addingSeconds(7200.0);
+    f.clock.setNow(baseDate().addingSeconds(7200.0));
     ASSERT_FALSE(f.store->markUsed(f.idOf("B")));
     EXPECT_EQ(namesOf(f.store->shortcutTemplates(3)), (QStringList {"B", "C", "A"}));
 }

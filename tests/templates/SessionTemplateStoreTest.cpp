@@ -48,7 +48,7 @@ protected:
     {
         m_repo = std::make_shared<InMemorySessionTemplateRepository>(
             templates.isEmpty() ? std::nullopt : std::optional(documentOf(std::move(templates))));
-        return std::make_unique<SessionTemplateStore>(m_repo, m_clock.function());
+        return std::make_unique<SessionTemplateStore>(m_repo, m_clock);
     }
 
     SessionTemplateStore::Failure createNamed(SessionTemplateStore& store, const QString& name)
@@ -57,7 +57,7 @@ protected:
             std::nullopt, true, false);
     }
 
-    FakeClock m_clock;
+    FakeWallClock m_clock {baseDate()};
     std::shared_ptr<InMemorySessionTemplateRepository> m_repo;
 };
 
@@ -91,7 +91,7 @@ TEST_F(TemplateStoreTest, LoadOutcomesSetListReadOnlyVersionAndMessage)
         SCOPED_TRACE(c.label);
         auto repo = std::make_shared<InMemorySessionTemplateRepository>();
         repo->setLoadResultOverride(c.result);
-        SessionTemplateStore store(repo, m_clock.function());
+        SessionTemplateStore store(repo, m_clock);
         EXPECT_EQ(store.templates().size(), c.count);
         EXPECT_EQ(store.isReadOnly(), c.readOnly);
         EXPECT_EQ(store.unsupportedFormatVersion(), c.version);
@@ -150,7 +150,7 @@ TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
             std::pair {Result::corruptKept(), kInvalidData}}) {
         auto repo = std::make_shared<InMemorySessionTemplateRepository>();
         repo->setLoadResultOverride(result);
-        SessionTemplateStore store(repo, m_clock.function());
+        SessionTemplateStore store(repo, m_clock);
         const QUuid id = uuid::create();
         const QList<SessionTemplateStore::Failure> failures {
             createNamed(store, QStringLiteral("New")),
@@ -193,7 +193,7 @@ TEST_F(TemplateStoreTest, ReadOnlyFilesStayByteIdentical)
         {QByteArray("{\"formatVersion\":3,\"templates\":[{\"name\":7}]}"), sameIds}) {
         ASSERT_TRUE(qmtest::writeAll(file, bytes));
         SessionTemplateStore store(
-            std::make_shared<FileSessionTemplateRepository>(tmp.path()), m_clock.function());
+            std::make_shared<FileSessionTemplateRepository>(tmp.path(), m_clock), m_clock);
         EXPECT_TRUE(store.isReadOnly());
         EXPECT_TRUE(createNamed(store, QStringLiteral("New")));
         EXPECT_TRUE(store.move(uuid::create(), 1));
@@ -207,8 +207,8 @@ TEST_F(TemplateStoreTest, DamagedFileMessageStaysUntilFirstSuccessfulSave)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(qmtest::writeAll(tmp.path() + QStringLiteral("/session-templates-v1.json"), "{oops"));
-    auto repo = std::make_shared<FileSessionTemplateRepository>(tmp.path());
-    SessionTemplateStore store(repo, m_clock.function());
+    auto repo = std::make_shared<FileSessionTemplateRepository>(tmp.path(), m_clock);
+    SessionTemplateStore store(repo, m_clock);
     EXPECT_FALSE(store.isReadOnly());
     EXPECT_EQ(store.loadMessage(), kDamaged);
 
@@ -226,7 +226,7 @@ TEST_F(TemplateStoreTest, CreateTrimsStampsAndAppends)
 {
     auto store = makeStore({makeTemplate(QStringLiteral("First"), 0)});
     QSignalSpy spy(store.get(), &SessionTemplateStore::templatesChanged);
-    m_clock.now = baseDate().addingSeconds(500.0);
+    m_clock.setNow(baseDate().addingSeconds(500.0));
     ASSERT_FALSE(store->create(QStringLiteral("  Deep Work\n"), QStringLiteral("\tBiology "), 3000.0,
         SessionTimingMode::openEnded, QStringLiteral(" Chapter 4 "), 300.0, false, true));
     EXPECT_EQ(spy.count(), 1);
@@ -237,8 +237,8 @@ TEST_F(TemplateStoreTest, CreateTrimsStampsAndAppends)
     EXPECT_EQ(t.defaultGoal, QStringLiteral("Chapter 4"));
     EXPECT_EQ(t.timingModeStorage, QStringLiteral("open_ended"));
     EXPECT_EQ(t.breakDuration, 300.0);
-    EXPECT_EQ(t.createdDate, m_clock.now);
-    EXPECT_EQ(t.modifiedDate, m_clock.now);
+    EXPECT_EQ(t.createdDate, m_clock.now());
+    EXPECT_EQ(t.modifiedDate, m_clock.now());
     EXPECT_EQ(t.manualSortOrder, 1);
     EXPECT_FALSE(t.lastUsedDate);
     EXPECT_FALSE(t.isEnabled);
@@ -363,14 +363,14 @@ TEST_F(TemplateStoreTest, UpdateStampsModifiedKeepsPositionAndIdentity)
     edited.name = QStringLiteral(" Renamed ");
     edited.manualSortOrder = 7; // ignored: an edit never moves
     edited.modifiedDate = edited.createdDate.addingSeconds(-100.0); // ignored: the store stamps it
-    m_clock.now = baseDate().addingSeconds(42.0);
+    m_clock.setNow(baseDate().addingSeconds(42.0));
     ASSERT_FALSE(store->update(edited));
     EXPECT_EQ(namesOf(store->templates()), (QStringList {"Renamed", "B"}));
-    EXPECT_EQ(store->templates().at(0).modifiedDate, m_clock.now);
+    EXPECT_EQ(store->templates().at(0).modifiedDate, m_clock.now());
     EXPECT_EQ(store->templates().at(0).createdDate, baseDate());
 
     // A clock earlier than the creation date stamps the creation date.
-    m_clock.now = baseDate().addingSeconds(-3600.0);
+    m_clock.setNow(baseDate().addingSeconds(-3600.0));
     ASSERT_FALSE(store->update(store->templates().at(1)));
     EXPECT_EQ(store->templates().at(1).modifiedDate, baseDate());
 
@@ -383,20 +383,20 @@ TEST_F(TemplateStoreTest, MarkUsedReadsTheClockTwiceAndFlagsStampModified)
 {
     auto store = makeStore({makeTemplate(QStringLiteral("A"), 0)});
     const QUuid id = store->templates().first().id;
-    m_clock.now = baseDate().addingSeconds(100.0);
-    m_clock.step = 1.0;
+    m_clock.setNow(baseDate().addingSeconds(100.0));
+    m_clock.setAdvancePerReading(1.0);
     ASSERT_FALSE(store->markUsed(id));
     EXPECT_EQ(store->templates().first().lastUsedDate, baseDate().addingSeconds(100.0));
     EXPECT_EQ(store->templates().first().modifiedDate, baseDate().addingSeconds(101.0));
 
-    m_clock.step = 0.0;
-    m_clock.now = baseDate().addingSeconds(200.0);
+    m_clock.setAdvancePerReading(0.0);
+    m_clock.setNow(baseDate().addingSeconds(200.0));
     ASSERT_FALSE(store->setFavorite(id, true));
     EXPECT_TRUE(store->templates().first().isFavorite);
     ASSERT_FALSE(store->setEnabled(id, false));
     EXPECT_FALSE(store->templates().first().isEnabled);
     ASSERT_FALSE(store->setEnabled(id, false)); // the same value is still a change that saves
-    EXPECT_EQ(store->templates().first().modifiedDate, m_clock.now);
+    EXPECT_EQ(store->templates().first().modifiedDate, m_clock.now());
     EXPECT_EQ(m_repo->saveCount(), 4);
 }
 
@@ -411,7 +411,7 @@ TEST_F(TemplateStoreTest, DuplicateCopiesTheSourceAndKeepsOpenEnded)
     source.isEnabled = false;
     source.lastUsedDate = baseDate();
     auto store = makeStore({source, makeTemplate(QStringLiteral("Other"), 1)});
-    m_clock.now = baseDate().addingSeconds(900.0);
+    m_clock.setNow(baseDate().addingSeconds(900.0));
 
     const auto copy = store->duplicate(source.id);
     ASSERT_TRUE(copy);
@@ -425,7 +425,7 @@ TEST_F(TemplateStoreTest, DuplicateCopiesTheSourceAndKeepsOpenEnded)
     EXPECT_FALSE(copy.value().isEnabled);
     EXPECT_FALSE(copy.value().isFavorite);
     EXPECT_FALSE(copy.value().lastUsedDate);
-    EXPECT_EQ(copy.value().createdDate, m_clock.now);
+    EXPECT_EQ(copy.value().createdDate, m_clock.now());
     EXPECT_EQ(copy.value().manualSortOrder, 2);
     EXPECT_EQ(store->templates().last(), copy.value());
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/templates/SessionTemplate.h"
+#include "common/time/FakeWallClock.h"
 #include "common/values/Date.h"
 #include "common/values/Uuid.h"
 
 #include <QString>
 #include <QUuid>
-#include <functional>
 #include <optional>
 
 namespace templatetest {
@@ -38,23 +38,5 @@ inline SessionTemplate makeTemplate(const QString& name, std::int64_t order = 0,
     t.manualSortOrder = order;
     return t;
 }
-
-// A wall clock under the test's control. Each read can advance it by `step`
-// seconds, which shows how many times an operation read it.
-class FakeClock
-{
-public:
-    Date now = baseDate();
-    double step = 0.0;
-
-    std::function<Date()> function()
-    {
-        return [this] {
-            const Date value = now;
-            now = now.addingSeconds(step);
-            return value;
-        };
-    }
-};
 
 } // namespace templatetest

@@ -1,9 +1,9 @@
 #include "app/engine/checkpoint/FileSessionCheckpointStore.h"
 
 #include "app/engine/checkpoint/ActiveSessionCheckpointCodec.h"
-#include "app/platform/time/WallClock.h"
 #include "common/files/AppPaths.h"
 #include "common/files/SafeFile.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ bool removeEntry(const QString& path)
 } // namespace
 
 FileSessionCheckpointStore::FileSessionCheckpointStore(
-    const QString& rootPath, const platform::WallClock& clock)
+    const QString& rootPath, const WallClockProviding& clock)
     : m_root(QDir::cleanPath(rootPath))
     , m_clock(clock)
 { }

@@ -4,9 +4,7 @@
 
 #include <QString>
 
-namespace platform {
-class WallClock;
-}
+class WallClockProviding;
 
 // The checkpoint as the file "active-session-v1.json" in one folder
 // ("Vantorelle/Recovery" under the XDG data folder for the app).
@@ -30,7 +28,7 @@ public:
     static constexpr qint64 sizeCap = 32768;
 
     // `clock` names quarantined files and must outlive the store.
-    FileSessionCheckpointStore(const QString& rootPath, const platform::WallClock& clock);
+    FileSessionCheckpointStore(const QString& rootPath, const WallClockProviding& clock);
 
     // The store the app uses: "<XDG data home>/Vantorelle/Recovery" (the
     // folder is created by the first write, not here).
@@ -51,5 +49,5 @@ private:
     void quarantine() const;
 
     QString m_root;
-    const platform::WallClock& m_clock;
+    const WallClockProviding& m_clock;
 };

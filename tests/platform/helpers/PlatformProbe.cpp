@@ -4,8 +4,8 @@
 //   qm_platform_probe instance <folder>    prints the claim's outcome; a primary then
 //                                          prints "raised" per raise request and runs
 //                                          until stdin closes
-#include "app/platform/events/LinuxSystemEventSource.h"
-#include "app/platform/instance/SingleInstanceGuard.h"
+#include "app/platform/linux/events/LinuxSystemEventSource.h"
+#include "app/platform/system/SingleInstanceGuard.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         options.logindBus = QDBusConnection(QStringLiteral("qm-no-bus"));
         options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
         platform::LinuxSystemEventSource source(nullptr, options);
-        QObject::connect(&source, &platform::SystemEventSource::willTerminate, [] { say("willTerminate"); });
+        QObject::connect(
+            &source, &platform::SystemEventProviding::willTerminate, [] { say("willTerminate"); });
         say("ready");
         return app.exec();
     }

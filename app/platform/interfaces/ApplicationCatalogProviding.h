@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/platform/interfaces/ApplicationInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace platform {
+
+// Installed applications by bundle identifier, and opening them and URLs.
+// Their icons come from ApplicationIconProviding, which needs a GUI.
+class ApplicationCatalogProviding
+{
+public:
+    virtual ~ApplicationCatalogProviding() = default;
+    // Nothing when no such application is installed.
+    virtual std::optional<ApplicationInfo> application(const QString& bundleIdentifier) = 0;
+    // Starts the application, handing it `urls` when its entry accepts them.
+    virtual bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) = 0;
+    // Opens a URL with the desktop's handler for it.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+} // namespace platform

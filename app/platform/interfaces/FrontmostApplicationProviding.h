@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/platform/interfaces/FrontmostApplication.h"
+
+#include <QObject>
+#include <optional>
+
+namespace platform {
+
+// Which application is in front, and word when that changes.
+class FrontmostApplicationProviding : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // False without an X display, when no window manager publishes the
+    // active window, or in a Wayland session (where X sees only some of the
+    // windows); frontmostApplication() is then always empty.
+    virtual bool isAvailable() const = 0;
+    // Empty when unavailable or when no window is active.
+    virtual std::optional<FrontmostApplication> frontmostApplication() const = 0;
+
+signals:
+    // Another application came to the front (not emitted for a second window
+    // of the same application, nor when focus goes to no window at all).
+    void frontmostApplicationChanged(const platform::FrontmostApplication& application);
+    void availabilityChanged(bool available);
+};
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/platform/interfaces/ApplicationCatalogProviding.h"
+#include "app/platform/linux/interfaces/ApplicationIconProviding.h"
+
+#include <QString>
+
+namespace platform {
+
+class DesktopEntryIndex;
+struct DesktopEntry;
+
+// Applications from the desktop entries of the XDG data folders: a bundle
+// identifier is looked up as a desktop id itself and then as each Linux id
+// that BundleIdentifierAliases maps to it. An entry counts as installed when
+// its program (TryExec, else Exec) is an executable file. Applications are
+// started from their Exec line without a shell; URLs go to
+// QDesktopServices in a GUI application, else to xdg-open. Icons come from
+// the icon theme; the app's own icon is the running program's window icon
+// when one is set.
+class DesktopApplicationCatalog final : public ApplicationCatalogProviding, public ApplicationIconProviding
+{
+public:
+    // `dpkgDirectory` is the package database (for versions); empty means
+    // /var/lib/dpkg.
+    explicit DesktopApplicationCatalog(DesktopEntryIndex& index, QString dpkgDirectory = {});
+
+    std::optional<ApplicationInfo> application(const QString& bundleIdentifier) override;
+    QIcon icon(const QString& bundleIdentifier) override;
+    QIcon contentTypeIcon(const QString& mimeType) override;
+    bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    std::optional<DesktopEntry> installedEntry(const QString& bundleIdentifier, QString* executable);
+    std::optional<QString> readVersion(const DesktopEntry& entry);
+
+    DesktopEntryIndex& m_index;
+    QString m_dpkgDirectory;
+};
+
+// Resolves a program name against PATH; absolute paths are only checked.
+QString resolveExecutable(const QString& program);
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+
+#include "common/files/AppPaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLocale>
+#include <QSet>
+
+namespace platform {
+
+namespace {
+
+QString applicationsFolder(const QString& dataDirectory)
+{
+    return QDir(dataDirectory).filePath(QStringLiteral("applications"));
+}
+
+// Programs that only wrap the real one say nothing about which application it is.
+bool isWrapper(const QString& baseName)
+{
+    static const QSet<QString> wrappers {QStringLiteral("env"), QStringLiteral("sh"), QStringLiteral("bash"),
+        QStringLiteral("flatpak"), QStringLiteral("snap"), QStringLiteral("python3"),
+        QStringLiteral("python"), QStringLiteral("java"), QStringLiteral("wine"),
+        QStringLiteral("gtk-launch")};
+    return wrappers.contains(baseName);
+}
+
+} // namespace
+
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& dataDirectories, QObject* parent)
+    : QObject(parent)
+    , m_dataDirectories(dataDirectories.isEmpty() ? xdgDataDirectories() : dataDirectories)
+{ }
+
+DesktopEntryIndex::~DesktopEntryIndex() = default;
+
+QStringList DesktopEntryIndex::xdgDataDirectories()
+{
+    QStringList dirs;
+    dirs << paths::dataHome();
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty())
+        system = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : system.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir) && !dirs.contains(dir))
+            dirs << dir;
+    return dirs;
+}
+
+void DesktopEntryIndex::ensureBuilt()
+{
+    if (m_dirty)
+        build();
+}
+
+void DesktopEntryIndex::build()
+{
+    m_dirty = false;
+    ++m_generation;
+    m_byId.clear();
+    m_idByLowerId.clear();
+    m_idByWMClass.clear();
+    m_idByLowerWMClass.clear();
+    m_idByExecutable.clear();
+
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            m_dirty = true;
+            emit changed();
+        });
+    }
+    const QStringList watched = m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+
+    const QString locale = QLocale::system().name();
+    QSet<QString> seen; // ids decided by an earlier folder, hidden ones included
+    for (const QString& dataDir : m_dataDirectories) {
+        const QString root = applicationsFolder(dataDir);
+        if (!QFileInfo(root).isDir())
+            continue;
+        m_watcher->addPath(root);
+        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
+            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            // The desktop-file id joins subfolders with "-".
+            QString id = QDir(root).relativeFilePath(file);
+            id.chop(8);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            auto entry = DesktopEntry::parse(file, locale);
+            if (!entry || entry->hidden
+                || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
+                continue;
+            entry->id = id;
+            entry->dataDirectory = dataDir;
+            m_byId.insert(id, *entry);
+        }
+    }
+    // Secondary keys: the first entry in id order wins, so the choice is stable.
+    QStringList ids = m_byId.keys();
+    ids.sort();
+    for (const QString& id : ids) {
+        const DesktopEntry& entry = m_byId[id];
+        m_idByLowerId.insert(id.toLower(), id);
+        if (!entry.startupWMClass.isEmpty()) {
+            if (!m_idByWMClass.contains(entry.startupWMClass))
+                m_idByWMClass.insert(entry.startupWMClass, id);
+            const QString lower = entry.startupWMClass.toLower();
+            if (!m_idByLowerWMClass.contains(lower))
+                m_idByLowerWMClass.insert(lower, id);
+        }
+        for (const QString& program : {entry.tryExec, entry.execProgram()}) {
+            const QString base = QFileInfo(program).fileName();
+            if (!base.isEmpty() && !isWrapper(base) && !m_idByExecutable.contains(base))
+                m_idByExecutable.insert(base, id);
+        }
+    }
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byId(const QString& id)
+{
+    ensureBuilt();
+    const QString key = id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
+    auto it = m_byId.constFind(key);
+    if (it == m_byId.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byIdIgnoringCase(const QString& id)
+{
+    if (auto exact = byId(id))
+        return exact;
+    const QString key = (id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id).toLower();
+    auto it = m_idByLowerId.constFind(key);
+    return it == m_idByLowerId.constEnd() ? std::nullopt : byId(*it);
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byStartupWMClass(const QString& wmClass)
+{
+    ensureBuilt();
+    if (wmClass.isEmpty())
+        return std::nullopt;
+    QString id = m_idByWMClass.value(wmClass);
+    if (id.isEmpty())
+        id = m_idByLowerWMClass.value(wmClass.toLower());
+    return id.isEmpty() ? std::nullopt : byId(id);
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byExecutableName(const QString& baseName)
+{
+    ensureBuilt();
+    if (baseName.isEmpty())
+        return std::nullopt;
+    auto it = m_idByExecutable.constFind(baseName);
+    return it == m_idByExecutable.constEnd() ? std::nullopt : byId(*it);
+}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/platform/linux/applications/DesktopEntry.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+
+class QFileSystemWatcher;
+
+namespace platform {
+
+// The installed desktop entries of the XDG data folders ($XDG_DATA_HOME, then
+// $XDG_DATA_DIRS), read once and re-read after the application folders change
+// (watched with inotify, not polled). An entry in an earlier folder hides one
+// with the same id in a later folder, and a Hidden entry hides the id altogether.
+class DesktopEntryIndex final : public QObject
+{
+    Q_OBJECT
+public:
+    // Empty `dataDirectories` means the XDG folders of the environment.
+    explicit DesktopEntryIndex(const QStringList& dataDirectories = {}, QObject* parent = nullptr);
+    ~DesktopEntryIndex() override;
+
+    static QStringList xdgDataDirectories();
+
+    std::optional<DesktopEntry> byId(const QString& id);
+    // Exact id first, then the same id in another letter case.
+    std::optional<DesktopEntry> byIdIgnoringCase(const QString& id);
+    std::optional<DesktopEntry> byStartupWMClass(const QString& wmClass);
+    // Matches the base name of an entry's TryExec or Exec program.
+    std::optional<DesktopEntry> byExecutableName(const QString& baseName);
+
+    const QStringList& dataDirectories() const { return m_dataDirectories; }
+    // Incremented each time the index is rebuilt.
+    int generation() const { return m_generation; }
+    void invalidate() { m_dirty = true; }
+
+signals:
+    void changed();
+
+private:
+    void ensureBuilt();
+    void build();
+
+    QStringList m_dataDirectories;
+    QFileSystemWatcher* m_watcher = nullptr;
+    bool m_dirty = true;
+    int m_generation = 0;
+    QHash<QString, DesktopEntry> m_byId;
+    QHash<QString, QString> m_idByLowerId;
+    QHash<QString, QString> m_idByWMClass;
+    QHash<QString, QString> m_idByLowerWMClass;
+    QHash<QString, QString> m_idByExecutable;
+};
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#include "app/platform/linux/frontmost/ApplicationResolver.h"
+
+#include "app/platform/linux/applications/BundleIdentifierAliases.h"
+#include "app/platform/linux/applications/DesktopEntryIndex.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString procPath(qint64 pid, const char* leaf)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(leaf));
+}
+
+QString executableName(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    const QString target = QFileInfo(procPath(pid, "exe")).symLinkTarget();
+    if (!target.isEmpty())
+        return QFileInfo(target).fileName();
+    // Another user's process (or a kernel that hides exe): argv[0] instead.
+    QFile cmdline(procPath(pid, "cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray argv0 = cmdline.read(4096).split('\0').value(0);
+        return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    }
+    return {};
+}
+
+// A Flatpak sandbox names its application in /.flatpak-info.
+QString flatpakApplicationId(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QFile info(procPath(pid, "root/.flatpak-info"));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    bool inApplication = false;
+    for (const QByteArray& raw : info.read(64 * 1024).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inApplication = line == "[Application]";
+        else if (inApplication && line.startsWith("name="))
+            return QString::fromUtf8(line.mid(5));
+    }
+    return {};
+}
+
+} // namespace
+
+ApplicationResolver::ApplicationResolver(DesktopEntryIndex& index)
+    : ApplicationResolver(index, OwnApplicationIdentity())
+{ }
+
+ApplicationResolver::ApplicationResolver(DesktopEntryIndex& index, OwnApplicationIdentity own)
+    : m_index(index)
+    , m_own(std::move(own))
+{
+    if (m_own.processId == 0)
+        m_own.processId = qint64(::getpid());
+}
+
+FrontmostApplication ApplicationResolver::resolve(const WindowFacts& facts)
+{
+    if (m_cacheGeneration != m_index.generation() || m_cache.size() > 512) {
+        m_cache.clear();
+        m_cacheGeneration = m_index.generation();
+    }
+    const QString key = QStringLiteral("%1\x1f%2\x1f%3")
+                            .arg(facts.processId)
+                            .arg(facts.wmClassInstance, facts.wmClassClass);
+    auto it = m_cache.constFind(key);
+    if (it != m_cache.constEnd())
+        return *it;
+    FrontmostApplication result = resolveUncached(facts);
+    // Resolving may have built the index for the first time.
+    if (m_cacheGeneration != m_index.generation()) {
+        m_cache.clear();
+        m_cacheGeneration = m_index.generation();
+    }
+    m_cache.insert(key, result);
+    return result;
+}
+
+FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& facts)
+{
+    FrontmostApplication app;
+    app.processId = facts.processId;
+    if (facts.processId != 0 && facts.processId == m_own.processId) {
+        app.name = m_own.name;
+        app.bundleIdentifier = m_own.bundleIdentifier;
+        return app;
+    }
+
+    std::optional<DesktopEntry> entry;
+    if (const QString flatpak = flatpakApplicationId(facts.processId); !flatpak.isEmpty())
+        entry = m_index.byId(flatpak);
+    if (!entry)
+        entry = m_index.byStartupWMClass(facts.wmClassClass);
+    if (!entry)
+        entry = m_index.byStartupWMClass(facts.wmClassInstance);
+    if (!entry && !facts.wmClassClass.isEmpty())
+        entry = m_index.byIdIgnoringCase(facts.wmClassClass);
+    if (!entry && !facts.wmClassInstance.isEmpty())
+        entry = m_index.byIdIgnoringCase(facts.wmClassInstance);
+    const QString exe = executableName(facts.processId);
+    if (!entry && !exe.isEmpty())
+        entry = m_index.byExecutableName(exe);
+
+    if (entry) {
+        app.desktopEntryId = entry->id;
+        app.bundleIdentifier = bundle_aliases::bundleIdentifierFor(entry->id);
+        app.name = entry->name;
+        if (app.name.isEmpty())
+            app.name
+                = bundle_aliases::displayNameForBundleIdentifier(app.bundleIdentifier).value_or(QString());
+        return app;
+    }
+
+    // No desktop entry: well-known programs are still recognised by name.
+    for (const QString& candidate : {facts.wmClassInstance, facts.wmClassClass, exe}) {
+        if (candidate.isEmpty())
+            continue;
+        if (auto alias = bundle_aliases::bundleIdentifierForDesktopId(candidate)) {
+            app.bundleIdentifier = *alias;
+            app.name = bundle_aliases::displayNameForBundleIdentifier(*alias).value_or(facts.wmClassClass);
+            return app;
+        }
+    }
+    if (!exe.isEmpty())
+        app.bundleIdentifier = exe;
+    else if (!facts.wmClassInstance.isEmpty())
+        app.bundleIdentifier = facts.wmClassInstance;
+    else
+        app.bundleIdentifier = facts.wmClassClass;
+    app.name = !facts.wmClassClass.isEmpty() ? facts.wmClassClass : exe;
+    return app;
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#include "app/platform/system/ApplicationBundle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+ApplicationBundle ApplicationBundle::forExecutable(const QString& executablePath)
+{
+    ApplicationBundle bundle;
+    const QFileInfo program(executablePath);
+    bundle.executablePath = program.absoluteFilePath();
+    const QDir folder = program.absoluteDir();
+    const QString besideUs = folder.filePath(hostProgramName);
+    if (QFileInfo(besideUs).isFile() || folder.dirName() != QLatin1String("bin")) {
+        // The build tree (or a folder that is not an install prefix's bin/):
+        // the host belongs next to the app.
+        bundle.rootPath = folder.absolutePath();
+        bundle.hostProgramPath = besideUs;
+        return bundle;
+    }
+    QDir prefix = folder;
+    prefix.cdUp();
+    bundle.rootPath = prefix.absolutePath();
+    bundle.hostProgramPath = prefix.filePath(QStringLiteral("libexec/quellmarch/") + hostProgramName);
+    return bundle;
+}
+
+ApplicationBundle ApplicationBundle::running()
+{
+    return forExecutable(QCoreApplication::applicationFilePath());
+}
+
+} // namespace platform
