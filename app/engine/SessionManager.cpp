@@ -34,7 +34,7 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
     // The published properties, the empty timeline and caches and the
     // bookkeeping have their initial values from their declarations. Browser
     // tracking was built around the bridge by whoever built this manager.
-    const Date launchMoment = dependencies.launchMoment.value_or(m_wallClock.now());
+    const Date launchMoment = dependencies.launchMoment ? *dependencies.launchMoment : m_wallClock.now();
 
     // The rules, before anything is classified.
     loadApplicationClassifications();
