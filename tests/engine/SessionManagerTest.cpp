@@ -204,6 +204,21 @@ TEST(SessionManagerConstructionTest, RunsItsStartUpStepsInOrder)
     EXPECT_EQ(m.lastError(), std::nullopt);
 }
 
+TEST(SessionManagerConstructionTest, AFailingStepLeavesItsSentenceAndTheOthersStillRun)
+{
+    EngineHarness h;
+    ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("DROP TABLE WebsiteClassification")));
+    auto& m = h.build();
+    EXPECT_EQ(m.lastError(), QStringLiteral("Saved website classifications could not be loaded."));
+    // The later steps ran all the same, and the sentence holds the totals'
+    // revision back for the next launch.
+    EXPECT_TRUE(storedAppRule(*h.reopen(), QStringLiteral("com.quellmarch.Quellmarch")));
+    EXPECT_FALSE(h.defaults.contains(revisionKey));
+    EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Pages"));
+    EXPECT_EQ(h.browser.frontmostBundleIdentifier(), QStringLiteral("com.apple.iWork.Pages"));
+    EXPECT_TRUE(m.isOnboardingPresented());
+}
+
 TEST(SessionManagerConstructionTest, TheSetupAssistantIsRequestedUntilItWasCompleted)
 {
     for (const qint64 version : {0, 1, 3}) {
