@@ -201,9 +201,9 @@ TEST(BundleIdentifierAliases, MapsWellKnownDesktopIdsToTheTablesIdentifiers)
         {"com.quellmarch.Quellmarch", "com.quellmarch.Quellmarch"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(bundle_aliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
-    EXPECT_EQ(bundle_aliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
-    EXPECT_FALSE(bundle_aliases::bundleIdentifierForDesktopId("google-chrome-extra"));
+        EXPECT_EQ(bundleAliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
+    EXPECT_EQ(bundleAliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
+    EXPECT_FALSE(bundleAliases::bundleIdentifierForDesktopId("google-chrome-extra"));
 }
 
 TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
@@ -218,7 +218,7 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
         "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome.beta",
         "com.google.Chrome.dev", "org.chromium.Chromium", "com.quellmarch.Quellmarch"};
     int count = 0;
-    const auto* table = bundle_aliases::table(&count);
+    const auto* table = bundleAliases::table(&count);
     QStringList lowerIds;
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(known.contains(QString::fromLatin1(table[i].bundleIdentifier)))
@@ -231,12 +231,12 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
 
 TEST(BundleIdentifierAliases, LookupCandidatesStartWithTheIdentifierItself)
 {
-    const QStringList chrome = bundle_aliases::desktopIdCandidates("com.google.Chrome");
+    const QStringList chrome = bundleAliases::desktopIdCandidates("com.google.Chrome");
     EXPECT_EQ(chrome.first(), "com.google.Chrome");
     EXPECT_TRUE(chrome.contains("google-chrome"));
     EXPECT_TRUE(chrome.contains("google-chrome-stable"));
     EXPECT_EQ(
-        bundle_aliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
+        bundleAliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
 }
 
 class ApplicationResolverTest : public ::testing::Test

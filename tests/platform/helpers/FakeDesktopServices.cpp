@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 
 class Logind : public QObject, protected QDBusContext
 {
@@ -44,8 +44,8 @@ public:
     }
 
 public slots:
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
-    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString&, const QString&, const QString& mode)
     {
         if (what != QLatin1String("sleep") || mode != QLatin1String("delay")) {
@@ -136,7 +136,7 @@ public slots:
     void SetSessionActive(bool active)
     {
         session->isActive = active;
-        QDBusMessage signal = QDBusMessage::createSignal(kSessionPath,
+        QDBusMessage signal = QDBusMessage::createSignal(sessionPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
         QVariantMap changed {{QStringLiteral("Active"), active}};
         signal << QStringLiteral("org.freedesktop.login1.Session") << changed << QStringList();
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
 
     if (wants("--logind")) {
         bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, exportAll);
-        bus.registerObject(kSessionPath, &session, exportAll);
+        bus.registerObject(sessionPath, &session, exportAll);
         bus.registerService(QStringLiteral("org.freedesktop.login1"));
     }
     if (wants("--screensaver")) {

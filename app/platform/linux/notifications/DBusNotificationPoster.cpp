@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 }
 
 DBusNotificationPoster::DBusNotificationPoster(
@@ -23,12 +23,12 @@ NotificationAuthorizationState DBusNotificationPoster::authorizationState()
     if (!m_bus.isConnected() || !m_bus.interface())
         return NotificationAuthorizationState::unavailable;
     QDBusConnectionInterface* bus = m_bus.interface();
-    const QDBusReply<bool> owned = bus->isServiceRegistered(kService);
+    const QDBusReply<bool> owned = bus->isServiceRegistered(notificationsService);
     if (owned.isValid() && owned.value())
         return NotificationAuthorizationState::authorized;
     // Most notification daemons are started by the bus on first use.
     const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
-    if (activatable.isValid() && activatable.value().contains(kService))
+    if (activatable.isValid() && activatable.value().contains(notificationsService))
         return NotificationAuthorizationState::authorized;
     return NotificationAuthorizationState::unavailable;
 }
@@ -38,7 +38,7 @@ void DBusNotificationPoster::post(const QString& title, const QString& body)
     if (!m_bus.isConnected())
         return;
     QDBusMessage notify = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/Notifications"), kService, QStringLiteral("Notify"));
+        notificationsService, QStringLiteral("/org/freedesktop/Notifications"), notificationsService, QStringLiteral("Notify"));
     notify << m_applicationName << quint32(0) << m_iconName << title << body << QStringList() << QVariantMap()
            << qint32(-1);
     // Fire and forget: a missing or failing daemon is not the app's problem.
