@@ -21,12 +21,14 @@ template<typename T, typename E> class Result
 {
 public:
     template<typename U>
-    requires std::convertible_to<U, T> &&(!std::convertible_to<U, E>)Result(U&& value)
+        requires std::convertible_to<U, T> && (!std::convertible_to<U, E>)
+    Result(U&& value)
         : m_state(std::in_place_index<0>, std::forward<U>(value))
     { }
 
     template<typename U>
-    requires std::convertible_to<U, E> &&(!std::convertible_to<U, T>)Result(U&& error)
+        requires std::convertible_to<U, E> && (!std::convertible_to<U, T>)
+    Result(U&& error)
         : m_state(std::in_place_index<1>, std::forward<U>(error))
     { }
 
@@ -61,7 +63,8 @@ template<typename E> class Result<void, E>
 public:
     Result() = default;
     template<typename U>
-    requires std::convertible_to<U, E> Result(U&& error)
+        requires std::convertible_to<U, E>
+    Result(U&& error)
         : m_error(std::forward<U>(error))
     { }
 

@@ -2,27 +2,45 @@
 
 #include "app/accounting/AnalyticsEligibility.h"
 #include "app/accounting/SessionSnapshot.h"
+#include "app/model/ActivitySegment.h"
 #include "common/values/Uuid.h"
+
+namespace {
+
+// The one rule for what the analytics keep of a segment's stored values,
+// whether a snapshot holds them or a bulk read produced them.
+AnalyticsActivityInput activityOf(
+    const ActivitySegmentFields& segment, ActivityClassification classification, ActivitySourceType source)
+{
+    AnalyticsActivityInput input;
+    input.startDate = segment.startDate;
+    input.endDate = segment.endDate;
+    input.duration = segment.duration;
+    input.classification = classification;
+    input.isInactive = segment.isInactive;
+    input.source = source;
+    input.applicationName = segment.applicationName;
+    input.hostname = segment.hostname;
+    if (source == ActivitySourceType::website)
+        input.privateIdentity = segment.hostname.value_or(QStringLiteral("website"));
+    else if (!segment.bundleIdentifier.isEmpty())
+        input.privateIdentity = segment.bundleIdentifier;
+    else
+        input.privateIdentity = uuid::toText(segment.id);
+    return input;
+}
+
+} // namespace
 
 AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegmentSnapshot& segment)
 {
-    AnalyticsActivityInput input;
-    const ActivitySegmentFields& f = segment.fields;
-    input.startDate = f.startDate;
-    input.endDate = f.endDate;
-    input.duration = f.duration;
-    input.classification = segment.classification();
-    input.isInactive = f.isInactive;
-    input.source = segment.activitySource();
-    input.applicationName = f.applicationName;
-    input.hostname = f.hostname;
-    if (input.source == ActivitySourceType::website)
-        input.privateIdentity = f.hostname.value_or(QStringLiteral("website"));
-    else if (!f.bundleIdentifier.isEmpty())
-        input.privateIdentity = f.bundleIdentifier;
-    else
-        input.privateIdentity = uuid::toText(f.id);
-    return input;
+    return activityOf(segment.fields, segment.classification(), segment.activitySource());
+}
+
+AnalyticsActivityInput AnalyticsActivityInput::fromFields(const ActivitySegmentFields& segment)
+{
+    return activityOf(segment, storedValue::classification(segment.classificationRawValue),
+        storedValue::activitySource(segment.activitySourceRawValue));
 }
 
 AnalyticsSessionInput AnalyticsSessionInput::fromSnapshot(

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -176,7 +175,7 @@ TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
 
 TEST_F(TemplateStoreTest, ReadOnlyFilesStayByteIdentical)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString file = tmp.path() + QStringLiteral("/session-templates-v1.json");
     const QByteArray sameIds = QStringLiteral("{\"formatVersion\":1,\"templates\":["
@@ -205,7 +204,7 @@ TEST_F(TemplateStoreTest, ReadOnlyFilesStayByteIdentical)
 
 TEST_F(TemplateStoreTest, DamagedFileMessageStaysUntilFirstSuccessfulSave)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(qmtest::writeAll(tmp.path() + QStringLiteral("/session-templates-v1.json"), "{oops"));
     auto repo = std::make_shared<FileSessionTemplateRepository>(tmp.path(), m_clock);
