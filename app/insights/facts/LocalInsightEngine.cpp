@@ -383,8 +383,7 @@ QString evidenceRevisionText(LocalInsightKind kind, const LocalInsightPeriod& pe
     const QString none = QStringLiteral("-");
     for (const auto& [utf8Key, value] : ordered) {
         parts << value->key << (value->numericValue ? bitsText(*value->numericValue) : none)
-              << value->textValue.value_or(none) << toRawValue(value->unit)
-              << toRawValue(value->privacy);
+              << value->textValue.value_or(none) << toRawValue(value->unit) << toRawValue(value->privacy);
     }
     for (const TrackingCalculationVersion version : versions.versions())
         parts << QString::number(version.rawValue());

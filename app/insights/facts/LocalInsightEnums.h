@@ -76,4 +76,3 @@ template<> struct RawValueTraits<InsightLanguageDirection>
     static constexpr std::array cases {E::higher, E::lower, E::similar, E::neutral};
     static constexpr std::array<std::string_view, 4> rawValues {"higher", "lower", "similar", "neutral"};
 };
-
