@@ -66,7 +66,7 @@ ActiveSessionCheckpoint SessionManager::makeCheckpoint(
 
 void SessionManager::saveRecoveryCheckpoint(const ActiveSessionCheckpoint& checkpoint)
 {
-    if (m_checkpointStore.save(checkpoint)) {
+    if (!m_checkpointStore.save(checkpoint)) {
         setLastError(checkpointNotSaved);
         return;
     }
@@ -91,7 +91,7 @@ void SessionManager::writeCheckpointIfDue(
         ? ActiveSessionCheckpointState::paused
         : ActiveSessionCheckpointState::recording;
     const ActiveSessionCheckpoint checkpoint = makeCheckpoint(*m_activeSession, state, instant);
-    if (m_checkpointStore.save(checkpoint)) {
+    if (!m_checkpointStore.save(checkpoint)) {
         // The bookkeeping stays, so the write stays due for the next save point.
         setLastError(checkpointNotSaved);
         return;
@@ -107,7 +107,7 @@ void SessionManager::removeRecoveryCheckpoint(const std::optional<QUuid>& sessio
     if (sessionID && m_checkpoint.recoveredCheckpoint
         && m_checkpoint.recoveredCheckpoint->sessionID != *sessionID)
         return;
-    if (m_checkpointStore.remove()) {
+    if (!m_checkpointStore.remove()) {
         setLastError(checkpointNotRemoved);
         return;
     }

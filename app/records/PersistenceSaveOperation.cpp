@@ -2,9 +2,9 @@
 
 #include "app/model/ModelContext.h"
 
-std::optional<StoreSaveFailure> saveModelContext(ModelContext& context)
+Result<void, StoreSaveFailure> saveModelContext(ModelContext& context)
 {
     if (context.save())
-        return std::nullopt;
+        return {};
     return StoreSaveFailure {context.lastErrorDescription(), context.lastErrorRejectsChanges()};
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/Result.h"
+
 #include <QString>
 #include <functional>
-#include <optional>
 
 class ModelContext;
 
@@ -16,9 +17,9 @@ struct StoreSaveFailure
     bool rejectsChanges = false;
 };
 
-// How the session engine saves the store: nothing on success, else why not.
+// How the session engine saves the store, and why not when it could not.
 // The app saves the context itself; tests put failures in its place.
-using PersistenceSaveOperation = std::function<std::optional<StoreSaveFailure>(ModelContext&)>;
+using PersistenceSaveOperation = std::function<Result<void, StoreSaveFailure>(ModelContext&)>;
 
 // Saves the context and reports its error.
-std::optional<StoreSaveFailure> saveModelContext(ModelContext& context);
+Result<void, StoreSaveFailure> saveModelContext(ModelContext& context);

@@ -23,14 +23,14 @@ const QString activityNotSaved = QStringLiteral("Study activity could not be sav
 
 bool SessionManager::persist(CheckpointWriteMode mode)
 {
-    const auto failure = m_persistenceSaveOperation(m_modelContext);
-    if (failure) {
-        setLastError(activityNotSaved + failure->description);
+    const auto saved = m_persistenceSaveOperation(m_modelContext);
+    if (!saved) {
+        setLastError(activityNotSaved + saved.error().description);
         // A failure that saving again would cure (a busy or full disk) keeps
         // the changes staged for the next save point. Changes the store
         // refuses for good would make every later save fail and lose the
         // session's activity at quit: drop them, keep the activity.
-        if (!failure->rejectsChanges || !saveKeepingRecordedActivity())
+        if (!saved.error().rejectsChanges || !saveKeepingRecordedActivity())
             return false;
     }
     writeCheckpointIfDue(mode, std::nullopt);
@@ -46,10 +46,10 @@ bool SessionManager::saveKeepingRecordedActivity()
     bool saved = false;
     if (kept) {
         kept->restage(m_modelContext);
-        if (const auto failure = m_persistenceSaveOperation(m_modelContext)) {
+        if (const auto again = m_persistenceSaveOperation(m_modelContext); !again) {
             // The activity itself is refused: it stays staged and the
             // sentence says why.
-            setLastError(activityNotSaved + failure->description);
+            setLastError(activityNotSaved + again.error().description);
         } else {
             saved = true;
         }

@@ -97,14 +97,14 @@ TEST_F(CheckpointFileTest, LoadingWithNoFileCreatesNothing)
 {
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::missing());
     EXPECT_FALSE(QFileInfo::exists(folder()));
-    EXPECT_EQ(m_store.remove(), std::nullopt);
+    EXPECT_TRUE(m_store.remove());
     EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
 TEST_F(CheckpointFileTest, SavesSortedCompactJsonThatReadsBack)
 {
     auto c = validCheckpoint();
-    ASSERT_EQ(m_store.save(c), std::nullopt);
+    ASSERT_TRUE(m_store.save(c));
     const QByteArray expected
         = "{\"accumulatedPauseDuration\":20,\"calculationVersion\":3,\"confirmedDuration\":580,"
           "\"expectedEndAt\":1767227100000,\"formatVersion\":1,"
@@ -119,7 +119,7 @@ TEST_F(CheckpointFileTest, SavesSortedCompactJsonThatReadsBack)
     c.confirmedDuration = 580.25;
     c.state = ActiveSessionCheckpointState::paused;
     c.templateID = *uuid::parse(QStringLiteral("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9"));
-    ASSERT_EQ(m_store.save(c), std::nullopt);
+    ASSERT_TRUE(m_store.save(c));
     const QByteArray bytes = qmtest::readAll(path());
     EXPECT_TRUE(bytes.contains("\"confirmedDuration\":580.25,")) << bytes.constData();
     EXPECT_TRUE(
@@ -127,7 +127,7 @@ TEST_F(CheckpointFileTest, SavesSortedCompactJsonThatReadsBack)
         << bytes.constData();
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::loaded(c));
     // The same checkpoint gives the same bytes.
-    ASSERT_EQ(m_store.save(c), std::nullopt);
+    ASSERT_TRUE(m_store.save(c));
     EXPECT_EQ(qmtest::readAll(path()), bytes);
 }
 
@@ -136,9 +136,9 @@ TEST_F(CheckpointFileTest, TheFileIsPrivateFromItsCreationInAPrivateFolder)
     ASSERT_TRUE(QDir().mkpath(folder()));
     ASSERT_EQ(::chmod(native(folder()).constData(), 0755), 0);
     const mode_t previous = ::umask(0);
-    const auto failure = m_store.save(validCheckpoint());
+    const auto saved = m_store.save(validCheckpoint());
     ::umask(previous);
-    ASSERT_EQ(failure, std::nullopt);
+    ASSERT_TRUE(saved);
     EXPECT_EQ(modeOf(folder()) & 0777, 0700u);
     EXPECT_EQ(modeOf(path()) & 0777, 0600u);
     // Nothing but the file itself is left behind.
@@ -147,19 +147,20 @@ TEST_F(CheckpointFileTest, TheFileIsPrivateFromItsCreationInAPrivateFolder)
 
 TEST_F(CheckpointFileTest, AnInvalidCheckpointIsNotWrittenAndTheFileStaysAsItWas)
 {
-    ASSERT_EQ(m_store.save(validCheckpoint()), std::nullopt);
+    ASSERT_TRUE(m_store.save(validCheckpoint()));
     const QByteArray before = qmtest::readAll(path());
     auto bad = validCheckpoint();
     bad.calculationVersion = 4;
-    EXPECT_EQ(
-        m_store.save(bad), (SessionCheckpointStoreFailure {SessionCheckpointStoreError::invalidFile, 0}));
+    const auto refused = m_store.save(bad);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (SessionCheckpointStoreFailure {SessionCheckpointStoreError::invalidFile, 0}));
     EXPECT_EQ(qmtest::readAll(path()), before);
 }
 
 TEST_F(CheckpointFileTest, RemovingDeletesTheFile)
 {
-    ASSERT_EQ(m_store.save(validCheckpoint()), std::nullopt);
-    EXPECT_EQ(m_store.remove(), std::nullopt);
+    ASSERT_TRUE(m_store.save(validCheckpoint()));
+    EXPECT_TRUE(m_store.remove());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::missing());
 }
@@ -242,8 +243,10 @@ TEST_F(CheckpointFileTest, NonFiniteValuesAreInvalid)
         c = validCheckpoint();
         c.savedAt = Date(bad);
         EXPECT_FALSE(c.isValid()) << bad;
+        const auto refused = m_store.save(c);
+        ASSERT_FALSE(refused);
         EXPECT_EQ(
-            m_store.save(c), (SessionCheckpointStoreFailure {SessionCheckpointStoreError::invalidFile, 0}));
+            refused.error(), (SessionCheckpointStoreFailure {SessionCheckpointStoreError::invalidFile, 0}));
     }
 }
 
@@ -383,10 +386,10 @@ TEST_F(CheckpointFileTest, WhenTheFolderCannotBeMadeTheDamagedFileIsDeleted)
     EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("/active-session-v1.json")));
     EXPECT_TRUE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     // Saving through such a folder fails and writes nothing.
-    const auto failure = m_store.save(validCheckpoint());
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->reason, std::nullopt);
-    EXPECT_NE(failure->systemError, 0);
+    const auto failed = m_store.save(validCheckpoint());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().reason, std::nullopt);
+    EXPECT_NE(failed.error().systemError, 0);
 }
 
 TEST(InMemorySessionCheckpointStoreTest, SwitchesAndCounters)
@@ -396,13 +399,12 @@ TEST(InMemorySessionCheckpointStoreTest, SwitchesAndCounters)
 
     auto c = validCheckpoint();
     c.calculationVersion = 99; // not validated here
-    EXPECT_EQ(store.save(c), std::nullopt);
+    EXPECT_TRUE(store.save(c));
     EXPECT_EQ(store.saveCount, 1);
     EXPECT_EQ(store.load(), SessionCheckpointLoadResult::loaded(c));
 
     store.failWrites = true;
-    const auto failure = store.save(validCheckpoint());
-    ASSERT_TRUE(failure);
+    EXPECT_FALSE(store.save(validCheckpoint()));
     EXPECT_EQ(store.saveCount, 1);
     EXPECT_EQ(store.checkpoint, c);
 
@@ -411,8 +413,8 @@ TEST(InMemorySessionCheckpointStoreTest, SwitchesAndCounters)
     EXPECT_FALSE(store.returnsCorrupt);
     EXPECT_EQ(store.load(), SessionCheckpointLoadResult::missing());
 
-    EXPECT_EQ(store.remove(), std::nullopt);
-    EXPECT_EQ(store.remove(), std::nullopt);
+    EXPECT_TRUE(store.remove());
+    EXPECT_TRUE(store.remove());
     EXPECT_EQ(store.removeCount, 2);
 }
 

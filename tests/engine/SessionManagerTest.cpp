@@ -325,7 +325,7 @@ TEST(SessionManagerConstructionTest, StoredTotalsAreRefreshedOnceWhenTheirRevisi
             h.defaults.setInteger(revisionKey, *row.revision);
         if (row.failingLaunchSave) {
             h.saveOperation = [](ModelContext&) {
-                return std::optional<StoreSaveFailure>(
+                return Result<void, StoreSaveFailure>(
                     StoreSaveFailure {QStringLiteral("disk I/O error"), false});
             };
         }
@@ -373,7 +373,7 @@ TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAn
     bool failing = false;
     h.saveOperation = [&](ModelContext& context) {
         if (failing)
-            return std::optional<StoreSaveFailure>(
+            return Result<void, StoreSaveFailure>(
                 StoreSaveFailure {QStringLiteral("database is locked"), false});
         return saveModelContext(context);
     };

@@ -68,7 +68,7 @@ SessionCheckpointLoadResult FileSessionCheckpointStore::load()
     return SessionCheckpointLoadResult::corruptQuarantined();
 }
 
-std::optional<SessionCheckpointStoreFailure> FileSessionCheckpointStore::save(
+Result<void, SessionCheckpointStoreFailure> FileSessionCheckpointStore::save(
     const ActiveSessionCheckpoint& checkpoint)
 {
     if (!checkpoint.isValid())
@@ -90,22 +90,22 @@ std::optional<SessionCheckpointStoreFailure> FileSessionCheckpointStore::save(
     const auto written = safefile::writeAtomically(m_root, fileName, bytes, options);
     if (!written.ok())
         return SessionCheckpointStoreFailure {std::nullopt, written.error};
-    return std::nullopt;
+    return {};
 }
 
-std::optional<SessionCheckpointStoreFailure> FileSessionCheckpointStore::remove()
+Result<void, SessionCheckpointStoreFailure> FileSessionCheckpointStore::remove()
 {
     const QString path = filePath();
     struct stat st
     { };
     if (::lstat(native(path).constData(), &st) != 0) {
         if (errno == ENOENT)
-            return std::nullopt;
+            return {};
         return SessionCheckpointStoreFailure {std::nullopt, errno};
     }
     if (!removeEntry(path))
         return SessionCheckpointStoreFailure {std::nullopt, errno ? errno : EIO};
-    return std::nullopt;
+    return {};
 }
 
 int FileSessionCheckpointStore::ensureDirectory() const

@@ -38,8 +38,8 @@ public:
     QString filePath() const;
 
     SessionCheckpointLoadResult load() override;
-    std::optional<SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) override;
-    std::optional<SessionCheckpointStoreFailure> remove() override;
+    Result<void, SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) override;
+    Result<void, SessionCheckpointStoreFailure> remove() override;
 
 private:
     // Creates the folder and its missing parents and makes it 0700; the

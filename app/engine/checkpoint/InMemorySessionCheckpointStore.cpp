@@ -14,19 +14,19 @@ SessionCheckpointLoadResult InMemorySessionCheckpointStore::load()
     return SessionCheckpointLoadResult::missing();
 }
 
-std::optional<SessionCheckpointStoreFailure> InMemorySessionCheckpointStore::save(
+Result<void, SessionCheckpointStoreFailure> InMemorySessionCheckpointStore::save(
     const ActiveSessionCheckpoint& value)
 {
     if (failWrites)
         return SessionCheckpointStoreFailure {std::nullopt, EIO};
     checkpoint = value;
     ++saveCount;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<SessionCheckpointStoreFailure> InMemorySessionCheckpointStore::remove()
+Result<void, SessionCheckpointStoreFailure> InMemorySessionCheckpointStore::remove()
 {
     checkpoint.reset();
     ++removeCount;
-    return std::nullopt;
+    return {};
 }

@@ -9,8 +9,8 @@ class InMemorySessionCheckpointStore final : public SessionCheckpointStoring
 {
 public:
     SessionCheckpointLoadResult load() override;
-    std::optional<SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) override;
-    std::optional<SessionCheckpointStoreFailure> remove() override;
+    Result<void, SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) override;
+    Result<void, SessionCheckpointStoreFailure> remove() override;
 
     std::optional<ActiveSessionCheckpoint> checkpoint;
     // The next load reports a damaged checkpoint and forgets the stored one.

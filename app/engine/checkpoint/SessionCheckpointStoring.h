@@ -2,8 +2,7 @@
 
 #include "app/engine/checkpoint/SessionCheckpointLoadResult.h"
 #include "app/engine/checkpoint/SessionCheckpointStoreError.h"
-
-#include <optional>
+#include "common/Result.h"
 
 // Where the active session's checkpoint is kept. Used only by the session
 // manager, on the main thread.
@@ -15,8 +14,8 @@ public:
     // Never fails: an unusable file is dealt with (moved aside or deleted)
     // and reported as corruptQuarantined.
     virtual SessionCheckpointLoadResult load() = 0;
-    // Replaces the stored checkpoint. Nothing on success.
-    virtual std::optional<SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) = 0;
+    // Replaces the stored checkpoint.
+    virtual Result<void, SessionCheckpointStoreFailure> save(const ActiveSessionCheckpoint& checkpoint) = 0;
     // Removes the stored checkpoint; removing when there is none succeeds.
-    virtual std::optional<SessionCheckpointStoreFailure> remove() = 0;
+    virtual Result<void, SessionCheckpointStoreFailure> remove() = 0;
 };
