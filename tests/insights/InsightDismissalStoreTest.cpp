@@ -33,7 +33,7 @@ LocalInsightFact fact(LocalInsightKind kind, char digit)
 {
     LocalInsightFact f;
     f.kind = kind;
-    f.id = bridge::rawText(kind);
+    f.id = toRawValue(kind);
     f.evidenceRevision = revision(digit);
     return f;
 }
