@@ -81,12 +81,14 @@ TEST(DateTest, SortOrderPutsNaNLast)
         for (const Date b : moments) {
             EXPECT_FALSE(before(a, b) && before(b, a));
             for (const Date c : moments) {
-                if (before(a, b) && before(b, c))
+                if (before(a, b) && before(b, c)) {
                     EXPECT_TRUE(before(a, c));
+                }
                 const bool abTied = !before(a, b) && !before(b, a);
                 const bool bcTied = !before(b, c) && !before(c, b);
-                if (abTied && bcTied)
+                if (abTied && bcTied) {
                     EXPECT_TRUE(!before(a, c) && !before(c, a));
+                }
             }
         }
     }
