@@ -2,26 +2,46 @@
 
 #include "app/accounting/AnalyticsEligibility.h"
 #include "app/accounting/SessionSnapshot.h"
+#include "app/model/ActivitySegment.h"
 #include "common/values/Uuid.h"
 
-AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegmentSnapshot& segment)
+namespace {
+
+// The one rule for what the analytics keep of a segment, whichever copy of
+// its stored values it is read from.
+template<typename Segment>
+AnalyticsActivityInput activityOf(
+    const Segment& segment, ActivityClassification classification, ActivitySourceType source)
 {
     AnalyticsActivityInput input;
     input.startDate = segment.startDate;
     input.endDate = segment.endDate;
     input.duration = segment.duration;
-    input.classification = segment.classification();
+    input.classification = classification;
     input.isInactive = segment.isInactive;
-    input.source = segment.activitySource;
+    input.source = source;
     input.applicationName = segment.applicationName;
     input.hostname = segment.hostname;
-    if (segment.activitySource == ActivitySourceType::website)
+    if (source == ActivitySourceType::website)
         input.privateIdentity = segment.hostname.value_or(QStringLiteral("website"));
     else if (!segment.bundleIdentifier.isEmpty())
         input.privateIdentity = segment.bundleIdentifier;
     else
         input.privateIdentity = uuid::toText(segment.id);
     return input;
+}
+
+} // namespace
+
+AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegmentSnapshot& segment)
+{
+    return activityOf(segment, segment.classification(), segment.activitySource);
+}
+
+AnalyticsActivityInput AnalyticsActivityInput::fromFields(const ActivitySegmentFields& segment)
+{
+    return activityOf(segment, storedValue::classification(segment.classificationRawValue),
+        storedValue::activitySource(segment.activitySourceRawValue));
 }
 
 AnalyticsSessionInput AnalyticsSessionInput::fromSnapshot(

@@ -7,12 +7,14 @@
 #include "common/values/Date.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 #include <vector>
 
 class StudySession;
 class ActivitySegment;
+struct ActivitySegmentFields;
 struct ActivitySegmentSnapshot;
 struct SessionSnapshot;
 
@@ -33,6 +35,8 @@ struct AnalyticsActivityInput
     QString privateIdentity;
 
     static AnalyticsActivityInput fromSegment(const ActivitySegmentSnapshot& segment);
+    // The same from a segment's stored values (as the record holds them).
+    static AnalyticsActivityInput fromFields(const ActivitySegmentFields& segment);
     // Main thread: reads the stored record.
     static AnalyticsActivityInput fromSegment(const ActivitySegment& segment);
 };
@@ -57,4 +61,10 @@ struct AnalyticsSessionInput
         const SessionSnapshot& session, const std::vector<ActivitySegmentSnapshot>& segments);
     // Main thread: reads the stored record and its segments.
     static AnalyticsSessionInput fromSession(const StudySession& session);
+    // The same with the segments' values read elsewhere: those of the
+    // session's segments, in its segment list's order. Only the fields named
+    // by segmentFieldNames() are read.
+    static AnalyticsSessionInput fromSession(
+        const StudySession& session, const std::vector<ActivitySegmentFields>& segments);
+    static const QStringList& segmentFieldNames();
 };

@@ -194,6 +194,29 @@ AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegment
     return fromSegment(ActivitySegmentSnapshot::fromSegment(segment));
 }
 
+const QStringList& AnalyticsSessionInput::segmentFieldNames()
+{
+    // What AnalyticsActivityInput::fromFields() reads of a segment.
+    static const QStringList names {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
+        QStringLiteral("bundleIdentifier"), QStringLiteral("classificationRawValue"),
+        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue"), QStringLiteral("hostname")};
+    return names;
+}
+
+AnalyticsSessionInput AnalyticsSessionInput::fromSession(
+    const StudySession& session, const std::vector<ActivitySegmentFields>& segments)
+{
+    // The session's part reads no samples, so none are made.
+    SessionSnapshot snapshot = sessionFieldsOf(session);
+    snapshot.confirmedIntervals = session.confirmedStudyIntervals();
+    AnalyticsSessionInput input = fromSnapshot(snapshot, {});
+    input.activities.reserve(segments.size());
+    for (const auto& segment : segments)
+        input.activities.push_back(AnalyticsActivityInput::fromFields(segment));
+    return input;
+}
+
 AnalyticsSessionInput AnalyticsSessionInput::fromSession(const StudySession& session)
 {
     std::vector<ActivitySegmentSnapshot> segments;

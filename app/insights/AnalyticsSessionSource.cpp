@@ -1,5 +1,6 @@
 #include "app/insights/AnalyticsSessionSource.h"
 
+#include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 
@@ -17,13 +18,13 @@ std::optional<std::vector<AnalyticsSessionInput>> AnalyticsSessionList::sessions
 std::optional<std::vector<AnalyticsSessionInput>> StoredAnalyticsSessions::sessionsStarting(
     Date from, Date before)
 {
-    const auto sessions = m_context.fetchSessions(from, before);
-    if (!sessions)
-        return std::nullopt;
+    // The segments' values straight from the store, without a record each.
     std::vector<AnalyticsSessionInput> found;
-    found.reserve(sessions->size());
-    for (const auto& session : *sessions)
-        found.push_back(AnalyticsSessionInput::fromSession(*session));
+    if (!m_context.visitSessionsWithSegmentFields(from, before, AnalyticsSessionInput::segmentFieldNames(),
+            [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+                found.push_back(AnalyticsSessionInput::fromSession(session, segments));
+            }))
+        return std::nullopt;
     return found;
 }
 

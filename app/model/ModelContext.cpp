@@ -9,9 +9,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
 
 namespace {
+
+// The SQLite connection that Qt's driver holds for `db`, or null.
+sqlite3* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 QString sqlError(const QSqlError& e)
 {
@@ -29,12 +40,14 @@ ModelContextPrivate::~ModelContextPrivate() = default;
 bool ModelContextPrivate::fail(const QSqlQuery& query)
 {
     lastError = sqlError(query.lastError());
+    lastErrorCode = query.lastError().nativeErrorCode().toInt();
     return false;
 }
 
 bool ModelContextPrivate::fail(const QSqlDatabase& database)
 {
     lastError = sqlError(database.lastError());
+    lastErrorCode = database.lastError().nativeErrorCode().toInt();
     return false;
 }
 
@@ -48,6 +61,21 @@ bool ModelContextPrivate::prepare(std::unique_ptr<QSqlQuery>& slot, const QStrin
         return fail(*query);
     slot = std::move(query);
     return true;
+}
+
+PreparedStatement* ModelContextPrivate::statement(const QString& sql)
+{
+    QString error;
+    auto* kept = statements.statement(sql, &error);
+    if (!kept)
+        lastError = error;
+    return kept;
+}
+
+bool ModelContextPrivate::fail(const StatementRun& run)
+{
+    lastError = run.errorText();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -75,9 +103,10 @@ ModelContext::~ModelContext()
         ts.updateQuery.reset();
         ts.deleteQuery.reset();
         ts.byKeyQuery.reset();
-        ts.childrenQuery.reset();
         ts.byRowQuery.reset();
     }
+    // SQLite refuses to close a connection with statements still open.
+    d->statements.clear();
     const QString name = d->connectionName;
     d->db.close();
     d->db = QSqlDatabase();
@@ -97,6 +126,15 @@ QString ModelContext::filePath() const
 const QString& ModelContext::lastErrorDescription() const
 {
     return d->lastError;
+}
+
+bool ModelContext::lastErrorRejectsChanges() const
+{
+    // The primary result code: a constraint (UNIQUE, NOT NULL, FOREIGN KEY,
+    // CHECK, a trigger's RAISE), a value of the wrong type or one too big.
+    constexpr int tooBig = 18, constraint = 19, mismatch = 20;
+    const int primary = d->lastErrorCode & 0xff;
+    return primary == tooBig || primary == constraint || primary == mismatch;
 }
 
 std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QString* errorDescription)
@@ -128,6 +166,7 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
     p->db.setDatabaseName(p->path);
     if (!p->db.open())
         return report(sqlError(p->db.lastError()));
+    p->statements.setConnection(connectionOf(p->db));
 
     QSqlQuery query(p->db);
     auto run = [&](const QString& sql) {
@@ -162,10 +201,18 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
         if (version != schemaVersion)
             return report(
                 QStringLiteral("The store has the unsupported schema version \"%1\".").arg(version));
+        // A store written before an index was added gains it now. Each is a
+        // no-op when present; one that cannot be built (the file is busy or
+        // read-only) only makes reads slower, so the store opens all the same.
+        for (const auto& sql : storeSchema::indexStatements()) {
+            if (!query.exec(sql))
+                qWarning("The store's index could not be created: %s",
+                    qUtf8Printable(sqlError(query.lastError())));
+        }
     } else {
         if (!p->db.transaction())
             return report(sqlError(p->db.lastError()));
-        for (const auto& sql : storeSchema::statements()) {
+        for (const auto& sql : storeSchema::statements() + storeSchema::indexStatements()) {
             if (!run(sql)) {
                 p->db.rollback();
                 return report(p->lastError);

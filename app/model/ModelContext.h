@@ -81,6 +81,12 @@ public:
     // The error text of the last failed save, fetch or load.
     const QString& lastErrorDescription() const;
 
+    // Whether the last failed save was refused because of the staged changes
+    // themselves (they break a constraint of the store, or hold a value the
+    // store cannot take): saving the same changes again fails the same way,
+    // unlike a store that is busy, full or cannot be written.
+    bool lastErrorRejectsChanges() const;
+
     // All sessions, without their children, earliest start first. Nothing
     // when the store cannot be read.
     FetchResult<StudySession> fetchSessions();
@@ -105,6 +111,11 @@ public:
     // cannot be read or a name is not a segment field (see
     // lastErrorDescription()); sessions visited before then stay visited.
     bool visitSessionsWithSegmentFields(const QStringList& fieldNames,
+        const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
+    // The same for the sessions fetchSessions(from, before) returns, visited
+    // in that order (earliest start first); their segments are read session
+    // by session.
+    bool visitSessionsWithSegmentFields(Date from, Date before, const QStringList& fieldNames,
         const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
 
     // The preferences row with this id ("default"), or null.

@@ -3,9 +3,12 @@
 #include "app/model/StudySession.h"
 #include "common/values/Uuid.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <sqlite3.h>
 
 namespace storeColumns {
 
@@ -31,11 +34,10 @@ int hexDigit(char16_t c)
 // The stored 36-character form read straight from its characters: the same
 // texts uuid::parse accepts, without building Qt's braced form first (every
 // row read carries at least one identifier).
-std::optional<QUuid> uuidFromText(QStringView text)
+template<typename Char> std::optional<QUuid> uuidFromChars(const Char* p, qsizetype size)
 {
-    if (text.size() != 36)
+    if (size != 36)
         return std::nullopt;
-    const char16_t* p = text.utf16();
     std::array<quint8, 16> bytes {};
     std::size_t byte = 0;
     for (int i = 0; i < 36;) {
@@ -45,14 +47,19 @@ std::optional<QUuid> uuidFromText(QStringView text)
             ++i;
             continue;
         }
-        const int hi = hexDigit(p[i]);
-        const int lo = hexDigit(p[i + 1]);
+        const int hi = hexDigit(char16_t(p[i]));
+        const int lo = hexDigit(char16_t(p[i + 1]));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes[byte++] = quint8(hi << 4 | lo);
         i += 2;
     }
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), 16));
+}
+
+std::optional<QUuid> uuidFromText(QStringView text)
+{
+    return uuidFromChars(text.utf16(), text.size());
 }
 
 std::optional<QUuid> uuidFromV(const QVariant& v)
@@ -167,6 +174,219 @@ void fromV(const QVariant& v, SessionLink& out)
 {
     out.object.reset();
     out.rowId = v.isNull() ? 0 : v.toLongLong();
+}
+
+// Reading a row stepped through SQLite's C interface. Each reader takes the
+// value straight from SQLite when it has the storage class the column is
+// declared with, and otherwise goes through the driver's QVariant and fromV,
+// so that both ways give the same value for anything a store may hold.
+
+QVariant driverValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+            sqlite3_column_bytes(statement, column));
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+            sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+    }
+}
+
+QString TextCache::ascii(const char* bytes, int size)
+{
+    const auto holds = [&](const Slot& slot) {
+        // A slot never used holds a null text.
+        return !slot.text.isNull() && slot.bytes.size() == size
+            && std::memcmp(slot.bytes.constData(), bytes, std::size_t(size)) == 0;
+    };
+    if (holds(m_slots[m_last]))
+        return m_slots[m_last].text;
+    // Stored texts of one column mostly differ in length or at their ends.
+    const unsigned hash = size > 0
+        ? unsigned(size) * 31u + uchar(bytes[0]) * 7u + uchar(bytes[size / 2]) * 3u + uchar(bytes[size - 1])
+        : 0u;
+    const std::size_t set = hash % (m_slots.size() / ways);
+    Slot* candidates = &m_slots[set * ways];
+    for (std::size_t i = 0; i < ways; ++i) {
+        if (holds(candidates[i])) {
+            m_last = set * ways + i;
+            return candidates[i].text;
+        }
+    }
+    unsigned char any = 0;
+    for (int i = 0; i < size; ++i)
+        any |= uchar(bytes[i]);
+    if (any >= 0x80)
+        return QString();
+    m_last = set * ways + m_next[set];
+    Slot& slot = m_slots[m_last];
+    m_next[set] = quint8((m_next[set] + 1) % ways);
+    slot.bytes = QByteArray(bytes, size);
+    // An empty text stays a text (not null), as the driver reads it.
+    slot.text = QString::fromLatin1(bytes, size);
+    return slot.text;
+}
+
+namespace {
+
+int typeOf(const StatementRow& row, int column)
+{
+    return sqlite3_column_type(row.statement, column);
+}
+
+// A TEXT value as the driver reads it.
+QString textOf(const StatementRow& row, int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row.statement, column));
+    const int size = sqlite3_column_bytes(row.statement, column);
+    if (bytes) {
+        if (QString text = row.texts[column].ascii(bytes, size); !text.isNull())
+            return text;
+    }
+    // Other texts go through SQLite's own UTF-16 form, as the driver's do.
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(row.statement, column)),
+        sqlite3_column_bytes16(row.statement, column) / int(sizeof(QChar)));
+}
+
+template<typename Out> void throughDriver(const StatementRow& row, int column, Out& out)
+{
+    fromV(driverValue(row.statement, column), out);
+}
+
+} // namespace
+
+void fromRow(const StatementRow& row, int column, QString& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_TEXT:
+        out = textOf(row, column);
+        break;
+    case SQLITE_NULL:
+        out = QString();
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
+}
+
+void fromRow(const StatementRow& row, int column, std::optional<QString>& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_TEXT:
+        out = textOf(row, column);
+        break;
+    case SQLITE_NULL:
+        out = std::nullopt;
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
+}
+
+void fromRow(const StatementRow& row, int column, double& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER:
+        out = sqlite3_column_double(row.statement, column);
+        break;
+    case SQLITE_NULL:
+        out = std::numeric_limits<double>::quiet_NaN();
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
+}
+
+void fromRow(const StatementRow& row, int column, std::optional<double>& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER:
+        out = sqlite3_column_double(row.statement, column);
+        break;
+    case SQLITE_NULL:
+        out = std::nullopt;
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
+}
+
+void fromRow(const StatementRow& row, int column, Date& out)
+{
+    double seconds;
+    fromRow(row, column, seconds);
+    out = Date(seconds);
+}
+
+void fromRow(const StatementRow& row, int column, std::optional<Date>& out)
+{
+    std::optional<double> seconds;
+    fromRow(row, column, seconds);
+    out = seconds ? std::optional<Date>(Date(*seconds)) : std::nullopt;
+}
+
+void fromRow(const StatementRow& row, int column, QUuid& out)
+{
+    if (typeOf(row, column) != SQLITE_TEXT)
+        return throughDriver(row, column, out);
+    // Only 36 ASCII bytes can be a valid identifier, whichever form the text is read in.
+    const auto* bytes = sqlite3_column_text(row.statement, column);
+    out = uuidFromChars(bytes, sqlite3_column_bytes(row.statement, column)).value_or(QUuid());
+}
+
+void fromRow(const StatementRow& row, int column, std::optional<QUuid>& out)
+{
+    if (typeOf(row, column) != SQLITE_TEXT)
+        return throughDriver(row, column, out);
+    const auto* bytes = sqlite3_column_text(row.statement, column);
+    out = uuidFromChars(bytes, sqlite3_column_bytes(row.statement, column));
+}
+
+void fromRow(const StatementRow& row, int column, bool& out)
+{
+    if (typeOf(row, column) != SQLITE_INTEGER)
+        return throughDriver(row, column, out);
+    out = sqlite3_column_int64(row.statement, column) != 0;
+}
+
+void fromRow(const StatementRow& row, int column, std::optional<int>& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_INTEGER:
+        out = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(row.statement, column),
+            std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        break;
+    case SQLITE_NULL:
+        out = std::nullopt;
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
+}
+
+void fromRow(const StatementRow& row, int column, SessionLink& out)
+{
+    switch (typeOf(row, column)) {
+    case SQLITE_INTEGER:
+        out.object.reset();
+        out.rowId = sqlite3_column_int64(row.statement, column);
+        break;
+    case SQLITE_NULL:
+        out.object.reset();
+        out.rowId = 0;
+        break;
+    default:
+        throughDriver(row, column, out);
+    }
 }
 
 } // namespace storeColumns

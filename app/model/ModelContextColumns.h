@@ -6,11 +6,15 @@
 #include "app/model/SessionLink.h"
 #include "common/values/Date.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <array>
 #include <optional>
 #include <type_traits>
+
+struct sqlite3_stmt;
 
 namespace storeColumns {
 
@@ -40,6 +44,57 @@ void fromV(const QVariant& v, std::optional<QUuid>& out);
 void fromV(const QVariant& v, bool& out);
 void fromV(const QVariant& v, std::optional<int>& out);
 void fromV(const QVariant& v, SessionLink& out);
+
+// The texts one result column read lately. A text that repeats from row to
+// row (an application name, a classification) is then shared with the rows
+// before instead of being built again for each.
+class TextCache
+{
+public:
+    // The text of these UTF-8 bytes when they are all below 0x80 (and so
+    // read the same in every encoding), else null.
+    QString ascii(const char* bytes, int size);
+
+private:
+    struct Slot
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    // Sets of four slots chosen by the bytes' hash; a miss replaces the
+    // set's slots in turn.
+    static constexpr std::size_t ways = 4;
+    std::array<Slot, 64> m_slots;
+    std::array<quint8, 64 / ways> m_next {};
+    // The slot that answered last: columns often repeat the row before.
+    std::size_t m_last = 0;
+};
+
+// The current row of a statement stepped through SQLite's C interface, with
+// one text cache per result column.
+struct StatementRow
+{
+    sqlite3_stmt* statement = nullptr;
+    TextCache* texts = nullptr;
+};
+
+// Result column `column` of the row into a stored field: exactly the value
+// fromV gives for what Qt's SQLite driver reads from that column, without
+// the QVariant where the value has the storage class the column declares.
+void fromRow(const StatementRow& row, int column, QString& out);
+void fromRow(const StatementRow& row, int column, std::optional<QString>& out);
+void fromRow(const StatementRow& row, int column, double& out);
+void fromRow(const StatementRow& row, int column, std::optional<double>& out);
+void fromRow(const StatementRow& row, int column, Date& out);
+void fromRow(const StatementRow& row, int column, std::optional<Date>& out);
+void fromRow(const StatementRow& row, int column, QUuid& out);
+void fromRow(const StatementRow& row, int column, std::optional<QUuid>& out);
+void fromRow(const StatementRow& row, int column, bool& out);
+void fromRow(const StatementRow& row, int column, std::optional<int>& out);
+void fromRow(const StatementRow& row, int column, SessionLink& out);
+
+// What Qt's SQLite driver makes of result column `column` of the row.
+QVariant driverValue(sqlite3_stmt* statement, int column);
 
 template<typename V> QString declarationFor()
 {

@@ -13,7 +13,6 @@
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
 
-#include <QSqlError>
 #include <algorithm>
 #include <functional>
 
@@ -32,39 +31,40 @@ template<typename T> FetchResult<T> typed(std::optional<std::vector<std::shared_
 
 } // namespace
 
-// Rows of one type matching `where` (with its bound values), seen through the
+// Rows of one type read by `sql` (with its bound values), seen through the
 // staged changes: staged deletions are left out, and staged insertions and
 // edits are tested with `matches` on their current values.
 static std::optional<std::vector<std::shared_ptr<PersistentModel>>> fetchRows(ModelContextPrivate& d,
-    RecordType type, const QString& where, const QVariantList& values,
+    RecordType type, const QString& sql, std::initializer_list<double> values,
     const std::function<bool(const PersistentModel&)>& matches)
 {
     auto& ts = d.state(type);
-    QSqlQuery query(d.db);
-    query.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(storeSchema::columnList(*ts.info), QLatin1String(ts.info->table));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY persistentID");
-    if (!query.prepare(sql)) {
-        d.fail(query);
+    auto* statement = d.statement(sql);
+    if (!statement)
         return std::nullopt;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec()) {
-        d.fail(query);
-        return std::nullopt;
-    }
     std::vector<std::shared_ptr<PersistentModel>> out;
+    // Only records with staged edits can also be among the staged ones below.
     QSet<const PersistentModel*> seen;
-    while (query.next()) {
-        auto m = d.materialize(ts, query);
-        if (m->isDeleted() || (m->hasChanges() && !matches(*m)))
-            continue;
-        seen.insert(m.get());
-        out.push_back(std::move(m));
+    {
+        StatementRun run(*statement);
+        int index = 0;
+        for (const double value : values)
+            run.bind(index++, value);
+        while (run.step()) {
+            auto m = d.materialize(ts, run);
+            if (m->isDeleted())
+                continue;
+            if (m->hasChanges()) {
+                if (!matches(*m))
+                    continue;
+                seen.insert(m.get());
+            }
+            out.push_back(std::move(m));
+        }
+        if (run.failed()) {
+            d.fail(run);
+            return std::nullopt;
+        }
     }
     for (const auto* staged : {&ts.updated, &ts.inserted}) {
         for (const auto& m : *staged) {
@@ -86,8 +86,9 @@ static void sortByStart(std::vector<std::shared_ptr<StudySession>>& sessions)
 
 FetchResult<StudySession> ModelContext::fetchSessions()
 {
-    auto out = typed<StudySession>(
-        fetchRows(*d, RecordType::studySession, QString(), {}, [](const PersistentModel&) { return true; }));
+    const auto& info = *d->state(RecordType::studySession).info;
+    auto out = typed<StudySession>(fetchRows(*d, RecordType::studySession, storeSchema::allRowsQuery(info),
+        {}, [](const PersistentModel&) { return true; }));
     if (out)
         sortByStart(*out);
     return out;
@@ -98,7 +99,7 @@ FetchResult<StudySession> ModelContext::fetchSessions(Date from, Date before)
     const double lo = from.secondsSinceReferenceDate();
     const double hi = before.secondsSinceReferenceDate();
     auto out = typed<StudySession>(fetchRows(*d, RecordType::studySession,
-        QStringLiteral("startDate >= ? AND startDate < ?"), {lo, hi}, [lo, hi](const PersistentModel& m) {
+        storeSchema::sessionsStartingQuery(), {lo, hi}, [lo, hi](const PersistentModel& m) {
             const double s = static_cast<const StudySession&>(m).startDate().secondsSinceReferenceDate();
             return s >= lo && s < hi;
         }));
@@ -107,99 +108,196 @@ FetchResult<StudySession> ModelContext::fetchSessions(Date from, Date before)
     return out;
 }
 
-bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
-    const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit)
+namespace {
+
+using SegmentVisit = std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>;
+
+// The segment columns named in `fieldNames`, in that order; only names from
+// the column table ever reach a query's text.
+std::optional<std::vector<const ColumnInfo*>> segmentColumns(
+    ModelContextPrivate& d, const QStringList& fieldNames)
 {
-    const TypeInfo& info = *d->state(RecordType::activitySegment).info;
-    // Only names from the column table reach the query text.
+    const TypeInfo& info = *d.state(RecordType::activitySegment).info;
     std::vector<const ColumnInfo*> columns;
-    QStringList selected {QStringLiteral("session")};
     for (const auto& name : fieldNames) {
         const auto it = std::find_if(info.columns.begin(), info.columns.end(),
             [&](const ColumnInfo& c) { return name == QLatin1String(c.name); });
         if (it == info.columns.end() || qstrcmp(it->name, "session") == 0) {
-            d->lastError = QStringLiteral("\"%1\" is not a stored field of an activity segment.").arg(name);
-            return false;
+            d.lastError = QStringLiteral("\"%1\" is not a stored field of an activity segment.").arg(name);
+            return std::nullopt;
         }
         columns.push_back(&*it);
-        selected << name;
+    }
+    return columns;
+}
+
+// The visits of one read. Sessions whose lists are in memory, or that are
+// not stored yet, are read from their records; so are all sessions once a
+// segment change is staged (by anyone, a visit included), so that the
+// values always match segments().
+class SegmentVisits
+{
+public:
+    SegmentVisits(ModelContextPrivate& d, const SegmentVisit& visit)
+        : m_d(d)
+        , m_visit(visit)
+    {
+        noteStaged();
     }
 
+    bool fromRecords(const StudySession& session) const
+    {
+        return m_staged || ModelContextPrivate::segmentsLoaded(session)
+            || session.persistentIdentifier() == 0;
+    }
+    bool staged() const { return m_staged; }
+
+    void visitRecords(StudySession& session)
+    {
+        m_values.clear();
+        for (const auto& segment : session.segments())
+            m_values.push_back(segment->fields());
+        visit(session);
+    }
+
+    // Visits with the values read into values(), unless a change staged by
+    // an earlier visit made the records the truth.
+    void visitRead(StudySession& session)
+    {
+        if (m_staged)
+            visitRecords(session);
+        else
+            visit(session);
+    }
+
+    std::vector<ActivitySegmentFields>& values() { return m_values; }
+
+private:
+    void visit(StudySession& session)
+    {
+        m_visit(session, m_values);
+        noteStaged();
+    }
+    void noteStaged() { m_staged = m_staged || m_d.hasStagedChanges(RecordType::activitySegment); }
+
+    ModelContextPrivate& m_d;
+    const SegmentVisit& m_visit;
+    std::vector<ActivitySegmentFields> m_values;
+    bool m_staged = false;
+};
+
+QStringList namesOf(const std::vector<const ColumnInfo*>& columns)
+{
+    QStringList names;
+    for (const auto* c : columns)
+        names << QString::fromLatin1(c->name);
+    return names;
+}
+
+} // namespace
+
+bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames, const SegmentVisit& visit)
+{
+    const auto columns = segmentColumns(*d, fieldNames);
+    if (!columns)
+        return false;
     auto sessions = fetchSessions();
     if (!sessions)
         return false;
 
-    std::vector<ActivitySegmentFields> values;
-    auto visitFromRecords = [&](StudySession& session) {
-        values.clear();
-        for (const auto& segment : session.segments())
-            values.push_back(segment->fields());
-        visit(session, values);
-    };
-    // Sessions whose lists are in memory, or not stored yet, are read from
-    // their records; the rest wait for the store, by row.
-    bool staged = d->hasStagedChanges(RecordType::activitySegment);
+    SegmentVisits visits(*d, visit);
     QHash<qint64, StudySession*> waiting;
     waiting.reserve(qsizetype(sessions->size()));
     for (const auto& session : *sessions) {
-        if (staged || ModelContextPrivate::segmentsLoaded(*session) || session->persistentIdentifier() == 0)
-            visitFromRecords(*session);
+        if (visits.fromRecords(*session))
+            visits.visitRecords(*session);
         else
             waiting.insert(session->persistentIdentifier(), session.get());
-        staged = staged || d->hasStagedChanges(RecordType::activitySegment);
     }
+    if (waiting.isEmpty())
+        return true;
 
-    if (!waiting.isEmpty()) {
-        // The order a session's list loads in, session by session.
-        QSqlQuery query(d->db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session IS NOT NULL "
-                                       "ORDER BY session, %2")
-                            .arg(selected.join(u", "), QLatin1String(info.childOrder))))
-            return d->fail(query);
+    // The rest from one read of the store, session by session, each in the
+    // order its list loads in.
+    auto* statement = d->statement(storeSchema::allSegmentFieldsQuery(namesOf(*columns)));
+    if (!statement)
+        return false;
+    {
+        StatementRun run(*statement);
+        const auto row = run.row();
+        auto& values = visits.values();
         StudySession* current = nullptr;
         qint64 currentRow = 0;
         auto finish = [&] {
             if (!current)
                 return;
             waiting.remove(currentRow);
-            // A change staged by an earlier visit makes the records the truth.
-            if (staged)
-                visitFromRecords(*current);
-            else
-                visit(*current, values);
-            staged = staged || d->hasStagedChanges(RecordType::activitySegment);
+            visits.visitRead(*current);
             current = nullptr;
         };
         bool first = true;
-        while (query.next()) {
-            const qint64 row = query.value(0).toLongLong();
-            if (first || row != currentRow) {
+        while (run.step()) {
+            // Only an integer names a session row, as in the lookup of one
+            // session's list; a segment holding anything else has none.
+            const qint64 sessionRow = run.isInteger(0) ? run.integer(0) : 0;
+            if (first || sessionRow != currentRow) {
                 finish();
                 first = false;
-                currentRow = row;
-                current = waiting.value(row, nullptr);
+                currentRow = sessionRow;
+                current = waiting.value(sessionRow, nullptr);
                 values.clear();
             }
-            if (!current || staged)
+            if (!current || visits.staged())
                 continue;
             auto& fields = values.emplace_back();
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                columns[i]->set(&fields, query.value(int(i) + 1));
+            for (std::size_t i = 0; i < columns->size(); ++i)
+                (*columns)[i]->read(&fields, row, int(i) + 1);
         }
-        if (query.lastError().isValid())
-            return d->fail(query);
+        if (run.failed())
+            return d->fail(run);
         finish();
-        query.finish();
-        // Sessions without a stored segment.
-        values.clear();
-        for (auto* session : std::as_const(waiting)) {
-            if (staged)
-                visitFromRecords(*session);
-            else
-                visit(*session, values);
-            staged = staged || d->hasStagedChanges(RecordType::activitySegment);
+    }
+    // Sessions without a stored segment.
+    visits.values().clear();
+    for (auto* session : std::as_const(waiting))
+        visits.visitRead(*session);
+    return true;
+}
+
+bool ModelContext::visitSessionsWithSegmentFields(
+    Date from, Date before, const QStringList& fieldNames, const SegmentVisit& visit)
+{
+    const auto columns = segmentColumns(*d, fieldNames);
+    if (!columns)
+        return false;
+    auto sessions = fetchSessions(from, before);
+    if (!sessions)
+        return false;
+
+    SegmentVisits visits(*d, visit);
+    PreparedStatement* statement = nullptr;
+    for (const auto& session : *sessions) {
+        if (visits.fromRecords(*session)) {
+            visits.visitRecords(*session);
+            continue;
         }
+        if (!statement && !(statement = d->statement(storeSchema::segmentFieldsQuery(namesOf(*columns)))))
+            return false;
+        auto& values = visits.values();
+        values.clear();
+        {
+            StatementRun run(*statement);
+            run.bind(0, qint64(session->persistentIdentifier()));
+            const auto row = run.row();
+            while (run.step()) {
+                auto& fields = values.emplace_back();
+                for (std::size_t i = 0; i < columns->size(); ++i)
+                    (*columns)[i]->read(&fields, row, int(i));
+            }
+            if (run.failed())
+                return d->fail(run);
+        }
+        visits.visitRead(*session);
     }
     return true;
 }
@@ -221,8 +319,9 @@ std::shared_ptr<LocalPDFPreferences> ModelContext::localPDFPreferences(const QSt
 #define QM_FETCH_ALL(T)                                                                                      \
     template<> FetchResult<T> ModelContext::fetchAll<T>()                                                    \
     {                                                                                                        \
-        return typed<T>(                                                                                     \
-            fetchRows(*d, T {}.recordType(), QString(), {}, [](const PersistentModel&) { return true; }));   \
+        const RecordType type = T {}.recordType();                                                           \
+        return typed<T>(fetchRows(*d, type, storeSchema::allRowsQuery(*d->state(type).info), {},             \
+            [](const PersistentModel&) { return true; }));                                                   \
     }
 
 QM_FETCH_ALL(StudySession)

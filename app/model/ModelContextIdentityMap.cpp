@@ -180,9 +180,9 @@ void ModelContextPrivate::maybePrune(TypeState& ts)
     ts.byRowPruneAt = std::max<qsizetype>(1024, ts.byRow.size() * 2);
 }
 
-std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts, const QSqlQuery& query)
+template<typename Fill>
+std::shared_ptr<PersistentModel> ModelContextPrivate::materializeRow(TypeState& ts, qint64 row, Fill&& fill)
 {
-    const qint64 row = query.value(0).toLongLong();
     // One hash lookup per row: the slot found is the slot filled (nothing
     // below touches byRow until then).
     maybePrune(ts);
@@ -190,10 +190,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts,
     if (auto live = slot.lock())
         return live; // in memory values win: they may hold staged edits
     auto m = ts.info->create();
-    void* fields = ts.info->fieldsOf(*m);
-    const auto& cols = ts.info->columns;
-    for (std::size_t i = 0; i < cols.size(); ++i)
-        cols[i].set(fields, query.value(int(i) + 1));
+    fill(ts.info->fieldsOf(*m), ts.info->columns);
     m->m_rowId = row;
     m->m_context = q;
     m->m_state = PersistentModel::State::clean;
@@ -215,6 +212,23 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts,
     return m;
 }
 
+std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts, const QSqlQuery& query)
+{
+    return materializeRow(ts, query.value(0).toLongLong(), [&](void* fields, const auto& cols) {
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            cols[i].set(fields, query.value(int(i) + 1));
+    });
+}
+
+std::shared_ptr<PersistentModel> ModelContextPrivate::materialize(TypeState& ts, const StatementRun& run)
+{
+    const auto row = run.row();
+    return materializeRow(ts, run.integer(0), [&](void* fields, const auto& cols) {
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            cols[i].read(fields, row, int(i) + 1);
+    });
+}
+
 std::shared_ptr<StudySession> ModelContextPrivate::sessionByRow(qint64 rowId)
 {
     auto& ts = state(RecordType::studySession);
@@ -222,9 +236,7 @@ std::shared_ptr<StudySession> ModelContextPrivate::sessionByRow(qint64 rowId)
         if (auto live = it->lock())
             return std::static_pointer_cast<StudySession>(live);
     }
-    if (!prepare(ts.byRowQuery,
-            QStringLiteral("SELECT %1 FROM StudySession WHERE persistentID = ?")
-                .arg(storeSchema::columnList(*ts.info))))
+    if (!prepare(ts.byRowQuery, storeSchema::byRowQuery(*ts.info)))
         return nullptr;
     auto& query = *ts.byRowQuery;
     query.bindValue(0, qlonglong(rowId));
@@ -247,10 +259,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::findByKey(
         if (auto live = it->lock(); live && !live->isDeleted())
             return live;
     }
-    if (!prepare(ts.byKeyQuery,
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                .arg(storeSchema::columnList(*ts.info), QLatin1String(ts.info->table),
-                    QLatin1String(ts.info->keyColumn)))) {
+    if (!prepare(ts.byKeyQuery, storeSchema::byKeyQuery(*ts.info))) {
         *failed = true;
         return nullptr;
     }
@@ -278,46 +287,50 @@ void ModelContextPrivate::loadChildren(const StudySession& session, RecordType c
     auto& parent = const_cast<StudySession&>(session);
     std::vector<std::shared_ptr<PersistentModel>> found;
     if (session.persistentIdentifier() != 0) {
-        if (!prepare(ts.childrenQuery,
-                QStringLiteral("SELECT %1 FROM %2 WHERE session = ? ORDER BY %3")
-                    .arg(storeSchema::columnList(*ts.info), QLatin1String(ts.info->table),
-                        QLatin1String(ts.info->childOrder))))
+        auto* statement = this->statement(storeSchema::childrenQuery(*ts.info));
+        if (!statement)
             return;
-        auto& query = *ts.childrenQuery;
-        query.bindValue(0, qlonglong(session.persistentIdentifier()));
-        if (!query.exec()) {
-            fail(query);
-            return;
-        }
-        while (query.next()) {
-            auto m = materialize(ts, query);
+        StatementRun run(*statement);
+        run.bind(0, qint64(session.persistentIdentifier()));
+        while (run.step()) {
+            auto m = materialize(ts, run);
             // An edit in memory may have moved it to another session.
             if (!m->isDeleted() && linkTargets(*ts.info->link(*m), &session))
                 found.push_back(std::move(m));
         }
-        query.finish();
+        if (run.failed()) {
+            fail(run);
+            return;
+        }
     }
-    QSet<const PersistentModel*> seen;
-    for (const auto& m : found)
-        seen.insert(m.get());
-    for (auto* staged : {&ts.inserted, &ts.updated}) {
-        for (const auto& m : *staged) {
-            if (!m->isDeleted() && m->m_context == q && !seen.contains(m.get())
-                && linkTargets(*ts.info->link(*m), &session)) {
+    // Staged children of this session that the store does not list there
+    // (yet); only records with staged edits can be in both.
+    if (!ts.inserted.empty() || !ts.updated.empty()) {
+        QSet<const PersistentModel*> seen;
+        for (const auto& m : found) {
+            if (m->hasChanges())
                 seen.insert(m.get());
-                found.push_back(m);
+        }
+        for (auto* staged : {&ts.inserted, &ts.updated}) {
+            for (const auto& m : *staged) {
+                if (!m->isDeleted() && m->m_context == q && !seen.contains(m.get())
+                    && linkTargets(*ts.info->link(*m), &session)) {
+                    seen.insert(m.get());
+                    found.push_back(m);
+                }
             }
         }
     }
+    const auto owner = std::static_pointer_cast<StudySession>(parent.shared_from_this());
     withChildList(parent, childType, [&](auto& list) {
         using Ptr = typename std::decay_t<decltype(list.items)>::value_type;
         list.items.clear();
         list.items.reserve(found.size());
-        for (const auto& m : found) {
+        for (auto& m : found) {
             auto* link = ts.info->link(*m);
             if (link->object.expired())
-                link->object = std::static_pointer_cast<StudySession>(parent.shared_from_this());
-            list.items.push_back(std::static_pointer_cast<typename Ptr::element_type>(m));
+                link->object = owner;
+            list.items.push_back(std::static_pointer_cast<typename Ptr::element_type>(std::move(m)));
         }
         list.loaded = true;
     });

@@ -4,6 +4,8 @@
 // record classes call for their relationships and key changes.
 
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextColumns.h"
+#include "app/model/PreparedStatements.h"
 #include "app/model/SessionLink.h"
 
 #include <QHash>
@@ -23,6 +25,9 @@ struct ColumnInfo
     // Writes the column's value into the type's Fields struct (a record's
     // own, or a plain one for reads that build no records).
     void (*set)(void* fields, const QVariant&);
+    // The same from a result column of a row stepped through SQLite's C
+    // interface, for the bulk readers.
+    void (*read)(void* fields, const storeColumns::StatementRow& row, int column);
 };
 
 struct TypeInfo
@@ -60,7 +65,6 @@ struct TypeState
     std::unique_ptr<QSqlQuery> updateQuery;
     std::unique_ptr<QSqlQuery> deleteQuery;
     std::unique_ptr<QSqlQuery> byKeyQuery;
-    std::unique_ptr<QSqlQuery> childrenQuery;
     std::unique_ptr<QSqlQuery> byRowQuery;
 };
 
@@ -70,7 +74,11 @@ struct ModelContextPrivate
     QString path;
     QString connectionName;
     QSqlDatabase db;
+    // The bulk readers' statements on db's own SQLite connection.
+    PreparedStatements statements;
     QString lastError;
+    // SQLite's result code of the last failure (0 when it gave none).
+    int lastErrorCode = 0;
     std::array<TypeState, recordTypeCount> types;
     // Sessions whose list of children changed since the last save; a
     // rollback makes them load their children afresh.
@@ -87,10 +95,18 @@ struct ModelContextPrivate
     bool fail(const QSqlQuery& query);
     bool fail(const QSqlDatabase& database);
     bool prepare(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
+    // The kept statement for `sql`, or null with lastError set.
+    PreparedStatement* statement(const QString& sql);
+    bool fail(const StatementRun& run);
     // Inserts, edits or deletions of this type are staged.
     bool hasStagedChanges(RecordType type) const;
 
+    // The record of the current row (row key first, then the type's
+    // columns): the one in memory, else one built from the row.
     std::shared_ptr<PersistentModel> materialize(TypeState& ts, const QSqlQuery& query);
+    std::shared_ptr<PersistentModel> materialize(TypeState& ts, const StatementRun& run);
+    template<typename Fill>
+    std::shared_ptr<PersistentModel> materializeRow(TypeState& ts, qint64 row, Fill&& fill);
     std::shared_ptr<PersistentModel> findByKey(TypeState& ts, const QString& key, bool* failed);
     std::shared_ptr<StudySession> sessionByRow(qint64 rowId);
     void maybePrune(TypeState& ts);

@@ -10,6 +10,8 @@
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
 
+#include <vector>
+
 // The type table reads and writes every column through the codecs.
 using namespace storeColumns;
 
@@ -19,7 +21,9 @@ using namespace storeColumns;
 #member, declarationFor < decltype(Type::Fields::member)>(),                                         \
             [](const PersistentModel& m) { return toV(static_cast<const Type&>(m).m_f.member); },            \
                 [](void* fields,                                                                             \
-                    const QVariant& v) { fromV(v, static_cast<Type::Fields*>(fields)->member); }             \
+                    const QVariant& v) { fromV(v, static_cast<Type::Fields*>(fields)->member); },            \
+                    [](void* fields, const StatementRow& row,                                                \
+                        int column) { fromRow(row, column, static_cast<Type::Fields*>(fields)->member); }    \
     }
 
 #define QM_FIELDS_OF(Type) [](PersistentModel& m) -> void* { return &static_cast<Type&>(m).m_f; }
@@ -135,11 +139,89 @@ QStringList statements()
             defs << QStringLiteral("UNIQUE (session, id)");
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(info.table), defs.join(u", "));
     }
-    out << QStringLiteral("CREATE INDEX StudySession_startDate ON StudySession (startDate)");
-    out << QStringLiteral("CREATE INDEX ActivitySegment_session ON ActivitySegment (session, startDate)");
-    out << QStringLiteral(
-        "CREATE INDEX ConfirmedNoInputInterval_session ON ConfirmedNoInputInterval (session, startDate)");
     out << QStringLiteral("CREATE TABLE StoreMetadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    return out;
+}
+
+QStringList indexStatements()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS StudySession_startDate ON StudySession (startDate)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS ActivitySegment_session ON ActivitySegment (session, startDate)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ConfirmedNoInputInterval_session "
+                       "ON ConfirmedNoInputInterval (session, startDate)"),
+    };
+}
+
+QString allRowsQuery(const TypeInfo& info)
+{
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY persistentID")
+        .arg(columnList(info), QLatin1String(info.table));
+}
+
+QString sessionsStartingQuery()
+{
+    const auto& info = ModelContextPrivate::typeInfos()[std::size_t(RecordType::studySession)];
+    return QStringLiteral("SELECT %1 FROM StudySession WHERE startDate >= ? AND startDate < ? "
+                          "ORDER BY persistentID")
+        .arg(columnList(info));
+}
+
+QString byRowQuery(const TypeInfo& info)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE persistentID = ?")
+        .arg(columnList(info), QLatin1String(info.table));
+}
+
+QString byKeyQuery(const TypeInfo& info)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+        .arg(columnList(info), QLatin1String(info.table), QLatin1String(info.keyColumn));
+}
+
+QString childrenQuery(const TypeInfo& info)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE session = ? ORDER BY %3")
+        .arg(columnList(info), QLatin1String(info.table), QLatin1String(info.childOrder));
+}
+
+QString segmentFieldsQuery(const QStringList& columns)
+{
+    const auto& info = ModelContextPrivate::typeInfos()[std::size_t(RecordType::activitySegment)];
+    return QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session = ? ORDER BY %2")
+        .arg(columns.isEmpty() ? rowColumn : columns.join(u", "), QLatin1String(info.childOrder));
+}
+
+QString allSegmentFieldsQuery(const QStringList& columns)
+{
+    const auto& info = ModelContextPrivate::typeInfos()[std::size_t(RecordType::activitySegment)];
+    return QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session IS NOT NULL ORDER BY session, %2")
+        .arg((QStringList {QStringLiteral("session")} + columns).join(u", "), QLatin1String(info.childOrder));
+}
+
+std::vector<IndexedQuery> indexedQueries()
+{
+    const auto& infos = ModelContextPrivate::typeInfos();
+    std::vector<IndexedQuery> out;
+    // Row order, as every list of sessions is read before it is sorted by
+    // start: a span's few rows are sorted for it.
+    out.push_back({QStringLiteral("sessions starting in a span"), sessionsStartingQuery(), false});
+    for (const auto& info : infos) {
+        out.push_back({QLatin1String(info.table) + QStringLiteral(" by row"), byRowQuery(info)});
+        if (info.keyColumn)
+            out.push_back({QLatin1String(info.table) + QStringLiteral(" by key"), byKeyQuery(info)});
+        // A session's few PDF identities are sorted by their creation.
+        if (info.link)
+            out.push_back({QLatin1String(info.table) + QStringLiteral(" of a session"), childrenQuery(info),
+                info.type != RecordType::localPDFIdentity});
+    }
+    QStringList segmentColumns;
+    for (const auto& c : infos[std::size_t(RecordType::activitySegment)].columns) {
+        if (qstrcmp(c.name, "session") != 0)
+            segmentColumns << QString::fromLatin1(c.name);
+    }
+    out.push_back({QStringLiteral("segment values of a session"), segmentFieldsQuery(segmentColumns)});
     return out;
 }
 

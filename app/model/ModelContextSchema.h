@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace storeSchema {
 
@@ -16,7 +17,36 @@ inline const QString rowColumn = QStringLiteral("persistentID");
 // The row key and every column of a type, in table order, for a SELECT.
 QString columnList(const TypeInfo& info);
 
-// The statements that create an empty store.
+// The statements that create an empty store's tables.
 QStringList statements();
+
+// The indexes the reads below rely on, each created unless it exists: run
+// at every opening, so that a store written before an index was added gains it.
+QStringList indexStatements();
+
+// The queries the context reads with. Each selects the row key and then the
+// type's columns in table order, unless it names its columns.
+QString allRowsQuery(const TypeInfo& info);
+QString sessionsStartingQuery(); // bound: from, before
+QString byRowQuery(const TypeInfo& info); // bound: the row key
+QString byKeyQuery(const TypeInfo& info); // bound: the key text
+QString childrenQuery(const TypeInfo& info); // bound: the session's row key, in child order
+// The named segment columns of one session's segments, in the order that
+// session's list loads in (only the row key when none is named).
+QString segmentFieldsQuery(const QStringList& columns);
+// The session's row key and the named columns of every segment that has a
+// session, session by session, each in the order its list loads in.
+QString allSegmentFieldsQuery(const QStringList& columns);
+
+// The queries that read part of a table and so must find their rows through
+// an index, never by scanning a whole table; most also take their order from
+// the index instead of sorting what they found.
+struct IndexedQuery
+{
+    QString name;
+    QString sql;
+    bool orderedByIndex = true;
+};
+std::vector<IndexedQuery> indexedQueries();
 
 } // namespace storeSchema

@@ -1,15 +1,18 @@
 // The accounting's hot paths: a long session's timeline and metrics, the
 // one-second tick of a running session, and recomputing the stored totals of
-// the whole reference store (bench/support/ReferenceStore.h).
+// the whole reference store (bench/support/ReferenceStoreGenerator.h).
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/SessionSnapshot.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
+#include "bench/support/SqliteAlone.h"
 #include "common/values/Uuid.h"
 
 #include <QTemporaryDir>
@@ -138,21 +141,6 @@ void BM_TickRecalculateTotals_Stored3k(benchmark::State& state)
 }
 BENCHMARK(BM_TickRecalculateTotals_Stored3k)->Unit(benchmark::kMicrosecond);
 
-// The whole-store benchmarks save, so each works on its own copy of the
-// reference store (bench/support/ReferenceStore.h).
-struct StoreCopy
-{
-    StoreCopy()
-        : path(qmbench::ReferenceStore::shared().copyInto(dir.path()))
-    {
-        if (path.isEmpty())
-            qmbench::fail("cannot copy the reference store into", dir.path());
-    }
-
-    QTemporaryDir dir;
-    QString path;
-};
-
 using qmbench::Clock;
 using qmbench::millisecondsSince;
 
@@ -162,10 +150,11 @@ using qmbench::millisecondsSince;
 // the save apart.
 void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
 {
-    const StoreCopy store;
+    // Saves go to a private copy: the reference store stays as generated.
+    const QString& path = qmbench::ReferenceStore::shared().workingCopy();
     for (auto _ : state) {
         const auto recalculateStart = Clock::now();
-        auto context = ModelContext::open(store.path);
+        auto context = ModelContext::open(path);
         // Stale totals so that every save writes every session.
         auto sessions = context->fetchSessions();
         for (const auto& session : *sessions)
@@ -183,16 +172,44 @@ void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
 }
 BENCHMARK(BM_RecalculateAllSessions_5kSessions1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// SQLite alone for what that recalculation reads: a fresh connection, every
+// session, the sample fields of every segment in one pass, and each
+// session's no-input labels, with the store's own queries.
+void BM_RecalculateAllSessions_SQLiteAlone(benchmark::State& state)
+{
+    const auto& infos = ModelContextPrivate::typeInfos();
+    const QString sessionsQuery = storeSchema::allRowsQuery(infos[std::size_t(RecordType::studySession)]);
+    // The fields FocusCalculator::recalculateAllTotals reads of a segment.
+    const QString segmentsQuery
+        = storeSchema::allSegmentFieldsQuery({QStringLiteral("id"), QStringLiteral("startDate"),
+            QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("classificationRawValue"),
+            QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")});
+    const QString labelsQuery
+        = storeSchema::childrenQuery(infos[std::size_t(RecordType::confirmedNoInputInterval)]);
+    const QString path = qmbench::ReferenceStore::shared().path();
+    for (auto _ : state) {
+        qmbench::SqliteAlone sqlite(path);
+        std::vector<qint64> rows;
+        sqlite.readAll(sessionsQuery, {}, [&](qint64 row) { rows.push_back(row); });
+        if (sqlite.readAll(segmentsQuery) != std::size_t(referenceStore::segmentCount))
+            state.SkipWithError("wrong segment count");
+        for (const qint64 row : rows)
+            sqlite.readAll(labelsQuery, {row});
+    }
+}
+BENCHMARK(BM_RecalculateAllSessions_SQLiteAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The same through the records, one session at a time: every segment is
 // loaded as a record (the cost of the object path at this size). The phases
 // are reported apart: reading the store, the accounting itself, and writing
 // the totals back.
 void BM_RecalculateEachSessionThroughRecords_5kSessions1M(benchmark::State& state)
 {
-    const StoreCopy store;
+    // Saves go to a private copy: the reference store stays as generated.
+    const QString& path = qmbench::ReferenceStore::shared().workingCopy();
     for (auto _ : state) {
         const auto loadStart = Clock::now();
-        auto context = ModelContext::open(store.path);
+        auto context = ModelContext::open(path);
         auto sessions = context->fetchSessions();
         std::size_t segments = 0;
         for (const auto& session : *sessions) {

@@ -1,6 +1,6 @@
 // The weekly analytics over the reference store (5,000 sessions with
 // 1,000,000 segments, three sessions a day for four and a half years; layout
-// in bench/support/ReferenceStore.h). "Now" is the layout's: late on a Sunday
+// in bench/support/ReferenceStoreGenerator.h). "Now" is the layout's: late on a Sunday
 // in the middle of the history, so the shown week is complete. The counters
 // show how much of the store a week actually reads.
 
@@ -9,8 +9,11 @@
 #include "app/insights/InsightsAvailability.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "bench/support/ReferenceStore.h"
+#include "bench/support/SqliteAlone.h"
 #include "common/time/FakeWallClock.h"
 #include "common/values/Duration.h"
 
@@ -115,6 +118,35 @@ void BM_ReadTwoWeeksOfSnapshots(benchmark::State& state)
         benchmark::DoNotOptimize(source.sessionsStarting(previous.start, week.end));
 }
 BENCHMARK(BM_ReadTwoWeeksOfSnapshots)->Unit(benchmark::kMillisecond);
+
+// SQLite alone for the store's share of the week and its comparison: the
+// queries the snapshots are read with (the sessions of the two weeks, each
+// one's segment values and its no-input labels), every value read.
+void BM_ReadTwoWeeks_SQLiteAlone(benchmark::State& state)
+{
+    qmbench::SqliteAlone sqlite(ReferenceStore::shared().path());
+    const auto cal = calendar();
+    const auto week = AnalyticsWeek::containing(now(), cal);
+    const auto previous = AnalyticsWeek::containing(*cal.addingWeeks(week.start, -1), cal);
+    const QString sessionsQuery = storeSchema::sessionsStartingQuery();
+    const QString segmentsQuery = storeSchema::segmentFieldsQuery(AnalyticsSessionInput::segmentFieldNames());
+    const QString labelsQuery = storeSchema::childrenQuery(
+        ModelContextPrivate::typeInfos()[std::size_t(RecordType::confirmedNoInputInterval)]);
+    std::size_t segments = 0;
+    for (auto _ : state) {
+        std::vector<qint64> rows;
+        sqlite.readAll(sessionsQuery,
+            {previous.start.secondsSinceReferenceDate(), week.end.secondsSinceReferenceDate()},
+            [&](qint64 row) { rows.push_back(row); });
+        segments = 0;
+        for (const qint64 row : rows) {
+            segments += sqlite.readAll(segmentsQuery, {row});
+            sqlite.readAll(labelsQuery, {row});
+        }
+    }
+    state.counters["segmentsRead"] = static_cast<double>(segments);
+}
+BENCHMARK(BM_ReadTwoWeeks_SQLiteAlone)->Unit(benchmark::kMillisecond);
 
 // The store's share of that: the same sessions and their segments as records.
 void BM_ReadTwoWeeksOfRecords(benchmark::State& state)

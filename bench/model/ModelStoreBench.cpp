@@ -1,18 +1,25 @@
 // The store at size: the reference store (5,000 sessions, 1,000,000 segments,
-// one long session of 1,000 segments; layout in bench/support/ReferenceStore.h).
+// one long session of 1,000 segments; layout in bench/support/ReferenceStoreGenerator.h).
 
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ModelContextPrivate.h"
+#include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
-#include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
+#include "bench/support/SqliteAlone.h"
+#include "common/values/Uuid.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using qmbench::ReferenceStore;
+
+const TypeInfo& typeInfo(RecordType type)
+{
+    return ModelContextPrivate::typeInfos()[std::size_t(type)];
+}
 
 void BM_OpenAndListSessions(benchmark::State& state)
 {
@@ -26,6 +33,20 @@ void BM_OpenAndListSessions(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenAndListSessions)->Unit(benchmark::kMillisecond);
+
+// SQLite alone for the same: a fresh connection set up as the store's, and
+// the store's own query with every value read.
+void BM_OpenAndListSessions_SQLiteAlone(benchmark::State& state)
+{
+    const QString path = ReferenceStore::shared().path();
+    const QString sql = storeSchema::allRowsQuery(typeInfo(RecordType::studySession));
+    for (auto _ : state) {
+        qmbench::SqliteAlone sqlite(path);
+        if (sqlite.readAll(sql) != std::size_t(referenceStore::sessionCount))
+            state.SkipWithError("wrong session count");
+    }
+}
+BENCHMARK(BM_OpenAndListSessions_SQLiteAlone)->Unit(benchmark::kMillisecond);
 
 void BM_LoadOneSessionsSegments(benchmark::State& state)
 {
@@ -42,14 +63,26 @@ void BM_LoadOneSessionsSegments(benchmark::State& state)
 }
 BENCHMARK(BM_LoadOneSessionsSegments)->Unit(benchmark::kMillisecond);
 
+// SQLite alone for the same: the session by its identifier, then its segments.
+void BM_LoadOneSessionsSegments_SQLiteAlone(benchmark::State& state)
+{
+    qmbench::SqliteAlone sqlite(ReferenceStore::shared().path());
+    const QString byKey = storeSchema::byKeyQuery(typeInfo(RecordType::studySession));
+    const QString children = storeSchema::childrenQuery(typeInfo(RecordType::activitySegment));
+    const QString id = uuid::toText(referenceStore::sessionId(referenceStore::longSessionIndex));
+    for (auto _ : state) {
+        qint64 row = 0;
+        sqlite.readAll(byKey, {id}, [&](qint64 found) { row = found; });
+        if (sqlite.readAll(children, {row}) != std::size_t(referenceStore::longSessionSegments))
+            state.SkipWithError("wrong segment count");
+    }
+}
+BENCHMARK(BM_LoadOneSessionsSegments_SQLiteAlone)->Unit(benchmark::kMillisecond);
+
 void BM_SaveOneChangedSegment(benchmark::State& state)
 {
     // Saves go to a private copy: the reference store stays as generated.
-    QTemporaryDir dir;
-    const QString copy = ReferenceStore::shared().copyInto(dir.path());
-    if (copy.isEmpty())
-        qmbench::fail("cannot copy the reference store into", dir.path());
-    auto context = ModelContext::open(copy);
+    auto context = ModelContext::open(ReferenceStore::shared().workingCopy());
     auto session = context->session(referenceStore::sessionId(referenceStore::longSessionIndex));
     auto segment = session->segments()[500];
     const double original = segment->duration();

@@ -513,8 +513,7 @@ TEST(HostProcess, OpensTheAppThroughItsDesktopEntryWithoutHandingItThePipe)
         // Whatever the started program prints must not reach the browser.
         EXPECT_TRUE(host->readToEnd().isEmpty());
         EXPECT_TRUE(exitedCleanly(host->waitForExit()));
-        for (int i = 0; i < 500 && env.launchCount() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        qmtest::waitUntil([&] { return env.launchCount() > 0; }, 5000);
         EXPECT_EQ(env.launchCount(), 1);
     }
 }

@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -151,7 +150,7 @@ protected:
             LocalPDFPreferences::defaultID, true, ActivityClassification::neutral));
     }
 
-    QTemporaryDir m_dir;
+    qmtest::TemporaryFolder m_dir;
     QString m_path;
     std::unique_ptr<ModelContext> m_context;
 };
@@ -504,6 +503,7 @@ TEST_F(ModelContextTest, FailedSaveKeepsChangesUntilRetryOrRollback)
     EXPECT_FALSE(m_context->save());
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"refused by the test"))
         << m_context->lastErrorDescription().toStdString();
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges());
     EXPECT_TRUE(m_context->hasChanges());
     EXPECT_EQ(session->subject(), u"After");
     EXPECT_EQ(session->segments().size(), 2u);
@@ -547,10 +547,31 @@ TEST_F(ModelContextTest, TableDroppedUnderneathFailsTheSave)
     EXPECT_FALSE(m_context->save());
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"WebsiteClassification"))
         << m_context->lastErrorDescription().toStdString();
+    // Not the changes' fault: the store lost a table.
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
     EXPECT_TRUE(m_context->hasChanges());
     m_context->rollback();
     EXPECT_FALSE(m_context->hasChanges());
     EXPECT_TRUE(m_context->save());
+}
+
+TEST_F(ModelContextTest, AKeyTakenByAnotherRowIsARefusedChange)
+{
+    addRules();
+    auto other = m_context->insert(std::make_shared<WebsiteClassification>(
+        QStringLiteral("other.org"), ActivityClassification::neutral, Date(3)));
+    ASSERT_TRUE(m_context->save());
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
+    other->setHostname(QStringLiteral("example.org"));
+    EXPECT_FALSE(m_context->save());
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges()) << m_context->lastErrorDescription().toStdString();
+    // Saving the same changes again fails the same way.
+    EXPECT_FALSE(m_context->save());
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges());
+    m_context->rollback();
+    other->setHostname(QStringLiteral("third.org"));
+    EXPECT_TRUE(m_context->save());
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
 }
 
 TEST_F(ModelContextTest, RollbackDropsInsertsAndRestoresMovedChildren)
@@ -618,7 +639,7 @@ TEST_F(ModelContextTest, RefusesAStoreOfAnotherSchemaVersion)
 
 TEST(ModelContextPath, UnopenableStoreIsReportedNotThrown)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     ASSERT_TRUE(qmtest::writeAll(dir.filePath(QStringLiteral("file")), "x"));
     QString error;
     EXPECT_FALSE(ModelContext::open(dir.filePath(QStringLiteral("file/store/Quellmarch.store")), &error));
@@ -816,6 +837,40 @@ TEST_F(ModelContextTest, SegmentFieldsOfEachSessionMatchItsList)
         }
         // Fields not asked for are not read from the store.
         EXPECT_EQ(namesUnread, testCase.fromStore);
+
+        // The same for the sessions starting in a span, visited in start order.
+        for (const auto& [from, before] : {std::pair {0.0, 1000.0}, std::pair {150.0, 350.0}}) {
+            SCOPED_TRACE(from);
+            reopen();
+            const auto heldAgain = m_context->fetchSessions();
+            testCase.prepare(*m_context);
+            std::vector<QString> visited;
+            std::map<QString, std::vector<SegmentRead>> read;
+            namesUnread = true;
+            ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(Date(from), Date(before), readFields,
+                [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+                    visited.push_back(session.subject());
+                    for (const auto& f : values) {
+                        read[session.subject()].push_back(readOf(f));
+                        namesUnread = namesUnread && f.applicationName.isEmpty();
+                    }
+                }))
+                << m_context->lastErrorDescription().toStdString();
+            std::vector<QString> inOrder;
+            const auto span = m_context->fetchSessions(Date(from), Date(before));
+            for (const auto& session : *span) {
+                inOrder.push_back(session->subject());
+                std::vector<SegmentRead> reads;
+                for (const auto& segment : session->segments())
+                    reads.push_back(readOf(segment->fields()));
+                EXPECT_EQ(read[session->subject()], reads) << session->subject().toStdString();
+            }
+            EXPECT_EQ(visited, inOrder);
+            EXPECT_GE(visited.size(), 2u);
+            if (from == 0.0) {
+                EXPECT_EQ(namesUnread, testCase.fromStore);
+            }
+        }
     }
 }
 
@@ -829,11 +884,12 @@ TEST_F(ModelContextTest, SegmentChangesStagedDuringTheVisitsAreSeen)
         newSegment(session, 100 * n + 10, 10);
     }
     ASSERT_TRUE(m_context->save());
-    reopen();
 
-    int visits = 0;
-    ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(
-        readFields, [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+    for (const bool span : {false, true}) {
+        SCOPED_TRACE(span);
+        reopen();
+        int visits = 0;
+        const auto visit = [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
             if (visits++ == 0) {
                 const auto sessions = m_context->fetchSessions();
                 for (const auto& s : *sessions) {
@@ -850,8 +906,11 @@ TEST_F(ModelContextTest, SegmentChangesStagedDuringTheVisitsAreSeen)
             EXPECT_EQ(reads, records);
             ASSERT_EQ(reads.size(), 2u);
             EXPECT_EQ(reads[0].duration, 42);
-        }));
-    EXPECT_EQ(visits, 3);
+        };
+        ASSERT_TRUE(span ? m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), readFields, visit)
+                         : m_context->visitSessionsWithSegmentFields(readFields, visit));
+        EXPECT_EQ(visits, 3);
+    }
 }
 
 TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadErrors)
@@ -869,11 +928,19 @@ TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadError
     }
     EXPECT_TRUE(m_context->visitSessionsWithSegmentFields({}, count));
     EXPECT_EQ(visits, 1);
+    EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(
+        Date(0), Date(1000), {QStringLiteral("id"), QStringLiteral("subject")}, count));
+    EXPECT_TRUE(m_context->lastErrorDescription().contains(u"subject"));
+    EXPECT_TRUE(m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), {}, count));
+    EXPECT_EQ(visits, 2);
 
     RawConnection raw(m_path);
     raw.exec(QStringLiteral("DROP TABLE ActivitySegment"));
     visits = 0;
     EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(readFields, count));
+    EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
+        << m_context->lastErrorDescription().toStdString();
+    EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), readFields, count));
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
         << m_context->lastErrorDescription().toStdString();
     EXPECT_EQ(visits, 0);

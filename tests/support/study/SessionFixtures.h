@@ -2,18 +2,14 @@
 
 #include "app/accounting/SessionSnapshot.h"
 #include "app/preferences/StudyCalendar.h"
+#include "tests/support/Moments.h"
+#include "tests/support/QtPrinters.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QUuid>
 
-// Builders shared by the personal-best, greeting and receipt tests.
-namespace prefstest {
-
-inline QTimeZone zone(const char* id)
-{
-    return QTimeZone(QByteArray(id));
-}
+// Sessions as the accounting copies them, and study calendars, for the
+// personal-best, greeting and receipt tests.
+namespace qmtest {
 
 inline StudyCalendar berlin()
 {
@@ -23,17 +19,6 @@ inline StudyCalendar berlin()
 inline StudyCalendar tokyo()
 {
     return StudyCalendar(zone("Asia/Tokyo"));
-}
-
-// A moment given as local wall time in a zone.
-inline Date local(const char* zoneId, int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
-    return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), zone(zoneId)));
-}
-
-inline Date utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
-    return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()));
 }
 
 inline ReceiptActivitySample sampleOf(Date start, double seconds, ActivityClassification c, const QString& id)
@@ -69,4 +54,4 @@ inline SessionSnapshot countedSession(Date start, double focused, double distrac
     return s;
 }
 
-} // namespace prefstest
+} // namespace qmtest

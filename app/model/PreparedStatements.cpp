@@ -1,0 +1,95 @@
+#include "app/model/PreparedStatements.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString errorTextOf(sqlite3* connection)
+{
+    const char* text = connection ? sqlite3_errmsg(connection) : nullptr;
+    return text ? QString::fromUtf8(text) : QStringLiteral("unknown database error");
+}
+
+} // namespace
+
+PreparedStatements::~PreparedStatements()
+{
+    clear();
+}
+
+PreparedStatement* PreparedStatements::statement(const QString& sql, QString* error)
+{
+    if (const auto it = m_statements.constFind(sql); it != m_statements.constEnd())
+        return it->get();
+    if (!m_connection) {
+        *error = QStringLiteral("The store's connection is not an SQLite connection.");
+        return nullptr;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v3(
+            m_connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr)
+        != SQLITE_OK) {
+        *error = errorTextOf(m_connection);
+        sqlite3_finalize(handle);
+        return nullptr;
+    }
+    auto statement = std::make_shared<PreparedStatement>();
+    statement->handle = handle;
+    statement->texts.resize(std::size_t(std::max(0, sqlite3_column_count(handle))));
+    m_statements.insert(sql, statement);
+    return statement.get();
+}
+
+void PreparedStatements::clear()
+{
+    for (const auto& statement : std::as_const(m_statements))
+        sqlite3_finalize(statement->handle);
+    m_statements.clear();
+}
+
+StatementRun::StatementRun(PreparedStatement& statement)
+    : m_statement(statement)
+{ }
+
+StatementRun::~StatementRun()
+{
+    sqlite3_reset(m_statement.handle);
+    sqlite3_clear_bindings(m_statement.handle);
+}
+
+void StatementRun::bind(int index, qint64 value)
+{
+    sqlite3_bind_int64(m_statement.handle, index + 1, value);
+}
+
+void StatementRun::bind(int index, double value)
+{
+    sqlite3_bind_double(m_statement.handle, index + 1, value);
+}
+
+bool StatementRun::step()
+{
+    if (m_failed)
+        return false;
+    const int result = sqlite3_step(m_statement.handle);
+    if (result == SQLITE_ROW)
+        return true;
+    m_failed = result != SQLITE_DONE;
+    return false;
+}
+
+QString StatementRun::errorText() const
+{
+    return errorTextOf(sqlite3_db_handle(m_statement.handle));
+}
+
+qint64 StatementRun::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement.handle, column);
+}
+
+bool StatementRun::isInteger(int column) const
+{
+    return sqlite3_column_type(m_statement.handle, column) == SQLITE_INTEGER;
+}
