@@ -74,7 +74,7 @@ public:
         }
         m_watch.update(m_tree);
         require(m_tree == m_start, "the bridge folder starts the same for every input",
-            describeDifference(m_start, m_tree));
+            [&] { return describeDifference(m_start, m_tree); });
     }
 
     // Writes one file of the input.
@@ -97,7 +97,7 @@ public:
         const Tree before = look();
         read();
         const Tree& after = look();
-        require(after == before, invariant, describeDifference(before, after));
+        require(after == before, invariant, [&] { return describeDifference(before, after); });
     }
 
     const QByteArray& otherBrowsersCommand() const { return m_otherCommand; }
@@ -228,7 +228,7 @@ void checkCommand(Folder& folder, const QByteArray& input)
     if (!otherBrowser)
         expected.erase(name);
     require(after == expected, "taking commands removes only the file it consumed",
-        describeDifference(expected, after));
+        [&] { return describeDifference(expected, after); });
 }
 
 void checkEnvelope(Folder& folder, const QByteArray& input)
@@ -251,7 +251,7 @@ void checkEnvelope(Folder& folder, const QByteArray& input)
     Tree expected = before;
     expected.erase("Inbox/00000000000000000001-event.event");
     require(after == expected, "draining consumes the inbox and nothing else",
-        describeDifference(expected, after));
+        [&] { return describeDifference(expected, after); });
 }
 
 } // namespace

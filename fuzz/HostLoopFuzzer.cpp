@@ -204,7 +204,7 @@ public:
         }
         watch().update(current);
         require(current == wanted, "the bridge folder starts as the scenario says",
-            describeDifference(wanted, current));
+            [&] { return describeDifference(wanted, current); });
         m_before = current;
         for (const QueuedCommand& queued : queuedCommands()) {
             using Fate = QueuedCommand::Fate;
@@ -242,7 +242,7 @@ public:
         if (!request || request->protocolVersion != 1 || !isKnownType(type)) {
             require(!accepted, "a request that does not decode is refused", reply);
             require(after == m_before, "a refused input leaves the files as they were",
-                describeDifference(m_before, after));
+                [&] { return describeDifference(m_before, after); });
             m_before = after;
             return;
         }
@@ -254,7 +254,7 @@ public:
         }
         if (type == QLatin1StringView("readinessPing") && !accepted) {
             require(after == m_before, "a refused readiness ping leaves the files as they were",
-                describeDifference(m_before, after));
+                [&] { return describeDifference(m_before, after); });
         }
 
         const bool readinessMayChange
@@ -270,7 +270,7 @@ public:
 
         checkChanges(after, readinessMayChange, queuedEvent ? 1 : 0, r);
         if (accepted && type == QLatin1StringView("browserActivity"))
-            checkQueuedEvent(after, *request);
+            checkQueuedEvent(*request);
         m_before = after;
     }
 
@@ -284,7 +284,7 @@ public:
         const int added = countAddedEvents(after);
         require(added <= (m_scenario.queues() ? 1 : 0),
             "the shutdown queues at most one event, and only while the app takes events",
-            describeDifference(m_before, after));
+            [&] { return describeDifference(m_before, after); });
         checkChanges(after, m_scenario.has(tokenPresent) && m_scenario.live(), added, Reply::object());
     }
 
@@ -363,7 +363,8 @@ private:
     {
         static const QRegularExpression eventName(QStringLiteral(
             "^Inbox/\\d{20,}-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.event$"));
-        const QByteArray difference = describeDifference(m_before, after);
+        const auto difference = [&] { return describeDifference(m_before, after); };
+        m_queued.clear();
         int added = 0;
         for (const auto& [path, entry] : after) {
             require(!path.contains("/.") && !path.startsWith('.'), "no hidden file is left behind", path);
@@ -374,14 +375,14 @@ private:
                 ++added;
                 require(eventName.match(QString::fromLatin1(path)).hasMatch(), "a queued event is well named",
                     path);
-                checkEnvelope(entry);
+                m_queued.push_back(checkEnvelope(entry));
                 continue;
             }
             if (path == "Readiness/googleChrome.readiness" && readinessMayChange) {
                 checkReadiness(entry);
                 continue;
             }
-            fail("a request changes only what it may", difference);
+            fail("a request changes only what it may", difference());
         }
         require(added == eventsExpected, "exactly one event is queued per accepted event", difference);
 
@@ -398,7 +399,8 @@ private:
         }
     }
 
-    void checkEnvelope(const Entry& entry) const
+    // The event in a newly queued envelope, as the app will read it.
+    bridge::BrowserActivityEvent checkEnvelope(const Entry& entry) const
     {
         const auto envelope = bridge::BrowserBridgeEnvelope::decode(entry.bytes);
         require(envelope.ok() && envelope->version == 1 && envelope->token == token
@@ -408,11 +410,12 @@ private:
         const bridge::BrowserEventValidator validator;
         const auto event = validator.validate(envelope->eventData, now);
         require(event.ok(), "the app accepts what the host queued", envelope->eventData);
-        require(event.value().encoded() == envelope->eventData, "the host queues the event's normal form",
+        require(event->encoded() == envelope->eventData, "the host queues the event's normal form",
             envelope->eventData);
         if (event->pdfLabelSource == bridge::BrowserPDFLabelSource::filename)
             require(m_scenario.has(filenameLabels), "a file-name label travels only when the app allows it",
                 envelope->eventData);
+        return event.value();
     }
 
     void checkReadiness(const Entry& entry) const
@@ -430,33 +433,30 @@ private:
     }
 
     // Checked against the validator's verdict on the request's own event.
-    void checkQueuedEvent(const Tree& after, const host::NativeHostRequest& request) const
+    void checkQueuedEvent(const host::NativeHostRequest& request) const
     {
         const bridge::BrowserEventValidator validator;
         auto expected = validator.validate(*request.event, now);
-        require(expected.ok(), "an accepted event passes the validator");
-        for (const auto& [path, entry] : after) {
-            if (!path.startsWith("Inbox/") || m_before.count(path))
-                continue;
-            const auto envelope = bridge::BrowserBridgeEnvelope::decode(entry.bytes);
-            const auto queued = validator.validate(envelope->eventData, now);
-            bridge::BrowserActivityEvent e = expected.value();
-            if (e.resourceType == bridge::BrowserActivityResourceType::localPDF
-                && e.pdfLabelSource == bridge::BrowserPDFLabelSource::filename
-                && !m_scenario.has(filenameLabels)) {
-                e.pdfLabel.reset();
-                e.pdfLabelSource.reset();
-                e.hostname.reset();
-                e.temporaryTabIdentifier.reset();
-            }
-            // The timestamp travels with millisecond digits.
-            e.timestamp = queued->timestamp;
-            require(
-                queued.value() == e, "the queued event is the validated request event", envelope->eventData);
+        require(
+            expected.ok() && m_queued.size() == 1, "an accepted event passes the validator and is queued");
+        bridge::BrowserActivityEvent e = expected.value();
+        if (e.resourceType == bridge::BrowserActivityResourceType::localPDF
+            && e.pdfLabelSource == bridge::BrowserPDFLabelSource::filename
+            && !m_scenario.has(filenameLabels)) {
+            e.pdfLabel.reset();
+            e.pdfLabelSource.reset();
+            e.hostname.reset();
+            e.temporaryTabIdentifier.reset();
         }
+        // The timestamp travels with millisecond digits.
+        e.timestamp = m_queued.front().timestamp;
+        require(m_queued.front() == e, "the queued event is the validated request event",
+            [&] { return m_queued.front().encoded(); });
     }
 
     Scenario m_scenario;
+    // The events the last reply queued.
+    std::vector<bridge::BrowserActivityEvent> m_queued;
     QString m_root;
     bridge::BrowserBridgeStore m_store;
     Tree m_before;

@@ -57,7 +57,8 @@ void checkRepository(const QByteArray& input, Kind expected)
     require(result.kind() == expected, "the file is judged by its version and its decoding", input);
 
     if (expected != Kind::corruptQuarantined) {
-        require(after == before, "a file that reads is left as it was", describeDifference(before, after));
+        require(after == before, "a file that reads is left as it was",
+            [&] { return describeDifference(before, after); });
         return;
     }
     // Moved aside whole under a quarantine name; nothing else.
@@ -65,7 +66,7 @@ void checkRepository(const QByteArray& input, Kind expected)
         QStringLiteral("^session-templates-v1\\.corrupt-1767225600-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-"
                        "F]{4}-[0-9A-F]{12}\\.json$"));
     require(after.size() == 1, "a damaged file is moved aside and nothing else changes",
-        describeDifference(before, after));
+        [&] { return describeDifference(before, after); });
     const auto& [name, entry] = *after.begin();
     require(quarantineName.match(QString::fromLatin1(name)).hasMatch(),
         "a damaged file gets a quarantine name", name);

@@ -94,14 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QStringLiteral("^user-defaults-v1\\.corrupt-\\d+(-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}"
                            "-[0-9A-F]{12})?\\.json$"));
         require(afterLoad.size() == 1, "a damaged file is moved aside and nothing else changes",
-            describeDifference(before, afterLoad));
+            [&] { return describeDifference(before, afterLoad); });
         const auto& [name, entry] = *afterLoad.begin();
         require(asideName.match(QString::fromLatin1(name)).hasMatch() && entry.bytes == input,
             "a damaged file is moved aside whole", name);
         require(defaults.keys().isEmpty(), "a damaged file gives no values", input);
     } else {
         require(afterLoad == before, "reading the file leaves it as it was",
-            describeDifference(before, afterLoad));
+            [&] { return describeDifference(before, afterLoad); });
     }
 
     std::map<QString, json> read;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <cstdint>
 #include <map>
 
@@ -19,6 +20,14 @@ inline void require(bool holds, const char* invariant, const QByteArray& detail 
 {
     if (!holds)
         fail(invariant, detail);
+}
+
+// The same with a detail that is worked out only when the invariant breaks,
+// so that checking stays cheap for the millions of inputs where it holds.
+template<std::invocable Detail> void require(bool holds, const char* invariant, Detail&& detail)
+{
+    if (!holds)
+        fail(invariant, detail());
 }
 
 // A folder under the system's temporary folder, made on first use and removed
