@@ -1,11 +1,17 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run   installs what is missing, builds and starts the app
 #   make test  installs what is missing, builds and runs every test
+# Two more look for faults, each in a build folder of its own:
+#   make test-sanitize  every test under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make fuzz           the libFuzzer targets under fuzz/ (clang), FUZZ_RUNS inputs each
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_RUNS ?=
 
-.PHONY: deps configure build test bench run clean format
+.PHONY: deps configure build test test-sanitize fuzz bench run clean format
 
 deps:
 	bash scripts/install-deps.sh
@@ -19,11 +25,25 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# LeakSanitizer stays on: the suite leaks nothing, Qt, X11 and fontconfig included.
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Not part of `make test`: CI never builds or runs the fuzz targets.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON \
+		-DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
+
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -94,6 +94,9 @@ endfunction()
 # A GoogleTest executable run by ctest. The test main creates a QCoreApplication
 # (or a QApplication with GUI) so Qt event loops, timers and D-Bus work. It also
 # sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
+# Every source is compiled with tests/support/QtPrinters.h included first, so
+# Qt values print the same readable way in every translation unit (GoogleTest
+# picks a printer per type, and two choices in one program would clash).
 function(qm_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -102,7 +105,8 @@ function(qm_add_test name)
   else()
     target_link_libraries(${name} PRIVATE qm_testmain_core)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format
+  # the fuzz targets (make fuzz): clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
   # Qt 6 and the SQLite driver
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6svg6
   # the SQLite that Qt's driver loads, for the store's bulk readers
@@ -19,6 +21,8 @@ packages=(
   fonts-dejavu-core
   # symbolic icons that the design kit draws its symbols from
   adwaita-icon-theme
+  # pdfinfo and pdftoppm, which read back the receipt PDFs in the tests
+  poppler-utils
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
 )

@@ -1,5 +1,6 @@
 #include "app/insights/WeeklyAnalyticsText.h"
 
+#include "app/format/DateStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/WeeklyComparison.h"
@@ -41,9 +42,7 @@ QString highlightText(
     const WeeklyHighlight& highlight, const AnalyticsCalendar& calendar, const QLocale& locale)
 {
     if (const auto* day = highlight.as<WeeklyHighlight::StrongestDay>()) {
-        const QDate local = calendar.localDate(day->date);
-        const QString weekday
-            = local.isValid() ? locale.dayName(local.dayOfWeek(), QLocale::LongFormat) : QString();
+        const QString weekday = dateStyle::weekdayName(calendar.localDate(day->date), locale);
         return weekday + QStringLiteral(" was the strongest day") + emDashSeparator
             + VTFormat::compactDuration(day->focusedDuration) + QStringLiteral(" focused across ")
             + plural(day->sessionCount, QStringLiteral("session")) + u'.';

@@ -40,12 +40,14 @@ ModelContextPrivate::~ModelContextPrivate() = default;
 bool ModelContextPrivate::fail(const QSqlQuery& query)
 {
     lastError = sqlError(query.lastError());
+    lastErrorCode = query.lastError().nativeErrorCode().toInt();
     return false;
 }
 
 bool ModelContextPrivate::fail(const QSqlDatabase& database)
 {
     lastError = sqlError(database.lastError());
+    lastErrorCode = database.lastError().nativeErrorCode().toInt();
     return false;
 }
 
@@ -124,6 +126,15 @@ QString ModelContext::filePath() const
 const QString& ModelContext::lastErrorDescription() const
 {
     return d->lastError;
+}
+
+bool ModelContext::lastErrorRejectsChanges() const
+{
+    // The primary result code: a constraint (UNIQUE, NOT NULL, FOREIGN KEY,
+    // CHECK, a trigger's RAISE), a value of the wrong type or one too big.
+    constexpr int tooBig = 18, constraint = 19, mismatch = 20;
+    const int primary = d->lastErrorCode & 0xff;
+    return primary == tooBig || primary == constraint || primary == mismatch;
 }
 
 std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QString* errorDescription)

@@ -81,6 +81,12 @@ public:
     // The error text of the last failed save, fetch or load.
     const QString& lastErrorDescription() const;
 
+    // Whether the last failed save was refused because of the staged changes
+    // themselves (they break a constraint of the store, or hold a value the
+    // store cannot take): saving the same changes again fails the same way,
+    // unlike a store that is busy, full or cannot be written.
+    bool lastErrorRejectsChanges() const;
+
     // All sessions, without their children, earliest start first. Nothing
     // when the store cannot be read.
     FetchResult<StudySession> fetchSessions();

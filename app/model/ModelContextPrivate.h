@@ -77,6 +77,8 @@ struct ModelContextPrivate
     // The bulk readers' statements on db's own SQLite connection.
     PreparedStatements statements;
     QString lastError;
+    // SQLite's result code of the last failure (0 when it gave none).
+    int lastErrorCode = 0;
     std::array<TypeState, recordTypeCount> types;
     // Sessions whose list of children changed since the last save; a
     // rollback makes them load their children afresh.

@@ -273,10 +273,12 @@ bool ModelContext::save()
 
     if (!attempt()) {
         const QString error = d->lastError;
+        const int code = d->lastErrorCode;
         d->db.rollback();
         for (auto* m : assigned)
             m->m_rowId = 0;
         d->lastError = error;
+        d->lastErrorCode = code;
         return false;
     }
 
@@ -338,6 +340,7 @@ bool ModelContext::save()
     d->deletedSessionRows.clear();
     d->touchedParents.clear();
     d->lastError.clear();
+    d->lastErrorCode = 0;
     emit didSave();
     return true;
 }

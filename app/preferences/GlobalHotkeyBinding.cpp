@@ -1,44 +1,56 @@
 #include "app/preferences/GlobalHotkeyBinding.h"
 
-#include <array>
+#include <nlohmann/json.hpp>
 
 namespace {
 
-struct KeyName
-{
-    std::uint32_t keyCode;
-    const char* name;
-};
-
-// In the order the settings list them.
-constexpr std::array<KeyName, 14> supportedKeys {{
-    {1, "S"},
-    {2, "D"},
-    {3, "F"},
-    {35, "P"},
-    {15, "R"},
-    {17, "T"},
-    {18, "1"},
-    {19, "2"},
-    {20, "3"},
-    {49, "Space"},
-    {105, "F13"},
-    {107, "F14"},
-    {113, "F15"},
-    {106, "F16"},
-}};
-
 constexpr std::int64_t maximumField = 0xFFFFFFFFLL;
+
+// A JSON whole number that fits an unsigned 32-bit field.
+std::optional<std::uint32_t> unsignedField(const nlohmann::json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        if (value > std::uint64_t(maximumField))
+            return std::nullopt;
+        return std::uint32_t(value);
+    }
+    if (found->is_number_integer()) {
+        const auto value = found->get<std::int64_t>();
+        if (value < 0 || value > maximumField)
+            return std::nullopt;
+        return std::uint32_t(value);
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 std::optional<QString> GlobalHotkeyBinding::keyName(std::uint32_t keyCode)
 {
     for (const auto& key : supportedKeys) {
-        if (key.keyCode == keyCode)
-            return QString::fromLatin1(key.name);
+        if (key.code == keyCode)
+            return QString(key.name);
     }
     return std::nullopt;
+}
+
+QString GlobalHotkeyBinding::displayString() const
+{
+    QString text;
+    if (modifiers & controlModifier)
+        text += QStringLiteral("⌃");
+    if (modifiers & optionModifier)
+        text += QStringLiteral("⌥");
+    if (modifiers & shiftModifier)
+        text += QStringLiteral("⇧");
+    if (modifiers & commandModifier)
+        text += QStringLiteral("⌘");
+    text += keyName(keyCode).value_or(QStringLiteral("?"));
+    return text;
 }
 
 GlobalHotkeyBinding GlobalHotkeyBinding::validated(
@@ -56,4 +68,21 @@ GlobalHotkeyBinding GlobalHotkeyBinding::validated(
     if (!keyName(keyCode))
         return defaultBinding();
     return GlobalHotkeyBinding {keyCode, modifiers};
+}
+
+nlohmann::json GlobalHotkeyBinding::toJson() const
+{
+    // nlohmann keeps object keys sorted, which is also the order written here.
+    return nlohmann::json {{"keyCode", keyCode}, {"modifiers", modifiers}};
+}
+
+std::optional<GlobalHotkeyBinding> GlobalHotkeyBinding::fromJson(const nlohmann::json& json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const auto keyCode = unsignedField(json, "keyCode");
+    const auto modifiers = unsignedField(json, "modifiers");
+    if (!keyCode || !modifiers)
+        return std::nullopt;
+    return GlobalHotkeyBinding {*keyCode, *modifiers};
 }

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
+
+// One key the global hot key may use: its display name and macOS virtual key code.
+struct GlobalHotkeySupportedKey
+{
+    QLatin1StringView name;
+    std::uint32_t code;
+};
 
 // The global hot key as stored: a macOS virtual key code and Carbon modifier
 // bits. The platform layer translates it to the local keyboard.
@@ -14,6 +24,24 @@ struct GlobalHotkeyBinding
     static constexpr std::uint32_t controlModifier = 0x1000;
     static constexpr std::uint32_t knownModifiers
         = commandModifier | shiftModifier | optionModifier | controlModifier;
+
+    // The only keys that can be bound, in the order the settings list them.
+    static constexpr std::array<GlobalHotkeySupportedKey, 14> supportedKeys {{
+        {QLatin1StringView("S"), 1},
+        {QLatin1StringView("D"), 2},
+        {QLatin1StringView("F"), 3},
+        {QLatin1StringView("P"), 35},
+        {QLatin1StringView("R"), 15},
+        {QLatin1StringView("T"), 17},
+        {QLatin1StringView("1"), 18},
+        {QLatin1StringView("2"), 19},
+        {QLatin1StringView("3"), 20},
+        {QLatin1StringView("Space"), 49},
+        {QLatin1StringView("F13"), 105},
+        {QLatin1StringView("F14"), 107},
+        {QLatin1StringView("F15"), 113},
+        {QLatin1StringView("F16"), 106},
+    }};
 
     // Command-Shift-S.
     std::uint32_t keyCode = 1;
@@ -27,10 +55,21 @@ struct GlobalHotkeyBinding
     // nothing for any other key code.
     static std::optional<QString> keyName(std::uint32_t keyCode);
 
+    // The modifier glyphs in the fixed order ⌃ ⌥ ⇧ ⌘, then the key name or "?"
+    // for a key outside the table: "⇧⌘S" for the default binding. Caps lock
+    // and unknown bits do not show.
+    QString displayString() const;
+
     // The binding a stored pair stands for: the default binding unless both
     // values are present, fit 32 bits without sign, carry at least one of
     // the four known modifiers and name a supported key. Other modifier bits
     // are kept as stored.
     static GlobalHotkeyBinding validated(
         std::optional<std::int64_t> storedKeyCode, std::optional<std::int64_t> storedModifiers);
+
+    // {"keyCode": k, "modifiers": m}.
+    nlohmann::json toJson() const;
+    // Needs both keys as whole numbers that fit 32 bits without sign; nothing
+    // otherwise. Whether the binding is usable is not checked here.
+    static std::optional<GlobalHotkeyBinding> fromJson(const nlohmann::json& json);
 };

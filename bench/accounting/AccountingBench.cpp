@@ -1,6 +1,6 @@
 // The accounting's hot paths: a long session's timeline and metrics, the
 // one-second tick of a running session, and recomputing the stored totals of
-// the whole reference store (bench/support/ReferenceStore.h).
+// the whole reference store (bench/support/ReferenceStoreGenerator.h).
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/SessionSnapshot.h"
 #include "app/accounting/TrackingCalculationService.h"
@@ -141,21 +141,6 @@ void BM_TickRecalculateTotals_Stored3k(benchmark::State& state)
 }
 BENCHMARK(BM_TickRecalculateTotals_Stored3k)->Unit(benchmark::kMicrosecond);
 
-// The whole-store benchmarks save, so each works on its own copy of the
-// reference store (bench/support/ReferenceStore.h).
-struct StoreCopy
-{
-    StoreCopy()
-        : path(qmbench::ReferenceStore::shared().copyInto(dir.path()))
-    {
-        if (path.isEmpty())
-            qmbench::fail("cannot copy the reference store into", dir.path());
-    }
-
-    QTemporaryDir dir;
-    QString path;
-};
-
 using qmbench::Clock;
 using qmbench::millisecondsSince;
 
@@ -165,10 +150,11 @@ using qmbench::millisecondsSince;
 // the save apart.
 void BM_RecalculateAllSessions_5kSessions1M(benchmark::State& state)
 {
-    const StoreCopy store;
+    // Saves go to a private copy: the reference store stays as generated.
+    const QString& path = qmbench::ReferenceStore::shared().workingCopy();
     for (auto _ : state) {
         const auto recalculateStart = Clock::now();
-        auto context = ModelContext::open(store.path);
+        auto context = ModelContext::open(path);
         // Stale totals so that every save writes every session.
         auto sessions = context->fetchSessions();
         for (const auto& session : *sessions)
@@ -219,10 +205,11 @@ BENCHMARK(BM_RecalculateAllSessions_SQLiteAlone)->Unit(benchmark::kMillisecond)-
 // the totals back.
 void BM_RecalculateEachSessionThroughRecords_5kSessions1M(benchmark::State& state)
 {
-    const StoreCopy store;
+    // Saves go to a private copy: the reference store stays as generated.
+    const QString& path = qmbench::ReferenceStore::shared().workingCopy();
     for (auto _ : state) {
         const auto loadStart = Clock::now();
-        auto context = ModelContext::open(store.path);
+        auto context = ModelContext::open(path);
         auto sessions = context->fetchSessions();
         std::size_t segments = 0;
         for (const auto& session : *sessions) {

@@ -1,6 +1,6 @@
 // The weekly analytics over the reference store (5,000 sessions with
 // 1,000,000 segments, three sessions a day for four and a half years; layout
-// in bench/support/ReferenceStore.h). "Now" is the layout's: late on a Sunday
+// in bench/support/ReferenceStoreGenerator.h). "Now" is the layout's: late on a Sunday
 // in the middle of the history, so the shown week is complete. The counters
 // show how much of the store a week actually reads.
 

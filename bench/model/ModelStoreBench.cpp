@@ -1,17 +1,15 @@
 // The store at size: the reference store (5,000 sessions, 1,000,000 segments,
-// one long session of 1,000 segments; layout in bench/support/ReferenceStore.h).
+// one long session of 1,000 segments; layout in bench/support/ReferenceStoreGenerator.h).
 
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
-#include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
 #include "bench/support/SqliteAlone.h"
 #include "common/values/Uuid.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -84,11 +82,7 @@ BENCHMARK(BM_LoadOneSessionsSegments_SQLiteAlone)->Unit(benchmark::kMillisecond)
 void BM_SaveOneChangedSegment(benchmark::State& state)
 {
     // Saves go to a private copy: the reference store stays as generated.
-    QTemporaryDir dir;
-    const QString copy = ReferenceStore::shared().copyInto(dir.path());
-    if (copy.isEmpty())
-        qmbench::fail("cannot copy the reference store into", dir.path());
-    auto context = ModelContext::open(copy);
+    auto context = ModelContext::open(ReferenceStore::shared().workingCopy());
     auto session = context->session(referenceStore::sessionId(referenceStore::longSessionIndex));
     auto segment = session->segments()[500];
     const double original = segment->duration();

@@ -4,6 +4,7 @@
 #include "app/accounting/TrackingActivityContribution.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/model/ConfirmedStudyInterval.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QString>
 #include <QUuid>

@@ -13,7 +13,7 @@ using V = TrackingCalculationVersion;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 ReceiptMetrics metricsOf(V version, std::vector<ReceiptActivitySample> input, double timer,
     std::vector<ConfirmedStudyInterval> labels = {})
@@ -35,7 +35,7 @@ TEST(ReceiptMetricsTest, FocusScoreBoundaries)
         {30, 0.5, 30.0 / 30.5 * 100.0}, {0.6, 0.3, std::nullopt}, // under one second scored
         {0.5, 0.5, 50.0}, // exactly one second scored
         {0.5, 0.49, std::nullopt}, {1, 0, 100.0}, {0, 1, 0.0}, {0, 0, std::nullopt},
-        {kNaN, 10, 0.0}, // a broken focused total counts as 0
+        {notANumber, 10, 0.0}, // a broken focused total counts as 0
         {-5, 10, 0.0}, {5e9, 0, 100.0}, // capped, still a percentage
     };
     for (const auto& c : cases) {
@@ -78,7 +78,7 @@ TEST(ReceiptMetricsTest, CoverageOfTheTimer)
         {"v1 is not cut", V::v1, 650, 600, 650, 0, 50},
         {"v3 timer 0", V::v3, 60, 0, 0, 0, 60},
         {"v1 timer 0", V::v1, 60, 0, 60, 0, 60},
-        {"broken timer counts as 0", V::v2, 60, kNaN, 0, 0, 60},
+        {"broken timer counts as 0", V::v2, 60, notANumber, 0, 0, 60},
     };
     for (const auto& c : cases) {
         const auto m = metricsOf(c.version, samples({{0, c.activityEnd}}), c.timer);
@@ -207,10 +207,10 @@ TEST(ReceiptMetricsTest, CombiningRecords)
 TEST(ReceiptMetricsTest, CombiningSanitisesEveryField)
 {
     ReceiptMetrics broken;
-    broken.timerDuration = kNaN;
+    broken.timerDuration = notANumber;
     broken.focusedDuration = -5;
     broken.distractedDuration = 4e9;
-    broken.overrunDuration = kNaN;
+    broken.overrunDuration = notANumber;
     broken.longestFocusBlock = 4e9;
     broken.meaningfulInterruptions = -3;
     broken.recordedDuration = 77; // not used: recomputed
@@ -249,7 +249,7 @@ TEST(ReceiptMetricsTest, StoredTotals)
     EXPECT_EQ(m.meaningfulInterruptions, 0);
     EXPECT_TRUE(m.calculationVersions.isEmpty());
 
-    for (const double badScore : {120.0, -1.0, kNaN}) {
+    for (const double badScore : {120.0, -1.0, notANumber}) {
         totals.focusScore = badScore;
         EXPECT_FALSE(ReceiptMetrics::fromStoredTotals(totals, 150).focusScore.has_value()) << badScore;
     }
@@ -258,7 +258,7 @@ TEST(ReceiptMetricsTest, StoredTotals)
 
     // Optional totals count, overrun is measured against the recorded total.
     totals.passiveStudyDurationStorage = 50;
-    totals.systemExcludedDurationStorage = kNaN;
+    totals.systemExcludedDurationStorage = notANumber;
     totals.ignoredDurationStorage = -4;
     m = ReceiptMetrics::fromStoredTotals(totals, 150);
     EXPECT_EQ(m.recordedDuration, 170);

@@ -16,7 +16,7 @@ using V = TrackingCalculationVersion;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // A finished v3 session: 1000 s timer, fully covered by focused work.
 SessionSnapshot goodSession()
@@ -87,7 +87,7 @@ TEST(SessionAccountingTest, ValidTimingWithItsTolerance)
         {"uncovered 1.25 s", 1998.75, 1000, 1.25, true},
         {"uncovered 1.3 s", 1998.7, 1000, 1.25, false},
         {"timer 0 is never valid", 1000.5, 0, 1.25, false},
-        {"a broken tolerance counts as 0", 1999, 1000, kNaN, false},
+        {"a broken tolerance counts as 0", 1999, 1000, notANumber, false},
     };
     for (const auto& c : cases) {
         auto s = goodSession();
@@ -170,11 +170,11 @@ TEST(AnalyticsEligibilityTest, Rule)
                 s.samples = samples({{2301, 3301}});
             },
             false},
-        {"start not finite", [](SessionSnapshot& s) { s.startDate = Date(kNaN); }, false},
+        {"start not finite", [](SessionSnapshot& s) { s.startDate = Date(notANumber); }, false},
         {"open-ended whatever its planned duration",
             [](SessionSnapshot& s) {
                 s.timingMode = SessionTimingMode::openEnded;
-                s.plannedDuration = kNaN;
+                s.plannedDuration = notANumber;
             },
             true},
         {"timer with planned 0", [](SessionSnapshot& s) { s.plannedDuration = 0; }, false},
@@ -182,7 +182,7 @@ TEST(AnalyticsEligibilityTest, Rule)
         {"timer with infinite planned",
             [](SessionSnapshot& s) { s.plannedDuration = std::numeric_limits<double>::infinity(); }, false},
         {"timer duration 0", [](SessionSnapshot& s) { s.timerDuration = 0; }, false},
-        {"timer duration not finite", [](SessionSnapshot& s) { s.timerDuration = kNaN; }, false},
+        {"timer duration not finite", [](SessionSnapshot& s) { s.timerDuration = notANumber; }, false},
         {"end not finite",
             [](SessionSnapshot& s) { s.endDate = Date(std::numeric_limits<double>::infinity()); }, false},
         {"no end", [](SessionSnapshot& s) { s.endDate.reset(); }, false},

@@ -8,92 +8,50 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "common/values/Uuid.h"
+#include "tests/support/study/StoreFixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct SegmentSpec
-{
-    double start;
-    double end;
-    const char* classification;
-    bool inactive = false;
-    std::optional<QString> source = std::nullopt;
-};
+using qmtest::SegmentSpec;
 
 // A completed session of 100 s written through a real store file.
 class StoredSessionAccountingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("accounting.store"));
-    }
-
-    std::unique_ptr<ModelContext> open()
-    {
-        QString error;
-        auto context = ModelContext::open(m_path, &error);
-        EXPECT_TRUE(context) << error.toStdString();
-        return context;
-    }
+    std::unique_ptr<ModelContext> open() { return m_store.open(); }
 
     QUuid writeSession(std::optional<int> version, const std::vector<SegmentSpec>& segments,
         std::optional<std::pair<double, double>> passiveStudy = std::nullopt)
     {
         auto context = open();
-        auto session = std::make_shared<StudySession>();
-        const QUuid id = QUuid::createUuid();
-        session->setId(id);
-        session->setSubject(QStringLiteral("Statistics"));
-        session->setPlannedDuration(100);
-        session->setTimingModeStorage(QStringLiteral("timer"));
-        session->setStartDate(Date(0));
-        session->setEndDate(Date(100));
-        session->setStatus(StudySessionStatus::completed);
-        session->setTimerDuration(100);
-        session->setCalculationVersionStorage(version);
+        qmtest::SessionSpec spec;
+        spec.start = Date(0);
+        spec.length = 100;
+        spec.subject = QStringLiteral("Statistics");
+        spec.calculationVersion = version;
+        auto session = qmtest::addSession(*context, spec);
         // Stale totals that every recalculation must replace.
         session->setFocusedDuration(-1);
         session->setDistractedDuration(-1);
         session->setNeutralDuration(-1);
         session->setInactiveDuration(-1);
         session->setFocusScore(12.5);
-        session = context->insert(session);
-        for (const auto& spec : segments) {
-            auto segment = std::make_shared<ActivitySegment>();
-            segment->setId(QUuid::createUuid());
-            segment->setStartDate(Date(spec.start));
-            segment->setEndDate(Date(spec.end));
-            segment->setDuration(spec.end - spec.start);
-            segment->setApplicationName(QStringLiteral("Notes"));
-            segment->setBundleIdentifier(QStringLiteral("com.apple.Notes"));
-            segment->setClassificationRawValue(QString::fromLatin1(spec.classification));
-            segment->setIsInactive(spec.inactive);
-            segment->setActivitySourceRawValue(spec.source);
-            segment->setSession(session);
+        for (SegmentSpec segment : segments) {
+            segment.applicationName = QStringLiteral("Notes");
+            segment.bundleIdentifier = QStringLiteral("com.apple.Notes");
+            qmtest::addSegment(session, segment);
         }
-        if (passiveStudy) {
-            auto label = std::make_shared<ConfirmedNoInputInterval>();
-            label->setId(QUuid::createUuid());
-            label->setStartDate(Date(passiveStudy->first));
-            label->setEndDate(Date(passiveStudy->second));
-            label->setStateRawValue(QStringLiteral("passiveStudy"));
-            label->setSourceRawValue(QStringLiteral("returnPrompt"));
-            label->setCreatedAt(Date(passiveStudy->second));
-            label->setSession(session);
-        }
+        if (passiveStudy)
+            qmtest::addLabel(session, {passiveStudy->first, passiveStudy->second});
         EXPECT_TRUE(context->save()) << context->lastErrorDescription().toStdString();
-        return id;
+        return session->id();
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    qmtest::StoreFixture m_store {QStringLiteral("accounting.store")};
 };
 
 } // namespace

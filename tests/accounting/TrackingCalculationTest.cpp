@@ -12,8 +12,8 @@ using V = TrackingCalculationVersion;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 std::vector<Piece> timeline(V version, std::vector<ReceiptActivitySample> samples, double timer,
     std::vector<ConfirmedStudyInterval> labels = {}, std::optional<Date> start = std::nullopt,
@@ -84,12 +84,12 @@ TEST(TrackingCalculationTest, SamplesBecomeClippedIntervals)
         {"plain", {0, 10}, {}, {}, Piece {0, 10, RC::focused}},
         {"duration 0", {0, 10, AC::focused, Src::application, idA(), false, 0.0}, {}, {}, {}},
         {"negative duration", {0, 10, AC::focused, Src::application, idA(), false, -3.0}, {}, {}, {}},
-        {"NaN duration", {0, 10, AC::focused, Src::application, idA(), false, kNaN}, {}, {}, {}},
-        {"infinite duration", {0, 10, AC::focused, Src::application, idA(), false, kInf}, {}, {}, {}},
+        {"NaN duration", {0, 10, AC::focused, Src::application, idA(), false, notANumber}, {}, {}, {}},
+        {"infinite duration", {0, 10, AC::focused, Src::application, idA(), false, infinity}, {}, {}, {}},
         {"end equals start", {5, 5, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
         {"end before start", {5, 2, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
-        {"NaN start date", {kNaN, 5, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
-        {"infinite end date", {0, kInf, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
+        {"NaN start date", {notANumber, 5, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
+        {"infinite end date", {0, infinity, AC::focused, Src::application, idA(), false, 3.0}, {}, {}, {}},
         {"duration shortens", {0, 10, AC::focused, Src::application, idA(), false, 4.0}, {}, {},
             Piece {0, 4, RC::focused}},
         {"end date limits", {0, 10, AC::focused, Src::application, idA(), false, 20.0}, {}, {},
@@ -308,8 +308,8 @@ TEST(TrackingCalculationTest, CutAtTheTimer)
         {0.5, {{0, 0.5, RC::focused}}},
         {0, {}},
         {-5, {}},
-        {kNaN, {}},
-        {kInf, {}},
+        {notANumber, {}},
+        {infinity, {}},
     };
     for (const auto& c : cases) {
         for (const auto v : {V::v2, V::v3}) {

@@ -1,12 +1,12 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "tests/bridge/BridgeTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace bridge;
 using namespace bridgetest;
+using namespace qmtest;
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(BridgeFiles, LoadStateReadsNullsAndExtraKeysAndRefusesTheRest)
     };
     for (const Row& r : rows) {
         TempBridge b;
-        ASSERT_TRUE(write(b.store.statePath(), r.content));
+        ASSERT_TRUE(writeAll(b.store.statePath(), r.content));
         const auto loaded = b.store.loadState();
         if (!r.failure) {
             ASSERT_TRUE(loaded.ok()) << r.name << ": " << loaded.error().description().toStdString();
@@ -112,13 +112,13 @@ TEST(BridgeFiles, LoadStateSizeAndKind)
     const auto padded
         = [&head](qsizetype total) { return head + QByteArray(total - head.size() - 2, 'p') + "\"}"; };
     ASSERT_EQ(padded(4096).size(), 4096);
-    ASSERT_TRUE(write(b.store.statePath(), padded(4096)));
+    ASSERT_TRUE(writeAll(b.store.statePath(), padded(4096)));
     EXPECT_TRUE(b.store.loadState().ok());
-    ASSERT_TRUE(write(b.store.statePath(), padded(4097)));
+    ASSERT_TRUE(writeAll(b.store.statePath(), padded(4097)));
     EXPECT_EQ(b.store.loadState().error(), BrowserBridgeStoreError::payloadTooLarge);
 
     TempBridge linked;
-    ASSERT_TRUE(write(linked.path(QStringLiteral("real.json")), state.encoded()));
+    ASSERT_TRUE(writeAll(linked.path(QStringLiteral("real.json")), state.encoded()));
     ASSERT_TRUE(makeLink(linked.path(QStringLiteral("real.json")), linked.store.statePath()));
     EXPECT_EQ(linked.store.loadState().error(), BrowserBridgeStoreError::malformedEnvelope);
 
@@ -126,7 +126,7 @@ TEST(BridgeFiles, LoadStateSizeAndKind)
     EXPECT_EQ(missing.store.loadState().error().kind(), BridgeError::Kind::system);
 
     b.store.removeState();
-    EXPECT_FALSE(exists(b.store.statePath()));
+    EXPECT_FALSE(entryExists(b.store.statePath()));
     b.store.removeState(); // already gone: no error
 }
 
@@ -156,7 +156,7 @@ TEST(BridgeFiles, CommandFileNameAndContent)
 
     ASSERT_TRUE(b.store.writeCommand(command, token).ok());
     const QString file = b.store.commandsPath() + QLatin1Char('/') + command.fileName();
-    EXPECT_EQ(names(b.store.commandsPath()), QStringList {command.fileName()});
+    EXPECT_EQ(entries(b.store.commandsPath()), QStringList {command.fileName()});
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(b.store.commandsPath()), 0700);
     EXPECT_EQ(qmtest::readAll(file),
@@ -190,7 +190,7 @@ TEST(BridgeFiles, CommandNamesSortByTimeAndDifferByIdWithinAMicrosecond)
     const BrowserBridgeCommand sameTime = showPdf(t, uuidFrom("eeeeeeee-0000-4000-8000-000000000001"));
     for (const auto& c : {later, earlier, sameTime})
         ASSERT_TRUE(b.store.writeCommand(c, token).ok());
-    const QStringList files = names(b.store.commandsPath());
+    const QStringList files = entries(b.store.commandsPath());
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files.last(), later.fileName());
     EXPECT_TRUE(files.contains(earlier.fileName()));
@@ -214,5 +214,5 @@ TEST(BridgeFiles, OversizedCommandIsRefusedBeforeWriting)
     EXPECT_EQ(refused.error(), BrowserBridgeStoreError::payloadTooLarge);
     EXPECT_EQ(refused.error().description(),
         QStringLiteral("The browser message exceeds Vantorelle's size limit."));
-    EXPECT_EQ(names(b.store.commandsPath()).size(), 1);
+    EXPECT_EQ(entries(b.store.commandsPath()).size(), 1);
 }

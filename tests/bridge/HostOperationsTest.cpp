@@ -1,12 +1,12 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "tests/bridge/BridgeTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace bridge;
 using namespace bridgetest;
+using namespace qmtest;
 
 namespace {
 
@@ -23,7 +23,7 @@ BrowserBridgeReadiness chromeReadiness()
 void putCommand(const TempBridge& b, const QString& name, const BrowserBridgeCommand& command,
     const QString& withToken = token, std::int64_t version = 1)
 {
-    ASSERT_TRUE(write(b.store.commandsPath() + QLatin1Char('/') + name,
+    ASSERT_TRUE(writeAll(b.store.commandsPath() + QLatin1Char('/') + name,
         BrowserBridgeCommandEnvelope {version, withToken, command}.encoded()));
 }
 
@@ -47,7 +47,7 @@ TEST(HostOperations, EnqueueEventWritesOneNamedPrivateFile)
     TempBridge b;
     const Date received = january2026();
     ASSERT_TRUE(b.store.enqueueEvent("{\"a\":1}", token, session, received).ok());
-    const QStringList files = names(b.store.inboxPath());
+    const QStringList files = entries(b.store.inboxPath());
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("\\A00001767225600000000-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
@@ -65,7 +65,7 @@ TEST(HostOperations, EnqueueEventWritesOneNamedPrivateFile)
 
     // Same microsecond: the UUID keeps the names apart.
     ASSERT_TRUE(b.store.enqueueEvent("{}", token, session, received).ok());
-    EXPECT_EQ(names(b.store.inboxPath()).size(), 2);
+    EXPECT_EQ(entries(b.store.inboxPath()).size(), 2);
 }
 
 TEST(HostOperations, EnqueueEventSizeLimit)
@@ -75,7 +75,7 @@ TEST(HostOperations, EnqueueEventSizeLimit)
     const auto refused = b.store.enqueueEvent(QByteArray(16385, 'x'), token, session, now);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), BrowserBridgeStoreError::payloadTooLarge);
-    EXPECT_EQ(names(b.store.inboxPath()).size(), 1);
+    EXPECT_EQ(entries(b.store.inboxPath()).size(), 1);
 }
 
 TEST(HostOperations, ReadinessIsWrittenPerBrowserAndChecked)
@@ -83,7 +83,7 @@ TEST(HostOperations, ReadinessIsWrittenPerBrowserAndChecked)
     TempBridge b;
     ASSERT_TRUE(b.store.writeReadiness(chromeReadiness(), token).ok());
     const QString file = b.store.readinessPath() + QStringLiteral("/googleChrome.readiness");
-    EXPECT_EQ(names(b.store.readinessPath()), QStringList {QStringLiteral("googleChrome.readiness")});
+    EXPECT_EQ(entries(b.store.readinessPath()), QStringList {QStringLiteral("googleChrome.readiness")});
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(b.store.readinessPath()), 0700);
     EXPECT_EQ(qmtest::readAll(file),
@@ -112,7 +112,7 @@ TEST(HostOperations, ReadinessIsWrittenPerBrowserAndChecked)
     BrowserBridgeReadiness safari = chromeReadiness();
     safari.browserBundleIdentifier = QStringLiteral("com.apple.Safari");
     ASSERT_TRUE(b.store.writeReadiness(safari, token).ok());
-    EXPECT_TRUE(exists(b.store.readinessPath() + QStringLiteral("/safari.readiness")));
+    EXPECT_TRUE(entryExists(b.store.readinessPath() + QStringLiteral("/safari.readiness")));
 }
 
 TEST(HostOperations, TakeCommandsDecidesPerFile)
@@ -134,16 +134,17 @@ TEST(HostOperations, TakeCommandsDecidesPerFile)
     putCommand(b, QStringLiteral("09-other-session.command"), command(1, chrome, otherSession));
     putCommand(b, QStringLiteral("10-notes.txt"), command(1));
     putCommand(b, QStringLiteral(".11-hidden.command"), command(1));
-    ASSERT_TRUE(write(b.store.commandsPath() + QStringLiteral("/12-garbage.command"), "{"));
+    ASSERT_TRUE(writeAll(b.store.commandsPath() + QStringLiteral("/12-garbage.command"), "{"));
     ASSERT_TRUE(makeFolder(b.store.commandsPath() + QStringLiteral("/13-folder.command")));
-    ASSERT_TRUE(write(b.store.commandsPath() + QStringLiteral("/14-huge.command"), QByteArray(16385, ' ')));
+    ASSERT_TRUE(
+        writeAll(b.store.commandsPath() + QStringLiteral("/14-huge.command"), QByteArray(16385, ' ')));
 
     const auto taken = b.store.takeCommands(60, token, chrome, session, now);
     ASSERT_EQ(taken.size(), 3);
     EXPECT_EQ(taken[0], first);
     EXPECT_EQ(taken[1], second);
     EXPECT_EQ(taken[2], third);
-    EXPECT_EQ(names(b.store.commandsPath()),
+    EXPECT_EQ(entries(b.store.commandsPath()),
         (QStringList {QStringLiteral(".11-hidden.command"), QStringLiteral("08-edge.command"),
             QStringLiteral("10-notes.txt")}));
 }
@@ -156,7 +157,7 @@ TEST(HostOperations, SessionCommandsNeedTheirSession)
     const auto taken = b.store.takeCommands(60, token, chrome, std::nullopt, now);
     ASSERT_EQ(taken.size(), 1);
     EXPECT_FALSE(taken[0].sessionIdentifier);
-    EXPECT_TRUE(names(b.store.commandsPath()).isEmpty()) << "the session command is removed unreturned";
+    EXPECT_TRUE(entries(b.store.commandsPath()).isEmpty()) << "the session command is removed unreturned";
     EXPECT_TRUE(TempBridge().store.takeCommands(60, token, chrome, std::nullopt, now).isEmpty());
 }
 
@@ -169,7 +170,7 @@ TEST(HostOperations, FilenameLabelPreferenceReadsFalseOnAnyProblem)
         bool expected;
     };
     const auto prefs = [](QByteArray bytes) {
-        return [bytes](const TempBridge& b) { ASSERT_TRUE(write(b.store.preferencesPath(), bytes)); };
+        return [bytes](const TempBridge& b) { ASSERT_TRUE(writeAll(b.store.preferencesPath(), bytes)); };
     };
     const QByteArray t = token.toLatin1();
     const Row rows[] = {

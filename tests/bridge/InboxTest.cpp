@@ -1,6 +1,5 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "tests/bridge/BridgeTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <functional>
@@ -10,6 +9,7 @@
 
 using namespace bridge;
 using namespace bridgetest;
+using namespace qmtest;
 
 namespace {
 
@@ -24,7 +24,7 @@ QByteArray envelopeBytes(const QByteArray& eventData, Date receivedAt, const QSt
 
 void putInbox(const TempBridge& b, const QString& name, const QByteArray& bytes)
 {
-    ASSERT_TRUE(write(b.store.inboxPath() + QLatin1Char('/') + name, bytes));
+    ASSERT_TRUE(writeAll(b.store.inboxPath() + QLatin1Char('/') + name, bytes));
 }
 
 QByteArray readinessBytes(std::function<void(nlohmann::json&)> change = {})
@@ -70,15 +70,15 @@ TEST(Inbox, OnlyValidEnvelopesComeBackAndEverythingVisibleIsConsumed)
     putInbox(b, QStringLiteral("notes.txt"), envelopeBytes("x", t));
     putInbox(b, QStringLiteral("a.event/inside.event"), envelopeBytes("x", t));
     putInbox(b, QStringLiteral(".hidden.event"), envelopeBytes("x", t));
-    const QString outside = b.dir->path() + QStringLiteral("/outside.event");
-    ASSERT_TRUE(write(outside, envelopeBytes("{\"linked\":true}", t)));
+    const QString outside = b.dir.path() + QStringLiteral("/outside.event");
+    ASSERT_TRUE(writeAll(outside, envelopeBytes("{\"linked\":true}", t)));
     ASSERT_TRUE(makeLink(outside, b.store.inboxPath() + QStringLiteral("/00000000000000000008-H.event")));
 
     const auto payloads = b.store.drainEvents(token, session);
     ASSERT_EQ(payloads.size(), 1);
     EXPECT_EQ(payloads[0].eventData, QByteArray("{\"valid\":true}"));
     EXPECT_EQ(payloads[0].receivedAt, t);
-    EXPECT_EQ(names(b.store.inboxPath()), QStringList {QStringLiteral(".hidden.event")});
+    EXPECT_EQ(entries(b.store.inboxPath()), QStringList {QStringLiteral(".hidden.event")});
     EXPECT_EQ(qmtest::readAll(outside), envelopeBytes("{\"linked\":true}", t))
         << "a link's target is never touched";
 }
@@ -96,7 +96,7 @@ TEST(Inbox, SizeLimits)
     ASSERT_EQ(payloads.size(), 2);
     EXPECT_EQ(payloads[0].eventData, QByteArray("{}"));
     EXPECT_EQ(payloads[1].eventData.size(), 16384);
-    EXPECT_TRUE(names(b.store.inboxPath()).isEmpty());
+    EXPECT_TRUE(entries(b.store.inboxPath()).isEmpty());
 }
 
 TEST(Inbox, OrderIsReceiptTimeThenName)
@@ -128,7 +128,7 @@ TEST(Inbox, EventsQueuedByTheHostAreDrainedUnchanged)
     ASSERT_EQ(payloads.size(), 2);
     EXPECT_EQ(payloads[0], (BrowserBridgeQueuedPayload {event, Date(788918400.123456)}));
     EXPECT_EQ(payloads[1].eventData, QByteArray("second"));
-    EXPECT_TRUE(names(b.store.inboxPath()).isEmpty());
+    EXPECT_TRUE(entries(b.store.inboxPath()).isEmpty());
 }
 
 TEST(Readiness, RecordIsReturnedOnlyWhenEveryCheckPasses)
@@ -167,7 +167,7 @@ TEST(Readiness, RecordIsReturnedOnlyWhenEveryCheckPasses)
     for (const Row& r : rows) {
         TempBridge b;
         const QByteArray bytes = readinessBytes(r.change);
-        ASSERT_TRUE(write(b.store.readinessPath() + QStringLiteral("/googleChrome.readiness"), bytes));
+        ASSERT_TRUE(writeAll(b.store.readinessPath() + QStringLiteral("/googleChrome.readiness"), bytes));
         const auto record
             = b.store.loadReadiness(chrome, token, readinessTime.addingSeconds(r.secondsAfterUpdate), 86400);
         EXPECT_EQ(record.has_value(), r.returned) << r.name;
@@ -184,18 +184,18 @@ TEST(Readiness, HostileEntriesAndUnknownBrowsers)
 {
     TempBridge b;
     const QString file = b.store.readinessPath() + QStringLiteral("/googleChrome.readiness");
-    const QString elsewhere = b.dir->path() + QStringLiteral("/real.readiness");
-    ASSERT_TRUE(write(elsewhere, readinessBytes()));
+    const QString elsewhere = b.dir.path() + QStringLiteral("/real.readiness");
+    ASSERT_TRUE(writeAll(elsewhere, readinessBytes()));
     ASSERT_TRUE(makeFolder(b.store.readinessPath()));
     ASSERT_TRUE(makeLink(elsewhere, file));
     EXPECT_FALSE(b.store.loadReadiness(QStringLiteral("com.google.Chrome"), token, readinessTime, 86400));
 
     ASSERT_EQ(::unlink(QFile::encodeName(file).constData()), 0);
-    ASSERT_TRUE(write(file, readinessBytes() + QByteArray(4096, ' ')));
+    ASSERT_TRUE(writeAll(file, readinessBytes() + QByteArray(4096, ' ')));
     EXPECT_FALSE(b.store.loadReadiness(QStringLiteral("com.google.Chrome"), token, readinessTime, 86400));
 
     // Safari's file is its own; an unknown identifier names no file at all.
-    ASSERT_TRUE(write(b.store.readinessPath() + QStringLiteral("/safari.readiness"), readinessBytes()));
+    ASSERT_TRUE(writeAll(b.store.readinessPath() + QStringLiteral("/safari.readiness"), readinessBytes()));
     EXPECT_FALSE(b.store.loadReadiness(QStringLiteral("com.apple.Safari"), token, readinessTime, 86400));
     EXPECT_FALSE(b.store.loadReadiness(QStringLiteral("com.google.chrome"), token, readinessTime, 86400));
 }

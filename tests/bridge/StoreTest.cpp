@@ -1,7 +1,6 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "common/files/AppPaths.h"
 #include "tests/bridge/BridgeTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +10,7 @@
 
 using namespace bridge;
 using namespace bridgetest;
+using namespace qmtest;
 
 TEST(BridgeRoot, EnvironmentVariableWinsWhenNotEmpty)
 {
@@ -62,7 +62,7 @@ TEST(BridgeStore, EnsureDirectoryCreatesPrivateFoldersAndTightensExistingOnes)
 TEST(BridgeStore, EnsureDirectoryRefusesLinksAndFiles)
 {
     TempBridge b;
-    const QString elsewhere = b.dir->path() + QStringLiteral("/elsewhere");
+    const QString elsewhere = b.dir.path() + QStringLiteral("/elsewhere");
     ASSERT_TRUE(makeFolder(elsewhere));
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
     ASSERT_TRUE(makeLink(elsewhere, b.root));
@@ -72,8 +72,8 @@ TEST(BridgeStore, EnsureDirectoryRefusesLinksAndFiles)
     EXPECT_EQ(linked.error().kind(), BridgeError::Kind::system);
     EXPECT_EQ(modeOf(elsewhere), 0755) << "the link's target must not be changed";
 
-    const QString file = b.dir->path() + QStringLiteral("/file");
-    ASSERT_TRUE(write(file, "x"));
+    const QString file = b.dir.path() + QStringLiteral("/file");
+    ASSERT_TRUE(writeAll(file, "x"));
     EXPECT_FALSE(BrowserBridgeStore::ensureDirectory(file).ok());
     EXPECT_FALSE(BrowserBridgeStore::ensureDirectory(file + QStringLiteral("/below")).ok());
 }
@@ -92,15 +92,15 @@ TEST(BridgeStore, WriteAtomicallyReplacesWithAPrivateFileAndLeavesNoTemporary)
     ASSERT_TRUE(BrowserBridgeStore::writeAtomically("second", target).ok());
     EXPECT_EQ(qmtest::readAll(target), QByteArray("second"));
     EXPECT_EQ(modeOf(target), 0600);
-    EXPECT_EQ(names(b.root), QStringList {QStringLiteral("state.json")});
+    EXPECT_EQ(entries(b.root), QStringList {QStringLiteral("state.json")});
 }
 
 TEST(BridgeStore, WriteAtomicallyReplacesALinkInsteadOfWritingThroughIt)
 {
     TempBridge b;
     ASSERT_TRUE(BrowserBridgeStore::ensureDirectory(b.root).ok());
-    const QString outside = b.dir->path() + QStringLiteral("/outside.txt");
-    ASSERT_TRUE(write(outside, "keep me"));
+    const QString outside = b.dir.path() + QStringLiteral("/outside.txt");
+    ASSERT_TRUE(writeAll(outside, "keep me"));
     ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
     const QString target = b.path(QStringLiteral("preferences.json"));
     ASSERT_TRUE(makeLink(outside, target));
@@ -117,7 +117,7 @@ TEST(BridgeStore, FailedWritesLeaveNothingBehind)
     TempBridge b;
     // No folder: the write fails and creates nothing.
     EXPECT_FALSE(BrowserBridgeStore::writeAtomically("x", b.path(QStringLiteral("state.json"))).ok());
-    EXPECT_FALSE(exists(b.root));
+    EXPECT_FALSE(entryExists(b.root));
 
     // A folder where the file should go: the rename fails, the temporary goes.
     ASSERT_TRUE(makeFolder(b.path(QStringLiteral("state.json"))));
@@ -125,7 +125,7 @@ TEST(BridgeStore, FailedWritesLeaveNothingBehind)
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().kind(), BridgeError::Kind::system);
     EXPECT_FALSE(failed.error().description().isEmpty());
-    EXPECT_EQ(names(b.root), QStringList {QStringLiteral("state.json")});
+    EXPECT_EQ(entries(b.root), QStringList {QStringLiteral("state.json")});
     EXPECT_TRUE(isDirectory(b.path(QStringLiteral("state.json"))));
 }
 
@@ -136,9 +136,9 @@ TEST(BridgeStore, ReadBoundedFileLimitsAndKinds)
     const QString exact = b.path(QStringLiteral("exact"));
     const QString over = b.path(QStringLiteral("over"));
     const QString empty = b.path(QStringLiteral("empty"));
-    ASSERT_TRUE(write(exact, QByteArray(4096, 'a')));
-    ASSERT_TRUE(write(over, QByteArray(4097, 'a')));
-    ASSERT_TRUE(write(empty, QByteArray()));
+    ASSERT_TRUE(writeAll(exact, QByteArray(4096, 'a')));
+    ASSERT_TRUE(writeAll(over, QByteArray(4097, 'a')));
+    ASSERT_TRUE(writeAll(empty, QByteArray()));
     ASSERT_TRUE(makeFolder(b.path(QStringLiteral("folder"))));
     ASSERT_TRUE(makeLink(exact, b.path(QStringLiteral("link"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(b.path(QStringLiteral("fifo"))).constData(), 0600), 0);
@@ -171,7 +171,7 @@ TEST(BridgeStore, TokenFileRules)
         std::optional<QByteArray> expected;
     };
     const auto file = [](QByteArray bytes) {
-        return [bytes](const TempBridge& b) { ASSERT_TRUE(write(b.store.tokenPath(), bytes)); };
+        return [bytes](const TempBridge& b) { ASSERT_TRUE(writeAll(b.store.tokenPath(), bytes)); };
     };
     const Row rows[] = {
         {"64 lower-case hex", file(lower), lower},
@@ -185,7 +185,7 @@ TEST(BridgeStore, TokenFileRules)
         {"folder", [](const TempBridge& b) { ASSERT_TRUE(makeFolder(b.store.tokenPath())); }, std::nullopt},
         {"link to a good token",
             [&lower](const TempBridge& b) {
-                ASSERT_TRUE(write(b.path(QStringLiteral("real")), lower));
+                ASSERT_TRUE(writeAll(b.path(QStringLiteral("real")), lower));
                 ASSERT_TRUE(makeLink(b.path(QStringLiteral("real")), b.store.tokenPath()));
             },
             std::nullopt},
@@ -210,12 +210,12 @@ TEST(BridgeStore, TokenFileRules)
 TEST(BridgeStore, ResetForLaunchPreparesTheDirectory)
 {
     TempBridge b;
-    ASSERT_TRUE(write(b.store.statePath(), "old state"));
-    ASSERT_TRUE(write(b.store.preferencesPath(), "old prefs"));
-    ASSERT_TRUE(write(b.path(QStringLiteral("Inbox/1.event")), "x"));
-    ASSERT_TRUE(write(b.path(QStringLiteral("Inbox/keep.txt")), "x"));
-    ASSERT_TRUE(write(b.path(QStringLiteral("Commands/1.command")), "x"));
-    ASSERT_TRUE(write(b.path(QStringLiteral("Readiness/googleChrome.readiness")), "x"));
+    ASSERT_TRUE(writeAll(b.store.statePath(), "old state"));
+    ASSERT_TRUE(writeAll(b.store.preferencesPath(), "old prefs"));
+    ASSERT_TRUE(writeAll(b.path(QStringLiteral("Inbox/1.event")), "x"));
+    ASSERT_TRUE(writeAll(b.path(QStringLiteral("Inbox/keep.txt")), "x"));
+    ASSERT_TRUE(writeAll(b.path(QStringLiteral("Commands/1.command")), "x"));
+    ASSERT_TRUE(writeAll(b.path(QStringLiteral("Readiness/googleChrome.readiness")), "x"));
     ASSERT_EQ(::chmod(QFile::encodeName(b.store.inboxPath()).constData(), 0755), 0);
 
     const auto first = b.store.resetForLaunch();
@@ -227,12 +227,12 @@ TEST(BridgeStore, ResetForLaunchPreparesTheDirectory)
     for (const QString& folder :
         {b.root, b.store.inboxPath(), b.store.commandsPath(), b.store.readinessPath()})
         EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
-    EXPECT_EQ(names(b.store.inboxPath()), QStringList {QStringLiteral("keep.txt")});
-    EXPECT_TRUE(names(b.store.commandsPath()).isEmpty());
-    EXPECT_TRUE(names(b.store.readinessPath()).isEmpty());
+    EXPECT_EQ(entries(b.store.inboxPath()), QStringList {QStringLiteral("keep.txt")});
+    EXPECT_TRUE(entries(b.store.commandsPath()).isEmpty());
+    EXPECT_TRUE(entries(b.store.readinessPath()).isEmpty());
     EXPECT_EQ(qmtest::readAll(b.store.statePath()), QByteArray("old state"));
     EXPECT_EQ(qmtest::readAll(b.store.preferencesPath()), QByteArray("old prefs"));
-    EXPECT_EQ(names(b.root),
+    EXPECT_EQ(entries(b.root),
         (QStringList {QStringLiteral("Commands"), QStringLiteral("Inbox"), QStringLiteral("Readiness"),
             QStringLiteral("bridge-token"), QStringLiteral("preferences.json"),
             QStringLiteral("state.json")}));
@@ -245,48 +245,48 @@ TEST(BridgeStore, ResetForLaunchPreparesTheDirectory)
 TEST(BridgeStore, ResetForLaunchRefusesALinkedFolder)
 {
     TempBridge b;
-    const QString elsewhere = b.dir->path() + QStringLiteral("/elsewhere");
+    const QString elsewhere = b.dir.path() + QStringLiteral("/elsewhere");
     ASSERT_TRUE(makeFolder(b.root));
     ASSERT_TRUE(makeFolder(elsewhere));
-    ASSERT_TRUE(write(elsewhere + QStringLiteral("/precious.event"), "x"));
+    ASSERT_TRUE(writeAll(elsewhere + QStringLiteral("/precious.event"), "x"));
     ASSERT_TRUE(makeLink(elsewhere, b.store.inboxPath()));
 
     EXPECT_FALSE(b.store.resetForLaunch().ok());
-    EXPECT_TRUE(exists(elsewhere + QStringLiteral("/precious.event")));
-    EXPECT_FALSE(exists(b.store.tokenPath()));
+    EXPECT_TRUE(entryExists(elsewhere + QStringLiteral("/precious.event")));
+    EXPECT_FALSE(entryExists(b.store.tokenPath()));
 
     // The clearing helpers do not follow the link either.
     b.store.removeEvents();
-    EXPECT_TRUE(exists(elsewhere + QStringLiteral("/precious.event")));
+    EXPECT_TRUE(entryExists(elsewhere + QStringLiteral("/precious.event")));
 }
 
 TEST(BridgeStore, RemovalHelpersTakeOnlyTheirExtension)
 {
     TempBridge b;
     const QString inbox = b.store.inboxPath();
-    ASSERT_TRUE(write(inbox + QStringLiteral("/a.event"), "x"));
-    ASSERT_TRUE(write(inbox + QStringLiteral("/a.EVENT"), "x"));
-    ASSERT_TRUE(write(inbox + QStringLiteral("/a.event.bak"), "x"));
-    ASSERT_TRUE(write(inbox + QStringLiteral("/.a.event"), "x"));
-    ASSERT_TRUE(write(inbox + QStringLiteral("/folder.event/inner/deep.txt"), "x"));
-    ASSERT_TRUE(write(inbox + QStringLiteral("/folder.event/.hidden"), "x"));
-    const QString outside = b.dir->path() + QStringLiteral("/outside");
-    ASSERT_TRUE(write(outside + QStringLiteral("/file"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/a.event"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/a.EVENT"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/a.event.bak"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/.a.event"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/folder.event/inner/deep.txt"), "x"));
+    ASSERT_TRUE(writeAll(inbox + QStringLiteral("/folder.event/.hidden"), "x"));
+    const QString outside = b.dir.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(writeAll(outside + QStringLiteral("/file"), "x"));
     ASSERT_TRUE(makeLink(outside, inbox + QStringLiteral("/link.event")));
-    ASSERT_TRUE(write(b.store.commandsPath() + QStringLiteral("/x.command"), "x"));
-    ASSERT_TRUE(write(b.store.commandsPath() + QStringLiteral("/x.event"), "x"));
-    ASSERT_TRUE(write(b.store.readinessPath() + QStringLiteral("/googleChrome.readiness"), "x"));
-    ASSERT_TRUE(write(b.store.readinessPath() + QStringLiteral("/notes"), "x"));
+    ASSERT_TRUE(writeAll(b.store.commandsPath() + QStringLiteral("/x.command"), "x"));
+    ASSERT_TRUE(writeAll(b.store.commandsPath() + QStringLiteral("/x.event"), "x"));
+    ASSERT_TRUE(writeAll(b.store.readinessPath() + QStringLiteral("/googleChrome.readiness"), "x"));
+    ASSERT_TRUE(writeAll(b.store.readinessPath() + QStringLiteral("/notes"), "x"));
 
     b.store.removeEvents();
-    EXPECT_EQ(names(inbox),
+    EXPECT_EQ(entries(inbox),
         (QStringList {QStringLiteral(".a.event"), QStringLiteral("a.EVENT"), QStringLiteral("a.event.bak")}));
-    EXPECT_TRUE(exists(outside + QStringLiteral("/file")));
+    EXPECT_TRUE(entryExists(outside + QStringLiteral("/file")));
 
     b.store.removeCommands();
-    EXPECT_EQ(names(b.store.commandsPath()), QStringList {QStringLiteral("x.event")});
+    EXPECT_EQ(entries(b.store.commandsPath()), QStringList {QStringLiteral("x.event")});
     b.store.removeReadiness();
-    EXPECT_EQ(names(b.store.readinessPath()), QStringList {QStringLiteral("notes")});
+    EXPECT_EQ(entries(b.store.readinessPath()), QStringList {QStringLiteral("notes")});
 
     // Missing folders are no error.
     TempBridge empty;

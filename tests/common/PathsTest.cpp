@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -37,19 +36,17 @@ TEST(PathsTest, XdgFoldersHonouredOnlyWhenAbsolute)
 
 TEST(PathsTest, PrivateDirectoryIsCreated0700AndRefusesLinks)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString dir = tmp.path() + QStringLiteral("/a/b");
     ASSERT_TRUE(paths::ensurePrivateDirectory(dir));
-    struct stat st
-    { };
-    ASSERT_EQ(stat(QFile::encodeName(dir).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(qmtest::isDirectory(dir));
+    EXPECT_EQ(qmtest::modeOf(dir) & 0777, 0700);
 
-    chmod(QFile::encodeName(dir).constData(), 0755);
+    chmod(qmtest::encoded(dir).constData(), 0755);
     ASSERT_TRUE(paths::ensurePrivateDirectory(dir));
-    ASSERT_EQ(stat(QFile::encodeName(dir).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(qmtest::isDirectory(dir));
+    EXPECT_EQ(qmtest::modeOf(dir) & 0777, 0700);
 
     const QString link = tmp.path() + QStringLiteral("/link");
     ASSERT_TRUE(QFile::link(dir, link));
@@ -64,9 +61,6 @@ TEST(PathsTest, PrivateTemporaryDirectory)
 {
     const auto dir = paths::privateTemporaryDirectory();
     ASSERT_TRUE(dir.has_value());
-    struct stat st
-    { };
-    ASSERT_EQ(lstat(QFile::encodeName(*dir).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(qmtest::isDirectory(*dir));
+    EXPECT_EQ(qmtest::modeOf(*dir) & 0777, 0700);
 }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,27 +23,7 @@ namespace {
 
 using safefile::ReadStatus;
 using safefile::WriteStep;
-
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// Every entry of a folder, hidden ones included.
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st
-    { };
-    if (::lstat(native(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 07777;
-}
+using namespace qmtest;
 
 class ScopedUmask
 {
@@ -68,7 +47,7 @@ protected:
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
     QString folder() const { return m_dir.path(); }
 
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
 };
 
 } // namespace
@@ -81,7 +60,7 @@ TEST_F(SafeFileTest, ReadTellsEachKindOfEntryApart)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling"))));
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("folder")));
     // Opening a FIFO for reading would wait for a writer: this must return.
-    ASSERT_EQ(::mkfifo(native(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(encoded(path(QStringLiteral("fifo"))).constData(), 0600), 0);
 
     struct Case
     {
@@ -100,7 +79,7 @@ TEST_F(SafeFileTest, ReadTellsEachKindOfEntryApart)
         {"fifo", ReadStatus::notRegular, EINVAL, ""},
         {"plain/below", ReadStatus::unreadable, ENOTDIR, ""},
     };
-    const int directoryFd = ::open(native(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directoryFd = ::open(encoded(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directoryFd, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +198,7 @@ TEST_F(SafeFileTest, WriteAllReportsTheFailure)
 {
     const QString file = path(QStringLiteral("read-only"));
     ASSERT_TRUE(qmtest::writeAll(file, "x"));
-    const int fd = ::open(native(file).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encoded(file).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(safefile::writeAll(fd, QByteArray("abc")), EBADF);
     EXPECT_EQ(safefile::writeAll(fd, QByteArray()), 0); // nothing to write is no failure
@@ -238,7 +217,7 @@ TEST_F(SafeFileTest, AtomicWriteGivesTheExactModeAndLeavesOnlyTheFile)
     const Case cases[] = {{0277, 0600}, {0077, 0640}, {0022, 0600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << ", mode " << c.mode);
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         ASSERT_TRUE(dir.isValid());
         safefile::AtomicWriteOptions options;
         options.mode = c.mode;
@@ -250,7 +229,7 @@ TEST_F(SafeFileTest, AtomicWriteGivesTheExactModeAndLeavesOnlyTheFile)
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(result.error, 0);
         EXPECT_EQ(entries(dir.path()), QStringList {QStringLiteral("state.json")});
-        EXPECT_EQ(modeOf(dir.path() + QStringLiteral("/state.json")), c.mode);
+        EXPECT_EQ(modeOf(dir.path() + QStringLiteral("/state.json")), static_cast<int>(c.mode));
         EXPECT_EQ(qmtest::readAll(dir.path() + QStringLiteral("/state.json")), QByteArray("{}\n"));
     }
 }
@@ -261,7 +240,7 @@ TEST_F(SafeFileTest, AtomicWriteReplacesAFileAndALinkAsEntries)
     ASSERT_TRUE(qmtest::writeAll(target, "old"));
     struct stat before
     { };
-    ASSERT_EQ(::lstat(native(target).constData(), &before), 0);
+    ASSERT_EQ(::lstat(encoded(target).constData(), &before), 0);
 
     // No flush and no folder sync: the caller gave up durability, not
     // correctness.
@@ -271,7 +250,7 @@ TEST_F(SafeFileTest, AtomicWriteReplacesAFileAndALinkAsEntries)
     ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("data.json"), "new", quick).ok());
     struct stat after
     { };
-    ASSERT_EQ(::lstat(native(target).constData(), &after), 0);
+    ASSERT_EQ(::lstat(encoded(target).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino); // a new file, not the old one rewritten
     EXPECT_EQ(safefile::readRegularFile(target, 16).data, QByteArray("new"));
 
@@ -355,7 +334,7 @@ namespace {
 QStringList namesCreatedDuring(const QString& folder, const std::function<void()>& write)
 {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || ::inotify_add_watch(fd, native(folder).constData(), IN_CREATE) < 0) {
+    if (fd < 0 || ::inotify_add_watch(fd, encoded(folder).constData(), IN_CREATE) < 0) {
         ADD_FAILURE() << "inotify unavailable";
         return {};
     }

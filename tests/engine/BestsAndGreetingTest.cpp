@@ -5,13 +5,13 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "common/values/Uuid.h"
-#include "tests/support/SessionFixtures.h"
+#include "tests/support/study/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-using namespace prefstest;
+using namespace qmtest;
 using PB = VantorellePersonalBest;
 using Bests = std::vector<PB>;
 namespace keys = preferenceKeys;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 struct DurationCase
 {
@@ -54,9 +54,9 @@ const DurationCase durationCases[] = {
     {86400.0, "24h", "24h 0m", "24:00:00"},
     {90061.0, "25h 1m", "25h 1m", "25:01:01"},
     {-5.0, "0s", "0m", "00:00"},
-    {kNaN, "0s", "0m", "00:00"},
-    {kInf, "0s", "0m", "00:00"},
-    {-kInf, "0s", "0m", "00:00"},
+    {notANumber, "0s", "0m", "00:00"},
+    {infinity, "0s", "0m", "00:00"},
+    {-infinity, "0s", "0m", "00:00"},
     {3155760000.0, "876600h", "876600h 0m", "876600:00:00"},
     {1e300, "876600h", "876600h 0m", "876600:00:00"},
     {std::numeric_limits<double>::max(), "876600h", "876600h 0m", "876600:00:00"},
@@ -77,9 +77,9 @@ TEST(VTFormatTest, PercentTexts)
 {
     const QString dash = QStringLiteral("\u2014");
     EXPECT_EQ(VTFormat::percentText(std::nullopt), dash);
-    EXPECT_EQ(VTFormat::percentText(kNaN), dash);
-    EXPECT_EQ(VTFormat::percentText(kInf), dash);
-    EXPECT_EQ(VTFormat::percentText(-kInf), dash);
+    EXPECT_EQ(VTFormat::percentText(notANumber), dash);
+    EXPECT_EQ(VTFormat::percentText(infinity), dash);
+    EXPECT_EQ(VTFormat::percentText(-infinity), dash);
 
     const std::pair<double, const char*> cases[] = {
         {-5.0, "0%"},
@@ -105,7 +105,7 @@ TEST(VTFormatTest, ScoreCoverageTextRoundsAndStaysInRange)
     EXPECT_EQ(VTFormat::scoreCoverageText(49.5), QStringLiteral("50% score coverage"));
     EXPECT_EQ(VTFormat::scoreCoverageText(0.0), QStringLiteral("0% score coverage"));
     // Out-of-contract inputs stay readable instead of overflowing.
-    EXPECT_EQ(VTFormat::scoreCoverageText(kNaN), QStringLiteral("0% score coverage"));
+    EXPECT_EQ(VTFormat::scoreCoverageText(notANumber), QStringLiteral("0% score coverage"));
     EXPECT_EQ(VTFormat::scoreCoverageText(1e300), QStringLiteral("100% score coverage"));
 }
 
@@ -143,7 +143,7 @@ const CoverageCase coverageCases[] = {
         "Based on 1m of Focused + Distracted activity. 40% score coverage \u00B7 Low coverage.",
         "Low coverage \u00B7 40% \u00B7 1m score data"},
     // Broken durations count as zero rather than poisoning the sums.
-    {kNaN, -30, kInf, 0, 0, true, "Based on 0m of Focused + Distracted activity. Score coverage unavailable.",
+    {notANumber, -30, infinity, 0, 0, true, "Based on 0m of Focused + Distracted activity. Score coverage unavailable.",
         nullptr},
 };
 

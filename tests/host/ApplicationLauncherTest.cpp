@@ -3,10 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 using host::ApplicationLauncher;
 
@@ -45,12 +42,11 @@ TEST(ApplicationLauncher, ReadsExecFromTheMainGroupOnly)
 
 TEST(ApplicationLauncher, FallsBackToTheProgramBesideTheHost)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     const QString marker = dir.filePath(QStringLiteral("marker"));
     const QString program = dir.filePath(QStringLiteral("Quellmarch"));
-    ASSERT_TRUE(
-        qmtest::writeAll(program, "#!/bin/sh\necho started > \"" + QFile::encodeName(marker) + "\"\n"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(qmtest::writeExecutable(
+        program, "#!/bin/sh\necho started > \"" + QFile::encodeName(marker) + "\"\n"));
     // An entry whose program cannot be found does not stop the fall-back.
     ASSERT_TRUE(qmtest::writeAll(dir.filePath(QStringLiteral("apps/com.quellmarch.Quellmarch.desktop")),
         "[Desktop Entry]\nExec=no-such-program-for-vantorelle\n"));
@@ -58,9 +54,7 @@ TEST(ApplicationLauncher, FallsBackToTheProgramBesideTheHost)
     const ApplicationLauncher launcher({dir.filePath(QStringLiteral("apps"))}, program);
     ASSERT_TRUE(launcher.findDesktopEntry());
     EXPECT_TRUE(launcher.launch());
-    for (int i = 0; i < 500 && !QFile::exists(marker); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(marker); }, 5000));
 
     EXPECT_FALSE(ApplicationLauncher({}, dir.filePath(QStringLiteral("missing"))).launch());
 }

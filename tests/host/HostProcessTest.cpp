@@ -298,10 +298,14 @@ TEST(HostProcess, QueuesAnEventOnlyWhileTheAppIsLiveAndTracking)
         SCOPED_TRACE(row.name);
         HostEnvironment env;
         env.launchApp();
+        auto host = env.start();
+        // Serving already, so that the state's age is judged at the request
+        // and not after a start-up that a busy machine or a sanitizer build
+        // stretches past the half-second margins of the rows.
+        EXPECT_EQ(errorOf(answer(*host, QByteArray("{}"))), malformed);
         AppState state;
         row.change(state);
         env.writeState(state);
-        auto host = env.start();
         const json reply = answer(*host, activityRequest(websiteEvent()));
         EXPECT_EQ(reply["accepted"], row.accepted);
         EXPECT_EQ(errorOf(reply), row.error);
@@ -509,8 +513,7 @@ TEST(HostProcess, OpensTheAppThroughItsDesktopEntryWithoutHandingItThePipe)
         // Whatever the started program prints must not reach the browser.
         EXPECT_TRUE(host->readToEnd().isEmpty());
         EXPECT_TRUE(exitedCleanly(host->waitForExit()));
-        for (int i = 0; i < 500 && env.launchCount() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        qmtest::waitUntil([&] { return env.launchCount() > 0; }, 5000);
         EXPECT_EQ(env.launchCount(), 1);
     }
 }

@@ -34,9 +34,8 @@ HostEnvironment::HostEnvironment()
 {
     EXPECT_TRUE(dir.isValid());
     const QString script = dir.path() + QStringLiteral("/fake-app");
-    EXPECT_TRUE(qmtest::writeAll(script,
+    EXPECT_TRUE(qmtest::writeExecutable(script,
         "#!/bin/sh\necho 'not a frame'\necho launched >> \"" + QFile::encodeName(launchMarker) + "\"\n"));
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(qmtest::writeAll(dataHome + QStringLiteral("/applications/com.quellmarch.Quellmarch.desktop"),
         "[Desktop Entry]\nType=Application\nName=Vantorelle\nExec=\"" + QFile::encodeName(script)
             + "\" %U\n"));

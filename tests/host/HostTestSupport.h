@@ -3,10 +3,10 @@
 #include "bridge/BrowserBridgeStore.h"
 #include "common/values/Date.h"
 #include "tests/host/HostProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUuid>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -56,7 +56,7 @@ public:
     std::optional<nlohmann::json> chromeReadiness() const;
     int launchCount() const;
 
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     QString bridgeRoot;
     QString dataHome;
     QString launchMarker;

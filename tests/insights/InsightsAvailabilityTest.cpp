@@ -1,7 +1,7 @@
 #include "app/insights/InsightsAvailability.h"
 
 #include "InsightsTestSupport.h"
-#include "StoreFixture.h"
+#include "tests/support/study/StoreFixture.h"
 
 using namespace insightstest;
 
@@ -40,17 +40,18 @@ TEST(InsightsAvailability, titleAndMessageFollowTheStudyDays)
 
 TEST(InsightsAvailability, countsStudyDaysOfSessionsThatCountOnly)
 {
-    StoreFixture store;
+    qmtest::StoreFixture store;
     const auto calendar = berlin();
     // Five sessions on one local day, the last one late on the day of the
     // spring change, count as one study day.
     for (int h : {0, 3, 9, 15})
-        store.addSession(at(2025, 3, 30, h, 30), 600);
-    store.addSession(at(2025, 3, 30, 23, 50), 600);
-    store.addSession(at(2025, 3, 31, 0, 10), 600);
-    store.addSession(at(2025, 4, 2, 10), 600, QStringLiteral("Physics"), QStringLiteral("interrupted"));
-    store.addSession(at(2025, 4, 3, 10), 600, QStringLiteral("Vantorelle setup 2"));
-    store.addSession(at(2025, 4, 4, 10), 600, QStringLiteral("History"), QStringLiteral("running"));
+        store.addFocusedSession(at(2025, 3, 30, h, 30), 600);
+    store.addFocusedSession(at(2025, 3, 30, 23, 50), 600);
+    store.addFocusedSession(at(2025, 3, 31, 0, 10), 600);
+    store.addFocusedSession(
+        at(2025, 4, 2, 10), 600, QStringLiteral("Physics"), StudySessionStatus::interrupted);
+    store.addFocusedSession(at(2025, 4, 3, 10), 600, QStringLiteral("Vantorelle setup 2"));
+    store.addFocusedSession(at(2025, 4, 4, 10), 600, QStringLiteral("History"), StudySessionStatus::running);
     store.save();
 
     const auto sessions = store.context().fetchSessions();
@@ -70,9 +71,9 @@ TEST(InsightsAvailability, countsStudyDaysOfSessionsThatCountOnly)
 
 TEST(InsightsAvailability, stopsLookingOnceReady)
 {
-    StoreFixture store;
+    qmtest::StoreFixture store;
     for (int d = 1; d <= 6; ++d)
-        store.addSession(at(2025, 4, d, 10), 600);
+        store.addFocusedSession(at(2025, 4, d, 10), 600);
     store.save();
     const auto sessions = store.context().fetchSessions();
     ASSERT_TRUE(sessions);

@@ -2,19 +2,11 @@
 
 #include "app/accounting/AnalyticsSessionInput.h"
 #include "app/insights/AnalyticsCalendar.h"
+#include "tests/support/TestSupport.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <optional>
-#include <ostream>
 #include <vector>
-
-// Readable failures for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // Builders shared by the insights tests. Every calendar is pinned to
 // Europe/Berlin, never the machine's zone.
@@ -25,7 +17,7 @@ using Src = ActivitySourceType;
 
 inline QTimeZone berlinZone()
 {
-    return QTimeZone(QByteArrayLiteral("Europe/Berlin"));
+    return qmtest::zone("Europe/Berlin");
 }
 
 // Weeks start on Monday unless a test says otherwise.
@@ -37,7 +29,7 @@ inline AnalyticsCalendar berlin(Qt::DayOfWeek firstWeekday = Qt::Monday)
 // A wall-clock time in Berlin.
 inline Date at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {
-    return Date::fromQDateTime(QDateTime(QDate(y, m, d), QTime(h, min, s), berlinZone()));
+    return qmtest::local("Europe/Berlin", y, m, d, h, min, s);
 }
 
 inline double hours(double h)

@@ -1,11 +1,11 @@
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 
 #include "InsightsTestSupport.h"
-#include "StoreFixture.h"
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
 #include "common/time/FakeWallClock.h"
 #include "common/time/SystemWallClock.h"
+#include "tests/support/study/StoreFixture.h"
 
 using namespace insightstest;
 
@@ -158,10 +158,10 @@ TEST_F(ViewModelTest, comparesOnlyWithAWeekThatHasSessions)
 
 TEST_F(ViewModelTest, readsOnlyTheWeeksShownFromTheStore)
 {
-    StoreFixture store;
+    qmtest::StoreFixture store;
     // One session a day at noon for ten weeks, the week of the spring change included.
     for (int d = 0; d < 70; ++d)
-        store.addSession(berlin().addingDays(at(2025, 2, 3, 12), d).value(), 1200);
+        store.addFocusedSession(berlin().addingDays(at(2025, 2, 3, 12), d).value(), 1200);
     store.save();
     auto stored = std::make_shared<SpySource>(std::make_shared<StoredAnalyticsSessions>(store.context()));
     auto vm = make(stored);
@@ -202,7 +202,7 @@ TEST_F(ViewModelTest, readsOnlyTheWeeksShownFromTheStore)
     EXPECT_EQ(stored->reads.size(), 3u);
 
     // A change to the store is seen at the next load, which reads two weeks again.
-    store.addSession(at(2025, 3, 25, 18), 600);
+    store.addFocusedSession(at(2025, 3, 25, 18), 600);
     store.save();
     EXPECT_EQ(vm->selected()->completedSessionCount, 7);
     vm->load();

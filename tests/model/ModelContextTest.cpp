@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -151,7 +150,7 @@ protected:
             LocalPDFPreferences::defaultID, true, ActivityClassification::neutral));
     }
 
-    QTemporaryDir m_dir;
+    qmtest::TemporaryFolder m_dir;
     QString m_path;
     std::unique_ptr<ModelContext> m_context;
 };
@@ -504,6 +503,7 @@ TEST_F(ModelContextTest, FailedSaveKeepsChangesUntilRetryOrRollback)
     EXPECT_FALSE(m_context->save());
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"refused by the test"))
         << m_context->lastErrorDescription().toStdString();
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges());
     EXPECT_TRUE(m_context->hasChanges());
     EXPECT_EQ(session->subject(), u"After");
     EXPECT_EQ(session->segments().size(), 2u);
@@ -547,10 +547,31 @@ TEST_F(ModelContextTest, TableDroppedUnderneathFailsTheSave)
     EXPECT_FALSE(m_context->save());
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"WebsiteClassification"))
         << m_context->lastErrorDescription().toStdString();
+    // Not the changes' fault: the store lost a table.
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
     EXPECT_TRUE(m_context->hasChanges());
     m_context->rollback();
     EXPECT_FALSE(m_context->hasChanges());
     EXPECT_TRUE(m_context->save());
+}
+
+TEST_F(ModelContextTest, AKeyTakenByAnotherRowIsARefusedChange)
+{
+    addRules();
+    auto other = m_context->insert(std::make_shared<WebsiteClassification>(
+        QStringLiteral("other.org"), ActivityClassification::neutral, Date(3)));
+    ASSERT_TRUE(m_context->save());
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
+    other->setHostname(QStringLiteral("example.org"));
+    EXPECT_FALSE(m_context->save());
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges()) << m_context->lastErrorDescription().toStdString();
+    // Saving the same changes again fails the same way.
+    EXPECT_FALSE(m_context->save());
+    EXPECT_TRUE(m_context->lastErrorRejectsChanges());
+    m_context->rollback();
+    other->setHostname(QStringLiteral("third.org"));
+    EXPECT_TRUE(m_context->save());
+    EXPECT_FALSE(m_context->lastErrorRejectsChanges());
 }
 
 TEST_F(ModelContextTest, RollbackDropsInsertsAndRestoresMovedChildren)
@@ -618,7 +639,7 @@ TEST_F(ModelContextTest, RefusesAStoreOfAnotherSchemaVersion)
 
 TEST(ModelContextPath, UnopenableStoreIsReportedNotThrown)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     ASSERT_TRUE(qmtest::writeAll(dir.filePath(QStringLiteral("file")), "x"));
     QString error;
     EXPECT_FALSE(ModelContext::open(dir.filePath(QStringLiteral("file/store/Quellmarch.store")), &error));

@@ -4,14 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
 
 TEST(ApplicationBundle, TheHostProgramLiesInsideTheBundleInBothLayouts)
 {
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     const QString base = QDir(root.path()).canonicalPath();
     struct Layout
     {

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -20,8 +19,7 @@ QString writeRecorder(const QString& folder, const QString& name, const QString&
     const QString script = QStringLiteral(
         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
                                .arg(output);
-    EXPECT_TRUE(qmtest::writeAll(path, script.toUtf8()));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(qmtest::writeExecutable(path, script.toUtf8()));
     return path;
 }
 
@@ -54,7 +52,7 @@ protected:
                 .toUtf8());
     }
 
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     QString data, bin, output, chrome;
 };
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,7 +33,7 @@ QString entry(const QString& name, const QString& exec, const QString& extra = {
 
 TEST(DesktopEntry, ParsesTheMainGroupWithLocalisedNameAndEscapes)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     const QString path = writeEntry(dir.path(), QStringLiteral("x.desktop"),
         QStringLiteral(
             "# comment\n[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien AT\n"
@@ -52,7 +51,7 @@ TEST(DesktopEntry, ParsesTheMainGroupWithLocalisedNameAndEscapes)
 
 TEST(DesktopEntry, RefusesAFileWithoutTheMainGroup)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     const QString path
         = writeEntry(dir.path(), QStringLiteral("y.desktop"), QStringLiteral("[Other]\nName=x\n"));
     EXPECT_FALSE(DesktopEntry::parse(path));
@@ -110,7 +109,7 @@ TEST(DesktopEntry, QuotedArgumentsSurviveTheRoundTrip)
     for (const QString& arg : {QStringLiteral("/home/a b/Quellmarch"), QStringLiteral("/x/\"q\"$`\\%y")}) {
         const QString exec = desktopentry::quoteExecArgument(arg) + QStringLiteral(" --flag");
         // What a desktop file holds after escaping, read back through the parser.
-        QTemporaryDir dir;
+        qmtest::TemporaryFolder dir;
         const QString path = writeEntry(dir.path(), QStringLiteral("q.desktop"),
             QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(desktopentry::escapeValue(exec)));
         const auto parsed = DesktopEntry::parse(path);
@@ -129,7 +128,7 @@ TEST(DesktopEntry, ExecProgramSkipsAnEnvPrefix)
 
 TEST(DesktopEntryIndex, EarlierFoldersWinAndHiddenEntriesHideTheId)
 {
-    QTemporaryDir user, system;
+    qmtest::TemporaryFolder user, system;
     writeEntry(user.path(), "editor.desktop", entry("User Editor", "editor"));
     writeEntry(system.path(), "editor.desktop", entry("System Editor", "editor"));
     writeEntry(user.path(), "gone.desktop", entry("Gone", "gone", "Hidden=true\n"));
@@ -147,7 +146,7 @@ TEST(DesktopEntryIndex, EarlierFoldersWinAndHiddenEntriesHideTheId)
 
 TEST(DesktopEntryIndex, FindsByWMClassIdCaseAndExecutable)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     writeEntry(
         dir.path(), "google-chrome.desktop", entry("Google Chrome", "/opt/google/chrome/google-chrome %U"));
     writeEntry(dir.path(), "org.gnome.Nautilus.desktop",
@@ -165,7 +164,7 @@ TEST(DesktopEntryIndex, FindsByWMClassIdCaseAndExecutable)
 
 TEST(DesktopEntryIndex, NoticesANewlyInstalledEntry)
 {
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
     writeEntry(dir.path(), "a.desktop", entry("A", "a"));
     DesktopEntryIndex index({dir.path()});
     ASSERT_TRUE(index.byId("a"));
@@ -201,9 +200,9 @@ TEST(BundleIdentifierAliases, MapsWellKnownDesktopIdsToTheTablesIdentifiers)
         {"com.quellmarch.Quellmarch", "com.quellmarch.Quellmarch"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(bundle_aliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
-    EXPECT_EQ(bundle_aliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
-    EXPECT_FALSE(bundle_aliases::bundleIdentifierForDesktopId("google-chrome-extra"));
+        EXPECT_EQ(bundleAliases::bundleIdentifierFor(c.desktopId), c.bundleIdentifier) << c.desktopId;
+    EXPECT_EQ(bundleAliases::bundleIdentifierFor("org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
+    EXPECT_FALSE(bundleAliases::bundleIdentifierForDesktopId("google-chrome-extra"));
 }
 
 TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
@@ -218,7 +217,7 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
         "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome.beta",
         "com.google.Chrome.dev", "org.chromium.Chromium", "com.quellmarch.Quellmarch"};
     int count = 0;
-    const auto* table = bundle_aliases::table(&count);
+    const auto* table = bundleAliases::table(&count);
     QStringList lowerIds;
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(known.contains(QString::fromLatin1(table[i].bundleIdentifier)))
@@ -231,12 +230,12 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
 
 TEST(BundleIdentifierAliases, LookupCandidatesStartWithTheIdentifierItself)
 {
-    const QStringList chrome = bundle_aliases::desktopIdCandidates("com.google.Chrome");
+    const QStringList chrome = bundleAliases::desktopIdCandidates("com.google.Chrome");
     EXPECT_EQ(chrome.first(), "com.google.Chrome");
     EXPECT_TRUE(chrome.contains("google-chrome"));
     EXPECT_TRUE(chrome.contains("google-chrome-stable"));
     EXPECT_EQ(
-        bundle_aliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
+        bundleAliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
 }
 
 class ApplicationResolverTest : public ::testing::Test
@@ -249,7 +248,7 @@ protected:
         writeEntry(dir.path(), "org.gnome.TextEditor.desktop", entry("Text Editor", "gnome-text-editor"));
         writeEntry(dir.path(), "sleeper.desktop", entry("Sleeper", "sleep 100"));
     }
-    QTemporaryDir dir;
+    qmtest::TemporaryFolder dir;
 };
 
 TEST_F(ApplicationResolverTest, ResolvesByWMClassThroughTheAliasTable)
@@ -290,7 +289,7 @@ TEST_F(ApplicationResolverTest, FallsBackToTheExecutableOfTheProcess)
 
 TEST_F(ApplicationResolverTest, WithoutADesktopEntryWellKnownNamesAndWMClassStandIn)
 {
-    QTemporaryDir empty;
+    qmtest::TemporaryFolder empty;
     DesktopEntryIndex index({empty.path()});
     ApplicationResolver resolver(index);
     const auto chrome = resolver.resolve({0, "google-chrome", "Google-chrome"});

@@ -35,6 +35,6 @@ TEST(FakeGlobalHotkeyRegistrar, ReportsPressesOnlyWhileRegistered)
     EXPECT_FALSE(registrar.isRegistered());
     EXPECT_EQ(registrar.registerHotkey(0, 0x300), HotkeyRegistrationResult::invalidBinding);
     EXPECT_EQ(
-        registrar.registerHotkey(1, carbon_modifiers::capsLock), HotkeyRegistrationResult::invalidBinding);
+        registrar.registerHotkey(1, carbonModifiers::capsLock), HotkeyRegistrationResult::invalidBinding);
     EXPECT_EQ(registrar.registrationCount(), 4);
 }

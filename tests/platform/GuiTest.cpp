@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -62,7 +61,7 @@ TEST(DesktopApplicationCatalog, UrlsGoToTheDesktopsHandler)
 {
     UrlSink sink;
     QDesktopServices::setUrlHandler("https", &sink, "open");
-    QTemporaryDir empty;
+    qmtest::TemporaryFolder empty;
     DesktopEntryIndex index({empty.path()});
     DesktopApplicationCatalog catalog(index);
     EXPECT_TRUE(catalog.openUrl(QUrl("https://example.org/a?b=c")));
@@ -105,7 +104,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_root;
+    qmtest::TemporaryFolder m_root;
     QStringList m_searchPaths;
     QString m_name;
 };
@@ -114,7 +113,7 @@ private:
 
 TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopys)
 {
-    QTemporaryDir data;
+    qmtest::TemporaryFolder data;
     const QString otherIcon = data.filePath("other.png");
     ASSERT_TRUE(writeImage(otherIcon, Qt::blue));
     // Another copy of the app installed under the same identifier.
@@ -142,7 +141,7 @@ TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopy
 
 TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)
 {
-    QTemporaryDir empty;
+    qmtest::TemporaryFolder empty;
     DesktopEntryIndex index({empty.path()});
     DesktopApplicationCatalog desktopCatalog(index);
     ApplicationIconProviding& catalog = desktopCatalog;

@@ -11,12 +11,12 @@ TEST(HotkeyTranslation, EverySupportedKeyHasItsKeysym)
         = {{1, XK_s}, {2, XK_d}, {3, XK_f}, {35, XK_p}, {15, XK_r}, {17, XK_t}, {18, XK_1}, {19, XK_2},
             {20, XK_3}, {49, XK_space}, {105, XK_F13}, {107, XK_F14}, {113, XK_F15}, {106, XK_F16}};
     for (auto [code, keysym] : keys) {
-        const auto binding = translateHotkey(code, carbon_modifiers::command);
+        const auto binding = translateHotkey(code, carbonModifiers::command);
         ASSERT_TRUE(binding) << code;
         EXPECT_EQ(binding->keysym, keysym) << code;
     }
     for (std::uint32_t unsupported : {0u, 4u, 36u, 48u, 50u, 122u, 0xFFFFFFFFu})
-        EXPECT_FALSE(translateHotkey(unsupported, carbon_modifiers::command)) << unsupported;
+        EXPECT_FALSE(translateHotkey(unsupported, carbonModifiers::command)) << unsupported;
 }
 
 // The binding rule of the interfaces and the X key table are two lists; a key
@@ -50,5 +50,5 @@ TEST(HotkeyTranslation, ModifiersFollowQtsCommandIsControlRule)
 TEST(HotkeyTranslation, ABindingNeedsAModifier)
 {
     EXPECT_FALSE(translateHotkey(1, 0));
-    EXPECT_FALSE(translateHotkey(1, carbon_modifiers::capsLock));
+    EXPECT_FALSE(translateHotkey(1, carbonModifiers::capsLock));
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -17,10 +16,9 @@ protected:
     void SetUp() override
     {
         executable = root.filePath("My Apps/bin/Quellmarch");
-        qmtest::writeAll(executable, "#!/bin/sh\n");
-        QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qmtest::writeExecutable(executable, "#!/bin/sh\n");
     }
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     qmtest::ScopedEnv configHome {"XDG_CONFIG_HOME", root.filePath("config")};
     qmtest::ScopedEnv configDirs {"XDG_CONFIG_DIRS", root.filePath("etc-xdg")};
     QString executable;

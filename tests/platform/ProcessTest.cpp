@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SI
 
 TEST(SingleInstanceGuard, ASecondLaunchRaisesTheFirstAndGoes)
 {
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     const QString folder = root.filePath("runtime/Quellmarch");
     SingleInstanceGuard first(folder);
     ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::primary);
@@ -60,7 +59,7 @@ TEST(SingleInstanceGuard, ASecondLaunchRaisesTheFirstAndGoes)
 
 TEST(SingleInstanceGuard, ALockLeftByACrashedCopyIsTakenOver)
 {
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     const QString folder = root.filePath("Quellmarch");
     QProcess crashed;
     crashed.start(QStringLiteral(QM_PLATFORM_PROBE), {"instance", folder});
@@ -75,7 +74,7 @@ TEST(SingleInstanceGuard, ALockLeftByACrashedCopyIsTakenOver)
 
 TEST(SingleInstanceGuard, AnUnusableFolderDoesNotStopTheApp)
 {
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     const QString file = root.filePath("not-a-folder");
     QFile(file).open(QIODevice::WriteOnly);
     SingleInstanceGuard guard(file + "/Quellmarch");

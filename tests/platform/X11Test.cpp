@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,7 +62,7 @@ protected:
     }
 
     qmtest::XServer server;
-    QTemporaryDir apps;
+    qmtest::TemporaryFolder apps;
 };
 
 TEST_F(X11Test, FollowsTheActiveWindowAndResolvesItsApplication)

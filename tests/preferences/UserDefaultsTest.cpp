@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -14,15 +13,6 @@
 using json = nlohmann::json;
 
 namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st
-    { };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 07777;
-}
 
 TEST(UserDefaultsTest, TypedReadsRefuseOtherJsonTypes)
 {
@@ -57,7 +47,7 @@ TEST(UserDefaultsTest, TypedReadsRefuseOtherJsonTypes)
 class FileUserDefaultsTest : public testing::Test
 {
 protected:
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     QString folder() const { return root.path() + QStringLiteral("/config/Quellmarch"); }
     QString file() const { return folder() + QStringLiteral("/user-defaults-v1.json"); }
 };
@@ -99,8 +89,8 @@ TEST_F(FileUserDefaultsTest, WritesAPrivateVersionedFileAndLeavesNoTemporaryFile
     FileUserDefaults d(folder());
     d.setBool(QStringLiteral("general.launchAtLogin"), false);
 
-    EXPECT_EQ(modeOf(folder()), 0700u);
-    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(qmtest::modeOf(folder()), 0700);
+    EXPECT_EQ(qmtest::modeOf(file()), 0600);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
         QStringList {QStringLiteral("user-defaults-v1.json")});
     const auto document = json::parse(qmtest::readAll(file()).toStdString());

@@ -6,12 +6,12 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/receipts/ReceiptTexts.h"
-#include "tests/support/SessionFixtures.h"
+#include "tests/support/study/SessionFixtures.h"
+#include "tests/support/study/StoreFixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace prefstest;
+using namespace qmtest;
 using V = TrackingCalculationVersion;
 namespace RB = ReceiptBuilder;
 
@@ -517,42 +517,22 @@ TEST(FileNameComponentTest, Table)
 
 TEST(SessionReceiptInputTest, SnapshotOfAStoredSession)
 {
-    QTemporaryDir dir;
-    QString error;
-    auto context = ModelContext::open(dir.filePath(QStringLiteral("receipts.store")), &error);
-    ASSERT_TRUE(context) << error.toStdString();
-
-    auto session = std::make_shared<StudySession>();
-    session->setId(QUuid::createUuid());
-    session->setSubject(QStringLiteral(" Physics "));
-    session->setGoal(QStringLiteral("Optics"));
-    session->setStartDate(morning);
-    session->setEndDate(morning.addingSeconds(120));
-    session->setStatus(StudySessionStatus::completed);
-    session->setTimerDuration(120);
-    session->setPlannedDuration(120);
-    session = context->insert(session);
+    StoreFixture store(QStringLiteral("receipts.store"));
+    SessionSpec spec;
+    spec.start = morning;
+    spec.length = 120;
+    spec.subject = QStringLiteral(" Physics ");
+    spec.goal = QStringLiteral("Optics");
+    spec.calculationVersion = std::nullopt;
+    spec.timingMode = std::nullopt;
+    const auto session = store.addSession(spec);
     std::vector<QUuid> ids;
     for (int i = 0; i < 2; ++i) {
-        auto segment = std::make_shared<ActivitySegment>();
-        ids.push_back(QUuid::createUuid());
-        segment->setId(ids.back());
-        segment->setStartDate(morning.addingSeconds(60 * i));
-        segment->setEndDate(morning.addingSeconds(60 * (i + 1)));
-        segment->setDuration(60);
-        segment->setClassificationRawValue(
-            i == 0 ? QStringLiteral("focused") : QStringLiteral("no-such-class"));
-        segment->setSession(session);
+        ids.push_back(
+            addSegment(session, {60.0 * i, 60.0 * (i + 1), i == 0 ? "focused" : "no-such-class"})->id());
     }
-    auto label = std::make_shared<ConfirmedNoInputInterval>();
-    label->setId(QUuid::createUuid());
-    label->setStartDate(morning.addingSeconds(60));
-    label->setEndDate(morning.addingSeconds(90));
-    label->setStateRawValue(QStringLiteral("passiveStudy"));
-    label->setSourceRawValue(QStringLiteral("returnPrompt"));
-    label->setCreatedAt(morning.addingSeconds(90));
-    label->setSession(session);
-    ASSERT_TRUE(context->save());
+    addLabel(session, {60, 90});
+    store.save();
 
     auto in = SessionReceiptInput::fromSession(*session);
     EXPECT_EQ(in.id, session->id());

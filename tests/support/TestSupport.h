@@ -1,34 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <optional>
-
-namespace qmtest {
-
-// Sets an environment variable for the lifetime of the object and restores the
-// previous value (or its absence) afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value);
-    ScopedEnv(const char* name, std::nullopt_t);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    QByteArray m_name;
-    std::optional<QByteArray> m_previous;
-};
-
-// Directory of the build tree (where the programs under test live).
-QString buildDir();
-
-// Reads a whole file; empty when it cannot be read.
-QByteArray readAll(const QString& path);
-
-// Writes a whole file, creating parent folders; false on failure.
-bool writeAll(const QString& path, const QByteArray& bytes);
-
-} // namespace qmtest
+// Everything of qm_testsupport, the helpers every area's tests share (QtCore
+// only): GoogleTest printers for Qt values, environment guards, temporary
+// folders, file helpers, waiting for other processes, and moments in named
+// zones. Fixtures of stored sessions are in tests/support/study/ (library
+// qm_testsupport_study).
+#include "tests/support/FileHelpers.h"
+#include "tests/support/Moments.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/Waiting.h"

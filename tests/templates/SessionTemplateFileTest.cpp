@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,34 +18,6 @@ using namespace templatetest;
 using LoadKind = SessionTemplateRepositoryLoadResult::Kind;
 
 namespace {
-
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// Permission bits of an entry, without following a link; -1 when absent.
-int modeOf(const QString& path)
-{
-    struct stat st
-    { };
-    if (::lstat(native(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
-bool entryExists(const QString& path)
-{
-    struct stat st
-    { };
-    return ::lstat(native(path).constData(), &st) == 0;
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 const QRegularExpression& quarantinePattern()
 {
@@ -118,7 +89,7 @@ protected:
 
     QString filePath() const { return m_root + QStringLiteral("/session-templates-v1.json"); }
 
-    QTemporaryDir m_tmp;
+    qmtest::TemporaryFolder m_tmp;
     QString m_root;
     FakeWallClock m_clock {baseDate().addingSeconds(0.75)};
 };
@@ -129,12 +100,12 @@ TEST_F(TemplateFileTest, MissingFolderLoadsMissingAndFirstSaveCreatesPrivateFold
 {
     auto repo = repository();
     EXPECT_EQ(repo.load(), SessionTemplateRepositoryLoadResult::missing());
-    EXPECT_FALSE(entryExists(m_tmp.path() + QStringLiteral("/Vantorelle")));
+    EXPECT_FALSE(qmtest::entryExists(m_tmp.path() + QStringLiteral("/Vantorelle")));
 
     ASSERT_FALSE(repo.save(goldenDocument()));
-    EXPECT_EQ(modeOf(m_root), 0700);
-    EXPECT_EQ(modeOf(filePath()), 0600);
-    EXPECT_EQ(entriesOf(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
+    EXPECT_EQ(qmtest::modeOf(m_root), 0700);
+    EXPECT_EQ(qmtest::modeOf(filePath()), 0600);
+    EXPECT_EQ(qmtest::entries(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
     EXPECT_EQ(repo.load(), SessionTemplateRepositoryLoadResult::fromDocument(goldenDocument()));
 }
 
@@ -210,14 +181,14 @@ TEST_F(TemplateFileTest, OtherFormatVersionIsReportedAndLeftByteIdentical)
             Case {"{ \"formatVersion\" : 3.0 , \"future\": {\"x\": [1,2]} }", 3}}) {
         SCOPED_TRACE(c.bytes.constData());
         ASSERT_TRUE(qmtest::writeAll(filePath(), c.bytes));
-        ::chmod(native(filePath()).constData(), 0644);
+        ::chmod(qmtest::encoded(filePath()).constData(), 0644);
         const QFileInfo before(filePath());
         EXPECT_EQ(
             repository().load(), SessionTemplateRepositoryLoadResult::fromUnsupportedVersion(c.version));
         EXPECT_EQ(qmtest::readAll(filePath()), c.bytes);
         EXPECT_EQ(QFileInfo(filePath()).lastModified(), before.lastModified());
-        EXPECT_EQ(modeOf(filePath()), 0644);
-        EXPECT_EQ(entriesOf(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
+        EXPECT_EQ(qmtest::modeOf(filePath()), 0644);
+        EXPECT_EQ(qmtest::entries(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
     }
 }
 
@@ -245,16 +216,16 @@ TEST_F(TemplateFileTest, DamagedFilesAreMovedAsideUnderQuarantineName)
         SCOPED_TRACE(bytes.constData());
         QDir(m_root).removeRecursively();
         ASSERT_TRUE(qmtest::writeAll(filePath(), bytes));
-        ::chmod(native(filePath()).constData(), 0644);
+        ::chmod(qmtest::encoded(filePath()).constData(), 0644);
 
         EXPECT_EQ(repository().load(), SessionTemplateRepositoryLoadResult::corruptQuarantined());
-        EXPECT_FALSE(entryExists(filePath()));
-        const QStringList entries = entriesOf(m_root);
+        EXPECT_FALSE(qmtest::entryExists(filePath()));
+        const QStringList entries = qmtest::entries(m_root);
         ASSERT_EQ(entries.size(), 1);
         EXPECT_TRUE(quarantinePattern().match(entries.first()).hasMatch()) << entries.first().toStdString();
         const QString moved = m_root + QLatin1Char('/') + entries.first();
         EXPECT_EQ(qmtest::readAll(moved), bytes);
-        EXPECT_EQ(modeOf(moved), 0600);
+        EXPECT_EQ(qmtest::modeOf(moved), 0600);
     }
 }
 
@@ -264,23 +235,23 @@ TEST_F(TemplateFileTest, LinksAndFoldersAtTheFilePathAreMovedAsideNotFollowed)
     const QString outside = m_tmp.path() + QStringLiteral("/outside.json");
     const QByteArray valid = documentWith(templateObject());
     ASSERT_TRUE(qmtest::writeAll(outside, valid));
-    ::chmod(native(outside).constData(), 0644);
+    ::chmod(qmtest::encoded(outside).constData(), 0644);
 
     // A link to a perfectly valid file is still refused, and the target is untouched.
-    ASSERT_EQ(::symlink(native(outside).constData(), native(filePath()).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(outside).constData(), qmtest::encoded(filePath()).constData()), 0);
     EXPECT_EQ(repository().load(), SessionTemplateRepositoryLoadResult::corruptQuarantined());
-    QStringList entries = entriesOf(m_root);
+    QStringList entries = qmtest::entries(m_root);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(QFileInfo(m_root + QLatin1Char('/') + entries.first()).isSymLink());
     EXPECT_EQ(qmtest::readAll(outside), valid);
-    EXPECT_EQ(modeOf(outside), 0644);
+    EXPECT_EQ(qmtest::modeOf(outside), 0644);
 
     // A dangling link is an entry too.
     QDir(m_root).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(m_root));
-    ASSERT_EQ(::symlink("/nonexistent/elsewhere.json", native(filePath()).constData()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/elsewhere.json", qmtest::encoded(filePath()).constData()), 0);
     EXPECT_EQ(repository().load(), SessionTemplateRepositoryLoadResult::corruptQuarantined());
-    entries = entriesOf(m_root);
+    entries = qmtest::entries(m_root);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(QFileInfo(m_root + QLatin1Char('/') + entries.first()).isSymLink());
 
@@ -289,7 +260,7 @@ TEST_F(TemplateFileTest, LinksAndFoldersAtTheFilePathAreMovedAsideNotFollowed)
     ASSERT_TRUE(QDir().mkpath(filePath()));
     ASSERT_TRUE(qmtest::writeAll(filePath() + QStringLiteral("/keep.txt"), "mine"));
     EXPECT_EQ(repository().load(), SessionTemplateRepositoryLoadResult::corruptQuarantined());
-    entries = entriesOf(m_root);
+    entries = qmtest::entries(m_root);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(quarantinePattern().match(entries.first()).hasMatch());
     EXPECT_EQ(
@@ -302,7 +273,7 @@ TEST_F(TemplateFileTest, TwoQuarantinesInTheSameSecondGetDifferentNames)
         ASSERT_TRUE(qmtest::writeAll(filePath(), "garbage"));
         EXPECT_EQ(repository().load(), SessionTemplateRepositoryLoadResult::corruptQuarantined());
     }
-    const QStringList entries = entriesOf(m_root);
+    const QStringList entries = qmtest::entries(m_root);
     ASSERT_EQ(entries.size(), 2);
     for (const QString& name : entries)
         EXPECT_TRUE(quarantinePattern().match(name).hasMatch()) << name.toStdString();
@@ -316,7 +287,7 @@ TEST_F(TemplateFileTest, DamagedFileThatCannotBeMovedIsKeptInPlace)
     const QString linkedTarget = m_tmp.path() + QStringLiteral("/real-templates");
     ASSERT_TRUE(QDir().mkpath(linkedTarget));
     ASSERT_TRUE(QDir().mkpath(m_tmp.path() + QStringLiteral("/Vantorelle")));
-    ASSERT_EQ(::symlink(native(linkedTarget).constData(), native(m_root).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(linkedTarget).constData(), qmtest::encoded(m_root).constData()), 0);
 
     QString longRoot = m_tmp.path() + QStringLiteral("/long");
     while (longRoot.size() < 3800)
@@ -329,13 +300,13 @@ TEST_F(TemplateFileTest, DamagedFileThatCannotBeMovedIsKeptInPlace)
         SCOPED_TRACE(root.size());
         const QString file = root + QStringLiteral("/session-templates-v1.json");
         ASSERT_TRUE(qmtest::writeAll(file, "{\"formatVersion\":1,\"templates\":[{}]}"));
-        ::chmod(native(file).constData(), 0644);
+        ::chmod(qmtest::encoded(file).constData(), 0644);
         const FakeWallClock clock(baseDate());
         FileSessionTemplateRepository repo(root, clock);
         EXPECT_EQ(repo.load(), SessionTemplateRepositoryLoadResult::corruptKept());
         EXPECT_EQ(qmtest::readAll(file), "{\"formatVersion\":1,\"templates\":[{}]}");
-        EXPECT_EQ(modeOf(file), 0644);
-        EXPECT_EQ(entriesOf(root), QStringList {QStringLiteral("session-templates-v1.json")});
+        EXPECT_EQ(qmtest::modeOf(file), 0644);
+        EXPECT_EQ(qmtest::entries(root), QStringList {QStringLiteral("session-templates-v1.json")});
     }
 }
 
@@ -387,7 +358,7 @@ TEST_F(TemplateFileTest, SavingAnotherFormatVersionTouchesNothing)
     const auto error = repository().save(document);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, SessionTemplateRepositoryError::Kind::invalidFile);
-    EXPECT_FALSE(entryExists(m_tmp.path() + QStringLiteral("/Vantorelle")));
+    EXPECT_FALSE(qmtest::entryExists(m_tmp.path() + QStringLiteral("/Vantorelle")));
 }
 
 TEST_F(TemplateFileTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
@@ -429,7 +400,7 @@ TEST_F(TemplateFileTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
     }
 
     EXPECT_EQ(qmtest::readAll(filePath()), old);
-    EXPECT_EQ(entriesOf(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
+    EXPECT_EQ(qmtest::entries(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
 }
 
 TEST_F(TemplateFileTest, FailedReplaceLeavesWhatWasThereAndNoTemporaryFile)
@@ -439,17 +410,17 @@ TEST_F(TemplateFileTest, FailedReplaceLeavesWhatWasThereAndNoTemporaryFile)
     const auto error = repository().save(goldenDocument());
     ASSERT_TRUE(error);
     EXPECT_EQ(qmtest::readAll(filePath() + QStringLiteral("/keep.txt")), "mine");
-    EXPECT_EQ(entriesOf(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
+    EXPECT_EQ(qmtest::entries(m_root), QStringList {QStringLiteral("session-templates-v1.json")});
 }
 
 TEST_F(TemplateFileTest, SaveTightensPermissionsOfFolderAndReplacedFile)
 {
     ASSERT_TRUE(qmtest::writeAll(filePath(), "{}"));
-    ::chmod(native(filePath()).constData(), 0644);
-    ::chmod(native(m_root).constData(), 0755);
+    ::chmod(qmtest::encoded(filePath()).constData(), 0644);
+    ::chmod(qmtest::encoded(m_root).constData(), 0755);
     ASSERT_FALSE(repository().save(goldenDocument()));
-    EXPECT_EQ(modeOf(m_root), 0700);
-    EXPECT_EQ(modeOf(filePath()), 0600);
+    EXPECT_EQ(qmtest::modeOf(m_root), 0700);
+    EXPECT_EQ(qmtest::modeOf(filePath()), 0600);
 }
 
 TEST_F(TemplateFileTest, SaveRefusesALinkedTemplatesFolder)
@@ -457,14 +428,14 @@ TEST_F(TemplateFileTest, SaveRefusesALinkedTemplatesFolder)
     const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QDir().mkpath(m_tmp.path() + QStringLiteral("/Vantorelle")));
-    ASSERT_EQ(::symlink(native(elsewhere).constData(), native(m_root).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(elsewhere).constData(), qmtest::encoded(m_root).constData()), 0);
     EXPECT_TRUE(repository().save(goldenDocument()));
-    EXPECT_TRUE(entriesOf(elsewhere).isEmpty());
+    EXPECT_TRUE(qmtest::entries(elsewhere).isEmpty());
 }
 
 TEST(FileSessionTemplateRepositoryDefaultTest, DefaultFolderIsUnderXdgDataHomeAndNotCreated)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     qmtest::ScopedEnv data("XDG_DATA_HOME", tmp.path());
     const FakeWallClock clock(baseDate());
@@ -473,5 +444,5 @@ TEST(FileSessionTemplateRepositoryDefaultTest, DefaultFolderIsUnderXdgDataHomeAn
     EXPECT_EQ(
         repo->fileURL(), tmp.path() + QStringLiteral("/Vantorelle/Templates/session-templates-v1.json"));
     EXPECT_EQ(repo->load(), SessionTemplateRepositoryLoadResult::missing());
-    EXPECT_TRUE(entriesOf(tmp.path()).isEmpty());
+    EXPECT_TRUE(qmtest::entries(tmp.path()).isEmpty());
 }

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -19,11 +18,11 @@ using Result = SessionTemplateRepositoryLoadResult;
 
 namespace {
 
-const QString kInvalidData
+const QString invalidData
     = QStringLiteral("Templates contain invalid data and were not loaded. Study history was not affected.");
-const QString kDamaged = QStringLiteral(
+const QString damaged = QStringLiteral(
     "A damaged templates file was isolated. You can create new templates; study history was not affected.");
-const QString kSaveFailed
+const QString saveFailed
     = QStringLiteral("Vantorelle could not save the template. Your previous templates were kept unchanged.");
 
 SessionTemplateDocument documentOf(QList<SessionTemplate> templates)
@@ -79,13 +78,13 @@ TEST_F(TemplateStoreTest, LoadOutcomesSetListReadOnlyVersionAndMessage)
     };
     const QList<Case> cases {
         {"valid", Result::fromDocument(documentOf({a})), 1, false, std::nullopt, QString()},
-        {"duplicate ids", Result::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt, kInvalidData},
+        {"duplicate ids", Result::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt, invalidData},
         {"newer", Result::fromUnsupportedVersion(3), 0, true, 3,
             QStringLiteral(
                 "Templates use a newer local format (version 3). Update Vantorelle to edit them.")},
         {"missing", Result::missing(), 0, false, std::nullopt, QString()},
-        {"quarantined", Result::corruptQuarantined(), 0, false, std::nullopt, kDamaged},
-        {"kept in place", Result::corruptKept(), 0, true, std::nullopt, kInvalidData},
+        {"quarantined", Result::corruptQuarantined(), 0, false, std::nullopt, damaged},
+        {"kept in place", Result::corruptKept(), 0, true, std::nullopt, invalidData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -119,7 +118,7 @@ TEST_F(TemplateStoreTest, InvalidTemplatesInTheFileMakeTheLoadReadOnly)
         auto store = makeStore(list);
         EXPECT_TRUE(store->isReadOnly());
         EXPECT_TRUE(store->templates().isEmpty());
-        EXPECT_EQ(store->loadMessage(), kInvalidData);
+        EXPECT_EQ(store->loadMessage(), invalidData);
     }
 }
 
@@ -146,8 +145,8 @@ TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
              QStringLiteral("These templates were created by a newer Vantorelle format (version 3) and "
                             "are read-only in this version.")},
             std::pair {
-                Result::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), kInvalidData},
-            std::pair {Result::corruptKept(), kInvalidData}}) {
+                Result::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), invalidData},
+            std::pair {Result::corruptKept(), invalidData}}) {
         auto repo = std::make_shared<InMemorySessionTemplateRepository>();
         repo->setLoadResultOverride(result);
         SessionTemplateStore store(repo, m_clock);
@@ -175,7 +174,7 @@ TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
 
 TEST_F(TemplateStoreTest, ReadOnlyFilesStayByteIdentical)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString file = tmp.path() + QStringLiteral("/session-templates-v1.json");
     const QByteArray sameIds = QStringLiteral("{\"formatVersion\":1,\"templates\":["
@@ -204,16 +203,16 @@ TEST_F(TemplateStoreTest, ReadOnlyFilesStayByteIdentical)
 
 TEST_F(TemplateStoreTest, DamagedFileMessageStaysUntilFirstSuccessfulSave)
 {
-    QTemporaryDir tmp;
+    qmtest::TemporaryFolder tmp;
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(qmtest::writeAll(tmp.path() + QStringLiteral("/session-templates-v1.json"), "{oops"));
     auto repo = std::make_shared<FileSessionTemplateRepository>(tmp.path(), m_clock);
     SessionTemplateStore store(repo, m_clock);
     EXPECT_FALSE(store.isReadOnly());
-    EXPECT_EQ(store.loadMessage(), kDamaged);
+    EXPECT_EQ(store.loadMessage(), damaged);
 
     EXPECT_TRUE(createNamed(store, QString())); // a refused change keeps the message
-    EXPECT_EQ(store.loadMessage(), kDamaged);
+    EXPECT_EQ(store.loadMessage(), damaged);
 
     QSignalSpy messageSpy(&store, &SessionTemplateStore::loadMessageChanged);
     EXPECT_FALSE(createNamed(store, QStringLiteral("Deep Work")));
@@ -509,8 +508,8 @@ TEST_F(TemplateStoreTest, FailingRepositoryKeepsThePreviousList)
         SCOPED_TRACE(label);
         const auto failure = operation();
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->errorDescription(), kSaveFailed);
-        EXPECT_EQ(store->lastError(), kSaveFailed);
+        EXPECT_EQ(failure->errorDescription(), saveFailed);
+        EXPECT_EQ(store->lastError(), saveFailed);
         EXPECT_EQ(store->templates(), before);
     }
     EXPECT_EQ(spy.count(), 0);

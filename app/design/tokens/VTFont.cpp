@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <array>
+#include <cmath>
 
 namespace VTFont {
 
@@ -17,6 +18,8 @@ QFont::Weight qtWeight(Weight weight)
         return QFont::DemiBold;
     case Weight::bold:
         return QFont::Bold;
+    case Weight::heavy:
+        return QFont::ExtraBold;
     case Weight::regular:
         break;
     }
@@ -98,6 +101,15 @@ QFont system(int size, Weight weight, Design design, bool monospacedDigits)
 QFont system(const Spec& s)
 {
     return system(s.size, s.weight, s.design, s.monospacedDigits);
+}
+
+QFont system(double size, Weight weight, Design design, bool monospacedDigits)
+{
+    const int whole = qRound(size);
+    QFont font = system(whole, weight, design, monospacedDigits);
+    if (std::abs(size - whole) > 1e-9 && size > 0.0)
+        font.setPointSizeF(size * 72.0 / 96.0);
+    return font;
 }
 
 const QFont& font(Token token)

@@ -7,7 +7,7 @@
 // design, created once on first use and shared.
 namespace VTFont {
 
-enum class Weight { regular, medium, semibold, bold };
+enum class Weight { regular, medium, semibold, bold, heavy };
 enum class Design { standard, rounded, monospaced };
 
 struct Spec
@@ -93,6 +93,11 @@ inline const QFont& link()
 QFont system(int size, Weight weight = Weight::regular, Design design = Design::standard,
     bool monospacedDigits = false);
 QFont system(const Spec& spec);
+// The same at a size that need not be whole (7.5). Qt's pixel sizes are
+// integers, so a fractional size is set in points at the 96 dots per inch
+// that Qt's logical coordinates use; a whole size stays a pixel size.
+QFont system(double size, Weight weight = Weight::regular, Design design = Design::standard,
+    bool monospacedDigits = false);
 
 // The platform's named text styles, at the sizes of the desktop convention the
 // design was drawn for.

@@ -188,6 +188,8 @@ qreal strokeWidth(qreal unit, VTFont::Weight weight)
         return unit * 2.2;
     case VTFont::Weight::bold:
         return unit * 2.5;
+    case VTFont::Weight::heavy:
+        return unit * 2.8;
     case VTFont::Weight::regular:
         break;
     }

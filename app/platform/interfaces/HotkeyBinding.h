@@ -11,14 +11,14 @@
 // platform grabs them, so that every registrar (and its fake) refuses the same.
 namespace platform {
 
-namespace carbon_modifiers {
+namespace carbonModifiers {
 inline constexpr std::uint32_t command = 0x0100;
 inline constexpr std::uint32_t shift = 0x0200;
 inline constexpr std::uint32_t capsLock = 0x0400;
 inline constexpr std::uint32_t option = 0x0800;
 inline constexpr std::uint32_t control = 0x1000;
 inline constexpr std::uint32_t bindingMask = command | shift | option | control;
-} // namespace carbon_modifiers
+} // namespace carbonModifiers
 
 // The keys a binding may use: S, D, F, P, R, T, 1, 2, 3, Space and F13 to F16.
 inline constexpr std::array<std::uint32_t, 14> supportedMacKeyCodes
@@ -34,7 +34,7 @@ constexpr bool isSupportedMacKeyCode(std::uint32_t macKeyCode)
 // and unknown bits neither count nor spoil a binding.
 constexpr bool isValidHotkeyBinding(std::uint32_t macKeyCode, std::uint32_t carbonModifiers)
 {
-    return isSupportedMacKeyCode(macKeyCode) && (carbonModifiers & carbon_modifiers::bindingMask) != 0;
+    return isSupportedMacKeyCode(macKeyCode) && (carbonModifiers & carbonModifiers::bindingMask) != 0;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -19,7 +20,15 @@ public:
     // On Linux there is no per-app permission: authorized when a notification
     // service is on the bus (running or startable), else unavailable.
     virtual NotificationAuthorizationState authorizationState() = 0;
-    // Shows a notification at once; failures are not reported.
+    // The same answer without waiting for it: `done` runs on the calling
+    // (main) thread once the answer is there, which may be before this
+    // returns. The default asks authorizationState().
+    virtual void readAuthorizationState(std::function<void(NotificationAuthorizationState)> done)
+    {
+        done(authorizationState());
+    }
+    // Shows a notification at once, title and body as plain text (shown as
+    // typed); failures are not reported.
     virtual void post(const QString& title, const QString& body) = 0;
 };
 

@@ -17,10 +17,10 @@ namespace platform {
 
 namespace {
 
-constexpr char kRaiseRequest[] = "raise\n";
-constexpr char kRaiseReply[] = "ok\n";
-constexpr int kMaxPendingClients = 8;
-constexpr int kReplyTimeoutMs = 2000;
+constexpr char raiseRequest[] = "raise\n";
+constexpr char raiseReply[] = "ok\n";
+constexpr int maximumPendingClients = 8;
+constexpr int replyTimeoutMs = 2000;
 
 bool peerIsSameUser(int fd)
 {
@@ -94,7 +94,7 @@ bool SingleInstanceGuard::listen()
     if (m_listenFd < 0)
         return false;
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listenFd, kMaxPendingClients) != 0) {
+        || ::listen(m_listenFd, maximumPendingClients) != 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
         return false;
@@ -114,7 +114,7 @@ void SingleInstanceGuard::acceptConnections()
             ::close(fd);
             continue;
         }
-        if (m_clients.size() >= kMaxPendingClients)
+        if (m_clients.size() >= maximumPendingClients)
             closeClient(m_clients.first().fd);
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         m_clients.append({fd, notifier});
@@ -128,9 +128,9 @@ void SingleInstanceGuard::readClient(int fd)
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-    const bool raise = n > 0 && QByteArray(buffer, int(n)).startsWith(QByteArray(kRaiseRequest));
+    const bool raise = n > 0 && QByteArray(buffer, int(n)).startsWith(QByteArray(raiseRequest));
     if (raise) [[maybe_unused]]
-        const ssize_t written = ::send(fd, kRaiseReply, sizeof kRaiseReply - 1, MSG_NOSIGNAL);
+        const ssize_t written = ::send(fd, raiseReply, sizeof raiseReply - 1, MSG_NOSIGNAL);
     closeClient(fd);
     if (raise)
         emit raiseRequested();
@@ -159,12 +159,12 @@ bool SingleInstanceGuard::askPrimaryToRaise()
         return false;
     bool answered = false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd)
-        && ::send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL)
-            == ssize_t(sizeof kRaiseRequest - 1)) {
+        && ::send(fd, raiseRequest, sizeof raiseRequest - 1, MSG_NOSIGNAL)
+            == ssize_t(sizeof raiseRequest - 1)) {
         pollfd pfd {fd, POLLIN, 0};
         char reply[8] = {};
-        if (::poll(&pfd, 1, kReplyTimeoutMs) == 1 && ::read(fd, reply, sizeof reply - 1) > 0)
-            answered = QByteArray(reply).startsWith(QByteArray(kRaiseReply));
+        if (::poll(&pfd, 1, replyTimeoutMs) == 1 && ::read(fd, reply, sizeof reply - 1) > 0)
+            answered = QByteArray(reply).startsWith(QByteArray(raiseReply));
     }
     ::close(fd);
     return answered;

@@ -1,6 +1,8 @@
 // Stand-ins for logind, the ScreenSaver, the notification daemon and the
 // Mutter idle monitor, served on the session bus that dbus-run-session gives
 // this program. Tests drive them through com.quellmarch.test.FakeDesktop.
+// "--notifications-markup" and "--notifications-silent" serve a notification
+// daemon that reads bodies as markup or one that never answers.
 // Prints the bus address on the first line, then "ready"; exits when its
 // standard input closes.
 #include <QCoreApplication>
@@ -21,7 +23,7 @@
 
 namespace {
 
-const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 
 class Logind : public QObject, protected QDBusContext
 {
@@ -44,8 +46,8 @@ public:
     }
 
 public slots:
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
-    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString&, const QString&, const QString& mode)
     {
         if (what != QLatin1String("sleep") || mode != QLatin1String("delay")) {
@@ -97,21 +99,45 @@ public slots:
     qulonglong GetIdletime() { return idleMs; }
 };
 
-class Notifications : public QObject
+class Notifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QStringList received;
     uint nextId = 1;
+    // "--notifications-markup": the daemon reads bodies as markup.
+    bool bodyMarkup = false;
+    // "--notifications-silent": calls are taken and never answered.
+    bool silent = false;
+    QList<QDBusMessage> unanswered;
 public slots:
     uint Notify(const QString& appName, uint, const QString& icon, const QString& summary,
         const QString& body, const QStringList&, const QVariantMap&, int)
     {
+        if (holdCall())
+            return 0;
         received << QStringLiteral("%1|%2|%3|%4").arg(appName, icon, summary, body);
         return nextId++;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    QStringList GetCapabilities()
+    {
+        if (holdCall())
+            return {};
+        if (bodyMarkup)
+            return {QStringLiteral("body"), QStringLiteral("body-markup")};
+        return {QStringLiteral("body")};
+    }
+
+private:
+    bool holdCall()
+    {
+        if (!silent)
+            return false;
+        setDelayedReply(true);
+        unanswered << message();
+        return true;
+    }
 };
 
 class Control : public QObject
@@ -136,7 +162,7 @@ public slots:
     void SetSessionActive(bool active)
     {
         session->isActive = active;
-        QDBusMessage signal = QDBusMessage::createSignal(kSessionPath,
+        QDBusMessage signal = QDBusMessage::createSignal(sessionPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
         QVariantMap changed {{QStringLiteral("Active"), active}};
         signal << QStringLiteral("org.freedesktop.login1.Session") << changed << QStringList();
@@ -147,6 +173,7 @@ public slots:
     void EmitScreenSaverActive(bool active) { emit screenSaver->ActiveChanged(active); }
     int OpenInhibitors() { return logind->openInhibitors(); }
     QStringList ReceivedNotifications() { return notifications->received; }
+    int UnansweredNotificationCalls() { return int(notifications->unanswered.size()); }
     void SetIdle(uint screenSaverMs, qulonglong mutterMs)
     {
         screenSaver->idleMs = screenSaverMs;
@@ -183,7 +210,7 @@ int main(int argc, char** argv)
 
     if (wants("--logind")) {
         bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, exportAll);
-        bus.registerObject(kSessionPath, &session, exportAll);
+        bus.registerObject(sessionPath, &session, exportAll);
         bus.registerService(QStringLiteral("org.freedesktop.login1"));
     }
     if (wants("--screensaver")) {
@@ -194,7 +221,9 @@ int main(int argc, char** argv)
         bus.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &mutter, exportAll);
         bus.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor"));
     }
-    if (wants("--notifications")) {
+    notifications.bodyMarkup = args.contains(QLatin1String("--notifications-markup"));
+    notifications.silent = args.contains(QLatin1String("--notifications-silent"));
+    if (wants("--notifications") || notifications.bodyMarkup || notifications.silent) {
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, exportAll);
         bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }

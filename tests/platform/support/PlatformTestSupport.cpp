@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -20,18 +19,6 @@ std::optional<QString> missingTool(const QStringList& tools)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             return tool;
     return std::nullopt;
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 bool runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

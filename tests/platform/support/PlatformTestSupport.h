@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,9 +13,6 @@ namespace qmtest {
 
 // The first of `tools` that is not on PATH, or nothing when all are there.
 std::optional<QString> missingTool(const QStringList& tools);
-
-// Runs the event loop until `condition` holds or `timeoutMs` passes.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 
 // Runs a program to completion; true when it exited with 0.
 bool runTool(const QString& program, const QStringList& arguments,
@@ -61,7 +58,7 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::vector<std::pair<unsigned long, std::unique_ptr<QProcess>>> m_windows;
-    QTemporaryDir m_home;
+    qmtest::TemporaryFolder m_home;
 };
 
 // A private session bus from dbus-run-session with the fake desktop services

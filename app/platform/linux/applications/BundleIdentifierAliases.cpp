@@ -2,11 +2,11 @@
 
 #include <iterator>
 
-namespace platform::bundle_aliases {
+namespace platform::bundleAliases {
 
 namespace {
 
-constexpr Alias kAliases[] = {
+constexpr Alias aliases[] = {
     // Browsers (SupportedBrowser identifiers).
     {"google-chrome", "com.google.Chrome"},
     {"google-chrome-stable", "com.google.Chrome"},
@@ -65,7 +65,7 @@ struct DisplayName
     const char* name;
 };
 
-constexpr DisplayName kDisplayNames[] = {
+constexpr DisplayName displayNames[] = {
     {"com.google.Chrome", "Google Chrome"},
     {"com.google.Chrome.beta", "Google Chrome Beta"},
     {"com.google.Chrome.dev", "Google Chrome Dev"},
@@ -96,7 +96,7 @@ QString withoutSuffix(const QString& desktopId)
 std::optional<QString> bundleIdentifierForDesktopId(const QString& desktopId)
 {
     const QString id = withoutSuffix(desktopId);
-    for (const Alias& alias : kAliases)
+    for (const Alias& alias : aliases)
         if (id.compare(QLatin1String(alias.desktopId), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(alias.bundleIdentifier);
     return std::nullopt;
@@ -110,7 +110,7 @@ QString bundleIdentifierFor(const QString& desktopId)
 QStringList desktopIdCandidates(const QString& bundleIdentifier)
 {
     QStringList candidates {bundleIdentifier};
-    for (const Alias& alias : kAliases) {
+    for (const Alias& alias : aliases) {
         const QString id = QString::fromLatin1(alias.desktopId);
         if (QLatin1String(alias.bundleIdentifier) == bundleIdentifier && !candidates.contains(id))
             candidates << id;
@@ -120,7 +120,7 @@ QStringList desktopIdCandidates(const QString& bundleIdentifier)
 
 std::optional<QString> displayNameForBundleIdentifier(const QString& bundleIdentifier)
 {
-    for (const DisplayName& entry : kDisplayNames)
+    for (const DisplayName& entry : displayNames)
         if (QLatin1String(entry.bundleIdentifier) == bundleIdentifier)
             return QString::fromUtf8(entry.name);
     return std::nullopt;
@@ -129,8 +129,8 @@ std::optional<QString> displayNameForBundleIdentifier(const QString& bundleIdent
 const Alias* table(int* count)
 {
     if (count)
-        *count = int(std::size(kAliases));
-    return kAliases;
+        *count = int(std::size(aliases));
+    return aliases;
 }
 
-} // namespace platform::bundle_aliases
+} // namespace platform::bundleAliases

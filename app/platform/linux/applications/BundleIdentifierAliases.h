@@ -11,7 +11,7 @@ namespace platform {
 // that the built-in classification table and SupportedBrowser use, so that a
 // rule or a browser check written for "com.google.Chrome" also matches Chrome
 // installed as "google-chrome.desktop".
-namespace bundle_aliases {
+namespace bundleAliases {
 
 inline constexpr const char* ownBundleIdentifier = "com.quellmarch.Quellmarch";
 
@@ -39,5 +39,5 @@ struct Alias
 // The whole table, for listing and tests.
 const Alias* table(int* count);
 
-} // namespace bundle_aliases
+} // namespace bundleAliases
 } // namespace platform

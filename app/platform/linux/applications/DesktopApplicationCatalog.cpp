@@ -127,7 +127,7 @@ std::optional<DesktopEntry> DesktopApplicationCatalog::installedEntry(
     const QString trimmed = bundleIdentifier.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    for (const QString& id : bundle_aliases::desktopIdCandidates(trimmed)) {
+    for (const QString& id : bundleAliases::desktopIdCandidates(trimmed)) {
         auto entry = m_index.byId(id);
         if (!entry)
             continue;
@@ -154,7 +154,7 @@ std::optional<ApplicationInfo> DesktopApplicationCatalog::application(const QStr
     info.displayName = entry->name;
     if (info.displayName.isEmpty())
         info.displayName
-            = bundle_aliases::displayNameForBundleIdentifier(info.bundleIdentifier).value_or(entry->id);
+            = bundleAliases::displayNameForBundleIdentifier(info.bundleIdentifier).value_or(entry->id);
     info.iconName = entry->icon;
     info.executable = executable;
     info.desktopFilePath = entry->filePath;
@@ -183,7 +183,7 @@ QIcon DesktopApplicationCatalog::icon(const QString& bundleIdentifier)
         return {};
     // Our own identifier may also name another installed copy; the running
     // program's icon is the one that belongs to it.
-    if (bundleIdentifier.trimmed() == QLatin1String(bundle_aliases::ownBundleIdentifier)) {
+    if (bundleIdentifier.trimmed() == QLatin1String(bundleAliases::ownBundleIdentifier)) {
         const QIcon own = QGuiApplication::windowIcon();
         if (!own.isNull())
             return own;

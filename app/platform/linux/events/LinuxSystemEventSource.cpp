@@ -15,11 +15,11 @@
 namespace platform {
 
 namespace {
-const QString kLogindService = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString logindService = QStringLiteral("org.freedesktop.login1");
+const QString logindPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 } // namespace
 
 LinuxSystemEventSource::LinuxSystemEventSource(
@@ -37,7 +37,7 @@ LinuxSystemEventSource::LinuxSystemEventSource(
     }
 
     if (m_options.logindBus.isConnected()) {
-        m_options.logindBus.connect(kLogindService, kLogindPath, kManagerInterface,
+        m_options.logindBus.connect(logindService, logindPath, managerInterface,
             QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
         resolveSession();
     }
@@ -72,7 +72,7 @@ LinuxSystemEventSource::~LinuxSystemEventSource() = default;
 void LinuxSystemEventSource::resolveSession()
 {
     QDBusMessage byPid = QDBusMessage::createMethodCall(
-        kLogindService, kLogindPath, kManagerInterface, QStringLiteral("GetSessionByPID"));
+        logindService, logindPath, managerInterface, QStringLiteral("GetSessionByPID"));
     byPid << quint32(::getpid());
     auto* watcher = new QDBusPendingCallWatcher(m_options.logindBus.asyncCall(byPid), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -85,7 +85,7 @@ void LinuxSystemEventSource::resolveSession()
         // Started outside a session scope (a user service, say): logind's
         // "auto" stands for the user's display session.
         QDBusMessage automatic = QDBusMessage::createMethodCall(
-            kLogindService, kLogindPath, kManagerInterface, QStringLiteral("GetSession"));
+            logindService, logindPath, managerInterface, QStringLiteral("GetSession"));
         automatic << QStringLiteral("auto");
         auto* second = new QDBusPendingCallWatcher(m_options.logindBus.asyncCall(automatic), this);
         connect(second, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w2) {
@@ -103,11 +103,11 @@ void LinuxSystemEventSource::followSession(const QString& path)
         return;
     m_sessionPath = path;
     QDBusConnection& bus = m_options.logindBus;
-    bus.connect(kLogindService, path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus.connect(logindService, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
         SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-    bus.connect(kLogindService, path, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
+    bus.connect(logindService, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
     bus.connect(
-        kLogindService, path, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onSessionUnlock()));
+        logindService, path, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onSessionUnlock()));
     fetchSessionActive();
     emit sessionResolved(path);
 }
@@ -115,8 +115,8 @@ void LinuxSystemEventSource::followSession(const QString& path)
 void LinuxSystemEventSource::fetchSessionActive()
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
-        kLogindService, m_sessionPath, kPropertiesInterface, QStringLiteral("Get"));
-    get << kSessionInterface << QStringLiteral("Active");
+        logindService, m_sessionPath, propertiesInterface, QStringLiteral("Get"));
+    get << sessionInterface << QStringLiteral("Active");
     auto* watcher = new QDBusPendingCallWatcher(m_options.logindBus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -135,7 +135,7 @@ void LinuxSystemEventSource::fetchSessionActive()
 void LinuxSystemEventSource::onSessionPropertiesChanged(
     const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
 {
-    if (interface != kSessionInterface)
+    if (interface != sessionInterface)
         return;
     auto it = changed.constFind(QStringLiteral("Active"));
     if (it != changed.constEnd())
@@ -211,7 +211,7 @@ void LinuxSystemEventSource::takeInhibitor()
     if (m_inhibitor.isValid() || m_inhibitorPending || !m_options.logindBus.isConnected())
         return;
     QDBusMessage inhibit = QDBusMessage::createMethodCall(
-        kLogindService, kLogindPath, kManagerInterface, QStringLiteral("Inhibit"));
+        logindService, logindPath, managerInterface, QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("sleep") << QStringLiteral("Vantorelle")
             << QStringLiteral("Saving the running study session") << QStringLiteral("delay");
     m_inhibitorPending = true;

@@ -114,11 +114,11 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
 
     if (entry) {
         app.desktopEntryId = entry->id;
-        app.bundleIdentifier = bundle_aliases::bundleIdentifierFor(entry->id);
+        app.bundleIdentifier = bundleAliases::bundleIdentifierFor(entry->id);
         app.name = entry->name;
         if (app.name.isEmpty())
             app.name
-                = bundle_aliases::displayNameForBundleIdentifier(app.bundleIdentifier).value_or(QString());
+                = bundleAliases::displayNameForBundleIdentifier(app.bundleIdentifier).value_or(QString());
         return app;
     }
 
@@ -126,9 +126,9 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
     for (const QString& candidate : {facts.wmClassInstance, facts.wmClassClass, exe}) {
         if (candidate.isEmpty())
             continue;
-        if (auto alias = bundle_aliases::bundleIdentifierForDesktopId(candidate)) {
+        if (auto alias = bundleAliases::bundleIdentifierForDesktopId(candidate)) {
             app.bundleIdentifier = *alias;
-            app.name = bundle_aliases::displayNameForBundleIdentifier(*alias).value_or(facts.wmClassClass);
+            app.name = bundleAliases::displayNameForBundleIdentifier(*alias).value_or(facts.wmClassClass);
             return app;
         }
     }

@@ -49,10 +49,10 @@ std::optional<X11HotkeyBinding> translateHotkey(std::uint32_t macKeyCode, std::u
         return std::nullopt;
     X11HotkeyBinding binding;
     binding.keysym = *keysym;
-    binding.control = carbonModifiers & carbon_modifiers::command;
-    binding.shift = carbonModifiers & carbon_modifiers::shift;
-    binding.alt = carbonModifiers & carbon_modifiers::option;
-    binding.super = carbonModifiers & carbon_modifiers::control;
+    binding.control = carbonModifiers & carbonModifiers::command;
+    binding.shift = carbonModifiers & carbonModifiers::shift;
+    binding.alt = carbonModifiers & carbonModifiers::option;
+    binding.super = carbonModifiers & carbonModifiers::control;
     return binding;
 }
 

@@ -2,14 +2,34 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QVariantMap>
 
 namespace platform {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+QDBusMessage busDaemonCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), method);
 }
+
+// Runs `then` with the finished call on the calling thread's event loop.
+template<typename Then> void whenFinished(const QDBusPendingCall& call, Then then)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [then = std::move(then)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            then(*finished);
+        });
+}
+} // namespace
 
 DBusNotificationPoster::DBusNotificationPoster(
     const QDBusConnection& sessionBus, QString applicationName, QString iconName)
@@ -23,26 +43,82 @@ NotificationAuthorizationState DBusNotificationPoster::authorizationState()
     if (!m_bus.isConnected() || !m_bus.interface())
         return NotificationAuthorizationState::unavailable;
     QDBusConnectionInterface* bus = m_bus.interface();
-    const QDBusReply<bool> owned = bus->isServiceRegistered(kService);
+    const QDBusReply<bool> owned = bus->isServiceRegistered(notificationsService);
     if (owned.isValid() && owned.value())
         return NotificationAuthorizationState::authorized;
     // Most notification daemons are started by the bus on first use.
     const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
-    if (activatable.isValid() && activatable.value().contains(kService))
+    if (activatable.isValid() && activatable.value().contains(notificationsService))
         return NotificationAuthorizationState::authorized;
     return NotificationAuthorizationState::unavailable;
+}
+
+void DBusNotificationPoster::readAuthorizationState(std::function<void(NotificationAuthorizationState)> done)
+{
+    if (!m_bus.isConnected()) {
+        done(NotificationAuthorizationState::unavailable);
+        return;
+    }
+    QDBusMessage hasOwner = busDaemonCall(QStringLiteral("NameHasOwner"));
+    hasOwner << notificationsService;
+    // The callbacks hold copies, not the poster: it may be gone by then.
+    whenFinished(
+        m_bus.asyncCall(hasOwner), [bus = m_bus, done = std::move(done)](const QDBusPendingCall& call) {
+            const QDBusPendingReply<bool> owned = call;
+            if (owned.isValid() && owned.value()) {
+                done(NotificationAuthorizationState::authorized);
+                return;
+            }
+            // Most notification daemons are started by the bus on first use.
+            QDBusConnection connection = bus;
+            whenFinished(connection.asyncCall(busDaemonCall(QStringLiteral("ListActivatableNames"))),
+                [done](const QDBusPendingCall& listCall) {
+                    const QDBusPendingReply<QStringList> names = listCall;
+                    done(names.isValid() && names.value().contains(notificationsService)
+                            ? NotificationAuthorizationState::authorized
+                            : NotificationAuthorizationState::unavailable);
+                });
+        });
+}
+
+QString DBusNotificationPoster::escapedMarkup(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            escaped += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 void DBusNotificationPoster::post(const QString& title, const QString& body)
 {
     if (!m_bus.isConnected())
         return;
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/Notifications"), kService, QStringLiteral("Notify"));
-    notify << m_applicationName << quint32(0) << m_iconName << title << body << QStringList() << QVariantMap()
-           << qint32(-1);
-    // Fire and forget: a missing or failing daemon is not the app's problem.
-    m_bus.asyncCall(notify);
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        notificationsService, notificationsPath, notificationsService, QStringLiteral("GetCapabilities"));
+    // Asked at every post: the daemon may have been replaced since the last one.
+    whenFinished(m_bus.asyncCall(capabilities),
+        [bus = m_bus, applicationName = m_applicationName, iconName = m_iconName, title, body](
+            const QDBusPendingCall& call) {
+            const QDBusPendingReply<QStringList> reply = call;
+            const bool plainText = reply.isValid() && !reply.value().contains(QStringLiteral("body-markup"));
+            QDBusMessage notify = QDBusMessage::createMethodCall(
+                notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
+            notify << applicationName << quint32(0) << iconName << title
+                   << (plainText ? body : escapedMarkup(body)) << QStringList() << QVariantMap()
+                   << qint32(-1);
+            // Fire and forget: a missing or failing daemon is not the app's problem.
+            QDBusConnection connection = bus;
+            connection.asyncCall(notify);
+        });
 }
 
 } // namespace platform

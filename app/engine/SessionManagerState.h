@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/engine/checkpoint/ActiveSessionCheckpoint.h"
+#include "common/values/TrackingInstant.h"
+
+#include <memory>
+#include <optional>
+
+class ActivitySegment;
+class ConfirmedNoInputInterval;
+
+// The session manager's own bookkeeping, by role. Everything starts absent,
+// zero or false when the manager is built.
+
+// The active session's timer and its open stored segment.
+struct SessionTimingState
+{
+    // The stored segment that mirrors the timeline's open interval.
+    std::shared_ptr<ActivitySegment> openPersistedSegment;
+    // Timer time counted before the current running stretch.
+    double timerBaseDuration = 0.0;
+    // Monotonic seconds at which the current running stretch began; absent while paused.
+    std::optional<double> timerAnchor;
+    // Monotonic seconds at which the current pause began.
+    std::optional<double> pauseAnchor;
+    // The end moment kept when a session's final save failed.
+    std::optional<TrackingInstant> pendingFinalizationInstant;
+    // Ticks of a running session since the last periodic save.
+    int saveTick = 0;
+};
+
+// Sleep, wake and quitting.
+struct SystemEventState
+{
+    bool isSleeping = false;
+    std::optional<TrackingInstant> sleepStartedAt;
+    std::optional<double> sleepStartedTimerDuration;
+    bool isPreparingForTermination = false;
+};
+
+// What the manager knows of the checkpoint file.
+struct CheckpointBookkeeping
+{
+    // The checkpoint last written, or the one found valid and matching at launch.
+    std::optional<ActiveSessionCheckpoint> recoveredCheckpoint;
+    // Monotonic seconds of the last successful write.
+    std::optional<double> lastCheckpointWriteMonotonic;
+    // A segment boundary was stored since the last write.
+    bool checkpointBoundaryNeedsWrite = false;
+};
+
+// Studying away from the computer.
+struct PassiveStudyState
+{
+    // The passive-study label whose end follows the clock.
+    std::shared_ptr<ConfirmedNoInputInterval> openPassiveStudyInterval;
+    std::optional<TrackingInstant> passiveStudyAnchor;
+    // The start of the current run without input.
+    std::optional<TrackingInstant> noInputRunStart;
+};

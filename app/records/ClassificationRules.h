@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/model/StudyRecordEnums.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// The classification of applications and websites while tracking, from
+// memory only (it runs on every activity change and browser update): the
+// running session's own choices, then the user's rules, then the built-in
+// tables. The user's rules are copies of the stored rows; whoever writes a
+// row updates the copy in the same step.
+class ClassificationRules
+{
+public:
+    // The pseudo-application recorded while the machine sleeps.
+    static inline const QString sleepBundleIdentifier = QStringLiteral("com.apple.system.sleep");
+    // The app's own names; its own windows are never study activity.
+    static inline const QString ownNames[] = {QStringLiteral("Quellmarch"), QStringLiteral("Vantorelle")};
+
+    explicit ClassificationRules(const QString& ownBundleIdentifier)
+        : m_ownBundleIdentifier(ownBundleIdentifier)
+    { }
+
+    const QString& ownBundleIdentifier() const { return m_ownBundleIdentifier; }
+
+    // Ignored for the app itself (by bundle identifier or either name) and
+    // for the sleeping machine, whatever any rule says; else the session's
+    // choice, the user's rule (exact bundle identifier) or the built-in
+    // table (any letter case); else unclassified.
+    ActivityClassification classificationForApplication(
+        const QString& bundleIdentifier, const QString& applicationName) const;
+
+    // The session's choice for this tab, the user's rule for exactly this
+    // host, or the built-in table (which covers subdomains too); else unclassified.
+    ActivityClassification classificationForWebsite(
+        const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const;
+
+    // The user's rules, keyed exactly as stored.
+    QHash<QString, ActivityClassification> classificationCache;
+    QHash<QString, ActivityClassification> websiteClassificationCache;
+    // Choices for the running session only; emptied when a session starts or ends.
+    QHash<QString, ActivityClassification> sessionApplicationClassificationOverrides;
+    QHash<QUuid, ActivityClassification> tabClassificationOverrides;
+
+private:
+    QString m_ownBundleIdentifier;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+// Where the screenshot program writes, and a count of what it wrote and of
+// what failed, so that ctest fails when a screen cannot be drawn.
+class ScreenshotWriter
+{
+public:
+    explicit ScreenshotWriter(const QString& root);
+
+    // Writes <root>/<area>/<name>.png; counts a failure when the bytes are
+    // empty or the file cannot be written.
+    void write(const QString& area, const QString& name, const QByteArray& png);
+    void fail(const QString& area, const QString& name, const QString& why);
+
+    int written() const { return m_written; }
+    int failed() const { return m_failed; }
+
+private:
+    QDir m_root;
+    int m_written = 0;
+    int m_failed = 0;
+};
+
+// Each area of the app adds one function that writes its screens.
+void writeReceiptScreens(ScreenshotWriter& writer);
