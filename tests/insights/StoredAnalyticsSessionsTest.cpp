@@ -5,10 +5,10 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ protected:
         std::make_shared<ActivitySegment>(g)->setSession(session);
     }
 
-    QTemporaryDir m_dir;
+    qmtest::TemporaryFolder m_dir;
     QString m_path;
     std::unique_ptr<ModelContext> m_context;
 };

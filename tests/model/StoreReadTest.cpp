@@ -7,11 +7,11 @@
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "common/values/Uuid.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -219,7 +219,7 @@ protected:
         ASSERT_TRUE(ModelContext::open(m_path)); // creates the tables
     }
 
-    QTemporaryDir m_dir;
+    qmtest::TemporaryFolder m_dir;
     QString m_path;
 };
 
