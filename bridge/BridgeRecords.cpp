@@ -141,7 +141,7 @@ nlohmann::ordered_json BrowserBridgeCommand::toJson() const
 {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["id"] = uuidText(id);
-    o["type"] = std::string(rawTextView(type));
+    o["type"] = std::string(rawValueView(type));
     o["browserBundleIdentifier"] = utf8(browserBundleIdentifier);
     if (sessionIdentifier)
         o["sessionIdentifier"] = uuidText(*sessionIdentifier);

@@ -69,17 +69,17 @@ nlohmann::ordered_json BrowserActivityEvent::toJson() const
     if (temporaryTabIdentifier)
         o["temporaryTabIdentifier"] = utf8(*temporaryTabIdentifier);
     o["timestamp"] = utf8(formatIso8601Timestamp(timestamp));
-    o["eventType"] = std::string(rawTextView(eventType));
+    o["eventType"] = std::string(rawValueView(eventType));
     o["isPrivate"] = isPrivate;
-    o["resourceType"] = std::string(rawTextView(resourceType));
+    o["resourceType"] = std::string(rawValueView(resourceType));
     if (pdfIdentifier)
         o["pdfIdentifier"] = utf8(*pdfIdentifier);
     if (pdfLabel)
         o["pdfLabel"] = utf8(*pdfLabel);
     if (pdfLabelSource)
-        o["pdfLabelSource"] = std::string(rawTextView(*pdfLabelSource));
+        o["pdfLabelSource"] = std::string(rawValueView(*pdfLabelSource));
     if (localFilePermission)
-        o["localFilePermission"] = std::string(rawTextView(*localFilePermission));
+        o["localFilePermission"] = std::string(rawValueView(*localFilePermission));
     return o;
 }
 

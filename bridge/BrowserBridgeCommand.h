@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/BridgeError.h"
-#include "bridge/BridgeResult.h"
 #include "common/RawText.h"
+#include "common/Result.h"
 #include "common/values/Date.h"
 
 #include <QByteArray>
@@ -16,12 +16,16 @@ namespace bridge {
 
 enum class BrowserBridgeCommandType { showLocalPDF, setFilenameLabelsEnabled };
 
-template<> struct RawTextTraits<BrowserBridgeCommandType>
+} // namespace bridge
+
+template<> struct RawValueTraits<bridge::BrowserBridgeCommandType>
 {
-    using E = BrowserBridgeCommandType;
+    using E = bridge::BrowserBridgeCommandType;
     static constexpr std::array cases {E::showLocalPDF, E::setFilenameLabelsEnabled};
-    static constexpr std::array<std::string_view, 2> rawTexts {"showLocalPDF", "setFilenameLabelsEnabled"};
+    static constexpr std::array<std::string_view, 2> rawValues {"showLocalPDF", "setFilenameLabelsEnabled"};
 };
+
+namespace bridge {
 
 // A one-off request from the app to the browser extension, handed over as a
 // file in "Commands" and passed on in the host's reply.

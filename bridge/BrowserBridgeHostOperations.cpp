@@ -102,7 +102,7 @@ Result<void, BridgeError> BrowserBridgeStore::writeReadiness(
     if (auto made = ensureDirectory(readinessPath()); !made)
         return made;
     return writeAtomically(
-        bytes, readinessPath() + QLatin1Char('/') + rawText(*browser) + QStringLiteral(".readiness"));
+        bytes, readinessPath() + QLatin1Char('/') + toRawValue(*browser) + QStringLiteral(".readiness"));
 }
 
 } // namespace bridge

@@ -241,7 +241,7 @@ QList<BrowserBridgeQueuedPayload> BrowserBridgeStore::drainEvents(
     }
 
     std::stable_sort(payloads.begin(), payloads.end(),
-        [](const auto& a, const auto& b) { return a.receivedAt < b.receivedAt; });
+        [](const auto& a, const auto& b) { return isEarlierNaNLast(a.receivedAt, b.receivedAt); });
     return payloads;
 }
 
@@ -253,7 +253,7 @@ std::optional<BrowserBridgeReadiness> BrowserBridgeStore::loadReadiness(
     if (!browser)
         return std::nullopt;
     const QString file
-        = readinessPath() + QLatin1Char('/') + rawText(*browser) + QStringLiteral(".readiness");
+        = readinessPath() + QLatin1Char('/') + toRawValue(*browser) + QStringLiteral(".readiness");
     const auto bytes = readBoundedFile(file, readinessFileLimit);
     if (!bytes)
         return std::nullopt;

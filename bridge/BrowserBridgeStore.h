@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/BridgeError.h"
-#include "bridge/BridgeResult.h"
+#include "common/Result.h"
 #include "bridge/BrowserBridgeCommand.h"
 #include "bridge/BrowserBridgeEnvelope.h"
 #include "bridge/BrowserBridgeReadiness.h"

@@ -32,20 +32,24 @@ enum class BrowserDiagnosticIssue {
     unknown
 };
 
-template<> struct RawTextTraits<BrowserDiagnosticIssue>
+} // namespace bridge
+
+template<> struct RawValueTraits<bridge::BrowserDiagnosticIssue>
 {
-    using E = BrowserDiagnosticIssue;
+    using E = bridge::BrowserDiagnosticIssue;
     static constexpr std::array cases {E::noActiveSession, E::browserNotFrontmost, E::trackingPaused,
         E::extensionDisconnected, E::nativeHostNotRegistered, E::bridgeMissing, E::bridgeStale,
         E::appPIDMismatch, E::sessionMismatch, E::eventStale, E::eventOutOfOrder, E::unsupportedPage,
         E::privateBrowsing, E::fileAccessNotGranted, E::localPDFDisabled, E::invalidEvent, E::browserMismatch,
         E::closedPDFTab, E::extensionVersionMismatch, E::unknown};
-    static constexpr std::array<std::string_view, 20> rawTexts {"noActiveSession", "browserNotFrontmost",
+    static constexpr std::array<std::string_view, 20> rawValues {"noActiveSession", "browserNotFrontmost",
         "trackingPaused", "extensionDisconnected", "nativeHostNotRegistered", "bridgeMissing", "bridgeStale",
         "appPIDMismatch", "sessionMismatch", "eventStale", "eventOutOfOrder", "unsupportedPage",
         "privateBrowsing", "fileAccessNotGranted", "localPDFDisabled", "invalidEvent", "browserMismatch",
         "closedPDFTab", "extensionVersionMismatch", "unknown"};
 };
+
+namespace bridge {
 
 // The issue's sentence, e.g. "Browser tracking is paused".
 QString message(BrowserDiagnosticIssue issue);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/BridgeResult.h"
+#include "common/Result.h"
 #include "bridge/BrowserActivityEvent.h"
 #include "bridge/BrowserEventValidationError.h"
 #include "common/values/Date.h"

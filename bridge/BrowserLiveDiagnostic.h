@@ -13,14 +13,18 @@ namespace bridge {
 // words shown to the user, not the case names.
 enum class BrowserDiagnosticResource { website, localPDF, genericBrowser, restrictedPage, unavailable };
 
-template<> struct RawTextTraits<BrowserDiagnosticResource>
+} // namespace bridge
+
+template<> struct RawValueTraits<bridge::BrowserDiagnosticResource>
 {
-    using E = BrowserDiagnosticResource;
+    using E = bridge::BrowserDiagnosticResource;
     static constexpr std::array cases {
         E::website, E::localPDF, E::genericBrowser, E::restrictedPage, E::unavailable};
-    static constexpr std::array<std::string_view, 5> rawTexts {
+    static constexpr std::array<std::string_view, 5> rawValues {
         "Website", "Local PDF", "Generic browser", "Restricted page", "Unavailable"};
 };
+
+namespace bridge {
 
 // The verdict on the most recent browser event that browser tracking
 // processed; equal only when every field is.

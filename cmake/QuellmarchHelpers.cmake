@@ -122,12 +122,16 @@ function(qm_add_test name)
     PROPERTIES ${_props})
 endfunction()
 
-# qm_add_benchmark(<target> SOURCES ... LIBS ...)
+# qm_add_benchmark(<target> SOURCES ... LIBS ... [GUI])
 # A Google Benchmark program. Its main() comes from qm_bench_support (which
-# creates the QCoreApplication); a benchmark of the store at size links
+# creates the QCoreApplication), or with GUI from qm_bench_main_gui (a
+# QGuiApplication, offscreen); a benchmark of the store at size links
 # qm_bench_reference_store and reads the one reference store.
 function(qm_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE qm_bench_main_gui)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_bench_support benchmark::benchmark)
 endfunction()

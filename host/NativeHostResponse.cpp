@@ -24,7 +24,7 @@ nlohmann::ordered_json NativeHostResponse::toJson() const
     else
         o["sessionIdentifier"] = nullptr;
     if (localFilePermission)
-        o["localFilePermission"] = std::string(bridge::rawTextView(*localFilePermission));
+        o["localFilePermission"] = std::string(rawValueView(*localFilePermission));
     o["filenameLabelsEnabled"] = filenameLabelsEnabled;
     if (command)
         o["command"] = command->toJson();

@@ -52,8 +52,9 @@ bool passesMetricsChecks(const SessionSnapshot& session)
 bool isIncludedInAnalytics(const SessionSnapshot& session, Date now)
 {
     // The metrics last: they are the only costly step.
-    return passesRecordChecks({session.startDate, session.endDate, session.status, session.timingMode,
-                                  session.plannedDuration, session.timerDuration, session.subject},
+    const StudySessionFields& f = session.fields;
+    return passesRecordChecks({f.startDate, f.endDate, session.status(), session.timingMode(),
+                                  f.plannedDuration, f.timerDuration, f.subject},
                now)
         && passesMetricsChecks(session);
 }

@@ -7,11 +7,10 @@
 
 namespace {
 
-// The one rule for what the analytics keep of a segment, whichever copy of
-// its stored values it is read from.
-template<typename Segment>
+// The one rule for what the analytics keep of a segment's stored values,
+// whether a snapshot holds them or a bulk read produced them.
 AnalyticsActivityInput activityOf(
-    const Segment& segment, ActivityClassification classification, ActivitySourceType source)
+    const ActivitySegmentFields& segment, ActivityClassification classification, ActivitySourceType source)
 {
     AnalyticsActivityInput input;
     input.startDate = segment.startDate;
@@ -35,7 +34,7 @@ AnalyticsActivityInput activityOf(
 
 AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegmentSnapshot& segment)
 {
-    return activityOf(segment, segment.classification(), segment.activitySource);
+    return activityOf(segment.fields, segment.classification(), segment.activitySource());
 }
 
 AnalyticsActivityInput AnalyticsActivityInput::fromFields(const ActivitySegmentFields& segment)
@@ -48,20 +47,21 @@ AnalyticsSessionInput AnalyticsSessionInput::fromSnapshot(
     const SessionSnapshot& session, const std::vector<ActivitySegmentSnapshot>& segments)
 {
     AnalyticsSessionInput input;
-    input.id = session.id;
-    input.subject = session.subject;
-    input.startDate = session.startDate;
-    input.endDate = session.endDate;
-    input.status = session.status;
-    input.timerDuration = session.timerDuration;
-    input.passiveStudyDuration = session.storedTotals.passiveStudyDurationStorage.value_or(0.0);
-    input.confirmedBreakDuration = session.storedTotals.confirmedBreakDurationStorage.value_or(0.0);
+    const StudySessionFields& f = session.fields;
+    input.id = f.id;
+    input.subject = f.subject;
+    input.startDate = f.startDate;
+    input.endDate = f.endDate;
+    input.status = session.status();
+    input.timerDuration = f.timerDuration;
+    input.passiveStudyDuration = f.passiveStudyDurationStorage.value_or(0.0);
+    input.confirmedBreakDuration = f.confirmedBreakDurationStorage.value_or(0.0);
     input.confirmedIntervals = session.confirmedIntervals;
     input.activities.reserve(segments.size());
     for (const auto& segment : segments)
         input.activities.push_back(AnalyticsActivityInput::fromSegment(segment));
     input.calculationVersion = session.calculationVersion();
     input.hasValidTimingConfiguration
-        = analytics::hasValidTimingConfiguration(session.timingMode, session.plannedDuration);
+        = analytics::hasValidTimingConfiguration(session.timingMode(), f.plannedDuration);
     return input;
 }

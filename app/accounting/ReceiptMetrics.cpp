@@ -113,7 +113,7 @@ ReceiptMetrics ReceiptMetrics::forSession(const SessionSnapshot& session)
 {
     const auto version = session.calculationVersion();
     if (!version)
-        return fromStoredTotals(session.storedTotals, session.timerDuration);
-    return TrackingCalculationService::calculate(*version, session.samples, session.startDate,
-        session.endDate, session.confirmedIntervals, session.timerDuration);
+        return fromStoredTotals(session.storedTotals(), session.fields.timerDuration);
+    return TrackingCalculationService::calculate(*version, session.samples, session.fields.startDate,
+        session.fields.endDate, session.confirmedIntervals, session.fields.timerDuration);
 }

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -56,11 +55,11 @@ QString browserIdentity(const ActivitySegmentSnapshot& segment)
 {
     // A present but blank browser identifier does not fall back to the
     // application's bundle identifier.
-    const QString identifier
-        = normalizedBundleIdentifier(segment.browserBundleIdentifier.value_or(segment.bundleIdentifier));
+    const QString identifier = normalizedBundleIdentifier(
+        segment.fields.browserBundleIdentifier.value_or(segment.fields.bundleIdentifier));
     if (!identifier.isEmpty())
         return identifier;
-    const QString name = normalizedApplicationName(segment.applicationName);
+    const QString name = normalizedApplicationName(segment.fields.applicationName);
     if (!name.isEmpty())
         return QStringLiteral("name:") + name;
     return QStringLiteral("unknown-browser");
@@ -68,25 +67,26 @@ QString browserIdentity(const ActivitySegmentSnapshot& segment)
 
 QString pdfPart(const ActivitySegmentSnapshot& segment)
 {
-    if (segment.pdfIdentifier)
-        return uuid::toText(*segment.pdfIdentifier);
-    if (segment.pdfDisplayLabelStorage) {
-        const QString label = text::trimmed(*segment.pdfDisplayLabelStorage);
+    if (segment.fields.pdfIdentifier)
+        return uuid::toText(*segment.fields.pdfIdentifier);
+    if (segment.fields.pdfDisplayLabelStorage) {
+        const QString label = text::trimmed(*segment.fields.pdfDisplayLabelStorage);
         if (!label.isEmpty())
             return normalizedApplicationName(label);
     }
     // An unidentified PDF never merges with another segment.
-    return QStringLiteral("anonymous:") + uuid::toText(segment.id);
+    return QStringLiteral("anonymous:") + uuid::toText(segment.fields.id);
 }
 
 QString knownKey(const ActivitySegmentSnapshot& segment)
 {
-    return sessionIdentifier(segment) + QLatin1Char('|') + normalizedApplicationName(segment.applicationName);
+    return sessionIdentifier(segment) + QLatin1Char('|')
+        + normalizedApplicationName(segment.fields.applicationName);
 }
 
 QString applicationIdentity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
 {
-    const QString bundle = normalizedBundleIdentifier(segment.bundleIdentifier);
+    const QString bundle = normalizedBundleIdentifier(segment.fields.bundleIdentifier);
     if (!bundle.isEmpty())
         return QStringLiteral("bundle:") + bundle;
     // A segment recorded without a bundle identifier joins its neighbours of
@@ -94,16 +94,16 @@ QString applicationIdentity(const ActivitySegmentSnapshot& segment, const KnownB
     const auto it = known.constFind(knownKey(segment));
     if (it != known.constEnd() && it->size() == 1)
         return QStringLiteral("bundle:") + *it->constBegin();
-    const QString name = normalizedApplicationName(segment.applicationName);
+    const QString name = normalizedApplicationName(segment.fields.applicationName);
     return QStringLiteral("name:") + (name.isEmpty() ? QStringLiteral("unknown application") : name);
 }
 
 QString identity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
 {
-    switch (segment.activitySource) {
+    switch (segment.activitySource()) {
     case ActivitySourceType::website:
         return QStringLiteral("website|") + browserIdentity(segment) + QLatin1Char('|')
-            + normalizedHost(segment.hostname);
+            + normalizedHost(segment.fields.hostname);
     case ActivitySourceType::localPDF:
         return QStringLiteral("pdf|") + browserIdentity(segment) + QLatin1Char('|') + pdfPart(segment);
     case ActivitySourceType::application:
@@ -116,23 +116,14 @@ QString identity(const ActivitySegmentSnapshot& segment, const KnownBundleIdenti
 
 GroupingKey groupingKey(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
 {
-    return GroupingKey {sessionIdentifier(segment), identity(segment, known), segment.classificationRawValue,
-        segment.isInactive, segment.activitySource, segment.browserFallbackReasonRawValue};
+    return GroupingKey {sessionIdentifier(segment), identity(segment, known),
+        segment.fields.classificationRawValue, segment.fields.isInactive, segment.activitySource(),
+        segment.fields.browserFallbackReasonRawValue};
 }
 
 bool isResolvedBrowserResource(const ActivitySegmentSnapshot& segment)
 {
     return segment.isWebsiteActivity() || segment.isLocalPDFActivity();
-}
-
-// Dates that are not numbers sort last, so the order stays a strict one.
-bool dateBefore(Date a, Date b)
-{
-    const double x = a.secondsSinceReferenceDate();
-    const double y = b.secondsSinceReferenceDate();
-    if (std::isnan(x) || std::isnan(y))
-        return !std::isnan(x) && std::isnan(y);
-    return x < y;
 }
 
 } // namespace
@@ -158,12 +149,12 @@ QString classificationLabel(ActivityClassification classification)
 
 QString sourceLabel(const ActivitySegmentSnapshot& segment)
 {
-    if (segment.activitySource == ActivitySourceType::website && segment.hostname)
-        return *segment.hostname;
-    if (segment.activitySource == ActivitySourceType::localPDF && segment.pdfIdentifier)
-        return segment.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
-    if (!segment.applicationName.isEmpty())
-        return segment.applicationName;
+    if (segment.activitySource() == ActivitySourceType::website && segment.fields.hostname)
+        return *segment.fields.hostname;
+    if (segment.activitySource() == ActivitySourceType::localPDF && segment.fields.pdfIdentifier)
+        return segment.fields.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
+    if (!segment.fields.applicationName.isEmpty())
+        return segment.fields.applicationName;
     return QStringLiteral("Unknown application");
 }
 
@@ -177,8 +168,8 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
     std::vector<Entry> entries;
     entries.reserve(segments.size());
     for (auto& segment : segments) {
-        if (segment.duration > 0.0) {
-            QString idText = uuid::toText(segment.id);
+        if (segment.fields.duration > 0.0) {
+            QString idText = uuid::toText(segment.fields.id);
             entries.push_back(Entry {std::move(segment), std::move(idText)});
         }
     }
@@ -186,13 +177,13 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
         return {};
     // Start, end, then id text: the same order on every build.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (dateBefore(a.segment.startDate, b.segment.startDate))
+        if (isEarlierNaNLast(a.segment.fields.startDate, b.segment.fields.startDate))
             return true;
-        if (dateBefore(b.segment.startDate, a.segment.startDate))
+        if (isEarlierNaNLast(b.segment.fields.startDate, a.segment.fields.startDate))
             return false;
-        if (dateBefore(a.segment.endDate, b.segment.endDate))
+        if (isEarlierNaNLast(a.segment.fields.endDate, b.segment.fields.endDate))
             return true;
-        if (dateBefore(b.segment.endDate, a.segment.endDate))
+        if (isEarlierNaNLast(b.segment.fields.endDate, a.segment.fields.endDate))
             return false;
         return a.idText < b.idText;
     });
@@ -202,7 +193,7 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
         if (isResolvedBrowserResource(entry.segment))
             continue;
         QSet<QString>& identifiers = known[knownKey(entry.segment)];
-        const QString bundle = normalizedBundleIdentifier(entry.segment.bundleIdentifier);
+        const QString bundle = normalizedBundleIdentifier(entry.segment.fields.bundleIdentifier);
         if (!bundle.isEmpty())
             identifiers.insert(bundle);
     }
@@ -213,15 +204,15 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
         GroupingKey key = groupingKey(entry.segment, known);
         if (!rows.empty()) {
             const ActivitySegmentSnapshot& last = rows.back().rawSegments.back();
-            const double gap = entry.segment.startDate.secondsSinceReferenceDate()
-                - last.endDate.secondsSinceReferenceDate();
+            const double gap = entry.segment.fields.startDate.secondsSinceReferenceDate()
+                - last.fields.endDate.secondsSinceReferenceDate();
             if (key == lastKey && gap >= 0.0 && gap <= mergeGap) {
                 rows.back().rawSegments.push_back(std::move(entry.segment));
                 continue;
             }
         }
         ReplayDisplaySegment row;
-        row.id = entry.segment.id;
+        row.id = entry.segment.fields.id;
         row.rawSegments.push_back(std::move(entry.segment));
         rows.push_back(std::move(row));
         lastKey = std::move(key);
@@ -229,7 +220,7 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
     for (auto& row : rows) {
         std::stable_sort(row.rawSegments.begin(), row.rawSegments.end(),
             [](const ActivitySegmentSnapshot& a, const ActivitySegmentSnapshot& b) {
-                return dateBefore(a.startDate, b.startDate);
+                return isEarlierNaNLast(a.fields.startDate, b.fields.startDate);
             });
         row.directSegments = row.rawSegments;
     }
@@ -240,20 +231,20 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
 
 Date ReplayDisplaySegment::startDate() const
 {
-    Date earliest = rawSegments.front().startDate;
+    Date earliest = rawSegments.front().fields.startDate;
     for (const auto& segment : rawSegments) {
-        if (segment.startDate < earliest)
-            earliest = segment.startDate;
+        if (segment.fields.startDate < earliest)
+            earliest = segment.fields.startDate;
     }
     return earliest;
 }
 
 Date ReplayDisplaySegment::endDate() const
 {
-    Date latest = rawSegments.front().endDate;
+    Date latest = rawSegments.front().fields.endDate;
     for (const auto& segment : rawSegments) {
-        if (segment.endDate > latest)
-            latest = segment.endDate;
+        if (segment.fields.endDate > latest)
+            latest = segment.fields.endDate;
     }
     return latest;
 }
@@ -262,7 +253,7 @@ double ReplayDisplaySegment::totalDuration() const
 {
     double total = 0.0;
     for (const auto& segment : rawSegments)
-        total = duration::saturatingAdd(total, segment.duration);
+        total = duration::saturatingAdd(total, segment.fields.duration);
     return total;
 }
 
@@ -278,12 +269,12 @@ const ActivitySegmentSnapshot& ReplayDisplaySegment::representativeSegment() con
 
 std::optional<ActivityClassification> ReplayDisplaySegment::dominantClassification() const
 {
-    return fromRawValue<ActivityClassification>(rawSegments.front().classificationRawValue);
+    return fromRawValue<ActivityClassification>(rawSegments.front().fields.classificationRawValue);
 }
 
 QString ReplayDisplaySegment::classificationSummary() const
 {
-    if (rawSegments.front().isInactive)
+    if (rawSegments.front().fields.isInactive)
         return QStringLiteral("Unconfirmed");
     return ReplaySegmentPresentationBuilder::classificationLabel(
         dominantClassification().value_or(ActivityClassification::unclassified));

@@ -2,19 +2,17 @@
 
 #include "app/accounting/ReceiptActivitySample.h"
 #include "app/accounting/TrackingCalculationVersion.h"
+#include "app/model/ActivitySegment.h"
 #include "app/model/BrowserEnums.h"
 #include "app/model/ConfirmedStudyInterval.h"
 #include "app/model/StudyRecordEnums.h"
+#include "app/model/StudySession.h"
 #include "common/values/Date.h"
 
 #include <QString>
 #include <QUuid>
-#include <cstdint>
 #include <optional>
 #include <vector>
-
-class ActivitySegment;
-class StudySession;
 
 // The per-class totals and score stored on a session: a cache of the
 // calculation, shown as saved only for a session whose version is unknown.
@@ -33,34 +31,28 @@ struct StoredSessionTotals
     std::optional<double> systemExcludedDurationStorage;
 
     friend bool operator==(const StoredSessionTotals&, const StoredSessionTotals&) = default;
+
+    // The totals as a session's stored values hold them.
+    static StoredSessionTotals of(const StudySessionFields& fields);
 };
 
 // A copy of one stored activity segment with its session's identifier, for
-// computations that must not touch the store (review rows, analytics).
+// computations that must not touch the store (review rows, analytics). It
+// holds the record's stored values as they are, so a field added to the
+// record is in the snapshot too.
 struct ActivitySegmentSnapshot
 {
-    QUuid id;
+    // `fields.session` stays empty: a snapshot is plain data that may be read
+    // on another thread and holds no link into the store.
+    ActivitySegmentFields fields;
     std::optional<QUuid> sessionId; // absent when the segment belongs to no session
-    Date startDate;
-    Date endDate;
-    double duration = 0.0;
-    QString applicationName;
-    QString bundleIdentifier;
-    QString classificationRawValue; // as stored, not parsed
-    bool isInactive = false;
-    ActivitySourceType activitySource = ActivitySourceType::application; // as the record reads it
-    std::optional<QString> browserBundleIdentifier;
-    std::optional<QString> hostname;
-    std::optional<QUuid> tabSessionIdentifier;
-    std::optional<QUuid> pdfIdentifier;
-    std::optional<QString> pdfDisplayLabelStorage;
-    std::optional<QString> pdfLabelSourceRawValue;
-    std::optional<QString> browserFallbackReasonRawValue;
 
     friend bool operator==(const ActivitySegmentSnapshot&, const ActivitySegmentSnapshot&) = default;
 
-    // An unrecognised raw value reads as unclassified.
+    // As the record reads its stored texts: an unrecognised classification is
+    // unclassified; an absent or unrecognised source is application.
     ActivityClassification classification() const;
+    ActivitySourceType activitySource() const;
     bool isWebsiteActivity() const;
     bool isLocalPDFActivity() const;
 
@@ -71,28 +63,25 @@ struct ActivitySegmentSnapshot
     static ActivitySegmentSnapshot fromSegment(const ActivitySegment& segment);
 };
 
-// What the accounting needs of one stored session, copied on the main thread.
+// What the accounting needs of one stored session, copied on the main thread:
+// the record's stored values as they are, with its activity as samples.
 struct SessionSnapshot
 {
-    QUuid id;
-    QString subject;
-    Date startDate;
-    std::optional<Date> endDate;
-    StudySessionStatus status = StudySessionStatus::interrupted;
-    SessionTimingMode timingMode = SessionTimingMode::timer;
-    double plannedDuration = 0.0;
-    double timerDuration = 0.0;
-    std::optional<std::int64_t> calculationVersionStorage;
-    StoredSessionTotals storedTotals;
+    StudySessionFields fields;
     // One per segment, in the order the session's segment list gives them.
     std::vector<ReceiptActivitySample> samples;
     // The session's active no-input labels, normalised.
     std::vector<ConfirmedStudyInterval> confirmedIntervals;
 
+    // As the record reads its stored texts (unrecognised status: interrupted;
+    // anything but "open_ended": a timer).
+    StudySessionStatus status() const { return storedValue::status(fields.statusRawValue); }
+    SessionTimingMode timingMode() const { return storedValue::timingMode(fields.timingModeStorage); }
     std::optional<TrackingCalculationVersion> calculationVersion() const
     {
-        return TrackingCalculationVersion::resolve(calculationVersionStorage);
+        return TrackingCalculationVersion::resolve(fields.calculationVersionStorage);
     }
+    StoredSessionTotals storedTotals() const { return StoredSessionTotals::of(fields); }
 
     // Main thread: copies a stored session, one sample per segment in the
     // order its segment list gives, and its active no-input labels.

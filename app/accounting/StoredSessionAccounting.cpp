@@ -7,46 +7,19 @@
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/accounting/ReplaySegmentPresentationBuilder.h"
 #include "app/accounting/SessionSnapshot.h"
-#include "app/accounting/UuidText.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedStudyInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "common/values/Uuid.h"
 
 namespace {
 
-StoredSessionTotals storedTotalsOf(const StudySessionFields& f)
-{
-    StoredSessionTotals totals;
-    totals.focusedDuration = f.focusedDuration;
-    totals.distractedDuration = f.distractedDuration;
-    totals.neutralDuration = f.neutralDuration;
-    totals.unclassifiedDurationStorage = f.unclassifiedDurationStorage;
-    totals.inactiveDuration = f.inactiveDuration;
-    totals.ignoredDurationStorage = f.ignoredDurationStorage;
-    totals.focusScore = f.focusScore;
-    totals.passiveStudyDurationStorage = f.passiveStudyDurationStorage;
-    totals.confirmedBreakDurationStorage = f.confirmedBreakDurationStorage;
-    totals.systemExcludedDurationStorage = f.systemExcludedDurationStorage;
-    return totals;
-}
-
-// The session's own fields and stored totals, without its children.
+// The session's stored values, without its children.
 SessionSnapshot sessionFieldsOf(const StudySession& session)
 {
-    const StudySessionFields& f = session.fields();
     SessionSnapshot snapshot;
-    snapshot.id = f.id;
-    snapshot.subject = f.subject;
-    snapshot.startDate = f.startDate;
-    snapshot.endDate = f.endDate;
-    snapshot.status = session.status();
-    snapshot.timingMode = session.timingMode();
-    snapshot.plannedDuration = f.plannedDuration;
-    snapshot.timerDuration = f.timerDuration;
-    if (f.calculationVersionStorage)
-        snapshot.calculationVersionStorage = *f.calculationVersionStorage;
-    snapshot.storedTotals = storedTotalsOf(f);
+    snapshot.fields = session.fields();
     return snapshot;
 }
 
@@ -54,7 +27,7 @@ ReceiptActivitySample sampleOfFields(const ActivitySegmentFields& f)
 {
     return ReceiptActivitySample {f.startDate, f.endDate, f.duration,
         storedValue::classification(f.classificationRawValue), f.isInactive,
-        storedValue::activitySource(f.activitySourceRawValue), accounting::upperUuidText(f.id)};
+        storedValue::activitySource(f.activitySourceRawValue), uuid::toText(f.id)};
 }
 
 // One write per field, in this order, so observers see every change; the
@@ -102,26 +75,11 @@ SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
 
 ActivitySegmentSnapshot ActivitySegmentSnapshot::fromSegment(const ActivitySegment& segment)
 {
-    const ActivitySegmentFields& f = segment.fields();
     ActivitySegmentSnapshot s;
-    s.id = f.id;
+    s.fields = segment.fields();
+    s.fields.session = {};
     if (const auto owner = segment.session())
         s.sessionId = owner->id();
-    s.startDate = f.startDate;
-    s.endDate = f.endDate;
-    s.duration = f.duration;
-    s.applicationName = f.applicationName;
-    s.bundleIdentifier = f.bundleIdentifier;
-    s.classificationRawValue = f.classificationRawValue;
-    s.isInactive = f.isInactive;
-    s.activitySource = segment.activitySource();
-    s.browserBundleIdentifier = f.browserBundleIdentifier;
-    s.hostname = f.hostname;
-    s.tabSessionIdentifier = f.tabSessionIdentifier;
-    s.pdfIdentifier = f.pdfIdentifier;
-    s.pdfDisplayLabelStorage = f.pdfDisplayLabelStorage;
-    s.pdfLabelSourceRawValue = f.pdfLabelSourceRawValue;
-    s.browserFallbackReasonRawValue = f.browserFallbackReasonRawValue;
     return s;
 }
 
@@ -135,7 +93,7 @@ ReceiptMetrics ReceiptMetrics::forSession(const StudySession& session)
 
 ReceiptMetrics ReceiptMetrics::fromStoredTotals(const StudySession& session)
 {
-    return fromStoredTotals(storedTotalsOf(session.fields()), session.timerDuration());
+    return fromStoredTotals(StoredSessionTotals::of(session.fields()), session.timerDuration());
 }
 
 namespace FocusCalculator {

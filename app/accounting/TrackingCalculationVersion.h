@@ -7,12 +7,13 @@
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
 // The accounting rules a session was recorded with. Every session keeps its
 // version so that stored figures never change when later releases change the
-// rules. Encoded as its raw number.
+// rules. Encoded as its raw number (see the JSON form below).
 class TrackingCalculationVersion
 {
 public:
@@ -64,6 +65,19 @@ public:
 private:
     Value m_value;
 };
+
+// In JSON a version is its raw number: 1, 2 or 3. Decoding anything else (a
+// number of no version, a fraction, a text, null) fails the way nlohmann's
+// get<>() reports a bad document: it throws json::exception, which the
+// surrounding format's reader catches and judges. The version has no default
+// value, so the serializer builds it rather than filling one in.
+namespace nlohmann {
+template<> struct adl_serializer<TrackingCalculationVersion>
+{
+    static void to_json(json& json, TrackingCalculationVersion version);
+    static TrackingCalculationVersion from_json(const json& json);
+};
+} // namespace nlohmann
 
 // A set of calculation versions (the versions behind one metrics record; a
 // combined record holds the union). Iterates in the order v1, v2, v3.

@@ -18,8 +18,8 @@ struct BrowserFallbackActivity
     static BrowserFallbackActivity make(
         SupportedBrowser browser, bool isPrivate, BrowserFallbackReason reason)
     {
-        return BrowserFallbackActivity {ActivitySourceType::browserFallback, browser::displayName(browser),
-            browser::bundleIdentifier(browser), isPrivate, reason};
+        return BrowserFallbackActivity {ActivitySourceType::browserFallback, bridge::displayName(browser),
+            bridge::bundleIdentifier(browser), isPrivate, reason};
     }
 
     friend bool operator==(const BrowserFallbackActivity&, const BrowserFallbackActivity&) = default;

@@ -4,6 +4,7 @@
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/LocalizedStandardOrder.h"
+#include "app/receipts/ReceiptBuilder.h"
 #include "common/values/Duration.h"
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
@@ -268,7 +269,7 @@ std::vector<DistractionAnalytics> bucketsOf(std::span<const SessionSamples> sess
             if (isNew)
                 buckets.push_back(Bucket {std::move(key.displayName), 0.0, 0, {}});
             Bucket& bucket = buckets[slot->second];
-            bucket.duration = duration::saturatingAdd(bucket.duration, piece.duration);
+            bucket.duration = ReceiptBuilder::saturatingSum(bucket.duration, piece.duration);
             const QString token = sessionText + u'|' + piece.stableIdentifier;
             if (!bucket.tokens.contains(token)) {
                 bucket.tokens.insert(token);
@@ -314,8 +315,9 @@ WeeklyAnalytics weeklyAnalytics(const AnalyticsWeek& week, std::span<const Analy
         if (auto included = includedSession(session, week, now))
             kept.push_back(std::move(*included));
     }
-    std::stable_sort(kept.begin(), kept.end(),
-        [](const auto& a, const auto& b) { return a.session->startDate < b.session->startDate; });
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return isEarlierNaNLast(a.session->startDate, b.session->startDate);
+    });
 
     WeeklyAnalytics result;
     result.week = week;

@@ -29,6 +29,8 @@ struct ActivitySegmentFields
     std::optional<QString> pdfLabelSourceRawValue;
     std::optional<QString> browserFallbackReasonRawValue;
     SessionLink session;
+
+    friend bool operator==(const ActivitySegmentFields&, const ActivitySegmentFields&) = default;
 };
 
 // One stretch of recorded activity of a session, from one change of what the

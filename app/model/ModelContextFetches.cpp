@@ -64,9 +64,9 @@ static FetchResult<T> fetchRows(ModelContextPrivate& d, RecordType type, const Q
 
 static void sortByStart(std::vector<std::shared_ptr<StudySession>>& sessions)
 {
-    std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
-        return a->startDate().secondsSinceReferenceDate() < b->startDate().secondsSinceReferenceDate();
-    });
+    // A start read back as NULL is NaN; it goes last so the order stays strict.
+    std::stable_sort(sessions.begin(), sessions.end(),
+        [](const auto& a, const auto& b) { return isEarlierNaNLast(a->startDate(), b->startDate()); });
 }
 
 FetchResult<StudySession> ModelContext::fetchSessions()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RawValueEnum.h"
+#include "common/RawText.h"
 
 #include <nlohmann/json_fwd.hpp>
 

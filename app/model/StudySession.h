@@ -40,6 +40,8 @@ struct StudySessionFields
     std::optional<double> passiveStudyDurationStorage;
     std::optional<double> confirmedBreakDurationStorage;
     std::optional<double> systemExcludedDurationStorage;
+
+    friend bool operator==(const StudySessionFields&, const StudySessionFields&) = default;
 };
 
 // One study session. Owns its activity segments, confirmed no-input labels

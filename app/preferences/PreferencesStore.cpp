@@ -420,7 +420,7 @@ bool PreferencesStore::shouldCelebrate(const SessionSnapshot& session, Date now)
         return false;
     // A value of another type is treated as an empty list and replaced.
     QStringList celebrated = m_defaults.stringListValue(keys::celebratedSessionIDs).value_or(QStringList());
-    const QString id = uuid::toText(session.id);
+    const QString id = uuid::toText(session.fields.id);
     if (celebrated.contains(id))
         return false;
     celebrated.append(id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RawValueEnum.h"
+#include "common/RawText.h"
 
 // The colour scheme the app uses: follow the system, or always light or dark.
 // Stored as its case name.

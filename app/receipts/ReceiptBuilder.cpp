@@ -80,6 +80,11 @@ QString statusWord(StudySessionStatus status)
     return QString();
 }
 
+double saturatingSum(double a, double b)
+{
+    return duration::saturatingAdd(a, b);
+}
+
 QString collapsingWhitespace(const QString& text)
 {
     return text::collapsedWhitespace(text);
@@ -101,7 +106,8 @@ std::optional<QString> normalizedGoal(const QString& goal)
     return text::graphemePrefix(collapsed, maximumGoalLength);
 }
 
-ReceiptBuildResult sessionReceipt(const SessionReceiptInput& input, const ReceiptContentOptions& options)
+Result<ReceiptContent, ReceiptBuildError> sessionReceipt(
+    const SessionReceiptInput& input, const ReceiptContentOptions& options)
 {
     if (isActive(input.status))
         return ReceiptBuildError::activeSession;
@@ -141,10 +147,10 @@ bool isFinishedSession(const StudySession& session, Date now, const StudyCalenda
 
 bool startsEarlier(const StudySession& first, const StudySession& second)
 {
-    return first.startDate() < second.startDate();
+    return isEarlierNaNLast(first.startDate(), second.startDate());
 }
 
-ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
+Result<ReceiptContent, ReceiptBuildError> dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
     const ReceiptContentOptions& options, Date now, const StudyCalendar& calendar)
 {
     std::vector<const SessionReceiptInput*> kept;
@@ -154,7 +160,7 @@ ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> i
     }
     std::stable_sort(
         kept.begin(), kept.end(), [](const SessionReceiptInput* a, const SessionReceiptInput* b) {
-            return a->startDate < b->startDate;
+            return isEarlierNaNLast(a->startDate, b->startDate);
         });
 
     if (kept.empty())
@@ -197,7 +203,8 @@ ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> i
     return content;
 }
 
-ReceiptBuildResult weeklyReceipt(const WeeklyReceiptInput& week, const ReceiptContentOptions& options)
+Result<ReceiptContent, ReceiptBuildError> weeklyReceipt(
+    const WeeklyReceiptInput& week, const ReceiptContentOptions& options)
 {
     if (week.completedSessionCount < 1)
         return ReceiptBuildError::noSessionsForWeek;

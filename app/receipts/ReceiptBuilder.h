@@ -4,40 +4,17 @@
 #include "app/receipts/ReceiptContent.h"
 #include "app/receipts/SessionReceiptInput.h"
 #include "app/receipts/WeeklyReceiptInput.h"
+#include "common/Result.h"
 
 #include <span>
-#include <variant>
 
 class StudyCalendar;
 class StudySession;
 
-// A built receipt, or the reason it cannot be built. Nothing partial is returned.
-class ReceiptBuildResult
-{
-public:
-    ReceiptBuildResult(ReceiptContent content)
-        : m_value(std::move(content))
-    { }
-    ReceiptBuildResult(ReceiptBuildError error)
-        : m_value(error)
-    { }
-
-    bool hasContent() const { return std::holds_alternative<ReceiptContent>(m_value); }
-    // Only when hasContent().
-    const ReceiptContent& content() const { return std::get<ReceiptContent>(m_value); }
-    std::optional<ReceiptBuildError> error() const
-    {
-        if (const auto* e = std::get_if<ReceiptBuildError>(&m_value))
-            return *e;
-        return std::nullopt;
-    }
-
-private:
-    std::variant<ReceiptContent, ReceiptBuildError> m_value;
-};
-
 // The builders of receipt content: pure functions of value snapshots. All
-// figures come from the tracking calculation, never from stored totals.
+// figures come from the tracking calculation, never from stored totals. Each
+// builder gives the built receipt or the reason it cannot be built; nothing
+// partial is returned.
 namespace ReceiptBuilder {
 
 // Uncovered or overrun timer time beyond this makes a receipt incomplete.
@@ -51,16 +28,18 @@ inline constexpr qsizetype maximumFileNameLength = 80;
 // A finished session's receipt; refused for an active session
 // (activeSession), an unknown calculation version (unavailableSession) or an
 // incomplete activity record (incompleteSession), checked in that order.
-ReceiptBuildResult sessionReceipt(const SessionReceiptInput& input, const ReceiptContentOptions& options);
+Result<ReceiptContent, ReceiptBuildError> sessionReceipt(
+    const SessionReceiptInput& input, const ReceiptContentOptions& options);
 
 // The receipt of the calendar day that contains `day`, from those inputs that
 // are daily candidates; refused with noSessionsForDay, unavailableSession or
 // incompleteSession, checked in that order.
-ReceiptBuildResult dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
+Result<ReceiptContent, ReceiptBuildError> dailyReceipt(Date day, std::span<const SessionReceiptInput> inputs,
     const ReceiptContentOptions& options, Date now, const StudyCalendar& calendar);
 
 // A week's receipt; refused with noSessionsForWeek, then incompleteSession.
-ReceiptBuildResult weeklyReceipt(const WeeklyReceiptInput& week, const ReceiptContentOptions& options);
+Result<ReceiptContent, ReceiptBuildError> weeklyReceipt(
+    const WeeklyReceiptInput& week, const ReceiptContentOptions& options);
 
 // Not active, started at a finite moment no more than 300 s after `now`, on
 // the same calendar day as `day`.
@@ -73,6 +52,11 @@ bool startsEarlier(const StudySession& first, const StudySession& second);
 
 // "Recording", "Paused", "Completed", "Interrupted": a status as receipts word it.
 QString statusWord(StudySessionStatus status);
+
+// The sum of two durations in seconds, each negative or non-finite term
+// counting 0 and each term and the sum capped at the maximum duration: the
+// weekly distraction analysis totals each bucket with it.
+double saturatingSum(double a, double b);
 
 // Runs of white space and line breaks become one space; the ends are trimmed.
 QString collapsingWhitespace(const QString& text);

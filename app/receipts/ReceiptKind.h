@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RawValueEnum.h"
+#include "common/RawText.h"
 
 // What a receipt summarises: one finished session, the finished sessions of
 // one calendar day, or one week of weekly analytics.

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -23,15 +25,22 @@ bool isDiacriticMark(char16_t c)
         || (c >= 0xFE20 && c <= 0xFE2F);
 }
 
-// Orders dates with a NaN after every number so that sorting stays well
-// defined for a list that validation has not yet refused.
-bool dateLess(Date a, Date b)
+// Full case folding, in which one letter may become several ("ß" folds to
+// "ss", like "SS"). Qt folds only one code unit to one, so "Straße" and
+// "STRASSE" would stay two names; ICU, which Qt itself builds on, folds fully.
+QString fullyCaseFolded(const QString& text)
 {
-    const double x = a.secondsSinceReferenceDate();
-    const double y = b.secondsSinceReferenceDate();
-    if (std::isnan(x) || std::isnan(y))
-        return !std::isnan(x) && std::isnan(y);
-    return x < y;
+    // No code unit folds to more than three.
+    const qsizetype capacity = text.size() * 3;
+    QString folded(capacity, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()),
+        static_cast<int32_t>(capacity), reinterpret_cast<const UChar*>(text.utf16()),
+        static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status) || length > capacity)
+        return text.toCaseFolded();
+    folded.truncate(length);
+    return folded;
 }
 
 } // namespace
@@ -144,7 +153,7 @@ SessionTemplateStore::Failure SessionTemplateStore::update(const SessionTemplate
     return finish(persist(list));
 }
 
-SessionTemplateResult<SessionTemplate> SessionTemplateStore::duplicate(const QUuid& id)
+Result<SessionTemplate, SessionTemplateValidationError> SessionTemplateStore::duplicate(const QUuid& id)
 {
     if (auto gate = readOnlyGate())
         return *finish(gate);
@@ -300,7 +309,7 @@ QList<SessionTemplate> SessionTemplateStore::shortcutTemplates(qsizetype limit) 
         });
     std::stable_sort(
         recentlyUsed.begin(), recentlyUsed.end(), [](const SessionTemplate& a, const SessionTemplate& b) {
-            return dateLess(*b.lastUsedDate, *a.lastUsedDate);
+            return isEarlierNaNLast(*b.lastUsedDate, *a.lastUsedDate);
         });
     std::stable_sort(
         neverUsed.begin(), neverUsed.end(), [](const SessionTemplate& a, const SessionTemplate& b) {
@@ -315,7 +324,7 @@ QList<SessionTemplate> SessionTemplateStore::shortcutTemplates(qsizetype limit) 
 
 // --- inner steps -------------------------------------------------------------
 
-SessionTemplateResult<SessionTemplate> SessionTemplateStore::validate(
+Result<SessionTemplate, SessionTemplateValidationError> SessionTemplateStore::validate(
     const SessionTemplate& candidate, const std::optional<QUuid>& excluding, bool checkDuplicates) const
 {
     SessionTemplate t = candidate;
@@ -357,7 +366,7 @@ SessionTemplateResult<SessionTemplate> SessionTemplateStore::validate(
     return t;
 }
 
-SessionTemplateResult<QList<SessionTemplate>> SessionTemplateStore::normalizeSortOrder(
+Result<QList<SessionTemplate>, SessionTemplateValidationError> SessionTemplateStore::normalizeSortOrder(
     const QList<SessionTemplate>& list) const
 {
     if (list.size() > maximumTemplateCount)
@@ -378,7 +387,7 @@ SessionTemplateResult<QList<SessionTemplate>> SessionTemplateStore::normalizeSor
     for (const SessionTemplate& entry : sorted) {
         auto validated = validate(entry, entry.id, false);
         if (!validated)
-            return *validated.error();
+            return validated.error();
         SessionTemplate t = std::move(validated.value());
         const QString folded = foldedName(t.name);
         if (names.contains(folded))
@@ -410,9 +419,9 @@ bool SessionTemplateStore::canonicalOrder(const SessionTemplate& a, const Sessio
 {
     if (a.manualSortOrder != b.manualSortOrder)
         return a.manualSortOrder < b.manualSortOrder;
-    if (dateLess(a.createdDate, b.createdDate))
+    if (isEarlierNaNLast(a.createdDate, b.createdDate))
         return true;
-    if (dateLess(b.createdDate, a.createdDate))
+    if (isEarlierNaNLast(b.createdDate, a.createdDate))
         return false;
     // The text is ASCII, so comparing its bytes is comparing its characters.
     return uuid::toText(a.id).toLatin1() < uuid::toText(b.id).toLatin1();
@@ -420,14 +429,18 @@ bool SessionTemplateStore::canonicalOrder(const SessionTemplate& a, const Sessio
 
 QString SessionTemplateStore::foldedName(const QString& name)
 {
-    const QString decomposed = text::trimmed(name).normalized(QString::NormalizationForm_D);
+    // Case first, then accents: folding can itself produce combining marks
+    // (the default folding of "İ" is "i" with a dot above), which the
+    // stripping then removes.
+    const QString caseFolded = fullyCaseFolded(QLocale().toLower(text::trimmed(name)));
+    const QString decomposed = caseFolded.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());
     for (const QChar c : decomposed) {
         if (!isDiacriticMark(c.unicode()))
             stripped.append(c);
     }
-    return QLocale().toLower(stripped.normalized(QString::NormalizationForm_C)).toCaseFolded();
+    return stripped.normalized(QString::NormalizationForm_C);
 }
 
 // --- saving and state ----------------------------------------------------------

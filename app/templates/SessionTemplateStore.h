@@ -2,6 +2,7 @@
 
 #include "app/templates/SessionTemplate.h"
 #include "app/templates/SessionTemplateValidationError.h"
+#include "common/Result.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QList>
@@ -65,7 +66,7 @@ public:
     // Replaces the stored template with the same id; its position is kept.
     Failure update(const SessionTemplate& edited);
     // Adds a copy at the end and returns it.
-    SessionTemplateResult<SessionTemplate> duplicate(const QUuid& id);
+    Result<SessionTemplate, SessionTemplateValidationError> duplicate(const QUuid& id);
     Failure deleteTemplate(const QUuid& id);
     // Records that a session was started from the template.
     Failure markUsed(const QUuid& id);
@@ -84,11 +85,11 @@ public:
     // Inner steps, exposed because they are pure.
     // Trims the texts and checks the limits; the duplicate check compares the
     // folded name with every stored template except `excluding`.
-    SessionTemplateResult<SessionTemplate> validate(
+    Result<SessionTemplate, SessionTemplateValidationError> validate(
         const SessionTemplate& candidate, const std::optional<QUuid>& excluding, bool checkDuplicates) const;
     // Sorts by stored order, validates every entry, refuses duplicate ids and
     // names, and renumbers from 0.
-    SessionTemplateResult<QList<SessionTemplate>> normalizeSortOrder(
+    Result<QList<SessionTemplate>, SessionTemplateValidationError> normalizeSortOrder(
         const QList<SessionTemplate>& list) const;
     // A copy name that no stored template has yet.
     QString duplicateName(const QString& sourceName) const;
@@ -96,8 +97,9 @@ public:
     // Stored order: manual order, then creation date, then the id's
     // upper-case text.
     static bool canonicalOrder(const SessionTemplate& a, const SessionTemplate& b);
-    // The form in which names are compared: trimmed, case and diacritics
-    // folded in the current locale.
+    // The form in which names are compared: trimmed, lower-cased in the
+    // current locale, fully case folded (so "Straße" and "STRASSE" are one
+    // name) and without diacritics.
     static QString foldedName(const QString& name);
 
 signals:

@@ -3,8 +3,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <variant>
 
 // The one error of the template store's operations, with the sentence the
 // screens show.
@@ -59,32 +57,3 @@ QString invalidData();
 QString newerFormat(std::int64_t formatVersion);
 QString damagedFileIsolated();
 } // namespace SessionTemplateLoadMessages
-
-// Either a value or the error that prevented it.
-template<typename T> class SessionTemplateResult
-{
-public:
-    SessionTemplateResult(T value)
-        : m_state(std::move(value))
-    { }
-    SessionTemplateResult(SessionTemplateValidationError error)
-        : m_state(std::move(error))
-    { }
-    SessionTemplateResult(SessionTemplateValidationError::Kind kind)
-        : m_state(SessionTemplateValidationError(kind))
-    { }
-
-    bool ok() const { return std::holds_alternative<T>(m_state); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return std::get<T>(m_state); }
-    T& value() { return std::get<T>(m_state); }
-    std::optional<SessionTemplateValidationError> error() const
-    {
-        if (ok())
-            return std::nullopt;
-        return std::get<SessionTemplateValidationError>(m_state);
-    }
-
-private:
-    std::variant<T, SessionTemplateValidationError> m_state;
-};

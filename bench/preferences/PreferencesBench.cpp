@@ -24,22 +24,22 @@ constexpr double day = 86400.0;
 SessionSnapshot session(double start, int segments)
 {
     SessionSnapshot s;
-    s.id = QUuid::createUuid();
-    s.subject = QStringLiteral("Subject %1").arg(segments % 7);
-    s.startDate = Date(start);
-    s.timerDuration = 60.0 * segments;
-    s.plannedDuration = s.timerDuration;
-    s.endDate = Date(start + s.timerDuration);
-    s.status = StudySessionStatus::completed;
-    s.calculationVersionStorage = 3;
+    s.fields.id = QUuid::createUuid();
+    s.fields.subject = QStringLiteral("Subject %1").arg(segments % 7);
+    s.fields.startDate = Date(start);
+    s.fields.timerDuration = 60.0 * segments;
+    s.fields.plannedDuration = s.fields.timerDuration;
+    s.fields.endDate = Date(start + s.fields.timerDuration);
+    s.fields.statusRawValue = toRawValue(StudySessionStatus::completed);
+    s.fields.calculationVersionStorage = 3;
     for (int i = 0; i < segments; ++i) {
         s.samples.push_back(ReceiptActivitySample {Date(start + 60.0 * i), Date(start + 60.0 * (i + 1)), 60.0,
             i % 3 == 2 ? ActivityClassification::distracting : ActivityClassification::focused, false,
             ActivitySourceType::application, QString::number(i)});
     }
-    s.storedTotals.focusedDuration = 40.0 * segments;
-    s.storedTotals.distractedDuration = 20.0 * segments;
-    s.storedTotals.focusScore = 66.7;
+    s.fields.focusedDuration = 40.0 * segments;
+    s.fields.distractedDuration = 20.0 * segments;
+    s.fields.focusScore = 66.7;
     return s;
 }
 
@@ -87,12 +87,12 @@ void BM_DailyReceipt(benchmark::State& state)
     for (int i = 0; i < 10; ++i) {
         const auto s = session(7200.0 * i, 100);
         SessionReceiptInput in;
-        in.id = s.id;
-        in.subject = s.subject;
-        in.startDate = s.startDate;
-        in.endDate = s.endDate;
-        in.status = s.status;
-        in.timerDuration = s.timerDuration;
+        in.id = s.fields.id;
+        in.subject = s.fields.subject;
+        in.startDate = s.fields.startDate;
+        in.endDate = s.fields.endDate;
+        in.status = s.status();
+        in.timerDuration = s.fields.timerDuration;
         in.samples = s.samples;
         in.calculationVersion = TrackingCalculationVersion::v3;
         inputs.push_back(in);

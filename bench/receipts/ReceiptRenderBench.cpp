@@ -3,7 +3,6 @@
 #include "app/receipts/view/ReceiptRenderer.h"
 #include "tests/support/ReceiptFixtures.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,18 +60,3 @@ void BM_DailyReceiptPng2x(benchmark::State& state)
 BENCHMARK(BM_DailyReceiptPng2x)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Its own main: drawing text needs a QGuiApplication, where the shared
-// benchmark main makes a QCoreApplication.
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

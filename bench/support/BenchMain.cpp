@@ -1,14 +1,10 @@
-// The one main() of every benchmark program (linked through qm_bench_support).
+// The main() of every benchmark program (linked through qm_bench_support).
+#include "bench/support/BenchSupport.h"
+
 #include <QCoreApplication>
-#include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::runBenchmarks(argc, argv);
 }

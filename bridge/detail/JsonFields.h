@@ -146,7 +146,7 @@ public:
             return std::nullopt;
         }
         const std::string& s = v->get_ref<const std::string&>();
-        const std::optional<E> value = fromRawText<E>(std::string_view(s));
+        const std::optional<E> value = fromRawValue<E>(std::string_view(s));
         if (!value)
             fail(QString::fromLatin1(key),
                 QStringLiteral("The key \"%1\" has an unknown value.").arg(QLatin1StringView(key)));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/BridgeError.h"
-#include "bridge/BridgeResult.h"
+#include "common/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -30,46 +30,46 @@ enum class BrowserPDFLabelSource { filename, manual };
 // The extension's access to local files, as the extension reports it.
 enum class BrowserLocalFilePermission { enabled, permissionRequired, unsupported };
 
-template<> struct RawTextTraits<ActivitySourceType>
+} // namespace bridge
+
+template<> struct RawValueTraits<bridge::ActivitySourceType>
 {
-    using E = ActivitySourceType;
+    using E = bridge::ActivitySourceType;
     static constexpr std::array cases {
         E::application, E::browserFallback, E::website, E::localPDF, E::system};
-    static constexpr std::array<std::string_view, 5> rawTexts {
+    static constexpr std::array<std::string_view, 5> rawValues {
         "application", "browserFallback", "website", "localPDF", "system"};
 };
 
-template<> struct RawTextTraits<BrowserActivityEventType>
+template<> struct RawValueTraits<bridge::BrowserActivityEventType>
 {
-    using E = BrowserActivityEventType;
+    using E = bridge::BrowserActivityEventType;
     static constexpr std::array cases {E::browserBecameActive, E::tabActivated, E::tabNavigated,
         E::browserWindowFocused, E::browserWindowBlurred, E::tabClosed, E::extensionDisconnected,
         E::heartbeat};
-    static constexpr std::array<std::string_view, 8> rawTexts {"browserBecameActive", "tabActivated",
+    static constexpr std::array<std::string_view, 8> rawValues {"browserBecameActive", "tabActivated",
         "tabNavigated", "browserWindowFocused", "browserWindowBlurred", "tabClosed", "extensionDisconnected",
         "heartbeat"};
 };
 
-template<> struct RawTextTraits<BrowserActivityResourceType>
+template<> struct RawValueTraits<bridge::BrowserActivityResourceType>
 {
-    using E = BrowserActivityResourceType;
+    using E = bridge::BrowserActivityResourceType;
     static constexpr std::array cases {E::website, E::localPDF};
-    static constexpr std::array<std::string_view, 2> rawTexts {"website", "localPDF"};
+    static constexpr std::array<std::string_view, 2> rawValues {"website", "localPDF"};
 };
 
-template<> struct RawTextTraits<BrowserPDFLabelSource>
+template<> struct RawValueTraits<bridge::BrowserPDFLabelSource>
 {
-    using E = BrowserPDFLabelSource;
+    using E = bridge::BrowserPDFLabelSource;
     static constexpr std::array cases {E::filename, E::manual};
-    static constexpr std::array<std::string_view, 2> rawTexts {"filename", "manual"};
+    static constexpr std::array<std::string_view, 2> rawValues {"filename", "manual"};
 };
 
-template<> struct RawTextTraits<BrowserLocalFilePermission>
+template<> struct RawValueTraits<bridge::BrowserLocalFilePermission>
 {
-    using E = BrowserLocalFilePermission;
+    using E = bridge::BrowserLocalFilePermission;
     static constexpr std::array cases {E::enabled, E::permissionRequired, E::unsupported};
-    static constexpr std::array<std::string_view, 3> rawTexts {
+    static constexpr std::array<std::string_view, 3> rawValues {
         "enabled", "permissionRequired", "unsupported"};
 };
-
-} // namespace bridge

@@ -1,7 +1,8 @@
 #include "common/files/SafeFile.h"
 
+#include "common/values/Uuid.h"
+
 #include <QFile>
-#include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -161,8 +162,7 @@ AtomicWriteResult writeAtomically(const QString& folder, const QString& finalNam
                                                       : options.temporaryPrefix;
     if (!prefix.startsWith(QLatin1Char('.')))
         prefix.prepend(QLatin1Char('.'));
-    const QString temporaryName
-        = prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + options.temporarySuffix;
+    const QString temporaryName = prefix + uuid::createText() + options.temporarySuffix;
     if (!isPlainName(finalName) || !isPlainName(temporaryName))
         return failure(WriteStep::name, EINVAL);
 

@@ -52,3 +52,18 @@ public:
 private:
     double m_seconds = 0.0;
 };
+
+// The order in which lists of moments are sorted: earlier first, and a
+// moment that is not a number after every one that is. Comparing the seconds
+// alone is no strict order once a NaN is among them (it compares neither
+// before nor after anything), and sorting by such an order is undefined.
+constexpr bool isEarlierNaNLast(Date a, Date b)
+{
+    const double x = a.secondsSinceReferenceDate();
+    const double y = b.secondsSinceReferenceDate();
+    const bool xIsNaN = x != x;
+    const bool yIsNaN = y != y;
+    if (xIsNaN || yIsNaN)
+        return !xIsNaN && yIsNaN;
+    return x < y;
+}

@@ -2,14 +2,44 @@
 
 namespace uuid {
 
+namespace {
+
+void writeHex(QChar*& out, unsigned value, int digitCount, const char* digits)
+{
+    for (int shift = (digitCount - 1) * 4; shift >= 0; shift -= 4)
+        *out++ = QLatin1Char(digits[(value >> shift) & 0x0F]);
+}
+
+// Written directly rather than through QUuid::toString and a case change: the
+// accounting turns every segment's identifier into text on each tick.
+QString text36(const QUuid& id, const char* digits)
+{
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    writeHex(out, id.data1, 8, digits);
+    *out++ = QLatin1Char('-');
+    writeHex(out, id.data2, 4, digits);
+    *out++ = QLatin1Char('-');
+    writeHex(out, id.data3, 4, digits);
+    *out++ = QLatin1Char('-');
+    writeHex(out, id.data4[0], 2, digits);
+    writeHex(out, id.data4[1], 2, digits);
+    *out++ = QLatin1Char('-');
+    for (int i = 2; i < 8; ++i)
+        writeHex(out, id.data4[i], 2, digits);
+    return text;
+}
+
+} // namespace
+
 QString toText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return text36(id, "0123456789ABCDEF");
 }
 
 QString toLowerText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toLower();
+    return text36(id, "0123456789abcdef");
 }
 
 QUuid create()

@@ -15,31 +15,31 @@ ActivitySegmentSnapshot app(double start, double end, const QString& name = QStr
     const QString& bundle = QStringLiteral("com.apple.Notes"))
 {
     ActivitySegmentSnapshot s;
-    s.id = QUuid::createUuid();
+    s.fields.id = QUuid::createUuid();
     s.sessionId = sessionId;
-    s.startDate = Date(start);
-    s.endDate = Date(end);
-    s.duration = end - start;
-    s.applicationName = name;
-    s.bundleIdentifier = bundle;
-    s.classificationRawValue = QStringLiteral("focused");
+    s.fields.startDate = Date(start);
+    s.fields.endDate = Date(end);
+    s.fields.duration = end - start;
+    s.fields.applicationName = name;
+    s.fields.bundleIdentifier = bundle;
+    s.fields.classificationRawValue = QStringLiteral("focused");
     return s;
 }
 
 ActivitySegmentSnapshot site(double start, double end, const QString& host)
 {
     auto s = app(start, end, QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"));
-    s.activitySource = Src::website;
-    s.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
-    s.hostname = host;
+    s.fields.activitySourceRawValue = toRawValue(Src::website);
+    s.fields.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
+    s.fields.hostname = host;
     return s;
 }
 
 ActivitySegmentSnapshot pdf(double start, double end, std::optional<QString> label)
 {
     auto s = app(start, end, QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"));
-    s.activitySource = Src::localPDF;
-    s.pdfDisplayLabelStorage = std::move(label);
+    s.fields.activitySourceRawValue = toRawValue(Src::localPDF);
+    s.fields.pdfDisplayLabelStorage = std::move(label);
     return s;
 }
 
@@ -85,19 +85,26 @@ TEST(ReplaySegmentsTest, GroupingKeySeparatesNeighbours)
         {"identical", [](ActivitySegmentSnapshot&) {}, true},
         {"fallback reason",
             [](ActivitySegmentSnapshot& s) {
-                s.browserFallbackReasonRawValue = QStringLiteral("staleEvent");
+                s.fields.browserFallbackReasonRawValue = QStringLiteral("staleEvent");
             },
             false},
-        {"inactive flag", [](ActivitySegmentSnapshot& s) { s.isInactive = true; }, false},
-        {"source", [](ActivitySegmentSnapshot& s) { s.activitySource = Src::browserFallback; }, false},
+        {"inactive flag", [](ActivitySegmentSnapshot& s) { s.fields.isInactive = true; }, false},
+        {"source",
+            [](ActivitySegmentSnapshot& s) {
+                s.fields.activitySourceRawValue = toRawValue(Src::browserFallback);
+            },
+            false},
         {"classification text",
-            [](ActivitySegmentSnapshot& s) { s.classificationRawValue = QStringLiteral("Focused"); }, false},
+            [](ActivitySegmentSnapshot& s) { s.fields.classificationRawValue = QStringLiteral("Focused"); },
+            false},
         {"session", [](ActivitySegmentSnapshot& s) { s.sessionId.reset(); }, false},
         {"bundle identifier case and blanks",
-            [](ActivitySegmentSnapshot& s) { s.bundleIdentifier = QStringLiteral(" COM.apple.notes "); },
+            [](ActivitySegmentSnapshot& s) {
+                s.fields.bundleIdentifier = QStringLiteral(" COM.apple.notes ");
+            },
             true},
         {"another application",
-            [](ActivitySegmentSnapshot& s) { s.bundleIdentifier = QStringLiteral("com.x"); }, false},
+            [](ActivitySegmentSnapshot& s) { s.fields.bundleIdentifier = QStringLiteral("com.x"); }, false},
     };
     for (const auto& c : cases) {
         auto second = app(10, 20);
@@ -135,9 +142,9 @@ TEST(ReplaySegmentsTest, WebsiteAndPdfIdentities)
     // identifier; a present but blank one does not, and the browser is then
     // known by its name.
     auto absentBrowser = site(10, 20, QStringLiteral("example.org"));
-    absentBrowser.browserBundleIdentifier.reset();
+    absentBrowser.fields.browserBundleIdentifier.reset();
     auto blankBrowser = site(20, 30, QStringLiteral("example.org"));
-    blankBrowser.browserBundleIdentifier = QStringLiteral(" ");
+    blankBrowser.fields.browserBundleIdentifier = QStringLiteral(" ");
     EXPECT_EQ(rowSizes(RB::build({site(0, 10, QStringLiteral("example.org")), absentBrowser, blankBrowser})),
         (std::vector<std::size_t> {2, 1}));
 
@@ -151,7 +158,7 @@ TEST(ReplaySegmentsTest, WebsiteAndPdfIdentities)
     // With the same identifier they merge whatever their labels.
     auto first = pdf(0, 10, QStringLiteral("a"));
     auto second = pdf(10, 20, QStringLiteral("b"));
-    first.pdfIdentifier = second.pdfIdentifier = QUuid::createUuid();
+    first.fields.pdfIdentifier = second.fields.pdfIdentifier = QUuid::createUuid();
     const auto same = RB::build({first, second});
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(same[0].displayTitle(), QStringLiteral("a"));
@@ -163,12 +170,12 @@ TEST(ReplaySegmentsTest, OrderDurationsAndRowValues)
     auto early = app(0, 10);
     auto zero = app(30, 30);
     auto negative = app(40, 50);
-    negative.duration = -3;
+    negative.fields.duration = -3;
     const auto rows = RB::build({late, zero, early, negative});
     ASSERT_EQ(rows.size(), 1u);
     const auto& row = rows[0];
-    EXPECT_EQ(row.id, early.id);
-    EXPECT_EQ(row.rawSegments.front().id, early.id);
+    EXPECT_EQ(row.id, early.fields.id);
+    EXPECT_EQ(row.rawSegments.front().fields.id, early.fields.id);
     EXPECT_EQ(row.directSegments, row.rawSegments);
     EXPECT_TRUE(row.children.empty());
     EXPECT_EQ(row.startDate(), Date(0));
@@ -181,36 +188,36 @@ TEST(ReplaySegmentsTest, OrderDurationsAndRowValues)
     // Equal start and end: ordered by id text, so every build agrees.
     auto a = app(0, 10, QStringLiteral("A"), QStringLiteral("a"));
     auto b = app(0, 10, QStringLiteral("B"), QStringLiteral("b"));
-    a.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000a}"));
-    b.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000b}"));
-    EXPECT_EQ(RB::build({b, a}).front().id, a.id);
-    EXPECT_EQ(RB::build({a, b}).front().id, a.id);
+    a.fields.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000a}"));
+    b.fields.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000b}"));
+    EXPECT_EQ(RB::build({b, a}).front().id, a.fields.id);
+    EXPECT_EQ(RB::build({a, b}).front().id, a.fields.id);
 }
 
 TEST(ReplaySegmentsTest, SummaryAndTitleTexts)
 {
     auto inactive = app(0, 10);
-    inactive.isInactive = true;
+    inactive.fields.isInactive = true;
     EXPECT_EQ(RB::build({inactive}).front().classificationSummary(), QStringLiteral("Unconfirmed"));
 
     auto unknown = app(0, 10);
-    unknown.classificationRawValue = QStringLiteral("sleepy");
+    unknown.fields.classificationRawValue = QStringLiteral("sleepy");
     const auto row = RB::build({unknown}).front();
     EXPECT_EQ(row.classificationSummary(), QStringLiteral("Unclassified"));
     EXPECT_FALSE(row.dominantClassification().has_value());
 
     auto distracting = app(0, 10);
-    distracting.classificationRawValue = QStringLiteral("distracting");
+    distracting.fields.classificationRawValue = QStringLiteral("distracting");
     EXPECT_EQ(RB::build({distracting}).front().classificationSummary(), QStringLiteral("Distracted"));
 
     EXPECT_EQ(RB::sourceLabel(app(0, 1, QString(), QString())), QStringLiteral("Unknown application"));
     auto identified = pdf(0, 1, std::nullopt);
-    identified.pdfIdentifier = QUuid::createUuid();
+    identified.fields.pdfIdentifier = QUuid::createUuid();
     EXPECT_EQ(RB::sourceLabel(identified), QStringLiteral("Local PDF"));
-    identified.pdfDisplayLabelStorage = QString();
+    identified.fields.pdfDisplayLabelStorage = QString();
     EXPECT_EQ(RB::sourceLabel(identified), QString()); // an empty label is still the label
     // A website source without a host name is titled by its application.
     auto hostless = site(0, 1, QString());
-    hostless.hostname.reset();
+    hostless.fields.hostname.reset();
     EXPECT_EQ(RB::sourceLabel(hostless), QStringLiteral("Google Chrome"));
 }

@@ -3,7 +3,6 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/accounting/SessionSnapshot.h"
-#include "app/accounting/UuidText.h"
 #include "common/values/Uuid.h"
 #include "tests/accounting/AccountingTestSupport.h"
 
@@ -22,15 +21,15 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 SessionSnapshot goodSession()
 {
     SessionSnapshot s;
-    s.id = QUuid::createUuid();
-    s.subject = QStringLiteral("Linear algebra");
-    s.startDate = Date(1000);
-    s.endDate = Date(2000);
-    s.status = StudySessionStatus::completed;
-    s.timingMode = SessionTimingMode::timer;
-    s.plannedDuration = 1000;
-    s.timerDuration = 1000;
-    s.calculationVersionStorage = 3;
+    s.fields.id = QUuid::createUuid();
+    s.fields.subject = QStringLiteral("Linear algebra");
+    s.fields.startDate = Date(1000);
+    s.fields.endDate = Date(2000);
+    s.fields.statusRawValue = toRawValue(StudySessionStatus::completed);
+    s.fields.timingModeStorage = toRawValue(SessionTimingMode::timer);
+    s.fields.plannedDuration = 1000;
+    s.fields.timerDuration = 1000;
+    s.fields.calculationVersionStorage = 3;
     s.samples = samples({{1000, 1800}, {1800, 2000, AC::distracting, Src::website, idB()}});
     return s;
 }
@@ -42,10 +41,10 @@ TEST(SessionAccountingTest, ResolvedVersionDecidesTheRules)
     // Overlapping samples: v1 trims by start, v2 lets the later one show through.
     auto s = goodSession();
     s.samples = samples({{1000, 2000}, {1500, 1600, AC::distracting, Src::application, idB()}});
-    s.calculationVersionStorage.reset();
+    s.fields.calculationVersionStorage.reset();
     EXPECT_EQ(ReceiptMetrics::forSession(s).calculationVersions, TrackingCalculationVersionSet {V::v1});
     EXPECT_EQ(ReceiptMetrics::forSession(s).distractedDuration, 0);
-    s.calculationVersionStorage = 2;
+    s.fields.calculationVersionStorage = 2;
     EXPECT_EQ(ReceiptMetrics::forSession(s).distractedDuration, 100);
     EXPECT_EQ(FocusCalculator::accounting(s, 1.25).calculationVersion, V(V::v2));
 }
@@ -53,11 +52,11 @@ TEST(SessionAccountingTest, ResolvedVersionDecidesTheRules)
 TEST(SessionAccountingTest, UnknownVersionKeepsStoredTotals)
 {
     auto s = goodSession();
-    s.calculationVersionStorage = 7;
-    s.timerDuration = 150;
-    s.storedTotals.focusedDuration = 100;
-    s.storedTotals.distractedDuration = 20;
-    s.storedTotals.focusScore = 83.3;
+    s.fields.calculationVersionStorage = 7;
+    s.fields.timerDuration = 150;
+    s.fields.focusedDuration = 100;
+    s.fields.distractedDuration = 20;
+    s.fields.focusScore = 83.3;
     const auto m = ReceiptMetrics::forSession(s);
     EXPECT_EQ(m.focusedDuration, 100);
     EXPECT_EQ(m.recordedDuration, 120);
@@ -92,14 +91,14 @@ TEST(SessionAccountingTest, ValidTimingWithItsTolerance)
     for (const auto& c : cases) {
         auto s = goodSession();
         s.samples = samples({{1000, c.coveredUntil}});
-        s.timerDuration = c.timer;
+        s.fields.timerDuration = c.timer;
         const auto a = FocusCalculator::accounting(s, c.tolerance);
         EXPECT_EQ(a.hasValidTiming(), c.valid) << c.what;
     }
     // Overrun counts against the tolerance too (v1 is not cut).
     auto s = goodSession();
-    s.calculationVersionStorage = 1;
-    s.endDate.reset();
+    s.fields.calculationVersionStorage = 1;
+    s.fields.endDate.reset();
     s.samples = samples({{1000, 2001.3}});
     EXPECT_FALSE(FocusCalculator::accounting(s, 1.25).hasValidTiming());
     EXPECT_EQ(FocusCalculator::accounting(s, -1).timingTolerance, 0);
@@ -109,7 +108,7 @@ TEST(SessionAccountingTest, RecalculatedTotalsFillEveryOptionalTotal)
 {
     auto s = goodSession();
     s.samples = samples({{1000, 1000.6}, {1000.6, 1000.9, AC::distracting}});
-    s.storedTotals.focusScore = 55; // stale
+    s.fields.focusScore = 55; // stale
     const auto totals = FocusCalculator::recalculatedTotals(s);
     ASSERT_TRUE(totals.has_value());
     EXPECT_NEAR(totals->focusedDuration, 0.6, 1e-9);
@@ -124,11 +123,11 @@ TEST(SessionAccountingTest, RecalculatedTotalsFillEveryOptionalTotal)
 TEST(SessionAccountingTest, SegmentSnapshotReadsLikeTheRecord)
 {
     ActivitySegmentSnapshot segment;
-    segment.id = QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}"));
-    segment.startDate = Date(10);
-    segment.endDate = Date(20);
-    segment.duration = 10;
-    segment.classificationRawValue = QStringLiteral("Focused"); // not a raw value
+    segment.fields.id = QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}"));
+    segment.fields.startDate = Date(10);
+    segment.fields.endDate = Date(20);
+    segment.fields.duration = 10;
+    segment.fields.classificationRawValue = QStringLiteral("Focused"); // not a raw value
     const auto sample = segment.sample();
     EXPECT_EQ(sample.classification, AC::unclassified);
     EXPECT_EQ(sample.stableIdentifier, QStringLiteral("0F0E0D0C-0B0A-4908-8706-050403020100"));
@@ -146,64 +145,72 @@ TEST(AnalyticsEligibilityTest, Rule)
     };
     const Case cases[] = {
         {"a good session", [](SessionSnapshot&) {}, true},
-        {"interrupted", [](SessionSnapshot& s) { s.status = StudySessionStatus::interrupted; }, false},
-        {"running", [](SessionSnapshot& s) { s.status = StudySessionStatus::running; }, false},
-        {"paused", [](SessionSnapshot& s) { s.status = StudySessionStatus::paused; }, false},
+        {"interrupted",
+            [](SessionSnapshot& s) { s.fields.statusRawValue = toRawValue(StudySessionStatus::interrupted); },
+            false},
+        {"running",
+            [](SessionSnapshot& s) { s.fields.statusRawValue = toRawValue(StudySessionStatus::running); },
+            false},
+        {"paused",
+            [](SessionSnapshot& s) { s.fields.statusRawValue = toRawValue(StudySessionStatus::paused); },
+            false},
         {"start 299 s after now",
             [](SessionSnapshot& s) {
-                s.startDate = Date(2299);
-                s.endDate = Date(3299);
+                s.fields.startDate = Date(2299);
+                s.fields.endDate = Date(3299);
                 s.samples = samples({{2299, 3299}});
             },
             true},
         {"start exactly 300 s after now",
             [](SessionSnapshot& s) {
-                s.startDate = Date(2300);
-                s.endDate = Date(3300);
+                s.fields.startDate = Date(2300);
+                s.fields.endDate = Date(3300);
                 s.samples = samples({{2300, 3300}});
             },
             true},
         {"start 301 s after now",
             [](SessionSnapshot& s) {
-                s.startDate = Date(2301);
-                s.endDate = Date(3301);
+                s.fields.startDate = Date(2301);
+                s.fields.endDate = Date(3301);
                 s.samples = samples({{2301, 3301}});
             },
             false},
-        {"start not finite", [](SessionSnapshot& s) { s.startDate = Date(notANumber); }, false},
+        {"start not finite", [](SessionSnapshot& s) { s.fields.startDate = Date(notANumber); }, false},
         {"open-ended whatever its planned duration",
             [](SessionSnapshot& s) {
-                s.timingMode = SessionTimingMode::openEnded;
-                s.plannedDuration = notANumber;
+                s.fields.timingModeStorage = toRawValue(SessionTimingMode::openEnded);
+                s.fields.plannedDuration = notANumber;
             },
             true},
-        {"timer with planned 0", [](SessionSnapshot& s) { s.plannedDuration = 0; }, false},
-        {"timer with negative planned", [](SessionSnapshot& s) { s.plannedDuration = -60; }, false},
+        {"timer with planned 0", [](SessionSnapshot& s) { s.fields.plannedDuration = 0; }, false},
+        {"timer with negative planned", [](SessionSnapshot& s) { s.fields.plannedDuration = -60; }, false},
         {"timer with infinite planned",
-            [](SessionSnapshot& s) { s.plannedDuration = std::numeric_limits<double>::infinity(); }, false},
-        {"timer duration 0", [](SessionSnapshot& s) { s.timerDuration = 0; }, false},
-        {"timer duration not finite", [](SessionSnapshot& s) { s.timerDuration = notANumber; }, false},
+            [](SessionSnapshot& s) { s.fields.plannedDuration = std::numeric_limits<double>::infinity(); },
+            false},
+        {"timer duration 0", [](SessionSnapshot& s) { s.fields.timerDuration = 0; }, false},
+        {"timer duration not finite", [](SessionSnapshot& s) { s.fields.timerDuration = notANumber; }, false},
         {"end not finite",
-            [](SessionSnapshot& s) { s.endDate = Date(std::numeric_limits<double>::infinity()); }, false},
-        {"no end", [](SessionSnapshot& s) { s.endDate.reset(); }, false},
-        {"end before start", [](SessionSnapshot& s) { s.endDate = Date(999); }, false},
+            [](SessionSnapshot& s) { s.fields.endDate = Date(std::numeric_limits<double>::infinity()); },
+            false},
+        {"no end", [](SessionSnapshot& s) { s.fields.endDate.reset(); }, false},
+        {"end before start", [](SessionSnapshot& s) { s.fields.endDate = Date(999); }, false},
         {"end equal to start passes that step",
             [](SessionSnapshot& s) {
-                s.endDate = s.startDate; // clips nothing
+                s.fields.endDate = s.fields.startDate; // clips nothing
             },
             true},
-        {"uncovered 1.25 s", [](SessionSnapshot& s) { s.timerDuration = 1001.25; }, true},
-        {"uncovered 1.26 s", [](SessionSnapshot& s) { s.timerDuration = 1001.26; }, false},
+        {"uncovered 1.25 s", [](SessionSnapshot& s) { s.fields.timerDuration = 1001.25; }, true},
+        {"uncovered 1.26 s", [](SessionSnapshot& s) { s.fields.timerDuration = 1001.26; }, false},
         {"overrun 1.25 s (v1)",
             [](SessionSnapshot& s) {
-                s.calculationVersionStorage = 1;
-                s.timerDuration = 998.75;
+                s.fields.calculationVersionStorage = 1;
+                s.fields.timerDuration = 998.75;
             },
             true},
         {"overrun 1.26 s (v1)",
             [](SessionSnapshot& s) {
-                s.calculationVersionStorage = 1;
-                s.timerDuration = 998.74;
+                s.fields.calculationVersionStorage = 1;
+                s.fields.timerDuration = 998.74;
             },
             false},
         {"only passive study counts",
@@ -219,22 +226,22 @@ TEST(AnalyticsEligibilityTest, Rule)
             false},
         {"unknown version uses the stored totals",
             [](SessionSnapshot& s) {
-                s.calculationVersionStorage = 9;
+                s.fields.calculationVersionStorage = 9;
                 s.samples.clear();
-                s.storedTotals.focusedDuration = 1000;
+                s.fields.focusedDuration = 1000;
             },
             true},
         {"subject: vantorelle setup",
-            [](SessionSnapshot& s) { s.subject = QStringLiteral(" Vantorelle SETUP\n"); }, false},
+            [](SessionSnapshot& s) { s.fields.subject = QStringLiteral(" Vantorelle SETUP\n"); }, false},
         {"subject: vantorelle setup 2",
-            [](SessionSnapshot& s) { s.subject = QStringLiteral("vantorelle setup 2"); }, false},
+            [](SessionSnapshot& s) { s.fields.subject = QStringLiteral("vantorelle setup 2"); }, false},
         {"subject: browser setup diagnostic",
-            [](SessionSnapshot& s) { s.subject = QStringLiteral("Browser Setup Diagnostic"); }, false},
+            [](SessionSnapshot& s) { s.fields.subject = QStringLiteral("Browser Setup Diagnostic"); }, false},
         {"subject: vantorelle setups",
-            [](SessionSnapshot& s) { s.subject = QStringLiteral("vantorelle setups"); }, true},
-        {"subject: setup", [](SessionSnapshot& s) { s.subject = QStringLiteral("setup"); }, true},
+            [](SessionSnapshot& s) { s.fields.subject = QStringLiteral("vantorelle setups"); }, true},
+        {"subject: setup", [](SessionSnapshot& s) { s.fields.subject = QStringLiteral("setup"); }, true},
         {"subject: vantorelle setup not at the start",
-            [](SessionSnapshot& s) { s.subject = QStringLiteral("my vantorelle setup"); }, true},
+            [](SessionSnapshot& s) { s.fields.subject = QStringLiteral("my vantorelle setup"); }, true},
     };
     for (const auto& c : cases) {
         auto s = goodSession();
@@ -247,23 +254,23 @@ TEST(AnalyticsEligibilityTest, Rule)
 TEST(AnalyticsInputTest, SnapshotsCopyWhatTheWeekNeeds)
 {
     auto s = goodSession();
-    s.calculationVersionStorage = 7;
-    s.storedTotals.passiveStudyDurationStorage = 30;
-    s.timingMode = SessionTimingMode::timer;
-    s.plannedDuration = 0;
+    s.fields.calculationVersionStorage = 7;
+    s.fields.passiveStudyDurationStorage = 30;
+    s.fields.timingModeStorage = toRawValue(SessionTimingMode::timer);
+    s.fields.plannedDuration = 0;
 
     ActivitySegmentSnapshot website;
-    website.id = QUuid::createUuid();
-    website.activitySource = Src::website;
-    website.bundleIdentifier = QStringLiteral("com.google.Chrome");
+    website.fields.id = QUuid::createUuid();
+    website.fields.activitySourceRawValue = toRawValue(Src::website);
+    website.fields.bundleIdentifier = QStringLiteral("com.google.Chrome");
     ActivitySegmentSnapshot hostless = website;
-    website.hostname = QStringLiteral("Example.org");
+    website.fields.hostname = QStringLiteral("Example.org");
     ActivitySegmentSnapshot application;
-    application.id = QUuid::createUuid();
-    application.bundleIdentifier = QStringLiteral("com.apple.Notes");
+    application.fields.id = QUuid::createUuid();
+    application.fields.bundleIdentifier = QStringLiteral("com.apple.Notes");
     ActivitySegmentSnapshot unnamed;
-    unnamed.id = QUuid::createUuid();
-    unnamed.classificationRawValue = QStringLiteral("focused");
+    unnamed.fields.id = QUuid::createUuid();
+    unnamed.fields.classificationRawValue = QStringLiteral("focused");
 
     const auto input = AnalyticsSessionInput::fromSnapshot(s, {website, hostless, application, unnamed});
     EXPECT_FALSE(input.calculationVersion.has_value());
@@ -274,23 +281,12 @@ TEST(AnalyticsInputTest, SnapshotsCopyWhatTheWeekNeeds)
     EXPECT_EQ(input.activities[0].privateIdentity, QStringLiteral("Example.org"));
     EXPECT_EQ(input.activities[1].privateIdentity, QStringLiteral("website"));
     EXPECT_EQ(input.activities[2].privateIdentity, QStringLiteral("com.apple.Notes"));
-    EXPECT_EQ(input.activities[3].privateIdentity, uuid::toText(unnamed.id));
+    EXPECT_EQ(input.activities[3].privateIdentity, uuid::toText(unnamed.fields.id));
     EXPECT_EQ(input.activities[3].classification, AC::focused);
 
-    s.calculationVersionStorage.reset();
-    s.timingMode = SessionTimingMode::openEnded;
+    s.fields.calculationVersionStorage.reset();
+    s.fields.timingModeStorage = toRawValue(SessionTimingMode::openEnded);
     const auto second = AnalyticsSessionInput::fromSnapshot(s, {});
     EXPECT_EQ(second.calculationVersion, V(V::v1));
     EXPECT_TRUE(second.hasValidTimingConfiguration);
-}
-
-TEST(UuidTextTest, MatchesTheSharedUpperCaseForm)
-{
-    std::vector<QUuid> ids {QUuid(),
-        QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}")),
-        QUuid::fromString(QStringLiteral("{ffffffff-ffff-ffff-ffff-ffffffffffff}"))};
-    for (int i = 0; i < 100; ++i)
-        ids.push_back(QUuid::createUuid());
-    for (const auto& id : ids)
-        EXPECT_EQ(accounting::upperUuidText(id), uuid::toText(id));
 }

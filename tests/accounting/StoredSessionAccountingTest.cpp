@@ -3,6 +3,7 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/accounting/ReplaySegmentPresentationBuilder.h"
+#include "app/accounting/SessionSnapshot.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
@@ -119,6 +120,44 @@ TEST_F(StoredSessionAccountingTest, RecalculatedTotalsReachTheStoreInOrder)
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_TRUE(rows[0].rawSegments[0].sessionId.has_value());
     EXPECT_EQ(*rows[0].rawSegments[0].sessionId, id);
+}
+
+// A snapshot holds the record's stored values as they are, so a field the
+// record gains reaches every snapshot without further copying code.
+TEST_F(StoredSessionAccountingTest, SnapshotsHoldEveryStoredValueAndNoLinkIntoTheStore)
+{
+    const QUuid id = writeSession(3,
+        {{0, 50, "focused"}, {50, 60, "Distracting", false, QStringLiteral("website")},
+            {60, 80, "focused", true}});
+    auto context = open();
+    auto session = context->session(id);
+    ASSERT_TRUE(session);
+    session->setGoal(QStringLiteral("Chapter 4"));
+    session->setNotesStorage(QStringLiteral("Exercises 1 to 9"));
+    session->setStudyModeStorage(QStringLiteral("mixedStudy"));
+    session->setPassiveStudyDurationStorage(4.5);
+
+    const SessionSnapshot snapshot = SessionSnapshot::fromSession(*session);
+    EXPECT_TRUE(snapshot.fields == session->fields());
+    EXPECT_EQ(snapshot.status(), StudySessionStatus::completed);
+    EXPECT_EQ(snapshot.timingMode(), SessionTimingMode::timer);
+    EXPECT_EQ(snapshot.storedTotals().passiveStudyDurationStorage, 4.5);
+    EXPECT_EQ(snapshot.storedTotals().focusScore, 12.5);
+    EXPECT_EQ(snapshot.samples.size(), 3u);
+
+    ASSERT_EQ(session->segments().size(), 3u);
+    for (const auto& segment : session->segments()) {
+        const auto copy = ActivitySegmentSnapshot::fromSegment(*segment);
+        ActivitySegmentFields expected = segment->fields();
+        expected.session = {};
+        EXPECT_TRUE(copy.fields == expected);
+        // Only the owner's identifier travels, never the session object.
+        EXPECT_TRUE(copy.fields.session.isEmpty());
+        EXPECT_EQ(copy.sessionId, id);
+        EXPECT_EQ(copy.classification(), segment->classification());
+        EXPECT_EQ(copy.activitySource(), segment->activitySource());
+        EXPECT_EQ(copy.sample(), SessionSnapshot::sampleOf(*segment));
+    }
 }
 
 TEST_F(StoredSessionAccountingTest, UnknownVersionKeepsWhatWasSaved)

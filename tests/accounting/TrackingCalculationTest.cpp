@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <string>
 
 using namespace acctest;
 using TCS = TrackingCalculationService;
@@ -41,6 +43,33 @@ TEST(TrackingCalculationVersionTest, ResolvesStoredNumbers)
         EXPECT_FALSE(V::resolve(unknown).has_value()) << unknown;
     EXPECT_FALSE(V::fromRawValue(0).has_value());
     EXPECT_EQ(V::fromRawValue(2)->rawValue(), 2);
+}
+
+TEST(TrackingCalculationVersionTest, JsonFormIsTheRawNumber)
+{
+    for (const auto v : V::allCases()) {
+        const nlohmann::json encoded = v;
+        EXPECT_TRUE(encoded.is_number_integer());
+        EXPECT_EQ(encoded.dump(), std::to_string(v.rawValue()));
+        EXPECT_EQ(encoded.get<V>(), v);
+        EXPECT_EQ(nlohmann::json::parse(encoded.dump()).get<V>(), v);
+    }
+    // Inside a document, as backups and exports hold it.
+    const nlohmann::json document {{"calculationVersion", V(V::v2)}};
+    EXPECT_EQ(document.dump(), R"({"calculationVersion":2})");
+    EXPECT_EQ(document.at("calculationVersion").get<V>(), V(V::v2));
+    // The same number written with a fraction of zero.
+    EXPECT_EQ(nlohmann::json::parse("3.0").get<V>(), V(V::v3));
+}
+
+TEST(TrackingCalculationVersionTest, JsonOfNoVersionFailsToDecode)
+{
+    for (const char* text : {"0", "4", "7", "-1", "-3", "2.5", "0.9999999", "1e300", "18446744073709551615",
+             "9223372036854775807", "-9223372036854775808", "\"2\"", "\"v2\"", "true", "null", "[2]",
+             "{\"rawValue\":2}"}) {
+        const auto json = nlohmann::json::parse(text);
+        EXPECT_THROW((void)json.get<V>(), nlohmann::json::exception) << text;
+    }
 }
 
 TEST(TrackingCalculationVersionTest, SetUnitesAndIteratesInOrder)

@@ -34,8 +34,8 @@ TEST(Diagnostics, TwentyIssuesInOrderWithTheirSentences)
     const auto cases = allCases<Issue>();
     ASSERT_EQ(cases.size(), std::size(rows));
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(rawText(cases[i]), QLatin1StringView(rows[i].first));
-        EXPECT_EQ(fromRawText<Issue>(QStringView(QString::fromLatin1(rows[i].first))), cases[i]);
+        EXPECT_EQ(toRawValue(cases[i]), QLatin1StringView(rows[i].first));
+        EXPECT_EQ(fromRawValue<Issue>(QStringView(QString::fromLatin1(rows[i].first))), cases[i]);
         EXPECT_EQ(message(cases[i]), QLatin1StringView(rows[i].second));
     }
 }
@@ -86,10 +86,10 @@ TEST(Diagnostics, ResourceWordsAndLiveVerdictEquality)
         {BrowserDiagnosticResource::unavailable, "Unavailable"},
     };
     for (const auto& [resource, word] : rows) {
-        EXPECT_EQ(rawText(resource), QLatin1StringView(word));
-        EXPECT_EQ(fromRawText<BrowserDiagnosticResource>(QStringView(QString::fromLatin1(word))), resource);
+        EXPECT_EQ(toRawValue(resource), QLatin1StringView(word));
+        EXPECT_EQ(fromRawValue<BrowserDiagnosticResource>(QStringView(QString::fromLatin1(word))), resource);
     }
-    EXPECT_FALSE(fromRawText<BrowserDiagnosticResource>(QStringView(u"website")));
+    EXPECT_FALSE(fromRawValue<BrowserDiagnosticResource>(QStringView(u"website")));
 
     const BrowserLiveDiagnostic accepted {Date(5.0), SupportedBrowser::googleChrome,
         BrowserDiagnosticResource::website, true, std::nullopt, true, true, true};

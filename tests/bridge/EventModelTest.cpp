@@ -17,8 +17,8 @@ template<typename E> void expectRawTexts(std::initializer_list<const char*> expe
     ASSERT_EQ(cases.size(), expected.size());
     std::size_t i = 0;
     for (const char* text : expected) {
-        EXPECT_EQ(rawText(cases[i]), QLatin1StringView(text));
-        EXPECT_EQ(fromRawText<E>(QStringView(QString::fromLatin1(text))), cases[i]);
+        EXPECT_EQ(toRawValue(cases[i]), QLatin1StringView(text));
+        EXPECT_EQ(fromRawValue<E>(QStringView(QString::fromLatin1(text))), cases[i]);
         ++i;
     }
 }
@@ -47,7 +47,7 @@ TEST(EventModel, EnumerationsUseTheirCaseNamesInOrder)
 TEST(EventModel, RawTextMatchesOnlyExactly)
 {
     for (const char* text : {"Website", "WEBSITE", " website", "website ", "", "localpdf"})
-        EXPECT_FALSE(fromRawText<BrowserActivityResourceType>(QStringView(QString::fromLatin1(text))))
+        EXPECT_FALSE(fromRawValue<BrowserActivityResourceType>(QStringView(QString::fromLatin1(text))))
             << text;
 }
 

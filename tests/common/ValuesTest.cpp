@@ -5,8 +5,11 @@
 #include "common/values/Uuid.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 TEST(DateTest, ReferenceEpochConversions)
 {
@@ -64,6 +67,44 @@ TEST(DurationTest, SanitiseAndSaturate)
     EXPECT_EQ(saturatingAdd(nan, 2), 2.0);
 }
 
+TEST(DateTest, SortOrderPutsNaNLast)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Date> moments {Date(nan), Date(5), Date(-inf), Date(nan), Date(-2), Date(inf), Date(5)};
+
+    // A strict weak order over every pair and triple: irreflexive, asymmetric,
+    // transitive, and "neither before the other" is transitive too.
+    const auto before = isEarlierNaNLast;
+    for (const Date a : moments) {
+        EXPECT_FALSE(before(a, a));
+        for (const Date b : moments) {
+            EXPECT_FALSE(before(a, b) && before(b, a));
+            for (const Date c : moments) {
+                if (before(a, b) && before(b, c)) {
+                    EXPECT_TRUE(before(a, c));
+                }
+                const bool abTied = !before(a, b) && !before(b, a);
+                const bool bcTied = !before(b, c) && !before(c, b);
+                if (abTied && bcTied) {
+                    EXPECT_TRUE(!before(a, c) && !before(c, a));
+                }
+            }
+        }
+    }
+
+    std::vector<Date> sorted = moments;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    ASSERT_EQ(sorted.size(), 7u);
+    EXPECT_EQ(sorted[0], Date(-inf));
+    EXPECT_EQ(sorted[1], Date(-2));
+    EXPECT_EQ(sorted[2], Date(5));
+    EXPECT_EQ(sorted[3], Date(5));
+    EXPECT_EQ(sorted[4], Date(inf));
+    EXPECT_TRUE(std::isnan(sorted[5].secondsSinceReferenceDate()));
+    EXPECT_TRUE(std::isnan(sorted[6].secondsSinceReferenceDate()));
+}
+
 TEST(UuidTest, UpperCaseTextAndParsing)
 {
     const QUuid id = QUuid::fromString(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"));
@@ -75,6 +116,25 @@ TEST(UuidTest, UpperCaseTextAndParsing)
     EXPECT_FALSE(uuid::parse(QStringLiteral("g621e1f8-c36c-495a-93fc-0c247a3e6e5f")));
     EXPECT_TRUE(uuid::isCanonicalText(uuid::createText()));
     EXPECT_FALSE(uuid::isCanonicalText(uuid::toLowerText(id)));
+}
+
+// The texts are written digit by digit; they must be exactly Qt's form in the
+// chosen case, for every byte value in every position.
+TEST(UuidTest, DirectWriterMatchesQtsFormInBothCases)
+{
+    std::vector<QUuid> ids {QUuid(),
+        QUuid::fromString(QStringLiteral("{0f0e0d0c-0b0a-4908-8706-050403020100}")),
+        QUuid::fromString(QStringLiteral("{ffffffff-ffff-ffff-ffff-ffffffffffff}")),
+        QUuid::fromString(QStringLiteral("{a0b1c2d3-e4f5-a6b7-c8d9-eafbfcfdfeff}"))};
+    for (int i = 0; i < 100; ++i)
+        ids.push_back(QUuid::createUuid());
+    for (const auto& id : ids) {
+        const QString qt = id.toString(QUuid::WithoutBraces);
+        EXPECT_EQ(uuid::toText(id), qt.toUpper());
+        EXPECT_EQ(uuid::toLowerText(id), qt.toLower());
+        EXPECT_TRUE(uuid::isCanonicalText(uuid::toText(id)));
+        EXPECT_EQ(uuid::parse(uuid::toText(id)), id);
+    }
 }
 
 TEST(TextMetricsTest, GraphemesAndBytes)

@@ -176,17 +176,17 @@ TEST_F(CelebrationTest, OncePerSession)
     const auto s = countedSession(utc(2026, 6, 1, 9), 1200);
     EXPECT_TRUE(store.shouldCelebrate(s, now));
     EXPECT_FALSE(store.shouldCelebrate(s, now));
-    EXPECT_EQ(defaults.stringListValue(keys::celebratedSessionIDs), QStringList {uuid::toText(s.id)});
+    EXPECT_EQ(defaults.stringListValue(keys::celebratedSessionIDs), QStringList {uuid::toText(s.fields.id)});
 }
 
 TEST_F(CelebrationTest, NeverForSessionsThatDoNotCountOrWhenSwitchedOff)
 {
     auto interrupted = countedSession(utc(2026, 6, 1, 9), 1200);
-    interrupted.status = StudySessionStatus::interrupted;
+    interrupted.fields.statusRawValue = toRawValue(StudySessionStatus::interrupted);
     auto setup = countedSession(utc(2026, 6, 1, 9), 1200);
-    setup.subject = QStringLiteral("Vantorelle Setup");
+    setup.fields.subject = QStringLiteral("Vantorelle Setup");
     auto gappy = countedSession(utc(2026, 6, 1, 9), 1200);
-    gappy.timerDuration += 1.3; // uncovered beyond the tolerance
+    gappy.fields.timerDuration += 1.3; // uncovered beyond the tolerance
     for (const auto& s : {interrupted, setup, gappy})
         EXPECT_FALSE(store.shouldCelebrate(s, now));
 
@@ -205,7 +205,7 @@ TEST_F(CelebrationTest, RemembersTheLastHundred)
     const auto list = defaults.stringListValue(keys::celebratedSessionIDs);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 100);
-    EXPECT_FALSE(list->contains(uuid::toText(first.id)));
+    EXPECT_FALSE(list->contains(uuid::toText(first.fields.id)));
     // Forgotten, so it may be celebrated again.
     EXPECT_TRUE(store.shouldCelebrate(first, now));
 }
@@ -216,7 +216,8 @@ TEST_F(CelebrationTest, ListOfAnotherTypeIsReplaced)
     for (const auto& stored : {nlohmann::json(5), nlohmann::json::array({"A", 1})}) {
         defaults.setValue(keys::celebratedSessionIDs, stored);
         EXPECT_TRUE(store.shouldCelebrate(s, now));
-        EXPECT_EQ(defaults.stringListValue(keys::celebratedSessionIDs), QStringList {uuid::toText(s.id)});
+        EXPECT_EQ(
+            defaults.stringListValue(keys::celebratedSessionIDs), QStringList {uuid::toText(s.fields.id)});
     }
 }
 
@@ -231,10 +232,10 @@ Bests bestsOf(const SessionSnapshot& session, const std::vector<SessionSnapshot>
 TEST(PersonalBestsTest, SessionThatDoesNotCountHasNone)
 {
     auto s = countedSession(utc(2026, 6, 1, 9), 3600, 600);
-    s.status = StudySessionStatus::interrupted;
+    s.fields.statusRawValue = toRawValue(StudySessionStatus::interrupted);
     EXPECT_EQ(bestsOf(s, {s}, 30, berlin()), Bests {});
     auto running = s;
-    running.status = StudySessionStatus::running;
+    running.fields.statusRawValue = toRawValue(StudySessionStatus::running);
     EXPECT_EQ(bestsOf(running, {running}, 30, berlin()), Bests {});
 }
 
@@ -266,7 +267,7 @@ TEST(PersonalBestsTest, EqualToTheEarlierBestIsNoNewBest)
 TEST(PersonalBestsTest, EarlierSessionsThatDoNotCountAreIgnored)
 {
     auto setup = countedSession(utc(2026, 6, 1, 9), 9000, 10);
-    setup.subject = QStringLiteral("setup diagnostic run");
+    setup.fields.subject = QStringLiteral("setup diagnostic run");
     auto later = countedSession(utc(2026, 6, 2, 9), 3000, 600);
     EXPECT_EQ(bestsOf(later, {setup, later}, 0, berlin()), (Bests {PB::longestFocus, PB::highestFocusScore}));
 }

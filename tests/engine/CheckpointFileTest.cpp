@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
@@ -22,20 +21,6 @@ using Kind = SessionCheckpointLoadResult::Kind;
 using json = nlohmann::json;
 
 constexpr double startUnix = 1767225600; // 2026-01-01 00:00:00 UTC
-
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st
-    { };
-    if (::lstat(native(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode;
-}
 
 Date at(double secondsAfterStart)
 {
@@ -74,14 +59,10 @@ protected:
     {
         return folder() + QStringLiteral("/active-session-v1.corrupt-%1.json").arg(unixSeconds);
     }
-    QStringList entries() const
-    {
-        return QDir(folder()).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
+    QStringList entries() const { return qmtest::entries(folder()); }
     void writeFile(const QByteArray& bytes) { ASSERT_TRUE(qmtest::writeAll(path(), bytes)); }
 
-    QTemporaryDir m_home;
+    qmtest::TemporaryFolder m_home;
     qmtest::ScopedEnv m_env;
     FakeWallClock m_clock;
     FileSessionCheckpointStore m_store;
@@ -134,13 +115,13 @@ TEST_F(CheckpointFileTest, SavesSortedCompactJsonThatReadsBack)
 TEST_F(CheckpointFileTest, TheFileIsPrivateFromItsCreationInAPrivateFolder)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::chmod(native(folder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qmtest::encoded(folder()).constData(), 0755), 0);
     const mode_t previous = ::umask(0);
     const auto failure = m_store.save(validCheckpoint());
     ::umask(previous);
     ASSERT_EQ(failure, std::nullopt);
-    EXPECT_EQ(modeOf(folder()) & 0777, 0700u);
-    EXPECT_EQ(modeOf(path()) & 0777, 0600u);
+    EXPECT_EQ(qmtest::modeOf(folder()) & 0777, 0700);
+    EXPECT_EQ(qmtest::modeOf(path()) & 0777, 0600);
     // Nothing but the file itself is left behind.
     EXPECT_EQ(entries(), QStringList {QStringLiteral("active-session-v1.json")});
 }
@@ -284,9 +265,9 @@ TEST_F(CheckpointFileTest, UndecodableFilesAreQuarantinedAsATable)
         EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());
         EXPECT_FALSE(QFileInfo::exists(path()));
         EXPECT_EQ(qmtest::readAll(quarantinePath(now)), row.bytes);
-        EXPECT_EQ(modeOf(quarantinePath(now)) & 0777, 0600u);
+        EXPECT_EQ(qmtest::modeOf(quarantinePath(now)) & 0777, 0600);
     }
-    EXPECT_EQ(modeOf(folder()) & 0777, 0700u);
+    EXPECT_EQ(qmtest::modeOf(folder()) & 0777, 0700);
 }
 
 TEST_F(CheckpointFileTest, ANullTemplateAndUnknownKeysAreAccepted)
@@ -337,7 +318,7 @@ TEST_F(CheckpointFileTest, AFolderAtThePathIsMovedAsideLikeADamagedFile)
     ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inside")));
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());
     const QString moved = quarantinePath(qint64(startUnix) + 3600);
-    EXPECT_TRUE(S_ISDIR(modeOf(moved)));
+    EXPECT_TRUE(qmtest::isDirectory(moved));
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
@@ -348,22 +329,22 @@ TEST_F(CheckpointFileTest, ALinkAtThePathIsNeitherFollowedNorUsedToChangePermiss
     const QString target = m_home.path() + QStringLiteral("/elsewhere.json");
     const QByteArray valid = checkpointCodec::encode(validCheckpoint());
     ASSERT_TRUE(qmtest::writeAll(target, valid));
-    ASSERT_EQ(::chmod(native(target).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(qmtest::encoded(target).constData(), 0644), 0);
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::symlink(native(target).constData(), native(path()).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(target).constData(), qmtest::encoded(path()).constData()), 0);
 
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());
     const QString moved = quarantinePath(qint64(startUnix) + 3600);
-    EXPECT_TRUE(S_ISLNK(modeOf(moved)));
+    EXPECT_TRUE(qmtest::isSymlink(moved));
     EXPECT_EQ(QFile::symLinkTarget(moved), target);
-    EXPECT_EQ(modeOf(target) & 0777, 0644u);
+    EXPECT_EQ(qmtest::modeOf(target) & 0777, 0644);
     EXPECT_EQ(qmtest::readAll(target), valid);
 }
 
 TEST_F(CheckpointFileTest, AFifoAtThePathDoesNotBlockTheLoad)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::mkfifo(native(path()).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qmtest::encoded(path()).constData(), 0600), 0);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
@@ -376,7 +357,7 @@ TEST_F(CheckpointFileTest, WhenTheFolderCannotBeMadeTheDamagedFileIsDeleted)
     const QString real = m_home.path() + QStringLiteral("/real-recovery");
     ASSERT_TRUE(QDir().mkpath(real));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(folder()).path()));
-    ASSERT_EQ(::symlink(native(real).constData(), native(folder()).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(real).constData(), qmtest::encoded(folder()).constData()), 0);
     ASSERT_TRUE(qmtest::writeAll(real + QStringLiteral("/active-session-v1.json"), "damaged"));
 
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());

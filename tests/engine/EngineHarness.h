@@ -16,7 +16,6 @@
 #include "common/time/FakeWallClock.h"
 #include "tests/support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <memory>
 
 namespace enginetest {
@@ -119,7 +118,7 @@ public:
     const platform::FrontmostApplicationProviding* frontmostOverride = nullptr;
 
 private:
-    QTemporaryDir m_home;
+    qmtest::TemporaryFolder m_home;
     qmtest::ScopedEnv m_env;
 
 public:

@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -711,10 +710,7 @@ TEST(SessionManagerCheckpointFileTest, RemovalLeavesAnotherSessionsCheckpoint)
     Access::setActiveSession(m, session);
     ASSERT_TRUE(m.persist(CheckpointWriteMode::force));
     ASSERT_TRUE(QFileInfo::exists(h.fileCheckpoints.filePath()));
-    struct stat st
-    { };
-    ASSERT_EQ(::lstat(QFile::encodeName(h.fileCheckpoints.filePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(qmtest::modeOf(h.fileCheckpoints.filePath()) & 0777, 0600);
 
     Access::removeRecoveryCheckpoint(m, QUuid::createUuid());
     EXPECT_TRUE(QFileInfo::exists(h.fileCheckpoints.filePath()));

@@ -318,6 +318,23 @@ TEST(WeeklyDistractions, bucketsAddTimePerPieceAndCountEachActivityOnce)
         }));
 }
 
+TEST(WeeklyDistractions, aBucketStopsAtTheMaximumDuration)
+{
+    // Two sessions of about 63 years each, nearly all of it in Mail: the
+    // bucket's total stops at 3,155,760,000 s instead of growing past it.
+    const Date d = at(2025, 3, 25, 9);
+    const double length = 2e9;
+    const Act mail {0, length - 100, AC::distracting, Src::application, "com.example.Mail", "Mail"};
+    const Act work {length - 100, length};
+    const auto w = weekOf(
+        {session(d, length, {mail, work}), session(d.addingSeconds(hours(3)), length, {mail, work})});
+    ASSERT_EQ(w.completedSessionCount, 2);
+    ASSERT_EQ(w.distractions.size(), 1u);
+    EXPECT_EQ(w.distractions[0].displayName, QStringLiteral("Mail"));
+    EXPECT_EQ(w.distractions[0].duration, 3155760000.0);
+    EXPECT_EQ(w.distractions[0].occurrences, 2);
+}
+
 TEST(WeeklyDistractions, equalDurationsFollowNameOrderThenFirstAppearance)
 {
     const Date d = at(2025, 3, 25, 9);

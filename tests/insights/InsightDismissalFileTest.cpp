@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -23,20 +22,6 @@ using Records = std::vector<InsightDismissalRecord>;
 
 // 2024-05-06 12:44:56 UTC.
 constexpr double clockSeconds = 1714999496.0;
-
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-unsigned modeOf(const QString& path)
-{
-    struct stat st
-    { };
-    if (::lstat(native(path).constData(), &st) != 0)
-        return 07777;
-    return st.st_mode & 07777;
-}
 
 QString revision(char digit)
 {
@@ -68,11 +53,7 @@ protected:
     QString filePath() const { return folder() + QStringLiteral("/insight-dismissals-v1.json"); }
     FileInsightDismissalRepository repository() const { return FileInsightDismissalRepository(m_clock); }
 
-    QStringList entries() const
-    {
-        return QDir(folder()).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    }
+    QStringList entries() const { return qmtest::entries(folder()); }
     QStringList quarantined() const
     {
         QStringList names = entries();
@@ -98,7 +79,7 @@ protected:
     }
     void writeFile(const QByteArray& bytes) { ASSERT_TRUE(qmtest::writeAll(filePath(), bytes)); }
 
-    QTemporaryDir m_tmp;
+    qmtest::TemporaryFolder m_tmp;
     qmtest::ScopedEnv m_data {"XDG_DATA_HOME", m_tmp.path()};
     FakeWallClock m_clock {Date::fromUnixSeconds(clockSeconds)};
 };
@@ -145,15 +126,15 @@ TEST_F(DismissalFileTest, theFolderIsPrivateAndTheFileOwnerOnlyWhateverTheUmask)
     const mode_t previous = ::umask(0);
     ASSERT_TRUE(repository().save({record("focusTrend", 'a', clockSeconds)}));
     ::umask(previous);
-    EXPECT_EQ(modeOf(folder()), 0700u);
-    EXPECT_EQ(modeOf(m_tmp.path() + QStringLiteral("/Vantorelle")), 0700u);
-    EXPECT_EQ(modeOf(filePath()), 0600u);
+    EXPECT_EQ(qmtest::modeOf(folder()), 0700);
+    EXPECT_EQ(qmtest::modeOf(m_tmp.path() + QStringLiteral("/Vantorelle")), 0700);
+    EXPECT_EQ(qmtest::modeOf(filePath()), 0600);
     EXPECT_EQ(entries(), QStringList {QStringLiteral("insight-dismissals-v1.json")});
 
     // An existing folder that others could read is tightened.
-    ASSERT_EQ(::chmod(native(folder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qmtest::encoded(folder()).constData(), 0755), 0);
     ASSERT_TRUE(repository().save({}));
-    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(qmtest::modeOf(folder()), 0700);
 }
 
 TEST_F(DismissalFileTest, anotherFormatVersionIsRefusedAndLeftByteForByte)
@@ -165,7 +146,7 @@ TEST_F(DismissalFileTest, anotherFormatVersionIsRefusedAndLeftByteForByte)
         const QByteArray original
             = "{\n  \"records\" : \"not ours\",\n  \"formatVersion\" : " + version + "\n}";
         writeFile(original);
-        ASSERT_EQ(::chmod(native(filePath()).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(qmtest::encoded(filePath()).constData(), 0644), 0);
         const auto loaded = repository().load();
         ASSERT_FALSE(loaded);
         ASSERT_TRUE(loaded.error().repositoryError());
@@ -176,7 +157,7 @@ TEST_F(DismissalFileTest, anotherFormatVersionIsRefusedAndLeftByteForByte)
             QStringLiteral("Insight dismissals use unsupported format version ") + QString::number(number)
                 + QStringLiteral(". The file was left unchanged."));
         EXPECT_EQ(qmtest::readAll(filePath()), original);
-        EXPECT_EQ(modeOf(filePath()), 0644u);
+        EXPECT_EQ(qmtest::modeOf(filePath()), 0644);
         EXPECT_EQ(entries(), QStringList {QStringLiteral("insight-dismissals-v1.json")});
     }
 }
@@ -281,11 +262,11 @@ TEST_F(DismissalFileTest, eachSetAsideGetsItsOwnName)
 TEST_F(DismissalFileTest, aFifoAtThePathNeitherBlocksNorStays)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::mkfifo(native(filePath()).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qmtest::encoded(filePath()).constData(), 0600), 0);
     auto pending = std::async(std::launch::async, [this] { return repository().load(); });
     if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Let a blocked reader go before failing.
-        const int fd = ::open(native(filePath()).constData(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(qmtest::encoded(filePath()).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
         FAIL() << "reading the dismissals blocked on a FIFO";
@@ -298,7 +279,7 @@ TEST_F(DismissalFileTest, aFifoAtThePathNeitherBlocksNorStays)
     ASSERT_EQ(names.size(), 1);
     struct stat st
     { };
-    ASSERT_EQ(::lstat(native(folder() + u'/' + names.front()).constData(), &st), 0);
+    ASSERT_EQ(::lstat(qmtest::encoded(folder() + u'/' + names.front()).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
@@ -328,7 +309,7 @@ TEST_F(DismissalFileTest, aLinkOrFolderAtThePathIsSetAsideWithoutFollowingIt)
         {recordJson(QStringLiteral("focusTrend"), revision('a'), QStringLiteral("2024-05-06T12:00:00Z"))});
     ASSERT_TRUE(qmtest::writeAll(elsewhere, valid));
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::symlink(native(elsewhere).constData(), native(filePath()).constData()), 0);
+    ASSERT_EQ(::symlink(qmtest::encoded(elsewhere).constData(), qmtest::encoded(filePath()).constData()), 0);
 
     const auto loaded = repository().load();
     ASSERT_TRUE(loaded);

@@ -7,7 +7,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ LocalInsightFact fact(LocalInsightKind kind, char digit)
 {
     LocalInsightFact f;
     f.kind = kind;
-    f.id = bridge::rawText(kind);
+    f.id = toRawValue(kind);
     f.evidenceRevision = revision(digit);
     return f;
 }
@@ -246,7 +245,7 @@ protected:
             std::make_shared<FileInsightDismissalRepository>(m_clock));
     }
 
-    QTemporaryDir m_tmp;
+    qmtest::TemporaryFolder m_tmp;
     qmtest::ScopedEnv m_data {"XDG_DATA_HOME", m_tmp.path()};
     FakeWallClock m_clock {Date::fromUnixSeconds(clockSeconds)};
 };

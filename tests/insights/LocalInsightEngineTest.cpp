@@ -111,12 +111,12 @@ TEST(LocalInsightEngine, buildsTheSixFactsInOrderWithTheirCommonFields)
     const Weeks w = richWeeks();
     const auto facts = insightsOf(w);
     ASSERT_EQ(facts.size(), 6u);
-    const auto kinds = bridge::allCases<Kind>();
+    const auto kinds = allCases<Kind>();
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const LocalInsightFact& f = facts[i];
         SCOPED_TRACE(f.id.toStdString());
         EXPECT_EQ(f.kind, kinds[i]);
-        EXPECT_EQ(f.id, bridge::rawText(f.kind));
+        EXPECT_EQ(f.id, toRawValue(f.kind));
         EXPECT_FALSE(f.isDismissed);
         EXPECT_TRUE(
             QRegularExpression(QStringLiteral("\\A[0-9a-f]{64}\\z")).match(f.evidenceRevision).hasMatch());
@@ -592,7 +592,7 @@ TEST(LocalInsightEngine, revisionsFollowTheEvidence)
     const auto after = revisions(withV3);
     ASSERT_EQ(after.size(), 6u);
     for (const auto& [kind, revision] : after)
-        EXPECT_NE(revision, before.at(kind)) << bridge::rawText(kind).toStdString();
+        EXPECT_NE(revision, before.at(kind)) << toRawValue(kind).toStdString();
 
     struct Change
     {
@@ -622,7 +622,7 @@ TEST(LocalInsightEngine, revisionsFollowTheEvidence)
         for (const auto& [kind, revision] : revisions(w)) {
             const bool expected
                 = std::find(change.changed.begin(), change.changed.end(), kind) != change.changed.end();
-            EXPECT_EQ(revision != base.at(kind), expected) << bridge::rawText(kind).toStdString();
+            EXPECT_EQ(revision != base.at(kind), expected) << toRawValue(kind).toStdString();
         }
     }
 }

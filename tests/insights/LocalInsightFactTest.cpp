@@ -139,7 +139,7 @@ TEST(LocalInsightJson, valueTypesReadBackWhatTheyWrite)
     EXPECT_EQ(insightJson::fromJson<LocalInsightPeriod>(insightJson::toJson(period)), period);
     const InsightDismissalKey key {QStringLiteral("focusTrend"), QStringLiteral("AB")};
     EXPECT_EQ(insightJson::fromJson<InsightDismissalKey>(insightJson::toJson(key)), key);
-    for (const auto kind : bridge::allCases<LocalInsightKind>())
+    for (const auto kind : allCases<LocalInsightKind>())
         EXPECT_EQ(insightJson::fromJson<LocalInsightKind>(insightJson::toJson(kind)), kind);
 }
 

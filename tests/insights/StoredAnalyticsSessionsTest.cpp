@@ -5,7 +5,7 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -365,6 +365,24 @@ TEST_F(ModelContextTest, OneObjectPerRowAndChildrenFollowTheirSession)
         1);
 }
 
+TEST_F(ModelContextTest, SessionsListInStartOrderWithAMissingStartLast)
+{
+    // A start stored as NULL reads back as NaN; it must not break the order.
+    newSession(QStringLiteral("broken"), std::numeric_limits<double>::quiet_NaN());
+    newSession(QStringLiteral("late"), 300);
+    newSession(QStringLiteral("early"), 100);
+    newSession(QStringLiteral("middle"), 200);
+    ASSERT_TRUE(m_context->save()) << m_context->lastErrorDescription().toStdString();
+    reopen();
+
+    const auto listed = m_context->fetchSessions();
+    ASSERT_TRUE(listed);
+    QStringList subjects;
+    for (const auto& session : *listed)
+        subjects << session->subject();
+    EXPECT_EQ(subjects, (QStringList {"early", "middle", "late", "broken"}));
+}
+
 TEST_F(ModelContextTest, UniqueFieldNeverMakesASecondRow)
 {
     auto session = newSession(QStringLiteral("Original"), 100);

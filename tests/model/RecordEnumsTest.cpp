@@ -122,14 +122,14 @@ TEST(RecordEnums, SupportedBrowserIdentities)
         {SupportedBrowser::firefox, "org.mozilla.firefox", "Firefox"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(browser::bundleIdentifier(row.browser), QString::fromLatin1(row.bundle));
-        EXPECT_EQ(browser::displayName(row.browser), QString::fromLatin1(row.name));
-        EXPECT_EQ(browser::fromBundleIdentifier(QString::fromLatin1(row.bundle)), row.browser);
+        EXPECT_EQ(bridge::bundleIdentifier(row.browser), QString::fromLatin1(row.bundle));
+        EXPECT_EQ(bridge::displayName(row.browser), QString::fromLatin1(row.name));
+        EXPECT_EQ(bridge::supportedBrowserForBundleIdentifier(QString::fromLatin1(row.bundle)), row.browser);
     }
-    EXPECT_FALSE(browser::fromBundleIdentifier(u"com.google.chrome").has_value());
-    EXPECT_FALSE(browser::fromBundleIdentifier(u" com.google.Chrome").has_value());
-    ASSERT_EQ(browser::trackedBrowsers.size(), 1u);
-    EXPECT_EQ(browser::trackedBrowsers[0], SupportedBrowser::googleChrome);
+    EXPECT_FALSE(bridge::supportedBrowserForBundleIdentifier(u"com.google.chrome").has_value());
+    EXPECT_FALSE(bridge::supportedBrowserForBundleIdentifier(u" com.google.Chrome").has_value());
+    ASSERT_EQ(bridge::trackedBrowsers.size(), 1u);
+    EXPECT_EQ(bridge::trackedBrowsers[0], SupportedBrowser::googleChrome);
 }
 
 // What each record reader makes of a stored text it does not know, or of a

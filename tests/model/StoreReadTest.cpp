@@ -7,7 +7,7 @@
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "common/values/Uuid.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -177,7 +177,11 @@ TEST_F(DBusTest, IdleTimeFromTheDesktopsIdleQueries)
 TEST(NotificationAuthorizationState, RawValuesAreTheCaseNames)
 {
     EXPECT_EQ(toRawValue(NotificationAuthorizationState::notDetermined), "notDetermined");
-    EXPECT_EQ(notificationAuthorizationStateFromRawValue("unavailable"),
+    EXPECT_EQ(fromRawValue<NotificationAuthorizationState>(u"unavailable"),
         NotificationAuthorizationState::unavailable);
-    EXPECT_FALSE(notificationAuthorizationStateFromRawValue("Authorized"));
+    EXPECT_FALSE(fromRawValue<NotificationAuthorizationState>(u"Authorized"));
+    const auto cases = allCases<NotificationAuthorizationState>();
+    ASSERT_EQ(cases.size(), 4u);
+    for (const auto state : cases)
+        EXPECT_EQ(fromRawValue<NotificationAuthorizationState>(toRawValue(state)), state);
 }

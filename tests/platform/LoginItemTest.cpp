@@ -89,7 +89,7 @@ TEST(LoginItemState, RawValuesAreTheCaseNames)
 {
     for (auto state : {LoginItemState::registered, LoginItemState::notRegistered,
              LoginItemState::approvalRequired, LoginItemState::unavailable})
-        EXPECT_EQ(loginItemStateFromRawValue(toRawValue(state)), state);
+        EXPECT_EQ(fromRawValue<LoginItemState>(toRawValue(state)), state);
     EXPECT_EQ(toRawValue(LoginItemState::notRegistered), "notRegistered");
-    EXPECT_FALSE(loginItemStateFromRawValue("Registered"));
+    EXPECT_FALSE(fromRawValue<LoginItemState>(u"Registered"));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qmtest;
 using V = TrackingCalculationVersion;
@@ -69,8 +70,7 @@ TEST_P(SessionReceiptRefusalTest, ChecksRunInOrder)
     auto in = input(morning, 1800);
     GetParam().change(in);
     const auto result = RB::sessionReceipt(in, ReceiptContentOptions {});
-    EXPECT_EQ(result.error(), GetParam().expected);
-    EXPECT_EQ(result.hasContent(), !GetParam().expected);
+    EXPECT_EQ(result.ok() ? std::nullopt : std::optional(result.error()), GetParam().expected);
 }
 
 void uncovered(SessionReceiptInput& in, double seconds)
@@ -142,7 +142,7 @@ TEST(SessionReceiptTest, ContentOfAFinishedSession)
     const ReceiptContentOptions options {true, true, false, true};
 
     const auto result = RB::sessionReceipt(in, options);
-    ASSERT_TRUE(result.hasContent());
+    ASSERT_TRUE(result.ok());
     ReceiptContent expected;
     expected.kind = ReceiptKind::session;
     expected.title = QStringLiteral("Linear Algebra");
@@ -154,8 +154,8 @@ TEST(SessionReceiptTest, ContentOfAFinishedSession)
     expected.sessionCount = 1;
     expected.metrics = metricsOf(in);
     expected.options = options;
-    EXPECT_EQ(result.content(), expected);
-    EXPECT_EQ(result.content().metrics.focusedDuration, 1800.0);
+    EXPECT_EQ(result.value(), expected);
+    EXPECT_EQ(result.value().metrics.focusedDuration, 1800.0);
 }
 
 TEST(SessionReceiptTest, TitleAndGoalNormalisation)
@@ -166,7 +166,7 @@ TEST(SessionReceiptTest, TitleAndGoalNormalisation)
         in.goal = goal;
         ReceiptContentOptions options;
         options.includeStudyGoal = includeGoal;
-        return RB::sessionReceipt(in, options).content();
+        return RB::sessionReceipt(in, options).value();
     };
     EXPECT_EQ(build(QStringLiteral(" \n\t "), QString(), true).title, QStringLiteral("Study Session"));
     EXPECT_EQ(build(QString(200, u'a'), QString(), true).title, QString(180, u'a'));
@@ -185,14 +185,14 @@ TEST(SessionReceiptTest, ExactTimesOnlyWhenAskedAndEndOnlyWhenValid)
     auto in = input(morning, 600);
     ReceiptContentOptions options;
     options.includeExactTimes = false;
-    auto content = RB::sessionReceipt(in, options).content();
+    auto content = RB::sessionReceipt(in, options).value();
     EXPECT_EQ(content.startTime, std::nullopt);
     EXPECT_EQ(content.endTime, std::nullopt);
 
     options.includeExactTimes = true;
     in.endDate = morning.addingSeconds(-10);
     in.samples.front().endDate = morning.addingSeconds(600);
-    content = RB::sessionReceipt(in, options).content();
+    content = RB::sessionReceipt(in, options).value();
     EXPECT_EQ(content.startTime, morning);
     EXPECT_EQ(content.endTime, std::nullopt);
 }
@@ -227,8 +227,8 @@ TEST(DailyReceiptTest, RefusalsInOrder)
 
     // An active session of the day is left out, whatever it holds.
     running.calculationVersion.reset();
-    EXPECT_TRUE(RB::dailyReceipt(morning, std::vector {running, input(morning, 600)}, {}, now, berlin())
-                    .hasContent());
+    EXPECT_TRUE(
+        RB::dailyReceipt(morning, std::vector {running, input(morning, 600)}, {}, now, berlin()).ok());
 }
 
 TEST(DailyReceiptTest, StartsUpToFiveMinutesAheadCount)
@@ -238,7 +238,7 @@ TEST(DailyReceiptTest, StartsUpToFiveMinutesAheadCount)
     const auto at301 = input(day.addingSeconds(301), 600);
     EXPECT_EQ(RB::dailyReceipt(day, std::vector {at301}, {}, day, berlin()).error(),
         ReceiptBuildError::noSessionsForDay);
-    EXPECT_TRUE(RB::dailyReceipt(day, std::vector {at300}, {}, day, berlin()).hasContent());
+    EXPECT_TRUE(RB::dailyReceipt(day, std::vector {at300}, {}, day, berlin()).ok());
 }
 
 TEST(DailyReceiptTest, CombinesTheDaySortedByStart)
@@ -252,8 +252,8 @@ TEST(DailyReceiptTest, CombinesTheDaySortedByStart)
 
     const auto result
         = RB::dailyReceipt(morning, std::vector {late, brokenEnd, early}, options, now, berlin());
-    ASSERT_TRUE(result.hasContent()) << errorDescription(*result.error()).toStdString();
-    const auto& c = result.content();
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error()).toStdString();
+    const auto& c = result.value();
     EXPECT_EQ(c.kind, ReceiptKind::daily);
     EXPECT_EQ(c.title, QStringLiteral("Daily Study Summary"));
     EXPECT_EQ(c.goal, std::nullopt);
@@ -276,10 +276,10 @@ TEST(DailyReceiptTest, TheDayIsTheCalendarsDay)
     const auto a = input(evening, 600);
     const auto b = input(utc(2026, 3, 5, 10), 600);
     const Date later = utc(2026, 3, 7, 0);
-    const auto inBerlin = RB::dailyReceipt(evening, std::vector {a, b}, {}, later, berlin()).content();
+    const auto inBerlin = RB::dailyReceipt(evening, std::vector {a, b}, {}, later, berlin()).value();
     EXPECT_EQ(inBerlin.sessionCount, 2);
     EXPECT_EQ(inBerlin.date, utc(2026, 3, 4, 23));
-    const auto inTokyo = RB::dailyReceipt(evening, std::vector {a, b}, {}, later, tokyo()).content();
+    const auto inTokyo = RB::dailyReceipt(evening, std::vector {a, b}, {}, later, tokyo()).value();
     EXPECT_EQ(inTokyo.sessionCount, 1);
     EXPECT_EQ(inTokyo.date, utc(2026, 3, 5, 15));
 
@@ -288,8 +288,8 @@ TEST(DailyReceiptTest, TheDayIsTheCalendarsDay)
     const auto last = input(local("Europe/Berlin", 2026, 3, 29, 23, 40), 600);
     const auto spring
         = RB::dailyReceipt(first.startDate, std::vector {first, last}, {}, utc(2026, 4, 1, 0), berlin());
-    EXPECT_EQ(spring.content().sessionCount, 2);
-    EXPECT_EQ(spring.content().date, utc(2026, 3, 28, 23));
+    EXPECT_EQ(spring.value().sessionCount, 2);
+    EXPECT_EQ(spring.value().date, utc(2026, 3, 28, 23));
 }
 
 TEST(DailyReceiptTest, SubjectRowsByExactTextLongestFirst)
@@ -298,8 +298,7 @@ TEST(DailyReceiptTest, SubjectRowsByExactTextLongestFirst)
     const auto b = input(utc(2026, 6, 3, 9), 1200, 0, 0, QStringLiteral("physics"));
     const auto c = input(utc(2026, 6, 3, 10), 1200, 0, 0, QStringLiteral("Chemistry"));
     const auto d = input(utc(2026, 6, 3, 11), 1800, 0, 0, QStringLiteral("Zoology"));
-    const auto rows
-        = RB::dailyReceipt(morning, std::vector {a, b, c, d}, {}, now, berlin()).content().subjects;
+    const auto rows = RB::dailyReceipt(morning, std::vector {a, b, c, d}, {}, now, berlin()).value().subjects;
     const std::vector<ReceiptSubjectSummary> expected {{QStringLiteral("Zoology"), 1800.0},
         {QStringLiteral("Chemistry"), 1200.0}, {QStringLiteral("Physics"), 1200.0},
         {QStringLiteral("physics"), 1200.0}};
@@ -308,7 +307,7 @@ TEST(DailyReceiptTest, SubjectRowsByExactTextLongestFirst)
     ReceiptContentOptions noRows;
     noRows.includeSubjectSummary = false;
     EXPECT_TRUE(
-        RB::dailyReceipt(morning, std::vector {a, b}, noRows, now, berlin()).content().subjects.empty());
+        RB::dailyReceipt(morning, std::vector {a, b}, noRows, now, berlin()).value().subjects.empty());
 }
 
 TEST(DailyReceiptTest, SubjectRowsCountPassiveStudy)
@@ -319,7 +318,7 @@ TEST(DailyReceiptTest, SubjectRowsCountPassiveStudy)
             ConfirmedStudyState::passiveStudy, ConfirmedStudyStateSource::returnPrompt});
     // Passive study only replaces time without input.
     in.samples.back().isInactive = true;
-    const auto rows = RB::dailyReceipt(morning, std::vector {in}, {}, now, berlin()).content().subjects;
+    const auto rows = RB::dailyReceipt(morning, std::vector {in}, {}, now, berlin()).value().subjects;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().duration, 1200.0);
 }
@@ -387,14 +386,14 @@ TEST(WeeklyReceiptTest, RefusalsInOrder)
     EXPECT_EQ(RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), {}).error(),
         ReceiptBuildError::incompleteSession);
     a.metrics.overrunDuration = 1.25;
-    EXPECT_TRUE(RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), {}).hasContent());
+    EXPECT_TRUE(RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), {}).ok());
 }
 
 TEST(WeeklyReceiptTest, ContentOfAWeek)
 {
     const auto a = week();
     const ReceiptContentOptions options {true, true, true, true};
-    const auto c = RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), options).content();
+    const auto c = RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), options).value();
     EXPECT_EQ(c.kind, ReceiptKind::weekly);
     EXPECT_EQ(c.title, QStringLiteral("Weekly Study Summary"));
     EXPECT_EQ(c.date, a.week.start);
@@ -412,7 +411,7 @@ TEST(WeeklyReceiptTest, ContentOfAWeek)
             {QStringLiteral("Maths"), 2000}, {QStringLiteral("Art"), 1000}}));
     ReceiptContentOptions noRows;
     noRows.includeSubjectSummary = false;
-    EXPECT_TRUE(RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), noRows).content().subjects.empty());
+    EXPECT_TRUE(RB::weeklyReceipt(WeeklyReceiptInput::fromAnalytics(a), noRows).value().subjects.empty());
 }
 
 // ---- texts ---------------------------------------------------------------
@@ -492,6 +491,37 @@ TEST(ReceiptTextsTest, SpokenSummary)
 
 // ---- file names ----------------------------------------------------------
 
+TEST(SaturatingSumTest, BrokenTermsCountZeroAndTheSumStopsAtTheCap)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cap = 3155760000.0;
+    struct Case
+    {
+        const char* what;
+        double a;
+        double b;
+        double sum;
+    };
+    const Case cases[] = {
+        {"plain", 1.5, 2.25, 3.75},
+        {"zero", 0.0, 0.0, 0.0},
+        {"negative term", -5.0, 2.0, 2.0},
+        {"both negative", -1.0, -1.0, 0.0},
+        {"NaN term", nan, 3.0, 3.0},
+        {"infinite term", inf, 1.0, 1.0},
+        {"minus infinity", -inf, 4.0, 4.0},
+        {"term above the cap", 4e9, 0.0, cap},
+        {"sum above the cap", 3e9, 3e9, cap},
+        {"cap plus a little", cap, 0.5, cap},
+        {"just under the cap", cap - 1.0, 0.5, cap - 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RB::saturatingSum(c.a, c.b), c.sum) << c.what;
+        EXPECT_EQ(RB::saturatingSum(c.b, c.a), c.sum) << c.what << " (swapped)";
+    }
+}
+
 TEST(FileNameComponentTest, Table)
 {
     const QString fallback = QStringLiteral("Study Session");
@@ -559,6 +589,13 @@ TEST(SessionReceiptInputTest, SnapshotOfAStoredSession)
     other.setStartDate(morning.addingSeconds(1));
     EXPECT_TRUE(RB::startsEarlier(*session, other));
     EXPECT_FALSE(RB::startsEarlier(other, *session));
+    // A stored start that is not a number sorts after every real one, so the
+    // Today list's sort stays well defined.
+    auto broken = StudySession();
+    broken.setStartDate(Date(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(RB::startsEarlier(other, broken));
+    EXPECT_FALSE(RB::startsEarlier(broken, other));
+    EXPECT_FALSE(RB::startsEarlier(broken, broken));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/receipts/view/ReceiptRenderer.h"
 #include "tests/receipts/ImageCompare.h"
 #include "tests/support/ReceiptFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace fx = receiptfixtures;
@@ -61,7 +61,7 @@ TEST(ReceiptPdf, IsOnePageOfTheReceiptThatRasterisesToTheSamePixels)
         ASSERT_TRUE(pdf.ok());
         ASSERT_TRUE(pdf.value().startsWith("%PDF-"));
 
-        QTemporaryDir dir;
+        qmtest::TemporaryFolder dir;
         dir.setAutoRemove(qEnvironmentVariableIsEmpty("QM_KEEP_PDF"));
         const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
         QFile file(path);

@@ -4,7 +4,6 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,6 @@
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
 
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
 #include "tests/platform/support/PlatformTestSupport.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

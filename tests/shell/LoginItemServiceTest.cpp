@@ -2,13 +2,11 @@
 
 #include "app/platform/fakes/FakeLoginItem.h"
 #include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
-#include "tests/shell/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -123,7 +121,7 @@ protected:
         QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
 
-    QTemporaryDir root;
+    qmtest::TemporaryFolder root;
     qmtest::ScopedEnv configHome {"XDG_CONFIG_HOME", root.filePath("config")};
     qmtest::ScopedEnv configDirs {"XDG_CONFIG_DIRS", root.filePath("etc-xdg")};
     QString executable = root.filePath("bin/Quellmarch");

@@ -1,7 +1,5 @@
 #include "app/shell/core/status/MenuBarStatus.h"
 
-#include "tests/shell/QStringPrinting.h"
-
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

@@ -7,7 +7,6 @@
 #include "app/shell/core/updates/VantorelleUpdater.h"
 #include "common/time/FakeWallClock.h"
 #include "tests/platform/support/PlatformTestSupport.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QFile>
 #include <QSslCertificate>

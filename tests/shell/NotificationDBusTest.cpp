@@ -3,7 +3,6 @@
 #include "app/platform/linux/notifications/DBusNotificationPoster.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "tests/platform/support/PlatformTestSupport.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

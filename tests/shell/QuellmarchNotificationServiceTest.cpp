@@ -1,7 +1,6 @@
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 
 #include "app/platform/fakes/FakeNotificationPoster.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

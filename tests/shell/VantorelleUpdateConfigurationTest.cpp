@@ -1,7 +1,6 @@
 #include "app/shell/core/updates/VantorelleUpdateConfiguration.h"
 
 #include "app/shell/core/info/InfoDictionary.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,6 @@
 #include "app/shell/core/updates/VantorelleUpdateController.h"
 
 #include "app/shell/core/updates/FakeUpdater.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

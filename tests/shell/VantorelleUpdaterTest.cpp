@@ -5,7 +5,6 @@
 #include "app/shell/core/updates/UpdateFeed.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
 #include "common/time/FakeWallClock.h"
-#include "tests/shell/QStringPrinting.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -18,6 +18,8 @@ public:
     QString path() const { return m_dir.path(); }
     // `relative` inside the folder.
     QString filePath(const QString& relative) const { return m_dir.filePath(relative); }
+    // Off keeps the folder after the test, for looking at what it wrote.
+    void setAutoRemove(bool remove) { m_dir.setAutoRemove(remove); }
 
 private:
     QTemporaryDir m_dir;

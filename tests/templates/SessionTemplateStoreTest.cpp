@@ -14,7 +14,7 @@
 
 using namespace templatetest;
 using Kind = SessionTemplateValidationError::Kind;
-using Result = SessionTemplateRepositoryLoadResult;
+using LoadResult = SessionTemplateRepositoryLoadResult;
 
 namespace {
 
@@ -70,21 +70,22 @@ TEST_F(TemplateStoreTest, LoadOutcomesSetListReadOnlyVersionAndMessage)
     struct Case
     {
         const char* label;
-        Result result;
+        LoadResult result;
         qsizetype count;
         bool readOnly;
         std::optional<std::int64_t> version;
         QString message;
     };
     const QList<Case> cases {
-        {"valid", Result::fromDocument(documentOf({a})), 1, false, std::nullopt, QString()},
-        {"duplicate ids", Result::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt, invalidData},
-        {"newer", Result::fromUnsupportedVersion(3), 0, true, 3,
+        {"valid", LoadResult::fromDocument(documentOf({a})), 1, false, std::nullopt, QString()},
+        {"duplicate ids", LoadResult::fromDocument(documentOf({a, sameId})), 0, true, std::nullopt,
+            invalidData},
+        {"newer", LoadResult::fromUnsupportedVersion(3), 0, true, 3,
             QStringLiteral(
                 "Templates use a newer local format (version 3). Update Vantorelle to edit them.")},
-        {"missing", Result::missing(), 0, false, std::nullopt, QString()},
-        {"quarantined", Result::corruptQuarantined(), 0, false, std::nullopt, damaged},
-        {"kept in place", Result::corruptKept(), 0, true, std::nullopt, invalidData},
+        {"missing", LoadResult::missing(), 0, false, std::nullopt, QString()},
+        {"quarantined", LoadResult::corruptQuarantined(), 0, false, std::nullopt, damaged},
+        {"kept in place", LoadResult::corruptKept(), 0, true, std::nullopt, invalidData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -141,12 +142,12 @@ TEST_F(TemplateStoreTest, LoadSortsAndRenumbersInMemoryWithoutSaving)
 TEST_F(TemplateStoreTest, ReadOnlyStoreRefusesEveryChangeWithTheRightSentence)
 {
     for (const auto& [result, sentence] :
-        {std::pair {Result::fromUnsupportedVersion(3),
+        {std::pair {LoadResult::fromUnsupportedVersion(3),
              QStringLiteral("These templates were created by a newer Vantorelle format (version 3) and "
                             "are read-only in this version.")},
             std::pair {
-                Result::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), invalidData},
-            std::pair {Result::corruptKept(), invalidData}}) {
+                LoadResult::fromDocument(documentOf({makeTemplate("A"), makeTemplate("a")})), invalidData},
+            std::pair {LoadResult::corruptKept(), invalidData}}) {
         auto repo = std::make_shared<InMemorySessionTemplateRepository>();
         repo->setLoadResultOverride(result);
         SessionTemplateStore store(repo, m_clock);
@@ -322,8 +323,74 @@ TEST_F(TemplateStoreTest, ValidationBoundariesCountUserPerceivedCharacters)
         SessionTemplate t = makeTemplate(QStringLiteral("Name"));
         c.edit(t);
         const auto result = store->validate(t, std::nullopt, true);
-        EXPECT_EQ(result.error() ? std::optional(result.error()->kind()) : std::nullopt, c.expected);
+        EXPECT_EQ(result.ok() ? std::nullopt : std::optional(result.error().kind()), c.expected);
     }
+}
+
+// Full case folding: one letter may fold to several, so "Straße" and
+// "STRASSE" are one name; a different word stays different.
+TEST_F(TemplateStoreTest, DuplicateNamesFoldCaseFully)
+{
+    auto store = makeStore({makeTemplate(QString::fromUtf8("Stra\xC3\x9F"
+                                                           "e"),
+                                0),
+        makeTemplate(QString::fromUtf8("\xEF\xAC\x81nal exam"), 1)}); // "ﬁ" ligature
+    struct Case
+    {
+        QString name;
+        bool duplicate;
+    };
+    for (const Case& c : {Case {QStringLiteral("STRASSE"), true}, Case {QStringLiteral("strasse"), true},
+             Case {QStringLiteral("Strasse"), true},
+             Case {QString::fromUtf8("STRA\xE1\xBA\x9E"
+                                     "E"),
+                 true}, // capital ẞ
+             Case {QStringLiteral("FINAL EXAM"), true}, Case {QStringLiteral("final exam"), true},
+             Case {QStringLiteral("Strase"), false},
+             Case {QString::fromUtf8("Stra\xC3\x9F"
+                                     "en"),
+                 false},
+             Case {QStringLiteral("fnal exam"), false}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        const auto failure = createNamed(*store, c.name);
+        EXPECT_EQ(failure == SessionTemplateValidationError(Kind::duplicateName), c.duplicate);
+        if (!c.duplicate) {
+            ASSERT_FALSE(failure);
+            ASSERT_FALSE(store->deleteTemplate(store->templates().last().id));
+        }
+    }
+    // Copy names are chosen by the same folding: "STRASSE Copy" is taken by
+    // "Straße Copy".
+    ASSERT_FALSE(createNamed(*store,
+        QString::fromUtf8("Stra\xC3\x9F"
+                          "e Copy")));
+    EXPECT_EQ(store->duplicateName(QStringLiteral("STRASSE")), QStringLiteral("STRASSE Copy 2"));
+}
+
+TEST(TemplateNameFoldingTest, FoldsCaseFullyAndDropsAccents)
+{
+    const auto same = [](const char* a, const char* b) {
+        return SessionTemplateStore::foldedName(QString::fromUtf8(a))
+            == SessionTemplateStore::foldedName(QString::fromUtf8(b));
+    };
+    EXPECT_TRUE(same("Stra\xC3\x9F"
+                     "e",
+        "STRASSE"));
+    EXPECT_TRUE(same("  Stra\xC3\x9F"
+                     "e\n",
+        "strasse"));
+    EXPECT_TRUE(same("\xC3\x89TUDE", "etude")); // accent and case together
+    EXPECT_TRUE(same("\xC4\xB0stanbul", "istanbul")); // folding's dot above is dropped with the accents
+    EXPECT_TRUE(same(
+        "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1")); // Greek
+    EXPECT_FALSE(same("Stra\xC3\x9F"
+                      "e",
+        "Strase"));
+    EXPECT_FALSE(same("Biology", "Biology 2"));
+    EXPECT_EQ(SessionTemplateStore::foldedName(QString::fromUtf8("Stra\xC3\x9F"
+                                                                 "e")),
+        QStringLiteral("strasse"));
+    EXPECT_EQ(SessionTemplateStore::foldedName(QString()), QString());
 }
 
 TEST_F(TemplateStoreTest, DuplicateNamesFoldCaseAndAccents)
@@ -477,7 +544,7 @@ TEST_F(TemplateStoreTest, AtMost250Templates)
     EXPECT_EQ(created->errorDescription(), limit);
     const auto duplicated = store->duplicate(store->templates().first().id);
     ASSERT_FALSE(duplicated);
-    EXPECT_EQ(duplicated.error()->errorDescription(), limit);
+    EXPECT_EQ(duplicated.error().errorDescription(), limit);
     EXPECT_EQ(store->lastError(), limit);
     EXPECT_EQ(store->templates().size(), 250);
     EXPECT_EQ(m_repo->saveCount(), saves);

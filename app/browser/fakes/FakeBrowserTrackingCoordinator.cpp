@@ -118,7 +118,8 @@ BrowserResolutionUpdate FakeBrowserTrackingCoordinator::reresolve(Date time)
 {
     BrowserActivityResolution effective = BrowserActivityResolution::sessionNotRunning();
     if (m_sessionIdentifier) {
-        const auto browser = m_frontmost ? browser::fromBundleIdentifier(*m_frontmost) : std::nullopt;
+        const auto browser
+            = m_frontmost ? bridge::supportedBrowserForBundleIdentifier(*m_frontmost) : std::nullopt;
         if (m_isInactive) {
             effective = BrowserActivityResolution::inactive();
         } else if (!browser) {

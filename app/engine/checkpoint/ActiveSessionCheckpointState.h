@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RawValueEnum.h"
+#include "common/RawText.h"
 
 // Whether the active session was recording (its timer counting) or paused
 // when its checkpoint was made. Stored as the case name.

@@ -64,7 +64,7 @@ CelebrationMessage celebrationMessage(double focusedDuration, double timerDurati
 
 CelebrationMessage celebrationMessage(const SessionSnapshot& session, const QString& firstName)
 {
-    return celebrationMessage(session.storedTotals.focusedDuration, session.timerDuration, firstName);
+    return celebrationMessage(session.fields.focusedDuration, session.fields.timerDuration, firstName);
 }
 
 CelebrationMessage celebrationMessage(const StudySession& session, const QString& firstName)

@@ -21,8 +21,8 @@ bool isFinite(const std::optional<double>& value)
 // A score counts only for a session long enough, with enough scored time.
 bool hasQualifyingScore(const SessionSnapshot& s)
 {
-    return isFinite(s.storedTotals.focusScore) && s.timerDuration >= minimumScoredDuration
-        && s.storedTotals.focusedDuration + s.storedTotals.distractedDuration >= minimumScoredDuration;
+    return isFinite(s.fields.focusScore) && s.fields.timerDuration >= minimumScoredDuration
+        && s.fields.focusedDuration + s.fields.distractedDuration >= minimumScoredDuration;
 }
 
 } // namespace
@@ -30,11 +30,11 @@ bool hasQualifyingScore(const SessionSnapshot& s)
 double addStudyTime(double total, const SessionSnapshot& session, QSet<QUuid>& counted,
     const StudyCalendar::DayInterval& day, Date now)
 {
-    if (counted.contains(session.id)) {
+    if (counted.contains(session.fields.id)) {
         return total;
     }
-    counted.insert(session.id);
-    if (!day.contains(session.startDate) || !analytics::isIncludedInAnalytics(session, now))
+    counted.insert(session.fields.id);
+    if (!day.contains(session.fields.startDate) || !analytics::isIncludedInAnalytics(session, now))
         return total;
     const auto accounting = FocusCalculator::accounting(session, FocusCalculator::timingTolerance);
     const double studied
@@ -51,13 +51,13 @@ std::vector<VantorellePersonalBest> personalBests(const SessionSnapshot& session
 
     std::vector<const SessionSnapshot*> earlier;
     for (const auto& other : sessions) {
-        if (other.id != session.id && other.startDate < session.startDate
+        if (other.fields.id != session.fields.id && other.fields.startDate < session.fields.startDate
             && analytics::isIncludedInAnalytics(other, now))
             earlier.push_back(&other);
     }
 
     if (goalMinutes > 0) {
-        if (const auto day = calendar.dayInterval(session.startDate)) {
+        if (const auto day = calendar.dayInterval(session.fields.startDate)) {
             const double goal = static_cast<double>(goalMinutes) * 60.0;
             QSet<QUuid> counted;
             double dayTotal = 0.0;
@@ -84,20 +84,20 @@ std::vector<VantorellePersonalBest> personalBests(const SessionSnapshot& session
 
     std::optional<double> earlierScore;
     for (const auto* s : earlier) {
-        if (hasQualifyingScore(*s) && (!earlierScore || *s->storedTotals.focusScore > *earlierScore))
-            earlierScore = *s->storedTotals.focusScore;
+        if (hasQualifyingScore(*s) && (!earlierScore || *s->fields.focusScore > *earlierScore))
+            earlierScore = *s->fields.focusScore;
     }
-    if (hasQualifyingScore(session) && (!earlierScore || *session.storedTotals.focusScore > *earlierScore))
+    if (hasQualifyingScore(session) && (!earlierScore || *session.fields.focusScore > *earlierScore))
         bests.push_back(VantorellePersonalBest::highestFocusScore);
 
     if (earlier.empty()) {
-        if (session.timerDuration > 0.0)
+        if (session.fields.timerDuration > 0.0)
             bests.push_back(VantorellePersonalBest::longestSession);
     } else {
-        double longest = earlier.front()->timerDuration;
+        double longest = earlier.front()->fields.timerDuration;
         for (const auto* s : earlier)
-            longest = std::max(longest, s->timerDuration);
-        if (session.timerDuration > longest)
+            longest = std::max(longest, s->fields.timerDuration);
+        if (session.fields.timerDuration > longest)
             bests.push_back(VantorellePersonalBest::longestSession);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RawValueEnum.h"
+#include "common/RawText.h"
 
 // A personal best that a finished session reached, shown as a badge. The raw
 // value is the badge's text; the order is the order of priority.

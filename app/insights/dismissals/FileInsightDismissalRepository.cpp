@@ -220,7 +220,7 @@ std::vector<InsightDismissalRecord> FileInsightDismissalRepository::normalizedRe
     }
     std::stable_sort(
         kept.begin(), kept.end(), [](const InsightDismissalRecord& a, const InsightDismissalRecord& b) {
-            return a.dismissedAt < b.dismissedAt;
+            return isEarlierNaNLast(a.dismissedAt, b.dismissedAt);
         });
     if (kept.size() > maximumRecordCount)
         kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(maximumRecordCount));

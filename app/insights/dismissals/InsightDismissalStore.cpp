@@ -58,7 +58,7 @@ bool InsightDismissalStore::dismiss(const LocalInsightFact& fact, Date date)
     if (updated.size() > maximumRecordCount) {
         std::stable_sort(updated.begin(), updated.end(),
             [](const InsightDismissalRecord& a, const InsightDismissalRecord& b) {
-                return a.dismissedAt < b.dismissedAt;
+                return isEarlierNaNLast(a.dismissedAt, b.dismissedAt);
             });
         updated.erase(updated.begin(), updated.end() - static_cast<std::ptrdiff_t>(maximumRecordCount));
     }

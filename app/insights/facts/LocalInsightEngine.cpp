@@ -82,7 +82,7 @@ struct Draft
 LocalInsightFact finish(Draft draft, const InsightDismissalKeySet& dismissedKeys)
 {
     LocalInsightFact fact;
-    fact.id = bridge::rawText(draft.kind);
+    fact.id = toRawValue(draft.kind);
     fact.kind = draft.kind;
     fact.period = draft.period;
     fact.sampleSize = draft.sampleSize;
@@ -370,7 +370,7 @@ QString evidenceRevisionText(LocalInsightKind kind, const LocalInsightPeriod& pe
 {
     QStringList parts;
     parts.reserve(4 + 5 * static_cast<qsizetype>(evidence.size()) + 3);
-    parts << bridge::rawText(kind) << bitsText(period.start.secondsSinceReferenceDate())
+    parts << toRawValue(kind) << bitsText(period.start.secondsSinceReferenceDate())
           << bitsText(period.end.secondsSinceReferenceDate()) << QString::number(sampleSize);
 
     // Code-point order of the keys is the byte order of their UTF-8 forms.
@@ -383,8 +383,7 @@ QString evidenceRevisionText(LocalInsightKind kind, const LocalInsightPeriod& pe
     const QString none = QStringLiteral("-");
     for (const auto& [utf8Key, value] : ordered) {
         parts << value->key << (value->numericValue ? bitsText(*value->numericValue) : none)
-              << value->textValue.value_or(none) << bridge::rawText(value->unit)
-              << bridge::rawText(value->privacy);
+              << value->textValue.value_or(none) << toRawValue(value->unit) << toRawValue(value->privacy);
     }
     for (const TrackingCalculationVersion version : versions.versions())
         parts << QString::number(version.rawValue());

@@ -32,51 +32,47 @@ enum class InsightPrivacyClassification { aggregateOnly, containsLocalLabel };
 // The direction word of a fact's statement.
 enum class InsightLanguageDirection { higher, lower, similar, neutral };
 
-namespace bridge {
-
-template<> struct RawTextTraits<LocalInsightKind>
+template<> struct RawValueTraits<LocalInsightKind>
 {
     using E = LocalInsightKind;
     static constexpr std::array cases {E::focusTrend, E::averageSessionLength, E::strongestStudyDay,
         E::longestFocusBlock, E::topSubject, E::commonDistraction};
-    static constexpr std::array<std::string_view, 6> rawTexts {"focusTrend", "averageSessionLength",
+    static constexpr std::array<std::string_view, 6> rawValues {"focusTrend", "averageSessionLength",
         "strongestStudyDay", "longestFocusBlock", "topSubject", "commonDistraction"};
 };
 
-template<> struct RawTextTraits<InsightEvidenceUnit>
+template<> struct RawValueTraits<InsightEvidenceUnit>
 {
     using E = InsightEvidenceUnit;
     static constexpr std::array cases {E::seconds, E::percent, E::percentagePoints, E::count, E::text};
-    static constexpr std::array<std::string_view, 5> rawTexts {
+    static constexpr std::array<std::string_view, 5> rawValues {
         "seconds", "percent", "percentagePoints", "count", "text"};
 };
 
-template<> struct RawTextTraits<InsightEvidencePrivacy>
+template<> struct RawValueTraits<InsightEvidencePrivacy>
 {
     using E = InsightEvidencePrivacy;
     static constexpr std::array cases {E::aggregate, E::localLabel};
-    static constexpr std::array<std::string_view, 2> rawTexts {"aggregate", "localLabel"};
+    static constexpr std::array<std::string_view, 2> rawValues {"aggregate", "localLabel"};
 };
 
-template<> struct RawTextTraits<InsightEvidenceQuality>
+template<> struct RawValueTraits<InsightEvidenceQuality>
 {
     using E = InsightEvidenceQuality;
     static constexpr std::array cases {E::limited, E::moderate, E::strong};
-    static constexpr std::array<std::string_view, 3> rawTexts {"limited", "moderate", "strong"};
+    static constexpr std::array<std::string_view, 3> rawValues {"limited", "moderate", "strong"};
 };
 
-template<> struct RawTextTraits<InsightPrivacyClassification>
+template<> struct RawValueTraits<InsightPrivacyClassification>
 {
     using E = InsightPrivacyClassification;
     static constexpr std::array cases {E::aggregateOnly, E::containsLocalLabel};
-    static constexpr std::array<std::string_view, 2> rawTexts {"aggregateOnly", "containsLocalLabel"};
+    static constexpr std::array<std::string_view, 2> rawValues {"aggregateOnly", "containsLocalLabel"};
 };
 
-template<> struct RawTextTraits<InsightLanguageDirection>
+template<> struct RawValueTraits<InsightLanguageDirection>
 {
     using E = InsightLanguageDirection;
     static constexpr std::array cases {E::higher, E::lower, E::similar, E::neutral};
-    static constexpr std::array<std::string_view, 4> rawTexts {"higher", "lower", "similar", "neutral"};
+    static constexpr std::array<std::string_view, 4> rawValues {"higher", "lower", "similar", "neutral"};
 };
-
-} // namespace bridge

@@ -33,7 +33,7 @@ std::optional<Date> dateFromText(const QString& text);
 template<typename E>
 requires std::is_enum_v<E> Json toJson(E value)
 {
-    return std::string(bridge::rawTextView(value));
+    return std::string(rawValueView(value));
 }
 
 // Meaningful only for dates that dateText can write (see there); others
@@ -49,7 +49,7 @@ template<typename T> std::optional<T> fromJson(const Json& json)
     static_assert(std::is_enum_v<T>, "value types decode through their own specialisation");
     if (!json.is_string())
         return std::nullopt;
-    return bridge::fromRawText<T>(std::string_view(json.get_ref<const std::string&>()));
+    return fromRawValue<T>(std::string_view(json.get_ref<const std::string&>()));
 }
 
 template<> std::optional<LocalInsightPeriod> fromJson<LocalInsightPeriod>(const Json& json);

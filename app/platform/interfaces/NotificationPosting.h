@@ -1,16 +1,26 @@
 #pragma once
 
+#include "common/RawText.h"
+
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace platform {
 
 // Whether the app's notifications can be shown. The raw values are the case names.
 enum class NotificationAuthorizationState { notDetermined, authorized, denied, unavailable };
 
-QString toRawValue(NotificationAuthorizationState state);
-std::optional<NotificationAuthorizationState> notificationAuthorizationStateFromRawValue(const QString& raw);
+} // namespace platform
+
+template<> struct RawValueTraits<platform::NotificationAuthorizationState>
+{
+    using E = platform::NotificationAuthorizationState;
+    static constexpr std::array cases {E::notDetermined, E::authorized, E::denied, E::unavailable};
+    static constexpr std::array<std::string_view, 4> rawValues {
+        "notDetermined", "authorized", "denied", "unavailable"};
+};
+
+namespace platform {
 
 // Immediate desktop notifications.
 class NotificationPosting

@@ -32,25 +32,25 @@ inline ReceiptActivitySample sampleOf(Date start, double seconds, ActivityClassi
 inline SessionSnapshot countedSession(Date start, double focused, double distracted = 0.0)
 {
     SessionSnapshot s;
-    s.id = QUuid::createUuid();
-    s.subject = QStringLiteral("Organic chemistry");
-    s.startDate = start;
-    s.timerDuration = focused + distracted;
-    s.plannedDuration = s.timerDuration;
-    s.endDate = start.addingSeconds(s.timerDuration);
-    s.status = StudySessionStatus::completed;
-    s.timingMode = SessionTimingMode::timer;
-    s.calculationVersionStorage = 3;
+    s.fields.id = QUuid::createUuid();
+    s.fields.subject = QStringLiteral("Organic chemistry");
+    s.fields.startDate = start;
+    s.fields.timerDuration = focused + distracted;
+    s.fields.plannedDuration = s.fields.timerDuration;
+    s.fields.endDate = start.addingSeconds(s.fields.timerDuration);
+    s.fields.statusRawValue = toRawValue(StudySessionStatus::completed);
+    s.fields.timingModeStorage = toRawValue(SessionTimingMode::timer);
+    s.fields.calculationVersionStorage = 3;
     if (focused > 0)
         s.samples.push_back(sampleOf(start, focused, ActivityClassification::focused, QStringLiteral("A")));
     if (distracted > 0) {
         s.samples.push_back(sampleOf(start.addingSeconds(focused), distracted,
             ActivityClassification::distracting, QStringLiteral("B")));
     }
-    s.storedTotals.focusedDuration = focused;
-    s.storedTotals.distractedDuration = distracted;
+    s.fields.focusedDuration = focused;
+    s.fields.distractedDuration = distracted;
     if (focused + distracted >= 1.0)
-        s.storedTotals.focusScore = 100.0 * focused / (focused + distracted);
+        s.fields.focusScore = 100.0 * focused / (focused + distracted);
     return s;
 }
 
