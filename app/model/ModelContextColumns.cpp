@@ -247,7 +247,10 @@ QString textOf(const StatementRow& row, int column)
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row.statement, column));
     const int size = sqlite3_column_bytes(row.statement, column);
     if (bytes) {
-        if (QString text = row.texts[column].ascii(bytes, size); !text.isNull())
+        auto& texts = row.texts[column];
+        if (!texts)
+            texts = std::make_unique<TextCache>();
+        if (QString text = texts->ascii(bytes, size); !text.isNull())
             return text;
     }
     // Other texts go through SQLite's own UTF-16 form, as the driver's do.

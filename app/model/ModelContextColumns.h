@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QVariant>
 #include <array>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -71,11 +72,11 @@ private:
 };
 
 // The current row of a statement stepped through SQLite's C interface, with
-// one text cache per result column.
+// a text cache per result column, made when the column first reads a text.
 struct StatementRow
 {
     sqlite3_stmt* statement = nullptr;
-    TextCache* texts = nullptr;
+    std::unique_ptr<TextCache>* texts = nullptr;
 };
 
 // Result column `column` of the row into a stored field: exactly the value

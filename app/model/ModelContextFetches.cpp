@@ -16,33 +16,18 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
-
-template<typename T> FetchResult<T> typed(std::optional<std::vector<std::shared_ptr<PersistentModel>>>&& in)
-{
-    if (!in)
-        return std::nullopt;
-    std::vector<std::shared_ptr<T>> out;
-    out.reserve(in->size());
-    for (auto& m : *in)
-        out.push_back(std::static_pointer_cast<T>(std::move(m)));
-    return out;
-}
-
-} // namespace
-
 // Rows of one type read by `sql` (with its bound values), seen through the
 // staged changes: staged deletions are left out, and staged insertions and
 // edits are tested with `matches` on their current values.
-static std::optional<std::vector<std::shared_ptr<PersistentModel>>> fetchRows(ModelContextPrivate& d,
-    RecordType type, const QString& sql, std::initializer_list<double> values,
-    const std::function<bool(const PersistentModel&)>& matches)
+template<typename T>
+static FetchResult<T> fetchRows(ModelContextPrivate& d, RecordType type, const QString& sql,
+    std::initializer_list<double> values, const std::function<bool(const PersistentModel&)>& matches)
 {
     auto& ts = d.state(type);
     auto* statement = d.statement(sql);
     if (!statement)
         return std::nullopt;
-    std::vector<std::shared_ptr<PersistentModel>> out;
+    std::vector<std::shared_ptr<T>> out;
     // Only records with staged edits can also be among the staged ones below.
     QSet<const PersistentModel*> seen;
     {
@@ -59,7 +44,7 @@ static std::optional<std::vector<std::shared_ptr<PersistentModel>>> fetchRows(Mo
                     continue;
                 seen.insert(m.get());
             }
-            out.push_back(std::move(m));
+            out.push_back(std::static_pointer_cast<T>(std::move(m)));
         }
         if (run.failed()) {
             d.fail(run);
@@ -70,7 +55,7 @@ static std::optional<std::vector<std::shared_ptr<PersistentModel>>> fetchRows(Mo
         for (const auto& m : *staged) {
             if (!m->isDeleted() && m->modelContext() == d.q && !seen.contains(m.get()) && matches(*m)) {
                 seen.insert(m.get());
-                out.push_back(m);
+                out.push_back(std::static_pointer_cast<T>(m));
             }
         }
     }
@@ -87,8 +72,8 @@ static void sortByStart(std::vector<std::shared_ptr<StudySession>>& sessions)
 FetchResult<StudySession> ModelContext::fetchSessions()
 {
     const auto& info = *d->state(RecordType::studySession).info;
-    auto out = typed<StudySession>(fetchRows(*d, RecordType::studySession, storeSchema::allRowsQuery(info),
-        {}, [](const PersistentModel&) { return true; }));
+    auto out = fetchRows<StudySession>(*d, RecordType::studySession, storeSchema::allRowsQuery(info), {},
+        [](const PersistentModel&) { return true; });
     if (out)
         sortByStart(*out);
     return out;
@@ -98,11 +83,11 @@ FetchResult<StudySession> ModelContext::fetchSessions(Date from, Date before)
 {
     const double lo = from.secondsSinceReferenceDate();
     const double hi = before.secondsSinceReferenceDate();
-    auto out = typed<StudySession>(fetchRows(*d, RecordType::studySession,
-        storeSchema::sessionsStartingQuery(), {lo, hi}, [lo, hi](const PersistentModel& m) {
+    auto out = fetchRows<StudySession>(*d, RecordType::studySession, storeSchema::sessionsStartingQuery(),
+        {lo, hi}, [lo, hi](const PersistentModel& m) {
             const double s = static_cast<const StudySession&>(m).startDate().secondsSinceReferenceDate();
             return s >= lo && s < hi;
-        }));
+        });
     if (out)
         sortByStart(*out);
     return out;
@@ -320,8 +305,8 @@ std::shared_ptr<LocalPDFPreferences> ModelContext::localPDFPreferences(const QSt
     template<> FetchResult<T> ModelContext::fetchAll<T>()                                                    \
     {                                                                                                        \
         const RecordType type = T {}.recordType();                                                           \
-        return typed<T>(fetchRows(*d, type, storeSchema::allRowsQuery(*d->state(type).info), {},             \
-            [](const PersistentModel&) { return true; }));                                                   \
+        return fetchRows<T>(*d, type, storeSchema::allRowsQuery(*d->state(type).info), {},                   \
+            [](const PersistentModel&) { return true; });                                                    \
     }
 
 QM_FETCH_ALL(StudySession)

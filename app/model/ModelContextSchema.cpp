@@ -222,6 +222,9 @@ std::vector<IndexedQuery> indexedQueries()
             segmentColumns << QString::fromLatin1(c.name);
     }
     out.push_back({QStringLiteral("segment values of a session"), segmentFieldsQuery(segmentColumns)});
+    // Every segment, but in the index's order: sorting a whole store's
+    // segments first would cost more than reading them.
+    out.push_back({QStringLiteral("segment values of every session"), allSegmentFieldsQuery(segmentColumns)});
     return out;
 }
 

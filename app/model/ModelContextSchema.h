@@ -38,9 +38,9 @@ QString segmentFieldsQuery(const QStringList& columns);
 // session, session by session, each in the order its list loads in.
 QString allSegmentFieldsQuery(const QStringList& columns);
 
-// The queries that read part of a table and so must find their rows through
-// an index, never by scanning a whole table; most also take their order from
-// the index instead of sorting what they found.
+// The queries that must find their rows through an index, never by scanning
+// a whole table; most also take their order from the index instead of
+// sorting what they found.
 struct IndexedQuery
 {
     QString name;

@@ -19,8 +19,11 @@ PreparedStatements::~PreparedStatements()
 
 PreparedStatement* PreparedStatements::statement(const QString& sql, QString* error)
 {
-    if (const auto it = m_statements.constFind(sql); it != m_statements.constEnd())
-        return it->get();
+    auto& kept = m_statements[sql];
+    for (const auto& statement : kept) {
+        if (!statement->running)
+            return statement.get();
+    }
     if (!m_connection) {
         *error = QStringLiteral("The store's connection is not an SQLite connection.");
         return nullptr;
@@ -34,28 +37,33 @@ PreparedStatement* PreparedStatements::statement(const QString& sql, QString* er
         sqlite3_finalize(handle);
         return nullptr;
     }
-    auto statement = std::make_shared<PreparedStatement>();
+    auto statement = std::make_unique<PreparedStatement>();
     statement->handle = handle;
     statement->texts.resize(std::size_t(std::max(0, sqlite3_column_count(handle))));
-    m_statements.insert(sql, statement);
-    return statement.get();
+    kept.push_back(std::move(statement));
+    return kept.back().get();
 }
 
 void PreparedStatements::clear()
 {
-    for (const auto& statement : std::as_const(m_statements))
-        sqlite3_finalize(statement->handle);
+    for (const auto& [sql, kept] : m_statements) {
+        for (const auto& statement : kept)
+            sqlite3_finalize(statement->handle);
+    }
     m_statements.clear();
 }
 
 StatementRun::StatementRun(PreparedStatement& statement)
     : m_statement(statement)
-{ }
+{
+    m_statement.running = true;
+}
 
 StatementRun::~StatementRun()
 {
     sqlite3_reset(m_statement.handle);
     sqlite3_clear_bindings(m_statement.handle);
+    m_statement.running = false;
 }
 
 void StatementRun::bind(int index, qint64 value)

@@ -9,9 +9,9 @@
 
 #include "app/model/ModelContextColumns.h"
 
-#include <QHash>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -21,11 +21,15 @@ struct sqlite3_stmt;
 struct PreparedStatement
 {
     sqlite3_stmt* handle = nullptr;
-    std::vector<storeColumns::TextCache> texts;
+    std::vector<std::unique_ptr<storeColumns::TextCache>> texts;
+    // A run is stepping it (see StatementRun).
+    bool running = false;
 };
 
 // The statements of one connection, each prepared once for its query text
-// and kept until the connection closes.
+// and kept until the connection closes. A read that starts while another of
+// the same text is still stepping (a visit that reads again) gets a
+// statement of its own.
 class PreparedStatements
 {
 public:
@@ -39,8 +43,9 @@ public:
     void setConnection(sqlite3* connection) { m_connection = connection; }
     sqlite3* connection() const { return m_connection; }
 
-    // The statement for `sql`, prepared on first use; null with the
-    // database's error text in `error` when it cannot be prepared.
+    // A statement for `sql` that no run is stepping, prepared when there is
+    // none; null with the database's error text in `error` when it cannot be
+    // prepared.
     PreparedStatement* statement(const QString& sql, QString* error);
 
     // Finalizes every statement; the connection cannot close while one is open.
@@ -48,7 +53,7 @@ public:
 
 private:
     sqlite3* m_connection = nullptr;
-    QHash<QString, std::shared_ptr<PreparedStatement>> m_statements;
+    std::unordered_map<QString, std::vector<std::unique_ptr<PreparedStatement>>> m_statements;
 };
 
 // One run of a kept statement: values bound, rows stepped forward only, and

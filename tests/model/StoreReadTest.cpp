@@ -407,3 +407,39 @@ TEST_F(StoreReadTest, AStoreWithoutItsIndexesGainsThemWhenOpened)
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->size(), 1u);
 }
+
+// A visit may read the store again, with the very query it is stepping.
+TEST_F(StoreReadTest, AVisitMayReadTheStoreAgain)
+{
+    {
+        auto context = ModelContext::open(m_path);
+        for (int n = 0; n < 3; ++n) {
+            auto session = std::make_shared<StudySession>();
+            session->setId(QUuid::createUuid());
+            session->setStartDate(Date(100.0 * n));
+            session = context->insert(session);
+            for (int k = 0; k < 2; ++k) {
+                auto segment = std::make_shared<ActivitySegment>();
+                segment->setId(QUuid::createUuid());
+                segment->setStartDate(Date(100.0 * n + k));
+                segment->setSession(session);
+            }
+        }
+        ASSERT_TRUE(context->save());
+    }
+    auto context = ModelContext::open(m_path);
+    const QStringList names {QStringLiteral("id"), QStringLiteral("startDate")};
+    std::size_t outer = 0;
+    std::size_t inner = 0;
+    const auto count
+        = [&](StudySession&, const std::vector<ActivitySegmentFields>& values) { inner += values.size(); };
+    ASSERT_TRUE(context->visitSessionsWithSegmentFields(names,
+        [&](StudySession&, const std::vector<ActivitySegmentFields>& values) {
+            outer += values.size();
+            EXPECT_TRUE(context->visitSessionsWithSegmentFields(names, count));
+            EXPECT_TRUE(context->visitSessionsWithSegmentFields(Date(0), Date(1000), names, count));
+        }))
+        << context->lastErrorDescription().toStdString();
+    EXPECT_EQ(outer, 6u);
+    EXPECT_EQ(inner, 3u * 2u * 6u);
+}
