@@ -127,6 +127,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
         {QStringLiteral("target"), QStringLiteral("find-location-symbolic")},
@@ -417,6 +418,23 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, tinted);
     painter.restore();
+}
+
+QIcon icon(const QString& name, const QColor& color, int textSize)
+{
+    const QSizeF box = size(textSize);
+    QIcon result;
+    // Two scales, so that menus stay sharp on a high-density screen.
+    for (const qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap((box * scale).toSize());
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, QRectF(QPointF(0, 0), box), name, color, textSize);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
 }
 
 } // namespace VTSymbol

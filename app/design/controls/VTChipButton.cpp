@@ -1,0 +1,112 @@
+#include "app/design/controls/VTChipButton.h"
+
+#include "app/design/controls/VTButton.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTSymbol.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+VTChipButton::VTChipButton(const QString& systemImage, const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_systemImage(systemImage)
+    , m_title(title)
+{
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(title);
+    connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] { update(); });
+}
+
+QFont VTChipButton::font()
+{
+    return VTFont::system(fontSize, VTFont::Weight::medium);
+}
+
+void VTChipButton::setTitle(const QString& title)
+{
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
+void VTChipButton::setSystemImage(const QString& systemImage)
+{
+    m_systemImage = systemImage;
+    updateGeometry();
+    update();
+}
+
+void VTChipButton::setSymbolColor(VTColor color)
+{
+    m_symbolColor = color;
+    update();
+}
+
+void VTChipButton::setSymbolSize(int size)
+{
+    m_symbolSize = size;
+    updateGeometry();
+    update();
+}
+
+QSize VTChipButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    qreal width = 2 * horizontalPadding;
+    if (!m_systemImage.isEmpty())
+        width += VTSymbol::size(m_symbolSize).width();
+    if (!m_systemImage.isEmpty() && !m_title.isEmpty())
+        width += spacing;
+    if (!m_title.isEmpty())
+        width += metrics.horizontalAdvance(m_title);
+    return {static_cast<int>(std::ceil(width)), chipHeight};
+}
+
+void VTChipButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void VTChipButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void VTChipButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    VTLook look = VTSecondaryButtonStyle::look(isEnabled(), isDown());
+    if (m_hovered && isEnabled() && !isDown())
+        look.fill = VTPalette::hoverFill;
+    const VTResolvedLook resolved = VTResolvedLook::of(look);
+    painter.setOpacity(resolved.opacity);
+    vtPaintShape(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, resolved);
+
+    const QFont labelFont = font();
+    const QFontMetricsF metrics(labelFont);
+    qreal x = horizontalPadding;
+    if (!m_systemImage.isEmpty()) {
+        const QSizeF box = VTSymbol::size(m_symbolSize);
+        const QColor color = m_symbolColor.isClear() ? resolved.label : m_symbolColor.resolved();
+        VTSymbol::paint(painter, QRectF(QPointF(x, (height() - box.height()) / 2), box), m_systemImage, color,
+            m_symbolSize, VTFont::Weight::medium);
+        x += box.width() + (m_title.isEmpty() ? 0 : spacing);
+    }
+    if (!m_title.isEmpty()) {
+        painter.setFont(labelFont);
+        painter.setPen(resolved.label);
+        const qreal available = width() - horizontalPadding - x;
+        // Plain text: drawText with a point never treats "&" as a mnemonic.
+        const QString shown = metrics.elidedText(m_title, Qt::ElideRight, available);
+        painter.drawText(QPointF(x, vtCentredBaseline(metrics, height())), shown);
+    }
+}
