@@ -50,8 +50,9 @@ TEST(SessionSetupStateTest, CustomMinutesAreReadWholeAndBoundedToADay)
         const SessionSetupState s = customState(QString::fromLatin1(c.minutes));
         EXPECT_EQ(s.plannedDuration(), c.seconds) << c.minutes;
         EXPECT_EQ(s.canStart(), c.seconds.has_value()) << c.minutes;
-        if (!c.seconds)
+        if (!c.seconds) {
             EXPECT_EQ(s.startHint(), QStringLiteral("Choose a valid duration to start.")) << c.minutes;
+        }
     }
 }
 
