@@ -60,7 +60,13 @@ QSize VTSegmentedControl::sizeHint() const
 
 QSize VTSegmentedControl::minimumSizeHint() const
 {
-    return sizeHint();
+    // Narrower than its ideal, titles keep a little room and elide.
+    const QFontMetricsF metrics(segmentFont(true));
+    qreal widest = 0;
+    for (const QString& title : m_titles)
+        widest = std::max(widest, metrics.horizontalAdvance(title));
+    const int segment = static_cast<int>(std::ceil(widest)) + 8;
+    return {segment * static_cast<int>(m_titles.size()) + 2 * inset, minimumHeight};
 }
 
 QRect VTSegmentedControl::segmentRect(int index) const

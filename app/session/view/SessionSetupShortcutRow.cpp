@@ -25,8 +25,14 @@ SessionSetupShortcutRow::SessionSetupShortcutRow(const QString& objectName, QWid
 
 void SessionSetupShortcutRow::clearChips()
 {
+    // A chip may be the one whose click rebuilt the row: it is taken out now
+    // and deleted once its signal has returned.
     while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }

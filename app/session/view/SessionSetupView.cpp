@@ -9,6 +9,7 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
+#include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/format/VTFormat.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/session/view/SessionSetupShortcutRow.h"
@@ -93,6 +94,9 @@ SessionSetupView::SessionSetupView(const SessionSetupServices& services, bool co
 
     connectServices();
     render();
+    renderRecentRow();
+    renderTemplateRow();
+    renderError();
 }
 
 SessionSetupView::~SessionSetupView() = default;
@@ -264,10 +268,6 @@ void SessionSetupView::render()
     m_hint->setLines({VTTextLine::of(
         startable ? QString() : m_state.startHint(), VTFont::caption(), VTPalette::secondaryText)});
     m_hint->setVisible(!startable);
-
-    renderRecentRow();
-    renderTemplateRow();
-    renderError();
 }
 
 void SessionSetupView::renderRecentRow()
@@ -419,6 +419,8 @@ void SessionSetupView::prepareOnAppear()
     m_state.prepareOnAppear(m_preferences.defaultSubject(), m_preferences.defaultGoal(),
         m_preferences.defaultDuration(), m_preferences.lastTimingMode());
     render();
+    renderRecentRow();
+    renderTemplateRow();
     applyFocus();
 }
 
@@ -440,6 +442,7 @@ void SessionSetupView::applyTemplate(const SessionTemplate& t)
 {
     m_state.applyTemplate(t);
     render();
+    renderTemplateRow();
     applyFocus();
 }
 
@@ -509,7 +512,23 @@ void SessionSetupView::startSession()
     const auto planned = m_state.plannedDuration();
     if (m_state.timingMode == SessionTimingMode::timer && !planned)
         return;
-    Q_UNUSED(planned);
+    StartSessionRequest request;
+    // As typed: the engine trims them.
+    request.subject = m_state.subject;
+    request.goal = m_state.goal;
+    request.timingMode = m_state.timingMode;
+    request.duration = planned.value_or(0.0);
+    // The form offers no study mode: every session it starts is mixed.
+    request.studyMode = StudySessionMode::mixedStudy;
+    request.originatingTemplateID = m_state.selectedTemplateID;
+    // A refusal is the engine's to explain, in lastError; the form keeps
+    // every value.
+    if (!m_manager.startSession(request))
+        return;
+    // The session has started; a template deleted meanwhile changes nothing
+    // about that, so its failure to be marked is not reported.
+    if (m_state.selectedTemplateID)
+        m_store.markUsed(*m_state.selectedTemplateID);
 }
 
 SessionSetupView* makeCompactSessionSetupView(const SessionSetupServices& services, QWidget* parent)

@@ -175,8 +175,14 @@ void SessionTemplateLibraryView::rebuild()
         m_emptyHolder->layout()->addWidget(state);
     }
 
+    // A row's button may be what changed the store: rows are taken out now
+    // and deleted once that click has returned.
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     for (qsizetype i = 0; i < templates.size(); ++i)
