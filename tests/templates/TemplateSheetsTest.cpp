@@ -12,6 +12,7 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateEditorView.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
+#include "common/values/Uuid.h"
 #include "tests/support/TestSupport.h"
 #include "tests/templates/TemplateTestSupport.h"
 
@@ -41,9 +42,15 @@ QString firstLine(const VTTextBlock* block)
     return block && !block->lines().isEmpty() ? block->lines().first().text : QString();
 }
 
+// The row's actions menu, as opening it builds it.
 QAction* action(const QWidget* row, const char* name)
 {
-    return child<QToolButton>(row, "actionsButton")->menu()->findChild<QAction*>(QString::fromLatin1(name));
+    auto* library = qobject_cast<SessionTemplateLibraryView*>(row->window());
+    const QString prefix = QStringLiteral("templateRow-");
+    const auto id = uuid::parse(row->objectName().mid(prefix.size()));
+    QMenu* menu = library && id ? library->actionsMenu(*id) : nullptr;
+    EXPECT_NE(menu, nullptr) << name;
+    return menu ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
 }
 
 class TemplateSheetsTest : public ::testing::Test

@@ -28,6 +28,7 @@ QFont VTChipButton::font()
 void VTChipButton::setTitle(const QString& title)
 {
     m_title = title;
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
@@ -35,6 +36,7 @@ void VTChipButton::setTitle(const QString& title)
 void VTChipButton::setSystemImage(const QString& systemImage)
 {
     m_systemImage = systemImage;
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
@@ -48,12 +50,22 @@ void VTChipButton::setSymbolColor(VTColor color)
 void VTChipButton::setSymbolSize(int size)
 {
     m_symbolSize = size;
+    m_sizeHint.reset();
     updateGeometry();
+    update();
+}
+
+void VTChipButton::setBordered(bool bordered)
+{
+    m_bordered = bordered;
     update();
 }
 
 QSize VTChipButton::sizeHint() const
 {
+    // Asked for on every layout pass; long lists of rows hold many chips.
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QFontMetricsF metrics(font());
     qreal width = 2 * horizontalPadding;
     if (!m_systemImage.isEmpty())
@@ -62,7 +74,8 @@ QSize VTChipButton::sizeHint() const
         width += spacing;
     if (!m_title.isEmpty())
         width += metrics.horizontalAdvance(m_title);
-    return {static_cast<int>(std::ceil(width)), chipHeight};
+    m_sizeHint = QSize(static_cast<int>(std::ceil(width)), chipHeight);
+    return *m_sizeHint;
 }
 
 void VTChipButton::enterEvent(QEnterEvent* event)
@@ -87,6 +100,11 @@ void VTChipButton::paintEvent(QPaintEvent*)
     VTLook look = VTSecondaryButtonStyle::look(isEnabled(), isDown());
     if (m_hovered && isEnabled() && !isDown())
         look.fill = VTPalette::hoverFill;
+    if (!m_bordered) {
+        look.border = VTColor();
+        if (!m_hovered && !isDown())
+            look.fill = VTColor();
+    }
     const VTResolvedLook resolved = VTResolvedLook::of(look);
     painter.setOpacity(resolved.opacity);
     vtPaintShape(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, resolved);

@@ -4,6 +4,7 @@
 #include "app/design/tokens/VTPalette.h"
 
 #include <QAbstractButton>
+#include <optional>
 
 // A small bordered button whose label stays on one line: an optional symbol
 // and an optional title. The title is drawn as plain text, exactly as given:
@@ -23,6 +24,9 @@ public:
     // The symbol's colour; the label's colour when clear.
     void setSymbolColor(VTColor color);
     void setSymbolSize(int size);
+    // Without its border and fill (until the pointer is over it): a button
+    // that is its symbol alone.
+    void setBordered(bool bordered);
 
     static constexpr int chipHeight = 24;
     static constexpr int horizontalPadding = 9;
@@ -46,4 +50,6 @@ private:
     VTColor m_symbolColor;
     int m_symbolSize = 11;
     bool m_hovered = false;
+    bool m_bordered = true;
+    mutable std::optional<QSize> m_sizeHint;
 };

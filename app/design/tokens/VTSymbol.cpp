@@ -422,6 +422,11 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
 
 QIcon icon(const QString& name, const QColor& color, int textSize)
 {
+    // Menus of long lists ask for the same few icons many times over.
+    static QHash<QString, QIcon> cache;
+    const QString key = name + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(textSize);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
     const QSizeF box = size(textSize);
     QIcon result;
     // Two scales, so that menus stay sharp on a high-density screen.
@@ -434,6 +439,7 @@ QIcon icon(const QString& name, const QColor& color, int textSize)
         painter.end();
         result.addPixmap(pixmap);
     }
+    cache.insert(key, result);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "app/session/view/SessionSetupShortcutRow.h"
 
+#include "app/design/controls/VTChipButton.h"
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
@@ -19,6 +21,7 @@ SessionSetupShortcutRow::SessionSetupShortcutRow(const QString& objectName, QWid
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setMenu(new QMenu(m_menuButton));
+    m_menuButton->setFont(VTChipButton::font());
     m_menuButton->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -226,7 +226,8 @@ QWidget* SessionSetupView::buildStartRow()
     layout->addWidget(m_start, 0, Qt::AlignVCenter);
     m_hint = sheetparts::text(QString(), VTFont::caption(), VTPalette::secondaryText, 2);
     m_hint->setObjectName(QStringLiteral("startHint"));
-    layout->addWidget(m_hint, 1, Qt::AlignVCenter);
+    layout->addWidget(m_hint, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
     return row;
 }
 
@@ -283,7 +284,8 @@ void SessionSetupView::renderRecentRow()
 
     m_recentRow->clearChips();
     QHBoxLayout* chips = m_recentRow->chipLayout();
-    chips->addWidget(rowLabel(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Recent")));
+    chips->addWidget(
+        rowLabel(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Recent")), 0, Qt::AlignVCenter);
     QMenu* menu = m_recentRow->menuButton()->menu();
     menu->clear();
     const auto useSubject = [this, subject] {
@@ -334,7 +336,8 @@ void SessionSetupView::renderTemplateRow()
     const QList<SessionTemplate> shortcuts = m_store.shortcutTemplates(compactShortcutCount);
     m_templateRow->clearChips();
     QHBoxLayout* chips = m_templateRow->chipLayout();
-    chips->addWidget(rowLabel(QStringLiteral("rectangle.stack"), QStringLiteral("Templates")));
+    chips->addWidget(
+        rowLabel(QStringLiteral("rectangle.stack"), QStringLiteral("Templates")), 0, Qt::AlignVCenter);
     QMenu* menu = m_templateRow->menuButton()->menu();
     menu->clear();
 

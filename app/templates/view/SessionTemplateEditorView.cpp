@@ -5,7 +5,9 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTSwitchStyle.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SheetParts.h"
 
@@ -25,6 +27,15 @@ QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
     box->setStyle(VTSwitchStyle::shared());
     box->setChecked(on);
     box->setFont(VTFont::body());
+    // The title follows the app's appearance, not the platform palette.
+    const auto colour = [box] {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, VTPalette::primaryText.resolved());
+        palette.setColor(QPalette::ButtonText, VTPalette::primaryText.resolved());
+        box->setPalette(palette);
+    };
+    QObject::connect(&VTAppearance::instance(), &VTAppearance::changed, box, colour);
+    colour();
     return box;
 }
 

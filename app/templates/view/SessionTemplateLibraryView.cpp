@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,7 +137,7 @@ SessionTemplateLibraryView::SessionTemplateLibraryView(
 
 QWidget* SessionTemplateLibraryView::rowFor(const QUuid& id) const
 {
-    return m_list->findChild<QWidget*>(QStringLiteral("templateRow-") + uuid::toText(id));
+    return m_rows.value(id).widget;
 }
 
 void SessionTemplateLibraryView::rebuild()
@@ -172,22 +173,68 @@ void SessionTemplateLibraryView::rebuild()
                 QStringLiteral("Create a template for a study routine you repeat. You can always start a "
                                "session without one."),
                 QStringLiteral("rectangle.stack.badge.plus"), false, nullptr, nullptr);
-        m_emptyHolder->layout()->addWidget(state);
+        static_cast<QVBoxLayout*>(m_emptyHolder->layout())->addWidget(state, 0, Qt::AlignVCenter);
     }
 
-    // A row's button may be what changed the store: rows are taken out now
-    // and deleted once that click has returned.
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+    // Rows whose template and place are unchanged are kept; the others are
+    // built afresh, at most a screenful per turn of the event loop, so that a
+    // full library paints at once and a change rebuilds only its own row.
+    QHash<QUuid, Row> next;
+    QList<QUuid> order;
+    // Rows built afresh for a template whose old row is still laid out.
+    QList<std::pair<QWidget*, QWidget*>> replaced;
+    qsizetype built = 0;
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+        const SessionTemplate& t = templates.at(i);
+        const bool first = i == 0;
+        const bool last = i == templates.size() - 1;
+        auto kept = m_rows.find(t.id);
+        if (kept != m_rows.end() && kept->t == t && kept->first == first && kept->last == last
+            && kept->readOnly == readOnly) {
+            next.insert(t.id, *kept);
+            m_rows.erase(kept);
+            order << t.id;
+            continue;
         }
-        delete item;
+        if (built == rowsPerTurn)
+            break;
+        QWidget* widget = buildRow(t, i, templates.size());
+        if (kept != m_rows.end())
+            replaced << std::pair(kept->widget, widget);
+        next.insert(t.id, Row {t, first, last, readOnly, widget});
+        ++built;
+        order << t.id;
     }
-    for (qsizetype i = 0; i < templates.size(); ++i)
-        m_listLayout->addWidget(buildRow(templates.at(i), i, templates.size()));
-    m_listLayout->addStretch(1);
+    if (order == m_order) {
+        // The same rows in the same places: only the changed ones are swapped,
+        // so the layout keeps what it knows of every other row.
+        for (const auto& [old, fresh] : std::as_const(replaced))
+            delete m_listLayout->replaceWidget(old, fresh);
+    } else {
+        while (QLayoutItem* item = m_listLayout->takeAt(0))
+            delete item;
+        for (const QUuid& id : std::as_const(order))
+            m_listLayout->addWidget(next.value(id).widget);
+        m_listLayout->addStretch(1);
+    }
+    // What is left over is gone or changed. A row's button may be what
+    // changed the store: it is taken out now and deleted once that click has
+    // returned.
+    for (const Row& old : std::as_const(m_rows)) {
+        old.widget->hide();
+        old.widget->setParent(nullptr);
+        old.widget->deleteLater();
+    }
+    m_rows = next;
+    m_order = order;
+    const qsizetype shown = order.size();
+    if (shown < templates.size() && !m_rebuildPending) {
+        m_rebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildPending = false;
+            rebuild();
+        });
+    }
 }
 
 QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t, qsizetype position, qsizetype count)
@@ -218,13 +265,13 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t, qsizetyp
     nameLayout->setSpacing(7);
     auto* name = sheetparts::text(t.name, VTFont::bodyMedium(), VTPalette::primaryText, 1);
     name->setObjectName(QStringLiteral("templateName"));
-    nameLayout->addWidget(name, 1);
+    nameLayout->addWidget(name);
     if (!t.isEnabled) {
         auto* badge = new StatusBadge(QStringLiteral("Disabled"), QString(), QuellmarchStatusTone::neutral);
         badge->setObjectName(QStringLiteral("disabledBadge"));
         nameLayout->addWidget(badge);
     }
-    nameLayout->addStretch(0);
+    nameLayout->addStretch(1);
     linesLayout->addWidget(nameRow);
     const auto planned = t.effectivePlannedDuration();
     auto* detail = sheetparts::text(t.subject + QStringLiteral(" \u00B7 ")
@@ -268,16 +315,51 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t, qsizetyp
     });
     row->addWidget(favorite);
 
-    auto* actions = new QToolButton;
+    auto* actions = new VTChipButton(QStringLiteral("ellipsis"), QString());
     actions->setObjectName(QStringLiteral("actionsButton"));
-    actions->setAutoRaise(true);
-    actions->setPopupMode(QToolButton::InstantPopup);
-    actions->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    actions->setIcon(VTSymbol::icon(QStringLiteral("ellipsis"), VTPalette::secondaryText.resolved(), 14));
+    actions->setBordered(false);
+    actions->setSymbolSize(14);
+    actions->setSymbolColor(VTPalette::secondaryText);
     actions->setFixedSize(22, 20);
     actions->setToolTip(sheetparts::plainToolTip(QStringLiteral("Actions for ") + t.name));
     actions->setAccessibleName(QStringLiteral("Actions for ") + t.name);
     actions->setEnabled(!readOnly);
+    // The menu is built when first opened: a full library would otherwise
+    // build 250 menus nobody opens.
+    connect(actions, &QAbstractButton::clicked, this, [this, actions, id] {
+        if (QMenu* menu = actionsMenu(id))
+            menu->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+    });
+    row->addWidget(actions);
+
+    auto* holder = new VTInteractiveRow(false, false, 10, content);
+    holder->setObjectName(QStringLiteral("templateRow-") + uuid::toText(t.id));
+    if (!t.isEnabled) {
+        auto* dim = new QGraphicsOpacityEffect(holder);
+        dim->setOpacity(0.62);
+        holder->setGraphicsEffect(dim);
+    }
+    return holder;
+}
+
+QMenu* SessionTemplateLibraryView::actionsMenu(const QUuid& id)
+{
+    QWidget* holder = rowFor(id);
+    if (!holder)
+        return nullptr;
+    if (auto* existing = holder->findChild<QMenu*>(QStringLiteral("actionsMenu")))
+        return existing;
+    const QList<SessionTemplate>& templates = m_store.templates();
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+        if (templates.at(i).id == id)
+            position = i;
+    }
+    if (position < 0)
+        return nullptr;
+    const SessionTemplate t = templates.at(position);
+    const qsizetype count = templates.size();
+    auto* actions = holder->findChild<QWidget*>(QStringLiteral("actionsButton"));
     auto* menu = new QMenu(actions);
     menu->setObjectName(QStringLiteral("actionsMenu"));
     connect(addItem(menu, QStringLiteral("editAction"), QStringLiteral("Edit"), QStringLiteral("pencil")),
@@ -312,17 +394,7 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t, qsizetyp
     menu->addSeparator();
     connect(addItem(menu, QStringLiteral("deleteAction"), QStringLiteral("Delete"), QStringLiteral("trash")),
         &QAction::triggered, this, [this, t] { requestDeletion(t); });
-    actions->setMenu(menu);
-    row->addWidget(actions);
-
-    auto* holder = new VTInteractiveRow(false, false, 10, content);
-    holder->setObjectName(QStringLiteral("templateRow-") + uuid::toText(t.id));
-    if (!t.isEnabled) {
-        auto* dim = new QGraphicsOpacityEffect(holder);
-        dim->setOpacity(0.62);
-        holder->setGraphicsEffect(dim);
-    }
-    return holder;
+    return menu;
 }
 
 void SessionTemplateLibraryView::perform(

@@ -4,11 +4,13 @@
 #include "app/templates/view/SessionTemplateEditorView.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -44,6 +46,9 @@ public:
     // The row of a template, found by its id ("templateRow-<ID>").
     QWidget* rowFor(const QUuid& id) const;
 
+    // The actions menu of a template's row, built when first asked for.
+    QMenu* actionsMenu(const QUuid& id);
+
     // Opens the editor: to create with none, else to change that template.
     void openEditor(const std::optional<SessionTemplate>& editing);
     // Asks before deleting.
@@ -56,6 +61,18 @@ private:
     void perform(const std::function<std::optional<SessionTemplateValidationError>()>& operation);
     void setOperationMessage(const std::optional<QString>& message);
 
+    // A row as built, with what it was built from.
+    struct Row
+    {
+        SessionTemplate t;
+        bool first = false;
+        bool last = false;
+        bool readOnly = false;
+        QWidget* widget = nullptr;
+    };
+    // Rows built per turn of the event loop: more than a tall sheet shows.
+    static constexpr qsizetype rowsPerTurn = 24;
+
     SessionTemplateStore& m_store;
     UseTemplate m_onUseTemplate;
     std::optional<QString> m_operationMessage;
@@ -63,6 +80,10 @@ private:
     QPointer<SessionTemplateEditorView> m_editor;
     QPointer<QMessageBox> m_confirmation;
 
+    QHash<QUuid, Row> m_rows;
+    // The templates whose rows are laid out, in order.
+    QList<QUuid> m_order;
+    bool m_rebuildPending = false;
     VTModal* m_modal = nullptr;
     VTButton* m_newTemplate = nullptr;
     VTTextBlock* m_loadMessage = nullptr;

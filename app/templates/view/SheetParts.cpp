@@ -81,10 +81,10 @@ QWidget* minutesRow(QLineEdit* field, int spacing)
     layout->setSpacing(spacing);
     field->setMaximumWidth(120);
     field->setPlaceholderText(QStringLiteral("Minutes"));
-    layout->addWidget(field, 1);
+    layout->addWidget(field, 1, Qt::AlignVCenter);
     auto* word = text(QStringLiteral("minutes"), VTFont::body(), VTPalette::secondaryText, 1);
     word->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    layout->addWidget(word);
+    layout->addWidget(word, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
 }
