@@ -85,8 +85,10 @@ QString stableIdentifier(const AnalyticsActivityInput& activity)
     // of the two weeks shown.
     char start[numberText::shortestDecimalCapacity];
     char end[numberText::shortestDecimalCapacity];
-    const auto startLength = numberText::writeShortestDecimal(start, activity.startDate.secondsSinceReferenceDate());
-    const auto endLength = numberText::writeShortestDecimal(end, activity.endDate.secondsSinceReferenceDate());
+    const auto startLength
+        = numberText::writeShortestDecimal(start, activity.startDate.secondsSinceReferenceDate());
+    const auto endLength
+        = numberText::writeShortestDecimal(end, activity.endDate.secondsSinceReferenceDate());
     const QString classification = toRawValue(activity.classification);
     QString id;
     id.reserve(activity.privateIdentity.size() + startLength + endLength + classification.size() + 3);
