@@ -198,7 +198,7 @@ void SessionTemplateLibraryView::rebuild()
         }
         if (built == rowsPerTurn)
             break;
-        QWidget* widget = buildRow(t, i, templates.size());
+        QWidget* widget = buildRow(t);
         if (kept != m_rows.end())
             replaced << std::pair(kept->widget, widget);
         next.insert(t.id, Row {t, first, last, readOnly, widget});
@@ -237,7 +237,7 @@ void SessionTemplateLibraryView::rebuild()
     }
 }
 
-QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t, qsizetype position, qsizetype count)
+QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
 {
     const bool readOnly = m_store.isReadOnly();
     auto* content = new QWidget;

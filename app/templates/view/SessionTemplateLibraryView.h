@@ -56,7 +56,7 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildRow(const SessionTemplate& t, qsizetype position, qsizetype count);
+    QWidget* buildRow(const SessionTemplate& t);
     // Runs one store operation; its refusal becomes the message below the list.
     void perform(const std::function<std::optional<SessionTemplateValidationError>()>& operation);
     void setOperationMessage(const std::optional<QString>& message);
