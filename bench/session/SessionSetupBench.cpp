@@ -5,6 +5,7 @@
 #include "app/design/controls/VTChipButton.h"
 #include "app/session/view/SessionSetupView.h"
 #include "app/templates/FileSessionTemplateRepository.h"
+#include "app/templates/InMemorySessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
 #include "common/values/Uuid.h"
@@ -86,6 +87,26 @@ void BM_LibraryFavouriteToggle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LibraryFavouriteToggle)->Unit(benchmark::kMillisecond);
+
+// The same without the disk: what the sheet itself costs of a toggle.
+void BM_LibraryFavouriteToggleWithoutDisk(benchmark::State& state)
+{
+    FakeWallClock clock(Date::fromUnixSeconds(1767300000.0));
+    auto repository = std::make_shared<InMemorySessionTemplateRepository>(fullDocument());
+    SessionTemplateStore store(repository, clock);
+    SessionTemplateLibraryView view(store, {});
+    view.resize(720, 620);
+    view.show();
+    QCoreApplication::processEvents();
+    const QUuid id = store.templates().at(1).id;
+    for (auto _ : state) {
+        auto* star = view.rowFor(id)->findChild<VTChipButton*>(QStringLiteral("favoriteButton"));
+        star->click();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view.grab().size());
+    }
+}
+BENCHMARK(BM_LibraryFavouriteToggleWithoutDisk)->Unit(benchmark::kMillisecond);
 
 // The compact form as the Today card or the tray panel first shows it.
 void BM_CompactFormFirstShow(benchmark::State& state)

@@ -28,16 +28,25 @@ QFont VTChipButton::font()
 void VTChipButton::setTitle(const QString& title)
 {
     m_title = title;
-    m_sizeHint.reset();
-    updateGeometry();
+    refreshSize();
     update();
 }
 
 void VTChipButton::setSystemImage(const QString& systemImage)
 {
     m_systemImage = systemImage;
+    refreshSize();
+    update();
+}
+
+void VTChipButton::refreshSize()
+{
+    // Only a change of size concerns the layout: a long list of rows would
+    // otherwise be laid out again for a symbol swapped in place.
+    const QSize before = m_sizeHint.value_or(QSize());
     m_sizeHint.reset();
-    updateGeometry();
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 
@@ -50,8 +59,7 @@ void VTChipButton::setSymbolColor(VTColor color)
 void VTChipButton::setSymbolSize(int size)
 {
     m_symbolSize = size;
-    m_sizeHint.reset();
-    updateGeometry();
+    refreshSize();
     update();
 }
 
@@ -114,6 +122,9 @@ void VTChipButton::paintEvent(QPaintEvent*)
     qreal x = horizontalPadding;
     if (!m_systemImage.isEmpty()) {
         const QSizeF box = VTSymbol::size(m_symbolSize);
+        // A symbol alone sits in the middle, whatever size it was given.
+        if (m_title.isEmpty())
+            x = (width() - box.width()) / 2;
         const QColor color = m_symbolColor.isClear() ? resolved.label : m_symbolColor.resolved();
         VTSymbol::paint(painter, QRectF(QPointF(x, (height() - box.height()) / 2), box), m_systemImage, color,
             m_symbolSize, VTFont::Weight::medium);

@@ -45,6 +45,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void refreshSize();
+
     QString m_systemImage;
     QString m_title;
     VTColor m_symbolColor;

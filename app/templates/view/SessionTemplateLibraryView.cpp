@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -33,19 +34,64 @@ QAction* addItem(QMenu* menu, const QString& objectName, const QString& title, c
     return action;
 }
 
-QWidget* symbolTile(bool favorite)
+// The row's leading symbol: a star for a favourite, else the stack. Drawn
+// directly, so that a change of favourite repaints it without a new layout.
+class SymbolTile : public QWidget
 {
-    auto* tile = new QWidget;
-    tile->setFixedSize(24, 24);
-    auto* symbol = new VTTextBlock(tile);
-    VTTextLine line;
-    line.systemImage = favorite ? QStringLiteral("star.fill") : QStringLiteral("rectangle.stack");
-    line.style.font = VTFont::system(16);
-    line.color = favorite ? VTPalette::amber : VTPalette::secondaryText;
-    line.spoken = false;
-    symbol->setLines({line});
-    symbol->setGeometry(0, 0, 24, 24);
-    return tile;
+public:
+    explicit SymbolTile(bool favorite)
+        : m_favorite(favorite)
+    {
+        setObjectName(QStringLiteral("templateSymbol"));
+        setFixedSize(24, 24);
+        vtFollowAppearance(this);
+    }
+
+    void setFavorite(bool favorite)
+    {
+        m_favorite = favorite;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VTSymbol::paint(painter, QRectF(rect()),
+            m_favorite ? QStringLiteral("star.fill") : QStringLiteral("rectangle.stack"),
+            (m_favorite ? VTPalette::amber : VTPalette::secondaryText).resolved(), 16);
+    }
+
+private:
+    bool m_favorite;
+};
+
+// What a row shows of a template's favourite state.
+void showFavorite(QWidget* row, const SessionTemplate& t)
+{
+    if (auto* tile = row->findChild<SymbolTile*>(QStringLiteral("templateSymbol")))
+        tile->setFavorite(t.isFavorite);
+    auto* star = row->findChild<VTChipButton*>(QStringLiteral("favoriteButton"));
+    if (!star)
+        return;
+    star->setSystemImage(t.isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
+    star->setSymbolColor(t.isFavorite ? VTPalette::amber : VTColor());
+    star->setToolTip(
+        t.isFavorite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites"));
+    star->setAccessibleName(t.isFavorite
+            ? QStringLiteral("Remove ") + t.name + QStringLiteral(" from favourites")
+            : QStringLiteral("Add ") + t.name + QStringLiteral(" to favourites"));
+}
+
+// True when two versions of a template differ in nothing a row shows but the
+// favourite state (dates of change and use are not shown).
+bool differsOnlyInFavorite(SessionTemplate a, const SessionTemplate& b)
+{
+    a.isFavorite = b.isFavorite;
+    a.modifiedDate = b.modifiedDate;
+    a.lastUsedDate = b.lastUsedDate;
+    return a == b;
 }
 
 } // namespace
@@ -196,6 +242,20 @@ void SessionTemplateLibraryView::rebuild()
             order << t.id;
             continue;
         }
+        if (kept != m_rows.end() && kept->first == first && kept->last == last && kept->readOnly == readOnly
+            && differsOnlyInFavorite(kept->t, t)) {
+            // A star toggled: the row is kept and shows the new state; its
+            // menu, built from the old template, is built again when opened.
+            showFavorite(kept->widget, t);
+            if (auto* menu = kept->widget->findChild<QMenu*>(QStringLiteral("actionsMenu"))) {
+                menu->setParent(nullptr);
+                menu->deleteLater();
+            }
+            next.insert(t.id, Row {t, first, last, readOnly, kept->widget});
+            m_rows.erase(kept);
+            order << t.id;
+            continue;
+        }
         if (built == rowsPerTurn)
             break;
         QWidget* widget = buildRow(t);
@@ -254,7 +314,7 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
     auto* descriptionLayout = new QHBoxLayout(description);
     descriptionLayout->setContentsMargins(0, 0, 0, 0);
     descriptionLayout->setSpacing(11);
-    descriptionLayout->addWidget(symbolTile(t.isFavorite), 0, Qt::AlignTop);
+    descriptionLayout->addWidget(new SymbolTile(t.isFavorite), 0, Qt::AlignTop);
     auto* lines = new QWidget;
     auto* linesLayout = new QVBoxLayout(lines);
     linesLayout->setContentsMargins(0, 0, 0, 0);
@@ -298,22 +358,18 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
     });
     row->addWidget(use);
 
-    auto* favorite
-        = new VTChipButton(t.isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), QString());
+    auto* favorite = new VTChipButton(QString(), QString());
     favorite->setObjectName(QStringLiteral("favoriteButton"));
-    favorite->setSymbolColor(t.isFavorite ? VTPalette::amber : VTColor());
-    favorite->setToolTip(
-        t.isFavorite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites"));
-    favorite->setAccessibleName(t.isFavorite
-            ? QStringLiteral("Remove ") + t.name + QStringLiteral(" from favourites")
-            : QStringLiteral("Add ") + t.name + QStringLiteral(" to favourites"));
     favorite->setEnabled(!readOnly);
     const QUuid id = t.id;
-    const bool isFavorite = t.isFavorite;
-    connect(favorite, &QAbstractButton::clicked, this, [this, id, isFavorite] {
+    // The state is read when clicked: a row keeps its widgets across a change
+    // of favourite.
+    connect(favorite, &QAbstractButton::clicked, this, [this, id] {
+        const bool isFavorite = m_rows.value(id).t.isFavorite;
         perform([this, id, isFavorite] { return m_store.setFavorite(id, !isFavorite); });
     });
     row->addWidget(favorite);
+    showFavorite(content, t);
 
     auto* actions = new VTChipButton(QStringLiteral("ellipsis"), QString());
     actions->setObjectName(QStringLiteral("actionsButton"));
