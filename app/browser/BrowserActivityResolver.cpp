@@ -3,9 +3,6 @@
 #include "bridge/BrowserEventValidator.h"
 #include "common/values/Uuid.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
 
 using bridge::BrowserActivityEvent;
 using bridge::BrowserActivityEventType;
@@ -96,6 +93,7 @@ void BrowserActivityResolver::clearForNewRun()
 {
     m_activeSnapshot.reset();
     m_seenEventIdentifiers.clear();
+    m_seenEventsByTime.clear();
     m_lastAcceptedTimestampByBrowser.clear();
     m_tabAliases.clear();
     m_pendingFallbackReason = BrowserFallbackReason::awaitingFreshEvent;
@@ -180,28 +178,37 @@ void BrowserActivityResolver::pause()
 
 void BrowserActivityResolver::pruneSeenEvents(Date now)
 {
-    // An entry remembered "after" now (a clock set back) stays.
-    m_seenEventIdentifiers.removeIf([&](const auto& entry) {
-        return now.secondsSince(entry.value()) > m_configuration.duplicateEventRetention;
-    });
+    // Oldest first, so the walk stops at the first entry young enough; an
+    // entry remembered "after" now (a clock set back) stays.
+    auto it = m_seenEventsByTime.begin();
+    while (it != m_seenEventsByTime.end()
+        && now.secondsSince(it->first) > m_configuration.duplicateEventRetention) {
+        m_seenEventIdentifiers.remove(it->second);
+        it = m_seenEventsByTime.erase(it);
+    }
 }
 
 void BrowserActivityResolver::rememberEvent(const BrowserActivityEvent& event, Date now)
 {
     pruneSeenEvents(now);
+    const auto known = m_seenEventIdentifiers.constFind(event.id);
+    if (known != m_seenEventIdentifiers.constEnd()) {
+        auto [first, last] = m_seenEventsByTime.equal_range(*known);
+        for (; first != last; ++first) {
+            if (first->second == event.id) {
+                m_seenEventsByTime.erase(first);
+                break;
+            }
+        }
+    }
     m_seenEventIdentifiers.insert(event.id, now);
-    const auto maximum = static_cast<qsizetype>(m_configuration.maximumRememberedEventIdentifiers);
-    if (m_seenEventIdentifiers.size() <= maximum)
-        return;
-    std::vector<std::pair<Date, QUuid>> entries;
-    entries.reserve(std::size_t(m_seenEventIdentifiers.size()));
-    for (auto it = m_seenEventIdentifiers.cbegin(); it != m_seenEventIdentifiers.cend(); ++it)
-        entries.emplace_back(it.value(), it.key());
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const auto& a, const auto& b) { return isEarlierNaNLast(a.first, b.first); });
-    const auto excess = std::size_t(m_seenEventIdentifiers.size() - maximum);
-    for (std::size_t i = 0; i < excess; ++i)
-        m_seenEventIdentifiers.remove(entries[i].second);
+    m_seenEventsByTime.emplace(now, event.id);
+    // Over the cap, the entries remembered longest ago go.
+    const auto maximum = m_configuration.maximumRememberedEventIdentifiers;
+    while (m_seenEventsByTime.size() > maximum) {
+        m_seenEventIdentifiers.remove(m_seenEventsByTime.begin()->second);
+        m_seenEventsByTime.erase(m_seenEventsByTime.begin());
+    }
 }
 
 bool BrowserActivityResolver::applyEvent(const BrowserActivityEvent& event, SupportedBrowser browser, Date now)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <cstddef>
+#include <map>
 #include <optional>
 
 // The limits the resolver works with; the app uses 15 s, 300 s and 2048.
@@ -104,6 +105,13 @@ private:
     // Never unchanged: the last answer that was committed.
     std::optional<BrowserActivityResolution> m_lastEffectiveState;
     QHash<QUuid, Date> m_seenEventIdentifiers;
+    // The same entries ordered by the time they were remembered, so that
+    // pruning and the cap take the oldest without sorting the map.
+    struct Earlier
+    {
+        bool operator()(Date a, Date b) const { return isEarlierNaNLast(a, b); }
+    };
+    std::multimap<Date, QUuid, Earlier> m_seenEventsByTime;
     QHash<QString, Date> m_lastAcceptedTimestampByBrowser;
     QHash<TabAliasKey, QUuid> m_tabAliases;
     BrowserFallbackReason m_pendingFallbackReason = BrowserFallbackReason::awaitingFreshEvent;

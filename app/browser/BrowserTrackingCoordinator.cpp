@@ -38,7 +38,7 @@ BrowserResolutionUpdate BrowserTrackingCoordinator::reresolve(Date time)
     return BrowserResolutionUpdate {resolution, time};
 }
 
-void BrowserTrackingCoordinator::publishState()
+void BrowserTrackingCoordinator::publishState(bool onlyWhenChanged)
 {
     const bool sessionRunning = m_sessionIdentifier && m_isTrackingRunning && !m_browserTrackingPaused;
     std::optional<QString> frontmostBrowser;
@@ -46,7 +46,12 @@ void BrowserTrackingCoordinator::publishState()
         if (const auto browser = bridge::supportedBrowserForBundleIdentifier(*m_frontmostBundleIdentifier))
             frontmostBrowser = bridge::bundleIdentifier(*browser);
     }
-    if (!m_receiver.isShutDown()) {
+    const auto& published = m_receiver.publishedState();
+    const bool unchanged = published.sessionRunning == sessionRunning
+        && published.sessionIdentifier == m_sessionIdentifier
+        && published.browserTrackingPaused == m_browserTrackingPaused
+        && published.frontmostBrowserBundleIdentifier == frontmostBrowser && !m_receiver.setupError();
+    if (!m_receiver.isShutDown() && !(onlyWhenChanged && unchanged)) {
         m_receiver.updatePublishedState(
             sessionRunning, m_sessionIdentifier, m_browserTrackingPaused, frontmostBrowser, m_wallClock.now());
     }
@@ -177,7 +182,11 @@ BrowserResolutionUpdate BrowserTrackingCoordinator::updateFrontmostApplication(
 std::vector<BrowserResolutionUpdate> BrowserTrackingCoordinator::processBridgeEvents(Date now)
 {
     std::vector<BrowserResolutionUpdate> updates;
-    publishState();
+    // Every change already rewrote the state file and the presence loop keeps
+    // it fresh well within the host's limit, so the poll of every second
+    // rewrites it only when something is out of date: replacing a file costs
+    // a journal flush on common file systems.
+    publishState(true);
     m_statusService.refresh(now);
     if (!m_sessionIdentifier || !m_isTrackingRunning || m_browserTrackingPaused) {
         emptyInbox();

@@ -111,7 +111,9 @@ private:
 
     BrowserActivityContext context() const;
     BrowserResolutionUpdate reresolve(Date time);
-    void publishState();
+    // With onlyWhenChanged, the state file is left alone when it already says
+    // all this and the receiver reports no error.
+    void publishState(bool onlyWhenChanged = false);
     void applyResolution(const BrowserActivityResolution& resolution);
     void clearCurrentActivity();
     void emptyInbox() const;
