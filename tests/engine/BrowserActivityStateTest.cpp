@@ -1,3 +1,4 @@
+#include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/model/LocalPDFIdentity.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "tests/engine/EngineHarness.h"
@@ -84,4 +85,48 @@ TEST(LocalPDFActivityState, WithPDFDetectionOffThePDFIsTheBrowserAndNoIdentityIs
     EXPECT_FALSE(state.pdfIdentifier);
     EXPECT_FALSE(state.browserFallbackReason);
     EXPECT_TRUE(session->localPDFIdentities().empty());
+}
+
+// A browser change is dated back to its receipt by at most 15 seconds, and
+// never before the stretch it ends began.
+TEST(BrowserActivityBackdating, ChangesAreDatedBackToTheirReceiptWithinLimits)
+{
+    struct Case
+    {
+        const char* name;
+        double openFor;
+        double receivedBefore;
+        double expectedBackdating;
+    };
+    const Case cases[] = {
+        {"received 40 s before", 60, 40, 15},
+        {"received 5 s before", 60, 5, 5},
+        {"received after the tick", 60, -3, 0},
+        {"older than the open stretch", 10, 15, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        h.frontmost.activate(QStringLiteral("Google Chrome"), chrome);
+        auto& m = h.build();
+        ASSERT_TRUE(m.startSession(StartSessionRequest {.subject = QStringLiteral("Physics"),
+            .goal = QString(),
+            .timingMode = SessionTimingMode::openEnded,
+            .duration = 0}));
+        h.wall.advance(c.openFor);
+        h.monotonic.advance(c.openFor);
+        const TrackingInstant now = m.currentInstant();
+        h.browser.queueUpdate(BrowserResolutionUpdate {
+            BrowserActivityResolution::website(ResolvedBrowserActivity {ActivitySourceType::website,
+                QStringLiteral("Google Chrome"), chrome, QStringLiteral("example.org"), QUuid::createUuid(), false}),
+            now.wall.addingSeconds(-c.receivedBefore)});
+        const auto session = m.activeSession();
+        m.pollBrowserEvents(now, *session);
+        const auto& open = Access::timeline(m).openInterval();
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->state.hostname, QStringLiteral("example.org"));
+        EXPECT_DOUBLE_EQ(open->start.monotonic, now.monotonic - c.expectedBackdating);
+        ASSERT_TRUE(m.openPersistedSegment());
+        EXPECT_EQ(m.openPersistedSegment()->startDate(), now.wall.addingSeconds(-c.expectedBackdating));
+    }
 }
