@@ -3,7 +3,6 @@
 #include "bridge/BrowserEventValidator.h"
 #include "common/values/Uuid.h"
 
-
 using bridge::BrowserActivityEvent;
 using bridge::BrowserActivityEventType;
 using bridge::BrowserActivityResourceType;
@@ -107,11 +106,12 @@ void BrowserActivityResolver::updateContext(const BrowserActivityContext& contex
         clearForNewRun();
         // The first answer of a new run is never reported as unchanged.
         m_lastEffectiveState.reset();
-    } else if (context.frontmostApplicationBundleIdentifier != m_lastContext->frontmostApplicationBundleIdentifier
+    } else if (context.frontmostApplicationBundleIdentifier
+            != m_lastContext->frontmostApplicationBundleIdentifier
         || context.isInactive != m_lastContext->isInactive) {
         m_activeSnapshot.reset();
-        m_pendingFallbackReason
-            = context.isInactive ? BrowserFallbackReason::inactivity : BrowserFallbackReason::applicationSwitch;
+        m_pendingFallbackReason = context.isInactive ? BrowserFallbackReason::inactivity
+                                                     : BrowserFallbackReason::applicationSwitch;
     }
     m_lastContext = context;
 }
@@ -128,7 +128,8 @@ BrowserActivityResolution BrowserActivityResolver::effectiveState(
         return BrowserActivityResolution::applicationTracking();
 
     const auto fallback = [&](bool isPrivate, BrowserFallbackReason reason) {
-        return BrowserActivityResolution::browserFallback(BrowserFallbackActivity::make(*browser, isPrivate, reason));
+        return BrowserActivityResolution::browserFallback(
+            BrowserFallbackActivity::make(*browser, isPrivate, reason));
     };
     if (!m_activeSnapshot || m_activeSnapshot->browser != *browser)
         return fallback(false, m_pendingFallbackReason);
@@ -211,7 +212,8 @@ void BrowserActivityResolver::rememberEvent(const BrowserActivityEvent& event, D
     }
 }
 
-bool BrowserActivityResolver::applyEvent(const BrowserActivityEvent& event, SupportedBrowser browser, Date now)
+bool BrowserActivityResolver::applyEvent(
+    const BrowserActivityEvent& event, SupportedBrowser browser, Date now)
 {
     const QString browserKey = bridge::bundleIdentifier(browser);
     const auto bare = [&](bool isPrivate) {
@@ -295,7 +297,8 @@ bool BrowserActivityResolver::applyEvent(const BrowserActivityEvent& event, Supp
             const std::optional<QUuid> pdf = exactPDFIdentifier(event.pdfIdentifier);
             if (!pdf)
                 return false;
-            if (m_activeSnapshot && m_activeSnapshot->browser == browser && m_activeSnapshot->pdfIdentifier == *pdf)
+            if (m_activeSnapshot && m_activeSnapshot->browser == browser
+                && m_activeSnapshot->pdfIdentifier == *pdf)
                 m_activeSnapshot.reset();
         }
         m_pendingFallbackReason = BrowserFallbackReason::awaitingFreshEvent;

@@ -1,8 +1,8 @@
 #include "app/browser/BrowserEventReceiver.h"
 
 #include "app/platform/interfaces/DeadlineTimer.h"
-#include "common/time/WallClockProviding.h"
 #include "common/browser/SupportedBrowser.h"
+#include "common/time/WallClockProviding.h"
 #include "common/values/Uuid.h"
 
 #include <QCoreApplication>
@@ -38,8 +38,8 @@ BrowserEventReceiver::BrowserEventReceiver(const Options& options, const WallClo
         m_setupError = prepared.error().description();
 
     if (options.observesTermination && QCoreApplication::instance()) {
-        m_terminationObserver
-            = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
+        m_terminationObserver = connect(
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
     }
     if (options.startsPresenceRefresh)
         startPresenceRefresh();
@@ -103,7 +103,8 @@ void BrowserEventReceiver::updatePublishedState(bool sessionRunning,
     refreshPresence(now);
 }
 
-QList<bridge::BrowserBridgeQueuedPayload> BrowserEventReceiver::drainEvents(const QUuid& sessionIdentifier) const
+QList<bridge::BrowserBridgeQueuedPayload> BrowserEventReceiver::drainEvents(
+    const QUuid& sessionIdentifier) const
 {
     if (!m_bridgeToken)
         return {};
@@ -155,7 +156,8 @@ void BrowserEventReceiver::startPresenceRefresh()
     if (m_isShutDown)
         return;
     m_presenceTimer = std::make_unique<platform::DeadlineTimer>(m_monotonicClock);
-    connect(m_presenceTimer.get(), &platform::DeadlineTimer::timeout, this, &BrowserEventReceiver::presenceDue);
+    connect(
+        m_presenceTimer.get(), &platform::DeadlineTimer::timeout, this, &BrowserEventReceiver::presenceDue);
     // The first refresh comes one period after creation, which wrote the file.
     m_presenceTimer->startAfter(m_presenceRefreshInterval);
 }

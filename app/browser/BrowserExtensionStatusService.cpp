@@ -8,8 +8,8 @@
 using bridge::SupportedBrowser;
 
 BrowserExtensionStatusService::BrowserExtensionStatusService(const WallClockProviding& wallClock,
-    std::optional<bridge::BrowserBridgeStore> bridgeStore, std::optional<NativeHostRegistrationChecker> registration,
-    QObject* parent)
+    std::optional<bridge::BrowserBridgeStore> bridgeStore,
+    std::optional<NativeHostRegistrationChecker> registration, QObject* parent)
     : QObject(parent)
     , m_bridgeStore(bridgeStore ? *bridgeStore : bridge::BrowserBridgeStore::appDefault())
     , m_registration(registration ? *registration : NativeHostRegistrationChecker())
@@ -50,12 +50,13 @@ BrowserExtensionStatus BrowserExtensionStatusService::status(
         result.lastEventReceived = *event;
     std::optional<bridge::BrowserBridgeReadiness> readiness;
     if (bridgeToken)
-        readiness = m_bridgeStore.loadReadiness(bridge::bundleIdentifier(browser), *bridgeToken, now,
-            readinessMaximumAge);
-    result.lastResponseReceived = readiness ? std::optional<Date>(readiness->updatedAt) : result.lastEventReceived;
+        readiness = m_bridgeStore.loadReadiness(
+            bridge::bundleIdentifier(browser), *bridgeToken, now, readinessMaximumAge);
+    result.lastResponseReceived
+        = readiness ? std::optional<Date>(readiness->updatedAt) : result.lastEventReceived;
     // A response dated after now counts as fresh.
-    const bool fresh = result.lastResponseReceived
-        && now.secondsSince(*result.lastResponseReceived) <= freshnessInterval;
+    const bool fresh
+        = result.lastResponseReceived && now.secondsSince(*result.lastResponseReceived) <= freshnessInterval;
     if (fresh && (!readiness || readiness->connectionAvailable))
         result.state = BrowserExtensionConnectionState::connected;
     else if (readiness)

@@ -12,8 +12,8 @@ using bridge::BrowserLiveDiagnostic;
 using bridge::SupportedBrowser;
 
 BrowserTrackingCoordinator::BrowserTrackingCoordinator(bridge::BrowserEventValidator validator,
-    BrowserEventReceiver& receiver, BrowserActivityResolver resolver, BrowserExtensionStatusService& statusService,
-    const WallClockProviding& wallClock, QObject* parent)
+    BrowserEventReceiver& receiver, BrowserActivityResolver resolver,
+    BrowserExtensionStatusService& statusService, const WallClockProviding& wallClock, QObject* parent)
     : QObject(parent)
     , m_validator(validator)
     , m_receiver(receiver)
@@ -27,7 +27,8 @@ BrowserTrackingCoordinator::BrowserTrackingCoordinator(bridge::BrowserEventValid
 
 BrowserActivityContext BrowserTrackingCoordinator::context() const
 {
-    return BrowserActivityContext {m_sessionIdentifier.has_value(), m_frontmostBundleIdentifier, m_isInactive};
+    return BrowserActivityContext {
+        m_sessionIdentifier.has_value(), m_frontmostBundleIdentifier, m_isInactive};
 }
 
 BrowserResolutionUpdate BrowserTrackingCoordinator::reresolve(Date time)
@@ -52,12 +53,13 @@ void BrowserTrackingCoordinator::publishState(bool onlyWhenChanged)
         && published.browserTrackingPaused == m_browserTrackingPaused
         && published.frontmostBrowserBundleIdentifier == frontmostBrowser && !m_receiver.setupError();
     if (!m_receiver.isShutDown() && !(onlyWhenChanged && unchanged)) {
-        m_receiver.updatePublishedState(
-            sessionRunning, m_sessionIdentifier, m_browserTrackingPaused, frontmostBrowser, m_wallClock.now());
+        m_receiver.updatePublishedState(sessionRunning, m_sessionIdentifier, m_browserTrackingPaused,
+            frontmostBrowser, m_wallClock.now());
     }
     // The coordinator never clears the error: a later one replaces it.
     if (m_receiver.setupError())
-        publish(m_lastBridgeError, m_receiver.setupError(), &BrowserTrackingCoordinator::lastBridgeErrorChanged);
+        publish(
+            m_lastBridgeError, m_receiver.setupError(), &BrowserTrackingCoordinator::lastBridgeErrorChanged);
 }
 
 void BrowserTrackingCoordinator::applyResolution(const BrowserActivityResolution& resolution)
@@ -92,9 +94,10 @@ void BrowserTrackingCoordinator::applyResolution(const BrowserActivityResolution
 void BrowserTrackingCoordinator::clearCurrentActivity()
 {
     publish(m_currentHostname, std::optional<QString>(), &BrowserTrackingCoordinator::currentHostnameChanged);
-    publish(m_currentBrowserName, std::optional<QString>(), &BrowserTrackingCoordinator::currentBrowserNameChanged);
-    publish(
-        m_currentPDFIdentifier, std::optional<QUuid>(), &BrowserTrackingCoordinator::currentPDFIdentifierChanged);
+    publish(m_currentBrowserName, std::optional<QString>(),
+        &BrowserTrackingCoordinator::currentBrowserNameChanged);
+    publish(m_currentPDFIdentifier, std::optional<QUuid>(),
+        &BrowserTrackingCoordinator::currentPDFIdentifierChanged);
     publish(m_currentPDFLabel, std::optional<QString>(), &BrowserTrackingCoordinator::currentPDFLabelChanged);
     publish(m_isPrivateActivity, false, &BrowserTrackingCoordinator::isPrivateActivityChanged);
 }
@@ -280,8 +283,8 @@ bool BrowserTrackingCoordinator::requestShowLocalPDF(
     // The host hands a session's command only to a request made while that
     // session is tracked and deletes it at any other request, so a command
     // written now would be reported as sent and then silently dropped.
-    const bool deliverable = m_sessionIdentifier == sessionIdentifier && m_isTrackingRunning
-        && !m_browserTrackingPaused;
+    const bool deliverable
+        = m_sessionIdentifier == sessionIdentifier && m_isTrackingRunning && !m_browserTrackingPaused;
     if (!deliverable && m_receiver.bridgeToken()) {
         publish(m_lastBridgeError, std::optional<QString>(showLocalPDFUndeliverableDescription),
             &BrowserTrackingCoordinator::lastBridgeErrorChanged);

@@ -81,7 +81,10 @@ public:
     bool browserTrackingPaused() const { return m_browserTrackingPaused; }
     const std::optional<QString>& lastBridgeError() const { return m_lastBridgeError; }
     bool filenameLabelsEnabledForDiagnostics() const { return m_filenameLabelsEnabledForDiagnostics; }
-    const std::optional<bridge::BrowserLiveDiagnostic>& lastLiveDiagnostic() const { return m_lastLiveDiagnostic; }
+    const std::optional<bridge::BrowserLiveDiagnostic>& lastLiveDiagnostic() const
+    {
+        return m_lastLiveDiagnostic;
+    }
 
     bool isTrackingRunning() const { return m_isTrackingRunning; }
     const BrowserActivityResolver& resolver() const { return m_resolver; }

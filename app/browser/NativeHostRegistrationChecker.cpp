@@ -51,7 +51,8 @@ std::optional<QString> NativeHostRegistrationChecker::manifestPath(bridge::Suppo
     const auto folder = nativeMessagingHosts::directory(browser);
     if (!folder)
         return std::nullopt;
-    return m_homePath + QLatin1Char('/') + *folder + QLatin1Char('/') + nativeMessagingHosts::manifestFileName;
+    return m_homePath + QLatin1Char('/') + *folder + QLatin1Char('/')
+        + nativeMessagingHosts::manifestFileName;
 }
 
 Result<void, NativeHostRegistrationError> NativeHostRegistrationChecker::registerHost(
@@ -84,8 +85,8 @@ Result<void, NativeHostRegistrationError> NativeHostRegistrationChecker::registe
         return systemError(errno ? errno : EACCES);
     safefile::AtomicWriteOptions options;
     options.mode = 0644;
-    const auto written = safefile::writeAtomically(
-        folder, file.fileName(), QByteArray::fromStdString(text), options);
+    const auto written
+        = safefile::writeAtomically(folder, file.fileName(), QByteArray::fromStdString(text), options);
     if (!written.ok())
         return systemError(written.error);
     if (::chmod(QFile::encodeName(*location).constData(), 0644) != 0)
@@ -103,8 +104,8 @@ bool NativeHostRegistrationChecker::isRegistered(bridge::SupportedBrowser browse
     const auto read = safefile::readRegularFile(*location, manifestReadLimit);
     if (!read.hasData())
         return false;
-    const nlohmann::json manifest = nlohmann::json::parse(read.data.constData(),
-        read.data.constData() + read.data.size(), nullptr, false);
+    const nlohmann::json manifest = nlohmann::json::parse(
+        read.data.constData(), read.data.constData() + read.data.size(), nullptr, false);
     if (manifest.is_discarded() || !manifest.is_object())
         return false;
     return isValidManifest(manifest);
@@ -128,8 +129,8 @@ bool NativeHostRegistrationChecker::isValidManifest(const nlohmann::json& manife
     if (!path || path->empty() || path->front() != '/')
         return false;
     const auto origins = manifest.find("allowed_origins");
-    if (origins == manifest.end() || !origins->is_array() || origins->size() != 1 || !(*origins)[0].is_string()
-        || (*origins)[0].get<std::string>() != allowedOrigin().toStdString())
+    if (origins == manifest.end() || !origins->is_array() || origins->size() != 1
+        || !(*origins)[0].is_string() || (*origins)[0].get<std::string>() != allowedOrigin().toStdString())
         return false;
     return isExecutableFile(QString::fromStdString(*path));
 }

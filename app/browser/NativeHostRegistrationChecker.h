@@ -31,7 +31,8 @@ class NativeHostRegistrationChecker
 public:
     // The configured identifier of the product's extension in Google Chrome.
     static inline const QString extensionIdentifier = QStringLiteral("kgmecbpgcbcpmebdnnkmhldaobpfnhnp");
-    static inline const QString description = QStringLiteral("Vantorelle privacy-first browser activity bridge");
+    static inline const QString description
+        = QStringLiteral("Vantorelle privacy-first browser activity bridge");
     static inline const QString transportType = QStringLiteral("stdio");
     // "chrome-extension://" + the identifier + "/".
     static QString allowedOrigin();

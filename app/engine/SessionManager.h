@@ -304,7 +304,8 @@ public:
     void classifyLocalPDF(const ActivitySegment& segment, StudySession& session,
         ActivityClassification classification, LocalPDFClassificationScope scope);
     // A blank label removes the label and its source.
-    void renameLocalPDF(const ActivitySegment& segment, StudySession& session, const std::optional<QString>& label);
+    void renameLocalPDF(
+        const ActivitySegment& segment, StudySession& session, const std::optional<QString>& label);
     void clearFilenameDerivedPDFLabels();
 
     // Whether the current activity is this application itself (not a page

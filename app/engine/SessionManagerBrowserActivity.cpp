@@ -76,8 +76,8 @@ ActivityState SessionManager::activityState(const BrowserActivityResolution& res
         // The PDF's identity in the session decides its class and label;
         // without one (no active session), the preferences' default class and
         // the label the browser reported.
-        const auto identity = registerLocalPDFIdentity(
-            pdf.pdfIdentifier, pdf.browserBundleIdentifier, pdf.displayLabel, pdf.labelSource, m_activeSession);
+        const auto identity = registerLocalPDFIdentity(pdf.pdfIdentifier, pdf.browserBundleIdentifier,
+            pdf.displayLabel, pdf.labelSource, m_activeSession);
         if (!identity) {
             state.classification = m_localPDFPreferences ? m_localPDFPreferences->defaultClassification()
                                                          : ActivityClassification::unclassified;

@@ -53,7 +53,8 @@ std::shared_ptr<LocalPDFIdentity> SessionManager::registerLocalPDFIdentity(const
         return nullptr;
     // A label from the browser is taken only when it came from the file name
     // and the user allows that; a "manual" label never comes from the browser.
-    const bool fromFilename = m_localPDFFilenameLabelsEnabled && labelSource == BrowserPDFLabelSource::filename;
+    const bool fromFilename
+        = m_localPDFFilenameLabelsEnabled && labelSource == BrowserPDFLabelSource::filename;
     const std::optional<QString> accepted = fromFilename ? label : std::nullopt;
 
     for (const auto& identity : session->localPDFIdentities()) {
@@ -72,15 +73,16 @@ std::shared_ptr<LocalPDFIdentity> SessionManager::registerLocalPDFIdentity(const
     identity->setBrowserBundleIdentifier(browserBundleIdentifier);
     identity->setDisplayLabelStorage(accepted);
     identity->setLabelSource(fromFilename ? std::optional(BrowserPDFLabelSource::filename) : std::nullopt);
-    identity->setClassification(
-        m_localPDFPreferences ? m_localPDFPreferences->defaultClassification() : ActivityClassification::unclassified);
+    identity->setClassification(m_localPDFPreferences ? m_localPDFPreferences->defaultClassification()
+                                                      : ActivityClassification::unclassified);
     identity->setCreatedAt(m_wallClock.now());
     identity = m_modelContext.insert(identity);
     identity->setSession(session);
     return identity;
 }
 
-QString SessionManager::localPDFDisplayLabel(const LocalPDFIdentity& identity, const StudySession& session) const
+QString SessionManager::localPDFDisplayLabel(
+    const LocalPDFIdentity& identity, const StudySession& session) const
 {
     if (identity.displayLabelStorage()) {
         const QString trimmed = identity.displayLabelStorage()->trimmed();
@@ -91,8 +93,8 @@ QString SessionManager::localPDFDisplayLabel(const LocalPDFIdentity& identity, c
     std::stable_sort(identities.begin(), identities.end(),
         [](const auto& a, const auto& b) { return isEarlierNaNLast(a->createdAt(), b->createdAt()); });
     qsizetype position = 1;
-    const auto found = std::find_if(
-        identities.begin(), identities.end(), [&](const auto& other) { return other->id() == identity.id(); });
+    const auto found = std::find_if(identities.begin(), identities.end(),
+        [&](const auto& other) { return other->id() == identity.id(); });
     if (found != identities.end())
         position = (found - identities.begin()) + 1;
     return QStringLiteral("Local PDF ") + QString::number(position);

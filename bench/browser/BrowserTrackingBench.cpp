@@ -36,7 +36,8 @@ struct RunningTracking
         , coordinator(bridge::BrowserEventValidator {}, receiver, BrowserActivityResolver {}, status, wall)
     {
         if (!receiver.bridgeToken())
-            qmbench::fail("the bridge folder could not be prepared", receiver.setupError().value_or(QString()));
+            qmbench::fail(
+                "the bridge folder could not be prepared", receiver.setupError().value_or(QString()));
         coordinator.startTracking(session, chrome, false, wall.now());
     }
 

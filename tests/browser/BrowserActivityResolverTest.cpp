@@ -1,4 +1,5 @@
 #include "app/browser/BrowserActivityResolver.h"
+
 #include "tests/browser/BrowserTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ TEST(BrowserActivityResolver, DuplicatesCountOnlyWithinTheRetention)
 TEST(BrowserActivityResolver, AnEarlierTimestampIsOutOfOrderAnEqualOneIsNot)
 {
     auto resolver = startedResolver();
-    ASSERT_EQ(resolver.resolve(websiteEvent(u"a.org"_s, u"1"_s, at(10)), running(), at(10)).kind(), Kind::website);
+    ASSERT_EQ(
+        resolver.resolve(websiteEvent(u"a.org"_s, u"1"_s, at(10)), running(), at(10)).kind(), Kind::website);
     const auto equal = websiteEvent(u"b.org"_s, u"1"_s, at(10));
     const auto r1 = resolver.resolve(equal, running(), at(11));
     ASSERT_EQ(r1.kind(), Kind::website);
@@ -131,7 +133,8 @@ TEST(BrowserActivityResolver, TabAliasesAreStablePerBrowserAndTabUntilTheTabClos
 TEST(BrowserActivityResolver, ASnapshotExactlyFifteenSecondsOldIsFreshAnOlderOneIsStale)
 {
     auto resolver = startedResolver();
-    ASSERT_EQ(resolver.resolve(pdfEvent(u"3F2504E0-4F89-11D3-9A0C-0305E82C3301"_s, at(1)), running(), at(1)).kind(),
+    ASSERT_EQ(
+        resolver.resolve(pdfEvent(u"3F2504E0-4F89-11D3-9A0C-0305E82C3301"_s, at(1)), running(), at(1)).kind(),
         Kind::localPDF);
     EXPECT_EQ(resolver.reresolve(running(), at(16)).kind(), Kind::unchanged);
     const auto stale = resolver.reresolve(running(), at(16.001));
@@ -159,20 +162,20 @@ TEST(BrowserActivityResolver, EventsWithoutAUsableSnapshotExplainTheBrowser)
     const Case cases[] = {
         {"private window", bareEvent(BrowserActivityEventType::heartbeat, at(1), true), Kind::browserFallback,
             BrowserFallbackReason::privateOrRestricted, true},
-        {"page without host and tab", restricted, Kind::browserFallback, BrowserFallbackReason::privateOrRestricted,
-            false},
-        {"window blurred", bareEvent(BrowserActivityEventType::browserWindowBlurred, at(1)), Kind::browserFallback,
-            BrowserFallbackReason::extensionDisconnected, false},
+        {"page without host and tab", restricted, Kind::browserFallback,
+            BrowserFallbackReason::privateOrRestricted, false},
+        {"window blurred", bareEvent(BrowserActivityEventType::browserWindowBlurred, at(1)),
+            Kind::browserFallback, BrowserFallbackReason::extensionDisconnected, false},
         {"extension disconnected", bareEvent(BrowserActivityEventType::extensionDisconnected, at(1)),
             Kind::browserFallback, BrowserFallbackReason::extensionDisconnected, false},
         // Rejected rows change nothing: the first answer stays.
         {"private with a host", privateWithHost, Kind::unchanged, std::nullopt, false},
         {"host without a tab", hostWithoutTab, Kind::unchanged, std::nullopt, false},
-        {"PDF identifier padded", pdfEvent(u" 3f2504e0-4f89-11d3-9a0c-0305e82c3301"_s, at(1)), Kind::unchanged,
-            std::nullopt, false},
+        {"PDF identifier padded", pdfEvent(u" 3f2504e0-4f89-11d3-9a0c-0305e82c3301"_s, at(1)),
+            Kind::unchanged, std::nullopt, false},
         {"PDF identifier not a UUID", pdfEvent(u"not-a-uuid"_s, at(1)), Kind::unchanged, std::nullopt, false},
-        {"PDF identifier in upper case", pdfEvent(u"3F2504E0-4F89-11D3-9A0C-0305E82C3301"_s, at(1)), Kind::localPDF,
-            std::nullopt, false},
+        {"PDF identifier in upper case", pdfEvent(u"3F2504E0-4F89-11D3-9A0C-0305E82C3301"_s, at(1)),
+            Kind::localPDF, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +191,8 @@ TEST(BrowserActivityResolver, EventsWithoutAUsableSnapshotExplainTheBrowser)
 TEST(BrowserActivityResolver, SwitchingAwayAndBackExplainsTheSwitch)
 {
     auto resolver = startedResolver();
-    ASSERT_EQ(resolver.resolve(websiteEvent(u"a.org"_s, u"1"_s, at(1)), running(), at(1)).kind(), Kind::website);
+    ASSERT_EQ(
+        resolver.resolve(websiteEvent(u"a.org"_s, u"1"_s, at(1)), running(), at(1)).kind(), Kind::website);
     EXPECT_EQ(resolver.reresolve(running(editor), at(2)).kind(), Kind::applicationTracking);
     const auto back = resolver.reresolve(running(), at(3));
     EXPECT_EQ(reasonOf(back), BrowserFallbackReason::applicationSwitch);
@@ -242,5 +246,6 @@ TEST(BrowserActivityResolver, AClosedPDFTabClearsThePDFItShows)
     auto closed = bareEvent(BrowserActivityEventType::tabClosed, at(2));
     closed.resourceType = bridge::BrowserActivityResourceType::localPDF;
     closed.pdfIdentifier = pdf;
-    EXPECT_EQ(reasonOf(resolver.resolve(closed, running(), at(2))), BrowserFallbackReason::awaitingFreshEvent);
+    EXPECT_EQ(
+        reasonOf(resolver.resolve(closed, running(), at(2))), BrowserFallbackReason::awaitingFreshEvent);
 }

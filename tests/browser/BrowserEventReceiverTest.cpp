@@ -1,4 +1,5 @@
 #include "app/browser/BrowserEventReceiver.h"
+
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
@@ -133,8 +134,8 @@ TEST(BrowserEventReceiver, FileLabelsGoToThePreferenceAndOneCommandPerBrowserChr
     EXPECT_TRUE(f.store.loadFilenameLabelsEnabled(*receiver->bridgeToken()));
     const QStringList names = qmtest::entries(f.store.commandsPath(), false);
     ASSERT_EQ(names.size(), 8);
-    const auto commands = f.store.takeCommands(
-        60, *receiver->bridgeToken(), chrome, std::nullopt, start.addingSeconds(1));
+    const auto commands
+        = f.store.takeCommands(60, *receiver->bridgeToken(), chrome, std::nullopt, start.addingSeconds(1));
     ASSERT_EQ(commands.size(), 1);
     EXPECT_EQ(commands.front().type, bridge::BrowserBridgeCommandType::setFilenameLabelsEnabled);
     EXPECT_EQ(commands.front().filenameLabelsEnabled, true);

@@ -31,8 +31,8 @@ bridge::BrowserActivityEvent websiteEvent(const QString& host, const QString& ta
     return event;
 }
 
-bridge::BrowserActivityEvent pdfEvent(const QString& pdfIdentifier, Date timestamp, std::optional<QString> label,
-    std::optional<bridge::BrowserPDFLabelSource> source, const QString& browser)
+bridge::BrowserActivityEvent pdfEvent(const QString& pdfIdentifier, Date timestamp,
+    std::optional<QString> label, std::optional<bridge::BrowserPDFLabelSource> source, const QString& browser)
 {
     auto event = baseEvent(browser, timestamp);
     event.eventType = bridge::BrowserActivityEventType::tabActivated;

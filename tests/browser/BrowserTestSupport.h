@@ -27,7 +27,7 @@ bridge::BrowserActivityEvent pdfEvent(const QString& pdfIdentifier, Date timesta
     std::optional<QString> label = std::nullopt,
     std::optional<bridge::BrowserPDFLabelSource> source = std::nullopt, const QString& browser = chrome);
 // An event of the type without host, tab or PDF.
-bridge::BrowserActivityEvent bareEvent(
-    bridge::BrowserActivityEventType type, Date timestamp, bool isPrivate = false, const QString& browser = chrome);
+bridge::BrowserActivityEvent bareEvent(bridge::BrowserActivityEventType type, Date timestamp,
+    bool isPrivate = false, const QString& browser = chrome);
 
 } // namespace browsertest

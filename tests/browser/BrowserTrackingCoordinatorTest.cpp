@@ -1,6 +1,7 @@
+#include "app/browser/BrowserTrackingCoordinator.h"
+
 #include "app/browser/BrowserEventReceiver.h"
 #include "app/browser/BrowserExtensionStatusService.h"
-#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
@@ -44,13 +45,20 @@ struct Tracking
 
     Date now(double seconds = 0) const { return wall.now().addingSeconds(seconds); }
 
-    BrowserResolutionUpdate startWithChrome() { return coordinator.startTracking(session, chrome, false, now()); }
+    BrowserResolutionUpdate startWithChrome()
+    {
+        return coordinator.startTracking(session, chrome, false, now());
+    }
 
     void queue(const bridge::BrowserActivityEvent& event, Date receivedAt, const QUuid& forSession) const
     {
-        ASSERT_TRUE(store.enqueueEvent(event.encoded(), *receiver.bridgeToken(), forSession, receivedAt).ok());
+        ASSERT_TRUE(
+            store.enqueueEvent(event.encoded(), *receiver.bridgeToken(), forSession, receivedAt).ok());
     }
-    void queue(const bridge::BrowserActivityEvent& event, Date receivedAt) const { queue(event, receivedAt, session); }
+    void queue(const bridge::BrowserActivityEvent& event, Date receivedAt) const
+    {
+        queue(event, receivedAt, session);
+    }
 
     bridge::BrowserBridgeState state() const { return store.loadState().value(); }
     int inboxCount() const { return int(qmtest::entries(store.inboxPath(), false).size()); }
@@ -141,7 +149,8 @@ TEST(BrowserTrackingCoordinator, EventsOfOnePollComeBackInOrderEachWithItsOwnTim
     EXPECT_EQ(updates[1].receivedAt, t.now(-2));
     EXPECT_EQ(updates[2].resolution.kind(), Kind::localPDF);
     EXPECT_EQ(updates[2].receivedAt, t.now());
-    EXPECT_EQ(t.coordinator.currentPDFIdentifier(), QUuid::fromString(u"3f2504e0-4f89-11d3-9a0c-0305e82c3301"_s));
+    EXPECT_EQ(
+        t.coordinator.currentPDFIdentifier(), QUuid::fromString(u"3f2504e0-4f89-11d3-9a0c-0305e82c3301"_s));
     EXPECT_TRUE(t.coordinator.processBridgeEvents(t.now()).empty());
     // The extension status learnt of the events.
     EXPECT_EQ(t.status.statuses().front().state, BrowserExtensionConnectionState::connected);
@@ -240,7 +249,8 @@ TEST(BrowserTrackingCoordinator, ShowInBrowserIsWrittenOnlyWhenTheHostWillPassIt
     const QUuid pdf = QUuid::createUuid();
     // Not tracked: the host would delete the command at its next request.
     EXPECT_FALSE(t.coordinator.requestShowLocalPDF(pdf, chrome, t.session));
-    EXPECT_EQ(t.coordinator.lastBridgeError(), BrowserTrackingCoordinator::showLocalPDFUndeliverableDescription);
+    EXPECT_EQ(
+        t.coordinator.lastBridgeError(), BrowserTrackingCoordinator::showLocalPDFUndeliverableDescription);
     t.startWithChrome();
     EXPECT_FALSE(t.coordinator.requestShowLocalPDF(pdf, chrome, QUuid::createUuid()));
     t.coordinator.pauseTracking();
@@ -258,7 +268,8 @@ TEST(BrowserTrackingCoordinator, ShowInBrowserIsWrittenOnlyWhenTheHostWillPassIt
     // Without a token the store's own sentence is reported.
     t.coordinator.shutdown();
     EXPECT_FALSE(t.coordinator.requestShowLocalPDF(pdf, chrome, t.session));
-    EXPECT_EQ(t.coordinator.lastBridgeError(), u"Vantorelle is not running or its browser bridge is not ready."_s);
+    EXPECT_EQ(
+        t.coordinator.lastBridgeError(), u"Vantorelle is not running or its browser bridge is not ready."_s);
 }
 
 TEST(BrowserTrackingCoordinator, TheFileLabelSwitchIsPublishedAndHandedToTheHost)

@@ -30,7 +30,10 @@ struct Install
         EXPECT_TRUE(qmtest::makeFolder(home));
     }
 
-    QString chromeManifest() const { return home + u"/.config/google-chrome/NativeMessagingHosts/com.quellmarch.browser_host.json"_s; }
+    QString chromeManifest() const
+    {
+        return home + u"/.config/google-chrome/NativeMessagingHosts/com.quellmarch.browser_host.json"_s;
+    }
 
     nlohmann::json validManifest() const
     {
@@ -109,7 +112,8 @@ TEST(NativeHostRegistration, ValidityTestsTheFiveMembersAndNothingElse)
         {"a second origin", [&](auto& m) { m["allowed_origins"].push_back("chrome-extension://x/"); }, false},
         {"another extension", [](auto& m) { m["allowed_origins"] = {"chrome-extension://abc/"}; }, false},
         {"a relative path", [](auto& m) { m["path"] = "bin/QuellmarchBrowserHost"; }, false},
-        {"a path that is no program", [&](auto& m) { m["path"] = install.chromeManifest().toStdString(); }, false},
+        {"a path that is no program", [&](auto& m) { m["path"] = install.chromeManifest().toStdString(); },
+            false},
         {"another name", [](auto& m) { m["name"] = "com.other.host"; }, false},
         {"type not stdio", [](auto& m) { m["type"] = "socket"; }, false},
         {"name of another JSON type", [](auto& m) { m["name"] = 1; }, false},
@@ -225,7 +229,8 @@ TEST(BrowserExtensionStatus, AReadinessRecordDecidesWhenThereIsOne)
         const auto service = f.make();
         f.writeReadiness(start.addingSeconds(c.writtenAt), c.available);
         if (c.eventAt >= 0)
-            service->recordEvent(SupportedBrowser::googleChrome, start.addingSeconds(c.eventAt), std::nullopt);
+            service->recordEvent(
+                SupportedBrowser::googleChrome, start.addingSeconds(c.eventAt), std::nullopt);
         EXPECT_EQ(stateAt(*service, 100), c.expected);
         EXPECT_EQ(service->statuses().front().lastResponseReceived, start.addingSeconds(c.writtenAt));
         EXPECT_EQ(service->statuses().front().extensionVersion, u"1.4.0"_s);
@@ -245,7 +250,8 @@ TEST(BrowserExtensionStatus, WithoutReadinessRecentEventsConnectAndOldOnesDoNot)
     // The last reported permission stays when later events carry none.
     service->recordEvent(SupportedBrowser::googleChrome, start.addingSeconds(121), std::nullopt);
     EXPECT_EQ(stateAt(*service, 121), State::connected);
-    EXPECT_EQ(service->statuses().front().localPDFPermission, bridge::BrowserLocalFilePermission::permissionRequired);
+    EXPECT_EQ(service->statuses().front().localPDFPermission,
+        bridge::BrowserLocalFilePermission::permissionRequired);
 }
 
 TEST(BrowserExtensionStatus, WithoutATokenNoReadinessRecordIsRead)

@@ -24,7 +24,8 @@ BrowserActivityResolution pdfResolution(std::optional<QString> label, std::optio
 
 ActivityState stateOf(SessionManager& m, const BrowserActivityResolution& resolution)
 {
-    return m.activityState(resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
+    return m.activityState(
+        resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
 }
 
 } // namespace
@@ -116,10 +117,11 @@ TEST(BrowserActivityBackdating, ChangesAreDatedBackToTheirReceiptWithinLimits)
         h.wall.advance(c.openFor);
         h.monotonic.advance(c.openFor);
         const TrackingInstant now = m.currentInstant();
-        h.browser.queueUpdate(BrowserResolutionUpdate {
-            BrowserActivityResolution::website(ResolvedBrowserActivity {ActivitySourceType::website,
-                QStringLiteral("Google Chrome"), chrome, QStringLiteral("example.org"), QUuid::createUuid(), false}),
-            now.wall.addingSeconds(-c.receivedBefore)});
+        h.browser.queueUpdate(
+            BrowserResolutionUpdate {BrowserActivityResolution::website(ResolvedBrowserActivity {
+                                         ActivitySourceType::website, QStringLiteral("Google Chrome"), chrome,
+                                         QStringLiteral("example.org"), QUuid::createUuid(), false}),
+                now.wall.addingSeconds(-c.receivedBefore)});
         const auto session = m.activeSession();
         m.pollBrowserEvents(now, *session);
         const auto& open = Access::timeline(m).openInterval();

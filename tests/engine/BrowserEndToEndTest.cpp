@@ -98,13 +98,16 @@ struct RunningApp
     std::unique_ptr<hosttest::HostProcess> startHostThroughManifest()
     {
         const QString hostFolder = QFileInfo(hosttest::hostProgramPath()).absolutePath();
-        const auto bundle = platform::ApplicationBundle::forExecutable(hostFolder + QStringLiteral("/Quellmarch"));
+        const auto bundle
+            = platform::ApplicationBundle::forExecutable(hostFolder + QStringLiteral("/Quellmarch"));
         const auto written = registration.registerHost(bridge::SupportedBrowser::googleChrome, bundle);
         EXPECT_TRUE(written.ok());
         EXPECT_TRUE(registration.isRegistered(bridge::SupportedBrowser::googleChrome));
         const auto manifest = nlohmann::json::parse(
-            qmtest::readAll(*registration.manifestPath(bridge::SupportedBrowser::googleChrome)).toStdString());
-        return std::make_unique<hosttest::HostProcess>(QString::fromStdString(manifest.at("path").get<std::string>()),
+            qmtest::readAll(*registration.manifestPath(bridge::SupportedBrowser::googleChrome))
+                .toStdString());
+        return std::make_unique<hosttest::HostProcess>(
+            QString::fromStdString(manifest.at("path").get<std::string>()),
             QList<std::pair<QByteArray, std::optional<QByteArray>>> {
                 {"QUELLMARCH_BRIDGE_DIR", bridgeRoot.toLocal8Bit()}});
     }
@@ -150,7 +153,8 @@ nlohmann::json askHost(hosttest::HostProcess& host, const nlohmann::json& reques
 
 nlohmann::json activity(const nlohmann::json& event)
 {
-    return {{"protocolVersion", 1}, {"type", "browserActivity"}, {"event", event}, {"extensionVersion", "1.0.0"}};
+    return {
+        {"protocolVersion", 1}, {"type", "browserActivity"}, {"event", event}, {"extensionVersion", "1.0.0"}};
 }
 
 } // namespace
@@ -161,7 +165,8 @@ TEST(BrowserEndToEnd, QueuedEventsBecomeClassifiedWebsiteAndLocalPDFSegments)
     SessionManager& m = *app.manager;
     m.setWebsiteClassification(QStringLiteral("example.org"), ActivityClassification::distracting);
     m.setLocalPDFFilenameLabelsEnabled(true);
-    SessionManagerTestAccess::localPDFPreferences(m)->setDefaultClassification(ActivityClassification::focused);
+    SessionManagerTestAccess::localPDFPreferences(m)->setDefaultClassification(
+        ActivityClassification::focused);
     ASSERT_TRUE(m.startSession(StartSessionRequest {.subject = QStringLiteral("Physics"),
         .goal = QString(),
         .timingMode = SessionTimingMode::timer,

@@ -17,8 +17,8 @@ const QUuid pdfA = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-030
 const QUuid pdfB = QUuid::fromString(QStringLiteral("9b2f6c1e-2d44-4a0e-8f33-5c7d0e1a2b3c"));
 
 // A stored stretch of a local PDF in the session.
-std::shared_ptr<ActivitySegment> addPDFSegment(const std::shared_ptr<StudySession>& session, const QUuid& pdf, Date start,
-    AC classification = AC::unclassified, std::optional<QString> label = std::nullopt,
+std::shared_ptr<ActivitySegment> addPDFSegment(const std::shared_ptr<StudySession>& session, const QUuid& pdf,
+    Date start, AC classification = AC::unclassified, std::optional<QString> label = std::nullopt,
     std::optional<BrowserPDFLabelSource> source = std::nullopt)
 {
     ActivitySegment::Fields g;
