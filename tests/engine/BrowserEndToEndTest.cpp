@@ -24,6 +24,7 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "bridge/BridgeTime.h"
+#include "bridge/BrowserBridgeCommand.h"
 #include "common/time/FakeWallClock.h"
 #include "common/values/Uuid.h"
 #include "tests/engine/SessionManagerTestAccess.h"
@@ -205,15 +206,20 @@ TEST(BrowserEndToEnd, QueuedEventsBecomeClassifiedWebsiteAndLocalPDFSegments)
     EXPECT_EQ(m.currentClassification(), ActivityClassification::focused);
     EXPECT_EQ(app.coordinator.currentPDFLabel(), QStringLiteral("Lecture 4 notes.pdf"));
 
-    // "Show in Browser" reaches the extension with the host's next reply.
+    // "Show in Browser" reaches the extension in one of the host's next
+    // replies (one command a reply; the file-label ones were queued first).
     const QUuid pdfID = *uuid::parse(QString::fromLatin1(pdfText));
     ASSERT_TRUE(app.coordinator.requestShowLocalPDF(pdfID, chrome, sessionID));
-    const auto ping = askHost(*host,
-        {{"protocolVersion", 1}, {"type", "readinessPing"}, {"browserBundleIdentifier", text(chrome)},
-            {"extensionVersion", "1.0.0"}});
-    ASSERT_TRUE(ping.contains("command")) << ping.dump();
-    EXPECT_EQ(ping["command"].value("type", std::string()), "showLocalPDF");
-    EXPECT_EQ(ping["command"].value("pdfIdentifier", std::string()), text(uuid::toText(pdfID)));
+    const nlohmann::json ping {{"protocolVersion", 1}, {"type", "readinessPing"},
+        {"browserBundleIdentifier", text(chrome)}, {"extensionVersion", "1.0.0"}};
+    std::optional<nlohmann::json> shown;
+    for (int i = 0; i < 4 && !shown; ++i) {
+        const auto reply = askHost(*host, ping);
+        if (reply.contains("command") && reply["command"].value("type", std::string()) == "showLocalPDF")
+            shown = reply["command"];
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->value("pdfIdentifier", std::string()), text(uuid::toText(pdfID)));
     app.status.refresh(app.wall.now());
     EXPECT_EQ(app.status.statuses().front().state, BrowserExtensionConnectionState::connected);
 
@@ -274,6 +280,64 @@ TEST(BrowserEndToEnd, WithoutAllowedFileLabelsTheHostStripsThemAndThePDFIsNumber
     EXPECT_EQ(m.openPersistedSegment()->pdfDisplayLabelStorage(), QStringLiteral("Local PDF 1"));
     EXPECT_FALSE(m.openPersistedSegment()->pdfLabelSourceRawValue());
     EXPECT_EQ(m.currentClassification(), ActivityClassification::unclassified);
+    host->closeInput();
+    host->waitForExit();
+}
+
+// "Show in Browser" while the session is paused: the host deletes a command
+// for a session that is not tracked at the first request it serves, so a
+// command written now would be reported as sent and never arrive. It is
+// refused instead, and asked for again after resuming it arrives.
+TEST(BrowserEndToEnd, ShowInBrowserIsRefusedWhileThePausedSessionsCommandWouldBeDropped)
+{
+    RunningApp app;
+    SessionManager& m = *app.manager;
+    ASSERT_TRUE(m.startSession(StartSessionRequest {.subject = QStringLiteral("Physics"),
+        .goal = QString(),
+        .timingMode = SessionTimingMode::openEnded,
+        .duration = 0}));
+    const QUuid sessionID = m.activeSession()->id();
+    const QUuid pdfID = *uuid::parse(QString::fromLatin1(pdfText));
+    auto host = app.startHostThroughManifest();
+    const nlohmann::json ping {{"protocolVersion", 1}, {"type", "readinessPing"},
+        {"browserBundleIdentifier", text(chrome)}, {"extensionVersion", "1.0.0"}};
+    // The file-label command of the launch goes out first.
+    EXPECT_EQ(askHost(*host, ping)["command"].value("type", std::string()), "setFilenameLabelsEnabled");
+    const auto showCommandCount = [&] {
+        int count = 0;
+        for (const QString& name : qmtest::entries(app.store.commandsPath(), false)) {
+            const auto envelope = bridge::BrowserBridgeCommandEnvelope::decode(
+                qmtest::readAll(app.store.commandsPath() + QLatin1Char('/') + name));
+            count += envelope && envelope->command.type == bridge::BrowserBridgeCommandType::showLocalPDF;
+        }
+        return count;
+    };
+
+    app.advance(1);
+    m.pause();
+    EXPECT_FALSE(app.store.loadState().value().sessionRunning);
+    // What the host does with such a command: gone at the next request.
+    ASSERT_TRUE(app.receiver
+                    .sendCommand(bridge::BrowserBridgeCommandType::showLocalPDF, chrome, sessionID, pdfID,
+                        std::nullopt)
+                    .ok());
+    ASSERT_EQ(showCommandCount(), 1);
+    EXPECT_FALSE(askHost(*host, ping).contains("command"));
+    EXPECT_EQ(showCommandCount(), 0);
+
+    // So the coordinator refuses it and says why.
+    EXPECT_FALSE(app.coordinator.requestShowLocalPDF(pdfID, chrome, sessionID));
+    EXPECT_EQ(
+        app.coordinator.lastBridgeError(), BrowserTrackingCoordinator::showLocalPDFUndeliverableDescription);
+    EXPECT_EQ(showCommandCount(), 0);
+
+    app.advance(1);
+    m.resume();
+    ASSERT_TRUE(app.coordinator.requestShowLocalPDF(pdfID, chrome, sessionID));
+    const auto reply = askHost(*host, ping);
+    ASSERT_TRUE(reply.contains("command")) << reply.dump();
+    EXPECT_EQ(reply["command"].value("type", std::string()), "showLocalPDF");
+    EXPECT_EQ(reply["command"].value("sessionIdentifier", std::string()), text(uuid::toText(sessionID)));
     host->closeInput();
     host->waitForExit();
 }
