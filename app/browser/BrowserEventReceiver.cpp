@@ -34,8 +34,11 @@ BrowserEventReceiver::BrowserEventReceiver(const Options& options, const WallClo
         // False until the session manager has loaded the user's choice.
         return m_bridgeStore.writePreferences(*m_bridgeToken, false);
     }();
-    if (!prepared)
+    if (!prepared) {
         m_setupError = prepared.error().description();
+        // Tried again with the presence refresh that repairs the rest.
+        m_preferencesNeedRewrite = true;
+    }
 
     if (options.observesTermination && QCoreApplication::instance()) {
         m_terminationObserver = connect(
@@ -64,8 +67,10 @@ Result<void, BridgeError> BrowserEventReceiver::renew()
         return token.error();
     m_bridgeToken = token.value();
     // The preference file names the token it belongs to; left with the old
-    // one, the host would read labels as not allowed and strip them.
-    return m_bridgeStore.writePreferences(*m_bridgeToken, m_localPDFFilenameLabelsEnabled);
+    // one, the host would read labels as not allowed and strip them. It is
+    // written again until that succeeds.
+    m_preferencesNeedRewrite = true;
+    return {};
 }
 
 void BrowserEventReceiver::refreshPresence(Date now)
@@ -81,7 +86,16 @@ void BrowserEventReceiver::refreshPresence(Date now)
             if (auto renewed = renew(); !renewed)
                 return renewed;
         }
-        return writePublishedState();
+        if (auto written = writePublishedState(); !written)
+            return written;
+        if (m_preferencesNeedRewrite) {
+            if (auto written
+                = m_bridgeStore.writePreferences(*m_bridgeToken, m_localPDFFilenameLabelsEnabled);
+                !written)
+                return written;
+            m_preferencesNeedRewrite = false;
+        }
+        return {};
     }();
     if (refreshed)
         m_setupError.reset();
@@ -120,6 +134,7 @@ void BrowserEventReceiver::setFilenameLabelsEnabled(bool enabled)
         m_setupError = written.error().description();
         return;
     }
+    m_preferencesNeedRewrite = false;
     for (const auto browser : allCases<bridge::SupportedBrowser>()) {
         BrowserBridgeCommand command;
         command.id = uuid::create();

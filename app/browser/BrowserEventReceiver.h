@@ -98,6 +98,8 @@ private:
     double m_presenceRefreshInterval;
     bridge::BrowserBridgeState m_publishedState;
     bool m_localPDFFilenameLabelsEnabled = false;
+    // A renewal changed the token since "preferences.json" was last written.
+    bool m_preferencesNeedRewrite = false;
     std::unique_ptr<platform::DeadlineTimer> m_presenceTimer;
     QMetaObject::Connection m_terminationObserver;
     bool m_isShutDown = false;

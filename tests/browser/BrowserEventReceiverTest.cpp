@@ -6,6 +6,7 @@
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -190,4 +191,24 @@ TEST(BrowserEventReceiver, DrainingHandsOverTheSessionsEventsOldestFirst)
     EXPECT_EQ(drained[0].eventData, QByteArray("{\"n\":1}"));
     EXPECT_EQ(drained[1].receivedAt, start.addingSeconds(2));
     EXPECT_TRUE(qmtest::entries(f.store.inboxPath(), false).isEmpty());
+}
+
+TEST(BrowserEventReceiver, APreferenceThatCouldNotFollowARenewalIsWrittenAtTheNextPeriod)
+{
+    ReceiverFixture f;
+    const auto receiver = f.make();
+    receiver->setFilenameLabelsEnabled(true);
+    ASSERT_TRUE(qmtest::writeAll(f.store.tokenPath(), QByteArray(64, 'b')));
+    // Something in the preference file's place that cannot be replaced.
+    ASSERT_EQ(::unlink(qmtest::encoded(f.store.preferencesPath()).constData()), 0);
+    ASSERT_TRUE(qmtest::makeFolder(f.store.preferencesPath() + u"/blocked"_s));
+    f.monotonic.advance(3);
+    EXPECT_TRUE(receiver->setupError());
+    const QString renewed = *receiver->bridgeToken();
+
+    ASSERT_TRUE(QDir(f.store.preferencesPath()).removeRecursively());
+    f.monotonic.advance(3);
+    EXPECT_FALSE(receiver->setupError());
+    EXPECT_EQ(*receiver->bridgeToken(), renewed);
+    EXPECT_TRUE(f.store.loadFilenameLabelsEnabled(renewed));
 }
