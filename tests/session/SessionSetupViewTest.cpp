@@ -8,6 +8,7 @@
 #include "app/design/controls/VTChipButton.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/session/view/SessionBreakdownColor.h"
 #include "app/session/view/SessionSetupShortcutRow.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
@@ -320,6 +321,23 @@ TEST_F(SessionSetupViewTest, TheNewSessionCommandFocusesTheSubject)
     EXPECT_EQ(view->focusWidget(), goal());
     view->focusSubjectForNewSession();
     EXPECT_EQ(view->focusWidget(), subject());
+}
+
+TEST(SessionBreakdownColorTest, KindsPaintInTheirPaletteRoles)
+{
+    using Kind = SessionBreakdown::Kind;
+    EXPECT_EQ(vtColor(Kind::focused), VTPalette::green);
+    EXPECT_EQ(vtColor(Kind::distracted), VTPalette::red);
+    EXPECT_EQ(vtColor(Kind::neutral), VTPalette::blue);
+    EXPECT_EQ(vtColor(Kind::confirmedBreak), VTPalette::blue);
+    EXPECT_EQ(vtColor(Kind::unclassified), VTPalette::purple);
+    EXPECT_EQ(vtColor(Kind::passiveStudy), VTPalette::accent);
+    EXPECT_EQ(vtColor(Kind::unconfirmedNoInput), VTPalette::gold);
+    EXPECT_EQ(vtColor(Kind::systemExcluded), VTPalette::grey);
+    EXPECT_EQ(vtColor(Kind::ignored), VTPalette::grey);
+    // A role, never a fixed colour: it follows the appearance when painted.
+    for (const Kind kind : allCases<Kind>())
+        EXPECT_TRUE(vtColor(kind).isRole());
 }
 
 } // namespace
