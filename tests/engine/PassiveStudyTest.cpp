@@ -1,0 +1,376 @@
+#include "app/engine/passivestudy/SessionStudyStateEditor.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+using Access = SessionManagerTestAccess;
+using State = ConfirmedStudyState;
+using Source = ConfirmedStudyStateSource;
+
+std::shared_ptr<ActivitySegment> addInactiveSegment(
+    const std::shared_ptr<StudySession>& session, Date start, double length)
+{
+    ActivitySegment::Fields g;
+    g.id = QUuid::createUuid();
+    g.startDate = start;
+    g.endDate = start.addingSeconds(length);
+    g.duration = length;
+    g.applicationName = QStringLiteral("Pages");
+    g.bundleIdentifier = QStringLiteral("com.apple.iWork.Pages");
+    g.classificationRawValue = QStringLiteral("unclassified");
+    g.isInactive = true;
+    g.activitySourceRawValue = QStringLiteral("application");
+    auto segment = std::make_shared<ActivitySegment>(g);
+    segment->setSession(session);
+    return segment;
+}
+
+std::vector<std::shared_ptr<ConfirmedNoInputInterval>> activeRows(const StudySession& session)
+{
+    std::vector<std::shared_ptr<ConfirmedNoInputInterval>> out;
+    for (const auto& row : session.confirmedNoInputIntervals()) {
+        if (!row->supersededAt())
+            out.push_back(row);
+    }
+    return out;
+}
+
+// A running session active in the manager: two focused minutes from an hour
+// before the harness's wall clock, then time without input up to now.
+class PassiveStudyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(h.context);
+        h.useMemoryCheckpoints = true;
+        h.build();
+    }
+
+    std::shared_ptr<StudySession> startRunning(StudySessionMode mode)
+    {
+        const Date start = h.wall.now().addingSeconds(-3600);
+        auto session = insertRunningSession(*h.context, start, 2, 60.0);
+        session->setStudyModeStorage(toRawValue(mode));
+        addInactiveSegment(session, start.addingSeconds(120), 3480);
+        session->setTimerDuration(3600);
+        EXPECT_TRUE(h.context->save());
+        Access::setActiveSession(m(), session);
+        return session;
+    }
+
+    SessionManager& m() { return *h.manager; }
+
+    // The session as another connection to the file reads it.
+    std::shared_ptr<StudySession> stored(const QUuid& id)
+    {
+        m_reader = h.reopen();
+        return m_reader->session(id);
+    }
+
+    EngineHarness h;
+
+private:
+    std::unique_ptr<ModelContext> m_reader;
+};
+
+// ---- the prompt ----------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, ARunAtTheThresholdIsPromptedAndTheRunIsForgottenEitherWay)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    QSignalSpy changed(&m(), &SessionManager::pendingNoInputPromptChanged);
+    const struct
+    {
+        double gap;
+        bool prompts;
+    } cases[] = {{299.9, false}, {300, true}, {420, true}};
+    std::optional<NoInputClassificationPrompt> previous;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        const TrackingInstant runStart = m().currentInstant();
+        Access::passiveStudy(m()).noInputRunStart = runStart;
+        h.monotonic.advance(c.gap);
+        m().evaluateNoInputPrompt(m().currentInstant());
+
+        EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+        if (!c.prompts) {
+            EXPECT_FALSE(m().pendingNoInputPrompt());
+            continue;
+        }
+        ASSERT_TRUE(m().pendingNoInputPrompt());
+        const auto& prompt = *m().pendingNoInputPrompt();
+        EXPECT_EQ(prompt.sessionID, session->id());
+        EXPECT_EQ(prompt.startDate, runStart.wall);
+        EXPECT_EQ(prompt.endDate, runStart.wall.addingSeconds(c.gap));
+        // A newer prompt replaces the older one.
+        if (previous)
+            EXPECT_NE(prompt.id, previous->id);
+        previous = prompt;
+    }
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(PassiveStudyTest, TheThresholdComesFromThePreferences)
+{
+    startRunning(StudySessionMode::offlineBookStudy);
+    h.preferences.setPassiveStudyPromptThreshold(900);
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(899);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_TRUE(m().pendingNoInputPrompt());
+}
+
+TEST_F(PassiveStudyTest, AComputerBasedSessionIsNeverAsked)
+{
+    startRunning(StudySessionMode::computerBased);
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(3000);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+}
+
+// ---- answers -------------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, AnsweringWithABreakLabelsTheAdjustedRangeAndSavesIt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    NoInputClassificationPrompt prompt {
+        QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
+    Access::passiveStudy(m()).noInputRunStart = std::nullopt;
+    m().classifyNoInputPrompt(prompt, State::confirmedBreak, start.addingSeconds(700), std::nullopt);
+
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_FALSE(m().lastStudyStateEdit());
+    EXPECT_FALSE(m().lastError());
+    const auto rows = activeRows(*stored(session->id()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), start.addingSeconds(700));
+    EXPECT_EQ(rows[0]->endDate(), start.addingSeconds(1500));
+    EXPECT_EQ(rows[0]->state(), State::confirmedBreak);
+    EXPECT_EQ(rows[0]->source(), Source::returnPrompt);
+    EXPECT_EQ(stored(session->id())->confirmedBreakDurationStorage(), 800.0);
+}
+
+TEST_F(PassiveStudyTest, LeavingTheTimeUnconfirmedOnlyClearsThePrompt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {session->startDate(), h.monotonic.now()};
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    ASSERT_FALSE(h.context->hasChanges());
+
+    m().classifyNoInputPrompt(*m().pendingNoInputPrompt(), std::nullopt);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+    EXPECT_FALSE(h.context->hasChanges());
+    EXPECT_FALSE(m().lastError());
+}
+
+TEST_F(PassiveStudyTest, ARunAnsweredAlreadyIsNotAskedAgain)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    const NoInputClassificationPrompt prompt {
+        QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
+    m().classifyNoInputPrompt(prompt, State::passiveStudy);
+
+    Access::passiveStudy(m()).noInputRunStart
+        = TrackingInstant {start.addingSeconds(1400), h.monotonic.now()};
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+}
+
+TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePrompt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {start, h.monotonic.now()};
+    h.monotonic.advance(3000);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+
+    // Only the two focused minutes: recorded activity is not relabelled.
+    m().classifyNoInputPrompt(
+        *m().pendingNoInputPrompt(), State::passiveStudy, start, start.addingSeconds(120));
+    EXPECT_EQ(m().lastError(),
+        QStringLiteral("Vantorelle only relabels time when this Mac recorded no keyboard or mouse input. "
+                       "Recorded computer activity is never rewritten."));
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+}
+
+// ---- undo ----------------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, UndoPutsBackThePreviousLabelOnce)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date from = session->startDate().addingSeconds(600);
+    const Date to = session->startDate().addingSeconds(1200);
+    const struct
+    {
+        std::optional<State> previous;
+        std::optional<State> next;
+    } cases[] = {{std::nullopt, State::confirmedBreak}, {State::passiveStudy, State::confirmedBreak},
+        {State::confirmedBreak, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next ? toRawValue(*c.next).toStdString() : "unconfirmed");
+        // The period editor's way: relabel, save, publish.
+        ASSERT_TRUE(SessionStudyStateEditor::apply(
+            session, from, to, c.previous, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_TRUE(SessionStudyStateEditor::apply(
+            session, from, to, c.next, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+        const StudyStateEdit edit {QUuid::createUuid(), session->id(), from, to, c.previous, c.next};
+        m().publishStudyStateEdit(edit);
+        ASSERT_EQ(m().lastStudyStateEdit(), edit);
+
+        QSignalSpy cleared(&m(), &SessionManager::lastStudyStateEditChanged);
+        m().undoLastStudyStateEdit();
+        EXPECT_FALSE(m().lastStudyStateEdit());
+        EXPECT_EQ(cleared.count(), 1);
+
+        const auto rows = activeRows(*stored(session->id()));
+        if (!c.previous) {
+            EXPECT_TRUE(rows.empty());
+        } else {
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]->state(), *c.previous);
+            EXPECT_EQ(rows[0]->startDate(), from);
+            EXPECT_EQ(rows[0]->endDate(), to);
+            EXPECT_EQ(rows[0]->source(), Source::replayEdit);
+        }
+        // The undo cannot be undone: a second one changes nothing.
+        const auto count = session->confirmedNoInputIntervals().size();
+        m().undoLastStudyStateEdit();
+        EXPECT_EQ(session->confirmedNoInputIntervals().size(), count);
+    }
+}
+
+TEST_F(PassiveStudyTest, AnUndoWhoseSessionIsGoneKeepsTheEdit)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    Access::setActiveSession(m(), nullptr);
+    const QUuid id = session->id();
+    h.context->remove(session);
+    ASSERT_TRUE(h.context->save());
+
+    const StudyStateEdit edit {QUuid::createUuid(), id, session->startDate(),
+        session->startDate().addingSeconds(60), std::nullopt, State::confirmedBreak};
+    m().publishStudyStateEdit(edit);
+    m().undoLastStudyStateEdit();
+    EXPECT_EQ(m().lastStudyStateEdit(), edit);
+    EXPECT_FALSE(m().lastError());
+}
+
+TEST_F(PassiveStudyTest, SessionsAreFoundActiveOrStored)
+{
+    const auto active = startRunning(StudySessionMode::mixedStudy);
+    EXPECT_EQ(m().session(active->id()), active);
+    Access::setActiveSession(m(), nullptr);
+    ASSERT_TRUE(m().session(active->id()));
+    EXPECT_EQ(m().session(active->id())->id(), active->id());
+    EXPECT_FALSE(m().session(QUuid::createUuid()));
+}
+
+TEST_F(PassiveStudyTest, APeriodCoversARangeInsideItsEnds)
+{
+    const Date s = Date::fromReferenceSeconds(100);
+    const NoInputPeriod period {s, s.addingSeconds(60), std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s, s.addingSeconds(60)));
+    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(20)));
+    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(-1), s.addingSeconds(20)));
+    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(61)));
+}
+
+// ---- passive study in the running session --------------------------------------
+
+TEST_F(PassiveStudyTest, AnOfflineBookSessionStudiesAwayFromItsStartAndShortStretchesVanish)
+{
+    const struct
+    {
+        double length;
+        bool kept;
+    } cases[] = {{0.5, false}, {1.0, true}, {125.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        auto session = insertRunningSession(*h.context, h.wall.now(), 0);
+        session->setStudyModeStorage(toRawValue(StudySessionMode::offlineBookStudy));
+        Access::setActiveSession(m(), session);
+        const TrackingInstant start = m().currentInstant();
+        m().startSessionModeStudy(session, start);
+        EXPECT_TRUE(m().isPassiveStudyActive());
+        EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+        EXPECT_FALSE(m().canStartPassiveStudy());
+        EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, start);
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+
+        // The tick moves the end; the close settles it.
+        h.wall.setNow(start.wall.addingSeconds(c.length / 2));
+        m().adjustOpenPassiveStudyInterval(m().currentInstant());
+        ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+        EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), start.wall.addingSeconds(c.length / 2));
+        h.wall.setNow(start.wall.addingSeconds(c.length));
+        m().closePassiveStudyInterval(m().currentInstant());
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+        EXPECT_TRUE(m().canStartPassiveStudy());
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+
+        const auto rows = stored(session->id())->confirmedNoInputIntervals();
+        EXPECT_EQ(session->confirmedNoInputIntervals().size(), c.kept ? 1u : 0u);
+        ASSERT_EQ(rows.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(rows[0]->duration(), c.length);
+            EXPECT_EQ(rows[0]->source(), Source::sessionMode);
+            EXPECT_EQ(rows[0]->state(), State::passiveStudy);
+        }
+    }
+}
+
+TEST_F(PassiveStudyTest, OtherModesDoNotStartInPassiveStudy)
+{
+    for (const auto mode : {StudySessionMode::computerBased, StudySessionMode::mixedStudy}) {
+        auto session = insertRunningSession(*h.context, h.wall.now(), 0);
+        session->setStudyModeStorage(toRawValue(mode));
+        Access::setActiveSession(m(), session);
+        m().startSessionModeStudy(session, m().currentInstant());
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+    }
+}
+
+TEST_F(PassiveStudyTest, TheLiveStateFollowsTheSessionPassiveStudyAndInactivity)
+{
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    auto session = startRunning(StudySessionMode::offlineBookStudy);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    Access::updateCurrentActivity(
+        m(), QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
+
+    m().startSessionModeStudy(session, m().currentInstant());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+    session->setStatus(StudySessionStatus::paused);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    EXPECT_FALSE(m().canStartPassiveStudy());
+}
+
+} // namespace
