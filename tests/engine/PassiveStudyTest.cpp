@@ -216,6 +216,59 @@ TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePro
     EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
 }
 
+// ---- ending at the prompt's start ---------------------------------------------
+
+TEST_F(PassiveStudyTest, CuttingASessionAtThePromptsStartTruncatesItsActivityAndLabels)
+{
+    const struct
+    {
+        std::optional<double> timerAtStart;
+        double expectedTimer;
+    } cases[] = {{1800.0, 1800.0}, {std::nullopt, 0.0}, {-5.0, 0.0}, {9000.0, 2400.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timerAtStart.value_or(-1));
+        const Date d = h.wall.now().addingSeconds(-3000);
+        auto session = insertRunningSession(*h.context, d.addingSeconds(-60), 0);
+        session->setTimerDuration(2400);
+        const auto across = addInactiveSegment(session, d.addingSeconds(-60), 660);
+        const auto after = addInactiveSegment(session, d, 600);
+        const auto later = addInactiveSegment(session, d.addingSeconds(600), 2400);
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(-10), d.addingSeconds(500),
+            State::passiveStudy, Source::sessionControl, *h.context, h.wall.now()));
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(100), d.addingSeconds(200),
+            State::confirmedBreak, Source::replayEdit, *h.context, h.wall.now()));
+        // Supersedes the remainder 200 s to 500 s: a superseded row after the cut.
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(300), d.addingSeconds(400),
+            std::nullopt, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_EQ(session->confirmedNoInputIntervals().size(), 6u);
+        ASSERT_TRUE(h.context->save());
+
+        const NoInputClassificationPrompt prompt {
+            QUuid::createUuid(), session->id(), d, d.addingSeconds(3000), c.timerAtStart};
+        Access::truncateSessionAtPromptStart(m(), *session, prompt);
+        ASSERT_TRUE(h.context->save());
+
+        const auto back = stored(session->id());
+        EXPECT_EQ(back->endDate(), d);
+        EXPECT_EQ(back->timerDuration(), c.expectedTimer);
+        ASSERT_EQ(back->segments().size(), 1u);
+        EXPECT_EQ(back->segments()[0]->id(), across->id());
+        EXPECT_EQ(back->segments()[0]->endDate(), d);
+        EXPECT_EQ(back->segments()[0]->duration(), 60.0);
+        // Every label, superseded or not, ends by the cut; those after it are gone.
+        // The first passive row (superseded by the break) and its remainder
+        // before the break are left, both cut.
+        const auto rows = back->confirmedNoInputIntervals();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->startDate(), d.addingSeconds(-10));
+            EXPECT_EQ(row->endDate(), d);
+            EXPECT_EQ(row->state(), State::passiveStudy);
+        }
+        EXPECT_EQ(activeRows(*back).size(), 1u);
+    }
+}
+
 // ---- undo ----------------------------------------------------------------------
 
 TEST_F(PassiveStudyTest, UndoPutsBackThePreviousLabelOnce)

@@ -14,6 +14,11 @@ struct SessionManagerTestAccess
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
     static PassiveStudyState& passiveStudy(SessionManager& m) { return m.m_passiveStudy; }
+    static void truncateSessionAtPromptStart(
+        SessionManager& m, StudySession& session, const NoInputClassificationPrompt& prompt)
+    {
+        m.truncateSessionAtPromptStart(session, prompt);
+    }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {
