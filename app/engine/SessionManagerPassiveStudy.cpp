@@ -4,7 +4,6 @@
 // ConfirmedNoInputInterval written through the study-state editor; recorded
 // activity is changed only when a session is ended at a prompt's start.
 
-#include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationVersion.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/passivestudy/NoInputPromptRule.h"
@@ -193,4 +192,49 @@ void SessionManager::truncateSessionAtPromptStart(
         else if (row->endDate() > cut)
             row->setEndDate(cut);
     }
+}
+
+void SessionManager::startPassiveStudy(ConfirmedStudyStateSource source)
+{
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
+        || !canStartPassiveStudy())
+        return;
+    const TrackingInstant now = currentInstant();
+    if (completeTimedSessionIfDue(now))
+        return;
+    const std::shared_ptr<StudySession> session = m_activeSession;
+    // Nothing is opened when now already lies inside a label; the request
+    // still settles a pending prompt.
+    m_passiveStudy.openPassiveStudyInterval
+        = SessionStudyStateEditor::makeInterval(session, now, source, m_modelContext);
+    m_passiveStudy.passiveStudyAnchor = now;
+    publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
+        &SessionManager::pendingNoInputPromptChanged);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+}
+
+void SessionManager::returnToComputerStudy()
+{
+    if (!m_activeSession)
+        return;
+    const TrackingInstant now = currentInstant();
+    if (completeTimedSessionIfDue(now))
+        return;
+    closePassiveStudyInterval(now);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+}
+
+void SessionManager::endSessionAtPromptStart(const NoInputClassificationPrompt& prompt)
+{
+    if (!prompt.offersEndingSession())
+        return;
+    if (!m_activeSession || m_activeSession->id() != prompt.sessionID)
+        return;
+    const std::shared_ptr<StudySession> session = m_activeSession;
+    const bool finished = finishSession(StudySessionStatus::completed, std::nullopt, false, std::nullopt,
+        [this, prompt](StudySession& ended) { truncateSessionAtPromptStart(ended, prompt); });
+    if (finished)
+        presentPostSessionSummary(session);
 }
