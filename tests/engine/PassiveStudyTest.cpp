@@ -51,6 +51,8 @@ protected:
     {
         ASSERT_TRUE(h.context);
         h.useMemoryCheckpoints = true;
+        // The setup assistant would hold back the post-session summary.
+        h.preferences.setOnboardingCompletedVersion(1);
         h.build();
     }
 
@@ -424,6 +426,173 @@ TEST_F(PassiveStudyTest, TheLiveStateFollowsTheSessionPassiveStudyAndInactivity)
     session->setStatus(StudySessionStatus::paused);
     EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
     EXPECT_FALSE(m().canStartPassiveStudy());
+}
+
+// ---- with the session lifecycle ---------------------------------------------------
+
+class PassiveStudyLifecycleTest : public PassiveStudyTest
+{
+protected:
+    bool start(
+        StudySessionMode mode, SessionTimingMode timing = SessionTimingMode::openEnded, double duration = 0)
+    {
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Organic chemistry");
+        request.timingMode = timing;
+        request.duration = duration;
+        request.studyMode = mode;
+        return m().startSession(request);
+    }
+
+    // Both clocks move on together.
+    void advance(double seconds)
+    {
+        h.monotonic.advance(seconds);
+        h.wall.setNow(h.wall.now().addingSeconds(seconds));
+    }
+};
+
+TEST_F(PassiveStudyLifecycleTest, AnOfflineBookSessionStudiesAwayFromItsStartUntilItIsPaused)
+{
+    const Date startWall = h.wall.now();
+    ASSERT_TRUE(start(StudySessionMode::offlineBookStudy));
+    const auto session = m().activeSession();
+    ASSERT_TRUE(m().isPassiveStudyActive());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+    ASSERT_EQ(activeRows(*stored(session->id())).size(), 1u);
+
+    advance(10);
+    m().tick();
+    ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+    EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), h.wall.now());
+
+    advance(5);
+    m().pause();
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    // Resuming does not reopen it.
+    advance(60);
+    m().resume();
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+
+    const auto rows = stored(session->id())->confirmedNoInputIntervals();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), startWall);
+    EXPECT_EQ(rows[0]->endDate(), startWall.addingSeconds(15));
+    EXPECT_EQ(rows[0]->source(), Source::sessionMode);
+}
+
+TEST_F(PassiveStudyLifecycleTest, PassiveStudyShorterThanASecondLeavesNoRowWhenItCloses)
+{
+    const struct
+    {
+        double length;
+        std::size_t rows;
+    } cases[] = {{0.5, 0}, {1.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+        const auto session = m().activeSession();
+        EXPECT_TRUE(m().canStartPassiveStudy());
+        m().startPassiveStudy(Source::sessionControl);
+        EXPECT_TRUE(m().isPassiveStudyActive());
+        EXPECT_FALSE(m().canStartPassiveStudy());
+        advance(c.length);
+        m().returnToComputerStudy();
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        const auto rows = stored(session->id())->confirmedNoInputIntervals();
+        ASSERT_EQ(rows.size(), c.rows);
+        if (c.rows) {
+            EXPECT_EQ(rows[0]->duration(), c.length);
+            EXPECT_EQ(rows[0]->source(), Source::sessionControl);
+        }
+        m().endSession();
+        ASSERT_FALSE(m().activeSession());
+    }
+}
+
+TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudyPastThePlannedEndCompletesTheSessionInstead)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy, SessionTimingMode::timer, 600));
+    const auto session = m().activeSession();
+    advance(700);
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_FALSE(m().activeSession());
+    EXPECT_EQ(session->status(), StudySessionStatus::completed);
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+}
+
+TEST_F(PassiveStudyLifecycleTest, InputComingBackAfterALongRunRaisesThePromptAndItsAnswerLabelsTheRun)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    const auto session = m().activeSession();
+    h.idle.setSeconds(0);
+    advance(60);
+    m().tick();
+    const Date runStart = h.wall.now();
+    advance(400);
+    h.idle.setSeconds(400);
+    m().tick();
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+
+    advance(1);
+    h.idle.setSeconds(0);
+    m().tick();
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    const auto prompt = *m().pendingNoInputPrompt();
+    EXPECT_EQ(prompt.startDate, runStart);
+    EXPECT_EQ(prompt.endDate, runStart.addingSeconds(401));
+    EXPECT_EQ(prompt.message(QLocale(QLocale::English, QLocale::UnitedKingdom), QTimeZone::utc()),
+        QStringLiteral("You had no computer input for 7 minutes. What were you doing?"));
+
+    m().classifyNoInputPrompt(prompt, State::passiveStudy);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    const auto rows = activeRows(*stored(session->id()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), runStart);
+    EXPECT_EQ(rows[0]->source(), Source::returnPrompt);
+    EXPECT_EQ(stored(session->id())->passiveStudyDurationStorage(), 401.0);
+}
+
+TEST_F(PassiveStudyLifecycleTest, EndingAtThePromptsStartCompletesTheSessionCutBackThere)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy, SessionTimingMode::timer, 4 * 3600));
+    const auto session = m().activeSession();
+    h.idle.setSeconds(0);
+    advance(600);
+    m().tick();
+    const Date runStart = h.wall.now();
+    advance(3000);
+    h.idle.setSeconds(3000);
+    m().tick();
+    advance(1);
+    h.idle.setSeconds(0);
+    m().tick();
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    const auto prompt = *m().pendingNoInputPrompt();
+    ASSERT_TRUE(prompt.offersEndingSession());
+
+    // A shorter run, or one of another session, ends nothing.
+    auto shorter = prompt;
+    shorter.endDate = shorter.startDate.addingSeconds(2699);
+    m().endSessionAtPromptStart(shorter);
+    auto other = prompt;
+    other.sessionID = QUuid::createUuid();
+    m().endSessionAtPromptStart(other);
+    ASSERT_EQ(m().activeSession(), session);
+
+    m().endSessionAtPromptStart(prompt);
+    EXPECT_FALSE(m().activeSession());
+    EXPECT_EQ(m().pendingPostSession(), session);
+    const auto back = stored(session->id());
+    EXPECT_EQ(back->status(), StudySessionStatus::completed);
+    EXPECT_EQ(back->endDate(), runStart);
+    EXPECT_EQ(back->timerDuration(), 600.0);
+    for (const auto& segment : back->segments()) {
+        EXPECT_LE(segment->endDate(), runStart);
+        EXPECT_FALSE(segment->isInactive());
+    }
 }
 
 } // namespace

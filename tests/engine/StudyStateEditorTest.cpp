@@ -166,6 +166,27 @@ TEST_F(StudyStateEditorTest, ALabelInsideARunCutsItIntoThreePeriods)
         {at(1200), at(1800), {}, {}, {}},
     };
     EXPECT_EQ(periods, expected);
+    ASSERT_EQ(periods.size(), 3u);
+    EXPECT_EQ(periods[0].id(), QStringLiteral("0.0-600.0"));
+    EXPECT_EQ(periods[2].id(), QStringLiteral("1200.0-1800.0"));
+}
+
+TEST_F(StudyStateEditorTest, APeriodsIdWritesEachEndInItsShortestRoundTripForm)
+{
+    const struct
+    {
+        double start, end;
+        const char* id;
+    } cases[] = {
+        {0, 300, "0.0-300.0"},
+        {0.1, 300.25, "0.1-300.25"},
+        {787000000.125, 787000301.3, "787000000.125-787000301.3"},
+        {-12.5, 1e16, "-12.5-1e+16"},
+    };
+    for (const auto& c : cases) {
+        const NoInputPeriod period {Date(c.start), Date(c.end), {}, {}, {}};
+        EXPECT_EQ(period.id(), QString::fromLatin1(c.id));
+    }
 }
 
 TEST_F(StudyStateEditorTest, LabelsAreClippedToTheRunsAndLabelsBetweenRunsGiveNoPeriod)
