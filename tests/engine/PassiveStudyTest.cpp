@@ -511,6 +511,26 @@ TEST_F(PassiveStudyLifecycleTest, PassiveStudyShorterThanASecondLeavesNoRowWhenI
     }
 }
 
+TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudySettlesAPendingPromptAndIsSavedAtOnce)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    const auto session = m().activeSession();
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    advance(600);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, m().currentInstant());
+    const auto rows = stored(session->id())->confirmedNoInputIntervals();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), h.wall.now());
+    // A second request while studying away changes nothing.
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+}
+
 TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudyPastThePlannedEndCompletesTheSessionInstead)
 {
     ASSERT_TRUE(start(StudySessionMode::mixedStudy, SessionTimingMode::timer, 600));
@@ -593,6 +613,11 @@ TEST_F(PassiveStudyLifecycleTest, EndingAtThePromptsStartCompletesTheSessionCutB
         EXPECT_LE(segment->endDate(), runStart);
         EXPECT_FALSE(segment->isInactive());
     }
+    // The totals are those of the cut session: the run is gone from them.
+    EXPECT_EQ(back->inactiveDuration(), 0.0);
+    EXPECT_EQ(back->focusedDuration() + back->distractedDuration() + back->neutralDuration()
+            + back->unclassifiedDurationStorage().value_or(0) + back->ignoredDurationStorage().value_or(0),
+        600.0);
 }
 
 } // namespace
