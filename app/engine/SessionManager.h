@@ -84,7 +84,7 @@ struct SessionManagerDependencies
 // (SessionManagerBrowserActivity.cpp), checkpoint save points
 // (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
 // system events (SessionManagerSystemEvents.cpp), studying away from the
-// computer and no-input prompts (SessionManagerPassiveStudy.cpp), and, under app/records, the save
+// computer (SessionManagerPassiveStudy.cpp), and, under app/records, the save
 // point and rule caches (SessionManagerPersistence.cpp) and the
 // classification rules (SessionManagerClassificationRules.cpp).
 class SessionManager final : public QObject
