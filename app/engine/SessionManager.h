@@ -23,6 +23,7 @@ class ActivitySegment;
 class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
 struct BrowserResolutionUpdate;
+struct SessionSnapshot;
 class LocalPDFPreferences;
 class ModelContext;
 class PreferencesStore;
@@ -346,6 +347,11 @@ private:
     void resetActiveSessionState();
     void setCurrentPauseDuration(double seconds);
     void setCurrentIsInactive(bool inactive);
+
+    // ---- post-session summary ---------------------------------------------
+    // Every stored session as the personal bests read it; nothing when the
+    // store cannot be read.
+    std::optional<std::vector<SessionSnapshot>> storedSessionsForBests(Date now);
 
     // ---- studying away from the computer (SessionManagerPassiveStudy.cpp) --
     void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& instant);
