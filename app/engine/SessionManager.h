@@ -27,6 +27,7 @@ class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
 class LocalPDFIdentity;
 struct BrowserResolutionUpdate;
+struct SessionSnapshot;
 class LocalPDFPreferences;
 class ModelContext;
 class PreferencesStore;
@@ -410,6 +411,11 @@ private:
     void resetActiveSessionState();
     void setCurrentPauseDuration(double seconds);
     void setCurrentIsInactive(bool inactive);
+
+    // ---- post-session summary ---------------------------------------------
+    // Every stored session as the personal bests read it; nothing when the
+    // store cannot be read.
+    std::optional<std::vector<SessionSnapshot>> storedSessionsForBests(Date now);
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
