@@ -14,6 +14,7 @@ struct SessionManagerTestAccess
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
+    static SessionRecordsState& records(SessionManager& m) { return m.m_records; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {
         return m.m_localPDFPreferences;
