@@ -129,6 +129,9 @@ bool SessionManager::undoSessionDeletion()
         return false;
     }
     clearPendingSessionDeletion();
+    // Groups listed while the sessions were gone would leave out their
+    // activity until the next classification.
+    m_records.unclassifiedActivityGroupsCache.reset();
     publish(m_lastError, std::optional<QString>(), &SessionManager::lastErrorChanged);
     return true;
 }

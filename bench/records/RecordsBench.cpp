@@ -5,6 +5,7 @@
 #include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
+#include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
@@ -132,6 +133,47 @@ void BM_UndoDeletionOfFiveHundredSessions(benchmark::State& state)
 BENCHMARK(BM_UndoDeletionOfFiveHundredSessions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
+// The same while a running session's latest activity is staged but not
+// saved yet (between two save points): the store then reads every segment
+// through its records, so that staged values are seen.
+void BM_UnclassifiedActivityGroupsWithUnsavedActivity(benchmark::State& state)
+{
+    auto& e = engine();
+    auto& m = *e.manager;
+    StudySession::Fields f;
+    f.id = QUuid::createUuid();
+    f.subject = QStringLiteral("Running");
+    f.startDate = referenceStore::now();
+    f.statusRawValue = QStringLiteral("running");
+    auto running = e.context->insert(std::make_shared<StudySession>(f));
+    ActivitySegment::Fields g;
+    g.id = QUuid::createUuid();
+    g.startDate = f.startDate;
+    g.endDate = f.startDate.addingSeconds(10);
+    g.duration = 10;
+    g.applicationName = QStringLiteral("Pages");
+    g.bundleIdentifier = QStringLiteral("com.apple.iWork.Pages");
+    g.classificationRawValue = QStringLiteral("focused");
+    auto open = std::make_shared<ActivitySegment>(g);
+    open->setSession(running);
+    if (!e.context->save())
+        qmbench::fail("cannot store the running session", e.context->lastErrorDescription());
+    double length = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SessionManagerTestAccess::records(m).unclassifiedActivityGroupsCache.reset();
+        length += 1;
+        open->setDuration(length);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(m.unclassifiedActivityGroups().size());
+    }
+    e.context->rollback();
+}
+BENCHMARK(BM_UnclassifiedActivityGroupsWithUnsavedActivity)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->MeasureProcessCPUTime();
 
 } // namespace

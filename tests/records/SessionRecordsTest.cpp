@@ -513,6 +513,13 @@ TEST(SessionDeletionTest, DeletingEmptiesTheSessionChoicesAndTheGroups)
     EXPECT_TRUE(rules.tabClassificationOverrides.isEmpty());
     EXPECT_FALSE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
     EXPECT_NE(h.reopen()->session(running->id()), nullptr);
+
+    // Groups listed while the session was gone do not outlive its undo.
+    EXPECT_TRUE(m.unclassifiedActivityGroups().empty());
+    ASSERT_TRUE(m.undoSessionDeletion());
+    EXPECT_EQ(m.unclassifiedActivityGroups().size(), 1u);
+    // The session's choices are not brought back.
+    EXPECT_TRUE(rules.sessionApplicationClassificationOverrides.isEmpty());
 }
 
 TEST(SessionDeletionTest, AnUndoThatMeetsTheSessionStoredAgainRestoresNothing)
