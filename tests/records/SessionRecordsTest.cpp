@@ -34,11 +34,6 @@ std::vector<std::shared_ptr<WebsiteClassification>> websiteRules(ModelContext& c
         std::vector<std::shared_ptr<WebsiteClassification>> {});
 }
 
-std::vector<std::shared_ptr<StudySession>> sessions(ModelContext& context)
-{
-    return context.fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {});
-}
-
 QStringList classesOf(const StudySession& session)
 {
     QStringList out;

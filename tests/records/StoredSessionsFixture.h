@@ -20,6 +20,11 @@ namespace recordstest {
 
 using enginetest::wallAt;
 
+inline std::vector<std::shared_ptr<StudySession>> sessions(ModelContext& context)
+{
+    return context.fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {});
+}
+
 inline std::shared_ptr<StudySession> addSession(ModelContext& context, double startOffset,
     const QString& status = QStringLiteral("completed"), const QString& subject = QStringLiteral("Biology"))
 {
