@@ -41,11 +41,14 @@ Result<void, QString> SessionManager::saveStagedChangesFirst()
 
 bool SessionManager::deleteSessions(const std::vector<std::shared_ptr<StudySession>>& sessions)
 {
-    // Each session once; the first occurrence keeps its place.
+    // Each stored session once; the first occurrence keeps its place. A
+    // record that is no longer stored (a deletion that became final) is not
+    // copied, or its undo would bring back what was deleted for good.
     std::vector<std::shared_ptr<StudySession>> unique;
     QSet<QUuid> seen;
     for (const auto& session : sessions) {
-        if (session && !seen.contains(session->id())) {
+        if (session && session->modelContext() == &m_modelContext && !session->isDeleted()
+            && !seen.contains(session->id())) {
             seen.insert(session->id());
             unique.push_back(session);
         }

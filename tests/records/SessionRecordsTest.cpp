@@ -327,6 +327,13 @@ TEST(SessionDeletionTest, AnEmptyListChangesNothing)
     EXPECT_TRUE(m.deleteSessions({}));
     EXPECT_EQ(m.lastError(), error);
     EXPECT_TRUE(m.canUndoSessionDeletion());
+
+    // A record whose deletion became final counts as no session at all.
+    m.clearPendingSessionDeletion();
+    EXPECT_TRUE(m.deleteSessions({session}));
+    EXPECT_FALSE(m.canUndoSessionDeletion());
+    EXPECT_FALSE(m.undoSessionDeletion());
+    EXPECT_EQ(h.reopen()->session(session->id()), nullptr);
 }
 
 TEST(SessionDeletionTest, TheBannerTextCountsDistinctSessions)
