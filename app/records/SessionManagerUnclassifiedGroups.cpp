@@ -102,11 +102,7 @@ void SessionManager::classifyUnclassifiedGroup(
             break;
         case UnclassifiedActivityGroup::Kind::localPDF:
             // The default of PDFs seen later; this PDF's identities keep theirs.
-            if (!m_localPDFPreferences) {
-                m_localPDFPreferences = m_modelContext.insert(std::make_shared<LocalPDFPreferences>(
-                    LocalPDFPreferences::defaultID, false, ActivityClassification::unclassified));
-            }
-            m_localPDFPreferences->setDefaultClassification(classification);
+            ensureLocalPDFPreferences().setDefaultClassification(classification);
             break;
         }
     }
