@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class ActivitySegment;
 class BrowserTrackingCoordinating;
 class LocalPDFPreferences;
 class ModelContext;
@@ -173,6 +174,24 @@ public:
     // it has no name; an empty bundle identifier when it has none.
     ApplicationIdentity frontmostApplication() const;
 
+    // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
+    // The offered session becomes a completed one that ends with its last
+    // recorded activity. Only for an interrupted session.
+    void reviewRecoveredSession(const std::shared_ptr<StudySession>& session);
+
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    // Relabels the application's segments of `session` (never website or PDF
+    // activity that has its own resource) and, in the running session, the
+    // open stretch; `always` also stores the rule for later activity.
+    void applyApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
+        StudySession& session, ActivityClassification classification, bool always);
+    // `segment` names the website and, for this session only, its tab.
+    void applyWebsiteClassification(const ActivitySegment& segment, StudySession& session,
+        ActivityClassification classification, bool always);
+    // The unclassified current application or tab of the running session,
+    // for the rest of that session only.
+    void classifyCurrentActivity(ActivityClassification classification);
+
 signals:
     void activeSessionChanged();
     void currentApplicationNameChanged();
@@ -216,6 +235,14 @@ private:
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
+    // ---- recovery (SessionManagerRecovery.cpp) ----------------------------
+    static Date recoveryEndDate(const StudySession& session,
+        const std::optional<ActiveSessionCheckpoint>& checkpoint, Date recoveryTime);
+    static bool checkpointMatches(const StudySession& session, const ActiveSessionCheckpoint& checkpoint);
+    ActiveSessionCheckpointState recoveredCheckpointState(const StudySession& session) const;
+    void clearPendingRecovery();
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    void relabelOpenActivity(ActivityClassification classification);
     void startObservingSystemEvents();
     void refreshDerivedMetricsIfNeeded(UserDefaults& defaults);
 
@@ -249,6 +276,8 @@ private:
     SystemEventState m_systemEvents;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
+    // Recovery closed sessions at launch but could not save that yet.
+    bool m_recoveryAwaitsSave = false;
 
     // Published.
     std::shared_ptr<StudySession> m_activeSession;

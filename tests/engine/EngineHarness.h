@@ -136,4 +136,22 @@ public:
     std::unique_ptr<SessionManager> manager;
 };
 
+// A session as the store holds it, read through a connection of its own that
+// stays open while this lives (the session's children load lazily from it).
+struct StoredSession
+{
+    std::unique_ptr<ModelContext> context;
+    std::shared_ptr<StudySession> session;
+
+    StudySession* operator->() const { return session.get(); }
+    explicit operator bool() const { return session != nullptr; }
+};
+
+inline StoredSession storedSession(const EngineHarness& h, const QUuid& id)
+{
+    auto context = h.reopen();
+    auto session = context->session(id);
+    return {std::move(context), std::move(session)};
+}
+
 } // namespace enginetest
