@@ -37,6 +37,7 @@ class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
 class NotificationPosting;
+class SystemEventProviding;
 } // namespace platform
 
 // Everything the session manager works with, given once and never replaced.
@@ -63,6 +64,8 @@ struct SessionManagerDependencies
     // Seconds between the end of one tick and the next; one second in the
     // app, shorter only in a test that runs the real ticker.
     double tickerInterval = 1.0;
+    // Activation, sleep and wake, focus loss and quitting; none observed when absent.
+    platform::SystemEventProviding* systemEventSource = nullptr;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -299,6 +302,10 @@ public:
     ApplicationIdentity frontmostApplication() const;
 
     // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
+    // The offered session goes on from now, running or paused as it was,
+    // with its stored timer value. Only for an interrupted session while no
+    // other is active.
+    void continueRecoveredSession(const std::shared_ptr<StudySession>& session);
     // The offered session becomes a completed one that ends with its last
     // recorded activity. Only for an interrupted session.
     void reviewRecoveredSession(const std::shared_ptr<StudySession>& session);
@@ -381,6 +388,14 @@ private:
     void clearPendingRecovery();
     // ---- reclassification (SessionManagerReclassification.cpp) ------------
     void relabelOpenActivity(ActivityClassification classification);
+    void recalculateTotals(StudySession& session);
+    // ---- system events (SessionManagerSystemEvents.cpp) -------------------
+    void handleApplicationActivated(const QString& name, const QString& bundleIdentifier);
+    void handleSystemWillSleep();
+    void handleSystemDidWake();
+    void pauseAfterLongSleep(const TrackingInstant& now, double slept);
+    void resumeAfterShortSleep(const TrackingInstant& now);
+    void handleApplicationDidResignActive();
     void startObservingSystemEvents();
     void refreshDerivedMetricsIfNeeded(UserDefaults& defaults);
 
@@ -420,6 +435,7 @@ private:
     SystemEventState m_systemEvents;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
+    platform::SystemEventProviding* m_systemEventSource = nullptr;
     // Recovery closed sessions at launch but could not save that yet.
     bool m_recoveryAwaitsSave = false;
 

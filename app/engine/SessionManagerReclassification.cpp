@@ -48,7 +48,7 @@ void SessionManager::applyApplicationClassification(const QString& bundleIdentif
         && bundleIdentifier != ClassificationRules::sleepBundleIdentifier)
         setApplicationClassification(bundleIdentifier, applicationName, classification, false);
 
-    FocusCalculator::recalculateTotals(session);
+    recalculateTotals(session);
     persist(CheckpointWriteMode::due);
 }
 
@@ -89,7 +89,7 @@ void SessionManager::applyWebsiteClassification(
         }
     }
 
-    FocusCalculator::recalculateTotals(session);
+    recalculateTotals(session);
     persist(CheckpointWriteMode::due);
 }
 
@@ -114,6 +114,16 @@ void SessionManager::classifyCurrentActivity(ActivityClassification classificati
     m_rules.sessionApplicationClassificationOverrides.insert(bundleIdentifier, classification);
     applyApplicationClassification(
         bundleIdentifier, applicationName, *m_activeSession, classification, false);
+}
+
+void SessionManager::recalculateTotals(StudySession& session)
+{
+    // The running session's totals come from the inputs the engine keeps
+    // current; a finished session's from its stored activity.
+    if (m_activeSession.get() == &session)
+        recalculateActiveSessionTotals();
+    else
+        FocusCalculator::recalculateTotals(session);
 }
 
 void SessionManager::relabelOpenActivity(ActivityClassification classification)

@@ -5,6 +5,7 @@
 
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationVersion.h"
+#include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/checkpoint/SessionCheckpointStoring.h"
 #include "app/model/ActivitySegment.h"
@@ -176,6 +177,49 @@ void SessionManager::recoverUnfinishedSessionIfNeeded(Date recoveryTime)
     // foreign one, so that a launch before the offer is answered finds it.
     const TrackingInstant at {lastConfirmed, m_monotonicTimeProvider.now()};
     saveRecoveryCheckpoint(makeCheckpoint(*chosen, originalState, at));
+}
+
+void SessionManager::continueRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    if (m_activeSession || !session || session->status() != StudySessionStatus::interrupted)
+        return;
+    const TrackingInstant now = currentInstant();
+    const bool paused = recoveredCheckpointState(*session) == ActiveSessionCheckpointState::paused;
+    session->setStatus(paused ? StudySessionStatus::paused : StudySessionStatus::running);
+    session->setEndDate(std::nullopt);
+
+    m_runningAccounting.reset();
+    setActiveSession(session);
+    m_timing.timerBaseDuration = session->timerDuration();
+    m_timing.timerAnchor = paused ? std::nullopt : std::optional<double>(now.monotonic);
+    m_timing.pauseAnchor = paused ? std::optional<double>(now.monotonic) : std::nullopt;
+    m_timing.pendingFinalizationInstant.reset();
+    setCurrentPauseDuration(0.0);
+    m_timelineEngine.reset();
+    m_timing.openPersistedSegment.reset();
+    m_passiveStudy = PassiveStudyState {};
+    publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
+        &SessionManager::pendingNoInputPromptChanged);
+    m_rules.sessionApplicationClassificationOverrides.clear();
+    m_rules.tabClassificationOverrides.clear();
+
+    const ApplicationIdentity frontmost = frontmostApplication();
+    const BrowserResolutionUpdate update
+        = m_browserTracking.startTracking(session->id(), frontmost.bundleIdentifier, false, now.wall);
+    const ActivityState state
+        = activityState(update.resolution, frontmost.name, frontmost.bundleIdentifier, false);
+    updateCurrentActivity(state);
+    if (paused) {
+        m_browserTracking.pauseTracking();
+    } else {
+        m_timelineEngine.begin(state, now);
+        m_timing.openPersistedSegment = insertActivitySegment(state, now.wall, session);
+    }
+    // The time between the recovered end and now gets no segment and is not
+    // added to the timer: the timer goes on from its stored value.
+    persist(CheckpointWriteMode::force);
+    startTicker();
+    clearPendingRecovery();
 }
 
 void SessionManager::reviewRecoveredSession(const std::shared_ptr<StudySession>& session)

@@ -11,6 +11,7 @@
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "common/time/FakeWallClock.h"
@@ -104,6 +105,7 @@ public:
             .persistenceSaveOperation = saveOperation,
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
+            .systemEventSource = &events,
         });
         return *manager;
     }
@@ -131,6 +133,7 @@ public:
     InMemoryUserDefaults defaults;
     PreferencesStore preferences;
     platform::FakeNotificationPoster notifications;
+    platform::FakeSystemEventSource events;
     FileSessionCheckpointStore fileCheckpoints;
     InMemorySessionCheckpointStore memoryCheckpoints;
     std::unique_ptr<SessionManager> manager;
