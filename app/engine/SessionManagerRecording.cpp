@@ -45,9 +45,10 @@ std::shared_ptr<ActivitySegment> SessionManager::insertActivitySegment(
     f.duration = 0.0;
     auto segment = std::make_shared<ActivitySegment>(f);
     activitySegment::applyState(segment.get(), state);
-    segment = m_modelContext.insert(segment);
-    if (segment)
-        segment->setSession(session);
+    // Given its session, the detached segment joins the session's context.
+    segment->setSession(session);
+    if (!segment->modelContext())
+        m_modelContext.insert(segment);
     return segment;
 }
 

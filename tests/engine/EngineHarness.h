@@ -92,7 +92,7 @@ public:
         manager.reset();
         manager = std::make_unique<SessionManager>(SessionManagerDependencies {
             .modelContext = *context,
-            .monotonicTimeProvider = monotonic,
+            .monotonicTimeProvider = monotonicOverride ? *monotonicOverride : monotonic,
             .wallClock = wall,
             .idleTimeProvider = idle,
             .frontmostApplicationProvider = frontmostOverride ? *frontmostOverride : frontmost,
@@ -105,6 +105,7 @@ public:
             .persistenceSaveOperation = saveOperation,
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
+            .tickerInterval = tickerInterval,
             .systemEventSource = &events,
         });
         return *manager;
@@ -118,6 +119,8 @@ public:
     PersistenceSaveOperation saveOperation = saveModelContext;
     QString ownBundleIdentifier;
     const platform::FrontmostApplicationProviding* frontmostOverride = nullptr;
+    const platform::MonotonicTimeProviding* monotonicOverride = nullptr;
+    double tickerInterval = 1.0;
 
 private:
     qmtest::TemporaryFolder m_home;
