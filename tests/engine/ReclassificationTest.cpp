@@ -1,3 +1,4 @@
+#include "app/accounting/FocusCalculator.h"
 #include "app/model/AppClassification.h"
 #include "app/model/WebsiteClassification.h"
 #include "tests/engine/EngineHarness.h"
@@ -468,6 +469,51 @@ TEST_F(RunningReclassificationTest, TheApplicationOperationLeavesAnOpenWebsiteOf
     EXPECT_EQ(openClassification(), AC::unclassified);
     EXPECT_EQ(Access::timing(*m).openPersistedSegment->classification(), AC::unclassified);
     EXPECT_EQ(storedAppRule(*h.reopen(), chrome), AC::distracting);
+}
+
+TEST(RunningReclassificationTotalsTest, TheRunningSessionsTotalsFollowTheNewLabelsAtOnce)
+{
+    EngineHarness h;
+    h.idle.setSeconds(0.0);
+    h.frontmost.activate(QStringLiteral("Tool"), QStringLiteral("org.example.tool"));
+    auto& m = h.build();
+    StartSessionRequest request;
+    request.subject = QStringLiteral("History");
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(m.startSession(request));
+    const auto session = m.activeSession();
+    auto pass = [&](double seconds) {
+        h.wall.advance(seconds);
+        h.monotonic.advance(seconds);
+    };
+    pass(20);
+    h.events.activate(QStringLiteral("Xcode"), xcode);
+    pass(10);
+    h.events.activate(QStringLiteral("Tool"), QStringLiteral("org.example.tool"));
+    pass(5);
+    ASSERT_EQ(session->focusedDuration(), 10.0);
+
+    // The open Tool stretch and the earlier Tool segment become focused.
+    m.classifyCurrentActivity(AC::focused);
+    EXPECT_DOUBLE_EQ(session->focusedDuration(), 35.0);
+    pass(3);
+    EXPECT_DOUBLE_EQ(session->focusedDuration(), 38.0);
+
+    // Stored, and equal to the calculation from the stored activity alone.
+    auto stored = storedSession(h, session->id());
+    const auto fromScratch = FocusCalculator::accounting(*stored.session, FocusCalculator::timingTolerance);
+    EXPECT_DOUBLE_EQ(fromScratch.focusedDuration, 35.0);
+    EXPECT_DOUBLE_EQ(stored->focusedDuration(), 35.0);
+    EXPECT_EQ(stored->focusScore(), std::optional<double>(100.0));
+
+    // For good, from the finished session: the rule applies to the next one.
+    m.endSession();
+    m.applyApplicationClassification(
+        QStringLiteral("org.example.tool"), QStringLiteral("Tool"), *session, AC::distracting, true);
+    EXPECT_DOUBLE_EQ(session->focusedDuration(), 10.0);
+    EXPECT_DOUBLE_EQ(session->distractedDuration(), 28.0);
+    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.tool"), QStringLiteral("Tool")),
+        AC::distracting);
 }
 
 } // namespace

@@ -399,6 +399,111 @@ TEST(RecoveryReviewTest, ReviewOfASessionWithoutSegmentsEndsAtItsStart)
     EXPECT_EQ(storedSession(h, session->id())->endDate(), std::optional(wallAt(0)));
 }
 
+// ---- the panel's continue ----------------------------------------------------
+
+// A session left running (or paused) at 40 s whose checkpoint saw activity up
+// to 55 s, recovered at launch (3600 s) and continued 100 s later.
+class RecoveryContinueTest : public ::testing::Test
+{
+protected:
+    void launch(StudySessionStatus left, State checkpointState)
+    {
+        h.useMemoryCheckpoints = true;
+        h.idle.setSeconds(0.0);
+        session = insertRunningSession(*h.context, wallAt(0), 4);
+        session->setStatus(left);
+        ASSERT_TRUE(h.context->save());
+        h.memoryCheckpoints.checkpoint = checkpointFor(*session, wallAt(55), checkpointState);
+        h.build();
+        ASSERT_EQ(m().pendingRecoverySession(), session);
+        h.wall.advance(100);
+        h.monotonic.advance(100);
+    }
+    SessionManager& m() { return *h.manager; }
+
+    EngineHarness h;
+    std::shared_ptr<StudySession> session;
+};
+
+TEST_F(RecoveryContinueTest, ARecordingSessionRunsOnFromNowWithItsStoredTimer)
+{
+    launch(StudySessionStatus::running, State::recording);
+    const int writes = h.memoryCheckpoints.saveCount;
+    m().continueRecoveredSession(session);
+
+    EXPECT_EQ(m().activeSession(), session);
+    EXPECT_EQ(session->status(), StudySessionStatus::running);
+    EXPECT_EQ(session->endDate(), std::nullopt);
+    EXPECT_EQ(m().pendingRecoverySession(), nullptr);
+    EXPECT_EQ(m().pendingRecoverySummary(), std::nullopt);
+    EXPECT_EQ(m().currentApplicationName(), QStringLiteral("Pages"));
+    EXPECT_EQ(h.browser.sessionIdentifier(), session->id());
+    EXPECT_TRUE(m().isTickerRunning());
+    // The checkpoint now describes the continued session, written at once.
+    EXPECT_EQ(h.memoryCheckpoints.saveCount, writes + 1);
+    EXPECT_EQ(h.memoryCheckpoints.checkpoint->state, State::recording);
+    EXPECT_EQ(h.memoryCheckpoints.checkpoint->savedAt, wallAt(3700));
+
+    // The gap since the recovered end gets no segment and no timer time.
+    {
+        auto stored = storedSession(h, session->id());
+        EXPECT_EQ(stored->status(), StudySessionStatus::running);
+        EXPECT_EQ(stored->segments().size(), 5U);
+        std::shared_ptr<ActivitySegment> latest;
+        for (const auto& s : stored->segments()) {
+            if (!latest || s->startDate() > latest->startDate())
+                latest = s;
+        }
+        EXPECT_EQ(latest->startDate(), wallAt(3700));
+        EXPECT_DOUBLE_EQ(stored->timerDuration(), 40.0);
+    }
+    h.wall.advance(1);
+    h.monotonic.advance(1);
+    EXPECT_DOUBLE_EQ(session->timerDuration(), 41.0);
+}
+
+TEST_F(RecoveryContinueTest, APausedSessionGoesOnPausedWithoutOpeningActivity)
+{
+    launch(StudySessionStatus::running, State::paused);
+    const size_t segments = session->segments().size();
+    m().continueRecoveredSession(session);
+
+    EXPECT_EQ(session->status(), StudySessionStatus::paused);
+    EXPECT_EQ(session->segments().size(), segments);
+    EXPECT_FALSE(Access::timeline(m()).isOpen());
+    EXPECT_EQ(h.browser.calls().last(), QStringLiteral("pauseTracking"));
+    EXPECT_EQ(h.memoryCheckpoints.checkpoint->state, State::paused);
+    // The ticker counts the pause, not the timer.
+    h.wall.advance(5);
+    h.monotonic.advance(5);
+    EXPECT_DOUBLE_EQ(m().currentPauseDuration(), 5.0);
+    EXPECT_DOUBLE_EQ(session->timerDuration(), 40.0);
+    // Resuming records from then on.
+    m().resume();
+    EXPECT_EQ(session->status(), StudySessionStatus::running);
+    EXPECT_EQ(session->segments().size(), segments + 1);
+}
+
+TEST_F(RecoveryContinueTest, NothingHappensWhileAnotherSessionIsActiveOrForASessionNotInterrupted)
+{
+    launch(StudySessionStatus::running, State::recording);
+    StartSessionRequest request;
+    request.subject = QStringLiteral("History");
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(m().startSession(request));
+    const auto other = m().activeSession();
+    m().continueRecoveredSession(session);
+    EXPECT_EQ(m().activeSession(), other);
+    EXPECT_EQ(session->status(), StudySessionStatus::interrupted);
+    EXPECT_EQ(m().pendingRecoverySession(), session);
+
+    m().endSession();
+    session->setStatus(StudySessionStatus::completed);
+    m().continueRecoveredSession(session);
+    EXPECT_EQ(m().activeSession(), nullptr);
+    EXPECT_EQ(m().pendingRecoverySession(), session);
+}
+
 // ---- a recovery that cannot be saved ---------------------------------------------
 
 TEST(RecoveryUnsavedTest, AnUnsavedRecoveryIsOfferedAndKeepsItsCheckpointUntilItIsSaved)
