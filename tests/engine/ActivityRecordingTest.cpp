@@ -317,6 +317,31 @@ TEST(TickerTest, EveryFifthTickThatGetsThatFarSavesAcrossSessions)
     EXPECT_EQ(saves.count, ++expected);
 }
 
+TEST(TickerTest, ThePeriodicSaveWritesTheCheckpointAfterABoundaryOrTwentySeconds)
+{
+    EngineHarness h;
+    h.useMemoryCheckpoints = true;
+    auto& m = h.build();
+    const Date start = h.wall.now();
+    ASSERT_TRUE(m.startSession(openEndedRequest()));
+    auto savedAt = [&] { return h.memoryCheckpoints.load().checkpoint()->savedAt; };
+    ASSERT_EQ(savedAt(), start);
+    // Saves at 5, 10 and 15 s: the checkpoint is not due yet.
+    runSeconds(h, 15);
+    EXPECT_EQ(savedAt(), start);
+    // At 20 s it is.
+    runSeconds(h, 5);
+    EXPECT_EQ(savedAt(), start.addingSeconds(20));
+    // A segment boundary makes the next periodic save write it.
+    runSeconds(h, 2);
+    switchTo(h, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"));
+    runSeconds(h, 3);
+    EXPECT_EQ(savedAt(), start.addingSeconds(25));
+    EXPECT_EQ(h.memoryCheckpoints.load().checkpoint()->lastConfirmedActivityAt, start.addingSeconds(25));
+    runSeconds(h, 5);
+    EXPECT_EQ(savedAt(), start.addingSeconds(25));
+}
+
 TEST(TickerTest, ATickThatCompletesATimedSessionDoesNotCount)
 {
     EngineHarness h;
