@@ -10,6 +10,7 @@
 #include "app/engine/summary/VantorellePersonalBest.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
 #include "app/records/ClassificationRules.h"
+#include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@
 class ActivitySegment;
 class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
+class LocalPDFIdentity;
 struct BrowserResolutionUpdate;
 class LocalPDFPreferences;
 class ModelContext;
@@ -288,6 +290,27 @@ public:
         ActivityClassification classification, bool onlyIfMissing);
     void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
 
+    // ---- local PDFs (app/records/SessionManagerLocalPDFs.cpp) -------------
+    // The file-name-label switch: stored, published, and handed to browser
+    // tracking and the host; no stored label changes.
+    void setLocalPDFFilenameLabelsEnabled(bool enabled);
+    // The session's identity of the PDF, made on first sight with the
+    // default classification; a file-name label is taken only while the
+    // switch is on and only into an unlabelled identity. None without a
+    // session. Does not save.
+    std::shared_ptr<LocalPDFIdentity> registerLocalPDFIdentity(const QUuid& pdfIdentifier,
+        const QString& browserBundleIdentifier, const std::optional<QString>& label,
+        std::optional<BrowserPDFLabelSource> labelSource, const std::shared_ptr<StudySession>& session);
+    // The trimmed label, else "Local PDF " and the identity's place in the
+    // session by first sight.
+    QString localPDFDisplayLabel(const LocalPDFIdentity& identity, const StudySession& session) const;
+    void classifyLocalPDF(const ActivitySegment& segment, StudySession& session,
+        ActivityClassification classification, LocalPDFClassificationScope scope);
+    // A blank label removes the label and its source.
+    void renameLocalPDF(
+        const ActivitySegment& segment, StudySession& session, const std::optional<QString>& label);
+    void clearFilenameDerivedPDFLabels();
+
     // Whether the current activity is this application itself (not a page
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
@@ -407,6 +430,9 @@ private:
     // also when unchanged.
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
+
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
+    LocalPDFPreferences& ensureLocalPDFPreferences();
 
     // Collaborators.
     ModelContext& m_modelContext;
