@@ -23,7 +23,7 @@ const QUuid tabB = QUuid::fromString(QStringLiteral("{0000000b-0000-4000-8000-00
 const QUuid tabC = QUuid::fromString(QStringLiteral("{0000000c-0000-4000-8000-000000000000}"));
 const QUuid pdf = QUuid::fromString(QStringLiteral("{000000ff-0000-4000-8000-000000000000}"));
 
-struct SegmentSpec
+struct SegmentKind
 {
     const char* label;
     QString name;
@@ -37,7 +37,7 @@ struct SegmentSpec
 
 // Every kind of segment that the scopes must tell apart, ten seconds each,
 // all unclassified to begin with.
-const std::vector<SegmentSpec> specs = {
+const std::vector<SegmentKind> kinds = {
     {"xcode", QStringLiteral("Xcode"), xcode},
     {"xcode inactive", QStringLiteral("Xcode"), xcode, ActivitySourceType::application, {}, {}, {}, true},
     {"tool without bundle", QStringLiteral("Tool"), QString()},
@@ -63,30 +63,30 @@ const std::vector<SegmentSpec> specs = {
 std::shared_ptr<StudySession> sessionWithEveryKind(ModelContext& context, QMap<QString, QUuid>& ids)
 {
     auto session = insertRunningSession(context, wallAt(0), 0);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const auto& kind = kinds[i];
         ActivitySegment::Fields g;
         g.id = QUuid::createUuid();
         g.startDate = wallAt(10.0 * double(i));
         g.endDate = wallAt(10.0 * double(i + 1));
         g.duration = 10;
-        g.applicationName = spec.name;
-        g.bundleIdentifier = spec.bundle;
+        g.applicationName = kind.name;
+        g.bundleIdentifier = kind.bundle;
         g.classificationRawValue = QStringLiteral("unclassified");
-        g.isInactive = spec.inactive;
-        g.activitySourceRawValue = toRawValue(spec.source);
-        if (spec.source != ActivitySourceType::application && spec.source != ActivitySourceType::system)
+        g.isInactive = kind.inactive;
+        g.activitySourceRawValue = toRawValue(kind.source);
+        if (kind.source != ActivitySourceType::application && kind.source != ActivitySourceType::system)
             g.browserBundleIdentifier = chrome;
-        g.hostname = spec.host;
-        g.tabSessionIdentifier = spec.tab;
-        g.pdfIdentifier = spec.pdfIdentifier;
+        g.hostname = kind.host;
+        g.tabSessionIdentifier = kind.tab;
+        g.pdfIdentifier = kind.pdfIdentifier;
         auto segment = std::make_shared<ActivitySegment>(g);
         segment->setSession(session);
-        ids.insert(QString::fromLatin1(spec.label), g.id);
+        ids.insert(QString::fromLatin1(kind.label), g.id);
     }
-    session->setTimerDuration(10.0 * double(specs.size()));
+    session->setTimerDuration(10.0 * double(kinds.size()));
     session->setStatus(StudySessionStatus::completed);
-    session->setEndDate(wallAt(10.0 * double(specs.size())));
+    session->setEndDate(wallAt(10.0 * double(kinds.size())));
     return session;
 }
 
