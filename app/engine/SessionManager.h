@@ -419,6 +419,10 @@ public:
     // The offered session becomes a completed one that ends with its last
     // recorded activity. Only for an interrupted session.
     void reviewRecoveredSession(const std::shared_ptr<StudySession>& session);
+    // Deletes the offered session with the usual timed undo; the offer and
+    // the checkpoint go only when the deletion worked. Only for an
+    // interrupted session.
+    void discardRecoveredSession(const std::shared_ptr<StudySession>& session);
 
     // ---- reclassification (SessionManagerReclassification.cpp) ------------
     // Relabels the application's segments of `session` (never website or PDF

@@ -245,6 +245,17 @@ void SessionManager::reviewRecoveredSession(const std::shared_ptr<StudySession>&
     clearPendingRecovery();
 }
 
+void SessionManager::discardRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    if (!session || session->status() != StudySessionStatus::interrupted)
+        return;
+    // A refused or failed deletion leaves its own sentence, the session and the offer.
+    if (!deleteSessions({session}))
+        return;
+    removeRecoveryCheckpoint(session->id());
+    clearPendingRecovery();
+}
+
 void SessionManager::clearPendingRecovery()
 {
     publish(m_pendingRecoverySession, std::shared_ptr<StudySession>(),

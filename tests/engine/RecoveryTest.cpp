@@ -504,6 +504,72 @@ TEST_F(RecoveryContinueTest, NothingHappensWhileAnotherSessionIsActiveOrForASess
     EXPECT_EQ(m().pendingRecoverySession(), session);
 }
 
+// ---- the panel's discard -------------------------------------------------------
+
+TEST(RecoveryDiscardTest, DiscardDeletesTheSessionWithAnUndoAndDropsTheOfferAndCheckpoint)
+{
+    EngineHarness h;
+    auto session = insertRunningSession(*h.context, wallAt(0), 4);
+    ASSERT_TRUE(h.context->save());
+    ASSERT_TRUE(h.fileCheckpoints.save(checkpointFor(*session, wallAt(55))));
+    auto& m = h.build();
+    ASSERT_EQ(m.pendingRecoverySession(), session);
+
+    m.discardRecoveredSession(session);
+    EXPECT_FALSE(storedSession(h, session->id()));
+    EXPECT_EQ(m.pendingRecoverySession(), nullptr);
+    EXPECT_EQ(m.pendingRecoverySummary(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
+    EXPECT_TRUE(m.canUndoSessionDeletion());
+    EXPECT_EQ(m.sessionDeletionUndoDescription(), QStringLiteral("Session deleted"));
+
+    // The undo brings it back as the interrupted session it was, not offered again.
+    EXPECT_TRUE(m.undoSessionDeletion());
+    auto restored = storedSession(h, session->id());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->status(), StudySessionStatus::interrupted);
+    EXPECT_EQ(restored->endDate(), std::optional(wallAt(55)));
+    EXPECT_EQ(restored->segments().size(), 4U);
+    EXPECT_EQ(m.pendingRecoverySession(), nullptr);
+}
+
+TEST(RecoveryDiscardTest, AFailedDeletionKeepsTheSessionTheOfferAndTheCheckpoint)
+{
+    EngineHarness h;
+    FailingSaves saves;
+    h.saveOperation = saves.operation();
+    auto session = insertRunningSession(*h.context, wallAt(0), 4);
+    ASSERT_TRUE(h.context->save());
+    ASSERT_TRUE(h.fileCheckpoints.save(checkpointFor(*session, wallAt(55))));
+    auto& m = h.build();
+    ASSERT_EQ(m.pendingRecoverySession(), session);
+    const QByteArray checkpointBefore = qmtest::readAll(h.fileCheckpoints.filePath());
+
+    saves.failing = true;
+    m.discardRecoveredSession(session);
+    ASSERT_TRUE(m.lastError());
+    EXPECT_TRUE(
+        m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete the selected session(s): ")))
+        << m.lastError()->toStdString();
+    EXPECT_EQ(m.pendingRecoverySession(), session);
+    EXPECT_TRUE(m.pendingRecoverySummary());
+    EXPECT_EQ(qmtest::readAll(h.fileCheckpoints.filePath()), checkpointBefore);
+    EXPECT_TRUE(storedSession(h, session->id()));
+    EXPECT_FALSE(m.canUndoSessionDeletion());
+}
+
+TEST(RecoveryDiscardTest, DiscardDoesNothingForASessionThatIsNotInterrupted)
+{
+    EngineHarness h;
+    auto session = insertRunningSession(*h.context, wallAt(0), 4);
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    m.reviewRecoveredSession(session);
+    m.discardRecoveredSession(session);
+    EXPECT_TRUE(storedSession(h, session->id()));
+    EXPECT_FALSE(m.canUndoSessionDeletion());
+}
+
 // ---- a recovery that cannot be saved ---------------------------------------------
 
 TEST(RecoveryUnsavedTest, AnUnsavedRecoveryIsOfferedAndKeepsItsCheckpointUntilItIsSaved)
