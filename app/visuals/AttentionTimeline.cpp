@@ -57,15 +57,83 @@ std::vector<TrackingActivityContribution> recordedContributions(
 
 QString pieceIdentifier(const QString& stableIdentifier, Date start)
 {
-    char buffer[numberText::shortestDecimalCapacity];
-    const qsizetype length = numberText::writeShortestDecimal(buffer, start.secondsSinceReferenceDate());
-    QString id;
-    id.reserve(stableIdentifier.size() + 1 + length);
-    id += stableIdentifier;
-    id += u'|';
-    id += QLatin1StringView(buffer, length);
+    char number[numberText::shortestDecimalCapacity];
+    const qsizetype length = numberText::writeShortestDecimal(number, start.secondsSinceReferenceDate());
+    // Written in place: one allocation per piece.
+    QString id(stableIdentifier.size() + 1 + length, Qt::Uninitialized);
+    QChar* out = id.data();
+    out = std::copy(stableIdentifier.cbegin(), stableIdentifier.cend(), out);
+    *out++ = u'|';
+    for (qsizetype i = 0; i < length; ++i)
+        *out++ = QLatin1Char(number[i]);
     return id;
 }
+
+// The session's segments by the text of their identifiers, which is also the
+// stable identifier every contribution carries: of two segments with one
+// identifier (the store allows none) the first is kept. The texts handed to
+// the calculation are views into one buffer and come back as such, so a
+// contribution usually finds its segment by where its text lies; the text
+// itself is looked up only when that fails. One buffer instead of a string
+// per segment: a long session's pieces are computed every second.
+class SegmentLookup
+{
+public:
+    static constexpr qsizetype textLength = 36;
+
+    explicit SegmentLookup(const std::vector<TimelineSegment>& segments)
+        : m_segments(segments)
+        , m_text(segments.size() * textLength)
+    {
+        const std::size_t count = segments.size();
+        m_identifiers.reserve(count);
+        m_first.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const QString text = uuid::toText(segments[i].id);
+            Q_ASSERT(text.size() == textLength);
+            QChar* at = m_text.data() + i * textLength;
+            std::copy_n(text.constData(), textLength, at);
+            m_identifiers.push_back(QString::fromRawData(at, textLength));
+            if (const auto it = m_first.constFind(segments[i].id); it != m_first.constEnd()) {
+                if (m_owner.empty()) {
+                    m_owner.resize(count);
+                    for (std::size_t j = 0; j < count; ++j)
+                        m_owner[j] = j;
+                }
+                m_owner[i] = *it;
+            } else {
+                m_first.insert(segments[i].id, i);
+            }
+        }
+    }
+
+    const std::vector<QString>& identifiers() const { return m_identifiers; }
+
+    const TimelineSegment* find(const QString& stableIdentifier) const
+    {
+        const QChar* data = stableIdentifier.constData();
+        const QChar* base = m_text.data();
+        if (stableIdentifier.size() == textLength && data >= base && data < base + m_text.size()
+            && (data - base) % textLength == 0) {
+            const auto index = static_cast<std::size_t>((data - base) / textLength);
+            return &m_segments[m_owner.empty() ? index : m_owner[index]];
+        }
+        // Exact text equality: only the upper-case form names a segment.
+        if (!uuid::isCanonicalText(stableIdentifier))
+            return nullptr;
+        const auto id = uuid::parse(stableIdentifier);
+        const auto it = id ? m_first.constFind(*id) : m_first.constEnd();
+        return it == m_first.constEnd() ? nullptr : &m_segments[*it];
+    }
+
+private:
+    const std::vector<TimelineSegment>& m_segments;
+    std::vector<QChar> m_text;
+    std::vector<QString> m_identifiers;
+    QHash<QUuid, std::size_t> m_first;
+    // Filled only when identifiers repeat: the segment each one stands for.
+    std::vector<std::size_t> m_owner;
+};
 
 } // namespace
 
@@ -95,31 +163,20 @@ TimelinePiece piece(
 
 void sortContributions(std::vector<TrackingActivityContribution>& contributions)
 {
-    std::stable_sort(contributions.begin(), contributions.end(),
-        [](const TrackingActivityContribution& a, const TrackingActivityContribution& b) {
-            return isEarlierNaNLast(a.startDate, b.startDate);
-        });
+    const auto earlier = [](const TrackingActivityContribution& a, const TrackingActivityContribution& b) {
+        return isEarlierNaNLast(a.startDate, b.startDate);
+    };
+    // The calculation hands them over in time order already.
+    if (!std::is_sorted(contributions.begin(), contributions.end(), earlier))
+        std::stable_sort(contributions.begin(), contributions.end(), earlier);
 }
 
 std::vector<TimelinePiece> pieces(const AttentionTimelineInput& input)
 {
-    // The segments by the text form of their identifiers, which is also the
-    // stable identifier every contribution carries. Of two segments with one
-    // identifier (the store allows none) the first is kept.
-    const std::size_t count = input.segments.size();
-    std::vector<QString> identifiers;
-    identifiers.reserve(count);
-    QHash<QString, std::size_t> lookup;
-    lookup.reserve(static_cast<qsizetype>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        identifiers.push_back(uuid::toText(input.segments[i].id));
-        if (!lookup.contains(identifiers.back()))
-            lookup.insert(identifiers.back(), i);
-    }
-
+    const SegmentLookup lookup(input.segments);
     std::vector<TrackingActivityContribution> contributions = input.calculationVersion && input.timerDuration
-        ? calculatedContributions(input, identifiers)
-        : recordedContributions(input, identifiers);
+        ? calculatedContributions(input, lookup.identifiers())
+        : recordedContributions(input, lookup.identifiers());
     sortContributions(contributions);
     if (contributions.empty())
         return {};
@@ -137,10 +194,8 @@ std::vector<TimelinePiece> pieces(const AttentionTimelineInput& input)
 
     std::vector<TimelinePiece> result;
     result.reserve(contributions.size());
-    for (const auto& c : contributions) {
-        const auto it = lookup.constFind(c.stableIdentifier);
-        result.push_back(piece(c, it == lookup.constEnd() ? nullptr : &input.segments[*it], s0, span, s1));
-    }
+    for (const auto& c : contributions)
+        result.push_back(piece(c, lookup.find(c.stableIdentifier), s0, span, s1));
     return result;
 }
 

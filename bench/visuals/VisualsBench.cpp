@@ -1,12 +1,14 @@
 // The activity visuals' hot paths: a long session's timeline pieces, the live
 // card's pieces every second of a long running session, painting a full-size
 // track and fetching a cached application icon.
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/platform/fakes/FakeApplicationCatalog.h"
 #include "app/platform/linux/fakes/FakeApplicationIcons.h"
 #include "app/visuals/AttentionTimeline.h"
 #include "app/visuals/view/ApplicationIconCache.h"
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "bench/support/ActivityGenerator.h"
+#include "common/values/Uuid.h"
 
 #include <QImage>
 #include <QPainter>
@@ -58,6 +60,24 @@ void BM_Pieces_10kSegments(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(pieces);
 }
 BENCHMARK(BM_Pieces_10kSegments)->Unit(benchmark::kMillisecond);
+
+// The tracking calculation's share of the above: its effective timeline from
+// the same samples.
+void BM_EffectiveTimelineAlone_10kSegments(benchmark::State& state)
+{
+    const auto input = session(10000, 500, 20.0, false);
+    std::vector<ReceiptActivitySample> samples;
+    for (const auto& s : input.segments) {
+        samples.push_back(ReceiptActivitySample {s.startDate, s.endDate, s.duration,
+            storedValue::classification(s.classificationRawValue), s.isInactive,
+            storedValue::activitySource(s.activitySourceRawValue), uuid::toText(s.id)});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TrackingCalculationService::effectiveTimeline(*input.calculationVersion,
+            samples, input.sessionStart, input.sessionEnd, input.confirmedIntervals, *input.timerDuration));
+    }
+}
+BENCHMARK(BM_EffectiveTimelineAlone_10kSegments)->Unit(benchmark::kMillisecond);
 
 // A running 12-hour session with 3,000 segments: the live card, every second.
 void BM_Pieces_Running12h3kSegments(benchmark::State& state)

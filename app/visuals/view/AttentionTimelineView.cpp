@@ -784,20 +784,26 @@ void AttentionTimelineView::paintTrack(QPainter& painter, const TrackDrawing& dr
     for (const auto c : allReceiptEffectiveClassifications)
         colors[static_cast<std::size_t>(c)] = pieceColor(c).resolved(drawing.scheme);
     const QColor marker = VTPalette::primaryText.resolved(drawing.scheme);
-    // Pieces snap to whole pixels, so neighbours meet without a seam where
-    // two translucent edges would each half-cover one pixel; only those at
-    // the rounded ends are drawn smooth, to follow the curve.
-    bool smooth = true;
+    // Pieces between the rounded ends snap to whole pixels and need no clip:
+    // neighbours meet without a seam where two translucent edges would each
+    // half-cover one pixel, and plain rectangles fill fastest. Only pieces
+    // reaching into an end are drawn smooth and clipped, to follow the curve.
+    bool atEnds = true;
     if (drawing.pieces) {
         const auto& pieces = *drawing.pieces;
         const bool dimming = drawing.opacities.size() == pieces.size();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const TimelinePiece& piece = pieces[i];
-            const QRectF rect = pieceRect(piece, w, h, drawing.direction);
+            QRectF rect = pieceRect(piece, w, h, drawing.direction);
             const bool atAnEnd = rect.left() < radius || rect.right() > w - radius;
-            if (atAnEnd != smooth) {
-                smooth = atAnEnd;
-                painter.setRenderHint(QPainter::Antialiasing, smooth);
+            if (atAnEnd != atEnds) {
+                atEnds = atAnEnd;
+                painter.setRenderHint(QPainter::Antialiasing, atEnds);
+                painter.setClipping(atEnds);
+            }
+            if (!atEnds) {
+                const int left = qRound(rect.left());
+                rect = QRect(left, 0, std::max(1, qRound(rect.right()) - left), qRound(h));
             }
             QColor color = colors[static_cast<std::size_t>(piece.classification)];
             if (dimming && drawing.opacities[i] < 1.0)
