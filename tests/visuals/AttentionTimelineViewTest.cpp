@@ -364,6 +364,14 @@ TEST(AttentionTimelineView, HoverFadesUnlessMotionIsReduced)
     // The change starts from where it was and settles within the 0.12 s.
     EXPECT_GT(shown.view.pieceOpacity(1), 0.38);
     EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(1) == 0.38; }, 500));
+    // From one piece straight to the next: a piece dimmed before and after
+    // stays dimmed throughout, and only the two pieces involved change.
+    QTest::mouseMove(shown.track(), shown.centreOf(1));
+    EXPECT_EQ(shown.view.hoveredID(), shown.view.pieces()[1].id);
+    EXPECT_EQ(shown.view.pieceOpacity(2), 0.38);
+    EXPECT_EQ(shown.view.pieceOpacity(3), 0.38);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(0) == 0.38; }, 500));
+    EXPECT_EQ(shown.view.pieceOpacity(1), 1.0);
 }
 
 TEST(AttentionTimelineView, TooltipsAreShownAsTyped)

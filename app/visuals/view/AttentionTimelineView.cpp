@@ -69,23 +69,23 @@ public:
             over = m_view->m_pieces[index].id;
         if (over == m_pointerPiece)
             return;
-        // Leaving the old piece, then entering the new one.
-        if (m_pointerPiece)
-            leave();
-        if (over) {
-            m_pointerPiece = over;
+        // Entering the new piece before leaving the old one: the hover moves
+        // straight from one to the other instead of passing through none.
+        const std::optional<QString> left = m_pointerPiece;
+        m_pointerPiece = over;
+        if (over)
             m_view->updateHover(true, m_view->m_pieces[index]);
-        }
+        if (left)
+            exitPiece(*left);
     }
 
     void leave()
     {
         if (!m_pointerPiece)
             return;
-        TimelinePiece left;
-        left.id = *m_pointerPiece;
+        const QString left = *m_pointerPiece;
         m_pointerPiece.reset();
-        m_view->updateHover(false, left);
+        exitPiece(left);
     }
 
     void piecesChanged()
@@ -164,6 +164,13 @@ protected:
     }
 
 private:
+    void exitPiece(const QString& id)
+    {
+        TimelinePiece left;
+        left.id = id;
+        m_view->updateHover(false, left);
+    }
+
     AttentionTimelineView* m_view;
     std::optional<QString> m_pointerPiece;
     int m_pressedPiece = -1;
@@ -536,6 +543,14 @@ void AttentionTimelineView::setTimeZone(const QTimeZone& zone)
 {
     m_zone = zone;
     m_timeLabels->update();
+}
+
+void AttentionTimelineView::changeEvent(QEvent* event)
+{
+    // Times of day follow the locale.
+    if (event->type() == QEvent::LocaleChange)
+        m_timeLabels->update();
+    QWidget::changeEvent(event);
 }
 
 void AttentionTimelineView::recompute()

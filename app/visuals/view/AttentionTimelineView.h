@@ -149,6 +149,9 @@ public:
 signals:
     void selectionChanged(const std::optional<QUuid>& selection);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void recompute();
     void rebuildBelowTrack();
