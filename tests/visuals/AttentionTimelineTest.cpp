@@ -152,10 +152,11 @@ TEST(AttentionTimelinePieces, OnlyAVersionTogetherWithATimerCalculates)
         const bool calculatedWay = c.version && c.timer;
         // As recorded the second piece starts inside the first; calculated,
         // the two never overlap.
-        if (calculatedWay)
+        if (calculatedWay) {
             EXPECT_LE(pieces[0].endDate, pieces[1].startDate);
-        else
+        } else {
             EXPECT_GT(pieces[0].endDate, pieces[1].startDate);
+        }
     }
 }
 

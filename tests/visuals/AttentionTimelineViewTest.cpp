@@ -133,8 +133,9 @@ TEST(AttentionTimelineView, TheFourUsesHaveTheirHeights)
         EXPECT_EQ(shown.child("attentionTimelineLegend")->isVisible(), height == 46);
         EXPECT_EQ(shown.child("attentionTimelineTimeLabels")->isVisible(), height == 46);
         // Compact rows are exactly their track.
-        if (height != 46)
+        if (height != 46) {
             EXPECT_EQ(shown.view.heightForWidth(400), height);
+        }
     }
 }
 
