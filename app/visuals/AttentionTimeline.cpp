@@ -69,73 +69,50 @@ QString pieceIdentifier(const QString& stableIdentifier, Date start)
     return id;
 }
 
-// The session's segments by the text of their identifiers, which is also the
-// stable identifier every contribution carries: of two segments with one
-// identifier (the store allows none) the first is kept. The texts handed to
-// the calculation are views into one buffer and come back as such, so a
-// contribution usually finds its segment by where its text lies; the text
-// itself is looked up only when that fails. One buffer instead of a string
-// per segment: a long session's pieces are computed every second.
-class SegmentLookup
-{
-public:
-    static constexpr qsizetype textLength = 36;
-
-    explicit SegmentLookup(const std::vector<TimelineSegment>& segments)
-        : m_segments(segments)
-        , m_text(segments.size() * textLength)
-    {
-        const std::size_t count = segments.size();
-        m_identifiers.reserve(count);
-        m_first.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            const QString text = uuid::toText(segments[i].id);
-            Q_ASSERT(text.size() == textLength);
-            QChar* at = m_text.data() + i * textLength;
-            std::copy_n(text.constData(), textLength, at);
-            m_identifiers.push_back(QString::fromRawData(at, textLength));
-            if (const auto it = m_first.constFind(segments[i].id); it != m_first.constEnd()) {
-                if (m_owner.empty()) {
-                    m_owner.resize(count);
-                    for (std::size_t j = 0; j < count; ++j)
-                        m_owner[j] = j;
-                }
-                m_owner[i] = *it;
-            } else {
-                m_first.insert(segments[i].id, i);
-            }
-        }
-    }
-
-    const std::vector<QString>& identifiers() const { return m_identifiers; }
-
-    const TimelineSegment* find(const QString& stableIdentifier) const
-    {
-        const QChar* data = stableIdentifier.constData();
-        const QChar* base = m_text.data();
-        if (stableIdentifier.size() == textLength && data >= base && data < base + m_text.size()
-            && (data - base) % textLength == 0) {
-            const auto index = static_cast<std::size_t>((data - base) / textLength);
-            return &m_segments[m_owner.empty() ? index : m_owner[index]];
-        }
-        // Exact text equality: only the upper-case form names a segment.
-        if (!uuid::isCanonicalText(stableIdentifier))
-            return nullptr;
-        const auto id = uuid::parse(stableIdentifier);
-        const auto it = id ? m_first.constFind(*id) : m_first.constEnd();
-        return it == m_first.constEnd() ? nullptr : &m_segments[*it];
-    }
-
-private:
-    const std::vector<TimelineSegment>& m_segments;
-    std::vector<QChar> m_text;
-    std::vector<QString> m_identifiers;
-    QHash<QUuid, std::size_t> m_first;
-    // Filled only when identifiers repeat: the segment each one stands for.
-    std::vector<std::size_t> m_owner;
-};
-
 } // namespace
+
+SegmentLookup::SegmentLookup(const std::vector<TimelineSegment>& segments)
+    : m_segments(segments)
+    , m_text(segments.size() * textLength)
+{
+    const std::size_t count = segments.size();
+    m_identifiers.reserve(count);
+    m_first.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString text = uuid::toText(segments[i].id);
+        Q_ASSERT(text.size() == textLength);
+        QChar* at = m_text.data() + i * textLength;
+        std::copy_n(text.constData(), textLength, at);
+        m_identifiers.push_back(QString::fromRawData(at, textLength));
+        if (const auto it = m_first.constFind(segments[i].id); it != m_first.constEnd()) {
+            if (m_owner.empty()) {
+                m_owner.resize(count);
+                for (std::size_t j = 0; j < count; ++j)
+                    m_owner[j] = j;
+            }
+            m_owner[i] = *it;
+        } else {
+            m_first.insert(segments[i].id, i);
+        }
+    }
+}
+
+const TimelineSegment* SegmentLookup::find(const QString& stableIdentifier) const
+{
+    const QChar* data = stableIdentifier.constData();
+    const QChar* base = m_text.data();
+    if (stableIdentifier.size() == textLength && data >= base && data < base + m_text.size()
+        && (data - base) % textLength == 0) {
+        const auto index = static_cast<std::size_t>((data - base) / textLength);
+        return &m_segments[m_owner.empty() ? index : m_owner[index]];
+    }
+    // Exact text equality: only the upper-case form names a segment.
+    if (!uuid::isCanonicalText(stableIdentifier))
+        return nullptr;
+    const auto id = uuid::parse(stableIdentifier);
+    const auto it = id ? m_first.constFind(*id) : m_first.constEnd();
+    return it == m_first.constEnd() ? nullptr : &m_segments[*it];
+}
 
 TimelinePiece piece(
     const TrackingActivityContribution& c, const TimelineSegment* segment, double s0, double span, double s1)

@@ -22,6 +22,37 @@ namespace AttentionTimeline {
 // as recorded. Empty when nothing can be placed or the track has no length.
 std::vector<TimelinePiece> pieces(const AttentionTimelineInput& input);
 
+// The session's segments by the text of their identifiers, which is also the
+// stable identifier every contribution carries: of two segments with one
+// identifier (the store allows none) the first is kept. The texts handed to
+// the calculation are views into one buffer of this lookup and come back as
+// such, so a contribution usually finds its segment by where its text lies;
+// the text itself is looked up only when that fails. One buffer instead of a
+// string per segment: a long session's pieces are computed every second.
+// Lives no longer than the segments it is built from.
+class SegmentLookup
+{
+public:
+    static constexpr qsizetype textLength = 36;
+
+    explicit SegmentLookup(const std::vector<TimelineSegment>& segments);
+    SegmentLookup(const SegmentLookup&) = delete;
+    SegmentLookup& operator=(const SegmentLookup&) = delete;
+
+    // Each segment's identifier as upper-case text, in the segments' order.
+    const std::vector<QString>& identifiers() const { return m_identifiers; }
+    // The segment whose identifier reads exactly `stableIdentifier`, or null.
+    const TimelineSegment* find(const QString& stableIdentifier) const;
+
+private:
+    const std::vector<TimelineSegment>& m_segments;
+    std::vector<QChar> m_text;
+    std::vector<QString> m_identifiers;
+    QHash<QUuid, std::size_t> m_first;
+    // Filled only when identifiers repeat: the segment each one stands for.
+    std::vector<std::size_t> m_owner;
+};
+
 // One piece of a track from s0 to s1 (span = s1 - s0 > 0) for a stretch of
 // the effective or recorded timeline; `segment` is the session's segment
 // with the stretch's stable identifier, null when there is none.

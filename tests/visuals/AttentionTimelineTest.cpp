@@ -272,6 +272,37 @@ TEST(AttentionTimelinePieces, TwoSegmentsSharingAnIdentifierTakeTheFirstOnesName
     EXPECT_NE(pieces[0].id, pieces[1].id);
 }
 
+TEST(AttentionTimelinePieces, SegmentsAreFoundByTheExactTextOfTheirIdentifier)
+{
+    auto lettered = segment(3, 30, 10, "focused", false, std::nullopt, "Lettered");
+    lettered.id = QUuid(QStringLiteral("{ABCDEF00-0000-4000-8000-0000000000FF}"));
+    const std::vector<TimelineSegment> segments {segment(1, 0, 10, "focused", false, std::nullopt, "First"),
+        segment(2, 10, 10, "focused", false, std::nullopt, "Second"),
+        segment(1, 20, 10, "focused", false, std::nullopt, "Repeated"), lettered};
+    const AttentionTimeline::SegmentLookup lookup(segments);
+    ASSERT_EQ(lookup.identifiers().size(), 4u);
+    EXPECT_EQ(lookup.identifiers()[1], "00000000-0000-4000-8000-000000000002");
+    // The texts handed out, and equal texts held elsewhere, find the same
+    // segment; a repeated identifier stands for its first segment.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QString shared = lookup.identifiers()[i];
+        const QString separate = QString::fromUtf8(lookup.identifiers()[i].toUtf8());
+        ASSERT_TRUE(lookup.find(shared));
+        EXPECT_EQ(lookup.find(shared)->applicationName, i == 1 ? "Second" : "First");
+        EXPECT_EQ(lookup.find(separate), lookup.find(shared));
+    }
+    // A part of a handed-out text is not that text.
+    EXPECT_FALSE(lookup.find(lookup.identifiers()[0].left(35)));
+    // Only the upper-case text names a segment.
+    ASSERT_TRUE(lookup.find(QStringLiteral("ABCDEF00-0000-4000-8000-0000000000FF")));
+    EXPECT_EQ(
+        lookup.find(QStringLiteral("ABCDEF00-0000-4000-8000-0000000000FF"))->applicationName, "Lettered");
+    EXPECT_FALSE(lookup.find(QStringLiteral("abcdef00-0000-4000-8000-0000000000ff")));
+    EXPECT_FALSE(lookup.find(QStringLiteral("{00000000-0000-4000-8000-000000000002}")));
+    EXPECT_FALSE(lookup.find(QStringLiteral("00000000-0000-4000-8000-000000000009")));
+    EXPECT_FALSE(lookup.find(QString()));
+}
+
 TEST(AttentionTimelinePieces, AStretchWithoutASegmentIsRecordedActivity)
 {
     const TrackingActivityContribution c {QStringLiteral("not-a-segment"), t0.addingSeconds(30),
