@@ -2,13 +2,20 @@
 // says, how it is drawn and what assistive technologies hear.
 #include "app/visuals/view/CurrentActivityLabel.h"
 
+#include "app/browser/BrowserEventReceiver.h"
+#include "app/browser/BrowserExtensionStatusService.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "common/time/FakeWallClock.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,4 +178,44 @@ TEST(CurrentActivityLabel, NamesAreDrawnAsTyped)
     EXPECT_EQ(texts(label), (QStringList {"&Notes <i>", "<b>example</b>.org"}));
     // Painting the widget draws without complaint.
     EXPECT_FALSE(label.grab().isNull());
+}
+
+// With the app's own coordinator over a real bridge folder: the label
+// follows each change without being told.
+TEST(CurrentActivityLabel, FollowsTheAppsCoordinatorByItself)
+{
+    using namespace browsertest;
+    qmtest::TemporaryFolder dir;
+    bridge::BrowserBridgeStore store(dir.filePath(QStringLiteral("Bridge")));
+    FakeWallClock wall(start);
+    platform::FakeMonotonicClock monotonic {50.0};
+    BrowserEventReceiver::Options options;
+    options.bridgeStore = store;
+    options.applicationProcessIdentifier = ::getpid();
+    options.observesTermination = false;
+    BrowserEventReceiver receiver(options, wall, monotonic);
+    BrowserExtensionStatusService status(
+        wall, store, NativeHostRegistrationChecker(dir.filePath(QStringLiteral("home"))));
+    BrowserTrackingCoordinator coordinator(
+        bridge::BrowserEventValidator {}, receiver, BrowserActivityResolver {}, status, wall);
+    const QUuid session = QUuid::createUuid();
+    coordinator.startTracking(session, chrome, false, wall.now());
+
+    CurrentActivityLabel label(coordinator, QStringLiteral("Google Chrome"), Qt::AlignLeft, std::nullopt);
+    label.resize(400, 60);
+    EXPECT_EQ(texts(label), QStringList {"Google Chrome"});
+
+    wall.advance(5);
+    monotonic.advance(5);
+    ASSERT_TRUE(store
+                    .enqueueEvent(websiteEvent(QStringLiteral("en.wikipedia.org"), QStringLiteral("7"),
+                                      wall.now().addingSeconds(-1))
+                                      .encoded(),
+                        *receiver.bridgeToken(), session, wall.now().addingSeconds(-1))
+                    .ok());
+    coordinator.processBridgeEvents(wall.now());
+    EXPECT_EQ(texts(label), (QStringList {"Google Chrome", "en.wikipedia.org"}));
+
+    coordinator.stopTracking();
+    EXPECT_EQ(texts(label), QStringList {"Google Chrome"});
 }

@@ -1,6 +1,6 @@
 #include "app/visuals/view/CurrentActivityLabel.h"
 
-#include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
@@ -27,6 +27,15 @@ CurrentActivityLabel::CurrentActivityLabel(const BrowserTrackingCoordinating& co
     , m_contextLabel(contextLabel)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The app's coordinator announces each change of what it publishes.
+    if (const auto* published = dynamic_cast<const BrowserTrackingCoordinator*>(&coordinator)) {
+        connect(published, &BrowserTrackingCoordinator::currentHostnameChanged, this,
+            &CurrentActivityLabel::refresh);
+        connect(published, &BrowserTrackingCoordinator::currentPDFLabelChanged, this,
+            &CurrentActivityLabel::refresh);
+        connect(published, &BrowserTrackingCoordinator::isPrivateActivityChanged, this,
+            &CurrentActivityLabel::refresh);
+    }
     m_detail = CurrentActivityDetail::choose(
         m_coordinator.currentHostname(), m_coordinator.currentPDFLabel(), m_coordinator.isPrivateActivity());
     relayout();

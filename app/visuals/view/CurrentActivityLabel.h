@@ -12,8 +12,9 @@ class BrowserTrackingCoordinating;
 // an optional caption, the frontmost application's name and, when browser
 // tracking knows more, the website's host name, the local PDF's label or a
 // notice that private browsing is not inspected. Every line stays on one line
-// and is cut at its end. Follows browser tracking: connect whatever announces
-// a change of its current activity to refresh().
+// and is cut at its end. Follows browser tracking: the app's coordinator
+// announces every change itself; with any other implementation, connect
+// whatever announces a change of the current activity to refresh().
 class CurrentActivityLabel : public VTWidget
 {
     Q_OBJECT
