@@ -3,7 +3,9 @@
 #include "app/engine/CheckpointWriteMode.h"
 #include "app/engine/SessionManagerState.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
+#include "app/engine/passivestudy/LiveStudyState.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
+#include "app/engine/passivestudy/NoInputPeriod.h"
 #include "app/engine/passivestudy/StudyStateEdit.h"
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
@@ -25,6 +27,7 @@ class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
 class LocalPDFIdentity;
 struct BrowserResolutionUpdate;
+struct SessionSnapshot;
 class LocalPDFPreferences;
 class ModelContext;
 class PreferencesStore;
@@ -312,6 +315,45 @@ public:
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
+    // ---- studying away and no-input prompts (SessionManagerPassiveStudy.cpp)
+    LiveStudyState liveStudyState() const;
+    // An open passive-study label that is active and still in a session.
+    bool isPassiveStudyActive() const;
+    // A running version-3 session that is not in passive study yet.
+    bool canStartPassiveStudy() const;
+    // Opens a passive-study label at now (unless now is already labelled),
+    // clears the prompt and saves with the checkpoint; a timed session past
+    // its planned end is ended instead.
+    void startPassiveStudy(ConfirmedStudyStateSource source);
+    // Closes passive study at now, recomputes the totals and saves with the
+    // checkpoint, also when none was open.
+    void returnToComputerStudy();
+    // Ends the open passive-study label at `at`; one shorter than a second is
+    // deleted. Does not save.
+    void closePassiveStudyInterval(const TrackingInstant& at);
+    // Moves the open label's end to now (each tick). Does not save.
+    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
+    // An offline-book session studies away from its first moment. Does not save.
+    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& at);
+    // When input comes back: publishes a prompt for the run that just ended
+    // where the rules allow, and forgets the run in every case.
+    void evaluateNoInputPrompt(const TrackingInstant& now);
+    // Ends the prompt's session as completed, cut back to where the run
+    // began; only for runs of NoInputClassificationPrompt::endSessionGap or more.
+    void endSessionAtPromptStart(const NoInputClassificationPrompt& prompt);
+    // The answer to a prompt: labels the run (or the adjusted range) with
+    // `state`, or leaves it unconfirmed when absent; clears the prompt.
+    void classifyNoInputPrompt(const NoInputClassificationPrompt& prompt,
+        std::optional<ConfirmedStudyState> state, std::optional<Date> adjustedStart = std::nullopt,
+        std::optional<Date> adjustedEnd = std::nullopt);
+    // The period editor publishes each relabelling it made, for undo.
+    void publishStudyStateEdit(const StudyStateEdit& edit);
+    // Puts back the label the last published edit replaced; not undoable itself.
+    void undoLastStudyStateEdit();
+    // The active session with this id, else the stored one, else null.
+    std::shared_ptr<StudySession> session(const QUuid& id);
+    static bool noInputPeriodCovers(const NoInputPeriod& period, Date start, Date end);
+
     struct ApplicationIdentity
     {
         QString name;
@@ -370,11 +412,10 @@ private:
     void setCurrentPauseDuration(double seconds);
     void setCurrentIsInactive(bool inactive);
 
-    // ---- studying away from the computer (SessionManagerPassiveStudy.cpp) --
-    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& instant);
-    void closePassiveStudyInterval(const TrackingInstant& instant);
-    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
-    void evaluateNoInputPrompt(const TrackingInstant& now);
+    // ---- post-session summary ---------------------------------------------
+    // Every stored session as the personal bests read it; nothing when the
+    // store cannot be read.
+    std::optional<std::vector<SessionSnapshot>> storedSessionsForBests(Date now);
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
@@ -392,6 +433,9 @@ private:
 
     // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
     LocalPDFPreferences& ensureLocalPDFPreferences();
+
+    // ---- studying away (SessionManagerPassiveStudy.cpp) ----------------------
+    void truncateSessionAtPromptStart(StudySession& session, const NoInputClassificationPrompt& prompt);
 
     // Collaborators.
     ModelContext& m_modelContext;

@@ -329,6 +329,41 @@ void BM_ConstructSessionManagerOnAnOpenStore(benchmark::State& state)
 }
 BENCHMARK(BM_ConstructSessionManagerOnAnOpenStore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Ending a session over the reference store's history of 5,000 sessions: the
+// final save and the post-session summary, whose personal bests compare the
+// session with every stored one.
+void BM_EndSessionOverALargeHistory(benchmark::State& state)
+{
+    Engine engine(referenceCopy());
+    engine.idle.setSeconds(0);
+    auto manager = engine.build();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Organic chemistry");
+        request.timingMode = SessionTimingMode::openEnded;
+        if (!manager->startSession(request))
+            qmbench::fail("cannot start a session", manager->lastError().value_or(QString()));
+        manager->stopTicker();
+        for (int second = 0; second < 600; ++second) {
+            engine.wall.advance(1);
+            engine.monotonic.advance(1);
+            manager->tick();
+        }
+        state.ResumeTiming();
+        manager->endSession();
+        if (!manager->pendingPostSession())
+            state.SkipWithError("no summary was offered");
+        state.PauseTiming();
+        manager->dismissPostSessionSummary();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EndSessionOverALargeHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
 // The launch that finds the totals' revision old recalculates every
 // session's totals once (a one-time migration, not every launch).
 void BM_ConstructWithTheTotalsRefresh(benchmark::State& state)
