@@ -27,3 +27,4 @@ private:
 
 // Each area of the app adds one function that writes its screens.
 void writeReceiptScreens(ScreenshotWriter& writer);
+void writeShellScreens(ScreenshotWriter& writer);

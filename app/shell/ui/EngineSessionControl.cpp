@@ -1,0 +1,56 @@
+#include "app/shell/ui/EngineSessionControl.h"
+
+#include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/engine/SessionManager.h"
+
+// The session manager's lifecycle, recovery and deletion operations are
+// wired here as the engine offers them; until then the calls change nothing,
+// as the engine's own operations do when their preconditions fail.
+
+EngineSessionControl::EngineSessionControl(
+    SessionManager& sessionManager, BrowserTrackingCoordinating& browserTracking)
+    : m_sessionManager(sessionManager)
+    , m_browserTracking(browserTracking)
+{ }
+
+void EngineSessionControl::pause()
+{ }
+
+void EngineSessionControl::resume()
+{ }
+
+void EngineSessionControl::endSession()
+{ }
+
+void EngineSessionControl::startPassiveStudy(ConfirmedStudyStateSource)
+{ }
+
+void EngineSessionControl::returnToComputerStudy()
+{ }
+
+void EngineSessionControl::prepareForTermination()
+{
+    if (m_preparedForTermination)
+        return;
+    m_preparedForTermination = true;
+    // With no active session the store is saved; the bridge state goes.
+    m_sessionManager.persist(CheckpointWriteMode::none);
+    m_browserTracking.shutdown();
+}
+
+void EngineSessionControl::continueRecoveredSession(const std::shared_ptr<StudySession>&)
+{ }
+
+void EngineSessionControl::reviewRecoveredSession(const std::shared_ptr<StudySession>&)
+{ }
+
+void EngineSessionControl::discardRecoveredSession(const std::shared_ptr<StudySession>&)
+{ }
+
+bool EngineSessionControl::undoSessionDeletion()
+{
+    return false;
+}
+
+void EngineSessionControl::clearPendingSessionDeletion()
+{ }
