@@ -111,6 +111,13 @@ void recalculateTotals(StudySession& session)
         writeTotals(session, *totals);
 }
 
+void recalculateTotals(StudySession& session, std::span<const ReceiptActivitySample> samples)
+{
+    const auto confirmed = session.confirmedStudyIntervals();
+    if (const auto totals = recalculatedTotals(session.fields(), samples, confirmed))
+        writeTotals(session, *totals);
+}
+
 bool recalculateAllTotals(ModelContext& context)
 {
     // What a sample reads of a segment.

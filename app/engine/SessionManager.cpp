@@ -1,8 +1,11 @@
 #include "app/engine/SessionManager.h"
 
 #include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/model/ActivitySegment.h"
 #include "app/model/LocalPDFPreferences.h"
+#include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
 #include "common/time/WallClockProviding.h"
@@ -31,6 +34,17 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
           dependencies.persistenceSaveOperation ? dependencies.persistenceSaveOperation : saveModelContext)
     , m_rules(ownBundleIdentifierOr(dependencies.ownBundleIdentifier))
 {
+    if (dependencies.tickerInterval > 0)
+        m_tickerInterval = dependencies.tickerInterval;
+    // The running session's accounting inputs follow every write to a
+    // segment, whoever makes it, and every rollback.
+    connect(
+        &m_modelContext, &ModelContext::recordChanged, this, [this](PersistentModel* record, const char*) {
+            if (record && record->recordType() == RecordType::activitySegment)
+                m_runningAccounting.segmentChanged(static_cast<const ActivitySegment*>(record));
+        });
+    connect(&m_modelContext, &ModelContext::didRollback, this, [this] { m_runningAccounting.invalidate(); });
+
     // The published properties, the empty timeline and caches and the
     // bookkeeping have their initial values from their declarations. Browser
     // tracking was built around the bridge by whoever built this manager.

@@ -2,8 +2,10 @@
 
 #include "app/engine/CheckpointWriteMode.h"
 #include "app/engine/SessionManagerState.h"
+#include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/engine/passivestudy/StudyStateEdit.h"
+#include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/engine/summary/VantorellePersonalBest.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
@@ -12,11 +14,15 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class ActivitySegment;
+class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
+struct BrowserResolutionUpdate;
 class LocalPDFPreferences;
 class ModelContext;
 class PreferencesStore;
@@ -26,6 +32,7 @@ class UserDefaults;
 class WallClockProviding;
 
 namespace platform {
+class DeadlineTimer;
 class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
@@ -53,6 +60,9 @@ struct SessionManagerDependencies
     std::optional<Date> launchMoment = std::nullopt;
     // The app's own bundle identifier; "com.quellmarch.Quellmarch" when empty.
     QString ownBundleIdentifier = QString();
+    // Seconds between the end of one tick and the next; one second in the
+    // app, shorter only in a test that runs the real ticker.
+    double tickerInterval = 1.0;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -64,11 +74,17 @@ struct SessionManagerDependencies
 // in lastError().
 //
 // Its members live in one file per area: construction and published state
-// (SessionManager.cpp), checkpoint save points (SessionManagerCheckpoint.cpp),
-// recovery (SessionManagerRecovery.cpp), system events
-// (SessionManagerSystemEvents.cpp), and, under app/records, the save point
-// and rule caches (SessionManagerPersistence.cpp) and the classification
-// rules (SessionManagerClassificationRules.cpp).
+// (SessionManager.cpp), starting, pausing, resuming and ending sessions
+// (SessionManagerLifecycle.cpp), recording activity into stored segments
+// (SessionManagerRecording.cpp), the one-second ticker and inactivity
+// (SessionManagerTicker.cpp), the post-session summary
+// (SessionManagerSummary.cpp), browser activity and the browser switches
+// (SessionManagerBrowserActivity.cpp), checkpoint save points
+// (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
+// system events (SessionManagerSystemEvents.cpp), studying away from the
+// computer (SessionManagerPassiveStudy.cpp), and, under app/records, the save
+// point and rule caches (SessionManagerPersistence.cpp) and the
+// classification rules (SessionManagerClassificationRules.cpp).
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -126,6 +142,115 @@ public:
 
     // The current moment: the wall clock read first, then the monotonic clock.
     TrackingInstant currentInstant() const;
+
+    // ---- lifecycle (SessionManagerLifecycle.cpp) --------------------------
+    // Starts a session with the frontmost application as its first activity
+    // and saves at once. False with lastError() set when a session is already
+    // active ("A study session is already active."), the trimmed subject is
+    // empty ("Add a subject."), a timer session's duration is not above 0 and
+    // at most 24 hours ("Choose a valid duration.") or the first save fails
+    // (everything is rolled back and the save's sentence stays).
+    bool startSession(const StartSessionRequest& request);
+    // Pauses a running session (closing its open segment) or, when its
+    // planned end has passed, completes it there instead. Otherwise nothing.
+    void pause();
+    // Resumes a paused session with the frontmost application. Otherwise nothing.
+    void resume();
+    // Completes the active session now (or at its planned end when that has
+    // passed; or at the moment of an earlier end whose save failed).
+    void endSession();
+    // The global hot key: resumes a paused session, pauses any other.
+    void togglePauseFromShortcut();
+    // Completes a running timer session at its planned end when that lies at
+    // or before `instant`; true when it did.
+    bool completeTimedSessionIfDue(const TrackingInstant& instant);
+    // Called with the session after its status and end date are set and
+    // before its totals are recomputed and saved.
+    using FinishHook = std::function<void(StudySession&)>;
+    // Ends the active session with `finalStatus` at `endInstant` (absent: a
+    // completion uses the end moment of an earlier failed save, anything
+    // else now). Saves without a checkpoint; when that save fails the session
+    // stays active as paused and the result is false. A completed session's
+    // checkpoint is removed, an interrupted one's written a last time.
+    bool finishSession(StudySessionStatus finalStatus, const std::optional<TrackingInstant>& endInstant,
+        bool showsSummary, std::optional<double> idleSeconds, const FinishHook& hook = {});
+    // The app quits: an active session ends as interrupted, the ticker stops
+    // and browser tracking shuts down. Runs once per process.
+    void prepareForTermination();
+
+    // ---- activity recording (SessionManagerRecording.cpp) -----------------
+    // The activity becomes `state` at `at`: the open interval is closed into
+    // its segment and a new segment opens (see ActivityTimelineEngine for
+    // equal states, instants before the open start and zero-length
+    // intervals). Neither saves nor recomputes totals.
+    void applyActivityState(const ActivityState& state, const TrackingInstant& at, StudySession& session);
+    // Inserts a new segment for `state` starting (and ending) at `startDate`.
+    // The caller keeps it as the open segment.
+    std::shared_ptr<ActivitySegment> insertActivitySegment(
+        const ActivityState& state, Date startDate, const std::shared_ptr<StudySession>& session);
+    // Closes the open interval and the open segment at `at`.
+    void finalizeOpenSegment(const TrackingInstant& at);
+    // Writes the open interval up to `instant` into the open segment (it grows
+    // to now without closing).
+    void extendOpenSegment(const TrackingInstant& instant);
+    // The running session's timer value at `monotonicNow`.
+    void updateActiveDuration(double monotonicNow);
+    // When a running timer session reached its planned duration, if that is
+    // not after `now`.
+    std::optional<TrackingInstant> plannedEndInstant(
+        const StudySession& session, const TrackingInstant& now) const;
+    // FocusCalculator::recalculateTotals for the active session, from the
+    // accounting inputs the engine keeps current.
+    void recalculateActiveSessionTotals();
+    // The stored segment of the open interval.
+    const std::shared_ptr<ActivitySegment>& openPersistedSegment() const
+    {
+        return m_timing.openPersistedSegment;
+    }
+
+    // ---- ticker and inactivity (SessionManagerTicker.cpp) -----------------
+    // (Re)starts the ticker: one tick a tickerInterval after the previous
+    // tick ended, on the clock that counts during suspend.
+    void startTicker();
+    void stopTicker();
+    bool isTickerRunning() const;
+    // One tick: see the file for its steps.
+    void tick();
+    // Turns time without input into an inactive stretch (back-dated to the
+    // last input) and back (at now). An idle time that is unavailable, not
+    // finite or negative changes nothing. Without `idleSeconds` the idle-time
+    // provider is asked.
+    void updateInactivity(
+        const TrackingInstant& now, StudySession& session, std::optional<double> idleSeconds);
+
+    // ---- post-session summary (SessionManagerSummary.cpp) -----------------
+    // Offers a completed session for the summary sheet with its personal
+    // bests and whether the sheet may celebrate.
+    void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
+    // The sheet was dismissed.
+    void dismissPostSessionSummary();
+
+    // ---- browser activity (SessionManagerBrowserActivity.cpp) -------------
+    // The activity state of an application as such (a supported browser is
+    // recorded as the browser itself).
+    ActivityState applicationActivityState(
+        const QString& applicationName, const QString& bundleIdentifier, bool isInactive) const;
+    // The activity state a browser resolution stands for, with the frontmost
+    // application where the resolution names none.
+    ActivityState activityState(const BrowserActivityResolution& resolution, const QString& applicationName,
+        const QString& bundleIdentifier, bool isInactive);
+    // Publishes the four current-activity properties from a state.
+    void updateCurrentActivity(const ActivityState& state);
+    // A changed browser resolution becomes an activity change of a running,
+    // active session, back-dated to its receipt by at most 15 seconds.
+    void applyBrowserResolutionUpdate(const BrowserResolutionUpdate& update, StudySession& session,
+        const std::optional<TrackingInstant>& instant);
+    // Applies the browser updates queued since the last tick.
+    void pollBrowserEvents(const TrackingInstant& instant, StudySession& session);
+    // After a change of "tracking.browser.enabled" or "tracking.browser.paused".
+    void applyBrowserTrackingPreferences();
+    // The user's switch that pauses browser tracking.
+    void setBrowserTrackingPaused(bool paused);
 
     // ---- save point (app/records) -----------------------------------------
     // Saves the store through the save operation, then writes the checkpoint
@@ -225,6 +350,20 @@ private:
     void writeCheckpointIfDue(CheckpointWriteMode mode, const std::optional<TrackingInstant>& instant);
     void removeRecoveryCheckpoint(const std::optional<QUuid>& sessionID);
 
+    // ---- lifecycle ---------------------------------------------------------
+    void rollbackFailedSessionStart();
+    // Empties the active session's bookkeeping after it ended or its start
+    // was rolled back.
+    void resetActiveSessionState();
+    void setCurrentPauseDuration(double seconds);
+    void setCurrentIsInactive(bool inactive);
+
+    // ---- studying away from the computer (SessionManagerPassiveStudy.cpp) --
+    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& instant);
+    void closePassiveStudyInterval(const TrackingInstant& instant);
+    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
+    void evaluateNoInputPrompt(const TrackingInstant& now);
+
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
     void startObservingSystemEvents();
@@ -252,6 +391,12 @@ private:
     PersistenceSaveOperation m_persistenceSaveOperation;
 
     ActivityTimelineEngine m_timelineEngine;
+    // The active session's accounting inputs, kept current between ticks.
+    RunningSessionAccounting m_runningAccounting;
+    // The one-second ticker; null while no session is active.
+    std::unique_ptr<platform::DeadlineTimer> m_ticker;
+    bool m_tickerRunning = false;
+    double m_tickerInterval = 1.0;
     // The own bundle identifier, the user's rules and the session's choices.
     ClassificationRules m_rules;
     std::shared_ptr<LocalPDFPreferences> m_localPDFPreferences;

@@ -13,6 +13,12 @@ struct SessionManagerTestAccess
     static CheckpointBookkeeping& checkpoint(SessionManager& m) { return m.m_checkpoint; }
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
+    static SystemEventState& systemEvents(SessionManager& m) { return m.m_systemEvents; }
+    static PassiveStudyState& passiveStudy(SessionManager& m) { return m.m_passiveStudy; }
+    static const RunningSessionAccounting& runningAccounting(SessionManager& m)
+    {
+        return m.m_runningAccounting;
+    }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {

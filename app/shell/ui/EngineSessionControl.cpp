@@ -1,11 +1,10 @@
 #include "app/shell/ui/EngineSessionControl.h"
 
-#include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
 
-// The session manager's lifecycle, recovery and deletion operations are
-// wired here as the engine offers them; until then the calls change nothing,
-// as the engine's own operations do when their preconditions fail.
+// Studying away from the computer, recovery and the undoable deletion are
+// wired here as the engine offers them; until then those calls change
+// nothing, as the engine's own operations do when their preconditions fail.
 
 EngineSessionControl::EngineSessionControl(
     SessionManager& sessionManager, BrowserTrackingCoordinating& browserTracking)
@@ -33,9 +32,7 @@ void EngineSessionControl::prepareForTermination()
     if (m_preparedForTermination)
         return;
     m_preparedForTermination = true;
-    // With no active session the store is saved; the bridge state goes.
-    m_sessionManager.persist(CheckpointWriteMode::none);
-    m_browserTracking.shutdown();
+    m_sessionManager.prepareForTermination();
 }
 
 void EngineSessionControl::continueRecoveredSession(const std::shared_ptr<StudySession>&)

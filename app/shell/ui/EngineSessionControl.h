@@ -30,6 +30,5 @@ public:
 
 private:
     SessionManager& m_sessionManager;
-    BrowserTrackingCoordinating& m_browserTracking;
     bool m_preparedForTermination = false;
 };

@@ -109,19 +109,10 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     if (m_options.createsHotkey) {
         m_delegate->setHotkeyFactory([deps](QuellmarchAppDelegate& d) {
             SessionManager* manager = deps->sessionManager();
-            SessionControlling* control = deps->sessionControl();
             GlobalHotkeySessionControl session;
             session.sessionManager = manager;
             session.hasActiveSession = [manager] { return manager->activeSession() != nullptr; };
-            session.togglePauseFromShortcut = [manager, control] {
-                const auto& active = manager->activeSession();
-                if (!active)
-                    return;
-                if (active->status() == StudySessionStatus::paused)
-                    control->resume();
-                else
-                    control->pause();
-            };
+            session.togglePauseFromShortcut = [manager] { manager->togglePauseFromShortcut(); };
             QPointer<QuellmarchAppDelegate> weak(&d);
             return std::make_unique<GlobalHotkeyCoordinator>(
                 *deps->preferences(), deps->platform().globalHotkey, session, [weak] {

@@ -1,0 +1,110 @@
+// Activity recording: the timeline's open interval is mirrored by exactly one
+// stored segment, the open segment; each change of activity closes it and
+// opens the next. Also the timer value and the planned end of a timed
+// session. Nothing here saves or recomputes totals; the callers do.
+
+#include "app/engine/SessionManager.h"
+#include "app/engine/recording/ActivitySegmentWriting.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+
+#include <cmath>
+
+void SessionManager::applyActivityState(
+    const ActivityState& state, const TrackingInstant& at, StudySession& session)
+{
+    const auto& open = m_timelineEngine.openInterval();
+    const std::optional<ActivityState> previous
+        = open ? std::optional<ActivityState>(open->state) : std::nullopt;
+
+    if (const auto finished = m_timelineEngine.transition(state, at)) {
+        activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *finished);
+        m_checkpoint.checkpointBoundaryNeedsWrite = true;
+        // The session is held by the model context's identity map; the new
+        // segment joins it through its link.
+        m_timing.openPersistedSegment = insertActivitySegment(
+            state, finished->endDate, std::static_pointer_cast<StudySession>(session.shared_from_this()));
+        return;
+    }
+    const auto& now = m_timelineEngine.openInterval();
+    const std::optional<ActivityState> current
+        = now ? std::optional<ActivityState>(now->state) : std::nullopt;
+    // Relabelled in place at the very instant the interval began.
+    if (previous != current && now)
+        activitySegment::applyState(m_timing.openPersistedSegment.get(), now->state);
+}
+
+std::shared_ptr<ActivitySegment> SessionManager::insertActivitySegment(
+    const ActivityState& state, Date startDate, const std::shared_ptr<StudySession>& session)
+{
+    ActivitySegment::Fields f;
+    f.id = QUuid::createUuid();
+    f.startDate = startDate;
+    f.endDate = startDate;
+    f.duration = 0.0;
+    auto segment = std::make_shared<ActivitySegment>(f);
+    activitySegment::applyState(segment.get(), state);
+    // Given its session, the detached segment joins the session's context.
+    segment->setSession(session);
+    if (!segment->modelContext())
+        m_modelContext.insert(segment);
+    return segment;
+}
+
+void SessionManager::finalizeOpenSegment(const TrackingInstant& at)
+{
+    if (const auto finished = m_timelineEngine.finish(at)) {
+        activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *finished);
+        m_checkpoint.checkpointBoundaryNeedsWrite = true;
+    }
+    m_timing.openPersistedSegment.reset();
+}
+
+void SessionManager::extendOpenSegment(const TrackingInstant& instant)
+{
+    if (const auto snapshot = m_timelineEngine.interval(instant))
+        activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *snapshot);
+}
+
+void SessionManager::updateActiveDuration(double monotonicNow)
+{
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running)
+        return;
+    if (!m_timing.timerAnchor)
+        return;
+    double elapsed = monotonicNow - *m_timing.timerAnchor;
+    if (std::isnan(elapsed) || elapsed < 0)
+        elapsed = 0.0;
+    m_activeSession->setTimerDuration(m_timing.timerBaseDuration + elapsed);
+}
+
+std::optional<TrackingInstant> SessionManager::plannedEndInstant(
+    const StudySession& session, const TrackingInstant& now) const
+{
+    if (session.status() != StudySessionStatus::running)
+        return std::nullopt;
+    const auto planned = session.effectivePlannedDuration();
+    if (!planned || !std::isfinite(*planned) || *planned <= 0)
+        return std::nullopt;
+    if (!m_timing.timerAnchor || !std::isfinite(*m_timing.timerAnchor)
+        || !std::isfinite(m_timing.timerBaseDuration))
+        return std::nullopt;
+    const double remaining = std::max(0.0, *planned - m_timing.timerBaseDuration);
+    const double end = *m_timing.timerAnchor + remaining;
+    if (!std::isfinite(end) || end > now.monotonic)
+        return std::nullopt;
+    const auto& open = m_timelineEngine.openInterval();
+    std::optional<Date> wall;
+    if (open && open->start.monotonic <= end)
+        wall = m_timelineEngine.wallDate(end);
+    if (!wall)
+        wall = now.wall.addingSeconds(-(now.monotonic - end));
+    return TrackingInstant {*wall, end};
+}
+
+void SessionManager::recalculateActiveSessionTotals()
+{
+    if (m_activeSession)
+        m_runningAccounting.recalculateTotals(*m_activeSession);
+}

@@ -1,0 +1,124 @@
+// The one-second ticker of an active session and the inactivity rule.
+
+#include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/StudySession.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/platform/interfaces/IdleTimeProviding.h"
+#include "app/platform/interfaces/MonotonicTimeProviding.h"
+#include "app/preferences/PreferencesStore.h"
+
+#include <cmath>
+
+namespace {
+
+// A running session is saved on every this many ticks.
+constexpr int ticksPerSave = 5;
+
+} // namespace
+
+void SessionManager::startTicker()
+{
+    // The deadline is taken after each tick ends, on the clock that counts
+    // during suspend, so ticks are at least an interval apart and one is due
+    // right after a wake. Restarting replaces the pending deadline.
+    if (!m_ticker) {
+        m_ticker = std::make_unique<platform::DeadlineTimer>(m_monotonicTimeProvider);
+        connect(m_ticker.get(), &platform::DeadlineTimer::timeout, this, [this] {
+            tick();
+            // The tick may have ended the session and stopped the ticker.
+            if (m_tickerRunning)
+                m_ticker->startAfter(m_tickerInterval);
+        });
+    }
+    m_tickerRunning = true;
+    m_ticker->startAfter(m_tickerInterval);
+}
+
+void SessionManager::stopTicker()
+{
+    m_tickerRunning = false;
+    if (m_ticker)
+        m_ticker->stop();
+}
+
+bool SessionManager::isTickerRunning() const
+{
+    return m_tickerRunning;
+}
+
+void SessionManager::tick()
+{
+    if (!m_activeSession)
+        return;
+    const auto session = m_activeSession;
+    const StudySessionStatus status = session->status();
+    if (status == StudySessionStatus::paused) {
+        if (m_timing.pauseAnchor)
+            setCurrentPauseDuration(std::max(0.0, m_monotonicTimeProvider.now() - *m_timing.pauseAnchor));
+        return;
+    }
+    if (status != StudySessionStatus::running)
+        return;
+
+    const TrackingInstant now = currentInstant();
+    if (!m_systemEvents.isSleeping && completeTimedSessionIfDue(now))
+        return;
+    updateActiveDuration(now.monotonic);
+    if (!m_systemEvents.isSleeping)
+        updateInactivity(now, *session, std::nullopt);
+    adjustOpenPassiveStudyInterval(now);
+    pollBrowserEvents(now, *session);
+    // Anything above may have ended or replaced the session.
+    if (m_activeSession != session)
+        return;
+    extendOpenSegment(now);
+    recalculateActiveSessionTotals();
+
+    if (++m_timing.saveTick >= ticksPerSave) {
+        m_timing.saveTick = 0;
+        persist(CheckpointWriteMode::due);
+    }
+}
+
+void SessionManager::updateInactivity(
+    const TrackingInstant& now, StudySession& session, std::optional<double> idleSeconds)
+{
+    const auto& open = m_timelineEngine.openInterval();
+    if (!open)
+        return;
+    const ActivityState openState = open->state;
+    const double openStart = open->start.monotonic;
+
+    const std::optional<double> idle = idleSeconds ? idleSeconds : m_idleTimeProvider.secondsSinceLastInput();
+    // An unavailable idle time is never taken as input, nor as its absence.
+    if (!idle || !std::isfinite(*idle) || *idle < 0)
+        return;
+    const double threshold = m_preferences.inactivityThreshold();
+
+    if (openState.isInactive && *idle < threshold) {
+        // Input came back: recorded at now, not back-dated.
+        evaluateNoInputPrompt(now);
+        const ApplicationIdentity frontmost = frontmostApplication();
+        const BrowserResolutionUpdate update = m_browserTracking.updateInactivity(false, now.wall);
+        const ActivityState state
+            = activityState(update.resolution, frontmost.name, frontmost.bundleIdentifier, false);
+        updateCurrentActivity(state);
+        applyActivityState(state, now, session);
+        return;
+    }
+    if (!openState.isInactive && threshold <= *idle) {
+        // The stretch without input began at the last input, never before
+        // the open interval.
+        const double startMonotonic = std::max(openStart, now.monotonic - *idle);
+        const TrackingInstant start {
+            now.wall.addingSeconds(-(now.monotonic - startMonotonic)), startMonotonic};
+        ActivityState state = openState;
+        state.isInactive = true;
+        setCurrentIsInactive(true);
+        if (!m_passiveStudy.noInputRunStart)
+            m_passiveStudy.noInputRunStart = start;
+        m_browserTracking.updateInactivity(true, start.wall);
+        applyActivityState(state, start, session);
+    }
+}
