@@ -6,20 +6,24 @@
 // wired here as the engine offers them; until then those calls change
 // nothing, as the engine's own operations do when their preconditions fail.
 
-EngineSessionControl::EngineSessionControl(
-    SessionManager& sessionManager, BrowserTrackingCoordinating& browserTracking)
+EngineSessionControl::EngineSessionControl(SessionManager& sessionManager, BrowserTrackingCoordinating&)
     : m_sessionManager(sessionManager)
-    , m_browserTracking(browserTracking)
 { }
 
 void EngineSessionControl::pause()
-{ }
+{
+    m_sessionManager.pause();
+}
 
 void EngineSessionControl::resume()
-{ }
+{
+    m_sessionManager.resume();
+}
 
 void EngineSessionControl::endSession()
-{ }
+{
+    m_sessionManager.endSession();
+}
 
 void EngineSessionControl::startPassiveStudy(ConfirmedStudyStateSource)
 { }

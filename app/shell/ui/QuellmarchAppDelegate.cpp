@@ -14,6 +14,19 @@
 #include <QTimer>
 
 bool QuellmarchAppDelegate::initialWindowPolicyApplied = false;
+
+namespace {
+
+// Shown, out of the dock or taskbar if it was minimised, raised and active.
+void bringForward(QWidget* window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
 QuellmarchAppDelegate::ActivationPolicy QuellmarchAppDelegate::activationPolicy
     = QuellmarchAppDelegate::ActivationPolicy::regular;
 
@@ -50,11 +63,8 @@ bool QuellmarchAppDelegate::handleReopen()
 {
     initialWindowPolicyApplied = true;
     activationPolicy = ActivationPolicy::regular;
-    if (QWidget* window = mainWindow()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    if (QWidget* window = mainWindow())
+        bringForward(window);
     showMainWindowSoon();
     return true;
 }
@@ -103,12 +113,8 @@ void QuellmarchAppDelegate::showMainWindowSoon()
 
 void QuellmarchAppDelegate::showMainWindow()
 {
-    QWidget* window = mainWindow();
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (QWidget* window = mainWindow())
+        bringForward(window);
 }
 
 void QuellmarchAppDelegate::hideMainWindow()

@@ -1,6 +1,7 @@
 // The quit guard: what each answer of the alert does to the session and to
 // the quit, a second quit while the alert is up, and the mended "End Session
 // and Quit" whose end fails.
+#include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/shell/ui/ShellBanners.h"
 #include "tests/shell/ui/ShellHarness.h"
 
@@ -123,4 +124,33 @@ TEST(QuitGuard, theEndOfTheEventLoopPreparesForTerminationOnceWithoutAsking)
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(alerts, 0);
     EXPECT_EQ(h.control->calls, QStringList {QStringLiteral("prepareForTermination")});
+}
+
+// With the engine's own operations: the answers reach a real session in a
+// real store.
+TEST(QuitGuardWithEngine, endSessionAndQuitCompletesTheSessionAndInterruptKeepsItRecoverable)
+{
+    for (int answer :
+        {QuellmarchAppDelegate::endSessionAndQuit, QuellmarchAppDelegate::quitAndMarkInterrupted}) {
+        ShellHarness h;
+        h.useEngine = true;
+        h.launch();
+        StartSessionRequest request;
+        request.subject = u"Linear algebra"_qs;
+        request.duration = 1500;
+        ASSERT_TRUE(h.manager().startSession(request))
+            << h.manager().lastError().value_or(QString()).toStdString();
+        const QUuid id = h.manager().activeSession()->id();
+        h.monotonic.advance(120);
+        h.wall.advance(120);
+        h.app->delegate().setQuitAlert([answer] { return answer; });
+        EXPECT_EQ(h.app->delegate().decideTermination(), Reply::terminateNow);
+        auto reopened = h.openStore();
+        auto stored = reopened->session(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->status(),
+            answer == QuellmarchAppDelegate::endSessionAndQuit ? StudySessionStatus::completed
+                                                               : StudySessionStatus::interrupted);
+        EXPECT_FALSE(h.manager().activeSession());
+    }
 }

@@ -139,7 +139,7 @@ public:
         if (!options.trayAvailable)
             options.trayAvailable = false;
         options.createsHotkey = false;
-        if (!options.storage.makeSessionControl) {
+        if (!useEngine && !options.storage.makeSessionControl) {
             options.storage.makeSessionControl
                 = [this](SessionManager& manager, BrowserTrackingCoordinating&) {
                       auto recording = std::make_unique<RecordingSessionControl>(manager);
@@ -179,6 +179,8 @@ public:
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
     RecordingSessionControl* control = nullptr;
+    // The engine's own operations instead of the recording stand-in.
+    bool useEngine = false;
     std::unique_ptr<QuellmarchApp> app;
 };
 
