@@ -6,12 +6,12 @@
 #include "app/insights/LocalizedStandardOrder.h"
 #include "app/receipts/ReceiptBuilder.h"
 #include "common/values/Duration.h"
+#include "common/values/NumberText.h"
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
 
 #include <QSet>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -20,25 +20,6 @@
 namespace AnalyticsCalculator {
 
 namespace {
-
-// The shortest decimal text that reads back to the same double, written out
-// in full (exponent form only below 1e-4 or from 1e16 on); a whole number
-// keeps ".0" so that "1" and "1.0" never name different moments. Writes into
-// a buffer of 64 characters and returns the length.
-qsizetype writeShortestDecimal(char* buffer, double value)
-{
-    constexpr std::size_t capacity = 64;
-    const double size = std::fabs(value);
-    const bool exponent = std::isfinite(value) && value != 0.0 && (size < 1e-4 || size >= 1e16);
-    const auto result = std::to_chars(buffer, buffer + capacity - 2, value,
-        exponent ? std::chars_format::scientific : std::chars_format::fixed);
-    char* last = result.ptr;
-    if (std::isfinite(value) && !exponent && std::find(buffer, last, '.') == last) {
-        *last++ = '.';
-        *last++ = '0';
-    }
-    return static_cast<qsizetype>(last - buffer);
-}
 
 // A stored total taken as is, except that negative or undefined counts 0.
 double storedTotal(double value)
@@ -102,10 +83,12 @@ QString stableIdentifier(const AnalyticsActivityInput& activity)
 {
     // Built in place: this runs once per recorded activity of every session
     // of the two weeks shown.
-    char start[64];
-    char end[64];
-    const auto startLength = writeShortestDecimal(start, activity.startDate.secondsSinceReferenceDate());
-    const auto endLength = writeShortestDecimal(end, activity.endDate.secondsSinceReferenceDate());
+    char start[numberText::shortestDecimalCapacity];
+    char end[numberText::shortestDecimalCapacity];
+    const auto startLength
+        = numberText::writeShortestDecimal(start, activity.startDate.secondsSinceReferenceDate());
+    const auto endLength
+        = numberText::writeShortestDecimal(end, activity.endDate.secondsSinceReferenceDate());
     const QString classification = toRawValue(activity.classification);
     QString id;
     id.reserve(activity.privateIdentity.size() + startLength + endLength + classification.size() + 3);

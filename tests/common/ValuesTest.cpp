@@ -1,5 +1,6 @@
 #include "common/values/Date.h"
 #include "common/values/Duration.h"
+#include "common/values/NumberText.h"
 #include "common/values/Rounding.h"
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
@@ -158,4 +159,36 @@ TEST(RoundingTest, HalfAwayFromZero)
     EXPECT_EQ(rounding::halfAwayFromZero(-2.5), -3.0);
     EXPECT_EQ(rounding::halfAwayFromZero(2.4999), 2.0);
     EXPECT_DOUBLE_EQ(rounding::halfAwayFromZero(1.25, 1), 1.3);
+}
+
+TEST(NumberTextTest, ShortestDecimalKeepsWholeNumbersApartAndReadsBack)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {300.0, "300.0"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {786297600.25, "786297600.25"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {-2.5, "-2.5"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases) {
+        const QString text = numberText::shortestDecimal(c.value);
+        EXPECT_EQ(text, QLatin1StringView(c.text)) << c.text;
+        if (std::isfinite(c.value))
+            EXPECT_EQ(text.toDouble(), c.value) << c.text;
+    }
 }
