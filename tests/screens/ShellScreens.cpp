@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -46,9 +47,9 @@ void stageHistory(const QString& storePath, Date now)
     const QStringList subjects {QStringLiteral("Organic chemistry"), QStringLiteral("Linear algebra"),
         QStringLiteral("French vocabulary"), QStringLiteral("Thesis chapter 3")};
     int n = 0;
-    for (int day = 20; day >= 1; --day) {
+    for (int day = 20; day >= 0; --day) {
         for (int k = 0; k < 2 + day % 2; ++k) {
-            const Date start = now.addingSeconds(-day * 86400.0 + k * 7200.0 - 3600.0);
+            const Date start = now.addingSeconds(-day * 86400.0 - (k + 1) * 7200.0);
             qmtest::SessionSpec spec;
             spec.start = start;
             spec.length = 1500 + (n % 5) * 600;
@@ -90,6 +91,8 @@ void writeShellScreens(ScreenshotWriter& writer)
 {
     const QString area = QStringLiteral("shell");
     ShellAppearance appearance(nullptr);
+    // Selection and hover changes switch at once, so no shot catches one halfway.
+    VTAppearance::instance().setReduceMotion(true);
 
     {
         shelltest::ShellHarness harness;
@@ -197,7 +200,8 @@ void writeShellScreens(ScreenshotWriter& writer)
         SessionManagerTestAccess::setPendingRecovery(harness.manager(), session, summary);
         QApplication::processEvents();
         if (QDialog* sheet = app.mainWindowView()->recoverySheet()) {
-            sheet->resize(RecoveryPanel::idealWidth, sheet->sizeHint().height());
+            const int height = sheet->layout()->totalHeightForWidth(RecoveryPanel::idealWidth);
+            sheet->resize(RecoveryPanel::idealWidth, height);
             bothLooks([&](const QString& look) {
                 writer.write(area, QStringLiteral("recovery-") + look, png(sheet));
             });
@@ -222,4 +226,5 @@ void writeShellScreens(ScreenshotWriter& writer)
                 png(app.delegate().statusItemController()->popover()));
         });
     }
+    VTAppearance::instance().setReduceMotion(std::nullopt);
 }

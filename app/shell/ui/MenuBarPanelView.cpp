@@ -2,6 +2,7 @@
 
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/engine/SessionManager.h"
@@ -192,7 +193,7 @@ QWidget* MenuBarPanelView::makeHeader(bool active)
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new AppIconView(34));
+    row->addWidget(new VantorelleAppIcon(34));
     auto* titles = new VTTextBlock;
     titles->setObjectName(QStringLiteral("panel.header.titles"));
     titles->setLines({VTTextLine::of(QStringLiteral("Vantorelle"), VTFont::bodyMedium()),

@@ -119,7 +119,6 @@ RecoveryPanel::RecoveryPanel(std::shared_ptr<StudySession> session,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(modal);
     setMinimumWidth(minimumWidth);
-    resize(idealWidth, sizeHint().height());
     refresh();
 }
 

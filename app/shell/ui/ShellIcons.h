@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QWidget>
 
-// The app's own images. The app icon is drawn here until the logo artwork is
-// part of the tree; the status item's symbols come from the design kit.
+// The app's own images: the logo as window icon, and the status item's
+// symbols, drawn by the design kit.
 namespace ShellIcons {
 
 // The app icon at any size: the window icon, the desktop entry's icon.
@@ -15,16 +15,3 @@ QPixmap appIconPixmap(int size, qreal devicePixelRatio = 1.0);
 QIcon statusSymbol(const QString& systemImage, bool darkPanel);
 
 } // namespace ShellIcons
-
-// The app icon as a view of a fixed size.
-class AppIconView final : public QWidget
-{
-public:
-    explicit AppIconView(int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_size;
-};

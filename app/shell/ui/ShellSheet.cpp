@@ -15,7 +15,12 @@ QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectNa
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 360)));
+    // Texts that wrap ask for their height at a width: the sheet takes the
+    // height its content needs at the width it gets.
+    const int width = std::max(dialog->sizeHint().width(), 560);
+    const int height
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : dialog->sizeHint().height();
+    dialog->resize(width, std::max(height, 360));
     dialog->open();
     return dialog;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/ui/VantorelleSidebar.h"
 
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
@@ -188,7 +189,7 @@ VantorelleSidebar::VantorelleSidebar(InputsProvider inputs, QWidget* parent)
     auto* brandingRow = new QHBoxLayout(branding);
     brandingRow->setContentsMargins(16, 22, 16, 24);
     brandingRow->setSpacing(12);
-    brandingRow->addWidget(new AppIconView(60));
+    brandingRow->addWidget(new VantorelleAppIcon(60));
     auto* names = new VTTextBlock;
     VTTextLine name
         = VTTextLine::of(QStringLiteral("Vantorelle"), VTFont::system(15, VTFont::Weight::semibold));
