@@ -24,8 +24,9 @@ DesktopSettingsPortal::DesktopSettingsPortal(QDBusConnection bus, QObject* paren
 {
     if (!m_bus.isConnected())
         return;
+    // QtDBus matches the slot's text as written: no spaces in the signature.
     m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("SettingChanged"), this,
-        SLOT(settingChanged(QString, QString, QDBusVariant)));
+        SLOT(settingChanged(QDBusMessage)));
     read(appearanceNamespace, colorSchemeKey);
     read(interfaceNamespace, animationsKey);
 }
@@ -65,10 +66,12 @@ void DesktopSettingsPortal::read(const QString& nameSpace, const QString& key)
         });
 }
 
-void DesktopSettingsPortal::settingChanged(
-    const QString& nameSpace, const QString& key, const QDBusVariant& value)
+void DesktopSettingsPortal::settingChanged(const QDBusMessage& message)
 {
-    apply(nameSpace, key, value.variant());
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 3)
+        return;
+    apply(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
 }
 
 void DesktopSettingsPortal::apply(const QString& nameSpace, const QString& key, const QVariant& raw)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -44,7 +45,9 @@ signals:
     void animationsEnabledChanged();
 
 private slots:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    // SettingChanged(namespace, key, value), taken as the message so that the
+    // value's variant wrapping is ours to undo.
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void read(const QString& nameSpace, const QString& key);
