@@ -19,6 +19,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <memory>
 
@@ -163,6 +164,17 @@ public:
     }
 
     SessionManager& manager() { return *app->dependencies().sessionManager(); }
+
+    // The user-defaults file as an earlier run left it: `values` is the text
+    // of a JSON object of keys and values.
+    void writeUserDefaults(const QByteArray& values) const
+    {
+        const QString folder = m_home.path() + QStringLiteral("/config/Quellmarch");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/user-defaults-v1.json"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("{\"formatVersion\":1,\"values\":" + values + "}");
+    }
 
 private:
     qmtest::TemporaryFolder m_home;
