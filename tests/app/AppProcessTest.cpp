@@ -3,6 +3,9 @@
 // failure screen when its store cannot be opened.
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +13,41 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// org.kde.StatusNotifierWatcher as a desktop's panel offers it: it records
+// the items that register.
+class FakeStatusNotifierWatcher final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+
+    // The bus name of each item, as registered.
+    QStringList registered;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message)
+    {
+        // An item registers with its object path or with its bus name.
+        registered << (service.startsWith(u'/') ? message.service() : service);
+        m_items << service;
+    }
+    void RegisterStatusNotifierHost(const QString&) { }
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
 
 class AppProcess : public ::testing::Test
 {
@@ -126,6 +164,42 @@ TEST_F(AppProcess, anUnopenableStoreShowsTheFailureScreenAndQuitsAtOnce)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    QDBusConnection watcherBus = QDBusConnection::connectToBus(bus.address(), u"watcher"_qs);
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcherBus.registerObject(u"/StatusNotifierWatcher"_qs, &watcher,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+            | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(watcherBus.registerService(u"org.kde.StatusNotifierWatcher"_qs));
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    const auto visibleWindows = [&] {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+        search.waitForFinished(5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    };
+    const int before = visibleWindows();
+    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+    activate << 10 << 10;
+    watcherBus.call(activate, QDBus::Block, 5000);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindows() > before; }, 5000));
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
 TEST(DesktopEntry, passesDesktopFileValidate)
 {
     if (qmtest::missingTool({u"desktop-file-validate"_qs}))
@@ -137,3 +211,5 @@ TEST(DesktopEntry, passesDesktopFileValidate)
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
     EXPECT_TRUE(validate.readAll().trimmed().isEmpty());
 }
+
+#include "AppProcessTest.moc"

@@ -121,6 +121,11 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 });
         });
     }
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_delegate.get(),
+        [delegate](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                delegate->applicationDidBecomeActive();
+        });
     // Whatever ends the event loop (a signal, the end of the desktop
     // session, a quit that was already decided) finishes the engine once.
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(),

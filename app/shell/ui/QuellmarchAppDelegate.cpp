@@ -4,6 +4,7 @@
 #include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/shell/core/session/SessionControlling.h"
 #include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
@@ -67,6 +68,12 @@ bool QuellmarchAppDelegate::handleReopen()
         bringForward(window);
     showMainWindowSoon();
     return true;
+}
+
+void QuellmarchAppDelegate::applicationDidBecomeActive()
+{
+    if (m_dependencies && m_dependencies->notificationService())
+        m_dependencies->notificationService()->refreshAuthorization();
 }
 
 void QuellmarchAppDelegate::showStatusPopover()

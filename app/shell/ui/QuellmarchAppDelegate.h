@@ -64,6 +64,9 @@ public:
     // where there is no tray to open it from.
     void showPanelOrWindow();
 
+    // The app became active: the notification permission is read again.
+    void applicationDidBecomeActive();
+
     TerminationReply decideTermination();
     bool isDecidingTermination() const { return m_decidingTermination; }
     // A quit the user asked for: the guard, then (unless cancelled) the

@@ -2,6 +2,7 @@
 // the quit, a second quit while the alert is up, and the mended "End Session
 // and Quit" whose end fails.
 #include "app/engine/lifecycle/StartSessionRequest.h"
+#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/shell/ui/ShellBanners.h"
 #include "tests/shell/ui/ShellHarness.h"
 
@@ -153,4 +154,26 @@ TEST(QuitGuardWithEngine, endSessionAndQuitCompletesTheSessionAndInterruptKeepsI
                                                                : StudySessionStatus::interrupted);
         EXPECT_FALSE(h.manager().activeSession());
     }
+}
+
+TEST(Activation, everyActivationReadsTheNotificationPermissionAgain)
+{
+    ShellHarness h;
+    h.launch();
+    h.notifications.setAuthorizationState(NotificationAuthorizationState::unavailable);
+    h.app->delegate().applicationDidBecomeActive();
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            return h.app->dependencies().notificationService()->authorizationState()
+                == NotificationAuthorizationState::unavailable;
+        },
+        2000));
+    h.notifications.setAuthorizationState(NotificationAuthorizationState::authorized);
+    h.app->delegate().applicationDidBecomeActive();
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            return h.app->dependencies().notificationService()->authorizationState()
+                == NotificationAuthorizationState::authorized;
+        },
+        2000));
 }
