@@ -3,13 +3,16 @@
 #include "app/engine/CheckpointWriteMode.h"
 #include "app/engine/SessionManagerState.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
+#include "app/engine/passivestudy/LiveStudyState.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
+#include "app/engine/passivestudy/NoInputPeriod.h"
 #include "app/engine/passivestudy/StudyStateEdit.h"
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/engine/summary/VantorellePersonalBest.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
 #include "app/records/ClassificationRules.h"
+#include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
 
 #include <QObject>
@@ -22,7 +25,9 @@
 class ActivitySegment;
 class BrowserActivityResolution;
 class BrowserTrackingCoordinating;
+class LocalPDFIdentity;
 struct BrowserResolutionUpdate;
+struct SessionSnapshot;
 class LocalPDFPreferences;
 class ModelContext;
 class PreferencesStore;
@@ -285,9 +290,69 @@ public:
         ActivityClassification classification, bool onlyIfMissing);
     void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
 
+    // ---- local PDFs (app/records/SessionManagerLocalPDFs.cpp) -------------
+    // The file-name-label switch: stored, published, and handed to browser
+    // tracking and the host; no stored label changes.
+    void setLocalPDFFilenameLabelsEnabled(bool enabled);
+    // The session's identity of the PDF, made on first sight with the
+    // default classification; a file-name label is taken only while the
+    // switch is on and only into an unlabelled identity. None without a
+    // session. Does not save.
+    std::shared_ptr<LocalPDFIdentity> registerLocalPDFIdentity(const QUuid& pdfIdentifier,
+        const QString& browserBundleIdentifier, const std::optional<QString>& label,
+        std::optional<BrowserPDFLabelSource> labelSource, const std::shared_ptr<StudySession>& session);
+    // The trimmed label, else "Local PDF " and the identity's place in the
+    // session by first sight.
+    QString localPDFDisplayLabel(const LocalPDFIdentity& identity, const StudySession& session) const;
+    void classifyLocalPDF(const ActivitySegment& segment, StudySession& session,
+        ActivityClassification classification, LocalPDFClassificationScope scope);
+    // A blank label removes the label and its source.
+    void renameLocalPDF(
+        const ActivitySegment& segment, StudySession& session, const std::optional<QString>& label);
+    void clearFilenameDerivedPDFLabels();
+
     // Whether the current activity is this application itself (not a page
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
+
+    // ---- studying away and no-input prompts (SessionManagerPassiveStudy.cpp)
+    LiveStudyState liveStudyState() const;
+    // An open passive-study label that is active and still in a session.
+    bool isPassiveStudyActive() const;
+    // A running version-3 session that is not in passive study yet.
+    bool canStartPassiveStudy() const;
+    // Opens a passive-study label at now (unless now is already labelled),
+    // clears the prompt and saves with the checkpoint; a timed session past
+    // its planned end is ended instead.
+    void startPassiveStudy(ConfirmedStudyStateSource source);
+    // Closes passive study at now, recomputes the totals and saves with the
+    // checkpoint, also when none was open.
+    void returnToComputerStudy();
+    // Ends the open passive-study label at `at`; one shorter than a second is
+    // deleted. Does not save.
+    void closePassiveStudyInterval(const TrackingInstant& at);
+    // Moves the open label's end to now (each tick). Does not save.
+    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
+    // An offline-book session studies away from its first moment. Does not save.
+    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& at);
+    // When input comes back: publishes a prompt for the run that just ended
+    // where the rules allow, and forgets the run in every case.
+    void evaluateNoInputPrompt(const TrackingInstant& now);
+    // Ends the prompt's session as completed, cut back to where the run
+    // began; only for runs of NoInputClassificationPrompt::endSessionGap or more.
+    void endSessionAtPromptStart(const NoInputClassificationPrompt& prompt);
+    // The answer to a prompt: labels the run (or the adjusted range) with
+    // `state`, or leaves it unconfirmed when absent; clears the prompt.
+    void classifyNoInputPrompt(const NoInputClassificationPrompt& prompt,
+        std::optional<ConfirmedStudyState> state, std::optional<Date> adjustedStart = std::nullopt,
+        std::optional<Date> adjustedEnd = std::nullopt);
+    // The period editor publishes each relabelling it made, for undo.
+    void publishStudyStateEdit(const StudyStateEdit& edit);
+    // Puts back the label the last published edit replaced; not undoable itself.
+    void undoLastStudyStateEdit();
+    // The active session with this id, else the stored one, else null.
+    std::shared_ptr<StudySession> session(const QUuid& id);
+    static bool noInputPeriodCovers(const NoInputPeriod& period, Date start, Date end);
 
     struct ApplicationIdentity
     {
@@ -358,11 +423,10 @@ private:
     void setCurrentPauseDuration(double seconds);
     void setCurrentIsInactive(bool inactive);
 
-    // ---- studying away from the computer (SessionManagerPassiveStudy.cpp) --
-    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& instant);
-    void closePassiveStudyInterval(const TrackingInstant& instant);
-    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
-    void evaluateNoInputPrompt(const TrackingInstant& now);
+    // ---- post-session summary ---------------------------------------------
+    // Every stored session as the personal bests read it; nothing when the
+    // store cannot be read.
+    std::optional<std::vector<SessionSnapshot>> storedSessionsForBests(Date now);
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
@@ -377,6 +441,12 @@ private:
     // also when unchanged.
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
+
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
+    LocalPDFPreferences& ensureLocalPDFPreferences();
+
+    // ---- studying away (SessionManagerPassiveStudy.cpp) ----------------------
+    void truncateSessionAtPromptStart(StudySession& session, const NoInputClassificationPrompt& prompt);
 
     // Collaborators.
     ModelContext& m_modelContext;

@@ -5,6 +5,7 @@
 
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
+#include "app/model/LocalPDFIdentity.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
@@ -65,19 +66,32 @@ ActivityState SessionManager::activityState(const BrowserActivityResolution& res
         const auto& pdf = *resolution.localPDFActivity();
         if (!m_preferences.browserTrackingEnabled() || !m_preferences.localPDFDetectionEnabled())
             return applicationActivityState(pdf.browserDisplayName, pdf.browserBundleIdentifier, isInactive);
-        // Without the PDF's identity in the session, the preferences' default
-        // class and the label the browser reported.
         ActivityState state;
         state.applicationName = pdf.browserDisplayName;
         state.bundleIdentifier = pdf.browserBundleIdentifier;
-        state.classification = m_localPDFPreferences ? m_localPDFPreferences->defaultClassification()
-                                                     : ActivityClassification::unclassified;
         state.isInactive = isInactive;
         state.activitySource = ActivitySourceType::localPDF;
         state.browserBundleIdentifier = pdf.browserBundleIdentifier;
         state.pdfIdentifier = pdf.pdfIdentifier;
-        state.pdfDisplayLabel = pdf.displayLabel;
-        state.pdfLabelSource = pdf.labelSource;
+        // The PDF's identity in the session decides its class and label;
+        // without one (no active session), the preferences' default class and
+        // the label the browser reported.
+        const auto identity = registerLocalPDFIdentity(pdf.pdfIdentifier, pdf.browserBundleIdentifier,
+            pdf.displayLabel, pdf.labelSource, m_activeSession);
+        if (!identity) {
+            state.classification = m_localPDFPreferences ? m_localPDFPreferences->defaultClassification()
+                                                         : ActivityClassification::unclassified;
+            state.pdfDisplayLabel = pdf.displayLabel;
+            state.pdfLabelSource = pdf.labelSource;
+            return state;
+        }
+        state.classification = identity->classification();
+        state.pdfDisplayLabel
+            = m_activeSession ? localPDFDisplayLabel(*identity, *m_activeSession) : pdf.displayLabel;
+        const auto stored = identity->labelSourceRawValue()
+            ? fromRawValue<BrowserPDFLabelSource>(*identity->labelSourceRawValue())
+            : std::nullopt;
+        state.pdfLabelSource = stored ? stored : pdf.labelSource;
         return state;
     }
     case Kind::browserFallback: {

@@ -274,10 +274,11 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
 
     session->setStatus(finalStatus);
 
+    // A segment end that is not a moment (a damaged row) is not activity.
     std::optional<Date> lastActivity;
     for (const auto& segment : session->segments()) {
         const Date e = segment->endDate();
-        if (!lastActivity || e > *lastActivity)
+        if (e.isFinite() && (!lastActivity || e > *lastActivity))
             lastActivity = e;
     }
     const Date activityEnd = lastActivity.value_or(session->startDate());

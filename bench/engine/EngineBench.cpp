@@ -180,6 +180,106 @@ BENCHMARK(BM_PersistDueRunningSession)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 
+// A running session of `segments` stretches spread over `hours`, recorded
+// through the engine itself (its stored segments, open interval and
+// accounting as a real day leaves them), with the ticker stopped so that the
+// benchmark calls tick() itself. Applications, websites and inactivity
+// alternate.
+std::unique_ptr<SessionManager> startLongSession(Engine& engine, int segments, double hours)
+{
+    auto manager = engine.build();
+    StartSessionRequest request;
+    request.subject = QStringLiteral("Organic chemistry");
+    request.timingMode = SessionTimingMode::openEnded;
+    if (!manager->startSession(request))
+        qmbench::fail("cannot start a session", manager->lastError().value_or(QString()));
+    manager->stopTicker();
+    const auto session = manager->activeSession();
+    const double stretch = segments > 1 ? hours * 3600.0 / segments : 0.0;
+    for (int k = 1; k < segments; ++k) {
+        engine.wall.advance(stretch);
+        engine.monotonic.advance(stretch);
+        ActivityState state;
+        switch (k % 4) {
+        case 0:
+            state = manager->applicationActivityState(
+                QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
+            break;
+        case 1:
+            state = manager->applicationActivityState(
+                QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"), false);
+            break;
+        case 2: {
+            ResolvedBrowserActivity site;
+            site.browserDisplayName = QStringLiteral("Google Chrome");
+            site.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
+            site.hostname = QStringLiteral("en.wikipedia.org");
+            site.tabSessionIdentifier = QUuid::createUuid();
+            state = manager->activityState(BrowserActivityResolution::website(site), {}, {}, false);
+            break;
+        }
+        default:
+            state = manager->applicationActivityState(
+                QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
+            break;
+        }
+        manager->applyActivityState(state, manager->currentInstant(), *session);
+        manager->updateActiveDuration(engine.monotonic.now());
+    }
+    if (int(session->segments().size()) != segments)
+        qmbench::fail("the session does not have the segments asked for");
+    manager->recalculateActiveSessionTotals();
+    if (!manager->persist(CheckpointWriteMode::force))
+        qmbench::fail("cannot save the long session", manager->lastError().value_or(QString()));
+    return manager;
+}
+
+// One tick of a running 12-hour session of 3,000 segments with nothing
+// changing: the timer, the idle time, the browser poll, the open segment,
+// the totals, and on every fifth tick the save (with the checkpoint every
+// 20 seconds). The ticker runs this every second all day.
+void BM_TickLongRunningSession(benchmark::State& state)
+{
+    Engine engine(storePath("tick.store"));
+    engine.idle.setSeconds(0);
+    auto manager = startLongSession(engine, 3000, 12);
+    for (auto _ : state) {
+        engine.wall.advance(1);
+        engine.monotonic.advance(1);
+        manager->tick();
+    }
+    if (manager->lastError())
+        state.SkipWithError(qPrintable(*manager->lastError()));
+}
+BENCHMARK(BM_TickLongRunningSession)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// An hour of ticking (3,600 ticks) with nothing changing, in a session just
+// started (argument 1: one segment) and at the end of a long day (3,000
+// segments over 12 hours). The whole tracking overhead must stay below 0.1 %
+// of a core: under a second of CPU an hour.
+void BM_HourOfTicking(benchmark::State& state)
+{
+    const int segments = int(state.range(0));
+    Engine engine(storePath(segments > 1 ? "hour-long.store" : "hour-new.store"));
+    engine.idle.setSeconds(0);
+    auto manager = startLongSession(engine, segments, segments > 1 ? 12 : 0);
+    for (auto _ : state) {
+        for (int second = 0; second < 3600; ++second) {
+            engine.wall.advance(1);
+            engine.monotonic.advance(1);
+            manager->tick();
+        }
+    }
+    if (manager->lastError())
+        state.SkipWithError(qPrintable(*manager->lastError()));
+}
+BENCHMARK(BM_HourOfTicking)
+    ->Arg(1)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
 // A private copy of the reference store, made once per run: construction
 // saves (the first launch stores the app's own rule and the PDF preferences).
 const QString& referenceCopy()
@@ -228,6 +328,41 @@ void BM_ConstructSessionManagerOnAnOpenStore(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConstructSessionManagerOnAnOpenStore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Ending a session over the reference store's history of 5,000 sessions: the
+// final save and the post-session summary, whose personal bests compare the
+// session with every stored one.
+void BM_EndSessionOverALargeHistory(benchmark::State& state)
+{
+    Engine engine(referenceCopy());
+    engine.idle.setSeconds(0);
+    auto manager = engine.build();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Organic chemistry");
+        request.timingMode = SessionTimingMode::openEnded;
+        if (!manager->startSession(request))
+            qmbench::fail("cannot start a session", manager->lastError().value_or(QString()));
+        manager->stopTicker();
+        for (int second = 0; second < 600; ++second) {
+            engine.wall.advance(1);
+            engine.monotonic.advance(1);
+            manager->tick();
+        }
+        state.ResumeTiming();
+        manager->endSession();
+        if (!manager->pendingPostSession())
+            state.SkipWithError("no summary was offered");
+        state.PauseTiming();
+        manager->dismissPostSessionSummary();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EndSessionOverALargeHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 // The launch that finds the totals' revision old recalculates every
 // session's totals once (a one-time migration, not every launch).

@@ -91,7 +91,7 @@ public:
         manager.reset();
         manager = std::make_unique<SessionManager>(SessionManagerDependencies {
             .modelContext = *context,
-            .monotonicTimeProvider = monotonic,
+            .monotonicTimeProvider = monotonicOverride ? *monotonicOverride : monotonic,
             .wallClock = wall,
             .idleTimeProvider = idle,
             .frontmostApplicationProvider = frontmostOverride ? *frontmostOverride : frontmost,
@@ -104,6 +104,7 @@ public:
             .persistenceSaveOperation = saveOperation,
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
+            .tickerInterval = tickerInterval,
         });
         return *manager;
     }
@@ -116,6 +117,8 @@ public:
     PersistenceSaveOperation saveOperation = saveModelContext;
     QString ownBundleIdentifier;
     const platform::FrontmostApplicationProviding* frontmostOverride = nullptr;
+    const platform::MonotonicTimeProviding* monotonicOverride = nullptr;
+    double tickerInterval = 1.0;
 
 private:
     qmtest::TemporaryFolder m_home;

@@ -3,6 +3,7 @@
 
 #include "app/engine/checkpoint/ActiveSessionCheckpointCodec.h"
 #include "app/preferences/NotificationTexts.h"
+#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "tests/engine/SessionDriving.h"
 
 #include <QFileInfo>
@@ -348,15 +349,31 @@ TEST(SessionLifecycleTest, OperationsThatDoNotFitTheStateChangeNothing)
     EXPECT_EQ(saves.attempts, afterStart + 1);
 }
 
-TEST(SessionLifecycleTest, TheShortcutTogglesBetweenPausedAndRunning)
+TEST(SessionLifecycleTest, TheHotKeyPausesAndResumesOrOpensThePopoverWithoutASession)
 {
+    // As the application wires the hot key's press to the session manager.
     EngineHarness h;
     auto& m = h.build();
+    const GlobalHotkeySessionControl control {
+        &m, [&m] { return m.activeSession() != nullptr; }, [&m] { m.togglePauseFromShortcut(); }};
+    int popovers = 0;
+    const auto press = [&] { GlobalHotkeyCoordinator::handleTrigger(control, [&] { ++popovers; }); };
+
+    press();
+    EXPECT_EQ(popovers, 1);
     ASSERT_TRUE(m.startSession(timerRequest(1500)));
-    m.togglePauseFromShortcut();
+    press();
     EXPECT_EQ(m.activeSession()->status(), StudySessionStatus::paused);
-    m.togglePauseFromShortcut();
+    press();
     EXPECT_EQ(m.activeSession()->status(), StudySessionStatus::running);
+    EXPECT_EQ(popovers, 1);
+    // Past the planned end a press completes the session instead of pausing it.
+    m.stopTicker();
+    advance(h, 2000);
+    const auto session = m.activeSession();
+    press();
+    EXPECT_EQ(session->status(), StudySessionStatus::completed);
+    EXPECT_EQ(m.activeSession(), nullptr);
 }
 
 TEST(SessionLifecycleTest, ATimedSessionCompletesAtItsPlannedEnd)

@@ -19,6 +19,11 @@ struct SessionManagerTestAccess
     {
         return m.m_runningAccounting;
     }
+    static void truncateSessionAtPromptStart(
+        SessionManager& m, StudySession& session, const NoInputClassificationPrompt& prompt)
+    {
+        m.truncateSessionAtPromptStart(session, prompt);
+    }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {

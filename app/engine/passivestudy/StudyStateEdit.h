@@ -3,6 +3,7 @@
 #include "app/model/StudyRecordEnums.h"
 #include "common/values/Date.h"
 
+#include <QString>
 #include <QUuid>
 #include <optional>
 
@@ -16,6 +17,11 @@ struct StudyStateEdit
     Date endDate;
     std::optional<ConfirmedStudyState> previousState;
     std::optional<ConfirmedStudyState> newState;
+
+    // "5m marked as Break", "5m marked as Studying away from Mac" or "5m
+    // returned to Unconfirmed", with the range's length as a compact
+    // duration (0 when the end lies before the start).
+    QString summary() const;
 
     friend bool operator==(const StudyStateEdit&, const StudyStateEdit&) = default;
 };

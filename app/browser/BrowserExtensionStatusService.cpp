@@ -1,0 +1,98 @@
+#include "app/browser/BrowserExtensionStatusService.h"
+
+#include "app/browser/NativeMessagingHosts.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QFileInfo>
+
+using bridge::SupportedBrowser;
+
+BrowserExtensionStatusService::BrowserExtensionStatusService(const WallClockProviding& wallClock,
+    std::optional<bridge::BrowserBridgeStore> bridgeStore,
+    std::optional<NativeHostRegistrationChecker> registration, QObject* parent)
+    : QObject(parent)
+    , m_bridgeStore(bridgeStore ? *bridgeStore : bridge::BrowserBridgeStore::appDefault())
+    , m_registration(registration ? *registration : NativeHostRegistrationChecker())
+    , m_startedAt(wallClock.now())
+{
+    const std::optional<QString> token = readToken();
+    for (const SupportedBrowser browser : bridge::trackedBrowsers)
+        m_statuses.append(status(browser, token, m_startedAt));
+}
+
+std::optional<QString> BrowserExtensionStatusService::readToken() const
+{
+    auto token = m_bridgeStore.readToken();
+    if (!token)
+        return std::nullopt;
+    return std::move(token).value();
+}
+
+void BrowserExtensionStatusService::refresh(Date now)
+{
+    const std::optional<QString> token = readToken();
+    QList<BrowserExtensionStatus> statuses;
+    for (const SupportedBrowser browser : bridge::trackedBrowsers)
+        statuses.append(status(browser, token, now));
+    if (statuses == m_statuses)
+        return;
+    m_statuses = std::move(statuses);
+    emit statusesChanged();
+}
+
+BrowserExtensionStatus BrowserExtensionStatusService::status(
+    SupportedBrowser browser, const std::optional<QString>& bridgeToken, Date now) const
+{
+    BrowserExtensionStatus result;
+    result.browser = browser;
+    const auto event = m_lastEvents.constFind(browser);
+    if (event != m_lastEvents.constEnd())
+        result.lastEventReceived = *event;
+    std::optional<bridge::BrowserBridgeReadiness> readiness;
+    if (bridgeToken)
+        readiness = m_bridgeStore.loadReadiness(
+            bridge::bundleIdentifier(browser), *bridgeToken, now, readinessMaximumAge);
+    result.lastResponseReceived
+        = readiness ? std::optional<Date>(readiness->updatedAt) : result.lastEventReceived;
+    // A response dated after now counts as fresh.
+    const bool fresh
+        = result.lastResponseReceived && now.secondsSince(*result.lastResponseReceived) <= freshnessInterval;
+    if (fresh && (!readiness || readiness->connectionAvailable))
+        result.state = BrowserExtensionConnectionState::connected;
+    else if (readiness)
+        result.state = BrowserExtensionConnectionState::connectionProblem;
+    else if (isNativeHostManifestInstalled(browser) && now.secondsSince(m_startedAt) <= connectingGrace)
+        result.state = BrowserExtensionConnectionState::connecting;
+    else
+        result.state = BrowserExtensionConnectionState::notInstalled;
+    const auto permission = m_localPDFPermissions.constFind(browser);
+    if (permission != m_localPDFPermissions.constEnd())
+        result.localPDFPermission = *permission;
+    if (readiness) {
+        result.extensionVersion = readiness->extensionVersion;
+        result.nativeHostVersion = readiness->nativeHostVersion;
+        result.protocolVersion = readiness->protocolVersion;
+    }
+    return result;
+}
+
+bool BrowserExtensionStatusService::isNativeHostManifestInstalled(SupportedBrowser browser) const
+{
+    // Only whether the file is there: validity is the checker's business.
+    const auto path = m_registration.manifestPath(browser);
+    return path && QFileInfo::exists(*path);
+}
+
+void BrowserExtensionStatusService::recordEvent(
+    SupportedBrowser browser, Date receivedAt, std::optional<bridge::BrowserLocalFilePermission> permission)
+{
+    m_lastEvents.insert(browser, receivedAt);
+    if (permission)
+        m_localPDFPermissions.insert(browser, *permission);
+}
+
+void BrowserExtensionStatusService::clearRecordedEvents()
+{
+    m_lastEvents.clear();
+    m_localPDFPermissions.clear();
+}

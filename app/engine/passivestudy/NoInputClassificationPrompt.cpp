@@ -1,0 +1,24 @@
+#include "app/engine/passivestudy/NoInputClassificationPrompt.h"
+
+#include "common/values/Rounding.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+QString NoInputClassificationPrompt::message(const QLocale& locale, const QTimeZone& zone) const
+{
+    const double length = gap();
+    if (offersEndingSession()) {
+        const QTime startTime = startDate.toQDateTime().toTimeZone(zone).time();
+        return QStringLiteral("No meaningful activity was recorded after ")
+            + locale.toString(startTime, QLocale::ShortFormat) + QStringLiteral(". End the session there?");
+    }
+    // A run whose length is not a number counts as none; it is still at
+    // least a minute to the reader.
+    const double seconds = std::isfinite(length) ? std::max(length, 0.0) : 0.0;
+    const auto minutes = static_cast<long long>(rounding::halfAwayFromZero(seconds / 60.0));
+    return QStringLiteral("You had no computer input for ") + QString::number(std::max(minutes, 1LL))
+        + (minutes >= 2 ? QStringLiteral(" minutes") : QStringLiteral(" minute"))
+        + QStringLiteral(". What were you doing?");
+}

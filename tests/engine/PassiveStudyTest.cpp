@@ -1,0 +1,623 @@
+#include "app/engine/passivestudy/SessionStudyStateEditor.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+using Access = SessionManagerTestAccess;
+using State = ConfirmedStudyState;
+using Source = ConfirmedStudyStateSource;
+
+std::shared_ptr<ActivitySegment> addInactiveSegment(
+    const std::shared_ptr<StudySession>& session, Date start, double length)
+{
+    ActivitySegment::Fields g;
+    g.id = QUuid::createUuid();
+    g.startDate = start;
+    g.endDate = start.addingSeconds(length);
+    g.duration = length;
+    g.applicationName = QStringLiteral("Pages");
+    g.bundleIdentifier = QStringLiteral("com.apple.iWork.Pages");
+    g.classificationRawValue = QStringLiteral("unclassified");
+    g.isInactive = true;
+    g.activitySourceRawValue = QStringLiteral("application");
+    auto segment = std::make_shared<ActivitySegment>(g);
+    segment->setSession(session);
+    return segment;
+}
+
+std::vector<std::shared_ptr<ConfirmedNoInputInterval>> activeRows(const StudySession& session)
+{
+    std::vector<std::shared_ptr<ConfirmedNoInputInterval>> out;
+    for (const auto& row : session.confirmedNoInputIntervals()) {
+        if (!row->supersededAt())
+            out.push_back(row);
+    }
+    return out;
+}
+
+// A running session active in the manager: two focused minutes from an hour
+// before the harness's wall clock, then time without input up to now.
+class PassiveStudyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(h.context);
+        h.useMemoryCheckpoints = true;
+        // The setup assistant would hold back the post-session summary.
+        h.preferences.setOnboardingCompletedVersion(1);
+        h.build();
+    }
+
+    std::shared_ptr<StudySession> startRunning(StudySessionMode mode)
+    {
+        const Date start = h.wall.now().addingSeconds(-3600);
+        auto session = insertRunningSession(*h.context, start, 2, 60.0);
+        session->setStudyModeStorage(toRawValue(mode));
+        addInactiveSegment(session, start.addingSeconds(120), 3480);
+        session->setTimerDuration(3600);
+        EXPECT_TRUE(h.context->save());
+        Access::setActiveSession(m(), session);
+        return session;
+    }
+
+    SessionManager& m() { return *h.manager; }
+
+    // The session as another connection to the file reads it.
+    std::shared_ptr<StudySession> stored(const QUuid& id)
+    {
+        m_reader = h.reopen();
+        return m_reader->session(id);
+    }
+
+    EngineHarness h;
+
+private:
+    std::unique_ptr<ModelContext> m_reader;
+};
+
+// ---- the prompt ----------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, ARunAtTheThresholdIsPromptedAndTheRunIsForgottenEitherWay)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    QSignalSpy changed(&m(), &SessionManager::pendingNoInputPromptChanged);
+    const struct
+    {
+        double gap;
+        bool prompts;
+    } cases[] = {{299.9, false}, {300, true}, {420, true}};
+    std::optional<NoInputClassificationPrompt> previous;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        const TrackingInstant runStart = m().currentInstant();
+        Access::passiveStudy(m()).noInputRunStart = runStart;
+        h.monotonic.advance(c.gap);
+        m().evaluateNoInputPrompt(m().currentInstant());
+
+        EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+        if (!c.prompts) {
+            EXPECT_FALSE(m().pendingNoInputPrompt());
+            continue;
+        }
+        ASSERT_TRUE(m().pendingNoInputPrompt());
+        const auto& prompt = *m().pendingNoInputPrompt();
+        EXPECT_EQ(prompt.sessionID, session->id());
+        EXPECT_EQ(prompt.startDate, runStart.wall);
+        EXPECT_EQ(prompt.endDate, runStart.wall.addingSeconds(c.gap));
+        // A newer prompt replaces the older one.
+        if (previous)
+            EXPECT_NE(prompt.id, previous->id);
+        previous = prompt;
+    }
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(PassiveStudyTest, TheThresholdComesFromThePreferences)
+{
+    startRunning(StudySessionMode::offlineBookStudy);
+    h.preferences.setPassiveStudyPromptThreshold(900);
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(899);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_TRUE(m().pendingNoInputPrompt());
+}
+
+TEST_F(PassiveStudyTest, AComputerBasedSessionIsNeverAsked)
+{
+    startRunning(StudySessionMode::computerBased);
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    h.monotonic.advance(3000);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+}
+
+// ---- answers -------------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, AnsweringWithABreakLabelsTheAdjustedRangeAndSavesIt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    NoInputClassificationPrompt prompt {
+        QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
+    Access::passiveStudy(m()).noInputRunStart = std::nullopt;
+    m().classifyNoInputPrompt(prompt, State::confirmedBreak, start.addingSeconds(700), std::nullopt);
+
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_FALSE(m().lastStudyStateEdit());
+    EXPECT_FALSE(m().lastError());
+    const auto rows = activeRows(*stored(session->id()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), start.addingSeconds(700));
+    EXPECT_EQ(rows[0]->endDate(), start.addingSeconds(1500));
+    EXPECT_EQ(rows[0]->state(), State::confirmedBreak);
+    EXPECT_EQ(rows[0]->source(), Source::returnPrompt);
+    EXPECT_EQ(stored(session->id())->confirmedBreakDurationStorage(), 800.0);
+}
+
+TEST_F(PassiveStudyTest, LeavingTheTimeUnconfirmedOnlyClearsThePrompt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {session->startDate(), h.monotonic.now()};
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    ASSERT_FALSE(h.context->hasChanges());
+
+    m().classifyNoInputPrompt(*m().pendingNoInputPrompt(), std::nullopt);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+    EXPECT_FALSE(h.context->hasChanges());
+    EXPECT_FALSE(m().lastError());
+}
+
+TEST_F(PassiveStudyTest, ARunAnsweredAlreadyIsNotAskedAgain)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    const NoInputClassificationPrompt prompt {
+        QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
+    m().classifyNoInputPrompt(prompt, State::passiveStudy);
+
+    Access::passiveStudy(m()).noInputRunStart
+        = TrackingInstant {start.addingSeconds(1400), h.monotonic.now()};
+    h.monotonic.advance(900);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+}
+
+TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePrompt)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date start = session->startDate();
+    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {start, h.monotonic.now()};
+    h.monotonic.advance(3000);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+
+    // Only the two focused minutes: recorded activity is not relabelled.
+    m().classifyNoInputPrompt(
+        *m().pendingNoInputPrompt(), State::passiveStudy, start, start.addingSeconds(120));
+    EXPECT_EQ(m().lastError(),
+        QStringLiteral("Vantorelle only relabels time when this Mac recorded no keyboard or mouse input. "
+                       "Recorded computer activity is never rewritten."));
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+}
+
+// ---- ending at the prompt's start ---------------------------------------------
+
+TEST_F(PassiveStudyTest, CuttingASessionAtThePromptsStartTruncatesItsActivityAndLabels)
+{
+    const struct
+    {
+        std::optional<double> timerAtStart;
+        double expectedTimer;
+    } cases[] = {{1800.0, 1800.0}, {std::nullopt, 0.0}, {-5.0, 0.0}, {9000.0, 2400.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timerAtStart.value_or(-1));
+        const Date d = h.wall.now().addingSeconds(-3000);
+        auto session = insertRunningSession(*h.context, d.addingSeconds(-60), 0);
+        session->setTimerDuration(2400);
+        const auto across = addInactiveSegment(session, d.addingSeconds(-60), 660);
+        const auto after = addInactiveSegment(session, d, 600);
+        const auto later = addInactiveSegment(session, d.addingSeconds(600), 2400);
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(-10), d.addingSeconds(500),
+            State::passiveStudy, Source::sessionControl, *h.context, h.wall.now()));
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(100), d.addingSeconds(200),
+            State::confirmedBreak, Source::replayEdit, *h.context, h.wall.now()));
+        // Supersedes the remainder 200 s to 500 s: a superseded row after the cut.
+        ASSERT_TRUE(SessionStudyStateEditor::apply(session, d.addingSeconds(300), d.addingSeconds(400),
+            std::nullopt, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_EQ(session->confirmedNoInputIntervals().size(), 6u);
+        ASSERT_TRUE(h.context->save());
+
+        const NoInputClassificationPrompt prompt {
+            QUuid::createUuid(), session->id(), d, d.addingSeconds(3000), c.timerAtStart};
+        Access::truncateSessionAtPromptStart(m(), *session, prompt);
+        ASSERT_TRUE(h.context->save());
+
+        const auto back = stored(session->id());
+        EXPECT_EQ(back->endDate(), d);
+        EXPECT_EQ(back->timerDuration(), c.expectedTimer);
+        ASSERT_EQ(back->segments().size(), 1u);
+        EXPECT_EQ(back->segments()[0]->id(), across->id());
+        EXPECT_EQ(back->segments()[0]->endDate(), d);
+        EXPECT_EQ(back->segments()[0]->duration(), 60.0);
+        // Every label, superseded or not, ends by the cut; those after it are gone.
+        // The first passive row (superseded by the break) and its remainder
+        // before the break are left, both cut.
+        const auto rows = back->confirmedNoInputIntervals();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->startDate(), d.addingSeconds(-10));
+            EXPECT_EQ(row->endDate(), d);
+            EXPECT_EQ(row->state(), State::passiveStudy);
+        }
+        EXPECT_EQ(activeRows(*back).size(), 1u);
+    }
+}
+
+// ---- undo ----------------------------------------------------------------------
+
+TEST_F(PassiveStudyTest, UndoPutsBackThePreviousLabelOnce)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    const Date from = session->startDate().addingSeconds(600);
+    const Date to = session->startDate().addingSeconds(1200);
+    const struct
+    {
+        std::optional<State> previous;
+        std::optional<State> next;
+    } cases[] = {{std::nullopt, State::confirmedBreak}, {State::passiveStudy, State::confirmedBreak},
+        {State::confirmedBreak, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next ? toRawValue(*c.next).toStdString() : "unconfirmed");
+        // The period editor's way: relabel, save, publish.
+        ASSERT_TRUE(SessionStudyStateEditor::apply(
+            session, from, to, c.previous, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_TRUE(SessionStudyStateEditor::apply(
+            session, from, to, c.next, Source::replayEdit, *h.context, h.wall.now()));
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+        const StudyStateEdit edit {QUuid::createUuid(), session->id(), from, to, c.previous, c.next};
+        m().publishStudyStateEdit(edit);
+        ASSERT_EQ(m().lastStudyStateEdit(), edit);
+
+        QSignalSpy cleared(&m(), &SessionManager::lastStudyStateEditChanged);
+        m().undoLastStudyStateEdit();
+        EXPECT_FALSE(m().lastStudyStateEdit());
+        EXPECT_EQ(cleared.count(), 1);
+
+        const auto rows = activeRows(*stored(session->id()));
+        if (!c.previous) {
+            EXPECT_TRUE(rows.empty());
+        } else {
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]->state(), *c.previous);
+            EXPECT_EQ(rows[0]->startDate(), from);
+            EXPECT_EQ(rows[0]->endDate(), to);
+            EXPECT_EQ(rows[0]->source(), Source::replayEdit);
+        }
+        // The undo cannot be undone: a second one changes nothing.
+        const auto count = session->confirmedNoInputIntervals().size();
+        m().undoLastStudyStateEdit();
+        EXPECT_EQ(session->confirmedNoInputIntervals().size(), count);
+    }
+}
+
+TEST_F(PassiveStudyTest, AnUndoWhoseSessionIsGoneKeepsTheEdit)
+{
+    const auto session = startRunning(StudySessionMode::mixedStudy);
+    Access::setActiveSession(m(), nullptr);
+    const QUuid id = session->id();
+    h.context->remove(session);
+    ASSERT_TRUE(h.context->save());
+
+    const StudyStateEdit edit {QUuid::createUuid(), id, session->startDate(),
+        session->startDate().addingSeconds(60), std::nullopt, State::confirmedBreak};
+    m().publishStudyStateEdit(edit);
+    m().undoLastStudyStateEdit();
+    EXPECT_EQ(m().lastStudyStateEdit(), edit);
+    EXPECT_FALSE(m().lastError());
+}
+
+TEST_F(PassiveStudyTest, SessionsAreFoundActiveOrStored)
+{
+    const auto active = startRunning(StudySessionMode::mixedStudy);
+    EXPECT_EQ(m().session(active->id()), active);
+    Access::setActiveSession(m(), nullptr);
+    ASSERT_TRUE(m().session(active->id()));
+    EXPECT_EQ(m().session(active->id())->id(), active->id());
+    EXPECT_FALSE(m().session(QUuid::createUuid()));
+}
+
+TEST_F(PassiveStudyTest, APeriodCoversARangeInsideItsEnds)
+{
+    const Date s = Date::fromReferenceSeconds(100);
+    const NoInputPeriod period {s, s.addingSeconds(60), std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s, s.addingSeconds(60)));
+    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(20)));
+    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(-1), s.addingSeconds(20)));
+    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(61)));
+}
+
+// ---- passive study in the running session --------------------------------------
+
+TEST_F(PassiveStudyTest, AnOfflineBookSessionStudiesAwayFromItsStartAndShortStretchesVanish)
+{
+    const struct
+    {
+        double length;
+        bool kept;
+    } cases[] = {{0.5, false}, {1.0, true}, {125.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        auto session = insertRunningSession(*h.context, h.wall.now(), 0);
+        session->setStudyModeStorage(toRawValue(StudySessionMode::offlineBookStudy));
+        Access::setActiveSession(m(), session);
+        const TrackingInstant start = m().currentInstant();
+        m().startSessionModeStudy(session, start);
+        EXPECT_TRUE(m().isPassiveStudyActive());
+        EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+        EXPECT_FALSE(m().canStartPassiveStudy());
+        EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, start);
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+
+        // The tick moves the end; the close settles it.
+        h.wall.setNow(start.wall.addingSeconds(c.length / 2));
+        m().adjustOpenPassiveStudyInterval(m().currentInstant());
+        ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+        EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), start.wall.addingSeconds(c.length / 2));
+        h.wall.setNow(start.wall.addingSeconds(c.length));
+        m().closePassiveStudyInterval(m().currentInstant());
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+        EXPECT_TRUE(m().canStartPassiveStudy());
+        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+
+        const auto rows = stored(session->id())->confirmedNoInputIntervals();
+        EXPECT_EQ(session->confirmedNoInputIntervals().size(), c.kept ? 1u : 0u);
+        ASSERT_EQ(rows.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(rows[0]->duration(), c.length);
+            EXPECT_EQ(rows[0]->source(), Source::sessionMode);
+            EXPECT_EQ(rows[0]->state(), State::passiveStudy);
+        }
+    }
+}
+
+TEST_F(PassiveStudyTest, OtherModesDoNotStartInPassiveStudy)
+{
+    for (const auto mode : {StudySessionMode::computerBased, StudySessionMode::mixedStudy}) {
+        auto session = insertRunningSession(*h.context, h.wall.now(), 0);
+        session->setStudyModeStorage(toRawValue(mode));
+        Access::setActiveSession(m(), session);
+        m().startSessionModeStudy(session, m().currentInstant());
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+    }
+}
+
+TEST_F(PassiveStudyTest, TheLiveStateFollowsTheSessionPassiveStudyAndInactivity)
+{
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    auto session = startRunning(StudySessionMode::offlineBookStudy);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    Access::updateCurrentActivity(
+        m(), QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
+
+    m().startSessionModeStudy(session, m().currentInstant());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+    session->setStatus(StudySessionStatus::paused);
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+    EXPECT_FALSE(m().canStartPassiveStudy());
+}
+
+// ---- with the session lifecycle ---------------------------------------------------
+
+class PassiveStudyLifecycleTest : public PassiveStudyTest
+{
+protected:
+    bool start(
+        StudySessionMode mode, SessionTimingMode timing = SessionTimingMode::openEnded, double duration = 0)
+    {
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Organic chemistry");
+        request.timingMode = timing;
+        request.duration = duration;
+        request.studyMode = mode;
+        return m().startSession(request);
+    }
+
+    // Both clocks move on together.
+    void advance(double seconds)
+    {
+        h.monotonic.advance(seconds);
+        h.wall.setNow(h.wall.now().addingSeconds(seconds));
+    }
+};
+
+TEST_F(PassiveStudyLifecycleTest, AnOfflineBookSessionStudiesAwayFromItsStartUntilItIsPaused)
+{
+    const Date startWall = h.wall.now();
+    ASSERT_TRUE(start(StudySessionMode::offlineBookStudy));
+    const auto session = m().activeSession();
+    ASSERT_TRUE(m().isPassiveStudyActive());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
+    ASSERT_EQ(activeRows(*stored(session->id())).size(), 1u);
+
+    advance(10);
+    m().tick();
+    ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+    EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), h.wall.now());
+
+    advance(5);
+    m().pause();
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    // Resuming does not reopen it.
+    advance(60);
+    m().resume();
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
+
+    const auto rows = stored(session->id())->confirmedNoInputIntervals();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), startWall);
+    EXPECT_EQ(rows[0]->endDate(), startWall.addingSeconds(15));
+    EXPECT_EQ(rows[0]->source(), Source::sessionMode);
+}
+
+TEST_F(PassiveStudyLifecycleTest, PassiveStudyShorterThanASecondLeavesNoRowWhenItCloses)
+{
+    const struct
+    {
+        double length;
+        std::size_t rows;
+    } cases[] = {{0.5, 0}, {1.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+        const auto session = m().activeSession();
+        EXPECT_TRUE(m().canStartPassiveStudy());
+        m().startPassiveStudy(Source::sessionControl);
+        EXPECT_TRUE(m().isPassiveStudyActive());
+        EXPECT_FALSE(m().canStartPassiveStudy());
+        advance(c.length);
+        m().returnToComputerStudy();
+        EXPECT_FALSE(m().isPassiveStudyActive());
+        const auto rows = stored(session->id())->confirmedNoInputIntervals();
+        ASSERT_EQ(rows.size(), c.rows);
+        if (c.rows) {
+            EXPECT_EQ(rows[0]->duration(), c.length);
+            EXPECT_EQ(rows[0]->source(), Source::sessionControl);
+        }
+        m().endSession();
+        ASSERT_FALSE(m().activeSession());
+    }
+}
+
+TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudySettlesAPendingPromptAndIsSavedAtOnce)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    const auto session = m().activeSession();
+    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    advance(600);
+    m().evaluateNoInputPrompt(m().currentInstant());
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, m().currentInstant());
+    const auto rows = stored(session->id())->confirmedNoInputIntervals();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), h.wall.now());
+    // A second request while studying away changes nothing.
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_EQ(session->confirmedNoInputIntervals().size(), 1u);
+}
+
+TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudyPastThePlannedEndCompletesTheSessionInstead)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy, SessionTimingMode::timer, 600));
+    const auto session = m().activeSession();
+    advance(700);
+    m().startPassiveStudy(Source::sessionControl);
+    EXPECT_FALSE(m().activeSession());
+    EXPECT_EQ(session->status(), StudySessionStatus::completed);
+    EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
+}
+
+TEST_F(PassiveStudyLifecycleTest, InputComingBackAfterALongRunRaisesThePromptAndItsAnswerLabelsTheRun)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    const auto session = m().activeSession();
+    h.idle.setSeconds(0);
+    advance(60);
+    m().tick();
+    const Date runStart = h.wall.now();
+    advance(400);
+    h.idle.setSeconds(400);
+    m().tick();
+    EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+
+    advance(1);
+    h.idle.setSeconds(0);
+    m().tick();
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    const auto prompt = *m().pendingNoInputPrompt();
+    EXPECT_EQ(prompt.startDate, runStart);
+    EXPECT_EQ(prompt.endDate, runStart.addingSeconds(401));
+    EXPECT_EQ(prompt.message(QLocale(QLocale::English, QLocale::UnitedKingdom), QTimeZone::utc()),
+        QStringLiteral("You had no computer input for 7 minutes. What were you doing?"));
+
+    m().classifyNoInputPrompt(prompt, State::passiveStudy);
+    EXPECT_FALSE(m().pendingNoInputPrompt());
+    const auto rows = activeRows(*stored(session->id()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->startDate(), runStart);
+    EXPECT_EQ(rows[0]->source(), Source::returnPrompt);
+    EXPECT_EQ(stored(session->id())->passiveStudyDurationStorage(), 401.0);
+}
+
+TEST_F(PassiveStudyLifecycleTest, EndingAtThePromptsStartCompletesTheSessionCutBackThere)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy, SessionTimingMode::timer, 4 * 3600));
+    const auto session = m().activeSession();
+    h.idle.setSeconds(0);
+    advance(600);
+    m().tick();
+    const Date runStart = h.wall.now();
+    advance(3000);
+    h.idle.setSeconds(3000);
+    m().tick();
+    advance(1);
+    h.idle.setSeconds(0);
+    m().tick();
+    ASSERT_TRUE(m().pendingNoInputPrompt());
+    const auto prompt = *m().pendingNoInputPrompt();
+    ASSERT_TRUE(prompt.offersEndingSession());
+
+    // A shorter run, or one of another session, ends nothing.
+    auto shorter = prompt;
+    shorter.endDate = shorter.startDate.addingSeconds(2699);
+    m().endSessionAtPromptStart(shorter);
+    auto other = prompt;
+    other.sessionID = QUuid::createUuid();
+    m().endSessionAtPromptStart(other);
+    ASSERT_EQ(m().activeSession(), session);
+
+    m().endSessionAtPromptStart(prompt);
+    EXPECT_FALSE(m().activeSession());
+    EXPECT_EQ(m().pendingPostSession(), session);
+    const auto back = stored(session->id());
+    EXPECT_EQ(back->status(), StudySessionStatus::completed);
+    EXPECT_EQ(back->endDate(), runStart);
+    EXPECT_EQ(back->timerDuration(), 600.0);
+    for (const auto& segment : back->segments()) {
+        EXPECT_LE(segment->endDate(), runStart);
+        EXPECT_FALSE(segment->isInactive());
+    }
+    // The totals are those of the cut session: the run is gone from them.
+    EXPECT_EQ(back->inactiveDuration(), 0.0);
+    EXPECT_EQ(back->focusedDuration() + back->distractedDuration() + back->neutralDuration()
+            + back->unclassifiedDurationStorage().value_or(0) + back->ignoredDurationStorage().value_or(0),
+        600.0);
+}
+
+} // namespace
