@@ -76,8 +76,8 @@ public:
     // ---- published --------------------------------------------------------
     const BrowserActivityResolution& currentResolution() const { return m_currentResolution; }
     const std::optional<QString>& currentBrowserName() const { return m_currentBrowserName; }
-    const std::optional<QString>& currentPDFLabel() const { return m_currentPDFLabel; }
-    bool isPrivateActivity() const { return m_isPrivateActivity; }
+    std::optional<QString> currentPDFLabel() const override { return m_currentPDFLabel; }
+    bool isPrivateActivity() const override { return m_isPrivateActivity; }
     bool browserTrackingPaused() const { return m_browserTrackingPaused; }
     const std::optional<QString>& lastBridgeError() const { return m_lastBridgeError; }
     bool filenameLabelsEnabledForDiagnostics() const { return m_filenameLabelsEnabledForDiagnostics; }

@@ -113,10 +113,14 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     start(app);
     ASSERT_TRUE(windowShown());
     EXPECT_TRUE(QFile::exists(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs));
+    const QString state = m_home.path() + u"/bridge/state.json"_qs;
+    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(state); }, 5000));
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+    // The bridge no longer says that the app runs.
+    EXPECT_FALSE(QFile::exists(state));
     // The lock is released: a new copy starts as the first one.
     QProcess again;
     start(again);

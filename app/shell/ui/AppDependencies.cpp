@@ -1,6 +1,8 @@
 #include "app/shell/ui/AppDependencies.h"
 
-#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
+#include "app/browser/BrowserEventReceiver.h"
+#include "app/browser/BrowserExtensionStatusService.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/checkpoint/FileSessionCheckpointStore.h"
 #include "app/model/ModelContext.h"
@@ -15,6 +17,7 @@
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 
+#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 AppDependencies::AppDependencies(
@@ -22,6 +25,13 @@ AppDependencies::AppDependencies(
     : QObject(parent)
     , m_platform(platform)
 {
+    // The browser bridge first, in every case: it publishes that the app runs
+    // (its presence) and withdraws the state file when the app quits.
+    BrowserEventReceiver::Options receiverOptions;
+    receiverOptions.applicationProcessIdentifier = std::int32_t(QCoreApplication::applicationPid());
+    m_browserEventReceiver = std::make_unique<BrowserEventReceiver>(
+        receiverOptions, m_platform.wallClock, m_platform.monotonicClock);
+
     // The user defaults are read before the store: the updater keeps its
     // switch there, and the delegate's start-hidden flag works without a store.
     m_userDefaults = FileUserDefaults::makeStandard();
@@ -50,8 +60,9 @@ AppDependencies::AppDependencies(
     m_notificationService = std::make_unique<QuellmarchNotificationService>(m_platform.notifications);
     m_checkpointStore = std::make_unique<FileSessionCheckpointStore>(
         FileSessionCheckpointStore::defaultRootPath(), m_platform.wallClock);
-    // Browser tracking without a bridge folder until the receiver is wired in.
-    m_browserTracking = std::make_unique<FakeBrowserTrackingCoordinator>();
+    m_browserStatusService = std::make_unique<BrowserExtensionStatusService>(m_platform.wallClock);
+    m_browserTracking = std::make_unique<BrowserTrackingCoordinator>(bridge::BrowserEventValidator {},
+        *m_browserEventReceiver, BrowserActivityResolver {}, *m_browserStatusService, m_platform.wallClock);
     m_sessionManager = std::make_unique<SessionManager>(SessionManagerDependencies {
         .modelContext = *m_modelContext,
         .monotonicTimeProvider = m_platform.monotonicClock,
@@ -76,6 +87,8 @@ AppDependencies::~AppDependencies()
     m_appearanceController.reset();
     m_sessionControl.reset();
     m_sessionManager.reset();
+    m_browserTracking.reset();
+    m_browserStatusService.reset();
 }
 
 SessionControlling* AppDependencies::sessionControl() const

@@ -9,6 +9,8 @@
 #include <optional>
 
 class ApplicationAppearanceController;
+class BrowserEventReceiver;
+class BrowserExtensionStatusService;
 class BrowserTrackingCoordinating;
 class EngineSessionControl;
 class FileSessionCheckpointStore;
@@ -62,6 +64,8 @@ public:
     QuellmarchNotificationService* notificationService() const { return m_notificationService.get(); }
     ApplicationAppearanceController* appearanceController() const { return m_appearanceController.get(); }
     BrowserTrackingCoordinating* browserTracking() const { return m_browserTracking.get(); }
+    BrowserEventReceiver& browserEventReceiver() const { return *m_browserEventReceiver; }
+    BrowserExtensionStatusService* browserStatusService() const { return m_browserStatusService.get(); }
     const std::optional<QString>& startupFailure() const { return m_startupFailure; }
     VantorelleUpdateController& updateController() const { return *m_updateController; }
     SessionTemplateStore& templateStore() const { return *m_templateStore; }
@@ -69,6 +73,7 @@ public:
 
 private:
     ShellPlatform m_platform;
+    std::unique_ptr<BrowserEventReceiver> m_browserEventReceiver;
     std::unique_ptr<UserDefaults> m_userDefaults;
     std::unique_ptr<SessionTemplateStore> m_templateStore;
     std::unique_ptr<VantorelleUpdateController> m_updateController;
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<QuellmarchNotificationService> m_notificationService;
     std::unique_ptr<FileSessionCheckpointStore> m_checkpointStore;
+    std::unique_ptr<BrowserExtensionStatusService> m_browserStatusService;
     std::unique_ptr<BrowserTrackingCoordinating> m_browserTracking;
     std::unique_ptr<SessionManager> m_sessionManager;
     std::unique_ptr<SessionControlling> m_sessionControl;

@@ -2,7 +2,7 @@
 
 #include "app/engine/SessionManager.h"
 
-// Studying away from the computer, recovery and the undoable deletion are
+// Recovery and the undoable deletion are
 // wired here as the engine offers them; until then those calls change
 // nothing, as the engine's own operations do when their preconditions fail.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the student is doing in the active session, as the session manager
-// reports it: using the computer, studying away from it, or inactive
-// without a confirmed label.
-enum class LiveStudyState { computerActivity, passiveStudy, unconfirmedNoInput };
+// The menu-bar status shows the session manager's live study state; the one
+// definition lives with the engine, which publishes it (header only: the
+// shell core links nothing of the engine for it).
+#include "app/engine/passivestudy/LiveStudyState.h"
