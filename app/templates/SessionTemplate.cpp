@@ -1,5 +1,7 @@
 #include "app/templates/SessionTemplate.h"
 
+#include "app/format/VTFormat.h"
+
 SessionTimingMode SessionTemplate::timingMode() const
 {
     if (timingModeStorage && *timingModeStorage == toRawValue(SessionTimingMode::openEnded))
@@ -20,4 +22,13 @@ std::optional<double> SessionTemplate::effectivePlannedDuration() const
     if (timingMode() == SessionTimingMode::openEnded)
         return std::nullopt;
     return duration;
+}
+
+QString SessionTemplate::accessibilitySummary() const
+{
+    const auto planned = effectivePlannedDuration();
+    const QString timing = planned ? VTFormat::compactDuration(*planned) : QStringLiteral("Open-ended");
+    const QString goal = defaultGoal.isEmpty() ? QStringLiteral("Goal added before starting") : defaultGoal;
+    const QString separator = QStringLiteral(", ");
+    return name + separator + subject + separator + timing + separator + goal;
 }

@@ -36,6 +36,10 @@ struct SessionTemplate
     void setTimingMode(SessionTimingMode mode);
     // No planned duration for an open-ended template.
     std::optional<double> effectivePlannedDuration() const;
+    // What assistive technology reads for the template: name, subject, the
+    // planned length or "Open-ended", and the goal or "Goal added before
+    // starting", as stored.
+    QString accessibilitySummary() const;
 
     friend bool operator==(const SessionTemplate&, const SessionTemplate&) = default;
 };

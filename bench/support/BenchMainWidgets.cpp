@@ -1,6 +1,6 @@
-// The main() of benchmark programs that build widgets (the app's windows):
-// a QApplication on the offscreen platform unless told otherwise. Linked as
-// an object, so it is taken before the plain main in qm_bench_support.
+// The main() of benchmark programs that build widgets: a QApplication, on the
+// offscreen platform unless told otherwise. Linked as an object, like the
+// drawing main, so it is taken before the plain main in qm_bench_support.
 #include "bench/support/BenchSupport.h"
 
 #include <QApplication>

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
 
     ScreenshotWriter writer(root);
     writeReceiptScreens(writer);
+    writeSessionSetupScreens(writer);
     writeShellScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;

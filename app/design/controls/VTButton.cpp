@@ -1,6 +1,7 @@
 #include "app/design/controls/VTButton.h"
 
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTSymbol.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -108,6 +109,27 @@ void VTButton::setTint(VTColor tint)
     refresh();
 }
 
+void VTButton::setSystemImage(const QString& systemImage)
+{
+    m_systemImage = systemImage;
+    updateGeometry();
+    update();
+}
+
+void VTButton::setMinimumLabelWidth(int width)
+{
+    m_minimumLabelWidth = width;
+    updateGeometry();
+    update();
+}
+
+qreal VTButton::symbolWidth() const
+{
+    if (m_systemImage.isEmpty())
+        return 0;
+    return VTSymbol::size(labelFont().pixelSize() > 0 ? labelFont().pixelSize() : 14).width() + symbolSpacing;
+}
+
 VTLook VTButton::currentLook() const
 {
     const bool enabled = isEnabled();
@@ -164,7 +186,8 @@ void VTButton::syncLook()
 QSize VTButton::sizeHint() const
 {
     const QFontMetricsF metrics(labelFont());
-    const qreal textWidth = std::ceil(metrics.horizontalAdvance(text()));
+    const qreal textWidth
+        = std::max<qreal>(m_minimumLabelWidth, std::ceil(metrics.horizontalAdvance(text()) + symbolWidth()));
     const qreal textHeight = std::ceil(metrics.height());
     if (m_kind == Kind::link)
         return {static_cast<int>(textWidth), static_cast<int>(textHeight)};
@@ -222,8 +245,15 @@ void VTButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     if (m_kind != Kind::link)
         vtPaintShape(painter, rect(), cornerRadius, look);
+    const qreal symbol = symbolWidth();
     const qreal textWidth = metrics.horizontalAdvance(text());
-    const QPointF origin((width() - textWidth) / 2, vtCentredBaseline(metrics, height()));
+    const QPointF origin((width() - textWidth - symbol) / 2 + symbol, vtCentredBaseline(metrics, height()));
+    if (symbol > 0) {
+        const int size = font.pixelSize() > 0 ? font.pixelSize() : 14;
+        const QSizeF box = VTSymbol::size(size);
+        VTSymbol::paint(painter, QRectF(QPointF(origin.x() - symbol, (height() - box.height()) / 2), box),
+            m_systemImage, look.label, size, VTFont::Weight::semibold);
+    }
     painter.setFont(font);
     painter.setPen(look.label);
     painter.drawText(origin, text());

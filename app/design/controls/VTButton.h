@@ -45,6 +45,11 @@ public:
 
     Kind kind() const { return m_kind; }
     void setTint(VTColor tint);
+    // A symbol drawn before the title in the label's colour; empty: none.
+    void setSystemImage(const QString& systemImage);
+    QString systemImage() const { return m_systemImage; }
+    // The label (symbol and title) takes at least this width.
+    void setMinimumLabelWidth(int width);
     bool isHovered() const { return m_hovered; }
     // The look for the button's current state.
     VTLook currentLook() const;
@@ -53,6 +58,7 @@ public:
     static constexpr int horizontalPadding = 14;
     static constexpr qreal cornerRadius = 11;
     static constexpr qreal disabledSecondaryOpacity = 0.62;
+    static constexpr int symbolSpacing = 6;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -70,7 +76,11 @@ private:
     // Hands the current look to the transition, animated or at once.
     void syncLook();
 
+    qreal symbolWidth() const;
+
     Kind m_kind;
+    QString m_systemImage;
+    int m_minimumLabelWidth = 0;
     VTColor m_tint = VTPalette::amber;
     bool m_hovered = false;
     // The pointer and pressed flags of the look last handed to the transition.

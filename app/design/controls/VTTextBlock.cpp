@@ -50,6 +50,8 @@ void VTTextBlock::setLeadingSymbol(const std::optional<LeadingSymbol>& symbol)
 
 void VTTextBlock::refresh()
 {
+    m_heightCache.reset();
+    m_sizeHintCache.reset();
     QStringList spoken;
     for (const VTTextLine& line : m_lines) {
         if (line.spoken)
@@ -95,11 +97,14 @@ VTTextBlock::Laid VTTextBlock::layoutFor(int width) const
 
 QSize VTTextBlock::sizeHint() const
 {
+    if (m_sizeHintCache)
+        return *m_sizeHintCache;
     qreal widest = 0;
     for (const VTTextLine& line : m_lines)
         widest = std::max(widest, VTText::idealWidth(line.text, line.style) + lineSymbolWidth(line));
     const int width = static_cast<int>(std::ceil(widest)) + symbolColumnWidth();
-    return {width, heightForWidth(width)};
+    m_sizeHintCache = QSize(width, heightForWidth(width));
+    return *m_sizeHintCache;
 }
 
 QSize VTTextBlock::minimumSizeHint() const
@@ -109,7 +114,13 @@ QSize VTTextBlock::minimumSizeHint() const
 
 int VTTextBlock::heightForWidth(int width) const
 {
-    return static_cast<int>(layoutFor(width).height);
+    // Layouts ask again and again for the same width; shaping the text each
+    // time would make a long list slow to lay out.
+    if (m_heightCache && m_heightCache->first == width)
+        return m_heightCache->second;
+    const int height = static_cast<int>(layoutFor(width).height);
+    m_heightCache = std::pair(width, height);
+    return height;
 }
 
 int VTTextBlock::firstBaseline() const

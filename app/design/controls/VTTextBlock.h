@@ -80,4 +80,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     std::optional<LeadingSymbol> m_symbol;
     QAccessible::Role m_role = QAccessible::StaticText;
+    // The last height asked for and the ideal size, until the lines change.
+    mutable std::optional<std::pair<int, int>> m_heightCache;
+    mutable std::optional<QSize> m_sizeHintCache;
 };

@@ -127,6 +127,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
         {QStringLiteral("target"), QStringLiteral("find-location-symbolic")},
@@ -417,6 +418,29 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, tinted);
     painter.restore();
+}
+
+QIcon icon(const QString& name, const QColor& color, int textSize)
+{
+    // Menus of long lists ask for the same few icons many times over.
+    static QHash<QString, QIcon> cache;
+    const QString key = name + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(textSize);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    const QSizeF box = size(textSize);
+    QIcon result;
+    // Two scales, so that menus stay sharp on a high-density screen.
+    for (const qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap((box * scale).toSize());
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, QRectF(QPointF(0, 0), box), name, color, textSize);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    cache.insert(key, result);
+    return result;
 }
 
 } // namespace VTSymbol

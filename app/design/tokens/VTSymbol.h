@@ -7,6 +7,7 @@
 class QPainter;
 class QRectF;
 class QColor;
+class QIcon;
 class QSizeF;
 
 // Symbols by the names the screens use ("pause.fill", "info.circle"). The
@@ -31,5 +32,8 @@ bool isAvailable(const QString& name);
 // unknown name draws nothing.
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, int size,
     VTFont::Weight weight = VTFont::Weight::regular);
+
+// `name` as an icon for menus and tool buttons, drawn in `color`.
+QIcon icon(const QString& name, const QColor& color, int size = 13);
 
 } // namespace VTSymbol

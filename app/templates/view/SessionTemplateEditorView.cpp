@@ -1,0 +1,244 @@
+#include "app/templates/view/SessionTemplateEditorView.h"
+
+#include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSection.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTSegmentedControl.h"
+#include "app/design/controls/VTSwitchStyle.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/templates/view/SheetParts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
+{
+    auto* box = new QCheckBox(title);
+    box->setObjectName(objectName);
+    box->setStyle(VTSwitchStyle::shared());
+    box->setChecked(on);
+    box->setFont(VTFont::body());
+    // The title follows the app's appearance, not the platform palette.
+    const auto colour = [box] {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, VTPalette::primaryText.resolved());
+        palette.setColor(QPalette::ButtonText, VTPalette::primaryText.resolved());
+        box->setPalette(palette);
+    };
+    QObject::connect(&VTAppearance::instance(), &VTAppearance::changed, box, colour);
+    colour();
+    return box;
+}
+
+QWidget* column(const QList<QWidget*>& items, int spacing)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items)
+        layout->addWidget(item);
+    return holder;
+}
+
+QString timingHint(SessionTimingMode mode)
+{
+    return mode == SessionTimingMode::timer
+        ? QStringLiteral("Study for a planned amount of time.")
+        : QStringLiteral("Start now and finish whenever you\u2019re done.");
+}
+
+} // namespace
+
+SessionTemplateEditorView::SessionTemplateEditorView(
+    SessionTemplateStore& store, const std::optional<SessionTemplate>& editing, QWidget* parent)
+    : QDialog(parent)
+    , m_store(store)
+    , m_state(editing)
+{
+    setObjectName(QStringLiteral("templateEditor"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(m_state.isCreating() ? QStringLiteral("New Session Template")
+                                        : QStringLiteral("Edit Session Template"));
+    setMinimumSize(520, 560);
+    resize(580, 650);
+
+    m_modal = new VTModal(windowTitle(), std::nullopt, buildContent(), buildFooter(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_modal);
+
+    const auto readOnlyChanged = [this] { m_primary->setEnabled(!m_store.isReadOnly()); };
+    connect(&m_store, &SessionTemplateStore::isReadOnlyChanged, this, readOnlyChanged);
+    readOnlyChanged();
+    showTiming();
+}
+
+QWidget* SessionTemplateEditorView::buildContent()
+{
+    m_name = sheetparts::field(
+        QStringLiteral("nameField"), QStringLiteral("e.g. Exam revision"), QStringLiteral("Name"));
+    m_subject = sheetparts::field(
+        QStringLiteral("subjectField"), QStringLiteral("e.g. Mathematics"), QStringLiteral("Subject"));
+    m_goal = sheetparts::field(QStringLiteral("goalField"),
+        QStringLiteral("Optional \u2014 add or refine it before starting"), QStringLiteral("Default goal"));
+    m_name->setText(m_state.name);
+    m_subject->setText(m_state.subject);
+    m_goal->setText(m_state.goal);
+
+    auto* details
+        = new VTSection(QStringLiteral("Template details"), std::nullopt, VTElevation::flat, nullptr,
+            column({sheetparts::group(QStringLiteral("Name"), m_name),
+                       sheetparts::group(QStringLiteral("Subject"), m_subject),
+                       sheetparts::group(QStringLiteral("Default goal"), m_goal)},
+                16));
+
+    m_timing = new VTSegmentedControl({QStringLiteral("Timer"), QStringLiteral("Open-ended")});
+    m_timing->setObjectName(QStringLiteral("timingModePicker"));
+    m_timing->setAccessibleName(QStringLiteral("Session length"));
+    m_timing->setMaximumWidth(220);
+    m_timing->setCurrentIndex(m_state.timingMode == SessionTimingMode::timer ? 0 : 1);
+    connect(m_timing, &VTSegmentedControl::activated, this, [this](int index) {
+        m_state.timingMode = index == 0 ? SessionTimingMode::timer : SessionTimingMode::openEnded;
+        showTiming();
+    });
+
+    m_duration = sheetparts::field(
+        QStringLiteral("durationField"), QString(), QStringLiteral("Session duration in minutes"));
+    m_duration->setText(m_state.durationMinutes);
+    m_durationGroup
+        = sheetparts::group(QStringLiteral("Session duration"), sheetparts::minutesRow(m_duration, 6));
+    m_openEndedNote = sheetparts::text(QStringLiteral("Sessions from this template run until you end them."),
+        VTFont::caption(), VTPalette::secondaryText);
+    m_openEndedNote->setObjectName(QStringLiteral("openEndedNote"));
+
+    m_includesBreak = toggle(QStringLiteral("includesBreakSwitch"),
+        QStringLiteral("Include a suggested break"), m_state.includesBreak);
+    m_includesBreak->setAccessibleDescription(QStringLiteral("Stores a break duration with this template"));
+    m_break = sheetparts::field(
+        QStringLiteral("breakField"), QString(), QStringLiteral("Break duration in minutes"));
+    m_break->setText(m_state.breakMinutes);
+    m_breakGroup = sheetparts::group(QStringLiteral("Break duration"), sheetparts::minutesRow(m_break, 6));
+    connect(m_includesBreak, &QCheckBox::toggled, this, [this](bool on) {
+        m_state.includesBreak = on;
+        showTiming();
+    });
+
+    auto* timing = new VTSection(QStringLiteral("Timing"), std::nullopt, VTElevation::flat, nullptr,
+        column({sheetparts::group(QStringLiteral("Session length"), m_timing), m_durationGroup,
+                   m_openEndedNote, m_includesBreak, m_breakGroup},
+            16));
+
+    m_favorite = toggle(QStringLiteral("favoriteSwitch"), QStringLiteral("Favourite"), m_state.isFavorite);
+    m_enabled = toggle(
+        QStringLiteral("enabledSwitch"), QStringLiteral("Available for new sessions"), m_state.isEnabled);
+    auto* availability = new VTSection(QStringLiteral("Availability"),
+        QStringLiteral("Favourites appear first in the Today shortcuts."), VTElevation::flat, nullptr,
+        column({m_favorite, m_enabled}, 10));
+
+    m_message = sheetparts::messageLine(QStringLiteral("validationMessage"));
+
+    auto* inner = column(
+        {sheetparts::text(QStringLiteral("A template fills in a new session. Every field stays editable "
+                                         "before you start."),
+             VTFont::body(), VTPalette::secondaryText),
+            details, timing, availability, m_message},
+        24);
+    static_cast<QVBoxLayout*>(inner->layout())->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget* SessionTemplateEditorView::buildFooter()
+{
+    auto* footer = new QWidget;
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* cancel = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    m_primary = new VTButton(VTButton::Kind::primary,
+        m_state.isCreating() ? QStringLiteral("Create Template") : QStringLiteral("Save Changes"));
+    m_primary->setObjectName(QStringLiteral("saveButton"));
+    connect(m_primary, &QAbstractButton::clicked, this, &SessionTemplateEditorView::save);
+    layout->addWidget(cancel);
+    layout->addStretch(1);
+    layout->addWidget(m_primary);
+    return footer;
+}
+
+void SessionTemplateEditorView::showTiming()
+{
+    const bool timer = m_state.timingMode == SessionTimingMode::timer;
+    // Hidden groups keep their texts.
+    m_durationGroup->setVisible(timer);
+    m_openEndedNote->setVisible(!timer);
+    m_breakGroup->setVisible(m_state.includesBreak);
+    m_timing->setAccessibleDescription(timingHint(m_state.timingMode));
+}
+
+void SessionTemplateEditorView::readFields()
+{
+    m_state.name = m_name->text();
+    m_state.subject = m_subject->text();
+    m_state.goal = m_goal->text();
+    m_state.durationMinutes = m_duration->text();
+    m_state.breakMinutes = m_break->text();
+    m_state.includesBreak = m_includesBreak->isChecked();
+    m_state.isFavorite = m_favorite->isChecked();
+    m_state.isEnabled = m_enabled->isChecked();
+}
+
+void SessionTemplateEditorView::setValidationMessage(const std::optional<QString>& message)
+{
+    m_validationMessage = message;
+    sheetparts::setMessage(
+        m_message, message, QStringLiteral("exclamationmark.triangle.fill"), VTPalette::red);
+    m_message->setAccessibleName(message ? QStringLiteral("Template error: ") + *message : QString());
+}
+
+void SessionTemplateEditorView::save()
+{
+    if (!m_primary->isEnabled())
+        return;
+    setValidationMessage(std::nullopt);
+    readFields();
+    if (const auto failure = m_state.save(m_store)) {
+        setValidationMessage(failure);
+        return;
+    }
+    accept();
+}
+
+void SessionTemplateEditorView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SessionTemplateEditorView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        m_name->setFocus(Qt::OtherFocusReason);
+}

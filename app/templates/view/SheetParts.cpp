@@ -1,0 +1,92 @@
+#include "app/templates/view/SheetParts.h"
+
+#include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/tokens/VTFont.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace sheetparts {
+
+VTTextBlock* text(const QString& text, const QFont& font, VTColor color, int maxLines, QWidget* parent)
+{
+    auto* block = new VTTextBlock(parent);
+    VTTextLine line = VTTextLine::of(text, font, color);
+    line.style.maxLines = maxLines;
+    block->setLines({line});
+    return block;
+}
+
+VTTextBlock* messageLine(const QString& objectName, QWidget* parent)
+{
+    auto* block = new VTTextBlock(parent);
+    block->setObjectName(objectName);
+    block->hide();
+    return block;
+}
+
+void setMessage(VTTextBlock* line, const std::optional<QString>& message, const QString& symbol,
+    VTColor color, int fontSize)
+{
+    if (!message) {
+        line->setLines({});
+        line->setAccessibleName(QString());
+        line->hide();
+        return;
+    }
+    VTTextLine text = VTTextLine::of(*message, VTFont::system(fontSize), color);
+    text.systemImage = symbol;
+    line->setLines({text});
+    line->show();
+}
+
+QLineEdit* field(const QString& objectName, const QString& placeholder, const QString& accessibleName)
+{
+    auto* edit = vtInputField(new QLineEdit);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+QWidget* group(const QString& label, QWidget* content, int spacing, VTColor labelColor)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(text(label, VTFont::bodyMedium(), labelColor, 1));
+    layout->addWidget(content);
+    return holder;
+}
+
+QString literalMenuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(u'&', QStringLiteral("&&"));
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QWidget* minutesRow(QLineEdit* field, int spacing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    field->setMaximumWidth(120);
+    field->setPlaceholderText(QStringLiteral("Minutes"));
+    layout->addWidget(field, 1, Qt::AlignVCenter);
+    auto* word = text(QStringLiteral("minutes"), VTFont::body(), VTPalette::secondaryText, 1);
+    word->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(word, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace sheetparts
