@@ -2,10 +2,6 @@
 
 #include "app/engine/SessionManager.h"
 
-// Recovery and the undoable deletion are
-// wired here as the engine offers them; until then those calls change
-// nothing, as the engine's own operations do when their preconditions fail.
-
 EngineSessionControl::EngineSessionControl(SessionManager& sessionManager, BrowserTrackingCoordinating&)
     : m_sessionManager(sessionManager)
 { }
