@@ -21,11 +21,15 @@ void EngineSessionControl::endSession()
     m_sessionManager.endSession();
 }
 
-void EngineSessionControl::startPassiveStudy(ConfirmedStudyStateSource)
-{ }
+void EngineSessionControl::startPassiveStudy(ConfirmedStudyStateSource source)
+{
+    m_sessionManager.startPassiveStudy(source);
+}
 
 void EngineSessionControl::returnToComputerStudy()
-{ }
+{
+    m_sessionManager.returnToComputerStudy();
+}
 
 void EngineSessionControl::prepareForTermination()
 {
@@ -35,19 +39,27 @@ void EngineSessionControl::prepareForTermination()
     m_sessionManager.prepareForTermination();
 }
 
-void EngineSessionControl::continueRecoveredSession(const std::shared_ptr<StudySession>&)
-{ }
+void EngineSessionControl::continueRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    m_sessionManager.continueRecoveredSession(session);
+}
 
-void EngineSessionControl::reviewRecoveredSession(const std::shared_ptr<StudySession>&)
-{ }
+void EngineSessionControl::reviewRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    m_sessionManager.reviewRecoveredSession(session);
+}
 
-void EngineSessionControl::discardRecoveredSession(const std::shared_ptr<StudySession>&)
-{ }
+void EngineSessionControl::discardRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    m_sessionManager.discardRecoveredSession(session);
+}
 
 bool EngineSessionControl::undoSessionDeletion()
 {
-    return false;
+    return m_sessionManager.undoSessionDeletion();
 }
 
 void EngineSessionControl::clearPendingSessionDeletion()
-{ }
+{
+    m_sessionManager.clearPendingSessionDeletion();
+}
