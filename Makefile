@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run   installs what is missing, builds and starts the app
 #   make test  installs what is missing, builds and runs every test
+# make install puts the app under PREFIX (default /usr/local).
 # Two more look for faults, each in a build folder of its own:
 #   make test-sanitize  every test under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz           the libFuzzer targets under fuzz/ (clang), FUZZ_RUNS inputs each
@@ -10,8 +11,10 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_RUNS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: deps configure build test test-sanitize fuzz bench run clean format
+.PHONY: deps configure build test test-sanitize fuzz bench run install clean format
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +27,18 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Builds the two programs only (not the tests) and starts the app from the
+# build tree, where the browser host lies beside it.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Quellmarch
+	$(BUILD)/bin/Quellmarch
+
+# bin/Quellmarch, libexec/quellmarch/QuellmarchBrowserHost, the desktop entry
+# and the icon under PREFIX (sudo for a system prefix).
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Quellmarch
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # LeakSanitizer stays on: the suite leaks nothing, Qt, X11 and fontconfig included.
 test-sanitize: deps

@@ -17,6 +17,8 @@ packages=(
   libx11-dev libxss-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
   # what the tests drive for real: a display, a window manager, input, a private bus
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11
+  # checks the app's desktop entry
+  desktop-file-utils
   # fonts so that offscreen rendering has glyphs
   fonts-dejavu-core
   # symbolic icons that the design kit draws its symbols from

@@ -411,6 +411,17 @@ public:
     // it has no name; an empty bundle identifier when it has none.
     ApplicationIdentity frontmostApplication() const;
 
+    // ---- writes the main window makes (app/engine/SessionManagerShellWrites.cpp)
+    // The user dismissed the error banner.
+    void clearLastError();
+    // The post-session summary is done: the session, then the celebration
+    // flag, then the personal bests are cleared, in that order.
+    void clearPendingPostSession();
+    // The sheet bindings: the platform closed the recovery sheet or the
+    // setup assistant, or the assistant is asked for again.
+    void clearPendingRecoverySession();
+    void setOnboardingPresented(bool presented);
+
     // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
     // The offered session goes on from now, running or paused as it was,
     // with its stored timer value. Only for an interrupted session while no

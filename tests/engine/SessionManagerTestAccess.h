@@ -48,4 +48,22 @@ struct SessionManagerTestAccess
     {
         m.updateCurrentActivity(name, bundle, inactive);
     }
+    static void setLastError(SessionManager& m, const QString& sentence) { m.setLastError(sentence); }
+    static void setSessionDeletionUndo(
+        SessionManager& m, bool canUndo, const std::optional<QString>& description)
+    {
+        m.publish(m.m_canUndoSessionDeletion, canUndo, &SessionManager::canUndoSessionDeletionChanged);
+        m.publish(m.m_sessionDeletionUndoDescription, description,
+            &SessionManager::sessionDeletionUndoDescriptionChanged);
+    }
+    static void setPendingPostSession(SessionManager& m, const std::shared_ptr<StudySession>& session)
+    {
+        m.publish(m.m_pendingPostSession, session, &SessionManager::pendingPostSessionChanged);
+    }
+    static void setPendingRecovery(SessionManager& m, const std::shared_ptr<StudySession>& session,
+        const std::optional<ActiveSessionRecoverySummary>& summary)
+    {
+        m.publish(m.m_pendingRecoverySummary, summary, &SessionManager::pendingRecoverySummaryChanged);
+        m.publish(m.m_pendingRecoverySession, session, &SessionManager::pendingRecoverySessionChanged);
+    }
 };

@@ -1,0 +1,79 @@
+// The app program. It reads no command-line arguments. Before anything is
+// built it makes sure it is the only copy: a second launch asks the first
+// to show its window and exits with 0 before touching the store, the bridge
+// folder or the checkpoint.
+#include "app/platform/interfaces/ApplicationCatalogProviding.h"
+#include "app/platform/linux/LinuxPlatformServices.h"
+#include "app/platform/linux/appearance/DesktopSettingsPortal.h"
+#include "app/platform/linux/events/TerminationSignals.h"
+#include "app/platform/system/SingleInstanceGuard.h"
+#include "app/shell/ui/QuellmarchApp.h"
+#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ui/ShellIcons.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!hasDisplay()) {
+        QTextStream(stderr)
+            << "Vantorelle needs a graphical desktop session, and none was found (DISPLAY and "
+               "WAYLAND_DISPLAY are not set)."
+            << Qt::endl;
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quellmarch"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantorelle"));
+    QApplication::setDesktopFileName(QStringLiteral("com.quellmarch.Quellmarch"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.quellmarch.Quellmarch"), ShellIcons::appIcon()));
+
+    platform::SingleInstanceGuard guard;
+    switch (guard.claim()) {
+    case platform::SingleInstanceGuard::Outcome::alreadyRunning:
+    case platform::SingleInstanceGuard::Outcome::alreadyRunningUnreachable:
+        return 0;
+    case platform::SingleInstanceGuard::Outcome::primary:
+    case platform::SingleInstanceGuard::Outcome::unavailable:
+        break;
+    }
+
+    // SIGTERM, SIGINT and SIGHUP end the event loop in order: no dialog, the
+    // active session is finished as interrupted on the way out.
+    platform::TerminationSignals::install();
+
+    platform::LinuxPlatformOptions options;
+    options.handleTerminationSignals = false;
+    platform::LinuxPlatformServices services(options);
+    platform::DesktopSettingsPortal portal;
+    ShellAppearance appearance(&portal);
+
+    const ShellPlatform shellPlatform {
+        .monotonicClock = services.monotonicClock(),
+        .wallClock = services.wallClock(),
+        .idleTime = services.idleTime(),
+        .frontmostApplication = services.frontmostApplication(),
+        .notifications = services.notifications(),
+        .globalHotkey = services.globalHotkey(),
+        .applications = &services.applications(),
+    };
+    QuellmarchApp quellmarch(shellPlatform);
+    QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,
+        [&quellmarch] { quellmarch.delegate().handleReopen(); });
+    quellmarch.start();
+    app.exec();
+    return 0;
+}

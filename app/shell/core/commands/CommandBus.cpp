@@ -1,0 +1,20 @@
+#include "app/shell/core/commands/CommandBus.h"
+
+#include "app/shell/core/commands/CommandNames.h"
+
+CommandBus& CommandBus::instance()
+{
+    static CommandBus bus;
+    return bus;
+}
+
+void CommandBus::post(const QString& name)
+{
+    emit posted(name);
+}
+
+void CommandBus::postNavigateTodayThen(const QString& name)
+{
+    post(QString(CommandNames::navigateToday));
+    post(name);
+}

@@ -1,0 +1,226 @@
+#include "app/shell/ui/InsightsDestinationView.h"
+
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/QuellmarchPage.h"
+#include "app/design/containers/SectionCard.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTSymbol.h"
+#include "app/insights/AnalyticsCalendar.h"
+#include "app/insights/AnalyticsSessionSource.h"
+#include "app/insights/WeeklyAnalyticsViewModel.h"
+#include "app/insights/dismissals/FileInsightDismissalRepository.h"
+#include "app/insights/dismissals/InsightDismissalStore.h"
+#include "app/insights/facts/LocalInsightEngine.h"
+#include "app/model/StudySession.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/shell/core/commands/CommandNames.h"
+#include "app/shell/ui/LiveSessionList.h"
+#include "app/shell/ui/ShellSheet.h"
+#include "app/shell/ui/ShellText.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The "More actions" button: the "ellipsis.circle" symbol in 24 by 24 points.
+class MoreActionsButton final : public QToolButton
+{
+public:
+    explicit MoreActionsButton(QWidget* parent = nullptr)
+        : QToolButton(parent)
+    {
+        setFixedSize(24, 24);
+        setAutoRaise(true);
+        setPopupMode(QToolButton::InstantPopup);
+        setToolTip(QStringLiteral("More actions"));
+        setAccessibleName(QStringLiteral("More actions"));
+        vtFollowAppearance(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        VTSymbol::paint(
+            p, QRectF(rect()), QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20);
+    }
+};
+
+} // namespace
+
+InsightsDestinationView::InsightsDestinationView(const Environment& environment, QWidget* parent)
+    : QWidget(parent)
+    , m_environment(environment)
+{
+    setObjectName(QStringLiteral("page.insights"));
+    m_analytics = std::make_unique<WeeklyAnalyticsViewModel>(
+        std::make_shared<StoredAnalyticsSessions>(environment.modelContext), environment.wallClock.now(),
+        AnalyticsCalendar::system(), environment.wallClock);
+    m_dismissals = std::make_unique<InsightDismissalStore>(
+        std::make_shared<FileInsightDismissalRepository>(environment.wallClock,
+            environment.dismissalFile.isEmpty() ? std::nullopt
+                                                : std::optional<QString>(environment.dismissalFile)));
+
+    auto* more = new MoreActionsButton;
+    more->setObjectName(QStringLiteral("insights.moreActions"));
+    m_menu = new QMenu(more);
+    m_menu->setObjectName(QStringLiteral("insights.moreActionsMenu"));
+    QAction* review = m_menu->addAction(QStringLiteral("Review Unclassified…"));
+    review->setObjectName(QStringLiteral("insights.reviewUnclassified"));
+    connect(review, &QAction::triggered, this, &InsightsDestinationView::presentReviewUnclassified);
+    m_receiptAction = m_menu->addAction(QStringLiteral("Weekly Receipt"));
+    m_receiptAction->setObjectName(QStringLiteral("insights.weeklyReceipt"));
+    connect(m_receiptAction, &QAction::triggered, this, &InsightsDestinationView::presentWeeklyReceipt);
+    more->setMenu(m_menu);
+
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(32);
+    columnLayout->addWidget(new PageHeader(QStringLiteral("Insights"),
+        QStringLiteral("How your study time has actually gone, worked out on this Mac."), more));
+    auto* contentHolder = new QWidget;
+    m_contentLayout = new QVBoxLayout(contentHolder);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addWidget(contentHolder);
+    columnLayout->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QuellmarchPage(column));
+
+    connect(m_analytics.get(), &WeeklyAnalyticsViewModel::selectedChanged, this,
+        &InsightsDestinationView::rebuildContent);
+    connect(m_dismissals.get(), &InsightDismissalStore::recordsChanged, this,
+        &InsightsDestinationView::rebuildContent);
+    connect(m_dismissals.get(), &InsightDismissalStore::lastErrorChanged, this,
+        &InsightsDestinationView::rebuildContent);
+    connect(&environment.sessions, &LiveSessionList::revisionChanged, this,
+        &InsightsDestinationView::revisionChanged);
+
+    m_loadedRevision = environment.sessions.revision();
+    load();
+}
+
+InsightsDestinationView::~InsightsDestinationView() = default;
+
+void InsightsDestinationView::load()
+{
+    ++m_loadCount;
+    m_analytics->load();
+    rebuildContent();
+}
+
+void InsightsDestinationView::revisionChanged()
+{
+    const std::uint64_t revision = m_environment.sessions.revision();
+    if (revision == m_loadedRevision)
+        return;
+    m_loadedRevision = revision;
+    load();
+}
+
+InsightsAvailability InsightsDestinationView::availability(const SessionList& sessions, Date now)
+{
+    const AnalyticsCalendar calendar = AnalyticsCalendar::system();
+    InsightsAvailability result;
+    QSet<double> days;
+    for (const auto& session : sessions) {
+        if (!InsightsAvailability::countsSession(*session, now))
+            continue;
+        ++result.completedSessions;
+        if (const auto day = InsightsAvailability::studyDay(*session, calendar))
+            days.insert(day->secondsSinceReferenceDate());
+    }
+    result.activeStudyDays = days.size();
+    return result;
+}
+
+void InsightsDestinationView::rebuildContent()
+{
+    if (m_content) {
+        m_contentLayout->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    const auto& selected = m_analytics->selected();
+    if (!selected) {
+        auto* start = new VTButton(VTButton::Kind::primary, QStringLiteral("Start a session"));
+        start->setObjectName(QStringLiteral("insights.startSession"));
+        connect(start, &QAbstractButton::clicked, this,
+            [] { CommandBus::instance().post(QString(CommandNames::navigateToday)); });
+        auto* empty = new QuellmarchEmptyState(QStringLiteral("Not enough study days yet"),
+            QStringLiteral(
+                "Insights compare weeks against each other, so they need a few days of study before they "
+                "can say anything true."),
+            QStringLiteral("chart.xyaxis.line"), false, start, nullptr);
+        m_content = new SectionCard(
+            std::nullopt, std::nullopt, QString(), SectionCard::Style::primary, nullptr, empty);
+        m_content->setObjectName(QStringLiteral("insights.empty"));
+    } else {
+        WeeklyAnalyticsScreenInputs inputs;
+        inputs.analytics = *selected;
+        inputs.comparison = m_analytics->comparison();
+        inputs.localInsights = LocalInsightEngine::weeklyInsights(*selected, m_analytics->previous(),
+            m_dismissals->dismissedKeys(), m_analytics->calendar(), QLocale());
+        inputs.availability = availability(m_environment.sessions.sessions(), m_environment.wallClock.now());
+        inputs.preferences = &m_environment.preferences;
+        inputs.canGoNext = m_analytics->canGoNext();
+        WeeklyAnalyticsViewModel* model = m_analytics.get();
+        inputs.onPrevious = [model] { model->moveWeek(-1); };
+        inputs.onNext = [model] { model->moveWeek(+1); };
+        inputs.onReviewUnclassified = [this] { presentReviewUnclassified(); };
+        InsightDismissalStore* store = m_dismissals.get();
+        const WallClockProviding* clock = &m_environment.wallClock;
+        inputs.onDismissInsight
+            = [store, clock](const LocalInsightFact& fact) { store->dismiss(fact, clock->now()); };
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(m_environment.pages.weeklyAnalytics(inputs));
+        if (const auto& error = m_dismissals->lastError()) {
+            auto* label = new VTTextBlock;
+            label->setObjectName(QStringLiteral("insights.dismissalError"));
+            VTTextLine line = VTTextLine::of(*error, VTFont::caption(), VTPalette::gold);
+            line.systemImage = QStringLiteral("exclamationmark.triangle");
+            label->setLines({line});
+            layout->addWidget(label);
+        }
+        m_content = content;
+    }
+    m_contentLayout->addWidget(m_content);
+    updateMenu();
+}
+
+void InsightsDestinationView::updateMenu()
+{
+    const auto& selected = m_analytics->selected();
+    m_receiptAction->setEnabled(selected && selected->completedSessionCount > 0);
+}
+
+void InsightsDestinationView::presentReviewUnclassified()
+{
+    presentSheet(
+        this, m_environment.pages.reviewUnclassified(), QStringLiteral("sheet.reviewUnclassifiedDialog"));
+}
+
+void InsightsDestinationView::presentWeeklyReceipt()
+{
+    const auto& selected = m_analytics->selected();
+    if (!selected)
+        return;
+    presentSheet(this, m_environment.pages.weeklyReceiptPreview(*selected),
+        QStringLiteral("sheet.weeklyReceiptDialog"));
+}

@@ -1,0 +1,216 @@
+#include "app/shell/ui/QuellmarchAppDelegate.h"
+
+#include "app/engine/SessionManager.h"
+#include "app/preferences/PreferenceKeys.h"
+#include "app/preferences/defaults/UserDefaults.h"
+#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/shell/core/session/SessionControlling.h"
+#include "app/shell/ui/AppDependencies.h"
+#include "app/shell/ui/QuellmarchStatusItemController.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+bool QuellmarchAppDelegate::initialWindowPolicyApplied = false;
+
+namespace {
+
+// Shown, out of the dock or taskbar if it was minimised, raised and active.
+void bringForward(QWidget* window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+QuellmarchAppDelegate::ActivationPolicy QuellmarchAppDelegate::activationPolicy
+    = QuellmarchAppDelegate::ActivationPolicy::regular;
+
+QuellmarchAppDelegate::QuellmarchAppDelegate(QObject* parent)
+    : QObject(parent)
+{ }
+
+QuellmarchAppDelegate::~QuellmarchAppDelegate() = default;
+
+bool QuellmarchAppDelegate::storedStartHidden(const AppDependencies& dependencies)
+{
+    return dependencies.userDefaults().boolValue(QString(preferenceKeys::startHidden)).value_or(false);
+}
+
+void QuellmarchAppDelegate::finishLaunching()
+{
+    if (m_dependencies) {
+        if (m_statusItemFactory)
+            m_statusItem = m_statusItemFactory();
+        if (m_dependencies->sessionManager() && m_hotkeyFactory)
+            m_hotkey = m_hotkeyFactory(*this);
+    }
+    if (m_manifestWriter)
+        m_manifestWriter();
+    applyStartHiddenPolicy(m_dependencies && m_trayAvailable && storedStartHidden(*m_dependencies));
+}
+
+void QuellmarchAppDelegate::applyStartHiddenPolicy(bool startHidden)
+{
+    activationPolicy = startHidden ? ActivationPolicy::accessory : ActivationPolicy::regular;
+}
+
+bool QuellmarchAppDelegate::handleReopen()
+{
+    initialWindowPolicyApplied = true;
+    activationPolicy = ActivationPolicy::regular;
+    if (QWidget* window = mainWindow())
+        bringForward(window);
+    showMainWindowSoon();
+    return true;
+}
+
+void QuellmarchAppDelegate::applicationDidBecomeActive()
+{
+    if (m_dependencies && m_dependencies->notificationService())
+        m_dependencies->notificationService()->refreshAuthorization();
+}
+
+void QuellmarchAppDelegate::showStatusPopover()
+{
+    if (m_statusItem)
+        m_statusItem->showPopover();
+}
+
+void QuellmarchAppDelegate::showPanelOrWindow()
+{
+    if (m_trayAvailable)
+        showStatusPopover();
+    else
+        handleReopen();
+}
+
+QWidget* QuellmarchAppDelegate::mainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QStringLiteral("Vantorelle")
+            && widget->objectName() == QStringLiteral("main"))
+            return widget;
+    }
+    return nullptr;
+}
+
+void QuellmarchAppDelegate::applyInitialWindowPolicy(bool startHidden)
+{
+    if (initialWindowPolicyApplied)
+        return;
+    initialWindowPolicyApplied = true;
+    if (!startHidden) {
+        activationPolicy = ActivationPolicy::regular;
+        return;
+    }
+    activationPolicy = ActivationPolicy::accessory;
+    QTimer::singleShot(0, qApp, &QuellmarchAppDelegate::hideMainWindow);
+}
+
+void QuellmarchAppDelegate::showMainWindowSoon()
+{
+    QTimer::singleShot(0, qApp, &QuellmarchAppDelegate::showMainWindow);
+}
+
+void QuellmarchAppDelegate::showMainWindow()
+{
+    if (QWidget* window = mainWindow())
+        bringForward(window);
+}
+
+void QuellmarchAppDelegate::hideMainWindow()
+{
+    QWidget* target = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == mainWindow() || widget == QApplication::activeWindow()) {
+            target = widget;
+            break;
+        }
+    }
+    if (target)
+        target->hide();
+}
+
+int QuellmarchAppDelegate::showQuitAlert()
+{
+    if (m_quitAlert)
+        return m_quitAlert();
+    QMessageBox alert;
+    alert.setObjectName(QStringLiteral("quitAlert"));
+    alert.setWindowTitle(QStringLiteral("Vantorelle"));
+    alert.setTextFormat(Qt::PlainText);
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(QStringLiteral("A study session is active"));
+    alert.setInformativeText(
+        QStringLiteral("Choose how Vantorelle should handle the active session before quitting."));
+    QPushButton* end = alert.addButton(QStringLiteral("End Session and Quit"), QMessageBox::AcceptRole);
+    end->setObjectName(QStringLiteral("quitAlert.end"));
+    QPushButton* keep = alert.addButton(QStringLiteral("Keep Vantorelle Running"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("quitAlert.keep"));
+    QPushButton* interrupt
+        = alert.addButton(QStringLiteral("Quit and Mark Session Interrupted"), QMessageBox::DestructiveRole);
+    interrupt->setObjectName(QStringLiteral("quitAlert.interrupt"));
+    alert.setDefaultButton(end);
+    alert.setEscapeButton(keep);
+    alert.exec();
+    if (alert.clickedButton() == end)
+        return endSessionAndQuit;
+    if (alert.clickedButton() == interrupt)
+        return quitAndMarkInterrupted;
+    return keepRunning;
+}
+
+QuellmarchAppDelegate::TerminationReply QuellmarchAppDelegate::decideTermination()
+{
+    SessionManager* manager = m_dependencies ? m_dependencies->sessionManager() : nullptr;
+    if (!manager || !manager->activeSession())
+        return TerminationReply::terminateNow;
+    if (m_decidingTermination)
+        return TerminationReply::cancel;
+    m_decidingTermination = true;
+    const int answer = showQuitAlert();
+    SessionControlling& control = *m_dependencies->sessionControl();
+    if (answer == endSessionAndQuit) {
+        control.endSession();
+        // An end that failed leaves the session active with its error: the
+        // user keeps the app and reads why, instead of quitting as if it ended.
+        if (manager->activeSession()) {
+            m_decidingTermination = false;
+            showMainWindowSoon();
+            return TerminationReply::cancel;
+        }
+        control.prepareForTermination();
+        m_decidingTermination = false;
+        return TerminationReply::terminateNow;
+    }
+    if (answer == quitAndMarkInterrupted) {
+        control.prepareForTermination();
+        m_decidingTermination = false;
+        return TerminationReply::terminateNow;
+    }
+    m_decidingTermination = false;
+    return TerminationReply::cancel;
+}
+
+void QuellmarchAppDelegate::requestQuit()
+{
+    if (m_quitting)
+        return;
+    if (decideTermination() == TerminationReply::cancel)
+        return;
+    m_quitting = true;
+    prepareForTermination();
+    QCoreApplication::exit(0);
+}
+
+void QuellmarchAppDelegate::prepareForTermination()
+{
+    if (m_dependencies && m_dependencies->sessionControl())
+        m_dependencies->sessionControl()->prepareForTermination();
+}

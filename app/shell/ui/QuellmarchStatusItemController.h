@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/shell/core/status/MenuBarStatus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class AppDependencies;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The app's item in the desktop's tray and the panel that opens from it.
+// The item shows the session at a glance (a symbol for idle, recording,
+// studying away or paused; the clock in its menu and tooltip, since a tray
+// icon has no title). A click toggles the panel, a frameless popup; the
+// item's context menu offers Open Vantorelle and Quit under the clock.
+//
+// While a session is active the status is read once a second and the item
+// is redrawn only when it changed; without one no timer runs at all.
+class QuellmarchStatusItemController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        std::function<void()> openMainWindow;
+        std::function<void()> quit;
+    };
+
+    // `popoverContent` builds the panel's root view (the panel, or the
+    // failure screen without a store). Without a tray (trayAvailable false)
+    // no item is shown; the panel still works for the hot key.
+    QuellmarchStatusItemController(AppDependencies& dependencies, std::function<QWidget*()> popoverContent,
+        Actions actions, bool trayAvailable, QObject* parent = nullptr);
+    ~QuellmarchStatusItemController() override;
+
+    // The status of the session manager now (idle without one).
+    MenuBarStatus currentStatus() const;
+    // Draws `status` unless it equals the last one drawn; true when it drew.
+    bool render(const MenuBarStatus& status);
+    void startRefreshing();
+
+    void togglePopover();
+    // Opens the panel when it is not shown; never closes it.
+    void showPopover();
+    bool isPopoverShown() const;
+    QWidget* popover() const { return m_popover; }
+
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QMenu* contextMenu() const { return m_menu; }
+    const std::optional<MenuBarStatus>& lastRenderedStatus() const { return m_lastRenderedStatus; }
+    int renderCount() const { return m_renderCount; }
+    QString symbolName() const { return m_symbolName; }
+    QString toolTip() const { return m_toolTip; }
+    QString menuHeader() const;
+
+    // The symbol for a status.
+    static QString symbolFor(const MenuBarStatus& status);
+
+private:
+    void tick();
+    void sessionChanged();
+    QWidget* ensurePopover();
+
+    AppDependencies& m_dependencies;
+    std::function<QWidget*()> m_popoverContent;
+    Actions m_actions;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_menu = nullptr;
+    QAction* m_header = nullptr;
+    QPointer<QWidget> m_popover;
+    QTimer m_refresh;
+    std::optional<MenuBarStatus> m_lastRenderedStatus;
+    int m_renderCount = 0;
+    QString m_symbolName;
+    QString m_toolTip;
+};

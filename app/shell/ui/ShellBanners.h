@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class VTTextBlock;
+
+// The first row of the detail column while the session manager holds an
+// error text: the text (at most three lines) and a dismiss button.
+class QuellmarchErrorBanner final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuellmarchErrorBanner(const QString& message, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const { return m_message; }
+    QAbstractButton* dismissButton() const { return m_dismiss; }
+
+    static constexpr int maximumLines = 3;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_message;
+    VTTextBlock* m_text;
+    QAbstractButton* m_dismiss;
+};
+
+// Floats at the bottom of the main window while deleted sessions can still
+// be restored: the description, Undo and a dismiss button that makes the
+// deletion final.
+class SessionDeletionUndoBanner final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SessionDeletionUndoBanner(const QString& message, std::function<void()> undo,
+        std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const { return m_message; }
+
+    static constexpr int maximumWidth = 560;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_message;
+    VTTextBlock* m_text;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+class WallClockProviding;
+
+namespace platform {
+class ApplicationCatalogProviding;
+class FrontmostApplicationProviding;
+class GlobalHotkeyRegistering;
+class IdleTimeProviding;
+class MonotonicTimeProviding;
+class NotificationPosting;
+} // namespace platform
+
+// The system services the shell builds its long-lived objects over: the
+// Linux ones in the app, fakes in tests. All must outlive the shell.
+struct ShellPlatform
+{
+    platform::MonotonicTimeProviding& monotonicClock;
+    const WallClockProviding& wallClock;
+    platform::IdleTimeProviding& idleTime;
+    const platform::FrontmostApplicationProviding& frontmostApplication;
+    platform::NotificationPosting& notifications;
+    platform::GlobalHotkeyRegistering& globalHotkey;
+    // Whether an application is installed, for the sidebar's browser line;
+    // absent: nothing counts as installed.
+    platform::ApplicationCatalogProviding* applications = nullptr;
+};

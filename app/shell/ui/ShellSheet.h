@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QDialog>
+
+// A sheet: a window-modal dialog over the window of `anchor` holding
+// `content`, deleted once closed. Closing it by the platform (Escape, the
+// window's close button) runs nothing but the dialog's finished signal.
+QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName);

@@ -1,0 +1,230 @@
+// The app's windows as a user sees them: the main window on each destination
+// with a realistic history, the error and undo banners, the tray panel idle
+// and with a session, the start-up failure screen, the recovery sheet, the
+// quit alert and the About dialog; each in light and dark.
+#include "app/design/tokens/VTAppearance.h"
+#include "app/model/ActivitySegment.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/shell/core/updates/VantorelleUpdateController.h"
+#include "app/shell/ui/LiveSessionList.h"
+#include "app/shell/ui/MenuBarPanelView.h"
+#include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "app/shell/ui/RecoveryPanel.h"
+#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ui/ShellMenus.h"
+#include "app/shell/ui/StorageUnavailableView.h"
+#include "tests/screens/ScreenshotWriter.h"
+#include "tests/shell/ui/ShellHarness.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QByteArray png(QWidget* widget)
+{
+    widget->ensurePolished();
+    QApplication::processEvents();
+    const QPixmap pixmap = widget->grab();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Three weeks of study: two or three sessions a day on weekdays, segments
+// of focused, distracting and neutral work.
+void stageHistory(const QString& storePath, Date now)
+{
+    auto context = ModelContext::open(storePath);
+    const QStringList subjects {QStringLiteral("Organic chemistry"), QStringLiteral("Linear algebra"),
+        QStringLiteral("French vocabulary"), QStringLiteral("Thesis chapter 3")};
+    int n = 0;
+    for (int day = 20; day >= 0; --day) {
+        for (int k = 0; k < 2 + day % 2; ++k) {
+            const Date start = now.addingSeconds(-day * 86400.0 - (k + 1) * 7200.0);
+            qmtest::SessionSpec spec;
+            spec.start = start;
+            spec.length = 1500 + (n % 5) * 600;
+            spec.subject = subjects.at(n % subjects.size());
+            spec.goal = QStringLiteral("Finish the exercises of section %1").arg(n % 7 + 1);
+            auto session = qmtest::addSession(*context, spec);
+            const double third = spec.length / 3;
+            qmtest::addSegment(session, {.from = 0, .to = third * 2, .classification = "focused"});
+            qmtest::addSegment(session,
+                {.from = third * 2,
+                    .to = third * 2.5,
+                    .classification = "distracting",
+                    .applicationName = QStringLiteral("Firefox"),
+                    .bundleIdentifier = QStringLiteral("org.mozilla.firefox")});
+            qmtest::addSegment(
+                session, {.from = third * 2.5, .to = spec.length, .classification = "neutral"});
+            ++n;
+        }
+    }
+    context->save();
+}
+
+template<typename F> void bothLooks(F&& shoot)
+{
+    for (const auto& [mode, suffix] : {std::pair {VTAppearance::Mode::light, QStringLiteral("light")},
+             std::pair {VTAppearance::Mode::dark, QStringLiteral("dark")}}) {
+        VTAppearance::instance().setMode(mode);
+        ShellAppearance::applyPalette();
+        QApplication::processEvents();
+        shoot(suffix);
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::light);
+    ShellAppearance::applyPalette();
+}
+
+} // namespace
+
+void writeShellScreens(ScreenshotWriter& writer)
+{
+    const QString area = QStringLiteral("shell");
+    ShellAppearance appearance(nullptr);
+    // Selection and hover changes switch at once, so no shot catches one halfway.
+    VTAppearance::instance().setReduceMotion(true);
+
+    {
+        shelltest::ShellHarness harness;
+        stageHistory(harness.storePath(), harness.wall.now());
+        QuellmarchApp& app = harness.launch();
+        harness.manager().setOnboardingPresented(false);
+        app.start();
+        ShellWindow* window = app.mainWindow();
+        MainWindowView* view = app.mainWindowView();
+        for (auto [destination, name] : {std::pair {SidebarDestination::today, "main-today"},
+                 std::pair {SidebarDestination::history, "main-history"},
+                 std::pair {SidebarDestination::insights, "main-insights"},
+                 std::pair {SidebarDestination::settings, "main-settings"}}) {
+            view->navigate(destination);
+            bothLooks([&](const QString& look) {
+                writer.write(area, QString::fromLatin1(name) + u'-' + look, png(window));
+            });
+        }
+
+        // Banners: an error and a pending deletion.
+        view->navigate(SidebarDestination::history);
+        SessionManagerTestAccess::setLastError(
+            harness.manager(), QStringLiteral("Study activity could not be saved: database or disk is full"));
+        SessionManagerTestAccess::setSessionDeletionUndo(
+            harness.manager(), true, QStringLiteral("3 sessions deleted"));
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("main-banners-") + look, png(window));
+        });
+        harness.manager().clearLastError();
+        SessionManagerTestAccess::setSessionDeletionUndo(harness.manager(), false, std::nullopt);
+
+        // The panel, idle and then with a running timed session.
+        auto* status = app.delegate().statusItemController();
+        status->showPopover();
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("panel-idle-") + look, png(status->popover()));
+        });
+        status->popover()->close();
+        auto session = app.sessions()->sessions().front();
+        session->setStatusRawValue(QStringLiteral("running"));
+        session->setTimerDuration(600);
+        session->setPlannedDuration(1500);
+        session->setTimingModeStorage(QStringLiteral("timer"));
+        session->setFocusedDuration(480);
+        SessionManagerTestAccess::setActiveSession(harness.manager(), session);
+        SessionManagerTestAccess::updateCurrentActivity(harness.manager(),
+            QStringLiteral("Visual Studio Code"), QStringLiteral("com.microsoft.VSCode"), false);
+        QApplication::processEvents();
+        status->showPopover();
+        QApplication::processEvents();
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("panel-session-") + look, png(status->popover()));
+        });
+        status->popover()->close();
+
+        // The quit alert, shot while it is up.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w);
+                    box && box->objectName() == QStringLiteral("quitAlert")) {
+                    bothLooks([&](const QString& look) {
+                        writer.write(area, QStringLiteral("quit-alert-") + look, png(box));
+                    });
+                    box->findChild<QPushButton*>(QStringLiteral("quitAlert.keep"))->click();
+                }
+            }
+        });
+        app.delegate().decideTermination();
+
+        // About.
+        showAboutPanel(window, app.dependencies().updateController().channelDisplayName());
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("about") && w->isVisible()) {
+                bothLooks([&](const QString& look) {
+                    writer.write(area, QStringLiteral("about-") + look, png(w));
+                });
+                w->close();
+            }
+        }
+        SessionManagerTestAccess::setActiveSession(harness.manager(), nullptr);
+    }
+
+    // The recovery sheet for a session left running by an unclean exit.
+    {
+        shelltest::ShellHarness harness;
+        QuellmarchApp& app = harness.launch();
+        harness.manager().setOnboardingPresented(false);
+        app.start();
+        qmtest::SessionSpec spec;
+        spec.start = harness.wall.now().addingSeconds(-5400);
+        spec.length = 2700;
+        spec.subject = QStringLiteral("Organic chemistry");
+        spec.goal = QStringLiteral("Mechanisms of nucleophilic substitution, chapter 4");
+        spec.status = StudySessionStatus::interrupted;
+        auto session = qmtest::addSession(*app.dependencies().modelContext(), spec);
+        app.dependencies().modelContext()->save();
+        ActiveSessionRecoverySummary summary;
+        summary.sessionID = session->id();
+        summary.originalState = ActiveSessionCheckpointState::paused;
+        summary.startTime = spec.start;
+        summary.lastConfirmedActivityAt = spec.start.addingSeconds(2700);
+        summary.confirmedDuration = 2580;
+        summary.uncertainDuration = 1260;
+        summary.recoveredAt = harness.wall.now();
+        SessionManagerTestAccess::setPendingRecovery(harness.manager(), session, summary);
+        QApplication::processEvents();
+        if (QDialog* sheet = app.mainWindowView()->recoverySheet()) {
+            const int height = sheet->layout()->totalHeightForWidth(RecoveryPanel::idealWidth);
+            sheet->resize(RecoveryPanel::idealWidth, height);
+            bothLooks([&](const QString& look) {
+                writer.write(area, QStringLiteral("recovery-") + look, png(sheet));
+            });
+        } else {
+            writer.fail(
+                area, QStringLiteral("recovery"), QStringLiteral("no recovery sheet for a pending session"));
+        }
+    }
+
+    // The start-up failure screen: the store path is a folder.
+    {
+        shelltest::ShellHarness harness;
+        QDir().mkpath(harness.storePath());
+        QuellmarchApp& app = harness.launch();
+        app.start();
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("failure-window-") + look, png(app.mainWindow()));
+        });
+        app.delegate().statusItemController()->showPopover();
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("failure-panel-") + look,
+                png(app.delegate().statusItemController()->popover()));
+        });
+    }
+    VTAppearance::instance().setReduceMotion(std::nullopt);
+}

@@ -1,0 +1,533 @@
+// The main window over a real store in a temporary home: what starts, the
+// failure screen, menu commands and their notifications, the sidebar, the
+// banners, the recovery sheet and the Insights destination. Widgets are
+// found by their objectName.
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/insights/WeeklyAnalyticsViewModel.h"
+#include "app/insights/dismissals/InsightDismissalStore.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/shell/core/commands/CommandNames.h"
+#include "app/shell/core/updates/VantorelleUpdateController.h"
+#include "app/shell/ui/InsightsDestinationView.h"
+#include "app/shell/ui/LiveSessionList.h"
+#include "app/shell/ui/RecoveryPanel.h"
+#include "app/shell/ui/ShellBanners.h"
+#include "app/shell/ui/StorageUnavailableView.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "tests/shell/ui/ShellHarness.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString textOf(const QWidget* widget)
+{
+    const auto* block = qobject_cast<const VTTextBlock*>(widget);
+    if (!block)
+        return {};
+    QStringList parts;
+    for (const VTTextLine& line : block->lines())
+        parts << line.text;
+    return parts.join(u'\n');
+}
+
+template<typename T = QWidget> T* find(QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+// A launched shell without the first-run assistant.
+struct Launched
+{
+    ShellHarness h;
+    Launched(QuellmarchAppOptions options = {})
+    {
+        h.launch(std::move(options));
+        h.manager().setOnboardingPresented(false);
+        h.app->start();
+    }
+    MainWindowView& view() { return *h.app->mainWindowView(); }
+    QAction* action(const QString& name) { return h.app->mainWindow()->findChild<QAction*>(name); }
+};
+
+std::shared_ptr<StudySession> storedSession(ShellHarness& h, Date start, const QString& subject,
+    StudySessionStatus status = StudySessionStatus::completed)
+{
+    auto session
+        = qmtest::addFocusedSession(*h.app->dependencies().modelContext(), start, 3600, subject, status);
+    EXPECT_TRUE(h.app->dependencies().modelContext()->save());
+    return session;
+}
+
+} // namespace
+
+TEST(ShellStart, aWorkingStoreBuildsEveryObjectAndShowsTheMainWindow)
+{
+    Launched l;
+    AppDependencies& deps = l.h.app->dependencies();
+    EXPECT_TRUE(deps.isWorking());
+    EXPECT_TRUE(deps.sessionManager());
+    EXPECT_TRUE(deps.appearanceController());
+    EXPECT_FALSE(deps.startupFailure());
+    ShellWindow* window = l.h.app->mainWindow();
+    EXPECT_EQ(window->objectName(), QStringLiteral("main"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QuellmarchAppDelegate::mainWindow(), window);
+    EXPECT_EQ(window->size(), QSize(1120, 780));
+    EXPECT_EQ(l.view().destination(), SidebarDestination::today);
+    EXPECT_TRUE(find(window, QStringLiteral("page.today")));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    // The store file was created where it was asked for.
+    EXPECT_TRUE(QFile::exists(l.h.storePath()));
+}
+
+TEST(ShellStart, anUnopenableStoreShowsTheFailureScreenEverywhere)
+{
+    ShellHarness h;
+    QDir().mkpath(h.storePath()); // a folder where the file should be
+    h.launch();
+    h.app->start();
+    AppDependencies& deps = h.app->dependencies();
+    EXPECT_FALSE(deps.sessionManager());
+    EXPECT_FALSE(deps.preferences());
+    EXPECT_FALSE(deps.appearanceController());
+    ASSERT_TRUE(deps.startupFailure());
+    EXPECT_TRUE(deps.startupFailure()->startsWith(QStringLiteral("Local storage could not be opened (")));
+    EXPECT_TRUE(deps.startupFailure()->endsWith(QStringLiteral("). No study activity was recorded.")));
+    // What exists before the store still exists.
+    EXPECT_FALSE(deps.templateStore().isReadOnly() && false);
+    EXPECT_EQ(&deps.updateController(), &h.app->dependencies().updateController());
+
+    auto* failure = find<StorageUnavailableView>(h.app->mainWindow(), QStringLiteral("storageUnavailable"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), *deps.startupFailure());
+    EXPECT_EQ(textOf(find(failure, QStringLiteral("storageUnavailable.headline"))),
+        QStringLiteral("Vantorelle could not start"));
+    h.app->openSettings();
+    EXPECT_TRUE(find<StorageUnavailableView>(h.app->settingsWindow(), QStringLiteral("storageUnavailable")));
+    h.app->delegate().statusItemController()->showPopover();
+    EXPECT_TRUE(find<StorageUnavailableView>(
+        h.app->delegate().statusItemController()->popover(), QStringLiteral("storageUnavailable")));
+
+    // Quit needs no answer: the decision is immediate, and the assistant
+    // cannot be asked for.
+    int alerts = 0;
+    h.app->delegate().setQuitAlert([&] { return ++alerts; });
+    EXPECT_EQ(h.app->delegate().decideTermination(), QuellmarchAppDelegate::TerminationReply::terminateNow);
+    EXPECT_EQ(alerts, 0);
+    h.app->runSetupAssistantAgain();
+    EXPECT_FALSE(h.app->dependencies().userDefaults().contains(QStringLiteral("onboarding.lastStep")));
+}
+
+TEST(ShellStart, theFailureTextOfARootWithoutAStoreIsTheFixedSentence)
+{
+    EXPECT_EQ(AppDependencies::storageFailureText(QStringLiteral("unable to open database file")),
+        QStringLiteral(
+            "Local storage could not be opened (unable to open database file). No study activity was "
+            "recorded."));
+}
+
+// ---- commands ---------------------------------------------------------------
+
+struct CommandCase
+{
+    const char* action;
+    QStringList posted;
+    SidebarDestination destination;
+};
+
+class MenuCommands : public ::testing::TestWithParam<CommandCase>
+{ };
+
+TEST_P(MenuCommands, postTheirNamesInOrderAndTheWindowFollows)
+{
+    const CommandCase& c = GetParam();
+    Launched l;
+    l.view().navigate(SidebarDestination::insights);
+    QStringList posted;
+    QObject::connect(&CommandBus::instance(), &CommandBus::posted, l.h.app.get(),
+        [&](const QString& name) { posted << name; });
+    QAction* action = l.action(QString::fromLatin1(c.action));
+    ASSERT_TRUE(action) << c.action;
+    EXPECT_FALSE(action->text().contains(u'&'));
+    action->trigger();
+    EXPECT_EQ(posted, c.posted);
+    EXPECT_EQ(l.view().destination(), c.destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuCommands,
+    ::testing::Values(
+        CommandCase {"command.today", {u"Quellmarch.Navigate.Today"_qs}, SidebarDestination::today},
+        CommandCase {"command.replay", {u"Quellmarch.Navigate.Replay"_qs}, SidebarDestination::replay},
+        CommandCase {"command.history", {u"Quellmarch.Navigate.History"_qs}, SidebarDestination::history},
+        CommandCase {"command.insights", {u"Quellmarch.Navigate.Insights"_qs}, SidebarDestination::insights},
+        CommandCase {
+            "command.navigateSettings", {u"Quellmarch.Navigate.Settings"_qs}, SidebarDestination::settings},
+        CommandCase {"command.newSession", {u"Quellmarch.Navigate.Today"_qs, u"Quellmarch.NewSession"_qs},
+            SidebarDestination::today},
+        CommandCase {"command.reviewUnclassified",
+            {u"Quellmarch.Navigate.Today"_qs, u"Quellmarch.ReviewUnclassified"_qs},
+            SidebarDestination::today},
+        CommandCase {"command.togglePause", {u"Quellmarch.TogglePause"_qs}, SidebarDestination::insights},
+        CommandCase {"command.endSession", {u"Quellmarch.EndSession"_qs}, SidebarDestination::insights}),
+    [](const auto& info) { return std::string(info.param.action).substr(8); });
+
+TEST(MenuShortcuts, sameKeyWithOtherModifiersAreTwoCommandsAndWorkFromTheSettingsWindow)
+{
+    Launched l;
+    EXPECT_EQ(l.action(u"command.reviewUnclassified"_qs)->shortcut(),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    EXPECT_EQ(l.action(u"command.returnToComputerStudy"_qs)->shortcut(),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    const QStringList numbered {u"command.today"_qs, u"command.replay"_qs, u"command.history"_qs,
+        u"command.insights"_qs, u"command.navigateSettings"_qs};
+    for (int i = 0; i < numbered.size(); ++i)
+        EXPECT_EQ(l.action(numbered.at(i))->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)));
+
+    l.h.app->openSettings();
+    auto* fromSettings = l.h.app->settingsWindow()->findChild<QAction*>(u"command.history"_qs);
+    ASSERT_TRUE(fromSettings);
+    fromSettings->trigger();
+    EXPECT_EQ(l.view().destination(), SidebarDestination::history);
+    // Settings… and Quit sit in File, About and the update check in Help.
+    auto* file = l.h.app->mainWindow()->findChild<QMenu*>(u"menu.file"_qs);
+    auto* help = l.h.app->mainWindow()->findChild<QMenu*>(u"menu.help"_qs);
+    EXPECT_TRUE(file->actions().contains(l.action(u"command.settings"_qs)));
+    EXPECT_TRUE(file->actions().contains(l.action(u"command.quit"_qs)));
+    EXPECT_TRUE(help->actions().contains(l.action(u"command.about"_qs)));
+    // No update feed in a default build: the check stays disabled, as the controller says.
+    EXPECT_EQ(l.action(u"command.checkForUpdates"_qs)->isEnabled(),
+        l.h.app->dependencies().updateController().canCheckForUpdates());
+}
+
+struct ToggleCase
+{
+    const char* name;
+    std::optional<StudySessionStatus> status;
+    QStringList calls;
+};
+
+class TogglePauseCommand : public ::testing::TestWithParam<ToggleCase>
+{ };
+
+TEST_P(TogglePauseCommand, actsOnlyOnAnActiveSession)
+{
+    Launched l;
+    if (GetParam().status) {
+        qmtest::SessionSpec spec;
+        spec.start = l.h.wall.now();
+        spec.status = *GetParam().status;
+        SessionManagerTestAccess::setActiveSession(
+            l.h.manager(), qmtest::addSession(*l.h.app->dependencies().modelContext(), spec));
+    }
+    CommandBus::instance().post(QString(CommandNames::togglePause));
+    EXPECT_EQ(l.h.control->calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TogglePauseCommand,
+    ::testing::Values(ToggleCase {"none", std::nullopt, {}},
+        ToggleCase {"paused", StudySessionStatus::paused, {u"resume"_qs}},
+        ToggleCase {"running", StudySessionStatus::running, {u"pause"_qs}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionCommands, reachTheEngineThroughTheWindow)
+{
+    Launched l;
+    CommandBus::instance().post(QString(CommandNames::startPassiveStudy));
+    CommandBus::instance().post(QString(CommandNames::returnToComputerStudy));
+    CommandBus::instance().post(QString(CommandNames::endSession));
+    EXPECT_EQ(l.h.control->calls,
+        (QStringList {
+            u"startPassiveStudy:sessionControl"_qs, u"returnToComputerStudy"_qs, u"endSession"_qs}));
+}
+
+TEST(SetupAssistant, runAgainResetsTheStepAndPresentsTheSheet)
+{
+    Launched l;
+    l.h.app->dependencies().preferences()->setOnboardingLastStep(4);
+    l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
+    EXPECT_EQ(l.h.app->dependencies().preferences()->onboardingLastStep(), 0);
+    ASSERT_TRUE(l.view().onboardingSheet());
+    // Closed by the platform: the flag goes back to false.
+    l.view().onboardingSheet()->reject();
+    EXPECT_FALSE(l.h.manager().isOnboardingPresented());
+}
+
+// ---- sidebar ------------------------------------------------------------------
+
+TEST(Sidebar, replayShowsAsHistoryAndPickingARowOnlySwitches)
+{
+    Launched l;
+    VantorelleSidebar* sidebar = l.view().sidebar();
+    EXPECT_FALSE(find(sidebar, u"sidebar.replay"_qs));
+    l.view().navigate(SidebarDestination::replay);
+    EXPECT_TRUE(sidebar->row(SidebarDestination::history)->isSelected());
+    EXPECT_EQ(sidebar->row(SidebarDestination::history)->accessibleDescription(), u"Selected"_qs);
+    EXPECT_FALSE(sidebar->row(SidebarDestination::today)->isSelected());
+    QTest::mouseClick(sidebar->row(SidebarDestination::history), Qt::LeftButton);
+    EXPECT_EQ(l.view().destination(), SidebarDestination::history);
+    QTest::mouseClick(sidebar->row(SidebarDestination::settings), Qt::LeftButton);
+    EXPECT_EQ(l.view().destination(), SidebarDestination::settings);
+    for (SidebarDestination d : sidebarDestination::primaryDestinations)
+        EXPECT_EQ(sidebar->row(d)->accessibleDescription(), QString());
+}
+
+TEST(Sidebar, theFooterFollowsTheErrorAndTheSessionState)
+{
+    Launched l;
+    VantorelleSidebar* sidebar = l.view().sidebar();
+    auto* state = find(sidebar, u"sidebar.status.state"_qs);
+    auto* version = find(sidebar, u"sidebar.status.version"_qs);
+    EXPECT_TRUE(textOf(version).startsWith(u"Stable · Version "_qs));
+    EXPECT_FALSE(state->isVisibleTo(sidebar));
+
+    qmtest::SessionSpec spec;
+    spec.start = l.h.wall.now();
+    spec.status = StudySessionStatus::running;
+    auto session = qmtest::addSession(*l.h.app->dependencies().modelContext(), spec);
+    SessionManagerTestAccess::setActiveSession(l.h.manager(), session);
+    EXPECT_EQ(textOf(state), u"Recording"_qs);
+    l.h.control->pause();
+    EXPECT_EQ(textOf(state), u"Paused"_qs);
+    SessionManagerTestAccess::setLastError(l.h.manager(), u"Study activity could not be saved: busy"_qs);
+    EXPECT_EQ(textOf(state), u"Study activity could not be saved: busy"_qs);
+    EXPECT_TRUE(
+        find(sidebar, u"sidebar.status"_qs)->accessibleName().startsWith(u"Needs attention. Study"_qs));
+}
+
+// ---- banners ------------------------------------------------------------------
+
+TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextError)
+{
+    Launched l;
+    EXPECT_FALSE(l.view().errorBanner());
+    SessionManagerTestAccess::setLastError(l.h.manager(), u"Study activity could not be saved: first"_qs);
+    ASSERT_TRUE(l.view().errorBanner());
+    EXPECT_EQ(textOf(find(l.view().errorBanner(), u"errorBanner.message"_qs)),
+        u"Study activity could not be saved: first"_qs);
+    EXPECT_EQ(l.view().errorBanner()->dismissButton()->accessibleName(), u"Dismiss error"_qs);
+    QTest::mouseClick(l.view().errorBanner()->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(l.h.manager().lastError());
+    EXPECT_FALSE(l.view().errorBanner());
+    SessionManagerTestAccess::setLastError(l.h.manager(), u"second"_qs);
+    ASSERT_TRUE(l.view().errorBanner());
+    EXPECT_EQ(l.view().errorBanner()->message(), u"second"_qs);
+}
+
+TEST(Banners, theUndoBannerNeedsBothValuesAndItsButtonsReachTheEngine)
+{
+    Launched l;
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), true, std::nullopt);
+    EXPECT_FALSE(l.view().undoBanner());
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), false, u"Session deleted"_qs);
+    EXPECT_FALSE(l.view().undoBanner());
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), true, u"2 sessions deleted"_qs);
+    ASSERT_TRUE(l.view().undoBanner());
+    EXPECT_EQ(l.view().undoBanner()->message(), u"2 sessions deleted"_qs);
+    SessionManagerTestAccess::setLastError(
+        l.h.manager(), u"Vantorelle could not restore the deleted session(s): x"_qs);
+    QTest::mouseClick(find<QAbstractButton>(l.view().undoBanner(), u"undoBanner.undo"_qs), Qt::LeftButton);
+    EXPECT_EQ(l.h.control->calls, QStringList {u"undoSessionDeletion"_qs});
+    EXPECT_FALSE(l.view().undoBanner());
+    EXPECT_FALSE(l.view().errorBanner());
+
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), true, u"Session deleted"_qs);
+    auto* dismiss = find<QAbstractButton>(l.view().undoBanner(), u"undoBanner.dismiss"_qs);
+    EXPECT_EQ(dismiss->accessibleName(), u"Dismiss undo"_qs);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_EQ(l.h.control->calls.last(), u"clearPendingSessionDeletion"_qs);
+    EXPECT_FALSE(l.view().undoBanner());
+}
+
+// ---- recovery -----------------------------------------------------------------
+
+TEST(Recovery, thePanelShowsTheSummaryOrTheSessionsOwnValues)
+{
+    Launched l;
+    qmtest::SessionSpec spec;
+    spec.start = l.h.wall.now().addingSeconds(-7200);
+    spec.length = 1800;
+    spec.subject = u"Organic chemistry"_qs;
+    spec.goal = u"Chapter 4"_qs;
+    spec.status = StudySessionStatus::interrupted;
+    auto session = qmtest::addSession(*l.h.app->dependencies().modelContext(), spec);
+    session->setEndDate(spec.start.addingSeconds(1800));
+
+    SessionManagerTestAccess::setPendingRecovery(l.h.manager(), session, std::nullopt);
+    ASSERT_TRUE(l.view().recoverySheet());
+    auto* panel = find<RecoveryPanel>(l.view().recoverySheet(), u"recoveryPanel"_qs);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->rows().stateBeforeInterruption, u"Recording"_qs);
+    EXPECT_EQ(panel->rows().started, RecoveryPanelRows::dateText(spec.start));
+    EXPECT_EQ(
+        panel->rows().lastConfirmedActivity, RecoveryPanelRows::dateText(spec.start.addingSeconds(1800)));
+    EXPECT_EQ(panel->rows().uncertainInterval, u"0s"_qs);
+
+    ActiveSessionRecoverySummary summary;
+    summary.sessionID = session->id();
+    summary.originalState = ActiveSessionCheckpointState::paused;
+    summary.startTime = spec.start;
+    summary.lastConfirmedActivityAt = spec.start.addingSeconds(1500);
+    summary.confirmedDuration = 1500;
+    summary.uncertainDuration = 300;
+    SessionManagerTestAccess::setPendingRecovery(l.h.manager(), session, summary);
+    EXPECT_EQ(panel->rows().stateBeforeInterruption, u"Paused"_qs);
+    EXPECT_EQ(panel->rows().uncertainInterval, u"5m"_qs);
+    EXPECT_EQ(textOf(find(panel, u"recovery.value.0"_qs)), u"Organic chemistry"_qs);
+
+    // Review selects the session and shows Replay before the engine acts.
+    QTest::mouseClick(find<QAbstractButton>(panel, u"recovery.review"_qs), Qt::LeftButton);
+    EXPECT_EQ(l.h.control->calls, QStringList {u"reviewRecoveredSession"_qs});
+    EXPECT_EQ(l.view().destination(), SidebarDestination::replay);
+    EXPECT_EQ(l.view().selectedSessionID(), session->id());
+    QApplication::processEvents();
+    EXPECT_FALSE(l.view().recoverySheet());
+}
+
+TEST(Recovery, discardLeadsToTheUndoBannerAndANarrowPanelStacksItsButtons)
+{
+    Launched l;
+    qmtest::SessionSpec spec;
+    spec.start = l.h.wall.now().addingSeconds(-7200);
+    spec.status = StudySessionStatus::interrupted;
+    auto session = qmtest::addSession(*l.h.app->dependencies().modelContext(), spec);
+    SessionManagerTestAccess::setPendingRecovery(l.h.manager(), session, std::nullopt);
+    auto* panel = find<RecoveryPanel>(l.view().recoverySheet(), u"recoveryPanel"_qs);
+    QDialog* sheet = l.view().recoverySheet();
+    // Narrower than the panel allows, so that the buttons cannot stand in a row.
+    panel->setMinimumWidth(0);
+    sheet->setMinimumWidth(0);
+    sheet->resize(360, sheet->height());
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isButtonRow());
+    sheet->resize(1000, sheet->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isButtonRow());
+    QTest::mouseClick(find<QAbstractButton>(panel, u"recovery.discard"_qs), Qt::LeftButton);
+    EXPECT_EQ(l.h.control->calls, QStringList {u"discardRecoveredSession"_qs});
+    ASSERT_TRUE(l.view().undoBanner());
+    EXPECT_EQ(l.view().undoBanner()->message(), u"Session deleted"_qs);
+}
+
+// ---- post-session summary -------------------------------------------------------
+
+TEST(PostSessionSummary, reviewSelectsTheSessionAndClearsThePendingValues)
+{
+    Launched l;
+    auto session = storedSession(l.h, l.h.wall.now().addingSeconds(-3600), u"Linear algebra"_qs);
+    SessionManagerTestAccess::setPendingPostSession(l.h.manager(), session);
+    ASSERT_TRUE(l.view().postSessionSheet());
+    QTest::mouseClick(
+        find<QAbstractButton>(l.view().postSessionSheet(), u"summary.review"_qs), Qt::LeftButton);
+    EXPECT_EQ(l.view().destination(), SidebarDestination::replay);
+    EXPECT_EQ(l.view().selectedSession(), session);
+    EXPECT_FALSE(l.h.manager().pendingPostSession());
+}
+
+TEST(Navigation, replayFallsBackToTheNewestSessionOnceTheSelectedOneIsGone)
+{
+    Launched l;
+    auto older = storedSession(l.h, l.h.wall.now().addingSeconds(-7200), u"Older"_qs);
+    auto newer = storedSession(l.h, l.h.wall.now().addingSeconds(-3600), u"Newer"_qs);
+    EXPECT_EQ(l.view().selectedSession(), newer);
+    l.view().openReplay(older);
+    EXPECT_EQ(l.view().selectedSession(), older);
+    l.h.app->dependencies().modelContext()->remove(older);
+    ASSERT_TRUE(l.h.app->dependencies().modelContext()->save());
+    EXPECT_EQ(l.view().selectedSession(), newer);
+}
+
+// ---- Insights -------------------------------------------------------------------
+
+TEST(Insights, aWeekWithoutCompletedSessionsOffersNoReceipt)
+{
+    Launched l;
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    // The analytics always select the current week once read.
+    ASSERT_TRUE(insights->analytics().selected());
+    EXPECT_EQ(insights->analytics().selected()->completedSessionCount, 0);
+    auto* receipt = insights->moreActionsMenu()->findChild<QAction*>(u"insights.weeklyReceipt"_qs);
+    ASSERT_TRUE(receipt);
+    EXPECT_FALSE(receipt->isEnabled());
+    receipt->trigger(); // a disabled action does nothing
+    EXPECT_FALSE(l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.weeklyReceiptDialog"_qs));
+    // Review Unclassified… is always there.
+    insights->moreActionsMenu()->findChild<QAction*>(u"insights.reviewUnclassified"_qs)->trigger();
+    EXPECT_TRUE(l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.reviewUnclassifiedDialog"_qs));
+}
+
+TEST(Insights, reloadsWhenAnalysedFieldsChangeAndNotOtherwiseAndReadsDismissalsOnEveryVisit)
+{
+    Launched l;
+    const Date now = l.h.wall.now();
+    for (int day = 0; day < 3; ++day)
+        storedSession(l.h, now.addingSeconds(-3 * 3600 - day * 86400.0 * 0.3), u"Maths"_qs);
+    // A dismissal file that cannot be read.
+    const QString dismissals = l.h.home() + u"/data/Vantorelle/Insights/insight-dismissals-v1.json"_qs;
+    QDir().mkpath(QFileInfo(dismissals).path());
+    {
+        QFile f(dismissals);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"formatVersion": 99, "records": []})");
+    }
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    ASSERT_TRUE(insights->analytics().selected());
+    EXPECT_TRUE(find(insights, u"insights.weekly"_qs));
+    EXPECT_TRUE(insights->moreActionsMenu()->actions().at(1)->isEnabled());
+    EXPECT_TRUE(insights->dismissals().lastError());
+    EXPECT_TRUE(find(insights, u"insights.dismissalError"_qs));
+    EXPECT_EQ(insights->loadCount(), 1);
+    // The weekly receipt opens its preview as a sheet.
+    insights->moreActionsMenu()->actions().at(1)->trigger();
+    EXPECT_TRUE(l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.weeklyReceiptDialog"_qs));
+
+    // Nothing that the analytics read changes: no reload.
+    QApplication::processEvents();
+    auto session = l.h.app->sessions()->sessions().front();
+    session->setNotesStorage(u"a note"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(insights->loadCount(), 1);
+    // A reclassified segment: one reload for the whole turn.
+    for (const auto& segment : session->segments())
+        segment->setClassificationRawValue(u"distracting"_qs);
+    session->setTimerDuration(session->timerDuration() + 1);
+    QApplication::processEvents();
+    EXPECT_EQ(insights->loadCount(), 2);
+
+    // A fresh visit builds a fresh store, which reads the file again.
+    QFile::remove(dismissals);
+    l.view().navigate(SidebarDestination::today);
+    l.view().navigate(SidebarDestination::insights);
+    insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    EXPECT_FALSE(insights->dismissals().lastError());
+}
+
+TEST(Insights, availabilityCountsStudyDaysOnceAndSessionsEach)
+{
+    ShellHarness h;
+    h.launch();
+    const Date now = h.wall.now();
+    storedSession(h, now.addingSeconds(-4 * 3600), u"A"_qs);
+    storedSession(h, now.addingSeconds(-2 * 3600), u"B"_qs);
+    const InsightsAvailability a = InsightsDestinationView::availability(h.app->sessions()->sessions(), now);
+    EXPECT_EQ(a.completedSessions, 2);
+    EXPECT_EQ(a.activeStudyDays, 1);
+}

@@ -1,0 +1,227 @@
+// The status item and its panel: what the item draws and when it redraws,
+// the panel's header and card, and its actions.
+#include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/shell/ui/MenuBarPanelView.h"
+#include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "tests/shell/ui/ShellHarness.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString textOf(const QWidget* widget)
+{
+    const auto* block = qobject_cast<const VTTextBlock*>(widget);
+    QStringList parts;
+    if (block) {
+        for (const VTTextLine& line : block->lines())
+            parts << line.text;
+    }
+    return parts.join(u'\n');
+}
+
+struct Started
+{
+    ShellHarness h;
+    Started()
+    {
+        QuellmarchAppOptions options;
+        options.trayAvailable = false;
+        h.launch(options);
+        h.manager().setOnboardingPresented(false);
+        h.app->start();
+    }
+    QuellmarchStatusItemController& item() { return *h.app->delegate().statusItemController(); }
+    std::shared_ptr<StudySession> activate(StudySessionStatus status, double timer, double planned)
+    {
+        qmtest::SessionSpec spec;
+        spec.start = h.wall.now().addingSeconds(-timer);
+        spec.length = planned;
+        spec.status = status;
+        spec.subject = u"Linear algebra"_qs;
+        spec.goal = u"Eigenvalues"_qs;
+        auto session = qmtest::addSession(*h.app->dependencies().modelContext(), spec);
+        session->setTimerDuration(timer);
+        SessionManagerTestAccess::setActiveSession(h.manager(), session);
+        QApplication::processEvents();
+        return session;
+    }
+    QWidget* panel()
+    {
+        item().showPopover();
+        QApplication::processEvents();
+        return item().popover();
+    }
+};
+
+} // namespace
+
+TEST(StatusItem, drawsOnlyWhatChangedAndRunsNoTimerWithoutASession)
+{
+    Started s;
+    EXPECT_EQ(s.item().symbolName(), u"circle"_qs);
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. No session running."_qs);
+    EXPECT_EQ(s.item().menuHeader(), u"No session running"_qs);
+    const int drawn = s.item().renderCount();
+    EXPECT_FALSE(s.item().render(s.item().currentStatus()));
+    EXPECT_EQ(s.item().renderCount(), drawn);
+
+    auto session = s.activate(StudySessionStatus::running, 125, 1500);
+    EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+    EXPECT_EQ(s.item().menuHeader(), u"2:05"_qs);
+    const int afterStart = s.item().renderCount();
+    session->setTimerDuration(126);
+    EXPECT_TRUE(s.item().render(s.item().currentStatus()));
+    EXPECT_EQ(s.item().menuHeader(), u"2:06"_qs);
+    EXPECT_EQ(s.item().renderCount(), afterStart + 1);
+
+    session->setStatusRawValue(u"paused"_qs);
+    EXPECT_EQ(s.item().symbolName(), u"pause.circle.fill"_qs);
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Paused at 2 minutes."_qs);
+    const int paused = s.item().renderCount();
+    for (int i = 0; i < 5; ++i)
+        s.item().render(s.item().currentStatus());
+    EXPECT_EQ(s.item().renderCount(), paused);
+
+    session->setStatusRawValue(u"somethingElse"_qs);
+    EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+}
+
+TEST(StatusItem, clickingTogglesThePanelAndTheHotKeyOnlyOpensIt)
+{
+    Started s;
+    s.item().togglePopover();
+    EXPECT_TRUE(s.item().isPopoverShown());
+    s.item().togglePopover();
+    EXPECT_FALSE(s.item().isPopoverShown());
+    s.h.app->delegate().showStatusPopover();
+    s.h.app->delegate().showStatusPopover();
+    EXPECT_TRUE(s.item().isPopoverShown());
+    auto* menu = s.item().contextMenu();
+    EXPECT_TRUE(menu->findChild<QAction*>(u"statusItem.open"_qs));
+    EXPECT_TRUE(menu->findChild<QAction*>(u"statusItem.quit"_qs));
+}
+
+TEST(Panel, withoutASessionOffersTheCompactSetup)
+{
+    Started s;
+    QWidget* panel = s.panel();
+    EXPECT_EQ(
+        textOf(panel->findChild<QWidget*>(u"panel.header.titles"_qs)), u"Vantorelle\nReady to study"_qs);
+    EXPECT_TRUE(panel->findChild<QWidget*>(u"panel.sessionSetup"_qs));
+    EXPECT_FALSE(panel->findChild<QWidget*>(u"panel.sessionCard"_qs));
+    EXPECT_FALSE(panel->findChild<QWidget*>(u"panel.trackingBadge"_qs));
+    EXPECT_EQ(panel->findChild<QWidget*>(u"menuBarPanel"_qs)->width(), MenuBarPanelView::fixedWidth);
+}
+
+TEST(Panel, aRunningTimedSessionShowsWhatRemainsAndAPausedOneWhatElapsed)
+{
+    Started s;
+    auto session = s.activate(StudySessionStatus::running, 600, 1500);
+    QWidget* panel = s.panel();
+    EXPECT_EQ(
+        textOf(panel->findChild<QWidget*>(u"panel.header.titles"_qs)), u"Vantorelle\nSession in progress"_qs);
+    EXPECT_TRUE(panel->findChild<QWidget*>(u"panel.trackingBadge"_qs));
+    EXPECT_EQ(textOf(panel->findChild<QWidget*>(u"panel.clockLabel"_qs)), u"REMAINING"_qs);
+    EXPECT_TRUE(panel->findChild<QWidget*>(u"panel.passiveStudyBar"_qs));
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.pause"_qs), Qt::LeftButton);
+    EXPECT_EQ(s.h.control->calls, QStringList {u"pause"_qs});
+    QApplication::processEvents();
+    EXPECT_EQ(textOf(panel->findChild<QWidget*>(u"panel.clockLabel"_qs)), u"ELAPSED"_qs);
+    EXPECT_FALSE(panel->findChild<QWidget*>(u"panel.passiveStudyBar"_qs));
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.resume"_qs), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.endSession"_qs), Qt::LeftButton);
+    EXPECT_EQ(s.h.control->calls, (QStringList {u"pause"_qs, u"resume"_qs, u"endSession"_qs}));
+}
+
+TEST(Panel, openVantorelleShowsTheWindowForGood)
+{
+    Started s;
+    s.h.app->mainWindow()->hide();
+    QuellmarchAppDelegate::initialWindowPolicyApplied = false;
+    QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::accessory;
+    QWidget* panel = s.panel();
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.open"_qs), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.h.app->mainWindow()->isVisible());
+    EXPECT_TRUE(QuellmarchAppDelegate::initialWindowPolicyApplied);
+    EXPECT_EQ(QuellmarchAppDelegate::activationPolicy, QuellmarchAppDelegate::ActivationPolicy::regular);
+    QuellmarchAppDelegate::applyInitialWindowPolicy(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.h.app->mainWindow()->isVisible());
+}
+
+TEST(PanelValues, badgeRemainingAndIconSource)
+{
+    qmtest::StoreFixture store;
+    qmtest::SessionSpec spec;
+    spec.start = mondayMorning();
+    spec.length = 1500;
+    spec.status = StudySessionStatus::running;
+    auto session = qmtest::addSession(store.context(), spec);
+    session->setTimerDuration(1800);
+    auto v = ActiveMenuSessionValues::make(*session, ActivityClassification::ignored, false, true, true);
+    EXPECT_EQ(v.remaining, 0.0);
+    EXPECT_EQ(v.clockLabel, u"REMAINING"_qs);
+    EXPECT_EQ(v.badgeText, u"Ignored"_qs);
+    EXPECT_EQ(v.badgeTone, QuellmarchStatusTone::neutral);
+    EXPECT_EQ(v.iconSource, bridge::ActivitySourceType::localPDF);
+    v = ActiveMenuSessionValues::make(*session, ActivityClassification::focused, true, true, false);
+    EXPECT_EQ(v.badgeText, u"Unconfirmed"_qs);
+    EXPECT_EQ(v.badgeTone, QuellmarchStatusTone::warning);
+    EXPECT_EQ(v.iconSource, bridge::ActivitySourceType::website);
+    session->setTimingModeStorage(toRawValue(SessionTimingMode::openEnded));
+    v = ActiveMenuSessionValues::make(*session, ActivityClassification::distracting, false, false, false);
+    EXPECT_FALSE(v.remaining);
+    EXPECT_EQ(v.clockLabel, u"ELAPSED"_qs);
+    EXPECT_EQ(v.badgeText, u"Distracted"_qs);
+}
+
+TEST(StartHidden, withATrayTheWindowStaysHiddenUntilReopened)
+{
+    ShellHarness h;
+    QuellmarchAppOptions options;
+    options.trayAvailable = true;
+    h.launch(options);
+    h.app->dependencies().userDefaults().setBool(u"general.startHidden"_qs, true);
+    h.manager().setOnboardingPresented(false);
+    h.app->start();
+    EXPECT_FALSE(h.app->mainWindow()->isVisible());
+    EXPECT_EQ(QuellmarchAppDelegate::activationPolicy, QuellmarchAppDelegate::ActivationPolicy::accessory);
+    EXPECT_TRUE(h.app->delegate().handleReopen());
+    QApplication::processEvents();
+    EXPECT_TRUE(h.app->mainWindow()->isVisible());
+    EXPECT_EQ(QuellmarchAppDelegate::activationPolicy, QuellmarchAppDelegate::ActivationPolicy::regular);
+}
+
+TEST(StartHidden, withoutATrayTheSettingIsIgnoredAndClosingTheWindowAsksToQuit)
+{
+    ShellHarness h;
+    h.launch();
+    h.app->dependencies().userDefaults().setBool(u"general.startHidden"_qs, true);
+    h.manager().setOnboardingPresented(false);
+    h.app->start();
+    EXPECT_TRUE(h.app->mainWindow()->isVisible());
+    qmtest::SessionSpec spec;
+    spec.start = h.wall.now();
+    spec.status = StudySessionStatus::running;
+    SessionManagerTestAccess::setActiveSession(
+        h.manager(), qmtest::addSession(*h.app->dependencies().modelContext(), spec));
+    int alerts = 0;
+    h.app->delegate().setQuitAlert([&] {
+        ++alerts;
+        return QuellmarchAppDelegate::keepRunning;
+    });
+    h.app->mainWindow()->close();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(h.app->mainWindow()->isVisible());
+}
