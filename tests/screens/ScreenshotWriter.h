@@ -28,3 +28,4 @@ private:
 // Each area of the app adds one function that writes its screens.
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
+void writeStudyingAwayScreens(ScreenshotWriter& writer);

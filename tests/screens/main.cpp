@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     ScreenshotWriter writer(root);
     writeReceiptScreens(writer);
     writeSessionSetupScreens(writer);
+    writeStudyingAwayScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

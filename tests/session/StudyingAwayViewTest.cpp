@@ -264,8 +264,8 @@ TEST_F(StudyingAwayViewTest, AStretchWithoutInputRaisesTheShortPromptAndReturnLa
     EXPECT_EQ(
         child<VTButton>(view.get(), "studyingAwayButton")->text(), QStringLiteral("Studying away from Mac"));
     EXPECT_EQ(child<VTButton>(view.get(), "breakButton")->text(), QStringLiteral("Break"));
-    EXPECT_EQ(child<QPushButton>(view.get(), "leaveUnconfirmedButton")->text(),
-        QStringLiteral("Leave Unconfirmed"));
+    EXPECT_EQ(
+        child<VTButton>(view.get(), "leaveUnconfirmedButton")->text(), QStringLiteral("Leave Unconfirmed"));
 
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_FALSE(view->isVisible());

@@ -4,6 +4,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/engine/SessionManager.h"
 
 #include <QDateTimeEdit>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,15 +40,29 @@ QDateTimeEdit* makePicker(const NoInputClassificationPrompt& prompt, Date value,
     edit->setDateTimeRange(
         prompt.startDate.toQDateTime().toLocalTime(), prompt.endDate.toQDateTime().toLocalTime());
     edit->setDateTime(value.toQDateTime().toLocalTime());
+    edit->setFont(VTFont::system(13));
     return edit;
 }
 
-QPushButton* textButton(const QString& text, QWidget* parent)
+// A plain text button: the label alone, in the secondary text colour.
+VTButton* textButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setAutoDefault(false);
+    auto* button = new VTButton(VTButton::Kind::link, text, parent);
+    button->setTint(VTPalette::secondaryText);
     return button;
+}
+
+// The pickers and their labels follow the app's light or dark look.
+void applyLook(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, VTPalette::controlBackground.resolved());
+    palette.setColor(QPalette::Window, VTPalette::cardBackground.resolved());
+    palette.setColor(QPalette::Text, VTPalette::primaryText.resolved());
+    palette.setColor(QPalette::WindowText, VTPalette::primaryText.resolved());
+    palette.setColor(QPalette::ButtonText, VTPalette::primaryText.resolved());
+    palette.setColor(QPalette::Button, VTPalette::controlBackground.resolved());
+    widget->setPalette(palette);
 }
 
 } // namespace
@@ -81,7 +95,7 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
     if (isLeftRunningVariant()) {
         auto* keep = textButton(QStringLiteral("Keep Session"), footer);
         keep->setObjectName(QStringLiteral("keepSessionButton"));
-        connect(keep, &QPushButton::clicked, this, &NoInputClassificationPromptView::leaveUnconfirmed);
+        connect(keep, &QAbstractButton::clicked, this, &NoInputClassificationPromptView::leaveUnconfirmed);
         m_recommended = new VTButton(
             VTButton::Kind::primary, QStringLiteral("End at ") + shortTime(prompt.startDate), footer);
         m_recommended->setObjectName(QStringLiteral("endAtStartButton"));
@@ -100,8 +114,13 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
         m_to->setObjectName(QStringLiteral("toEdit"));
         connect(m_from, &QDateTimeEdit::dateTimeChanged, this, [this] { m_fromChanged = true; });
         connect(m_to, &QDateTimeEdit::dateTimeChanged, this, [this] { m_toChanged = true; });
-        form->addRow(QStringLiteral("From"), m_from);
-        form->addRow(QStringLiteral("To"), m_to);
+        for (auto [text, edit] : {std::pair {QStringLiteral("From"), m_from}, {QStringLiteral("To"), m_to}}) {
+            auto* caption = new VTTextBlock(range);
+            caption->setLines({VTTextLine::of(text, VTFont::system(13))});
+            form->addRow(caption, edit);
+        }
+        applyLook(range);
+        connect(&VTAppearance::instance(), &VTAppearance::changed, range, [range] { applyLook(range); });
         auto* disclosure
             = new VTDisclosure(QStringLiteral("Adjust the time range"), std::nullopt, false, range);
         disclosure->setObjectName(QStringLiteral("adjustRangeDisclosure"));
@@ -112,7 +131,7 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
         auto* leave = textButton(QStringLiteral("Leave Unconfirmed"), footer);
         leave->setObjectName(QStringLiteral("leaveUnconfirmedButton"));
         leave->setAccessibleDescription(QStringLiteral("Leaves this period out of every study total"));
-        connect(leave, &QPushButton::clicked, this, &NoInputClassificationPromptView::leaveUnconfirmed);
+        connect(leave, &QAbstractButton::clicked, this, &NoInputClassificationPromptView::leaveUnconfirmed);
         auto* pause = new VTButton(VTButton::Kind::secondary, QStringLiteral("Break"), footer);
         pause->setObjectName(QStringLiteral("breakButton"));
         pause->setSystemImage(QStringLiteral("cup.and.saucer"));
