@@ -14,6 +14,7 @@
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
+#include "app/records/SessionRecordsState.h"
 
 #include <QObject>
 #include <QString>
@@ -88,8 +89,12 @@ struct SessionManagerDependencies
 // (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
 // system events (SessionManagerSystemEvents.cpp), studying away from the
 // computer (SessionManagerPassiveStudy.cpp), and, under app/records, the save
-// point and rule caches (SessionManagerPersistence.cpp) and the
-// classification rules (SessionManagerClassificationRules.cpp).
+// point and rule caches (SessionManagerPersistence.cpp), the classification
+// rules (SessionManagerClassificationRules.cpp), the unclassified groups
+// (SessionManagerUnclassifiedGroups.cpp), detail edits
+// (SessionManagerSessionDetails.cpp), deletion with undo
+// (SessionManagerDeletion.cpp) and clearing and reset
+// (SessionManagerReset.cpp).
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -315,6 +320,46 @@ public:
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
+    // ---- stored sessions (app/records) -------------------------------------
+    // The unclassified activity of finished sessions in groups, largest
+    // first; built on first demand and kept until a group is classified,
+    // sessions are deleted or a completed session's summary is shown. Empty
+    // (and not kept) when the store cannot be read.
+    std::vector<UnclassifiedActivityGroup> unclassifiedActivityGroups();
+    // Gives every matching unclassified segment with input, in every
+    // session, the classification, optionally keeps it as a rule for later
+    // activity, recalculates the changed sessions and saves. Nothing happens
+    // for the class unclassified.
+    void classifyUnclassifiedGroup(const UnclassifiedActivityGroup& group,
+        ActivityClassification classification, bool rememberForFuture);
+    static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
+
+    // Trims and checks the texts (subject 1 to 200 characters, goal up to
+    // 500, notes up to 5000, counted as the user sees them), stores them and
+    // saves; false with the sentence in lastError() when refused or not saved.
+    bool updateSessionDetails(
+        StudySession& session, const QString& subject, const QString& goal, const QString& notes);
+
+    // Deletes finished sessions, keeping copies for sessionDeletionUndoWindow
+    // seconds so that undoSessionDeletion() can put them back; refused as a
+    // whole when one of them is running or paused.
+    bool deleteSessions(const std::vector<std::shared_ptr<StudySession>>& sessions);
+    bool undoSessionDeletion();
+    // The latest deletion becomes final at once.
+    void clearPendingSessionDeletion();
+
+    // Refused while a session is active.
+    bool deleteAllSessions();
+    bool clearApplicationClassifications();
+    bool clearWebsiteClassifications();
+    // Removes every manual PDF label; false when the store could not be
+    // read or saved.
+    bool resetLocalPDFLabels();
+    // Back to a first launch: no sessions, only the app's own rule, default
+    // preferences, no pending browser events or commands, no receipt
+    // settings. Refused while a session is active.
+    bool resetAllData();
+
     // ---- studying away and no-input prompts (SessionManagerPassiveStudy.cpp)
     LiveStudyState liveStudyState() const;
     // An open passive-study label that is active and still in a session.
@@ -431,6 +476,13 @@ private:
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
 
+    // ---- stored sessions (app/records) -------------------------------------
+    void scheduleSessionDeletionUndoExpiry(const SessionDeletionBatch& batch);
+    // Saves what is staged before an operation whose failure rolls the
+    // context back, so that the rollback takes nothing but that operation's
+    // own changes; the store's description when it could not.
+    Result<void, QString> saveStagedChangesFirst();
+
     // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
     LocalPDFPreferences& ensureLocalPDFPreferences();
 
@@ -464,6 +516,7 @@ private:
     SystemEventState m_systemEvents;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
+    SessionRecordsState m_records;
 
     // Published.
     std::shared_ptr<StudySession> m_activeSession;
