@@ -396,4 +396,25 @@ TEST_F(StudyingAwayViewTest, KeepSessionOnEscapeLeavesTheLongStretchRunning)
     EXPECT_TRUE(storedLabels(id).empty());
 }
 
+TEST_F(StudyingAwayViewTest, AStretchOverMidnightCanBeAdjustedOnBothDays)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    NoInputClassificationPrompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.sessionID = m().activeSession()->id();
+    const QDateTime lateEvening(QDate(2026, 1, 1), QTime(23, 50, 20));
+    prompt.startDate = Date::fromQDateTime(lateEvening);
+    prompt.endDate = prompt.startDate.addingSeconds(1200);
+    NoInputClassificationPromptView view(m(), prompt);
+    auto* from = child<QDateTimeEdit>(&view, "fromEdit");
+    auto* to = child<QDateTimeEdit>(&view, "toEdit");
+    EXPECT_TRUE(from->displayFormat().startsWith(QStringLiteral("ddd ")));
+    EXPECT_FALSE(from->displayFormat().contains(QStringLiteral("ss")));
+    from->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(23, 55)));
+    to->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(0, 5, 40)));
+    const auto [start, end] = view.chosenRange();
+    EXPECT_EQ(start, Date::fromQDateTime(QDateTime(QDate(2026, 1, 1), QTime(23, 55))));
+    EXPECT_EQ(end, Date::fromQDateTime(QDateTime(QDate(2026, 1, 2), QTime(0, 5))));
+}
+
 } // namespace

@@ -89,6 +89,11 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
     column->addWidget(explanation);
 
     auto* footer = new QWidget;
+    // The footer spans the card so that the flexible space puts the
+    // unchanging answer at the leading edge.
+    QSizePolicy spanning(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    spanning.setHorizontalStretch(255);
+    footer->setSizePolicy(spanning);
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(0, 0, 0, 0);
 
