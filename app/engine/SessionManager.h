@@ -43,6 +43,7 @@ class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
 class NotificationPosting;
+class SystemEventProviding;
 } // namespace platform
 
 // Everything the session manager works with, given once and never replaced.
@@ -69,6 +70,8 @@ struct SessionManagerDependencies
     // Seconds between the end of one tick and the next; one second in the
     // app, shorter only in a test that runs the real ticker.
     double tickerInterval = 1.0;
+    // Activation, sleep and wake, focus loss and quitting; none observed when absent.
+    platform::SystemEventProviding* systemEventSource = nullptr;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -408,6 +411,32 @@ public:
     // it has no name; an empty bundle identifier when it has none.
     ApplicationIdentity frontmostApplication() const;
 
+    // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
+    // The offered session goes on from now, running or paused as it was,
+    // with its stored timer value. Only for an interrupted session while no
+    // other is active.
+    void continueRecoveredSession(const std::shared_ptr<StudySession>& session);
+    // The offered session becomes a completed one that ends with its last
+    // recorded activity. Only for an interrupted session.
+    void reviewRecoveredSession(const std::shared_ptr<StudySession>& session);
+    // Deletes the offered session with the usual timed undo; the offer and
+    // the checkpoint go only when the deletion worked. Only for an
+    // interrupted session.
+    void discardRecoveredSession(const std::shared_ptr<StudySession>& session);
+
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    // Relabels the application's segments of `session` (never website or PDF
+    // activity that has its own resource) and, in the running session, the
+    // open stretch; `always` also stores the rule for later activity.
+    void applyApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
+        StudySession& session, ActivityClassification classification, bool always);
+    // `segment` names the website and, for this session only, its tab.
+    void applyWebsiteClassification(const ActivitySegment& segment, StudySession& session,
+        ActivityClassification classification, bool always);
+    // The unclassified current application or tab of the running session,
+    // for the rest of that session only.
+    void classifyCurrentActivity(ActivityClassification classification);
+
 signals:
     void activeSessionChanged();
     void currentApplicationNameChanged();
@@ -464,6 +493,22 @@ private:
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
+    // ---- recovery (SessionManagerRecovery.cpp) ----------------------------
+    static Date recoveryEndDate(const StudySession& session,
+        const std::optional<ActiveSessionCheckpoint>& checkpoint, Date recoveryTime);
+    static bool checkpointMatches(const StudySession& session, const ActiveSessionCheckpoint& checkpoint);
+    ActiveSessionCheckpointState recoveredCheckpointState(const StudySession& session) const;
+    void clearPendingRecovery();
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    void relabelOpenActivity(ActivityClassification classification);
+    void recalculateTotals(StudySession& session);
+    // ---- system events (SessionManagerSystemEvents.cpp) -------------------
+    void handleApplicationActivated(const QString& name, const QString& bundleIdentifier);
+    void handleSystemWillSleep();
+    void handleSystemDidWake();
+    void pauseAfterLongSleep(const TrackingInstant& now, double slept);
+    void resumeAfterShortSleep(const TrackingInstant& now);
+    void handleApplicationDidResignActive();
     void startObservingSystemEvents();
     void refreshDerivedMetricsIfNeeded(UserDefaults& defaults);
 
@@ -517,6 +562,9 @@ private:
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
     SessionRecordsState m_records;
+    platform::SystemEventProviding* m_systemEventSource = nullptr;
+    // Recovery closed sessions at launch but could not save that yet.
+    bool m_recoveryAwaitsSave = false;
 
     // Published.
     std::shared_ptr<StudySession> m_activeSession;

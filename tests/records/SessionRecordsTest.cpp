@@ -66,6 +66,9 @@ struct CountingSave
 TEST(UnclassifiedGroupsTest, GroupsTheFinishedSessionsOnlyAndKeepsTheListUntilCleared)
 {
     EngineHarness h;
+    // Built first: a launch over sessions stored as running or paused would
+    // recover them as interrupted.
+    auto& m = h.build();
     auto done = addSession(*h.context, 0);
     addSegment(done, {.length = 30});
     addSegment(done, {.from = 30, .length = 5, .inactive = true});
@@ -83,7 +86,6 @@ TEST(UnclassifiedGroupsTest, GroupsTheFinishedSessionsOnlyAndKeepsTheListUntilCl
         addSegment(session, {.length = 100});
     }
     ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
 
     const auto groups = m.unclassifiedActivityGroups();
     ASSERT_EQ(groups.size(), 2u);
@@ -482,11 +484,12 @@ TEST(SessionDeletionTest, AnActiveSessionAmongThemRefusesTheWholeDeletion)
     for (const char* status : {"running", "paused"}) {
         SCOPED_TRACE(status);
         EngineHarness h;
+        // Built first, so that launch recovery does not close the active one.
+        auto& m = h.build();
         auto earlier = addSession(*h.context, 0);
         auto finished = addSession(*h.context, 1000);
         auto active = addSession(*h.context, 2000, QString::fromLatin1(status));
         ASSERT_TRUE(h.context->save());
-        auto& m = h.build();
         ASSERT_TRUE(m.deleteSessions({earlier}));
         EXPECT_FALSE(m.deleteSessions({finished, active}));
         EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before deleting session history."));
