@@ -29,3 +29,4 @@ private:
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
+void writeStudyingAwayScreens(ScreenshotWriter& writer);

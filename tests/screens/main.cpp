@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     writeReceiptScreens(writer);
     writeSessionSetupScreens(writer);
     writeShellScreens(writer);
+    writeStudyingAwayScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

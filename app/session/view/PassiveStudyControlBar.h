@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class PassiveStudyStateBadge;
+class PreferencesStore;
+class SessionManager;
+class VTButton;
+
+// The control with which the student says they keep studying away from the
+// computer while the session runs, and later that they are back: a badge of
+// the live study state and the session's mode, one button that starts or
+// ends studying away (Ctrl+Shift+P), and a tip the first time it is used.
+// It keeps no copy of the engine's state and re-reads it on every change.
+class PassiveStudyControlBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PassiveStudyControlBar(SessionManager& manager, PreferencesStore& preferences, QWidget* parent = nullptr);
+
+    PassiveStudyStateBadge* badge() const { return m_badge; }
+    // Absent from the layout (hidden) when the engine offers neither action.
+    VTButton* button() const { return m_button; }
+    bool showsFirstUseHelp() const { return m_showsFirstUseHelp; }
+
+    static inline const QString startTitle = QStringLiteral("Study away from Mac");
+    static inline const QString returnTitle = QStringLiteral("Back to Computer Study");
+    static inline const QString tipText = QStringLiteral(
+        "Working away from your Mac? Mark that time as Studying away from Mac so it counts toward study "
+        "time without affecting your Focus Score.");
+
+public slots:
+    // Reads the engine again.
+    void refresh();
+
+private:
+    void activate();
+    void setShowsFirstUseHelp(bool shows);
+
+    SessionManager& m_manager;
+    PreferencesStore& m_preferences;
+    PassiveStudyStateBadge* m_badge;
+    VTButton* m_button;
+    QWidget* m_tip;
+    bool m_showsFirstUseHelp = false;
+};
