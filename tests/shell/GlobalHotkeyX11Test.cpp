@@ -1,12 +1,15 @@
 // The hot key end to end on a private X server: the preference switched on,
 // the key pressed with xdotool, the press arriving at the coordinator's
-// session control; and another client holding the key.
+// session control, a real session paused and resumed by it; and another
+// client holding the key.
 #include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionDriving.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QCoreApplication>
@@ -158,4 +161,46 @@ TEST_F(GlobalHotkeyX11Test, WithoutGlobalHotKeysTheHandlerTextShows)
         EXPECT_EQ(preferences.globalHotkeyStatusMessage(),
             QString("Vantorelle could not install its shortcut handler."));
     }
+}
+
+TEST_F(GlobalHotkeyX11Test, PressingTheShortcutPausesThenResumesARealSession)
+{
+    // The engine over an SQLite file in a temporary folder, with fake clocks;
+    // the press reaches it as the application wires it.
+    enginetest::EngineHarness h;
+    auto& manager = h.build();
+    int popovers = 0;
+    GlobalHotkeyCoordinator coordinator(h.preferences, *registrar,
+        {&manager, [&manager] { return manager.activeSession() != nullptr; },
+            [&manager] { manager.togglePauseFromShortcut(); }},
+        [&popovers] { ++popovers; });
+    h.preferences.setGlobalHotkeyEnabled(true);
+    ASSERT_EQ(coordinator.service().state(), GlobalHotkeyRegistrationState::registered());
+
+    // Without a session the press opens the panel.
+    ASSERT_TRUE(server.xdotool({"key", "ctrl+shift+s"}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popovers == 1; }));
+
+    ASSERT_TRUE(manager.startSession(enginetest::timerRequest(1500)));
+    manager.stopTicker();
+    const auto session = manager.activeSession();
+    h.monotonic.advance(30);
+    h.wall.advance(30);
+
+    ASSERT_TRUE(server.xdotool({"key", "ctrl+shift+s"}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return session->status() == StudySessionStatus::paused; }));
+    // The pause is stored: a second connection reads it back.
+    {
+        auto stored = h.reopen()->session(session->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->status(), StudySessionStatus::paused);
+    }
+
+    h.monotonic.advance(10);
+    h.wall.advance(10);
+    ASSERT_TRUE(server.xdotool({"key", "ctrl+shift+s"}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return session->status() == StudySessionStatus::running; }));
+    EXPECT_EQ(manager.activeSession(), session);
+    EXPECT_EQ(popovers, 1);
+    EXPECT_EQ(manager.lastError(), std::nullopt);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/StudyRecordEnums.h"
-#include "app/shell/core/status/LiveStudyState.h"
+#include "app/engine/passivestudy/LiveStudyState.h"
 
 #include <QString>
 #include <optional>
