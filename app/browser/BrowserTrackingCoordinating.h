@@ -50,6 +50,9 @@ public:
     virtual void setFilenameLabelsEnabled(bool enabled) = 0;
     // The app quits: the bridge state is withdrawn.
     virtual void shutdown() = 0;
+    // All data were reset: the extension status forgets the browsers' last
+    // events and local-file permissions and is worked out afresh at `now`.
+    virtual void resetExtensionStatus(Date now) = 0;
 
     // What the engine reads back.
     virtual std::optional<QUuid> sessionIdentifier() const = 0;

@@ -277,6 +277,12 @@ void BrowserTrackingCoordinator::shutdown()
     m_receiver.shutdown();
 }
 
+void BrowserTrackingCoordinator::resetExtensionStatus(Date now)
+{
+    m_statusService.clearRecordedEvents();
+    m_statusService.refresh(now);
+}
+
 bool BrowserTrackingCoordinator::requestShowLocalPDF(
     const QUuid& pdfIdentifier, const QString& browserBundleIdentifier, const QUuid& sessionIdentifier)
 {

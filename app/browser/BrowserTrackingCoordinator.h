@@ -60,6 +60,7 @@ public:
     // Keeps the published copy and hands the preference to the host.
     void setFilenameLabelsEnabled(bool enabled) override;
     void shutdown() override;
+    void resetExtensionStatus(Date now) override;
 
     std::optional<QUuid> sessionIdentifier() const override { return m_sessionIdentifier; }
     std::optional<QString> frontmostBundleIdentifier() const override { return m_frontmostBundleIdentifier; }

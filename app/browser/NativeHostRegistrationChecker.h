@@ -29,8 +29,9 @@ struct NativeHostRegistrationError
 class NativeHostRegistrationChecker
 {
 public:
-    // The configured identifier of the product's extension in Google Chrome.
-    static inline const QString extensionIdentifier = QStringLiteral("kgmecbpgcbcpmebdnnkmhldaobpfnhnp");
+    // The configured identifier of the product's extension in Google Chrome,
+    // fixed when the app is built (QM_CHROME_EXTENSION_ID).
+    static inline const QString extensionIdentifier = QStringLiteral(QM_CHROME_EXTENSION_ID);
     static inline const QString description
         = QStringLiteral("Vantorelle privacy-first browser activity bridge");
     static inline const QString transportType = QStringLiteral("stdio");

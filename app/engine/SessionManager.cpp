@@ -36,6 +36,7 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
 {
     if (dependencies.tickerInterval > 0)
         m_tickerInterval = dependencies.tickerInterval;
+    m_systemEventSource = dependencies.systemEventSource;
     // The running session's accounting inputs follow every write to a
     // segment, whoever makes it, and every rollback.
     connect(

@@ -14,6 +14,7 @@
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
+#include "app/records/SessionRecordsState.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,7 @@ class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
 class NotificationPosting;
+class SystemEventProviding;
 } // namespace platform
 
 // Everything the session manager works with, given once and never replaced.
@@ -68,6 +70,8 @@ struct SessionManagerDependencies
     // Seconds between the end of one tick and the next; one second in the
     // app, shorter only in a test that runs the real ticker.
     double tickerInterval = 1.0;
+    // Activation, sleep and wake, focus loss and quitting; none observed when absent.
+    platform::SystemEventProviding* systemEventSource = nullptr;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -88,8 +92,12 @@ struct SessionManagerDependencies
 // (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
 // system events (SessionManagerSystemEvents.cpp), studying away from the
 // computer (SessionManagerPassiveStudy.cpp), and, under app/records, the save
-// point and rule caches (SessionManagerPersistence.cpp) and the
-// classification rules (SessionManagerClassificationRules.cpp).
+// point and rule caches (SessionManagerPersistence.cpp), the classification
+// rules (SessionManagerClassificationRules.cpp), the unclassified groups
+// (SessionManagerUnclassifiedGroups.cpp), detail edits
+// (SessionManagerSessionDetails.cpp), deletion with undo
+// (SessionManagerDeletion.cpp) and clearing and reset
+// (SessionManagerReset.cpp).
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -315,6 +323,46 @@ public:
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
+    // ---- stored sessions (app/records) -------------------------------------
+    // The unclassified activity of finished sessions in groups, largest
+    // first; built on first demand and kept until a group is classified,
+    // sessions are deleted or a completed session's summary is shown. Empty
+    // (and not kept) when the store cannot be read.
+    std::vector<UnclassifiedActivityGroup> unclassifiedActivityGroups();
+    // Gives every matching unclassified segment with input, in every
+    // session, the classification, optionally keeps it as a rule for later
+    // activity, recalculates the changed sessions and saves. Nothing happens
+    // for the class unclassified.
+    void classifyUnclassifiedGroup(const UnclassifiedActivityGroup& group,
+        ActivityClassification classification, bool rememberForFuture);
+    static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
+
+    // Trims and checks the texts (subject 1 to 200 characters, goal up to
+    // 500, notes up to 5000, counted as the user sees them), stores them and
+    // saves; false with the sentence in lastError() when refused or not saved.
+    bool updateSessionDetails(
+        StudySession& session, const QString& subject, const QString& goal, const QString& notes);
+
+    // Deletes finished sessions, keeping copies for sessionDeletionUndoWindow
+    // seconds so that undoSessionDeletion() can put them back; refused as a
+    // whole when one of them is running or paused.
+    bool deleteSessions(const std::vector<std::shared_ptr<StudySession>>& sessions);
+    bool undoSessionDeletion();
+    // The latest deletion becomes final at once.
+    void clearPendingSessionDeletion();
+
+    // Refused while a session is active.
+    bool deleteAllSessions();
+    bool clearApplicationClassifications();
+    bool clearWebsiteClassifications();
+    // Removes every manual PDF label; false when the store could not be
+    // read or saved.
+    bool resetLocalPDFLabels();
+    // Back to a first launch: no sessions, only the app's own rule, default
+    // preferences, no pending browser events or commands, no receipt
+    // settings. Refused while a session is active.
+    bool resetAllData();
+
     // ---- studying away and no-input prompts (SessionManagerPassiveStudy.cpp)
     LiveStudyState liveStudyState() const;
     // An open passive-study label that is active and still in a session.
@@ -362,6 +410,32 @@ public:
     // The frontmost application: "Unknown application" when there is none or
     // it has no name; an empty bundle identifier when it has none.
     ApplicationIdentity frontmostApplication() const;
+
+    // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
+    // The offered session goes on from now, running or paused as it was,
+    // with its stored timer value. Only for an interrupted session while no
+    // other is active.
+    void continueRecoveredSession(const std::shared_ptr<StudySession>& session);
+    // The offered session becomes a completed one that ends with its last
+    // recorded activity. Only for an interrupted session.
+    void reviewRecoveredSession(const std::shared_ptr<StudySession>& session);
+    // Deletes the offered session with the usual timed undo; the offer and
+    // the checkpoint go only when the deletion worked. Only for an
+    // interrupted session.
+    void discardRecoveredSession(const std::shared_ptr<StudySession>& session);
+
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    // Relabels the application's segments of `session` (never website or PDF
+    // activity that has its own resource) and, in the running session, the
+    // open stretch; `always` also stores the rule for later activity.
+    void applyApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
+        StudySession& session, ActivityClassification classification, bool always);
+    // `segment` names the website and, for this session only, its tab.
+    void applyWebsiteClassification(const ActivitySegment& segment, StudySession& session,
+        ActivityClassification classification, bool always);
+    // The unclassified current application or tab of the running session,
+    // for the rest of that session only.
+    void classifyCurrentActivity(ActivityClassification classification);
 
 signals:
     void activeSessionChanged();
@@ -419,6 +493,22 @@ private:
 
     // ---- start-up steps ---------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
+    // ---- recovery (SessionManagerRecovery.cpp) ----------------------------
+    static Date recoveryEndDate(const StudySession& session,
+        const std::optional<ActiveSessionCheckpoint>& checkpoint, Date recoveryTime);
+    static bool checkpointMatches(const StudySession& session, const ActiveSessionCheckpoint& checkpoint);
+    ActiveSessionCheckpointState recoveredCheckpointState(const StudySession& session) const;
+    void clearPendingRecovery();
+    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    void relabelOpenActivity(ActivityClassification classification);
+    void recalculateTotals(StudySession& session);
+    // ---- system events (SessionManagerSystemEvents.cpp) -------------------
+    void handleApplicationActivated(const QString& name, const QString& bundleIdentifier);
+    void handleSystemWillSleep();
+    void handleSystemDidWake();
+    void pauseAfterLongSleep(const TrackingInstant& now, double slept);
+    void resumeAfterShortSleep(const TrackingInstant& now);
+    void handleApplicationDidResignActive();
     void startObservingSystemEvents();
     void refreshDerivedMetricsIfNeeded(UserDefaults& defaults);
 
@@ -430,6 +520,13 @@ private:
     // also when unchanged.
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
+
+    // ---- stored sessions (app/records) -------------------------------------
+    void scheduleSessionDeletionUndoExpiry(const SessionDeletionBatch& batch);
+    // Saves what is staged before an operation whose failure rolls the
+    // context back, so that the rollback takes nothing but that operation's
+    // own changes; the store's description when it could not.
+    Result<void, QString> saveStagedChangesFirst();
 
     // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
     LocalPDFPreferences& ensureLocalPDFPreferences();
@@ -464,6 +561,10 @@ private:
     SystemEventState m_systemEvents;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
+    SessionRecordsState m_records;
+    platform::SystemEventProviding* m_systemEventSource = nullptr;
+    // Recovery closed sessions at launch but could not save that yet.
+    bool m_recoveryAwaitsSave = false;
 
     // Published.
     std::shared_ptr<StudySession> m_activeSession;

@@ -21,6 +21,8 @@ void SessionManager::presentPostSessionSummary(const std::shared_ptr<StudySessio
     // No summary competes with the setup assistant.
     if (m_isOnboardingPresented)
         return;
+    // The finished session's unclassified activity joins the review.
+    m_records.unclassifiedActivityGroupsCache.reset();
 
     const Date now = m_wallClock.now();
     const SessionSnapshot finished = SessionSnapshot::fromSession(*session);

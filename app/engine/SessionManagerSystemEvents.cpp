@@ -1,8 +1,214 @@
-#include "app/engine/SessionManager.h"
-
 // The engine's observers of application activation, sleep and wake, focus
-// loss and termination. Installed once, during construction.
+// loss and termination, installed once during construction. Each handler
+// closes the open activity interval where needed, records the next activity
+// and saves at once, so that the store and the checkpoint are current before
+// the machine suspends or the app goes away.
+
+#include "app/accounting/FocusCalculator.h"
+#include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/platform/interfaces/IdleTimeProviding.h"
+#include "app/platform/interfaces/NotificationPosting.h"
+#include "app/platform/interfaces/SystemEventProviding.h"
+#include "app/preferences/LongSleepPreference.h"
+#include "app/preferences/NotificationTexts.h"
+#include "app/preferences/PreferencesStore.h"
+#include "common/time/WallClockProviding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// What is recorded while the machine or its screens sleep.
+ActivityState sleepActivityState()
+{
+    ActivityState state;
+    state.applicationName = QStringLiteral("Mac asleep");
+    state.bundleIdentifier = ClassificationRules::sleepBundleIdentifier;
+    state.classification = ActivityClassification::ignored;
+    state.isInactive = true;
+    state.activitySource = ActivitySourceType::system;
+    return state;
+}
+
+} // namespace
+
 void SessionManager::startObservingSystemEvents()
 {
-    // No system event is followed yet.
+    platform::SystemEventProviding* source = m_systemEventSource;
+    if (!source)
+        return;
+    // Delivered synchronously on the main thread; the connections end with
+    // this manager, so no handler ever runs on a manager that is gone.
+    // Sleeping machine, sleeping screens and a switch to another user
+    // session are one sleep event, their counterparts one wake event.
+    connect(source, &platform::SystemEventProviding::applicationActivated, this,
+        &SessionManager::handleApplicationActivated, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::willSleep, this, &SessionManager::handleSystemWillSleep,
+        Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::didWake, this, &SessionManager::handleSystemDidWake,
+        Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::screensDidSleep, this,
+        &SessionManager::handleSystemWillSleep, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::sessionDidResignActive, this,
+        &SessionManager::handleSystemWillSleep, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::screensDidWake, this,
+        &SessionManager::handleSystemDidWake, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::sessionDidBecomeActive, this,
+        &SessionManager::handleSystemDidWake, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::applicationDidResignActive, this,
+        &SessionManager::handleApplicationDidResignActive, Qt::DirectConnection);
+    connect(source, &platform::SystemEventProviding::willTerminate, this,
+        &SessionManager::prepareForTermination, Qt::DirectConnection);
+
+    // While a session is active the machine waits for the sleep handler's
+    // save before it suspends.
+    connect(this, &SessionManager::activeSessionChanged, source,
+        [this, source] { source->setSleepDelayWanted(m_activeSession != nullptr); });
+    source->setSleepDelayWanted(m_activeSession != nullptr);
+}
+
+void SessionManager::handleApplicationActivated(const QString& name, const QString& bundleIdentifier)
+{
+    const QString applicationName = name.isEmpty() ? unknownApplicationName : name;
+    // An idle time nobody can tell is no evidence of inactivity.
+    const auto idle = m_idleTimeProvider.secondsSinceLastInput();
+    const bool inactive = idle && std::isfinite(*idle) && m_preferences.inactivityThreshold() <= *idle;
+    const BrowserResolutionUpdate update
+        = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, m_wallClock.now());
+    const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);
+    updateCurrentActivity(state);
+
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
+        || m_systemEvents.isSleeping)
+        return;
+    const TrackingInstant now = currentInstant();
+    if (completeTimedSessionIfDue(now))
+        return;
+    const auto session = m_activeSession;
+    applyActivityState(state, now, *session);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+}
+
+void SessionManager::handleSystemWillSleep()
+{
+    // A second sleep event (the screens, then the machine) finds it asleep already.
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
+        || m_systemEvents.isSleeping)
+        return;
+    const TrackingInstant now = currentInstant();
+    if (completeTimedSessionIfDue(now))
+        return;
+    const auto session = m_activeSession;
+    m_systemEvents.isSleeping = true;
+    closePassiveStudyInterval(now);
+    m_passiveStudy.noInputRunStart.reset();
+    m_systemEvents.sleepStartedAt = now;
+    m_browserTracking.updateFrontmostApplication(ClassificationRules::sleepBundleIdentifier, true, now.wall);
+    updateActiveDuration(now.monotonic);
+    m_systemEvents.sleepStartedTimerDuration = session->timerDuration();
+
+    const ActivityState asleep = sleepActivityState();
+    updateCurrentActivity(asleep.applicationName, asleep.bundleIdentifier, true);
+    // The activity before the sleep ends now and the sleep segment begins.
+    applyActivityState(asleep, now, *session);
+    extendOpenSegment(now);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+}
+
+void SessionManager::handleSystemDidWake()
+{
+    // A second wake event (the machine, then the screens) finds it awake already.
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
+        || !m_systemEvents.isSleeping)
+        return;
+    const TrackingInstant now = currentInstant();
+    double slept = 0.0;
+    if (m_systemEvents.sleepStartedAt) {
+        slept = now.monotonic - m_systemEvents.sleepStartedAt->monotonic;
+        if (std::isnan(slept) || slept < 0)
+            slept = 0.0;
+    }
+    const LongSleepPreference preference = m_preferences.longSleep();
+    if (preference != LongSleepPreference::never && double(longSleep::seconds(preference)) <= slept)
+        pauseAfterLongSleep(now, slept);
+    else
+        resumeAfterShortSleep(now);
+}
+
+void SessionManager::pauseAfterLongSleep(const TrackingInstant& now, double slept)
+{
+    // The session counts as paused from the moment the machine went to sleep:
+    // the sleep leaves no segment, the timer goes back to that moment, and
+    // the pause is counted from the wake. A timed session whose planned end
+    // fell into the sleep is paused, not ended.
+    const auto session = m_activeSession;
+    // Removing it from the store takes it out of the session's list too.
+    if (const auto open = m_timing.openPersistedSegment)
+        m_modelContext.remove(open);
+    m_timelineEngine.reset();
+    m_timing.openPersistedSegment.reset();
+    m_browserTracking.pauseTracking();
+    session->setStatus(StudySessionStatus::paused);
+    session->setTimerDuration(
+        m_systemEvents.sleepStartedTimerDuration.value_or(std::max(0.0, session->timerDuration() - slept)));
+    m_timing.timerBaseDuration = session->timerDuration();
+    m_timing.timerAnchor.reset();
+    m_timing.pauseAnchor = now.monotonic;
+    setCurrentPauseDuration(0.0);
+    m_systemEvents.isSleeping = false;
+    m_systemEvents.sleepStartedAt.reset();
+    m_systemEvents.sleepStartedTimerDuration.reset();
+    setCurrentIsInactive(false);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+    if (m_preferences.notificationsEnabled())
+        m_notificationPoster.post(NotificationTexts::title(), NotificationTexts::longSleepPauseBody());
+}
+
+void SessionManager::resumeAfterShortSleep(const TrackingInstant& now)
+{
+    // A timed session whose planned end fell into the sleep ends there.
+    if (completeTimedSessionIfDue(now))
+        return;
+    const auto session = m_activeSession;
+    m_systemEvents.isSleeping = false;
+    m_systemEvents.sleepStartedAt.reset();
+    m_systemEvents.sleepStartedTimerDuration.reset();
+    // The time asleep stays in the timer value.
+    updateActiveDuration(now.monotonic);
+    const ApplicationIdentity frontmost = frontmostApplication();
+    const BrowserResolutionUpdate update
+        = m_browserTracking.updateFrontmostApplication(frontmost.bundleIdentifier, false, now.wall);
+    const ActivityState state
+        = activityState(update.resolution, frontmost.name, frontmost.bundleIdentifier, false);
+    updateCurrentActivity(state);
+    // The sleep segment ends now.
+    applyActivityState(state, now, *session);
+    recalculateActiveSessionTotals();
+    persist(CheckpointWriteMode::force);
+    tick();
+}
+
+void SessionManager::handleApplicationDidResignActive()
+{
+    if (!m_activeSession || !isActive(m_activeSession->status()))
+        return;
+    const TrackingInstant now = currentInstant();
+    if (m_activeSession->status() == StudySessionStatus::running && !m_systemEvents.isSleeping) {
+        if (completeTimedSessionIfDue(now))
+            return;
+        updateActiveDuration(now.monotonic);
+        extendOpenSegment(now);
+        recalculateActiveSessionTotals();
+    }
+    // The application that comes to the front next is recorded by its own
+    // activation; this only makes the store current (also while paused or asleep).
+    persist(CheckpointWriteMode::force);
 }

@@ -166,6 +166,27 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
                  RecordType::localPDFIdentity}) {
             auto& cs = state(childType);
             std::vector<std::shared_ptr<PersistentModel>> doomed;
+            // A loaded list holds every child in memory that names the
+            // session (lists follow each link), so it is taken as it is:
+            // scanning every loaded child of the store for each deleted
+            // session made deleting many sessions quadratic.
+            bool listed = false;
+            auto take = [&](const auto& list) {
+                listed = list.loaded;
+                if (listed)
+                    doomed.assign(list.items.begin(), list.items.end());
+            };
+            if (childType == RecordType::activitySegment)
+                take(session->m_segments);
+            else if (childType == RecordType::confirmedNoInputInterval)
+                take(session->m_intervals);
+            else
+                take(session->m_pdfIdentities);
+            if (listed) {
+                for (const auto& child : doomed)
+                    remove(child);
+                continue;
+            }
             for (const auto& weak : std::as_const(cs.byRow)) {
                 if (auto child = weak.lock();
                     child && !child->isDeleted() && linkTargets(*cs.info->link(*child), session.get()))

@@ -147,10 +147,12 @@ void BM_PersistDueRunningSession(benchmark::State& state)
     const bool checkpointDue = state.range(0) != 0;
     const QString path = storePath(checkpointDue ? "persist-due.store" : "persist.store");
     Engine engine(path);
+    // Built first: a manager built over a session the store holds as running
+    // would recover it as interrupted, as a launch does.
+    auto manager = engine.build();
     auto session = insertSession(*engine.context, Date(firstStart), 3000, QStringLiteral("running"));
     if (!engine.context->save())
         fail("saving the running session", *engine.context);
-    auto manager = engine.build();
     SessionManagerTestAccess::setActiveSession(*manager, session);
     std::shared_ptr<ActivitySegment> open;
     for (const auto& s : session->segments()) {

@@ -279,3 +279,17 @@ TEST(BrowserTrackingCoordinator, TheFileLabelSwitchIsPublishedAndHandedToTheHost
     EXPECT_TRUE(t.coordinator.filenameLabelsEnabledForDiagnostics());
     EXPECT_TRUE(t.store.loadFilenameLabelsEnabled(*t.receiver.bridgeToken()));
 }
+
+TEST(BrowserTrackingCoordinator, ResettingTheExtensionStatusForgetsTheEventsSeen)
+{
+    Tracking t;
+    t.startWithChrome();
+    t.queue(websiteEvent(u"example.org"_s, u"12"_s, t.now()), t.now());
+    t.coordinator.processBridgeEvents(t.now());
+    ASSERT_EQ(t.status.statuses().size(), 1);
+    ASSERT_TRUE(t.status.statuses().at(0).lastEventReceived);
+
+    t.tick();
+    t.coordinator.resetExtensionStatus(t.now());
+    EXPECT_FALSE(t.status.statuses().at(0).lastEventReceived);
+}

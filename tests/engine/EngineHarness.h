@@ -11,6 +11,7 @@
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "common/time/FakeWallClock.h"
@@ -105,6 +106,7 @@ public:
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
             .tickerInterval = tickerInterval,
+            .systemEventSource = &events,
         });
         return *manager;
     }
@@ -134,9 +136,28 @@ public:
     InMemoryUserDefaults defaults;
     PreferencesStore preferences;
     platform::FakeNotificationPoster notifications;
+    platform::FakeSystemEventSource events;
     FileSessionCheckpointStore fileCheckpoints;
     InMemorySessionCheckpointStore memoryCheckpoints;
     std::unique_ptr<SessionManager> manager;
 };
+
+// A session as the store holds it, read through a connection of its own that
+// stays open while this lives (the session's children load lazily from it).
+struct StoredSession
+{
+    std::unique_ptr<ModelContext> context;
+    std::shared_ptr<StudySession> session;
+
+    StudySession* operator->() const { return session.get(); }
+    explicit operator bool() const { return session != nullptr; }
+};
+
+inline StoredSession storedSession(const EngineHarness& h, const QUuid& id)
+{
+    auto context = h.reopen();
+    auto session = context->session(id);
+    return {std::move(context), std::move(session)};
+}
 
 } // namespace enginetest

@@ -356,6 +356,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(h.context);
+        // Switched on by a test; building the manager again over the running
+        // session would recover it as a launch does.
+        h.saveOperation = [this](ModelContext& context) {
+            if (failSaves)
+                return Result<void, StoreSaveFailure>(
+                    StoreSaveFailure {QStringLiteral("database is locked"), false});
+            return saveModelContext(context);
+        };
         h.build();
         session = insertRunningSession(*h.context, wallAt(0), 3);
         ASSERT_TRUE(h.context->save());
@@ -365,20 +373,12 @@ protected:
 
     EngineHarness h;
     std::shared_ptr<StudySession> session;
+    bool failSaves = false;
 };
 
 TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAndKeepsTheChanges)
 {
-    bool failing = false;
-    h.saveOperation = [&](ModelContext& context) {
-        if (failing)
-            return Result<void, StoreSaveFailure>(
-                StoreSaveFailure {QStringLiteral("database is locked"), false});
-        return saveModelContext(context);
-    };
-    h.build();
-    Access::setActiveSession(m(), session);
-    failing = true;
+    failSaves = true;
     session->setTimerDuration(75);
     Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
 
@@ -391,7 +391,7 @@ TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAn
 
     // The next save that works writes what was staged, and the checkpoint;
     // the earlier sentence stays for the banner.
-    failing = false;
+    failSaves = false;
     EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
     EXPECT_EQ(h.reopen()->session(session->id())->timerDuration(), 75.0);
     EXPECT_EQ(checkpointOnDisk(h).confirmedDuration, 75.0);

@@ -25,6 +25,7 @@ struct SessionManagerTestAccess
         m.truncateSessionAtPromptStart(session, prompt);
     }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
+    static SessionRecordsState& records(SessionManager& m) { return m.m_records; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {
         return m.m_localPDFPreferences;

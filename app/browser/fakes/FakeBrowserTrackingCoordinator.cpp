@@ -114,6 +114,12 @@ void FakeBrowserTrackingCoordinator::shutdown()
     m_isShutDown = true;
 }
 
+void FakeBrowserTrackingCoordinator::resetExtensionStatus(Date now)
+{
+    m_calls << QStringLiteral("resetExtensionStatus");
+    m_extensionStatusResetAt = now;
+}
+
 BrowserResolutionUpdate FakeBrowserTrackingCoordinator::reresolve(Date time)
 {
     BrowserActivityResolution effective = BrowserActivityResolution::sessionNotRunning();

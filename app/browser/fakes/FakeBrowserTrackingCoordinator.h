@@ -27,6 +27,7 @@ public:
     std::vector<BrowserResolutionUpdate> processBridgeEvents(Date now) override;
     void setFilenameLabelsEnabled(bool enabled) override;
     void shutdown() override;
+    void resetExtensionStatus(Date now) override;
 
     std::optional<QUuid> sessionIdentifier() const override { return m_sessionIdentifier; }
     std::optional<QString> frontmostBundleIdentifier() const override { return m_frontmost; }
@@ -42,6 +43,8 @@ public:
     // Absent until the engine has said.
     std::optional<bool> filenameLabelsEnabled() const { return m_filenameLabelsEnabled; }
     bool isShutDown() const { return m_isShutDown; }
+    // The moment of the last resetExtensionStatus, if any.
+    std::optional<Date> extensionStatusResetAt() const { return m_extensionStatusResetAt; }
     const BrowserActivityResolution& currentResolution() const { return m_currentResolution; }
     // Handed out, in order, by the next processBridgeEvents.
     void queueUpdate(const BrowserResolutionUpdate& update) { m_queued.push_back(update); }
@@ -59,6 +62,7 @@ private:
     bool m_pausedReason = false;
     std::optional<bool> m_filenameLabelsEnabled;
     bool m_isShutDown = false;
+    std::optional<Date> m_extensionStatusResetAt;
     std::optional<BrowserActivityResolution> m_lastCommitted;
     BrowserActivityResolution m_currentResolution = BrowserActivityResolution::sessionNotRunning();
     std::optional<QString> m_currentHostname;

@@ -1,0 +1,114 @@
+// The review of unclassified activity: the groups of finished sessions'
+// unclassified time, and classifying a whole group in one step.
+
+#include "app/accounting/FocusCalculator.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/LocalPDFPreferences.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/records/UnclassifiedActivityGrouping.h"
+
+namespace {
+
+bool isFinished(const StudySession& session)
+{
+    const auto status = session.status();
+    return status != StudySessionStatus::running && status != StudySessionStatus::paused;
+}
+
+bool isRelabelled(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group)
+{
+    return !segment.isInactive
+        && storedValue::classification(segment.classificationRawValue) == ActivityClassification::unclassified
+        && UnclassifiedActivityGrouping::matches(segment, group);
+}
+
+} // namespace
+
+std::vector<UnclassifiedActivityGroup> SessionManager::unclassifiedActivityGroups()
+{
+    if (m_records.unclassifiedActivityGroupsCache)
+        return *m_records.unclassifiedActivityGroupsCache;
+    // Reads only the fields the grouping needs, without building a record
+    // per segment: the review is offered from every redraw of the Today
+    // screen and the store holds years of activity.
+    UnclassifiedActivityGrouping grouping;
+    const bool read
+        = m_modelContext.visitSessionsWithSegmentFields(UnclassifiedActivityGrouping::segmentFieldNames(),
+            [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+                if (!isFinished(session))
+                    return;
+                for (const auto& segment : segments)
+                    grouping.add(segment, session.id());
+            });
+    // A store that cannot be read gives no groups now and is asked again next time.
+    if (!read)
+        return {};
+    m_records.unclassifiedActivityGroupsCache = grouping.sortedGroups();
+    return *m_records.unclassifiedActivityGroupsCache;
+}
+
+bool SessionManager::segmentMatchesGroup(
+    const ActivitySegment& segment, const UnclassifiedActivityGroup& group)
+{
+    return UnclassifiedActivityGrouping::matches(segment.fields(), group);
+}
+
+void SessionManager::classifyUnclassifiedGroup(
+    const UnclassifiedActivityGroup& group, ActivityClassification classification, bool rememberForFuture)
+{
+    if (classification == ActivityClassification::unclassified)
+        return;
+
+    // Every session, running and paused ones too. The sessions with a
+    // matching segment are found from the stored values first, so that only
+    // their segments are loaded as records.
+    std::vector<std::shared_ptr<StudySession>> candidates;
+    const bool read = m_modelContext.visitSessionsWithSegmentFields(
+        UnclassifiedActivityGrouping::segmentFieldNames(),
+        [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+            for (const auto& segment : segments) {
+                if (isRelabelled(segment, group)) {
+                    candidates.push_back(std::static_pointer_cast<StudySession>(session.shared_from_this()));
+                    return;
+                }
+            }
+        });
+    if (!read)
+        return;
+
+    std::vector<std::shared_ptr<StudySession>> changed;
+    for (const auto& session : candidates) {
+        bool any = false;
+        for (const auto& segment : session->segments()) {
+            if (isRelabelled(segment->fields(), group)) {
+                segment->setClassification(classification);
+                any = true;
+            }
+        }
+        if (any)
+            changed.push_back(session);
+    }
+
+    if (rememberForFuture) {
+        switch (group.kind) {
+        case UnclassifiedActivityGroup::Kind::application:
+            setApplicationClassification(group.bundleIdentifier, group.title, classification, false);
+            break;
+        case UnclassifiedActivityGroup::Kind::website:
+            if (group.hostname)
+                setWebsiteClassification(*group.hostname, classification);
+            break;
+        case UnclassifiedActivityGroup::Kind::localPDF:
+            // The default of PDFs seen later; this PDF's identities keep theirs.
+            ensureLocalPDFPreferences().setDefaultClassification(classification);
+            break;
+        }
+    }
+
+    for (const auto& session : changed)
+        FocusCalculator::recalculateTotals(*session);
+    m_records.unclassifiedActivityGroupsCache.reset();
+    persist(CheckpointWriteMode::due);
+}

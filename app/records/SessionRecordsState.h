@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/records/SessionDeletionBatch.h"
+#include "app/records/UnclassifiedActivityGroup.h"
+
+#include <optional>
+#include <vector>
+
+namespace platform {
+class DeadlineTimer;
+}
+
+// How long a deletion can be undone, on the clock that keeps counting
+// while the machine sleeps.
+inline constexpr double sessionDeletionUndoWindow = 9.0;
+
+// The session manager's bookkeeping of the stored sessions: the cached
+// unclassified groups and the deletion that can still be undone. Empty when
+// the manager is built.
+struct SessionRecordsState
+{
+    // Built on first demand; dropped after a group is classified, after
+    // sessions are deleted (chosen ones, all, or by the reset) and when the
+    // summary of a completed session is shown.
+    std::optional<std::vector<UnclassifiedActivityGroup>> unclassifiedActivityGroupsCache;
+    // The one deletion that can be undone.
+    std::optional<SessionDeletionBatch> pendingSessionDeletion;
+    // The expiry of the pending deletion, a child of the manager made on
+    // first use: active exactly while a deletion is pending.
+    platform::DeadlineTimer* sessionDeletionUndoTask = nullptr;
+    // The batch the running expiry belongs to.
+    QUuid sessionDeletionUndoBatchID;
+    // The undo window; only a test of the real timer shortens it.
+    double undoWindow = sessionDeletionUndoWindow;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/records/UnclassifiedActivityGroup.h"
+
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+struct ActivitySegmentFields;
+
+// Gathers the unclassified activity of finished sessions into groups, one per
+// application, website or local PDF: a segment at a time, then the sorted
+// list. The session engine feeds it from the store; it reads nothing itself.
+class UnclassifiedActivityGrouping
+{
+public:
+    // The stored segment fields that add() and matches() read.
+    static const QStringList& segmentFieldNames();
+
+    // Files one segment of a finished session under its group, unless it is
+    // without input or classified (an unrecognised classification counts as
+    // unclassified). The first segment filed under an id fixes the group's
+    // labels; every one adds 1 to the count and its duration (0 when
+    // negative or not a number) to the total.
+    void add(const ActivitySegmentFields& segment, const QUuid& sessionID);
+
+    // The groups, larger total first, then by title in code-point order of
+    // its canonically composed form (ties broken by id so that the order is
+    // the same every time).
+    std::vector<UnclassifiedActivityGroup> sortedGroups() const;
+
+    // Whether add() would file the segment under this group's kind and id;
+    // looks neither at its classification, its input nor its session.
+    static bool matches(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group);
+
+private:
+    QHash<QString, UnclassifiedActivityGroup> m_groups;
+};

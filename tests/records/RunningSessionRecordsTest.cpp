@@ -1,0 +1,128 @@
+// The session records' operations beside a session that the engine started
+// and records, driven by the fake clocks: what is refused while it runs, and
+// that a failed deletion, restore or reset keeps its unsaved activity.
+
+#include "tests/engine/SessionDriving.h"
+#include "tests/records/StoredSessionsFixture.h"
+
+using namespace enginetest;
+using namespace recordstest;
+
+namespace {
+
+using Access = SessionManagerTestAccess;
+
+struct Recorded
+{
+    int segments = 0;
+    double timer = 0;
+};
+
+Recorded storedActivity(EngineHarness& h, const QUuid& id)
+{
+    auto stored = h.reopen();
+    auto session = stored->session(id);
+    if (!session)
+        return {};
+    return {int(session->segments().size()), session->timerDuration()};
+}
+
+TEST(RunningSessionRecordsTest, TheStartedSessionIsRefusedAndBlocksDeletingAllAndTheReset)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    auto finished = addSession(*h.context, -9000);
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    runSeconds(h, 3);
+    const auto active = m.activeSession();
+
+    EXPECT_FALSE(m.deleteSessions({finished, active}));
+    EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before deleting session history."));
+    m.pause();
+    EXPECT_FALSE(m.deleteSessions({active}));
+    EXPECT_FALSE(m.deleteAllSessions());
+    EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before deleting all sessions."));
+    EXPECT_FALSE(m.resetAllData());
+    EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before resetting Vantorelle."));
+    EXPECT_EQ(sessions(*h.reopen()).size(), 2u);
+
+    // Finished sessions can go while it is paused.
+    EXPECT_TRUE(m.deleteSessions({finished}));
+    m.resume();
+    m.endSession();
+    EXPECT_TRUE(m.deleteAllSessions());
+    EXPECT_TRUE(sessions(*h.reopen()).empty());
+}
+
+TEST(RunningSessionRecordsTest, AFailedDeletionAndRestoreKeepTheActivityRecordedSinceTheLastSave)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    auto finished = addRichSession(*h.context, -9000);
+    auto other = addSession(*h.context, -20000);
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    const QUuid id = m.activeSession()->id();
+    ASSERT_TRUE(m.deleteSessions({other}));
+
+    // Three ticks and a switch of application: recorded, not saved yet (the
+    // ticker saves every fifth tick).
+    runSeconds(h, 3);
+    switchTo(h, QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"));
+    runSeconds(h, 1);
+    const Recorded before = storedActivity(h, id);
+    ASSERT_EQ(before.segments, 1);
+
+    ASSERT_TRUE(refuse(h.storePath(), "DELETE", "StudySession"));
+    EXPECT_FALSE(m.deleteSessions({finished}));
+    EXPECT_TRUE(
+        m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete the selected session(s): ")));
+    Recorded kept = storedActivity(h, id);
+    EXPECT_EQ(kept.segments, 2);
+    EXPECT_DOUBLE_EQ(kept.timer, 4.0);
+    EXPECT_EQ(m.activeSession()->segments().size(), 2u);
+    ASSERT_TRUE(allow(h.storePath(), "DELETE", "StudySession"));
+
+    ASSERT_TRUE(m.deleteSessions({finished}));
+    runSeconds(h, 2);
+    switchTo(h, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"));
+    ASSERT_TRUE(refuse(h.storePath(), "INSERT", "ConfirmedNoInputInterval"));
+    EXPECT_FALSE(m.undoSessionDeletion());
+    EXPECT_TRUE(m.canUndoSessionDeletion());
+    kept = storedActivity(h, id);
+    EXPECT_EQ(kept.segments, 3);
+    ASSERT_TRUE(allow(h.storePath(), "INSERT", "ConfirmedNoInputInterval"));
+
+    // Recording goes on, and the deletion can still be undone.
+    EXPECT_TRUE(m.undoSessionDeletion());
+    runSeconds(h, 5);
+    m.endSession();
+    auto stored = h.reopen();
+    EXPECT_EQ(stored->session(id)->segments().size(), 3u);
+    EXPECT_EQ(stored->session(finished->id())->segments().size(), 3u);
+    EXPECT_EQ(stored->session(id)->statusRawValue(), QStringLiteral("completed"));
+}
+
+TEST(RunningSessionRecordsTest, TheSummaryOfACompletedSessionDropsTheGroups)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    h.frontmost.activate(QStringLiteral("Scratchpad"), QStringLiteral("org.example.Scratchpad"));
+    auto& m = h.build();
+    EXPECT_TRUE(m.unclassifiedActivityGroups().empty());
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    runSeconds(h, 30);
+    // Still the list from before: a running session's time is not listed.
+    EXPECT_TRUE(m.unclassifiedActivityGroups().empty());
+    m.endSession();
+    ASSERT_NE(m.pendingPostSession(), nullptr);
+    const auto groups = m.unclassifiedActivityGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].title, QStringLiteral("Scratchpad"));
+    EXPECT_DOUBLE_EQ(groups[0].totalDuration, 30.0);
+}
+
+} // namespace
