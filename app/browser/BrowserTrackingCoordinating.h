@@ -61,4 +61,9 @@ public:
     // The host name or local PDF of the current browser activity, if any.
     virtual std::optional<QString> currentHostname() const = 0;
     virtual std::optional<QUuid> currentPDFIdentifier() const = 0;
+    // The current local PDF's display label (absent while it is withheld),
+    // and whether the current browser activity is a private window, whose
+    // pages are not inspected. What the current-activity label shows.
+    virtual std::optional<QString> currentPDFLabel() const = 0;
+    virtual bool isPrivateActivity() const = 0;
 };

@@ -67,6 +67,8 @@ public:
     bool isInactive() const override { return m_isInactive; }
     std::optional<QString> currentHostname() const override { return m_currentHostname; }
     std::optional<QUuid> currentPDFIdentifier() const override { return m_currentPDFIdentifier; }
+    std::optional<QString> currentPDFLabel() const override { return m_currentPDFLabel; }
+    bool isPrivateActivity() const override { return m_isPrivateActivity; }
 
     // "Show in Browser": writes a command that asks the browser to show the
     // local PDF. False, with the reason in lastBridgeError(), when it could
@@ -77,8 +79,6 @@ public:
     // ---- published --------------------------------------------------------
     const BrowserActivityResolution& currentResolution() const { return m_currentResolution; }
     const std::optional<QString>& currentBrowserName() const { return m_currentBrowserName; }
-    const std::optional<QString>& currentPDFLabel() const { return m_currentPDFLabel; }
-    bool isPrivateActivity() const { return m_isPrivateActivity; }
     bool browserTrackingPaused() const { return m_browserTrackingPaused; }
     const std::optional<QString>& lastBridgeError() const { return m_lastBridgeError; }
     bool filenameLabelsEnabledForDiagnostics() const { return m_filenameLabelsEnabledForDiagnostics; }

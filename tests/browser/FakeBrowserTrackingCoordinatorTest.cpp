@@ -80,3 +80,41 @@ TEST(FakeBrowserTrackingCoordinatorTest, QueuedUpdatesComeOutOfTheNextPollOnlyWh
 }
 
 } // namespace
+
+// What the current-activity label reads: each resolution sets its own value
+// and clears the others; pausing and stopping clear all.
+TEST(FakeBrowserTrackingCoordinatorTest, CurrentActivityFollowsTheLastResolution)
+{
+    FakeBrowserTrackingCoordinator fake;
+    fake.startTracking(session, chrome, false, now);
+    const auto apply = [&](const Resolution& resolution) {
+        fake.queueUpdate(BrowserResolutionUpdate {resolution, now});
+        fake.processBridgeEvents(now);
+    };
+    ResolvedLocalPDFActivity pdf;
+    pdf.pdfIdentifier = session;
+    pdf.displayLabel = QStringLiteral("Lecture 4.pdf");
+    apply(Resolution::localPDF(pdf));
+    EXPECT_EQ(fake.currentPDFLabel(), QStringLiteral("Lecture 4.pdf"));
+    EXPECT_EQ(fake.currentPDFIdentifier(), session);
+
+    ResolvedBrowserActivity website;
+    website.hostname = QStringLiteral("example.org");
+    apply(Resolution::website(website));
+    EXPECT_EQ(fake.currentHostname(), QStringLiteral("example.org"));
+    EXPECT_FALSE(fake.currentPDFLabel());
+    EXPECT_FALSE(fake.isPrivateActivity());
+
+    apply(Resolution::browserFallback(BrowserFallbackActivity::make(
+        SupportedBrowser::googleChrome, true, BrowserFallbackReason::privateOrRestricted)));
+    EXPECT_TRUE(fake.isPrivateActivity());
+    EXPECT_FALSE(fake.currentHostname());
+
+    fake.pauseTracking();
+    EXPECT_FALSE(fake.isPrivateActivity());
+    fake.resumeTracking(chrome, false, now);
+    apply(Resolution::localPDF(pdf));
+    fake.stopTracking();
+    EXPECT_FALSE(fake.currentPDFLabel());
+    EXPECT_FALSE(fake.currentPDFIdentifier());
+}

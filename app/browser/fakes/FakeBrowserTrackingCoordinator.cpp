@@ -35,8 +35,7 @@ void FakeBrowserTrackingCoordinator::pauseTracking()
     m_queued.clear();
     m_lastCommitted.reset();
     m_pausedReason = true;
-    m_currentHostname.reset();
-    m_currentPDFIdentifier.reset();
+    clearCurrentActivity();
 }
 
 BrowserResolutionUpdate FakeBrowserTrackingCoordinator::resumeTracking(
@@ -58,8 +57,7 @@ BrowserResolutionUpdate FakeBrowserTrackingCoordinator::setBrowserTrackingPaused
         m_queued.clear();
         m_lastCommitted.reset();
         m_pausedReason = true;
-        m_currentHostname.reset();
-        m_currentPDFIdentifier.reset();
+        clearCurrentActivity();
     }
     return reresolve(now);
 }
@@ -148,10 +146,21 @@ void FakeBrowserTrackingCoordinator::apply(const BrowserActivityResolution& reso
     if (resolution.kind() == BrowserActivityResolution::Kind::unchanged)
         return;
     m_currentResolution = resolution;
-    m_currentHostname.reset();
-    m_currentPDFIdentifier.reset();
+    clearCurrentActivity();
     if (const auto* website = resolution.websiteActivity())
         m_currentHostname = website->hostname;
-    if (const auto* pdf = resolution.localPDFActivity())
+    if (const auto* pdf = resolution.localPDFActivity()) {
         m_currentPDFIdentifier = pdf->pdfIdentifier;
+        m_currentPDFLabel = pdf->displayLabel;
+    }
+    if (const auto* fallback = resolution.fallbackActivity())
+        m_isPrivateActivity = fallback->isPrivate;
+}
+
+void FakeBrowserTrackingCoordinator::clearCurrentActivity()
+{
+    m_currentHostname.reset();
+    m_currentPDFIdentifier.reset();
+    m_currentPDFLabel.reset();
+    m_isPrivateActivity = false;
 }

@@ -34,6 +34,8 @@ public:
     bool isInactive() const override { return m_isInactive; }
     std::optional<QString> currentHostname() const override { return m_currentHostname; }
     std::optional<QUuid> currentPDFIdentifier() const override { return m_currentPDFIdentifier; }
+    std::optional<QString> currentPDFLabel() const override { return m_currentPDFLabel; }
+    bool isPrivateActivity() const override { return m_isPrivateActivity; }
 
     // For tests.
     const QStringList& calls() const { return m_calls; }
@@ -52,6 +54,7 @@ public:
 private:
     BrowserResolutionUpdate reresolve(Date time);
     void apply(const BrowserActivityResolution& resolution);
+    void clearCurrentActivity();
 
     QStringList m_calls;
     std::optional<QUuid> m_sessionIdentifier;
@@ -67,5 +70,7 @@ private:
     BrowserActivityResolution m_currentResolution = BrowserActivityResolution::sessionNotRunning();
     std::optional<QString> m_currentHostname;
     std::optional<QUuid> m_currentPDFIdentifier;
+    std::optional<QString> m_currentPDFLabel;
+    bool m_isPrivateActivity = false;
     std::deque<BrowserResolutionUpdate> m_queued;
 };

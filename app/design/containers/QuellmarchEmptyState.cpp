@@ -1,6 +1,7 @@
 #include "app/design/containers/QuellmarchEmptyState.h"
 
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QApplication>
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The icon above the texts: the application's logo (the window icon the
-// shell gives the app) or a symbol on an amber tile. Silent for assistive
+// The icon above the texts: the application's logo or a symbol on an amber
+// tile. Silent for assistive
 // technologies.
 class EmptyStateIcon : public VTWidget
 {
@@ -40,9 +41,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_kind == QuellmarchEmptyState::Icon::appIcon) {
-            const QIcon logo = QApplication::windowIcon();
-            if (!logo.isNull())
-                logo.paint(&painter, rect());
+            VantorelleAppIcon::paintLogo(painter, rect());
             return;
         }
         vtPaintShape(painter, rect(), 14, VTPalette::amber.withOpacity(0.1f).resolved(), Qt::transparent, 0);

@@ -128,6 +128,7 @@ int textStyleSize(TextStyle style)
 {
     switch (style) {
     case TextStyle::caption:
+    case TextStyle::caption2:
         return 10;
     case TextStyle::callout:
         return 12;

@@ -101,7 +101,7 @@ QFont system(double size, Weight weight = Weight::regular, Design design = Desig
 
 // The platform's named text styles, at the sizes of the desktop convention the
 // design was drawn for.
-enum class TextStyle { caption, callout, title3, title };
+enum class TextStyle { caption, caption2, callout, title3, title };
 int textStyleSize(TextStyle style);
 QFont textStyle(TextStyle style, Weight weight = Weight::regular);
 

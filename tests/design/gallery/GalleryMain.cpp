@@ -1,4 +1,5 @@
 // Renders the design kit's components in both appearances to PNG files.
+#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/containers/QuellmarchPage.h"
@@ -18,6 +19,7 @@
 #include "app/design/controls/VTProportionBar.h"
 #include "app/design/controls/VTStateChip.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/HoverableRowModifier.h"
 #include "app/design/rows/VTInteractiveRow.h"
 #include "app/design/rows/VTNavigationRow.h"
@@ -27,6 +29,12 @@
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/shell/VTSessionTimer.h"
 #include "app/format/VTFormat.h"
+#include "app/platform/fakes/FakeApplicationCatalog.h"
+#include "app/platform/linux/fakes/FakeApplicationIcons.h"
+#include "app/visuals/view/ActivityIconView.h"
+#include "app/visuals/view/ApplicationIconCache.h"
+#include "app/visuals/view/AttentionTimelineView.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
@@ -217,6 +226,200 @@ Sheet* foundationParts()
             new VTStateChip(
                 QStringLiteral("Inactive"), QStringLiteral("moon.zzz.fill"), VTPalette::inactive)},
         18);
+    return sheet;
+}
+
+// Fixture sessions for the attention timeline, from 14:00 UTC (15:00 in
+// Berlin, whose clock the labels use).
+const Date fixtureStart = Date(794152800.0);
+
+TimelineSegment fixtureSegment(int n, double start, double length, const char* classification,
+    const char* name, bool inactive = false, const char* source = nullptr)
+{
+    return TimelineSegment {
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'))),
+        fixtureStart.addingSeconds(start), fixtureStart.addingSeconds(start + length), length,
+        QString::fromUtf8(name), QString::fromLatin1(classification), inactive,
+        source ? std::optional<QString>(QString::fromLatin1(source)) : std::nullopt};
+}
+
+// As recorded (a session whose stored version is not known): every class,
+// an overlap and a short stretch.
+AttentionTimelineInput recordedSession()
+{
+    AttentionTimelineInput input;
+    input.segments = {fixtureSegment(1, 0, 900, "focused", "Preview"),
+        fixtureSegment(2, 900, 240, "distracting", "YouTube"),
+        fixtureSegment(3, 1140, 300, "neutral", "Files"),
+        fixtureSegment(4, 1440, 180, "unclassified", "Terminal"),
+        fixtureSegment(5, 1620, 420, "focused", "Notes"),
+        fixtureSegment(6, 2040, 300, "focused", "Notes", true),
+        fixtureSegment(7, 2340, 120, "ignored", "Music"), fixtureSegment(8, 2460, 5, "distracting", "Mail"),
+        fixtureSegment(9, 2465, 1135, "focused", "Anki")};
+    return input;
+}
+
+// Version 3 with studying away and a break over time without input.
+AttentionTimelineInput versionThreeSession()
+{
+    AttentionTimelineInput input;
+    input.segments = {fixtureSegment(11, 0, 1200, "focused", "Zotero"),
+        fixtureSegment(12, 1200, 1800, "focused", "Zotero", true),
+        fixtureSegment(13, 3000, 300, "distracting", "Reddit", false, "website"),
+        fixtureSegment(14, 3300, 600, "ignored", "Sleep", true, "system"),
+        fixtureSegment(15, 3900, 900, "neutral", "Calendar")};
+    input.calculationVersion = TrackingCalculationVersion::v3;
+    input.timerDuration = 4800;
+    input.sessionStart = fixtureStart;
+    input.confirmedIntervals
+        = {ConfirmedStudyInterval {QUuid(QStringLiteral("{00000000-0000-4000-9000-000000000001}")),
+               fixtureStart.addingSeconds(1300), fixtureStart.addingSeconds(2300),
+               ConfirmedStudyState::passiveStudy, ConfirmedStudyStateSource::returnPrompt},
+            ConfirmedStudyInterval {QUuid(QStringLiteral("{00000000-0000-4000-9000-000000000002}")),
+                fixtureStart.addingSeconds(2400), fixtureStart.addingSeconds(2900),
+                ConfirmedStudyState::confirmedBreak, ConfirmedStudyStateSource::returnPrompt}};
+    return input;
+}
+
+AttentionTimelineView* timeline(const AttentionTimelineInput& input, AttentionTimelineOptions options)
+{
+    auto* view = new AttentionTimelineView(input, options);
+    view->setTimeZone(QTimeZone("Europe/Berlin"));
+    view->setLocale(QLocale(QStringLiteral("en_GB")));
+    view->setFixedWidth(560);
+    return view;
+}
+
+Sheet* attentionTimeline()
+{
+    auto* sheet = new Sheet;
+    for (const auto& [caption, input] : {std::pair {QStringLiteral("as recorded"), recordedSession()},
+             std::pair {QStringLiteral("version 3, studying away and a break"), versionThreeSession()}}) {
+        sheet->add(QStringLiteral("AttentionTimelineView · session review, 46, ") + caption,
+            timeline(input, AttentionTimelineOptions::sessionReview()));
+        sheet->add(QStringLiteral("AttentionTimelineView · live card, 8, ") + caption,
+            timeline(input, AttentionTimelineOptions::liveCard()));
+        sheet->add(QStringLiteral("AttentionTimelineView · Today row, 6, ") + caption,
+            timeline(input, AttentionTimelineOptions::todayRow()));
+        sheet->add(QStringLiteral("AttentionTimelineView · history row, 5, ") + caption,
+            timeline(input, AttentionTimelineOptions::historyRow()));
+    }
+    auto* hovered = timeline(recordedSession(), AttentionTimelineOptions::sessionReview());
+    hovered->updateHover(true, hovered->pieces()[2]);
+    sheet->add(QStringLiteral("AttentionTimelineView · pointer over the third piece"), hovered);
+    auto* selected = timeline(versionThreeSession(), AttentionTimelineOptions::sessionReview());
+    selected->setSelection(selected->pieces()[1].segmentID);
+    sheet->add(QStringLiteral("AttentionTimelineView · the stretch without input selected (three pieces)"),
+        selected);
+    sheet->add(QStringLiteral("AttentionTimelineView · no recorded activity"),
+        timeline(AttentionTimelineInput {}, AttentionTimelineOptions::sessionReview()));
+    return sheet;
+}
+
+// Icons from a catalog of the gallery's own: a drawn application icon.
+ApplicationIconCache& galleryIcons()
+{
+    static platform::FakeApplicationCatalog catalog;
+    static platform::FakeApplicationIcons icons;
+    static ApplicationIconCache cache = [] {
+        platform::ApplicationInfo info;
+        info.bundleIdentifier = QStringLiteral("org.example.Editor");
+        catalog.install(info);
+        QPixmap pixmap(128, 128);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x2e, 0x9d, 0x5b));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+        painter.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap));
+        for (int line = 0; line < 3; ++line)
+            painter.drawLine(QPointF(32, 42 + line * 22), QPointF(96 - line * 16, 42 + line * 22));
+        painter.end();
+        icons.setIcon(info.bundleIdentifier, QIcon(pixmap));
+        return ApplicationIconCache(catalog, icons);
+    }();
+    return cache;
+}
+
+Sheet* activityIcons()
+{
+    auto* sheet = new Sheet;
+    auto& cache = galleryIcons();
+    const std::tuple<ActivitySourceType, const char*, const char*> kinds[] = {
+        {ActivitySourceType::application, "org.example.Editor", "application icon"},
+        {ActivitySourceType::website, "com.google.Chrome", "website"},
+        {ActivitySourceType::localPDF, "com.google.Chrome", "local PDF"},
+        {ActivitySourceType::browserFallback, "org.example.Missing", "no icon (app.dashed)"},
+        {ActivitySourceType::system, "com.apple.system.sleep", "system, no icon (gearshape.2)"},
+    };
+    for (const auto& [source, identifier, caption] : kinds) {
+        QList<QWidget*> sizes;
+        for (const int size : {16, 20, 32, 64}) {
+            sizes << new ActivityIconView(source, QString::fromLatin1(identifier),
+                QStringLiteral("example.org"), QStringLiteral("Editor"), size, nullptr, &cache);
+        }
+        sheet->addRow(
+            QStringLiteral("ActivityIconView · %1 · 16, 20, 32, 64").arg(QLatin1String(caption)), sizes);
+    }
+    sheet->addRow(QStringLiteral("VantorelleAppIcon · 16, 32, 52, 128"),
+        {new VantorelleAppIcon(16), new VantorelleAppIcon(32), new VantorelleAppIcon(52),
+            new VantorelleAppIcon(128)});
+    sheet->add(QStringLiteral("QuellmarchEmptyState · the app's logo"),
+        fixedWidth(new QuellmarchEmptyState(QStringLiteral("Welcome to Vantorelle"),
+                       QStringLiteral("Your study sessions will appear here."), std::nullopt, true, nullptr,
+                       nullptr),
+            600));
+    return sheet;
+}
+
+// One browser-tracking fake per label case, kept for the program's life.
+FakeBrowserTrackingCoordinator* browserShowing(const BrowserActivityResolution& resolution)
+{
+    auto* coordinator = new FakeBrowserTrackingCoordinator;
+    const Date now(794152800.0);
+    coordinator->startTracking(QUuid::createUuid(), QStringLiteral("com.google.Chrome"), false, now);
+    coordinator->queueUpdate(BrowserResolutionUpdate {resolution, now});
+    coordinator->processBridgeEvents(now);
+    return coordinator;
+}
+
+Sheet* currentActivityLabels()
+{
+    auto* sheet = new Sheet;
+    ResolvedBrowserActivity website;
+    website.hostname = QStringLiteral("en.wikipedia.org");
+    ResolvedLocalPDFActivity pdf;
+    pdf.pdfIdentifier = QUuid::createUuid();
+    pdf.displayLabel = QStringLiteral("Lecture 4 – Thermodynamics.pdf");
+    ResolvedLocalPDFActivity withheld = pdf;
+    withheld.displayLabel.reset();
+    ResolvedBrowserActivity longHost;
+    longHost.hostname = QStringLiteral("a-very-long-subdomain.of-an-even-longer-host-name.example.org");
+    const auto fallback = BrowserFallbackActivity::make(
+        bridge::SupportedBrowser::googleChrome, true, BrowserFallbackReason::privateOrRestricted);
+    const std::tuple<const char*, BrowserActivityResolution, std::optional<QString>, Qt::Alignment, int>
+        cases[] = {
+            {"no caption, application only", BrowserActivityResolution::applicationTracking(), std::nullopt,
+                Qt::AlignLeft, 260},
+            {"caption and website", BrowserActivityResolution::website(website), QStringLiteral("Right now"),
+                Qt::AlignLeft, 260},
+            {"local PDF, centred", BrowserActivityResolution::localPDF(pdf), QStringLiteral("Right now"),
+                Qt::AlignHCenter, 260},
+            {"PDF label withheld", BrowserActivityResolution::localPDF(withheld), QStringLiteral("Right now"),
+                Qt::AlignLeft, 260},
+            {"private browsing, trailing", BrowserActivityResolution::browserFallback(fallback),
+                QStringLiteral("Right now"), Qt::AlignRight, 260},
+            {"long host name cut at 160", BrowserActivityResolution::website(longHost), std::nullopt,
+                Qt::AlignLeft, 160},
+        };
+    for (const auto& [caption, resolution, context, alignment, width] : cases) {
+        auto* label = new CurrentActivityLabel(
+            *browserShowing(resolution), QStringLiteral("Google Chrome"), alignment, context);
+        label->setFont(VTFont::bodyMedium());
+        sheet->add(
+            QStringLiteral("CurrentActivityLabel · ") + QLatin1String(caption), fixedWidth(label, width));
+    }
     return sheet;
 }
 
@@ -535,6 +738,9 @@ int main(int argc, char** argv)
         {"timer", [] { return timers(); }},
         {"modal", [] { return modal(); }},
         {"settings", [] { return settings(); }},
+        {"attention-timeline", [] { return attentionTimeline(); }},
+        {"activity-icons", [] { return activityIcons(); }},
+        {"current-activity-label", [] { return currentActivityLabels(); }},
     };
     bool ok = true;
     for (const auto& [name, build] : pages) {

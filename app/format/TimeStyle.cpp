@@ -1,0 +1,90 @@
+#include "app/format/TimeStyle.h"
+
+#include "common/values/Date.h"
+
+#include <QDateTime>
+
+namespace timeStyle {
+
+namespace {
+
+QTime timeOf(Date moment, const QTimeZone& zone)
+{
+    if (!moment.isFinite())
+        return {};
+    return moment.toQDateTime().toTimeZone(zone).time();
+}
+
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+} // namespace
+
+QString shortTime(QTime time, const QLocale& locale)
+{
+    if (!time.isValid())
+        return {};
+    return locale.toString(time, QLocale::ShortFormat);
+}
+
+QString mediumTimeFormat(const QLocale& locale)
+{
+    // Qt's long time format is the medium one plus the zone ("h:mm:ss AP t",
+    // "t HH:mm:ss", "H:mm:ss (t)"); the zone field is dropped with whatever
+    // only separated or enclosed it. Quoted literals are copied untouched.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    out.reserve(format.size());
+    bool droppedZone = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? format.size() - 1 : close;
+            out += QStringView(format).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if (c == u't') {
+            while (i + 1 < format.size() && format.at(i + 1) == u't')
+                ++i;
+            droppedZone = true;
+            // "(t)": the brackets went with the zone.
+            if (out.endsWith(u'(') && i + 1 < format.size() && format.at(i + 1) == u')') {
+                out.chop(1);
+                ++i;
+            }
+            // The space before the zone, else the one after it.
+            if (!out.isEmpty() && isSpace(out.back())) {
+                out.chop(1);
+            } else {
+                while (i + 1 < format.size() && isSpace(format.at(i + 1)))
+                    ++i;
+            }
+            continue;
+        }
+        out += c;
+    }
+    return droppedZone ? out.trimmed() : out;
+}
+
+QString mediumTime(QTime time, const QLocale& locale)
+{
+    if (!time.isValid())
+        return {};
+    return locale.toString(time, mediumTimeFormat(locale));
+}
+
+QString shortTime(Date moment, const QLocale& locale, const QTimeZone& zone)
+{
+    return shortTime(timeOf(moment, zone), locale);
+}
+
+QString mediumTime(Date moment, const QLocale& locale, const QTimeZone& zone)
+{
+    return mediumTime(timeOf(moment, zone), locale);
+}
+
+} // namespace timeStyle
