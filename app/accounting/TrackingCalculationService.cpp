@@ -703,6 +703,24 @@ std::vector<TrackingActivityContribution> TrackingCalculationService::effectiveT
     return contributions;
 }
 
+std::vector<TrackingCalculationService::SamplePiece> TrackingCalculationService::effectiveTimelineBySample(
+    TrackingCalculationVersion version, std::span<const ReceiptActivitySample> samples,
+    std::optional<Date> sessionStart, std::optional<Date> sessionEnd,
+    std::span<const ConfirmedStudyInterval> confirmedIntervals, double timerDuration)
+{
+    const AccountedSpans accounted
+        = accountedSpans(version, samples, sessionStart, sessionEnd, confirmedIntervals, timerDuration);
+    std::vector<SamplePiece> pieces;
+    pieces.reserve(accounted.spans.size());
+    // Every span of a sample-based timeline is owned by the sample at its
+    // position in the identifier table.
+    for (const auto& span : accounted.spans) {
+        pieces.push_back(SamplePiece {span.owner, span.start, span.end,
+            std::max(0.0, seconds(span.end) - seconds(span.start)), span.classification, span.source});
+    }
+    return pieces;
+}
+
 std::vector<TrackingActivityContribution> TrackingCalculationService::effectiveTimeline(
     const TrackingCalculationInput& input)
 {

@@ -78,6 +78,22 @@ public:
         std::optional<Date> sessionEnd, std::span<const ConfirmedStudyInterval> confirmedIntervals,
         double timerDuration);
 
+    // The effective timeline with, for each piece, the position in `samples`
+    // of the sample it was cut from instead of a copy of its identifier text.
+    struct SamplePiece
+    {
+        std::size_t sample = 0;
+        Date start;
+        Date end;
+        double duration = 0.0; // end minus start, 0 when negative
+        ReceiptEffectiveClassification classification = ReceiptEffectiveClassification::unclassified;
+        ActivitySourceType source = ActivitySourceType::application;
+    };
+    static std::vector<SamplePiece> effectiveTimelineBySample(TrackingCalculationVersion version,
+        std::span<const ReceiptActivitySample> samples, std::optional<Date> sessionStart,
+        std::optional<Date> sessionEnd, std::span<const ConfirmedStudyInterval> confirmedIntervals,
+        double timerDuration);
+
     // The steps, each a pure function.
     static std::optional<Date> windowEnd(std::optional<Date> sessionStart, std::optional<Date> sessionEnd);
     static std::optional<Interval> makeInterval(

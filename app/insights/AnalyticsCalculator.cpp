@@ -10,12 +10,12 @@
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace AnalyticsCalculator {
 
@@ -219,6 +219,38 @@ struct SessionSamples
     const std::vector<ReceiptActivitySample>* samples;
 };
 
+// Whether two start or end moments can have the same text in a stable
+// identifier: texts are equal only for equal values (either zero) or two
+// undefined ones.
+bool mayShareText(Date a, Date b)
+{
+    const double x = a.secondsSinceReferenceDate();
+    const double y = b.secondsSinceReferenceDate();
+    return x == y || (std::isnan(x) && std::isnan(y));
+}
+
+// One occurrence of a distraction: a recorded activity of a session, told
+// apart by the session's id and the activity's stable identifier.
+struct Occurrence
+{
+    std::size_t bucket;
+    QUuid session;
+    const QString* identifier;
+
+    friend bool operator==(const Occurrence& a, const Occurrence& b)
+    {
+        return a.bucket == b.bucket && a.session == b.session && *a.identifier == *b.identifier;
+    }
+};
+
+struct OccurrenceHash
+{
+    std::size_t operator()(const Occurrence& o) const noexcept
+    {
+        return qHashMulti(0, o.bucket, o.session, QStringView(*o.identifier));
+    }
+};
+
 std::vector<DistractionAnalytics> bucketsOf(std::span<const SessionSamples> sessions)
 {
     struct Bucket
@@ -226,38 +258,54 @@ std::vector<DistractionAnalytics> bucketsOf(std::span<const SessionSamples> sess
         QString name;
         double duration = 0.0;
         std::int64_t occurrences = 0;
-        QSet<QString> tokens; // one per recorded activity seen
     };
     std::vector<Bucket> buckets; // in order of first appearance
     std::unordered_map<QString, std::size_t> bucketOfKey;
+    std::unordered_set<Occurrence, OccurrenceHash> seen; // one per recorded activity of a bucket
 
+    constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
+    // Per sample of a session: the first sample with the same identifier
+    // (whose activity names the distraction), and the bucket of that one.
+    std::vector<std::size_t> firstOf;
+    std::vector<std::size_t> bucketOfFirst;
     for (const auto& [session, sessionSamples] : sessions) {
         const auto& samples = *sessionSamples;
-        std::unordered_map<QString, const AnalyticsActivityInput*> activityOf;
-        activityOf.reserve(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            activityOf.try_emplace(samples[i].stableIdentifier, &session->activities[i]);
         const double timer = duration::sanitizedDuration(session->timerDuration);
-        const auto timeline = TrackingCalculationService::effectiveTimeline(versionOf(*session), samples,
-            session->startDate, session->endDate, std::span<const ConfirmedStudyInterval>(), timer);
-        const QString sessionText = uuid::toText(session->id);
+        const auto timeline = TrackingCalculationService::effectiveTimelineBySample(versionOf(*session),
+            samples, session->startDate, session->endDate, std::span<const ConfirmedStudyInterval>(), timer);
+        firstOf.assign(samples.size(), unknown);
+        bucketOfFirst.assign(samples.size(), unknown);
         for (const auto& piece : timeline) {
             if (piece.classification != ReceiptEffectiveClassification::distracting)
                 continue;
-            const auto found = activityOf.find(piece.stableIdentifier);
-            if (found == activityOf.end())
-                continue;
-            DistractionKey key = distractionKey(*found->second);
-            const auto [slot, isNew] = bucketOfKey.try_emplace(key.key, buckets.size());
-            if (isNew)
-                buckets.push_back(Bucket {std::move(key.displayName), 0.0, 0, {}});
-            Bucket& bucket = buckets[slot->second];
-            bucket.duration = ReceiptBuilder::saturatingSum(bucket.duration, piece.duration);
-            const QString token = sessionText + u'|' + piece.stableIdentifier;
-            if (!bucket.tokens.contains(token)) {
-                bucket.tokens.insert(token);
-                ++bucket.occurrences;
+            // Only distracting pieces look up their activity, so only they
+            // search for the first sample sharing the identifier (the
+            // identifiers were written from the samples' own moments).
+            std::size_t& first = firstOf[piece.sample];
+            if (first == unknown) {
+                const auto& own = samples[piece.sample];
+                for (std::size_t j = 0; j <= piece.sample; ++j) {
+                    const auto& other = samples[j];
+                    if (mayShareText(other.startDate, own.startDate)
+                        && mayShareText(other.endDate, own.endDate)
+                        && other.stableIdentifier == own.stableIdentifier) {
+                        first = j;
+                        break;
+                    }
+                }
             }
+            std::size_t& bucketIndex = bucketOfFirst[first];
+            if (bucketIndex == unknown) {
+                DistractionKey key = distractionKey(session->activities[first]);
+                const auto [slot, isNew] = bucketOfKey.try_emplace(key.key, buckets.size());
+                if (isNew)
+                    buckets.push_back(Bucket {std::move(key.displayName), 0.0, 0});
+                bucketIndex = slot->second;
+            }
+            Bucket& bucket = buckets[bucketIndex];
+            bucket.duration = ReceiptBuilder::saturatingSum(bucket.duration, piece.duration);
+            if (seen.insert(Occurrence {bucketIndex, session->id, &samples[first].stableIdentifier}).second)
+                ++bucket.occurrences;
         }
     }
 

@@ -236,16 +236,20 @@ QString TextCache::ascii(const char* bytes, int size)
 
 namespace {
 
-int typeOf(const StatementRow& row, int column)
+// The column's value, taken once: the sqlite3_value_* calls on it read what
+// the sqlite3_column_* calls of the same column would (those take the value
+// the same way), without taking the connection's lock for each. Statements
+// and their rows are only ever used by the thread owning the connection.
+sqlite3_value* valueOf(const StatementRow& row, int column)
 {
-    return sqlite3_column_type(row.statement, column);
+    return sqlite3_column_value(row.statement, column);
 }
 
 // A TEXT value as the driver reads it.
-QString textOf(const StatementRow& row, int column)
+QString textOf(const StatementRow& row, int column, sqlite3_value* value)
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row.statement, column));
-    const int size = sqlite3_column_bytes(row.statement, column);
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
     if (bytes) {
         auto& texts = row.texts[column];
         if (!texts)
@@ -254,8 +258,8 @@ QString textOf(const StatementRow& row, int column)
             return text;
     }
     // Other texts go through SQLite's own UTF-16 form, as the driver's do.
-    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(row.statement, column)),
-        sqlite3_column_bytes16(row.statement, column) / int(sizeof(QChar)));
+    return QString(reinterpret_cast<const QChar*>(sqlite3_value_text16(value)),
+        sqlite3_value_bytes16(value) / int(sizeof(QChar)));
 }
 
 template<typename Out> void throughDriver(const StatementRow& row, int column, Out& out)
@@ -267,9 +271,10 @@ template<typename Out> void throughDriver(const StatementRow& row, int column, O
 
 void fromRow(const StatementRow& row, int column, QString& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_TEXT:
-        out = textOf(row, column);
+        out = textOf(row, column, value);
         break;
     case SQLITE_NULL:
         out = QString();
@@ -281,9 +286,10 @@ void fromRow(const StatementRow& row, int column, QString& out)
 
 void fromRow(const StatementRow& row, int column, std::optional<QString>& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_TEXT:
-        out = textOf(row, column);
+        out = textOf(row, column, value);
         break;
     case SQLITE_NULL:
         out = std::nullopt;
@@ -295,10 +301,11 @@ void fromRow(const StatementRow& row, int column, std::optional<QString>& out)
 
 void fromRow(const StatementRow& row, int column, double& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_FLOAT:
     case SQLITE_INTEGER:
-        out = sqlite3_column_double(row.statement, column);
+        out = sqlite3_value_double(value);
         break;
     case SQLITE_NULL:
         out = std::numeric_limits<double>::quiet_NaN();
@@ -310,10 +317,11 @@ void fromRow(const StatementRow& row, int column, double& out)
 
 void fromRow(const StatementRow& row, int column, std::optional<double>& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_FLOAT:
     case SQLITE_INTEGER:
-        out = sqlite3_column_double(row.statement, column);
+        out = sqlite3_value_double(value);
         break;
     case SQLITE_NULL:
         out = std::nullopt;
@@ -339,34 +347,38 @@ void fromRow(const StatementRow& row, int column, std::optional<Date>& out)
 
 void fromRow(const StatementRow& row, int column, QUuid& out)
 {
-    if (typeOf(row, column) != SQLITE_TEXT)
+    sqlite3_value* value = valueOf(row, column);
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return throughDriver(row, column, out);
     // Only 36 ASCII bytes can be a valid identifier, whichever form the text is read in.
-    const auto* bytes = sqlite3_column_text(row.statement, column);
-    out = uuidFromChars(bytes, sqlite3_column_bytes(row.statement, column)).value_or(QUuid());
+    const auto* bytes = sqlite3_value_text(value);
+    out = uuidFromChars(bytes, sqlite3_value_bytes(value)).value_or(QUuid());
 }
 
 void fromRow(const StatementRow& row, int column, std::optional<QUuid>& out)
 {
-    if (typeOf(row, column) != SQLITE_TEXT)
+    sqlite3_value* value = valueOf(row, column);
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return throughDriver(row, column, out);
-    const auto* bytes = sqlite3_column_text(row.statement, column);
-    out = uuidFromChars(bytes, sqlite3_column_bytes(row.statement, column));
+    const auto* bytes = sqlite3_value_text(value);
+    out = uuidFromChars(bytes, sqlite3_value_bytes(value));
 }
 
 void fromRow(const StatementRow& row, int column, bool& out)
 {
-    if (typeOf(row, column) != SQLITE_INTEGER)
+    sqlite3_value* value = valueOf(row, column);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER)
         return throughDriver(row, column, out);
-    out = sqlite3_column_int64(row.statement, column) != 0;
+    out = sqlite3_value_int64(value) != 0;
 }
 
 void fromRow(const StatementRow& row, int column, std::optional<int>& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        out = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(row.statement, column),
-            std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        out = static_cast<int>(std::clamp<sqlite3_int64>(
+            sqlite3_value_int64(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         break;
     case SQLITE_NULL:
         out = std::nullopt;
@@ -378,10 +390,11 @@ void fromRow(const StatementRow& row, int column, std::optional<int>& out)
 
 void fromRow(const StatementRow& row, int column, SessionLink& out)
 {
-    switch (typeOf(row, column)) {
+    sqlite3_value* value = valueOf(row, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         out.object.reset();
-        out.rowId = sqlite3_column_int64(row.statement, column);
+        out.rowId = sqlite3_value_int64(value);
         break;
     case SQLITE_NULL:
         out.object.reset();

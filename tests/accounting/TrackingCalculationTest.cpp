@@ -28,7 +28,24 @@ std::vector<Piece> timeline(V version, std::vector<ReceiptActivitySample> sample
     input.sessionEnd = end;
     input.confirmedIntervals = std::move(labels);
     input.timerDuration = timer;
-    return pieces(TCS::effectiveTimeline(input));
+    const auto contributions = TCS::effectiveTimeline(input);
+    // The timeline by sample position is the same timeline, each piece
+    // pointing at the sample whose identifier the contribution carries.
+    const auto bySample = TCS::effectiveTimelineBySample(input.version, input.samples, input.sessionStart,
+        input.sessionEnd, input.confirmedIntervals, input.timerDuration);
+    EXPECT_EQ(bySample.size(), contributions.size());
+    for (std::size_t i = 0; i < std::min(bySample.size(), contributions.size()); ++i) {
+        const auto& piece = bySample[i];
+        const auto& contribution = contributions[i];
+        EXPECT_LT(piece.sample, input.samples.size());
+        if (piece.sample < input.samples.size())
+            EXPECT_EQ(input.samples[piece.sample].stableIdentifier, contribution.stableIdentifier) << i;
+        EXPECT_EQ(TrackingActivityContribution({contribution.stableIdentifier, piece.start, piece.end,
+                      piece.duration, piece.classification, piece.source}),
+            contribution)
+            << i;
+    }
+    return pieces(contributions);
 }
 
 } // namespace

@@ -318,6 +318,25 @@ TEST(WeeklyDistractions, bucketsAddTimePerPieceAndCountEachActivityOnce)
         }));
 }
 
+TEST(WeeklyDistractions, activitiesSharingAnIdentifierAreNamedAndCountedAsTheFirstOfThem)
+{
+    // Mail and the PDF share identity, moments and class, so their stable
+    // identifier: the first of them names the distraction. A session listed
+    // twice (same id, same activities) adds its time again but no occurrence.
+    const Date d = at(2025, 3, 25, 9);
+    const Act mail {0, 300, AC::distracting, Src::application, "shared", "Mail"};
+    const Act pdf {0, 300, AC::distracting, Src::localPDF, "shared", "Viewer"};
+    const auto pdfFirst = session(d, 600, {pdf, mail, {300, 600}});
+    const auto mailFirst = session(d.addingSeconds(hours(2)), 600, {mail, pdf, {300, 600}});
+    const auto w = weekOf({pdfFirst, pdfFirst, mailFirst});
+    ASSERT_EQ(w.completedSessionCount, 3);
+    EXPECT_EQ(w.distractions,
+        (std::vector<DistractionAnalytics> {
+            {QStringLiteral("Local PDF"), 600, 1},
+            {QStringLiteral("Mail"), 300, 1},
+        }));
+}
+
 TEST(WeeklyDistractions, aBucketStopsAtTheMaximumDuration)
 {
     // Two sessions of about 63 years each, nearly all of it in Mail: the
