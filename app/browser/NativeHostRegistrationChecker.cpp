@@ -40,10 +40,12 @@ QString NativeHostRegistrationChecker::allowedOrigin()
 
 NativeHostRegistrationChecker::NativeHostRegistrationChecker()
     : m_homePath(paths::realHomeDirectory())
+    , m_configHome(paths::configHome())
 { }
 
 NativeHostRegistrationChecker::NativeHostRegistrationChecker(QString homePath)
     : m_homePath(std::move(homePath))
+    , m_configHome(m_homePath + QStringLiteral("/.config"))
 { }
 
 std::optional<QString> NativeHostRegistrationChecker::manifestPath(bridge::SupportedBrowser browser) const
@@ -51,8 +53,12 @@ std::optional<QString> NativeHostRegistrationChecker::manifestPath(bridge::Suppo
     const auto folder = nativeMessagingHosts::directory(browser);
     if (!folder)
         return std::nullopt;
-    return m_homePath + QLatin1Char('/') + *folder + QLatin1Char('/')
-        + nativeMessagingHosts::manifestFileName;
+    // Chromium-based browsers keep their folders in the configuration home.
+    static const QString configPrefix = QStringLiteral(".config/");
+    const QString base = folder->startsWith(configPrefix)
+        ? m_configHome + QLatin1Char('/') + folder->mid(configPrefix.size())
+        : m_homePath + QLatin1Char('/') + *folder;
+    return base + QLatin1Char('/') + nativeMessagingHosts::manifestFileName;
 }
 
 Result<void, NativeHostRegistrationError> NativeHostRegistrationChecker::registerHost(

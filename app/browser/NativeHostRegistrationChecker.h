@@ -38,8 +38,10 @@ public:
     // "chrome-extension://" + the identifier + "/".
     static QString allowedOrigin();
 
-    // Over the real user's home folder.
+    // Over the real user's home folder; the browsers' folders under
+    // ".config" follow $XDG_CONFIG_HOME, as the browsers themselves do.
     NativeHostRegistrationChecker();
+    // Over `homePath`, with its ".config" as the configuration folder.
     explicit NativeHostRegistrationChecker(QString homePath);
 
     const QString& homePath() const { return m_homePath; }
@@ -60,4 +62,5 @@ public:
 
 private:
     QString m_homePath;
+    QString m_configHome;
 };

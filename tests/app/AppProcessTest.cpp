@@ -8,9 +8,11 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -115,6 +117,23 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     EXPECT_TRUE(QFile::exists(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs));
     const QString state = m_home.path() + u"/bridge/state.json"_qs;
     EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(state); }, 5000));
+    // Chrome's manifest in the configuration home names this build's host
+    // program and allows the one extension.
+    const QString manifest
+        = m_home.path() + u"/config/google-chrome/NativeMessagingHosts/com.quellmarch.browser_host.json"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(manifest); }, 5000));
+    {
+        QFile file(manifest);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        ASSERT_TRUE(json.is_object());
+        EXPECT_EQ(json.value("name", ""), "com.quellmarch.browser_host");
+        const QString host = QString::fromStdString(json.value("path", ""));
+        EXPECT_TRUE(host.endsWith(u"/QuellmarchBrowserHost"_qs)) << host.toStdString();
+        EXPECT_TRUE(QFileInfo(host).isExecutable()) << host.toStdString();
+        ASSERT_TRUE(json.contains("allowed_origins"));
+        EXPECT_EQ(json["allowed_origins"].size(), 1u);
+    }
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);

@@ -1,8 +1,10 @@
 #include "app/shell/ui/QuellmarchApp.h"
 
+#include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/shell/core/info/InfoDictionary.h"
@@ -121,6 +123,13 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 });
         });
     }
+    // Chrome finds the host program through its manifest: written at every
+    // launch, so that a moved or reinstalled app is found again. A failure
+    // shows in the extension's status and the diagnostics, not here.
+    m_delegate->setManifestWriter([] {
+        (void)NativeHostRegistrationChecker().registerHost(
+            bridge::SupportedBrowser::googleChrome, platform::ApplicationBundle::running());
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, m_delegate.get(),
         [delegate](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
