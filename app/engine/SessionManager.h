@@ -240,7 +240,8 @@ public:
     // Offers a completed session for the summary sheet with its personal
     // bests and whether the sheet may celebrate.
     void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
-    // The sheet was dismissed.
+    // The sheet was dismissed: the session, then the celebration flag, then
+    // the personal bests are cleared, in that order.
     void dismissPostSessionSummary();
 
     // ---- browser activity (SessionManagerBrowserActivity.cpp) -------------
@@ -414,9 +415,7 @@ public:
     // ---- writes the main window makes (app/engine/SessionManagerShellWrites.cpp)
     // The user dismissed the error banner.
     void clearLastError();
-    // The post-session summary is done: the session, then the celebration
-    // flag, then the personal bests are cleared, in that order.
-    void clearPendingPostSession();
+    // (The post-session summary is closed with dismissPostSessionSummary.)
     // The sheet bindings: the platform closed the recovery sheet or the
     // setup assistant, or the assistant is asked for again.
     void clearPendingRecoverySession();

@@ -5,16 +5,6 @@ void SessionManager::clearLastError()
     publish(m_lastError, std::optional<QString>(), &SessionManager::lastErrorChanged);
 }
 
-void SessionManager::clearPendingPostSession()
-{
-    publish(
-        m_pendingPostSession, std::shared_ptr<StudySession>(), &SessionManager::pendingPostSessionChanged);
-    publish(m_pendingPostSessionAllowsCelebration, false,
-        &SessionManager::pendingPostSessionAllowsCelebrationChanged);
-    publish(m_pendingPostSessionPersonalBests, std::vector<VantorellePersonalBest>(),
-        &SessionManager::pendingPostSessionPersonalBestsChanged);
-}
-
 void SessionManager::clearPendingRecoverySession()
 {
     publish(m_pendingRecoverySession, std::shared_ptr<StudySession>(),

@@ -163,7 +163,7 @@ void MainWindowView::reviewPostSession(const std::shared_ptr<StudySession>& sess
 
 void MainWindowView::dismissPostSessionSummary()
 {
-    m_env.sessionManager.clearPendingPostSession();
+    m_env.sessionManager.dismissPostSessionSummary();
 }
 
 void MainWindowView::reviewRecoveredSession(const std::shared_ptr<StudySession>& session)
@@ -389,6 +389,6 @@ void MainWindowView::syncPostSessionSheet()
     connect(m_postSessionSheet, &QDialog::finished, this, [this, writable] {
         // Closed by the platform: only the session is cleared.
         if (!m_closingSheet && writable->pendingPostSession())
-            writable->clearPendingPostSession();
+            writable->dismissPostSessionSummary();
     });
 }
