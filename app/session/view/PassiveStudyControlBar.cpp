@@ -1,6 +1,7 @@
 #include "app/session/view/PassiveStudyControlBar.h"
 
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -61,12 +62,19 @@ PassiveStudyControlBar::PassiveStudyControlBar(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(m_badge, 0, Qt::AlignVCenter);
-    row->addWidget(m_button, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    column->addLayout(row);
+    // Badge and button side by side where both fit (the main window), else
+    // the button under the badge (the narrow tray panel).
+    auto* badgeHolder = new QWidget(this);
+    auto* badgeRow = new QHBoxLayout(badgeHolder);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+    badgeRow->addStretch(1);
+    auto* row = new QWidget(this);
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 12;
+    metrics.narrowSpacing = 8;
+    new VTFitLayout(badgeHolder, m_button, metrics, row);
+    column->addWidget(row);
 
     m_tip->setObjectName(QStringLiteral("passiveStudyTip"));
     auto* tipRow = new QHBoxLayout(m_tip);

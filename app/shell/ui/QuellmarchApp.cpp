@@ -68,6 +68,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .sessionManager = *m_dependencies->sessionManager(),
                 .sessionControl = *m_dependencies->sessionControl(),
                 .templateStore = m_dependencies->templateStore(),
+                .preferences = *m_dependencies->preferences(),
             })));
     } else {
         m_pages = std::make_unique<ShellPageFactories>();

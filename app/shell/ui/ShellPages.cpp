@@ -8,6 +8,8 @@
 #include "app/engine/SessionManager.h"
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
+#include "app/session/view/PassiveStudyControlBar.h"
+#include "app/session/view/SessionSetupView.h"
 #include "app/shell/ui/ShellText.h"
 
 #include <QVBoxLayout>
@@ -110,16 +112,15 @@ ShellPageFactories placeholderPages(ShellPageContext context)
               return page(QStringLiteral("sheet.postSessionSummary"), QStringLiteral("Session complete"),
                   {session ? session->subject() : QString()}, actions);
           };
-    f.compactSessionSetup = [] {
-        auto* w = shellText(QStringLiteral("Start a study session from the main window."), VTFont::caption(),
-            VTPalette::secondaryText, 2);
+    f.compactSessionSetup = [context] {
+        QWidget* w = makeCompactSessionSetupView(
+            SessionSetupServices {context.sessionManager, context.templateStore, context.preferences});
         w->setObjectName(QStringLiteral("panel.sessionSetup"));
         return w;
     };
-    f.passiveStudyControlBar = [](const std::shared_ptr<StudySession>&) {
-        auto* w = new QWidget;
+    f.passiveStudyControlBar = [context](const std::shared_ptr<StudySession>&) {
+        QWidget* w = new PassiveStudyControlBar(context.sessionManager, context.preferences);
         w->setObjectName(QStringLiteral("panel.passiveStudyBar"));
-        w->setFixedHeight(0);
         return w;
     };
     f.weeklyAnalytics = [](const WeeklyAnalyticsScreenInputs& inputs) {

@@ -72,8 +72,11 @@ struct ShellPageContext
     SessionManager& sessionManager;
     SessionControlling& sessionControl;
     SessionTemplateStore& templateStore;
+    PreferencesStore& preferences;
 };
 
-// Plain pages that stand in for the screens until they exist: each shows its
-// title, so that navigation, sheets and the panel can be used and tested.
+// The screens as far as they exist: the compact setup form and the
+// studying-away bar are the real ones; plain pages stand in for the others,
+// each showing its title, so that navigation, sheets and the panel can be
+// used and tested.
 ShellPageFactories placeholderPages(ShellPageContext context);
