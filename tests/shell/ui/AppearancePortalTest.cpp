@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QPalette>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +44,21 @@ public slots:
 signals:
     void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 };
+
+// Announces a change until the app has seen it: the app subscribes to the
+// portal's signal while it reads the first values, and a change sent before
+// the bus has the subscription reaches nobody (a real portal announces every
+// later change again).
+bool announceUntil(FakeSettingsPortal& portal, const QString& nameSpace, const QString& key,
+    const QVariant& value, const std::function<bool()>& seen)
+{
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        portal.change(nameSpace, key, value);
+        if (qmtest::waitUntil(seen, 200))
+            return true;
+    }
+    return false;
+}
 
 bool isDarkPalette()
 {
@@ -85,18 +101,19 @@ TEST_F(AppearancePortal, followsTheColourSchemeAndTheAnimationSwitchLive)
     m_portal.animations = false;
     platform::DesktopSettingsPortal portal(m_bus.connection());
     ShellAppearance appearance(&portal);
-    ASSERT_TRUE(qmtest::waitUntil([] { return VTAppearance::instance().isDark(); }, 3000));
+    // Both first reads answer on their own.
+    ASSERT_TRUE(qmtest::waitUntil(
+        [] { return VTAppearance::instance().isDark() && VTAppearance::instance().reduceMotion(); }, 3000));
     EXPECT_TRUE(isDarkPalette());
-    EXPECT_TRUE(VTAppearance::instance().reduceMotion());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
         VTPalette::color(VTRole::windowBackground, VTColorScheme::dark));
 
-    m_portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant::fromValue(uint(2)));
-    ASSERT_TRUE(qmtest::waitUntil([] { return !VTAppearance::instance().isDark(); }, 3000));
+    ASSERT_TRUE(announceUntil(m_portal, u"org.freedesktop.appearance"_qs, u"color-scheme"_qs,
+        QVariant::fromValue(uint(2)), [] { return !VTAppearance::instance().isDark(); }));
     EXPECT_FALSE(isDarkPalette());
 
-    m_portal.change(u"org.gnome.desktop.interface"_qs, u"enable-animations"_qs, QVariant(true));
-    ASSERT_TRUE(qmtest::waitUntil([] { return !VTAppearance::instance().reduceMotion(); }, 3000));
+    ASSERT_TRUE(announceUntil(m_portal, u"org.gnome.desktop.interface"_qs, u"enable-animations"_qs,
+        QVariant(true), [] { return !VTAppearance::instance().reduceMotion(); }));
 }
 
 TEST_F(AppearancePortal, theAppSettingWinsOverTheSystemAndSystemFollowsItAgain)
