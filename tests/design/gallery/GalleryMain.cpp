@@ -48,6 +48,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -373,10 +375,12 @@ Sheet* activityIcons()
     return sheet;
 }
 
-// One browser-tracking fake per label case, kept for the program's life.
+// One browser-tracking fake per label case, kept for the program's life
+// (the labels hold them by reference) and released at its end.
 FakeBrowserTrackingCoordinator* browserShowing(const BrowserActivityResolution& resolution)
 {
-    auto* coordinator = new FakeBrowserTrackingCoordinator;
+    static std::vector<std::unique_ptr<FakeBrowserTrackingCoordinator>> kept;
+    auto* coordinator = kept.emplace_back(std::make_unique<FakeBrowserTrackingCoordinator>()).get();
     const Date now(794152800.0);
     coordinator->startTracking(QUuid::createUuid(), QStringLiteral("com.google.Chrome"), false, now);
     coordinator->queueUpdate(BrowserResolutionUpdate {resolution, now});
