@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QSize>
 #include <QString>
+
+class QWidget;
 
 // Where the screenshot program writes, and a count of what it wrote and of
 // what failed, so that ctest fails when a screen cannot be drawn.
@@ -15,6 +18,12 @@ public:
     // empty or the file cannot be written.
     void write(const QString& area, const QString& name, const QByteArray& png);
     void fail(const QString& area, const QString& name, const QString& why);
+    // Writes <name>-light and <name>-dark of a widget shown at `size`,
+    // repainted after each change of appearance; the widget is hidden again.
+    void writeLightAndDark(const QString& area, const QString& name, QWidget* widget, QSize size);
+
+    // The widget as drawn now, after pending events, as PNG bytes.
+    static QByteArray png(QWidget* widget);
 
     int written() const { return m_written; }
     int failed() const { return m_failed; }

@@ -43,32 +43,6 @@ protected:
     }
 };
 
-QByteArray png(QWidget* widget)
-{
-    QCoreApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// Writes <name>-light and <name>-dark of one widget, repainted after the
-// change of appearance.
-void writeBoth(ScreenshotWriter& writer, const QString& name, QWidget* widget, QSize size)
-{
-    VTAppearance& appearance = VTAppearance::instance();
-    appearance.setMode(VTAppearance::Mode::light);
-    widget->resize(size);
-    widget->show();
-    writer.write(area, name + QStringLiteral("-light"), png(widget));
-    appearance.setMode(VTAppearance::Mode::dark);
-    writer.write(area, name + QStringLiteral("-dark"), png(widget));
-    appearance.setMode(VTAppearance::Mode::light);
-    widget->hide();
-}
-
 SessionTemplate makeTemplate(const QString& name, const QString& subject, double duration, std::int64_t order)
 {
     SessionTemplate t;
@@ -141,7 +115,7 @@ void writeForm(ScreenshotWriter& writer, const QString& name, Setup& setup, QSiz
     QCoreApplication::processEvents();
     if (prepare)
         prepare(*form);
-    writeBoth(writer, name, &backdrop, size);
+    writer.writeLightAndDark(area, name, &backdrop, size);
 }
 
 } // namespace
@@ -190,12 +164,12 @@ void writeSessionSetupScreens(ScreenshotWriter& writer)
     {
         Setup library(dozen());
         SessionTemplateLibraryView view(*library.store, {});
-        writeBoth(writer, QStringLiteral("library-dozen"), &view, {720, 1180});
+        writer.writeLightAndDark(area, QStringLiteral("library-dozen"), &view, {720, 1180});
     }
     {
         Setup empty({});
         SessionTemplateLibraryView view(*empty.store, {});
-        writeBoth(writer, QStringLiteral("library-empty"), &view, {720, 620});
+        writer.writeLightAndDark(area, QStringLiteral("library-empty"), &view, {720, 620});
     }
     {
         auto repository = std::make_shared<InMemorySessionTemplateRepository>(std::nullopt);
@@ -203,17 +177,17 @@ void writeSessionSetupScreens(ScreenshotWriter& writer)
         FakeWallClock clock(enginetest::wallAt(0));
         SessionTemplateStore store(repository, clock);
         SessionTemplateLibraryView view(store, {});
-        writeBoth(writer, QStringLiteral("library-read-only"), &view, {720, 620});
+        writer.writeLightAndDark(area, QStringLiteral("library-read-only"), &view, {720, 620});
     }
     {
         Setup editor({});
         SessionTemplateEditorView create(*editor.store, std::nullopt);
-        writeBoth(writer, QStringLiteral("editor-create"), &create, {580, 900});
+        writer.writeLightAndDark(area, QStringLiteral("editor-create"), &create, {580, 900});
         SessionTemplateEditorView failed(*editor.store, std::nullopt);
         failed.findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Exam revision"));
         failed.findChild<QLineEdit*>(QStringLiteral("subjectField"))->setText(QStringLiteral("Mathematics"));
         failed.findChild<QLineEdit*>(QStringLiteral("durationField"))->setText(QStringLiteral("1,5"));
         failed.save();
-        writeBoth(writer, QStringLiteral("editor-failed-save"), &failed, {580, 960});
+        writer.writeLightAndDark(area, QStringLiteral("editor-failed-save"), &failed, {580, 960});
     }
 }

@@ -27,18 +27,6 @@
 
 namespace {
 
-QByteArray png(QWidget* widget)
-{
-    widget->ensurePolished();
-    QApplication::processEvents();
-    const QPixmap pixmap = widget->grab();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Three weeks of study: two or three sessions a day on weekdays, segments
 // of focused, distracting and neutral work.
 void stageHistory(const QString& storePath, Date now)
@@ -108,7 +96,7 @@ void writeShellScreens(ScreenshotWriter& writer)
                  std::pair {SidebarDestination::settings, "main-settings"}}) {
             view->navigate(destination);
             bothLooks([&](const QString& look) {
-                writer.write(area, QString::fromLatin1(name) + u'-' + look, png(window));
+                writer.write(area, QString::fromLatin1(name) + u'-' + look, ScreenshotWriter::png(window));
             });
         }
 
@@ -119,7 +107,7 @@ void writeShellScreens(ScreenshotWriter& writer)
         SessionManagerTestAccess::setSessionDeletionUndo(
             harness.manager(), true, QStringLiteral("3 sessions deleted"));
         bothLooks([&](const QString& look) {
-            writer.write(area, QStringLiteral("main-banners-") + look, png(window));
+            writer.write(area, QStringLiteral("main-banners-") + look, ScreenshotWriter::png(window));
         });
         harness.manager().clearLastError();
         SessionManagerTestAccess::setSessionDeletionUndo(harness.manager(), false, std::nullopt);
@@ -128,7 +116,8 @@ void writeShellScreens(ScreenshotWriter& writer)
         auto* status = app.delegate().statusItemController();
         status->showPopover();
         bothLooks([&](const QString& look) {
-            writer.write(area, QStringLiteral("panel-idle-") + look, png(status->popover()));
+            writer.write(
+                area, QStringLiteral("panel-idle-") + look, ScreenshotWriter::png(status->popover()));
         });
         status->popover()->close();
         auto session = app.sessions()->sessions().front();
@@ -144,7 +133,8 @@ void writeShellScreens(ScreenshotWriter& writer)
         status->showPopover();
         QApplication::processEvents();
         bothLooks([&](const QString& look) {
-            writer.write(area, QStringLiteral("panel-session-") + look, png(status->popover()));
+            writer.write(
+                area, QStringLiteral("panel-session-") + look, ScreenshotWriter::png(status->popover()));
         });
         status->popover()->close();
 
@@ -154,7 +144,7 @@ void writeShellScreens(ScreenshotWriter& writer)
                 if (auto* box = qobject_cast<QMessageBox*>(w);
                     box && box->objectName() == QStringLiteral("quitAlert")) {
                     bothLooks([&](const QString& look) {
-                        writer.write(area, QStringLiteral("quit-alert-") + look, png(box));
+                        writer.write(area, QStringLiteral("quit-alert-") + look, ScreenshotWriter::png(box));
                     });
                     box->findChild<QPushButton*>(QStringLiteral("quitAlert.keep"))->click();
                 }
@@ -167,7 +157,7 @@ void writeShellScreens(ScreenshotWriter& writer)
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QStringLiteral("about") && w->isVisible()) {
                 bothLooks([&](const QString& look) {
-                    writer.write(area, QStringLiteral("about-") + look, png(w));
+                    writer.write(area, QStringLiteral("about-") + look, ScreenshotWriter::png(w));
                 });
                 w->close();
             }
@@ -203,7 +193,7 @@ void writeShellScreens(ScreenshotWriter& writer)
             const int height = sheet->layout()->totalHeightForWidth(RecoveryPanel::idealWidth);
             sheet->resize(RecoveryPanel::idealWidth, height);
             bothLooks([&](const QString& look) {
-                writer.write(area, QStringLiteral("recovery-") + look, png(sheet));
+                writer.write(area, QStringLiteral("recovery-") + look, ScreenshotWriter::png(sheet));
             });
         } else {
             writer.fail(
@@ -218,12 +208,13 @@ void writeShellScreens(ScreenshotWriter& writer)
         QuellmarchApp& app = harness.launch();
         app.start();
         bothLooks([&](const QString& look) {
-            writer.write(area, QStringLiteral("failure-window-") + look, png(app.mainWindow()));
+            writer.write(
+                area, QStringLiteral("failure-window-") + look, ScreenshotWriter::png(app.mainWindow()));
         });
         app.delegate().statusItemController()->showPopover();
         bothLooks([&](const QString& look) {
             writer.write(area, QStringLiteral("failure-panel-") + look,
-                png(app.delegate().statusItemController()->popover()));
+                ScreenshotWriter::png(app.delegate().statusItemController()->popover()));
         });
     }
     VTAppearance::instance().setReduceMotion(std::nullopt);

@@ -39,30 +39,6 @@ protected:
     }
 };
 
-QByteArray png(QWidget* widget)
-{
-    QCoreApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeBoth(ScreenshotWriter& writer, const QString& name, QWidget* widget, QSize size)
-{
-    VTAppearance& appearance = VTAppearance::instance();
-    appearance.setMode(VTAppearance::Mode::light);
-    widget->resize(size);
-    widget->show();
-    writer.write(area, name + QStringLiteral("-light"), png(widget));
-    appearance.setMode(VTAppearance::Mode::dark);
-    writer.write(area, name + QStringLiteral("-dark"), png(widget));
-    appearance.setMode(VTAppearance::Mode::light);
-    widget->hide();
-}
-
 // A running session of the given mode in a fresh engine.
 struct Running
 {
@@ -114,7 +90,7 @@ void writeBar(ScreenshotWriter& writer, const QString& name, StudySessionMode mo
     if (prepare)
         prepare(running, *bar);
     bar->refresh();
-    writeBoth(writer, name, &backdrop, QSize(560, 200));
+    writer.writeLightAndDark(area, name, &backdrop, QSize(560, 200));
 }
 
 void writePrompt(ScreenshotWriter& writer, const QString& name, double gap, bool expand)
@@ -131,7 +107,7 @@ void writePrompt(ScreenshotWriter& writer, const QString& name, double gap, bool
         if (auto* disclosure = view.findChild<VTDisclosure*>(QStringLiteral("adjustRangeDisclosure")))
             disclosure->setExpanded(true);
     }
-    writeBoth(writer, name, &view, QSize(600, expand ? 560 : 440));
+    writer.writeLightAndDark(area, name, &view, QSize(600, expand ? 560 : 440));
 }
 
 } // namespace
