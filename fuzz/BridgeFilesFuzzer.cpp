@@ -57,21 +57,8 @@ public:
     void restore()
     {
         m_watch.update(m_tree);
-        for (const auto& [path, entry] : m_tree) {
-            const auto it = m_start.find(path);
-            if (it == m_start.end() || it->second.kind != entry.kind)
-                removePath(m_root + QLatin1Char('/') + QString::fromLatin1(path));
-        }
-        for (const auto& [path, entry] : m_start) {
-            const auto it = m_tree.find(path);
-            if (it != m_tree.end() && it->second == entry)
-                continue;
-            const QString full = m_root + QLatin1Char('/') + QString::fromLatin1(path);
-            if (entry.kind == Entry::Kind::folder)
-                require(m_store.ensureDirectory(full).ok(), "the bridge folders can be made");
-            else
-                writeFile(full, entry.bytes);
-        }
+        bringTree(m_root, m_tree, m_start,
+            [this](const QString& folder) { return m_store.ensureDirectory(folder).ok(); });
         m_watch.update(m_tree);
         require(m_tree == m_start, "the bridge folder starts the same for every input",
             [&] { return describeDifference(m_start, m_tree); });

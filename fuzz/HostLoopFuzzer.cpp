@@ -187,21 +187,8 @@ public:
             wanted[folder] = Entry {Entry::Kind::folder, 0700, {}};
         for (const auto& [path, bytes] : files)
             wanted[path] = Entry {Entry::Kind::file, 0600, bytes};
-        for (const auto& [path, entry] : current) {
-            const auto it = wanted.find(path);
-            if (it == wanted.end() || it->second.kind != entry.kind)
-                removePath(m_root + QLatin1Char('/') + QString::fromLatin1(path));
-        }
-        for (const auto& [path, entry] : wanted) {
-            const auto it = current.find(path);
-            if (it != current.end() && it->second == entry)
-                continue;
-            const QString full = m_root + QLatin1Char('/') + QString::fromLatin1(path);
-            if (entry.kind == Entry::Kind::folder)
-                require(m_store.ensureDirectory(full).ok(), "the bridge folders can be made");
-            else
-                writeFile(full, entry.bytes);
-        }
+        bringTree(m_root, current, wanted,
+            [this](const QString& folder) { return m_store.ensureDirectory(folder).ok(); });
         watch().update(current);
         require(current == wanted, "the bridge folder starts as the scenario says",
             [&] { return describeDifference(wanted, current); });

@@ -325,4 +325,24 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ::close(fd);
 }
 
+void bringTree(const QString& root, const Tree& current, const Tree& wanted,
+    const std::function<bool(const QString&)>& makeFolder)
+{
+    for (const auto& [path, entry] : current) {
+        const auto it = wanted.find(path);
+        if (it == wanted.end() || it->second.kind != entry.kind)
+            removePath(root + QLatin1Char('/') + QString::fromLatin1(path));
+    }
+    for (const auto& [path, entry] : wanted) {
+        const auto it = current.find(path);
+        if (it != current.end() && it->second == entry)
+            continue;
+        const QString full = root + QLatin1Char('/') + QString::fromLatin1(path);
+        if (entry.kind == Entry::Kind::folder)
+            require(makeFolder(full), "the bridge folders can be made");
+        else
+            writeFile(full, entry.bytes);
+    }
+}
+
 } // namespace fuzzsupport

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 // What every fuzz target shares: a private folder per process, a whole-tree
@@ -107,6 +108,12 @@ void removePath(const QString& path);
 
 // Creates or replaces a file with mode 0600; aborts when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// Brings the tree under `root` from `current` to `wanted`, touching only what
+// differs: entries not wanted or of another kind are removed, missing and
+// changed ones made (folders through `makeFolder`, files with mode 0600).
+void bringTree(const QString& root, const Tree& current, const Tree& wanted,
+    const std::function<bool(const QString&)>& makeFolder);
 
 // A copy of the input that owns its bytes.
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
