@@ -53,12 +53,10 @@ std::optional<QString> NativeHostRegistrationChecker::manifestPath(bridge::Suppo
     const auto folder = nativeMessagingHosts::directory(browser);
     if (!folder)
         return std::nullopt;
-    // Chromium-based browsers keep their folders in the configuration home.
-    static const QString configPrefix = QStringLiteral(".config/");
-    const QString base = folder->startsWith(configPrefix)
-        ? m_configHome + QLatin1Char('/') + folder->mid(configPrefix.size())
-        : m_homePath + QLatin1Char('/') + *folder;
-    return base + QLatin1Char('/') + nativeMessagingHosts::manifestFileName;
+    const QString& base
+        = folder->base == nativeMessagingHosts::Folder::Base::configurationHome ? m_configHome : m_homePath;
+    return base + QLatin1Char('/') + folder->relativePath + QLatin1Char('/')
+        + nativeMessagingHosts::manifestFileName;
 }
 
 Result<void, NativeHostRegistrationError> NativeHostRegistrationChecker::registerHost(

@@ -5,31 +5,40 @@
 #include <QString>
 #include <optional>
 
-// Where each browser looks for native-messaging host manifests on Linux,
-// relative to the user's real home folder. One table for the writer, the
-// checker and the extension status, so they can never disagree. Safari has
-// no Linux build and Arc none either: neither has a folder.
+// Where each browser looks for native-messaging host manifests on Linux. One
+// table for the writer, the checker and the extension status, so they can
+// never disagree. Chromium-based browsers keep theirs in the configuration
+// home ($XDG_CONFIG_HOME, ~/.config by default), Firefox under the home
+// folder. Safari has no Linux build and Arc none either: neither has a folder.
 namespace nativeMessagingHosts {
 
 inline const QString hostName = QStringLiteral("com.quellmarch.browser_host");
 inline const QString manifestFileName = QStringLiteral("com.quellmarch.browser_host.json");
 
-inline std::optional<QString> directory(bridge::SupportedBrowser browser)
+struct Folder
+{
+    enum class Base { configurationHome, home };
+    Base base;
+    QString relativePath;
+};
+
+inline std::optional<Folder> directory(bridge::SupportedBrowser browser)
 {
     using B = bridge::SupportedBrowser;
+    constexpr auto config = Folder::Base::configurationHome;
     switch (browser) {
     case B::googleChrome:
-        return QStringLiteral(".config/google-chrome/NativeMessagingHosts");
+        return Folder {config, QStringLiteral("google-chrome/NativeMessagingHosts")};
     case B::microsoftEdge:
-        return QStringLiteral(".config/microsoft-edge/NativeMessagingHosts");
+        return Folder {config, QStringLiteral("microsoft-edge/NativeMessagingHosts")};
     case B::brave:
-        return QStringLiteral(".config/BraveSoftware/Brave-Browser/NativeMessagingHosts");
+        return Folder {config, QStringLiteral("BraveSoftware/Brave-Browser/NativeMessagingHosts")};
     case B::opera:
-        return QStringLiteral(".config/opera/NativeMessagingHosts");
+        return Folder {config, QStringLiteral("opera/NativeMessagingHosts")};
     case B::vivaldi:
-        return QStringLiteral(".config/vivaldi/NativeMessagingHosts");
+        return Folder {config, QStringLiteral("vivaldi/NativeMessagingHosts")};
     case B::firefox:
-        return QStringLiteral(".mozilla/native-messaging-hosts");
+        return Folder {Folder::Base::home, QStringLiteral(".mozilla/native-messaging-hosts")};
     case B::arc:
     case B::safari:
         return std::nullopt;
