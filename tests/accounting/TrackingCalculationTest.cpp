@@ -38,8 +38,9 @@ std::vector<Piece> timeline(V version, std::vector<ReceiptActivitySample> sample
         const auto& piece = bySample[i];
         const auto& contribution = contributions[i];
         EXPECT_LT(piece.sample, input.samples.size());
-        if (piece.sample < input.samples.size())
+        if (piece.sample < input.samples.size()) {
             EXPECT_EQ(input.samples[piece.sample].stableIdentifier, contribution.stableIdentifier) << i;
+        }
         EXPECT_EQ(TrackingActivityContribution({contribution.stableIdentifier, piece.start, piece.end,
                       piece.duration, piece.classification, piece.source}),
             contribution)

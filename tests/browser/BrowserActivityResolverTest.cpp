@@ -183,8 +183,9 @@ TEST(BrowserActivityResolver, EventsWithoutAUsableSnapshotExplainTheBrowser)
         const auto r = resolver.resolve(c.event, running(), at(1));
         EXPECT_EQ(r.kind(), c.kind);
         EXPECT_EQ(reasonOf(r), c.reason);
-        if (const auto* fallback = r.fallbackActivity())
+        if (const auto* fallback = r.fallbackActivity()) {
             EXPECT_EQ(fallback->isPrivate, c.isPrivate);
+        }
     }
 }
 

@@ -188,7 +188,8 @@ TEST(NumberTextTest, ShortestDecimalKeepsWholeNumbersApartAndReadsBack)
     for (const auto& c : cases) {
         const QString text = numberText::shortestDecimal(c.value);
         EXPECT_EQ(text, QLatin1StringView(c.text)) << c.text;
-        if (std::isfinite(c.value))
+        if (std::isfinite(c.value)) {
             EXPECT_EQ(text.toDouble(), c.value) << c.text;
+        }
     }
 }

@@ -113,8 +113,9 @@ TEST(ActivityRecordingTest, StatesThatChangeNothingAndChangesAtTheOpenStart)
         // The first segment keeps its identity and start.
         EXPECT_EQ(first->id(), firstId);
         EXPECT_EQ(first->startDate(), firstStart);
-        if (row.segments == 1)
+        if (row.segments == 1) {
             EXPECT_EQ(m.openPersistedSegment(), first);
+        }
     }
 }
 

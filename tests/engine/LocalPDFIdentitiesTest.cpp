@@ -206,8 +206,9 @@ TEST(LocalPDFIdentities, ClassifyingAllPDFsLeavesTheRunningStretchOfAnotherPDFAl
     const auto stored = p.h.reopen()->fetchAll<ActivitySegment>();
     ASSERT_TRUE(stored);
     for (const auto& s : *stored) {
-        if (s->id() == open->id())
+        if (s->id() == open->id()) {
             EXPECT_EQ(s->classification(), AC::focused);
+        }
     }
 }
 

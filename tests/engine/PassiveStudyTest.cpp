@@ -113,8 +113,9 @@ TEST_F(PassiveStudyTest, ARunAtTheThresholdIsPromptedAndTheRunIsForgottenEitherW
         EXPECT_EQ(prompt.startDate, runStart.wall);
         EXPECT_EQ(prompt.endDate, runStart.wall.addingSeconds(c.gap));
         // A newer prompt replaces the older one.
-        if (previous)
+        if (previous) {
             EXPECT_NE(prompt.id, previous->id);
+        }
         previous = prompt;
     }
     EXPECT_EQ(changed.count(), 2);

@@ -273,8 +273,9 @@ TEST(RecoveryTest, TheOriginalStateComesFromAMatchingCheckpointElseFromTheStored
         auto session = insertRunningSession(*h.context, wallAt(0), 2);
         session->setStatus(row.stored);
         ASSERT_TRUE(h.context->save());
-        if (row.checkpointState)
+        if (row.checkpointState) {
             ASSERT_TRUE(h.fileCheckpoints.save(checkpointFor(*session, wallAt(20), *row.checkpointState)));
+        }
         auto& m = h.build();
         ASSERT_TRUE(m.pendingRecoverySummary());
         EXPECT_EQ(m.pendingRecoverySummary()->originalState, row.expected);
@@ -291,8 +292,9 @@ TEST(RecoveryTest, OfTwoSessionsLeftRunningTheCheckpointsIsOfferedElseTheLaterSt
         auto earlier = insertRunningSession(*h.context, wallAt(0), 2);
         auto later = insertRunningSession(*h.context, wallAt(100), 2);
         ASSERT_TRUE(h.context->save());
-        if (withCheckpoint)
+        if (withCheckpoint) {
             ASSERT_TRUE(h.fileCheckpoints.save(checkpointFor(*earlier, wallAt(25))));
+        }
         auto& m = h.build();
         EXPECT_EQ(m.pendingRecoverySession(), withCheckpoint ? earlier : later);
         auto stored = h.reopen();

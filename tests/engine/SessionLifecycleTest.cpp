@@ -242,8 +242,9 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     for (int i = 0; i < 320; ++i) {
         h.idle.setSeconds(i + 1.0);
         advance(h, 1.0);
-        if (i == 298)
+        if (i == 298) {
             EXPECT_FALSE(m.currentIsInactive());
+        }
     }
     EXPECT_TRUE(m.currentIsInactive());
     // Input again: active at once, not back-dated.

@@ -422,8 +422,9 @@ TEST_F(StudyStateEditorTest, RefusalsChangeNothingAndCarryTheirSentences)
             session, at(c.from), at(c.to), State::passiveStudy, Source::replayEdit, store.context(), now);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
-        if (c.sentence)
+        if (c.sentence) {
             EXPECT_EQ(description(c.error), QString::fromUtf8(c.sentence));
+        }
         EXPECT_FALSE(store.context().hasChanges());
     }
     EXPECT_EQ(description(Error::sessionUnavailable), QStringLiteral("This session is no longer available."));
