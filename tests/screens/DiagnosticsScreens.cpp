@@ -57,7 +57,7 @@ BrowserDiagnosticStatus working()
 // Rows given their records, each expanded, in one card.
 void writeRows(ScreenshotWriter& writer, const QString& name,
     const QList<std::pair<BrowserDiagnosticStatus, std::optional<BrowserConnectionTestResult>>>& rows,
-    int height)
+    int height, int width = 640)
 {
     Card card;
     for (const auto& [status, result] : rows) {
@@ -67,7 +67,7 @@ void writeRows(ScreenshotWriter& writer, const QString& name,
         card.add(row);
     }
     card.finish();
-    writer.writeLightAndDark(area, name, &card, QSize(640, height));
+    writer.writeLightAndDark(area, name, &card, QSize(width, height));
 }
 
 void writeScreens(ScreenshotWriter& writer)
@@ -150,7 +150,7 @@ void writeScreens(ScreenshotWriter& writer)
     stale.browserVersion = QStringLiteral("131.0.6778.139-1~deb12u1+really.long.distribution.build.suffix");
     stale.issue = bridge::BrowserDiagnosticIssue::bridgeStale;
     writeRows(writer, QStringLiteral("row-issue-long-version"),
-        {{stale, BrowserConnectionTestResult::bridgeUnavailable}}, 520);
+        {{stale, BrowserConnectionTestResult::bridgeUnavailable}}, 560, 460);
 
     // Live verdicts: accepted and rejected.
     auto accepted = recording;

@@ -1,6 +1,7 @@
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
 
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/diagnostics/BrowserDiagnosticsTexts.h"
@@ -57,27 +58,29 @@ BrowserDiagnosticsView::BrowserDiagnosticsView(BrowserTrackingCoordinator& coord
     m_rowsLayout->setSpacing(12);
     column->addLayout(m_rowsLayout);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(8);
     m_runSetupTest->setObjectName(QStringLiteral("runSetupTestButton"));
     m_runSetupTest->setSystemImage(QStringLiteral("checklist"));
     m_refresh->setObjectName(QStringLiteral("refreshStatusButton"));
     m_busy->setObjectName(QStringLiteral("bottomBusyIndicator"));
     m_copySummary->setObjectName(QStringLiteral("copySummaryButton"));
     m_messageLine->setObjectName(QStringLiteral("messageLine"));
-    // The buttons stack too where the pane is too narrow for them in a row.
-    auto* buttons = new QWidget(this);
+    // The buttons in a row, then the message at the far end; where the pane
+    // is too narrow the buttons stack and the message goes under them.
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("bottomRow"));
+    auto* buttons = new QWidget(bottom);
     auto* buttonsLayout = new InlineOrStackedLayout(buttons, 8);
     for (QWidget* control : {static_cast<QWidget*>(m_runSetupTest), static_cast<QWidget*>(m_refresh),
              static_cast<QWidget*>(m_busy), static_cast<QWidget*>(m_copySummary)}) {
         control->setParent(buttons);
         buttonsLayout->addWidget(control);
     }
-    bottom->addWidget(buttons, 0, Qt::AlignVCenter);
-    bottom->addStretch(1);
-    bottom->addWidget(m_messageLine, 1, Qt::AlignVCenter);
-    column->addLayout(bottom);
+    m_messageLine->setParent(bottom);
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 8;
+    metrics.narrowSpacing = 8;
+    new VTFitLayout(buttons, m_messageLine, metrics, bottom);
+    column->addWidget(bottom);
     column->addStretch(1);
 
     connect(m_runSetupTest, &QAbstractButton::clicked, this, &BrowserDiagnosticsView::setupTestRequested);

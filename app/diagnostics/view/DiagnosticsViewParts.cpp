@@ -3,6 +3,7 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QPainter>
 #include <QTimer>
@@ -162,6 +163,10 @@ LabelledValueList::LabelledValueList(QWidget* parent)
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
+    // Every list of a row lines its values up on the same column: as wide as
+    // the longest label any of them has.
+    const QFontMetrics metrics(VTFont::textStyle(VTFont::TextStyle::caption));
+    grid->setColumnMinimumWidth(0, metrics.horizontalAdvance(QStringLiteral("Vantorelle readiness")) + 4);
 }
 
 void LabelledValueList::setValues(const QList<std::pair<QString, QString>>& values)
@@ -175,8 +180,10 @@ void LabelledValueList::setValues(const QList<std::pair<QString, QString>>& valu
         auto* label = new VTTextBlock(this);
         auto* value = new VTTextBlock(this);
         const int row = int(m_rows.size());
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        // Filling their cells: a label given only its own ideal width can
+        // lose its last letter to rounding.
+        grid->addWidget(label, row, 0, Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignTop);
         m_rows.append(std::make_pair(label, value));
     }
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
