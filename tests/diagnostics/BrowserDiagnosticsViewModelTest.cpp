@@ -148,7 +148,17 @@ TEST(BrowserDiagnosticsViewModel, ATestJudgesTheLastRefreshAndKeepsItsResult)
     EXPECT_TRUE(model->testResults().empty());
 
     model->refresh();
+    // A second request while the first runs changes nothing.
+    int results = 0;
+    QObject::connect(model.get(), &BrowserDiagnosticsViewModel::testResultsChanged, [&] { ++results; });
+    const auto again
+        = QObject::connect(model.get(), &BrowserDiagnosticsViewModel::testingBrowserChanged, [&] {
+              if (model->testingBrowser())
+                  model->testConnection(SupportedBrowser::googleChrome);
+          });
     model->testConnection(SupportedBrowser::googleChrome);
+    QObject::disconnect(again);
+    EXPECT_EQ(results, 1);
     EXPECT_EQ(model->testResults().at(SupportedBrowser::googleChrome),
         BrowserConnectionTestResult::nativeHostMissing);
     EXPECT_FALSE(model->testingBrowser());

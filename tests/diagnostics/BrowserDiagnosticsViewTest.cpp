@@ -129,7 +129,15 @@ TEST(BrowserDiagnosticsView, TheRowShowsReadinessTheIssueAndTheTestResult)
     EXPECT_TRUE(row->lastValidEvent()->isHidden());
     EXPECT_TRUE(row->testResultLine()->isHidden());
 
+    // While the test runs the button is off, on every row.
+    std::optional<bool> enabledWhileTesting;
+    QObject::connect(
+        &screen.view.viewModel(), &BrowserDiagnosticsViewModel::testingBrowserChanged, &screen.view, [&] {
+            if (screen.view.viewModel().testingBrowser())
+                enabledWhileTesting = row->testConnectionButton()->isEnabled();
+        });
     row->testConnectionButton()->click();
+    EXPECT_EQ(enabledWhileTesting, false);
     EXPECT_FALSE(row->testResultLine()->isHidden());
     EXPECT_EQ(textOf(row->testResultLine()), QStringLiteral("Native host registration missing"));
     EXPECT_EQ(row->testResultLine()->lines().at(0).color, DiagnosticsColors::orange);
