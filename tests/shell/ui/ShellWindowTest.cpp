@@ -309,6 +309,30 @@ TEST(Sidebar, theFooterFollowsTheErrorAndTheSessionState)
         find(sidebar, u"sidebar.status"_qs)->accessibleName().startsWith(u"Needs attention. Study"_qs));
 }
 
+TEST(Sidebar, theFooterNamesAnExtensionProblemOnlyOnceChromeIsInstalled)
+{
+    ShellHarness h;
+    h.writeUserDefaults(R"({"tracking.browser.enabled":true})");
+    h.launch();
+    h.app->start();
+    VantorelleSidebar* sidebar = h.app->mainWindowView()->sidebar();
+    auto* state = find(sidebar, u"sidebar.status.state"_qs);
+    // Chrome is not installed: nothing to say about its extension.
+    EXPECT_FALSE(state->isVisibleTo(sidebar));
+
+    // Installed while the app runs, and no host manifest in this home (the
+    // test program has no host beside it): the app looks again when it is
+    // brought forward.
+    platform::ApplicationInfo chrome;
+    chrome.bundleIdentifier = u"com.google.Chrome"_qs;
+    chrome.displayName = u"Google Chrome"_qs;
+    h.applications.install(chrome);
+    EXPECT_FALSE(state->isVisibleTo(sidebar));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(state->isVisibleTo(sidebar));
+    EXPECT_EQ(textOf(state), u"Install or enable the Vantorelle Chrome extension."_qs);
+}
+
 // ---- banners ------------------------------------------------------------------
 
 TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextError)
