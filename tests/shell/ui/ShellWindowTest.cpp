@@ -352,6 +352,39 @@ TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextErr
     EXPECT_EQ(l.view().errorBanner()->message(), u"second"_qs);
 }
 
+TEST(Banners, aRealDeletionComesBackThroughTheBannersUndo)
+{
+    ShellHarness h;
+    h.useEngine = true;
+    h.launch();
+    h.app->start();
+    storedSession(h, h.wall.now().addingSeconds(-7200), u"Organic chemistry"_qs);
+    storedSession(h, h.wall.now().addingSeconds(-3600), u"Statistics & probability"_qs);
+    const auto subjectsOnDisk = [&h] {
+        QStringList subjects;
+        for (const auto& session :
+            h.openStore()->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {}))
+            subjects << session->subject();
+        subjects.sort();
+        return subjects;
+    };
+    const QStringList both {u"Organic chemistry"_qs, u"Statistics & probability"_qs};
+    ASSERT_EQ(subjectsOnDisk(), both);
+
+    auto stored = h.app->dependencies().modelContext()->fetchSessions();
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(h.manager().deleteSessions(*stored));
+    EXPECT_EQ(subjectsOnDisk(), QStringList());
+    MainWindowView& view = *h.app->mainWindowView();
+    ASSERT_TRUE(view.undoBanner());
+    EXPECT_EQ(view.undoBanner()->message(), u"2 sessions deleted"_qs);
+
+    QTest::mouseClick(find<QAbstractButton>(view.undoBanner(), u"undoBanner.undo"_qs), Qt::LeftButton);
+    EXPECT_FALSE(view.undoBanner());
+    EXPECT_FALSE(h.manager().lastError());
+    EXPECT_EQ(subjectsOnDisk(), both);
+}
+
 TEST(Banners, theUndoBannerNeedsBothValuesAndItsButtonsReachTheEngine)
 {
     Launched l;
