@@ -208,6 +208,7 @@ void ActiveSessionView::togglePause()
         m_services.sessionManager.resume();
     else
         m_services.sessionManager.pause();
+    update();
 }
 
 void ActiveSessionView::update()

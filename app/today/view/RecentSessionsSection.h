@@ -51,6 +51,8 @@ private:
 // "RECENT" with "All history", and the card of rows.
 class RecentSessionsSection final : public QWidget
 {
+    Q_OBJECT
+
 public:
     RecentSessionsSection(const std::vector<RecentSessionRow*>& rows, std::function<void()> onViewHistory,
         QWidget* parent = nullptr);

@@ -138,7 +138,9 @@ void ReviewUnclassifiedView::rebuild()
 {
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once: nothing finds the old sections.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -10,6 +10,8 @@ class VTTextBlock;
 // A thin bar of today's progress towards the daily goal.
 class DailyGoalProgressBar final : public QWidget
 {
+    Q_OBJECT
+
 public:
     DailyGoalProgressBar(double progress, bool reached, QWidget* parent = nullptr);
     double progress() const { return m_progress; }
@@ -29,6 +31,8 @@ private:
 // goal card when a goal is set. Built afresh at each render of the page.
 class TodaySummarySection final : public QWidget
 {
+    Q_OBJECT
+
 public:
     TodaySummarySection(const QString& figure, const QString& sentence,
         const std::optional<TodaySummary::DailyGoalCard>& goal, QWidget* parent = nullptr);

@@ -36,6 +36,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPropertyAnimation>
@@ -272,7 +273,9 @@ void TodayView::renderIdleSections()
     m_greeting->setTitle(greetingTitle());
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once: nothing finds the old sections.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -520,20 +523,27 @@ void TodayView::requestDeletion(const std::shared_ptr<StudySession>& session)
     // Subjects and goals are the user's: never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Delete Session?"));
-    box->setInformativeText(TodaySessions::deleteConfirmationMessage(*session, calendar()));
-    box->setTextFormat(Qt::PlainText);
+    const QString message = TodaySessions::deleteConfirmationMessage(*session, calendar());
+    box->setInformativeText(message);
+    // The box's text format does not reach its informative label.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == message)
+            label->setTextFormat(Qt::PlainText);
+    }
     QPushButton* remove = box->addButton(QStringLiteral("Delete Session"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteConfirmation.delete"));
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("deleteConfirmation.cancel"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, &TodayView::deleteSession);
-    connect(box, &QDialog::finished, this, [this, box] {
-        if (m_deleteConfirmation == box) {
-            m_deleteConfirmation = nullptr;
-            m_pendingDeletion.reset();
-        }
+    connect(box, &QDialog::finished, this, [this, box, remove] {
+        if (m_deleteConfirmation != box)
+            return;
+        m_deleteConfirmation = nullptr;
+        if (box->clickedButton() == remove)
+            deleteSession();
+        else
+            cancelDeletion();
     });
     m_deleteConfirmation = box;
     box->open();
