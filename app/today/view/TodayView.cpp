@@ -125,7 +125,9 @@ TodayView::TodayView(const TodayServices& services, TodaySessionList sessions, S
         connect(m_services.clockChanges, &platform::SystemClockChangeProviding::timeZoneChanged, this, follow);
     }
     connect(&CommandBus::instance(), &CommandBus::posted, this, [this](const QString& name) {
-        if (name == CommandNames::reviewUnclassified)
+        // A screen the main window has already taken out (it is deleted
+        // later) no longer answers.
+        if (name == CommandNames::reviewUnclassified && parentWidget())
             openReviewUnclassified();
     });
 
