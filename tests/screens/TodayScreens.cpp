@@ -10,7 +10,11 @@
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/today/TodayFixtures.h"
 
+#include "app/design/tokens/VTPalette.h"
+
 #include <QApplication>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -20,6 +24,24 @@ const QString area = QStringLiteral("today");
 const QString longSubject = QStringLiteral(
     "Comparative constitutional law seminar reading: federalism, judicial review and the separation of powers "
     "in Germany, the United States and Canada, with notes for the oral exam next Thursday");
+
+// The content pane the main window puts its destinations on.
+class Pane final : public QWidget
+{
+public:
+    explicit Pane(QWidget* content)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), VTPalette::contentBackground.resolved());
+    }
+};
 
 struct Scene
 {
@@ -84,8 +106,8 @@ struct Scene
 
     void write(ScreenshotWriter& writer, const QString& name, QSize size = {1000, 1100})
     {
-        TodayView view(services(), sessions, {}, {});
-        writer.writeLightAndDark(area, name, &view, size);
+        Pane pane(new TodayView(services(), sessions, {}, {}));
+        writer.writeLightAndDark(area, name, &pane, size);
     }
 
     enginetest::EngineHarness engine;

@@ -289,7 +289,7 @@ TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAw
     ActiveSessionView* card = view->liveCard();
     EXPECT_EQ(card->badge()->title(), QStringLiteral("Unclassified"));
     ASSERT_TRUE(card->classifyButton()->isVisible());
-    QMenu* menu = card->classifyButton()->menu();
+    QMenu* menu = card->classifyMenu();
     EXPECT_EQ(menuTexts(menu), (QStringList {QStringLiteral("Focused"), QStringLiteral("Distracted"),
                                    QStringLiteral("Neutral"), QStringLiteral("Ignored"),
                                    QStringLiteral("Leave Unclassified")}));

@@ -92,7 +92,12 @@ ActiveSessionView::ActiveSessionView(
     m_header->setAlignment(Qt::AlignHCenter);
     m_header->setSpacing(5);
     m_header->setMaximumWidth(560);
-    column->addWidget(m_header, 0, Qt::AlignHCenter);
+    // Centred, up to 560 wide, and as tall as its wrapped lines need.
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addStretch(0);
+    headerRow->addWidget(m_header, 1);
+    headerRow->addStretch(0);
+    column->addLayout(headerRow);
 
     m_primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Pause"));
     m_primary->setObjectName(QStringLiteral("today.liveCard.primary"));
@@ -127,11 +132,8 @@ ActiveSessionView::ActiveSessionView(
     m_badge = new StatusBadge(QString(), QString(), QuellmarchStatusTone::unclassified);
     m_badge->setObjectName(QStringLiteral("today.liveCard.badge"));
     m_activityLayout->addWidget(m_badge);
-    m_classify = new QToolButton;
+    m_classify = new VTButton(VTButton::Kind::link, QStringLiteral("Classify"));
     m_classify->setObjectName(QStringLiteral("today.liveCard.classify"));
-    m_classify->setText(QStringLiteral("Classify"));
-    m_classify->setAutoRaise(true);
-    m_classify->setPopupMode(QToolButton::InstantPopup);
     m_classify->setToolTip(QStringLiteral("Classify only the current application or website for this session"));
     m_classify->setAccessibleDescription(QStringLiteral("Does not reveal or store a full URL"));
     auto* menu = new QMenu(m_classify);
@@ -148,7 +150,9 @@ ActiveSessionView::ActiveSessionView(
             m_services.sessionManager.classifyCurrentActivity(classification);
         });
     }
-    m_classify->setMenu(menu);
+    m_classifyMenu = menu;
+    connect(m_classify, &QAbstractButton::clicked, menu,
+        [this, menu] { menu->popup(m_classify->mapToGlobal(QPoint(0, m_classify->height()))); });
     m_activityLayout->addWidget(m_classify);
     middleLayout->addWidget(m_activityRow);
 
@@ -160,9 +164,11 @@ ActiveSessionView::ActiveSessionView(
     m_pausedNote = textBlock(QStringLiteral("today.liveCard.browserPaused"));
     m_pausedNote->setLines({captionLine(BrowserStatusBanner::pausedNote, BrowserStatusBanner::pausedSymbol)});
     middleLayout->addWidget(m_pausedNote);
-    column->addWidget(middle, 0, Qt::AlignHCenter);
-    middle->setMinimumWidth(std::min(480, middle->sizeHint().width()));
-    middle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* middleRow = new QHBoxLayout;
+    middleRow->addStretch(0);
+    middleRow->addWidget(middle, 1);
+    middleRow->addStretch(0);
+    column->addLayout(middleRow);
 
     m_timeline = new AttentionTimelineView(AttentionTimelineInput {}, AttentionTimelineOptions::liveCard());
     m_timeline->setObjectName(QStringLiteral("today.liveCard.timeline"));

@@ -12,6 +12,7 @@ class AttentionTimelineView;
 class CurrentActivityLabel;
 class PassiveStudyControlBar;
 class QHBoxLayout;
+class QMenu;
 class QShortcut;
 class QToolButton;
 class StatusBadge;
@@ -42,7 +43,8 @@ public:
     VTButton* endButton() const { return m_end; }
     StatusBadge* badge() const { return m_badge; }
     // Hidden unless the current activity may be classified.
-    QToolButton* classifyButton() const { return m_classify; }
+    VTButton* classifyButton() const { return m_classify; }
+    QMenu* classifyMenu() const { return m_classifyMenu; }
     PassiveStudyControlBar* passiveStudyBar() const { return m_passiveBar; }
     VTTextBlock* header() const { return m_header; }
     VTTextBlock* banner() const { return m_banner; }
@@ -69,7 +71,8 @@ private:
     ActivityIconView* m_icon = nullptr;
     CurrentActivityLabel* m_label;
     StatusBadge* m_badge;
-    QToolButton* m_classify;
+    VTButton* m_classify;
+    QMenu* m_classifyMenu;
     PassiveStudyControlBar* m_passiveBar;
     VTTextBlock* m_banner;
     VTTextBlock* m_pausedNote;

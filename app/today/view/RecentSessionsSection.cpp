@@ -41,7 +41,7 @@ VTTextLine line(const QString& text, const QFont& font, VTColor color, int maxLi
 QFont titleFont()
 {
     QFont font = VTFont::body();
-    font.setPointSizeF(14);
+    font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -5,6 +5,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTSwitchStyle.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/engine/SessionManager.h"
@@ -60,7 +61,7 @@ private:
 QFont systemFont(int pointSize, bool semibold = false)
 {
     QFont font = VTFont::body();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(pointSize);
     font.setWeight(semibold ? QFont::DemiBold : QFont::Normal);
     return font;
 }
@@ -80,6 +81,16 @@ ReviewUnclassifiedView::ReviewUnclassifiedView(SessionManager& manager, QWidget*
     m_remember->setObjectName(QStringLiteral("reviewUnclassified.remember"));
     m_remember->setStyle(VTSwitchStyle::shared());
     m_remember->setChecked(true);
+    m_remember->setFont(VTFont::body());
+    // The title follows the app's appearance, not the platform palette.
+    const auto colour = [box = m_remember] {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, VTPalette::primaryText.resolved());
+        palette.setColor(QPalette::ButtonText, VTPalette::primaryText.resolved());
+        box->setPalette(palette);
+    };
+    connect(&VTAppearance::instance(), &VTAppearance::changed, m_remember, colour);
+    colour();
     column->addWidget(m_remember);
     m_listHolder = new QWidget;
     m_listLayout = new QVBoxLayout(m_listHolder);
@@ -188,12 +199,13 @@ void ReviewUnclassifiedView::rebuild()
         texts->setLines({titleLine, subtitleLine, counts});
         h->addWidget(texts, 1);
         h->addSpacing(16);
-        auto* classifyButton = new QToolButton;
+        auto* classifyButton = new VTButton(VTButton::Kind::secondary, QStringLiteral("Classify"));
         classifyButton->setObjectName(QStringLiteral("reviewUnclassified.classify"));
-        classifyButton->setText(QStringLiteral("Classify"));
         classifyButton->setMinimumWidth(100);
-        classifyButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(classifyButton);
+        menu->setObjectName(QStringLiteral("reviewUnclassified.classifyMenu"));
+        connect(classifyButton, &QAbstractButton::clicked, menu,
+            [menu, classifyButton] { menu->popup(classifyButton->mapToGlobal(QPoint(0, classifyButton->height()))); });
         const std::pair<const char*, ActivityClassification> items[] = {
             {"Focused", ActivityClassification::focused},
             {"Distracted", ActivityClassification::distracting},
@@ -206,7 +218,6 @@ void ReviewUnclassifiedView::rebuild()
             const UnclassifiedActivityGroup copy = group;
             connect(action, &QAction::triggered, this, [this, copy, chosen] { classify(copy, chosen); });
         }
-        classifyButton->setMenu(menu);
         h->addWidget(classifyButton);
         if (i > 0)
             rows->addWidget(new IndentedDivider(72));
@@ -214,5 +225,8 @@ void ReviewUnclassifiedView::rebuild()
     }
     rows->addStretch(1);
     scroll->setWidget(box);
+    // The scroll area fills what it holds; the rounded card draws its own.
+    box->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
     m_listLayout->addWidget(scroll, 1);
 }

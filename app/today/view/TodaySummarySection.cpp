@@ -1,12 +1,12 @@
 #include "app/today/view/TodaySummarySection.h"
 
-#include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 DailyGoalProgressBar::DailyGoalProgressBar(double progress, bool reached, QWidget* parent)
@@ -61,14 +61,15 @@ TodaySummarySection::TodaySummarySection(const QString& figureText, const QStrin
     m_sentence = new VTTextBlock;
     m_sentence->setObjectName(QStringLiteral("today.summary.sentence"));
     m_sentence->setLines({VTTextLine::of(sentenceText, VTFont::body(), VTPalette::secondaryText)});
-    auto* line = new QWidget;
-    VTFitLayout::Metrics metrics;
-    metrics.wideSpacing = 16;
-    metrics.minimumSpacer = -1;
-    metrics.narrowSpacing = 6;
-    metrics.rowAlignment = VTFitLayout::RowAlignment::firstBaseline;
-    m_line = new VTFitLayout(m_figure, m_sentence, metrics, line);
-    column->addWidget(line);
+    // The sentence takes the rest of the row, starting right after the figure.
+    m_sentence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The sentence follows the figure 16 apart, on the figure's baseline, and
+    // wraps within the rest of the row.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(16);
+    line->addWidget(m_figure, 0, Qt::AlignBottom);
+    line->addWidget(m_sentence, 1, Qt::AlignBottom);
+    column->addLayout(line);
 
     if (goal) {
         auto* card = new QWidget;

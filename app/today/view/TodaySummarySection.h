@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class VTFitLayout;
 class VTTextBlock;
 
 // A thin bar of today's progress towards the daily goal.
@@ -41,12 +40,10 @@ public:
     VTTextBlock* sentence() const { return m_sentence; }
     VTTextBlock* goalText() const { return m_goalText; }
     DailyGoalProgressBar* goalBar() const { return m_goalBar; }
-    VTFitLayout* summaryLine() const { return m_line; }
 
 private:
     VTTextBlock* m_figure;
     VTTextBlock* m_sentence;
-    VTFitLayout* m_line;
     VTTextBlock* m_goalText = nullptr;
     DailyGoalProgressBar* m_goalBar = nullptr;
 };

@@ -70,7 +70,8 @@ QDialog* makeSheet(QWidget* anchor, QWidget* content, const QString& objectName,
 
 void fadeIn(QWidget* widget)
 {
-    if (VTAppearance::instance().reduceMotion())
+    // Nothing to animate on a screen not on view yet, or with reduced motion.
+    if (VTAppearance::instance().reduceMotion() || !widget->window()->isVisible())
         return;
     auto* effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(0.0);
