@@ -262,8 +262,19 @@ void ActiveSessionView::update()
     m_pausedNote->setVisible(browser.browserTrackingPaused);
 
     const bool showsTimeline = hasRecordedTime(*m_session);
-    if (showsTimeline)
+    // The timeline is laid out afresh only when a segment came or went, or
+    // its open end moved by at least one of the track's 480 points: a
+    // second of a long session is far less than a point, and the layout
+    // of thousands of segments is the tick's largest cost.
+    const std::size_t segmentCount = m_session->segments().size();
+    const double timer = m_session->timerDuration();
+    const bool timelineDue = segmentCount != m_timelineSegmentCount || !(timer >= m_timelineTimer)
+        || timer - m_timelineTimer >= std::max(1.0, timer / 480.0);
+    if (showsTimeline && timelineDue) {
         m_timeline->setInput(AttentionTimelineInput::of(*m_session));
+        m_timelineSegmentCount = segmentCount;
+        m_timelineTimer = timer;
+    }
     m_timeline->setVisible(showsTimeline);
 }
 

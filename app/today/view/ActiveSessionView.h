@@ -82,4 +82,7 @@ private:
     QString m_shownTitle;
     std::optional<QString> m_shownGoal;
     std::optional<BrowserStatusBanner> m_shownBanner;
+    // What the timeline was last laid out for.
+    std::size_t m_timelineSegmentCount = 0;
+    double m_timelineTimer = -1.0;
 };
