@@ -29,7 +29,8 @@ BrowserStatusBanner BrowserStatusBanner::forState(BrowserExtensionConnectionStat
     case S::connecting:
         return {QStringLiteral("Connecting to Chrome…"), QStringLiteral("arrow.triangle.2.circlepath")};
     case S::connected:
-        return {QStringLiteral("Chrome connected. Waiting for the current tab."), QStringLiteral("arrow.clockwise")};
+        return {QStringLiteral("Chrome connected. Waiting for the current tab."),
+            QStringLiteral("arrow.clockwise")};
     case S::permissionRequired:
         return {QStringLiteral("Chrome needs permission before websites can be recorded."),
             QStringLiteral("hand.raised")};

@@ -30,8 +30,8 @@ RecentSessionRowValues RecentSessionRowValues::make(
     }
     const SessionBreakdown breakdown(ReceiptMetrics::forSession(session),
         TrackingCalculationVersion::resolve(session.calculationVersionStorage()));
-    return make(session.subject(), session.goal(), start,
-        session.status() == StudySessionStatus::interrupted, breakdown);
+    return make(session.subject(), session.goal(), start, session.status() == StudySessionStatus::interrupted,
+        breakdown);
 }
 
 RecentSessionRowValues RecentSessionRowValues::make(const QString& subject, const QString& goal,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session/SessionBreakdown.h"
 #include "app/preferences/StudyCalendar.h"
+#include "app/session/SessionBreakdown.h"
 
 #include <QLocale>
 #include <QString>

@@ -33,8 +33,8 @@ QString summarySentence(std::size_t n, const std::optional<ReceiptMetrics>& metr
     if (f + d < 60.0 || !metrics->focusScore)
         return sentence + QLatin1Char('.');
     const QString score = VTFormat::percentText(metrics->focusScore);
-    const double base = f + d + metrics->neutralDuration + metrics->unclassifiedDuration
-        + metrics->passiveStudyDuration;
+    const double base
+        = f + d + metrics->neutralDuration + metrics->unclassifiedDuration + metrics->passiveStudyDuration;
     if (!(base > 0.0))
         return sentence + QStringLiteral(" · ") + score + QStringLiteral(" focus.");
     double coverage = (f + d) / base * 100.0;
@@ -79,7 +79,8 @@ std::optional<DailyGoalCard> dailyGoalCard(qint64 goalMinutes,
         // Only sessions of today are read in full: the store may hold years.
         if (!session || !day->contains(session->startDate()))
             continue;
-        studied = PersonalBests::addStudyTime(studied, SessionSnapshot::fromSession(*session), counted, *day, now);
+        studied = PersonalBests::addStudyTime(
+            studied, SessionSnapshot::fromSession(*session), counted, *day, now);
     }
     const double goalSeconds = static_cast<double>(goalMinutes) * 60.0;
     card.studiedSeconds = studied;

@@ -64,7 +64,8 @@ struct Engine
         h.preferences.setOnboardingCompletedVersion(1);
         h.preferences.setDailyStudyGoalMinutes(90);
         h.wall.setNow(qmtest::local("Europe/Berlin", 2023, 4, 23, 21, 0));
-        store = std::make_unique<SessionTemplateStore>(FileSessionTemplateRepository::makeDefault(h.wall), h.wall);
+        store = std::make_unique<SessionTemplateStore>(
+            FileSessionTemplateRepository::makeDefault(h.wall), h.wall);
         h.build();
     }
 

@@ -11,7 +11,8 @@ struct SessionManagerTestAccess
         m.setActiveSession(session);
     }
     // Publishes a prompt (or none) as the engine would after a run without input.
-    static void setPendingNoInputPrompt(SessionManager& m, const std::optional<NoInputClassificationPrompt>& prompt)
+    static void setPendingNoInputPrompt(
+        SessionManager& m, const std::optional<NoInputClassificationPrompt>& prompt)
     {
         m.publish(m.m_pendingNoInputPrompt, prompt, &SessionManager::pendingNoInputPromptChanged);
     }

@@ -2,6 +2,7 @@
 // card running, paused and open-ended with the browser note, and the review
 // of unclassified activity, in light and dark, over a real engine in a
 // temporary folder.
+#include "app/design/tokens/VTPalette.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
@@ -9,8 +10,6 @@
 #include "tests/engine/EngineHarness.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/today/TodayFixtures.h"
-
-#include "app/design/tokens/VTPalette.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -21,9 +20,10 @@ namespace {
 const QString area = QStringLiteral("today");
 
 // Two hundred characters of subject, to show how long texts are cut.
-const QString longSubject = QStringLiteral(
-    "Comparative constitutional law seminar reading: federalism, judicial review and the separation of powers "
-    "in Germany, the United States and Canada, with notes for the oral exam next Thursday");
+const QString longSubject
+    = QStringLiteral("Comparative constitutional law seminar reading: federalism, judicial review and the "
+                     "separation of powers "
+                     "in Germany, the United States and Canada, with notes for the oral exam next Thursday");
 
 // The content pane the main window puts its destinations on.
 class Pane final : public QWidget
@@ -50,7 +50,8 @@ struct Scene
         engine.useMemoryCheckpoints = true;
         engine.preferences.setOnboardingCompletedVersion(1);
         engine.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 14, 0));
-        store = std::make_unique<SessionTemplateStore>(FileSessionTemplateRepository::makeDefault(engine.wall), engine.wall);
+        store = std::make_unique<SessionTemplateStore>(
+            FileSessionTemplateRepository::makeDefault(engine.wall), engine.wall);
     }
 
     void build() { engine.build(); }
@@ -65,12 +66,13 @@ struct Scene
             .wallClock = engine.wall,
             .monotonicClock = engine.monotonic,
             .browserTracking = engine.browser,
-            .browserStatus = [this] {
-                LiveBrowserStatus status;
-                status.resolution = engine.browser.currentResolution();
-                status.browserTrackingPaused = engine.browser.browserTrackingPaused();
-                return status;
-            },
+            .browserStatus =
+                [this] {
+                    LiveBrowserStatus status;
+                    status.resolution = engine.browser.currentResolution();
+                    status.browserTrackingPaused = engine.browser.browserTrackingPaused();
+                    return status;
+                },
             .clockChanges = nullptr,
             .calendar = [] { return StudyCalendar(qmtest::zone("Europe/Berlin")); },
         };
@@ -136,12 +138,21 @@ void writeTodayScreens(ScreenshotWriter& writer)
         s.engine.preferences.setDailyStudyGoalMinutes(90);
         s.engine.preferences.setFirstName(QStringLiteral("Ada"));
         s.build();
-        s.add({.subject = longSubject, .goal = QStringLiteral("Chapters 3 and 4"), .start = s.hoursAgo(5),
-            .focused = 1500, .distracted = 300});
-        s.add({.subject = QStringLiteral("Organic chemistry"), .start = s.hoursAgo(3), .focused = 1200,
+        s.add({.subject = longSubject,
+            .goal = QStringLiteral("Chapters 3 and 4"),
+            .start = s.hoursAgo(5),
+            .focused = 1500,
+            .distracted = 300});
+        s.add({.subject = QStringLiteral("Organic chemistry"),
+            .start = s.hoursAgo(3),
+            .focused = 1200,
             .distracted = 120});
-        s.add({.subject = QStringLiteral("Spanish vocabulary"), .goal = QStringLiteral("Unit 7"),
-            .start = s.hoursAgo(1), .focused = 900, .distracted = 60, .unclassified = 120});
+        s.add({.subject = QStringLiteral("Spanish vocabulary"),
+            .goal = QStringLiteral("Unit 7"),
+            .start = s.hoursAgo(1),
+            .focused = 900,
+            .distracted = 60,
+            .unclassified = 120});
         s.write(writer, QStringLiteral("idle-goal-in-progress"));
         s.engine.preferences.setDailyStudyGoalMinutes(45);
         s.write(writer, QStringLiteral("idle-goal-reached"));
@@ -150,9 +161,15 @@ void writeTodayScreens(ScreenshotWriter& writer)
         Scene s;
         s.engine.preferences.setDailyStudyGoalMinutes(60);
         s.build();
-        s.add({.subject = QStringLiteral("Lab report"), .start = s.hoursAgo(4), .focused = 300, .distracted = 200,
+        s.add({.subject = QStringLiteral("Lab report"),
+            .start = s.hoursAgo(4),
+            .focused = 300,
+            .distracted = 200,
             .unclassified = 1500});
-        s.add({.subject = longSubject, .goal = QString(), .start = s.hoursAgo(2), .focused = 1200,
+        s.add({.subject = longSubject,
+            .goal = QString(),
+            .start = s.hoursAgo(2),
+            .focused = 1200,
             .status = StudySessionStatus::interrupted});
         s.write(writer, QStringLiteral("idle-low-coverage-and-interrupted"));
     }
@@ -174,14 +191,17 @@ void writeTodayScreens(ScreenshotWriter& writer)
         s.engine.frontmost.activate(QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"));
         s.build();
         if (!s.start(QStringLiteral("Reading week"), SessionTimingMode::openEnded))
-            writer.fail(area, QStringLiteral("card-open-ended-banner"), QStringLiteral("the session did not start"));
+            writer.fail(
+                area, QStringLiteral("card-open-ended-banner"), QStringLiteral("the session did not start"));
         s.write(writer, QStringLiteral("card-open-ended-banner"));
     }
     {
         Scene s;
         s.build();
         s.add({.subject = longSubject, .start = s.hoursAgo(3), .focused = 300, .unclassified = 900});
-        s.add({.start = s.hoursAgo(2), .focused = 300, .unclassified = 60,
+        s.add({.start = s.hoursAgo(2),
+            .focused = 300,
+            .unclassified = 60,
             .unclassifiedBundle = QStringLiteral("org.example.Terminal")});
         ReviewUnclassifiedView groups(*s.engine.manager);
         writer.writeLightAndDark(area, QStringLiteral("review-groups"), &groups, {700, 580});

@@ -155,7 +155,8 @@ TEST_F(TodayRulesTest, TheGoalCountsOnlyCompletedSessionsOfTodayOnceEach)
         bool reached;
     };
     const Case cases[] = {
-        {"almost", 29 * 60 + 59, StudySessionStatus::completed, false, "Daily goal · 29 of 30 minutes", false},
+        {"almost", 29 * 60 + 59, StudySessionStatus::completed, false, "Daily goal · 29 of 30 minutes",
+            false},
         {"reached", 30 * 60, StudySessionStatus::completed, false, "Daily goal complete", true},
         {"interrupted does not count", 30 * 60, StudySessionStatus::interrupted, false,
             "Daily goal · 0 of 30 minutes", false},
@@ -196,8 +197,8 @@ TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
         QString labelEnd;
     };
     const Case cases[] = {
-        {"45 seconds scored", 30, 15, 0, "Essay", false, "—", std::nullopt, "Essay, May 6, 2024 at 2:05 PM, 45s",
-            "focus score unavailable"},
+        {"45 seconds scored", 30, 15, 0, "Essay", false, "—", std::nullopt,
+            "Essay, May 6, 2024 at 2:05 PM, 45s", "focus score unavailable"},
         {"low coverage 40", 868.8, 331.2, 1800, "Essay", false, "72%", QStringLiteral("Low · 40%"), "Essay",
             ""},
         {"untitled interrupted", 1200, 0, 0, "", true, "100%", std::nullopt, "Untitled session",
@@ -214,17 +215,23 @@ TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
             c.subject, QString(), QStringLiteral("May 6, 2024 at 2:05 PM"), c.interrupted, breakdown);
         EXPECT_EQ(v.scoreText, c.score) << c.name;
         EXPECT_EQ(v.lowCoverageText, c.low) << c.name;
-        EXPECT_TRUE(v.accessibilityLabel.startsWith(c.labelStart)) << c.name << v.accessibilityLabel.toStdString();
-        EXPECT_TRUE(v.accessibilityLabel.endsWith(c.labelEnd)) << c.name << v.accessibilityLabel.toStdString();
+        EXPECT_TRUE(v.accessibilityLabel.startsWith(c.labelStart))
+            << c.name << v.accessibilityLabel.toStdString();
+        EXPECT_TRUE(v.accessibilityLabel.endsWith(c.labelEnd))
+            << c.name << v.accessibilityLabel.toStdString();
         EXPECT_EQ(v.accessibilityLabel.contains(QStringLiteral("Interrupted")), c.interrupted) << c.name;
     }
 }
 
 TEST_F(TodayRulesTest, ARowReadsItsStoredSessionAndShowsTheGoal)
 {
-    const auto s = add({.subject = QStringLiteral("Essay <b>draft</b> & notes"), .goal = QStringLiteral("Intro"),
-        .start = qmtest::local("Europe/Berlin", 2026, 3, 10, 9, 5), .focused = 1500, .distracted = 300});
-    const auto v = RecentSessionRowValues::make(*s, berlin(), QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto s = add({.subject = QStringLiteral("Essay <b>draft</b> & notes"),
+        .goal = QStringLiteral("Intro"),
+        .start = qmtest::local("Europe/Berlin", 2026, 3, 10, 9, 5),
+        .focused = 1500,
+        .distracted = 300});
+    const auto v
+        = RecentSessionRowValues::make(*s, berlin(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(v.title, QStringLiteral("Essay <b>draft</b> & notes"));
     EXPECT_EQ(v.detail, QStringLiteral("Mar 10, 2026 at 9:05 AM · Intro"));
     EXPECT_EQ(v.totalText, QStringLiteral("30m"));
@@ -249,7 +256,8 @@ TEST(BrowserStatusBannerTest, TheNoteFollowsTheFallbackAndTheExtensionState)
     EXPECT_FALSE(BrowserStatusBanner::make(BrowserActivityResolution::applicationTracking(), {}));
     const auto missing = BrowserStatusBanner::make(chrome, {});
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->text, QStringLiteral("Recording Chrome as one app. Connect the extension to see websites."));
+    EXPECT_EQ(
+        missing->text, QStringLiteral("Recording Chrome as one app. Connect the extension to see websites."));
 
     const std::pair<S, QString> cases[] = {
         {S::notInstalled, "Recording Chrome as one app. Connect the extension to see websites."},

@@ -1,26 +1,26 @@
 // The Today destination driven through its widgets against the real engine
 // (an SQLite store in a temporary folder, fake clocks, idle time and browser
 // tracking), offscreen.
+#include "app/today/view/TodayView.h"
+
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/platform/fakes/FakeSystemClockChangeSource.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/SessionSetupView.h"
-#include "app/templates/FileSessionTemplateRepository.h"
 #include "app/shell/core/commands/CommandBus.h"
+#include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ActiveSessionView.h"
 #include "app/today/view/RecentSessionsSection.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodaySummarySection.h"
-#include "app/today/view/TodayView.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/today/TodayFixtures.h"
-
-#include "app/platform/interfaces/DeadlineTimer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,12 +82,13 @@ protected:
             .wallClock = h.wall,
             .monotonicClock = h.monotonic,
             .browserTracking = h.browser,
-            .browserStatus = [this] {
-                LiveBrowserStatus status;
-                status.resolution = h.browser.currentResolution();
-                status.browserTrackingPaused = h.browser.browserTrackingPaused();
-                return status;
-            },
+            .browserStatus =
+                [this] {
+                    LiveBrowserStatus status;
+                    status.resolution = h.browser.currentResolution();
+                    status.browserTrackingPaused = h.browser.browserTrackingPaused();
+                    return status;
+                },
             .clockChanges = &clockChanges,
             .calendar = [this] { return StudyCalendar(qmtest::zone(zoneName)); },
         };
@@ -151,7 +152,8 @@ TEST_F(TodayViewTest, AnEmptyStoreShowsTheGreetingTheFormAndTheFirstRunSentence)
     show();
     EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good afternoon"));
     EXPECT_EQ(view->findChild<TodaySummarySection*>(), nullptr);
-    EXPECT_EQ(text(view->findChild<VTTextBlock*>(QStringLiteral("today.firstRun"))), TodayView::firstRunSentence);
+    EXPECT_EQ(
+        text(view->findChild<VTTextBlock*>(QStringLiteral("today.firstRun"))), TodayView::firstRunSentence);
     // No groups: no review item; no session today: the receipt item opens the notice.
     QMenu* menu = view->moreActionsMenu();
     EXPECT_EQ(menuTexts(menu), QStringList {QStringLiteral("Daily Receipt")});
@@ -168,11 +170,17 @@ TEST_F(TodayViewTest, AnEmptyStoreShowsTheGreetingTheFormAndTheFirstRunSentence)
 TEST_F(TodayViewTest, TheSummaryGoalAndRecentRowsFollowTheStoredSessions)
 {
     h.preferences.setDailyStudyGoalMinutes(45);
-    const auto older = add({.subject = QStringLiteral("History"), .start = h.wall.now().addingSeconds(-2 * 86400)});
-    const auto first = add({.subject = QString(), .goal = QString(), .start = h.wall.now().addingSeconds(-7200),
-        .focused = 1200, .distracted = 0});
-    const auto second = add({.subject = QStringLiteral("Physics"), .start = h.wall.now().addingSeconds(-3600),
-        .focused = 900, .status = StudySessionStatus::interrupted});
+    const auto older
+        = add({.subject = QStringLiteral("History"), .start = h.wall.now().addingSeconds(-2 * 86400)});
+    const auto first = add({.subject = QString(),
+        .goal = QString(),
+        .start = h.wall.now().addingSeconds(-7200),
+        .focused = 1200,
+        .distracted = 0});
+    const auto second = add({.subject = QStringLiteral("Physics"),
+        .start = h.wall.now().addingSeconds(-3600),
+        .focused = 900,
+        .status = StudySessionStatus::interrupted});
     const auto oldest = add({.start = h.wall.now().addingSeconds(-5 * 86400)});
     show({oldest, older, first, second});
 
@@ -198,8 +206,8 @@ TEST_F(TodayViewTest, TheSummaryGoalAndRecentRowsFollowTheStoredSessions)
     EXPECT_EQ(historyRequests, 1);
 
     // The goal is reached once enough is added, and the page follows the list.
-    const auto third = add({.subject = QStringLiteral("Maths"), .start = h.wall.now().addingSeconds(-1800),
-        .focused = 1500});
+    const auto third = add(
+        {.subject = QStringLiteral("Maths"), .start = h.wall.now().addingSeconds(-1800), .focused = 1500});
     view->setSessions({oldest, older, first, second, third});
     summary = view->findChild<TodaySummarySection*>();
     ASSERT_TRUE(summary);
@@ -290,9 +298,9 @@ TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAw
     EXPECT_EQ(card->badge()->title(), QStringLiteral("Unclassified"));
     ASSERT_TRUE(card->classifyButton()->isVisible());
     QMenu* menu = card->classifyMenu();
-    EXPECT_EQ(menuTexts(menu), (QStringList {QStringLiteral("Focused"), QStringLiteral("Distracted"),
-                                   QStringLiteral("Neutral"), QStringLiteral("Ignored"),
-                                   QStringLiteral("Leave Unclassified")}));
+    EXPECT_EQ(menuTexts(menu),
+        (QStringList {QStringLiteral("Focused"), QStringLiteral("Distracted"), QStringLiteral("Neutral"),
+            QStringLiteral("Ignored"), QStringLiteral("Leave Unclassified")}));
     menu->actions().front()->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(h.manager->currentClassification(), ActivityClassification::focused);
@@ -300,8 +308,8 @@ TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAw
     EXPECT_FALSE(card->classifyButton()->isVisible());
 
     // Inactive: "Unconfirmed" whatever the classification, and no menu.
-    SessionManagerTestAccess::updateCurrentActivity(*h.manager, QStringLiteral("Notes"),
-        QStringLiteral("com.example.Notes"), true);
+    SessionManagerTestAccess::updateCurrentActivity(
+        *h.manager, QStringLiteral("Notes"), QStringLiteral("com.example.Notes"), true);
     QCoreApplication::processEvents();
     EXPECT_EQ(card->badge()->title(), QStringLiteral("Unconfirmed"));
     EXPECT_EQ(card->badge()->tone(), QuellmarchStatusTone::warning);
@@ -352,20 +360,23 @@ TEST_F(TodayViewTest, AnEnginePromptShowsIsReplacedWithoutBeingAnsweredAndIsClea
 
 TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
 {
-    const auto session = add({.subject = QStringLiteral("<b>Bold</b> & co"), .goal = QString(),
+    const auto session = add({.subject = QStringLiteral("<b>Bold</b> & co"),
+        .goal = QString(),
         .start = h.wall.now().addingSeconds(-3600)});
     show({session});
     auto* row = view->findChild<RecentSessionRow*>();
     ASSERT_TRUE(row);
     QMenu* menu = row->makeContextMenu();
-    EXPECT_EQ(menuTexts(menu), (QStringList {QStringLiteral("Open Session Review"), QStringLiteral("Create Receipt"),
-                                   QStringLiteral("Delete Session")}));
+    EXPECT_EQ(menuTexts(menu),
+        (QStringList {QStringLiteral("Open Session Review"), QStringLiteral("Create Receipt"),
+            QStringLiteral("Delete Session")}));
     EXPECT_TRUE(menu->actions()[1]->isEnabled());
     menu->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->pendingDeletion(), session);
     EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete Session?"));
-    EXPECT_TRUE(view->deleteConfirmation()->informativeText().startsWith(QStringLiteral("<b>Bold</b> & co\nNo goal\n")));
+    EXPECT_TRUE(view->deleteConfirmation()->informativeText().startsWith(
+        QStringLiteral("<b>Bold</b> & co\nNo goal\n")));
     EXPECT_EQ(view->deleteConfirmation()->textFormat(), Qt::PlainText);
     for (QLabel* label : view->deleteConfirmation()->findChildren<QLabel*>()) {
         if (label->text().contains(QStringLiteral("Bold"))) {
@@ -390,7 +401,8 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
 
 TEST_F(TodayViewTest, ClassifyingTheLastGroupEmptiesTheReviewAndRemovesTheMenuItem)
 {
-    const auto session = add({.start = h.wall.now().addingSeconds(-3600), .focused = 300, .unclassified = 600});
+    const auto session
+        = add({.start = h.wall.now().addingSeconds(-3600), .focused = 300, .unclassified = 600});
     show({session});
     QMenu* menu = view->moreActionsMenu();
     ASSERT_EQ(menuTexts(menu).value(0), QStringLiteral("Review Unclassified…"));
@@ -408,7 +420,8 @@ TEST_F(TodayViewTest, ClassifyingTheLastGroupEmptiesTheReviewAndRemovesTheMenuIt
     EXPECT_EQ(review->refreshToken(), 1);
     EXPECT_TRUE(review->findChild<QWidget*>(QStringLiteral("reviewUnclassified.empty")));
     // Without "remember" no rule was stored for the application.
-    EXPECT_EQ(h.manager->classificationForApplication(QStringLiteral("com.example.Notes"), QStringLiteral("Notes")),
+    EXPECT_EQ(
+        h.manager->classificationForApplication(QStringLiteral("com.example.Notes"), QStringLiteral("Notes")),
         ActivityClassification::unclassified);
 
     QTest::keyClick(review, Qt::Key_Escape);

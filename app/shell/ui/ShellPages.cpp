@@ -1,5 +1,8 @@
 #include "app/shell/ui/ShellPages.h"
 
+#include "app/browser/BrowserExtensionStatusService.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
+#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/SectionCard.h"
@@ -12,9 +15,6 @@
 #include "app/session/view/SessionSetupView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
-#include "app/browser/BrowserExtensionStatusService.h"
-#include "app/browser/BrowserTrackingCoordinator.h"
-#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
 
@@ -87,35 +87,41 @@ LiveBrowserStatus liveBrowserStatus(const BrowserTrackingCoordinating* tracking)
     return status;
 }
 
+// The real Today destination and review sheet, where the context has all
+// they read.
+void addTodayPages(ShellPageFactories& f, const ShellPageContext& context)
+{
+    if (!context.modelContext || !context.wallClock || !context.monotonicClock || !context.browserTracking)
+        return;
+    f.today = [context](const SessionList& sessions, SessionAction onOpenReplay,
+                  std::function<void()> onViewHistory) -> QWidget* {
+        const BrowserTrackingCoordinating* tracking = context.browserTracking;
+        TodayServices services {
+            .sessionManager = context.sessionManager,
+            .templateStore = context.templateStore,
+            .preferences = context.preferences,
+            .modelContext = *context.modelContext,
+            .wallClock = *context.wallClock,
+            .monotonicClock = *context.monotonicClock,
+            .browserTracking = *tracking,
+            .browserStatus = [tracking] { return liveBrowserStatus(tracking); },
+            .clockChanges = context.clockChanges,
+        };
+        auto* view = new TodayView(services, sessions, std::move(onOpenReplay), std::move(onViewHistory));
+        if (LiveSessionList* live = context.liveSessions) {
+            QObject::connect(live, &LiveSessionList::sessionsChanged, view,
+                [view, live] { view->setSessions(live->sessions()); });
+        }
+        return view;
+    };
+    f.reviewUnclassified = [context] { return new ReviewUnclassifiedView(context.sessionManager); };
+}
+
 } // namespace
 
 ShellPageFactories placeholderPages(ShellPageContext context)
 {
     ShellPageFactories f;
-    if (context.modelContext && context.wallClock && context.monotonicClock && context.browserTracking) {
-        f.today = [context](const SessionList& sessions, SessionAction onOpenReplay,
-                      std::function<void()> onViewHistory) -> QWidget* {
-            const BrowserTrackingCoordinating* tracking = context.browserTracking;
-            TodayServices services {
-                .sessionManager = context.sessionManager,
-                .templateStore = context.templateStore,
-                .preferences = context.preferences,
-                .modelContext = *context.modelContext,
-                .wallClock = *context.wallClock,
-                .monotonicClock = *context.monotonicClock,
-                .browserTracking = *tracking,
-                .browserStatus = [tracking] { return liveBrowserStatus(tracking); },
-                .clockChanges = context.clockChanges,
-            };
-            auto* view = new TodayView(services, sessions, std::move(onOpenReplay), std::move(onViewHistory));
-            if (LiveSessionList* live = context.liveSessions) {
-                QObject::connect(live, &LiveSessionList::sessionsChanged, view,
-                    [view, live] { view->setSessions(live->sessions()); });
-            }
-            return view;
-        };
-        f.reviewUnclassified = [context] { return new ReviewUnclassifiedView(context.sessionManager); };
-    } else
     f.today = [](const SessionList& sessions, SessionAction onOpenReplay, std::function<void()>) {
         QWidget* action = nullptr;
         if (!sessions.empty()) {
@@ -181,7 +187,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         w->setObjectName(QStringLiteral("insights.weekly"));
         return w;
     };
-    if (!f.reviewUnclassified)
     f.reviewUnclassified = [] {
         auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
         done->setObjectName(QStringLiteral("reviewUnclassified.done"));
@@ -198,5 +203,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
         return result;
     };
+    addTodayPages(f, context);
     return f;
 }

@@ -134,7 +134,8 @@ ActiveSessionView::ActiveSessionView(
     m_activityLayout->addWidget(m_badge);
     m_classify = new VTButton(VTButton::Kind::link, QStringLiteral("Classify"));
     m_classify->setObjectName(QStringLiteral("today.liveCard.classify"));
-    m_classify->setToolTip(QStringLiteral("Classify only the current application or website for this session"));
+    m_classify->setToolTip(
+        QStringLiteral("Classify only the current application or website for this session"));
     m_classify->setAccessibleDescription(QStringLiteral("Does not reveal or store a full URL"));
     auto* menu = new QMenu(m_classify);
     menu->setObjectName(QStringLiteral("today.liveCard.classifyMenu"));
@@ -146,9 +147,8 @@ ActiveSessionView::ActiveSessionView(
         QAction* action = menu->addAction(QString::fromUtf8(item.title));
         action->setData(QString::fromUtf8(item.symbol));
         const ActivityClassification classification = item.classification;
-        connect(action, &QAction::triggered, this, [this, classification] {
-            m_services.sessionManager.classifyCurrentActivity(classification);
-        });
+        connect(action, &QAction::triggered, this,
+            [this, classification] { m_services.sessionManager.classifyCurrentActivity(classification); });
     }
     m_classifyMenu = menu;
     connect(m_classify, &QAbstractButton::clicked, menu,
@@ -183,8 +183,8 @@ ActiveSessionView::ActiveSessionView(
     bottom->setContentsMargins(32, 0, 32, 24);
     bottom->setSpacing(16);
     auto* privacy = textBlock(QStringLiteral("today.liveCard.privacy"));
-    VTTextLine privacyLine = VTTextLine::of(QStringLiteral("Recorded on this Mac"), VTFont::footnote(),
-        VTPalette::secondaryText);
+    VTTextLine privacyLine = VTTextLine::of(
+        QStringLiteral("Recorded on this Mac"), VTFont::footnote(), VTPalette::secondaryText);
     privacyLine.systemImage = QStringLiteral("lock.shield");
     privacy->setLines({privacyLine});
     bottom->addWidget(privacy);
@@ -253,7 +253,8 @@ void ActiveSessionView::update()
 
     m_passiveBar->setVisible(!v.isPaused);
 
-    const LiveBrowserStatus browser = m_services.browserStatus ? m_services.browserStatus() : LiveBrowserStatus {};
+    const LiveBrowserStatus browser
+        = m_services.browserStatus ? m_services.browserStatus() : LiveBrowserStatus {};
     const auto banner = BrowserStatusBanner::make(browser.resolution, browser.statuses);
     if (banner && banner != m_shownBanner)
         m_banner->setLines({captionLine(banner->text, banner->systemImage)});
@@ -305,9 +306,10 @@ void ActiveSessionView::updateActivity()
     else
         m_label->refresh();
 
-    const auto badge = LiveSessionCardValues::badge(manager.currentClassification(), manager.currentIsInactive());
+    const auto badge
+        = LiveSessionCardValues::badge(manager.currentClassification(), manager.currentIsInactive());
     m_badge->setTitle(badge.title);
     m_badge->setTone(badge.tone);
-    m_classify->setVisible(LiveSessionCardValues::canClassify(m_session->status(), manager.currentIsInactive(),
-        manager.currentClassification(), hasPDF, hostname.has_value(), bundle));
+    m_classify->setVisible(LiveSessionCardValues::canClassify(m_session->status(),
+        manager.currentIsInactive(), manager.currentClassification(), hasPDF, hostname.has_value(), bundle));
 }

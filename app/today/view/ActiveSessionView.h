@@ -32,8 +32,8 @@ class ActiveSessionView : public QWidget
     Q_OBJECT
 
 public:
-    ActiveSessionView(const TodayServices& services, std::shared_ptr<StudySession> session,
-        QWidget* parent = nullptr);
+    ActiveSessionView(
+        const TodayServices& services, std::shared_ptr<StudySession> session, QWidget* parent = nullptr);
     ~ActiveSessionView() override;
 
     const std::shared_ptr<StudySession>& session() const { return m_session; }

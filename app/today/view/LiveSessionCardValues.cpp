@@ -21,7 +21,7 @@ LiveSessionCardValues LiveSessionCardValues::make(const StudySession& session)
         v.remaining = std::isnan(left) || left < 0.0 ? 0.0 : left;
     }
     v.mode = session.timingMode() == SessionTimingMode::timer ? VTSessionTimer::Mode::countdown
-                                                               : VTSessionTimer::Mode::elapsed;
+                                                              : VTSessionTimer::Mode::elapsed;
     if (v.mode == VTSessionTimer::Mode::elapsed)
         v.progress = 0.0;
     v.time = VTFormat::clockDuration(v.mode == VTSessionTimer::Mode::countdown ? v.remaining : timer);
@@ -32,7 +32,8 @@ LiveSessionCardValues LiveSessionCardValues::make(const StudySession& session)
     return v;
 }
 
-LiveSessionCardValues::Badge LiveSessionCardValues::badge(ActivityClassification classification, bool isInactive)
+LiveSessionCardValues::Badge LiveSessionCardValues::badge(
+    ActivityClassification classification, bool isInactive)
 {
     if (isInactive)
         return {QStringLiteral("Unconfirmed"), QuellmarchStatusTone::warning};

@@ -15,8 +15,8 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,8 +48,8 @@ QFont titleFont()
 
 } // namespace
 
-RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values, std::shared_ptr<StudySession> session,
-    Actions actions, const StudyCalendar& calendar, QWidget* parent)
+RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
+    std::shared_ptr<StudySession> session, Actions actions, const StudyCalendar& calendar, QWidget* parent)
     : QWidget(parent)
     , m_values(values)
     , m_session(std::move(session))
@@ -73,7 +73,8 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values, std::sh
     title->setLines({line(m_values.title, titleFont(), VTPalette::primaryText)});
     titleRow->addWidget(title, 1);
     if (m_values.isInterrupted) {
-        auto* badge = new StatusBadge(QStringLiteral("Interrupted"), QString(), QuellmarchStatusTone::warning);
+        auto* badge
+            = new StatusBadge(QStringLiteral("Interrupted"), QString(), QuellmarchStatusTone::warning);
         badge->setObjectName(QStringLiteral("today.recentRow.interrupted"));
         titleRow->addWidget(badge);
     }
@@ -205,7 +206,8 @@ RecentSessionsSection::RecentSessionsSection(
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* eyebrow = new VTTextBlock;
-    VTTextLine eyebrowLine = VTTextLine::of(QStringLiteral("RECENT"), VTFont::eyebrow(), VTPalette::secondaryText);
+    VTTextLine eyebrowLine
+        = VTTextLine::of(QStringLiteral("RECENT"), VTFont::eyebrow(), VTPalette::secondaryText);
     eyebrowLine.style.tracking = 0.6;
     eyebrow->setLines({eyebrowLine});
     header->addWidget(eyebrow);

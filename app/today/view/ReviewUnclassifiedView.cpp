@@ -184,18 +184,19 @@ void ReviewUnclassifiedView::rebuild()
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(22, 16, 22, 16);
         h->setSpacing(16);
-        h->addWidget(new ActivityIconView(iconSource(group.kind), UnclassifiedGroupText::iconBundleIdentifier(group),
-            group.hostname, UnclassifiedGroupText::iconApplicationName(group), 30));
+        h->addWidget(
+            new ActivityIconView(iconSource(group.kind), UnclassifiedGroupText::iconBundleIdentifier(group),
+                group.hostname, UnclassifiedGroupText::iconApplicationName(group), 30));
         auto* texts = new VTTextBlock;
         texts->setObjectName(QStringLiteral("reviewUnclassified.rowTexts"));
         texts->setSpacing(4);
         VTTextLine titleLine = VTTextLine::of(group.title, systemFont(15, true));
         titleLine.style.maxLines = 1;
-        VTTextLine subtitleLine
-            = VTTextLine::of(UnclassifiedGroupText::subtitle(group), systemFont(13), VTPalette::secondaryText);
+        VTTextLine subtitleLine = VTTextLine::of(
+            UnclassifiedGroupText::subtitle(group), systemFont(13), VTPalette::secondaryText);
         subtitleLine.style.maxLines = 1;
-        VTTextLine counts
-            = VTTextLine::of(UnclassifiedGroupText::countsLine(group), systemFont(12), VTPalette::tertiaryText);
+        VTTextLine counts = VTTextLine::of(
+            UnclassifiedGroupText::countsLine(group), systemFont(12), VTPalette::tertiaryText);
         texts->setLines({titleLine, subtitleLine, counts});
         h->addWidget(texts, 1);
         h->addSpacing(16);
@@ -204,8 +205,9 @@ void ReviewUnclassifiedView::rebuild()
         classifyButton->setMinimumWidth(100);
         auto* menu = new QMenu(classifyButton);
         menu->setObjectName(QStringLiteral("reviewUnclassified.classifyMenu"));
-        connect(classifyButton, &QAbstractButton::clicked, menu,
-            [menu, classifyButton] { menu->popup(classifyButton->mapToGlobal(QPoint(0, classifyButton->height()))); });
+        connect(classifyButton, &QAbstractButton::clicked, menu, [menu, classifyButton] {
+            menu->popup(classifyButton->mapToGlobal(QPoint(0, classifyButton->height())));
+        });
         const std::pair<const char*, ActivityClassification> items[] = {
             {"Focused", ActivityClassification::focused},
             {"Distracted", ActivityClassification::distracting},

@@ -5,8 +5,8 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 DailyGoalProgressBar::DailyGoalProgressBar(double progress, bool reached, QWidget* parent)
@@ -47,7 +47,8 @@ TodaySummarySection::TodaySummarySection(const QString& figureText, const QStrin
 
     auto* eyebrow = new VTTextBlock;
     eyebrow->setObjectName(QStringLiteral("today.summary.eyebrow"));
-    VTTextLine eyebrowLine = VTTextLine::of(QStringLiteral("TODAY"), VTFont::eyebrow(), VTPalette::secondaryText);
+    VTTextLine eyebrowLine
+        = VTTextLine::of(QStringLiteral("TODAY"), VTFont::eyebrow(), VTPalette::secondaryText);
     eyebrowLine.style.tracking = 0.6;
     eyebrow->setLines({eyebrowLine});
     column->addWidget(eyebrow);

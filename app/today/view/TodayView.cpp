@@ -107,14 +107,15 @@ TodayView::TodayView(const TodayServices& services, TodaySessionList sessions, S
     SessionManager& manager = m_services.sessionManager;
     connect(&manager, &SessionManager::activeSessionChanged, this, &TodayView::syncContent);
     connect(&manager, &SessionManager::pendingNoInputPromptChanged, this, &TodayView::syncPromptSheet);
-    connect(&m_services.modelContext, &ModelContext::recordChanged, this,
-        [this](PersistentModel*, const char*) {
+    connect(
+        &m_services.modelContext, &ModelContext::recordChanged, this, [this](PersistentModel*, const char*) {
             if (m_card)
                 scheduleCardUpdate();
         });
     connect(&m_services.preferences, &PreferencesStore::firstNameChanged, this,
         [this] { m_greeting->setTitle(greetingTitle()); });
-    connect(&m_services.preferences, &PreferencesStore::dailyStudyGoalMinutesChanged, this, &TodayView::render);
+    connect(
+        &m_services.preferences, &PreferencesStore::dailyStudyGoalMinutesChanged, this, &TodayView::render);
     if (m_services.clockChanges) {
         // The greeting follows at once; the waiting timer is left as it is.
         auto follow = [this] {
@@ -122,8 +123,10 @@ TodayView::TodayView(const TodayServices& services, TodaySessionList sessions, S
             m_greeting->setTitle(greetingTitle());
             renderIdleSections();
         };
-        connect(m_services.clockChanges, &platform::SystemClockChangeProviding::systemClockChanged, this, follow);
-        connect(m_services.clockChanges, &platform::SystemClockChangeProviding::timeZoneChanged, this, follow);
+        connect(
+            m_services.clockChanges, &platform::SystemClockChangeProviding::systemClockChanged, this, follow);
+        connect(
+            m_services.clockChanges, &platform::SystemClockChangeProviding::timeZoneChanged, this, follow);
     }
     connect(&CommandBus::instance(), &CommandBus::posted, this, [this](const QString& name) {
         // A screen the main window has already taken out (it is deleted
@@ -195,7 +198,8 @@ TodaySessionList TodayView::recentSessions() const
 
 bool TodayView::hasStudyHistory() const
 {
-    return TodaySessions::hasStudyHistory(m_sessions, m_services.sessionManager.activeSession() != nullptr, now());
+    return TodaySessions::hasStudyHistory(
+        m_sessions, m_services.sessionManager.activeSession() != nullptr, now());
 }
 
 // ---- content --------------------------------------------------------------------
@@ -212,7 +216,8 @@ void TodayView::buildIdlePage()
     m_more->setAutoRaise(true);
     m_more->setFixedSize(24, 24);
     m_more->setIconSize(QSize(20, 20));
-    m_more->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
+    m_more->setIcon(
+        VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
     m_more->setToolTip(QStringLiteral("More actions"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
     m_more->setPopupMode(QToolButton::InstantPopup);
@@ -223,7 +228,8 @@ void TodayView::buildIdlePage()
     connect(menu, &QMenu::aboutToShow, this, [this] { moreActionsMenu(); });
     m_more->setMenu(menu);
     connect(&VTAppearance::instance(), &VTAppearance::changed, m_more, [this] {
-        m_more->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
+        m_more->setIcon(
+            VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
     });
 
     m_greeting = new VTGreetingHeader(greetingTitle(), idleSubtitle, m_more);
@@ -231,7 +237,8 @@ void TodayView::buildIdlePage()
     layout->addWidget(m_greeting);
 
     m_setup = new SessionSetupView(
-        SessionSetupServices {m_services.sessionManager, m_services.templateStore, m_services.preferences}, true);
+        SessionSetupServices {m_services.sessionManager, m_services.templateStore, m_services.preferences},
+        true);
     m_setup->setObjectName(QStringLiteral("today.sessionSetup"));
     auto* surface = new VTLargeSurface(24, m_setup);
     layout->addWidget(surface);
@@ -291,8 +298,8 @@ void TodayView::renderIdleSections()
         const auto metrics = TodaySessions::todayMetrics(today);
         const auto goal = TodaySummary::dailyGoalCard(
             m_services.preferences.dailyStudyGoalMinutes(), m_sessions, moment, cal);
-        m_sectionsLayout->addWidget(new TodaySummarySection(
-            TodaySummary::studyTimeText(metrics), TodaySummary::summarySentence(today.size(), metrics), goal));
+        m_sectionsLayout->addWidget(new TodaySummarySection(TodaySummary::studyTimeText(metrics),
+            TodaySummary::summarySentence(today.size(), metrics), goal));
     }
     const TodaySessionList recent = TodaySessions::recentSessions(m_sessions, moment);
     if (!recent.empty()) {
@@ -306,7 +313,8 @@ void TodayView::renderIdleSections()
             actions.createReceipt = [this, session] { createReceipt(session); };
             actions.requestDeletion = [this, session] { requestDeletion(session); };
             actions.canCreateReceipt = TodaySessions::canCreateReceipt(*session);
-            rows.push_back(new RecentSessionRow(RecentSessionRowValues::make(*session, cal), session, actions, cal));
+            rows.push_back(
+                new RecentSessionRow(RecentSessionRowValues::make(*session, cal), session, actions, cal));
         }
         m_sectionsLayout->addWidget(new RecentSessionsSection(rows, m_onViewHistory));
     } else if (!active) {
@@ -430,7 +438,8 @@ void TodayView::openDailyReceipt()
         footerLayout->addStretch(1);
         footerLayout->addWidget(done);
         auto* modal = new VTModal(QStringLiteral("Daily Receipt"), std::nullopt, empty, footer);
-        m_dailyReceiptNotice = makeSheet(this, modal, QStringLiteral("sheet.dailyReceiptNotice"), QSize(520, 360));
+        m_dailyReceiptNotice
+            = makeSheet(this, modal, QStringLiteral("sheet.dailyReceiptNotice"), QSize(520, 360));
         // Escape rejects the dialog: the same as Done.
         connect(done, &QAbstractButton::clicked, m_dailyReceiptNotice, &QDialog::reject);
         m_dailyReceiptNotice->open();
@@ -461,7 +470,8 @@ void TodayView::openReviewUnclassified()
     if (m_reviewSheet)
         return;
     auto* review = new ReviewUnclassifiedView(m_services.sessionManager);
-    m_reviewSheet = makeSheet(this, review, QStringLiteral("sheet.reviewUnclassifiedDialog"), QSize(620, 480));
+    m_reviewSheet
+        = makeSheet(this, review, QStringLiteral("sheet.reviewUnclassifiedDialog"), QSize(620, 480));
     m_reviewSheet->resize(700, 580);
     connect(m_reviewSheet, &QDialog::finished, this, [this] {
         // The groups are read again for the page's menu.

@@ -2,10 +2,9 @@
 
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/receipts/preview/ReceiptPreviewSource.h"
+#include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/today/TodaySessions.h"
 #include "app/today/view/TodayServices.h"
-
-#include "app/session/view/NoInputClassificationPromptView.h"
 
 #include <QDialog>
 #include <QMessageBox>

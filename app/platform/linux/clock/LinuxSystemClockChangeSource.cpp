@@ -7,8 +7,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ LinuxSystemClockChangeSource::LinuxSystemClockChangeSource(const QString& zoneFi
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd >= 0 && arm()) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &LinuxSystemClockChangeSource::readClockNotice);
+        connect(
+            m_notifier, &QSocketNotifier::activated, this, &LinuxSystemClockChangeSource::readClockNotice);
     } else if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -34,9 +35,10 @@ LinuxSystemClockChangeSource::LinuxSystemClockChangeSource(const QString& zoneFi
         m_watcher->addPath(m_zoneFile);
     if (info.dir().exists())
         m_watcher->addPath(info.dir().absolutePath());
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &LinuxSystemClockChangeSource::zonePathChanged);
     connect(
-        m_watcher, &QFileSystemWatcher::directoryChanged, this, &LinuxSystemClockChangeSource::zonePathChanged);
+        m_watcher, &QFileSystemWatcher::fileChanged, this, &LinuxSystemClockChangeSource::zonePathChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+        &LinuxSystemClockChangeSource::zonePathChanged);
 }
 
 LinuxSystemClockChangeSource::~LinuxSystemClockChangeSource()
