@@ -5,6 +5,7 @@
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
+#include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/system/SingleInstanceGuard.h"
 #include "app/shell/ui/QuellmarchApp.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     platform::LinuxPlatformServices services(options);
     platform::DesktopSettingsPortal portal;
     ShellAppearance appearance(&portal);
+    platform::LinuxSystemClockChangeSource clockChanges;
 
     const ShellPlatform shellPlatform {
         .monotonicClock = services.monotonicClock(),
@@ -69,6 +71,7 @@ int main(int argc, char** argv)
         .notifications = services.notifications(),
         .globalHotkey = services.globalHotkey(),
         .applications = &services.applications(),
+        .clockChanges = &clockChanges,
     };
     QuellmarchApp quellmarch(shellPlatform);
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,

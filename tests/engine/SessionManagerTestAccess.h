@@ -10,6 +10,12 @@ struct SessionManagerTestAccess
     {
         m.setActiveSession(session);
     }
+    // Publishes a prompt (or none) as the engine would after a run without input.
+    static void setPendingNoInputPrompt(
+        SessionManager& m, const std::optional<NoInputClassificationPrompt>& prompt)
+    {
+        m.publish(m.m_pendingNoInputPrompt, prompt, &SessionManager::pendingNoInputPromptChanged);
+    }
     static CheckpointBookkeeping& checkpoint(SessionManager& m) { return m.m_checkpoint; }
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }

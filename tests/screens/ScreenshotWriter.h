@@ -40,3 +40,4 @@ void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);
+void writeTodayScreens(ScreenshotWriter& writer);

@@ -70,6 +70,12 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .sessionControl = *m_dependencies->sessionControl(),
                 .templateStore = m_dependencies->templateStore(),
                 .preferences = *m_dependencies->preferences(),
+                .modelContext = m_dependencies->modelContext(),
+                .wallClock = &platform.wallClock,
+                .monotonicClock = &platform.monotonicClock,
+                .browserTracking = m_dependencies->browserTracking(),
+                .clockChanges = platform.clockChanges,
+                .liveSessions = m_sessions.get(),
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

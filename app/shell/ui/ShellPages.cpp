@@ -1,5 +1,8 @@
 #include "app/shell/ui/ShellPages.h"
 
+#include "app/browser/BrowserExtensionStatusService.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
+#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/SectionCard.h"
@@ -10,7 +13,10 @@
 #include "app/model/StudySession.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/SessionSetupView.h"
+#include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
+#include "app/today/view/ReviewUnclassifiedView.h"
+#include "app/today/view/TodayView.h"
 
 #include <QVBoxLayout>
 
@@ -64,6 +70,51 @@ VTButton* button(const QString& objectName, const QString& title, std::function<
             action();
     });
     return b;
+}
+
+// The banner's inputs from whichever browser tracking the app runs with.
+LiveBrowserStatus liveBrowserStatus(const BrowserTrackingCoordinating* tracking)
+{
+    LiveBrowserStatus status;
+    if (const auto* real = dynamic_cast<const BrowserTrackingCoordinator*>(tracking)) {
+        status.resolution = real->currentResolution();
+        status.statuses = real->statusService().statuses();
+        status.browserTrackingPaused = real->browserTrackingPaused();
+    } else if (const auto* fake = dynamic_cast<const FakeBrowserTrackingCoordinator*>(tracking)) {
+        status.resolution = fake->currentResolution();
+        status.browserTrackingPaused = fake->browserTrackingPaused();
+    }
+    return status;
+}
+
+// The real Today destination and review sheet, where the context has all
+// they read.
+void addTodayPages(ShellPageFactories& f, const ShellPageContext& context)
+{
+    if (!context.modelContext || !context.wallClock || !context.monotonicClock || !context.browserTracking)
+        return;
+    f.today = [context](const SessionList& sessions, SessionAction onOpenReplay,
+                  std::function<void()> onViewHistory) -> QWidget* {
+        const BrowserTrackingCoordinating* tracking = context.browserTracking;
+        TodayServices services {
+            .sessionManager = context.sessionManager,
+            .templateStore = context.templateStore,
+            .preferences = context.preferences,
+            .modelContext = *context.modelContext,
+            .wallClock = *context.wallClock,
+            .monotonicClock = *context.monotonicClock,
+            .browserTracking = *tracking,
+            .browserStatus = [tracking] { return liveBrowserStatus(tracking); },
+            .clockChanges = context.clockChanges,
+        };
+        auto* view = new TodayView(services, sessions, std::move(onOpenReplay), std::move(onViewHistory));
+        if (LiveSessionList* live = context.liveSessions) {
+            QObject::connect(live, &LiveSessionList::sessionsChanged, view,
+                [view, live] { view->setSessions(live->sessions()); });
+        }
+        return view;
+    };
+    f.reviewUnclassified = [context] { return new ReviewUnclassifiedView(context.sessionManager); };
 }
 
 } // namespace
@@ -152,5 +203,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
         return result;
     };
+    addTodayPages(f, context);
     return f;
 }

@@ -12,12 +12,21 @@
 #include <optional>
 #include <vector>
 
+class BrowserTrackingCoordinating;
+class LiveSessionList;
+class ModelContext;
 class PreferencesStore;
 class SessionControlling;
 class SessionManager;
 class SessionTemplateStore;
 class StudySession;
 class VantorelleUpdateController;
+class WallClockProviding;
+
+namespace platform {
+class MonotonicTimeProviding;
+class SystemClockChangeProviding;
+} // namespace platform
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -73,10 +82,20 @@ struct ShellPageContext
     SessionControlling& sessionControl;
     SessionTemplateStore& templateStore;
     PreferencesStore& preferences;
+    // What the Today screen reads besides: without the store, the clocks and
+    // browser tracking it is a plain page. The live list keeps the screen's
+    // sessions current.
+    ModelContext* modelContext = nullptr;
+    const WallClockProviding* wallClock = nullptr;
+    const platform::MonotonicTimeProviding* monotonicClock = nullptr;
+    const BrowserTrackingCoordinating* browserTracking = nullptr;
+    platform::SystemClockChangeProviding* clockChanges = nullptr;
+    LiveSessionList* liveSessions = nullptr;
 };
 
-// The screens as far as they exist: the compact setup form and the
-// studying-away bar are the real ones; plain pages stand in for the others,
+// The screens as far as they exist: the compact setup form, the
+// studying-away bar, the Today destination and the review of unclassified
+// activity are the real ones; plain pages stand in for the others,
 // each showing its title, so that navigation, sheets and the panel can be
 // used and tested.
 ShellPageFactories placeholderPages(ShellPageContext context);

@@ -9,6 +9,7 @@ class GlobalHotkeyRegistering;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
 class NotificationPosting;
+class SystemClockChangeProviding;
 } // namespace platform
 
 // The system services the shell builds its long-lived objects over: the
@@ -24,4 +25,6 @@ struct ShellPlatform
     // Whether an application is installed, for the sidebar's browser line;
     // absent: nothing counts as installed.
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // Notices of a set clock or a new time zone; absent: none are followed.
+    platform::SystemClockChangeProviding* clockChanges = nullptr;
 };

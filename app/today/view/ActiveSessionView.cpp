@@ -1,0 +1,315 @@
+#include "app/today/view/ActiveSessionView.h"
+
+#include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/shell/VTSessionTimer.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/StudySession.h"
+#include "app/session/view/PassiveStudyControlBar.h"
+#include "app/today/BrowserStatusBanner.h"
+#include "app/today/view/LiveSessionCardValues.h"
+#include "app/today/view/TodayRoundedBox.h"
+#include "app/visuals/AttentionTimelineInput.h"
+#include "app/visuals/view/ActivityIconView.h"
+#include "app/visuals/view/AttentionTimelineView.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+VTTextBlock* textBlock(const QString& objectName)
+{
+    auto* block = new VTTextBlock;
+    block->setObjectName(objectName);
+    return block;
+}
+
+VTTextLine captionLine(const QString& text, const QString& symbol)
+{
+    VTTextLine line = VTTextLine::of(text, VTFont::caption(), VTPalette::secondaryText);
+    line.systemImage = symbol;
+    return line;
+}
+
+bool hasRecordedTime(const StudySession& session)
+{
+    for (const auto& segment : session.segments()) {
+        if (segment && segment->duration() > 0.0)
+            return true;
+    }
+    return false;
+}
+
+struct ClassifyItem
+{
+    const char* title;
+    const char* symbol;
+    ActivityClassification classification;
+};
+
+constexpr ClassifyItem classifyItems[] = {
+    {"Focused", "checkmark.circle.fill", ActivityClassification::focused},
+    {"Distracted", "exclamationmark.circle.fill", ActivityClassification::distracting},
+    {"Neutral", "circle.lefthalf.filled", ActivityClassification::neutral},
+    {"Ignored", "eye.slash.fill", ActivityClassification::ignored},
+    {nullptr, nullptr, ActivityClassification::unclassified},
+    {"Leave Unclassified", "questionmark.circle.fill", ActivityClassification::unclassified},
+};
+
+} // namespace
+
+ActiveSessionView::ActiveSessionView(
+    const TodayServices& services, std::shared_ptr<StudySession> session, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_session(std::move(session))
+{
+    setObjectName(QStringLiteral("today.liveCard"));
+    SessionManager& manager = m_services.sessionManager;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 24, 0, 0);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(24);
+    column->setContentsMargins(24, 16, 24, 16);
+    outer->addLayout(column);
+
+    m_header = textBlock(QStringLiteral("today.liveCard.header"));
+    m_header->setAlignment(Qt::AlignHCenter);
+    m_header->setSpacing(5);
+    m_header->setMaximumWidth(560);
+    // Centred, up to 560 wide, and as tall as its wrapped lines need.
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addStretch(0);
+    headerRow->addWidget(m_header, 1);
+    headerRow->addStretch(0);
+    column->addLayout(headerRow);
+
+    m_primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Pause"));
+    m_primary->setObjectName(QStringLiteral("today.liveCard.primary"));
+    connect(m_primary, &QAbstractButton::clicked, this, &ActiveSessionView::togglePause);
+    // Space toggles from anywhere in the card, the focused button included;
+    // a text field that has the keyboard keeps its Space.
+    m_space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    m_space->setContext(Qt::WindowShortcut);
+    m_space->setAutoRepeat(false);
+    connect(m_space, &QShortcut::activated, this, &ActiveSessionView::togglePause);
+    m_timer = new VTSessionTimer(
+        VTSessionTimer::Mode::elapsed, 0.0, QString(), QString(), false, std::nullopt, m_primary);
+    m_timer->setObjectName(QStringLiteral("today.liveCard.timer"));
+    column->addWidget(m_timer, 0, Qt::AlignHCenter);
+
+    auto* middle = new QWidget;
+    middle->setMaximumWidth(480);
+    auto* middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(16);
+
+    m_activityRow = new TodayRoundedBox(16, VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline);
+    m_activityRow->setObjectName(QStringLiteral("today.liveCard.activity"));
+    m_activityLayout = new QHBoxLayout(m_activityRow);
+    m_activityLayout->setContentsMargins(22, 13, 22, 13);
+    m_activityLayout->setSpacing(12);
+    m_label = new CurrentActivityLabel(m_services.browserTracking, manager.currentApplicationName(),
+        Qt::AlignLeft, QStringLiteral("Current application"));
+    m_label->setObjectName(QStringLiteral("today.liveCard.activityLabel"));
+    m_activityLayout->addWidget(m_label, 1);
+    m_activityLayout->addSpacing(8);
+    m_badge = new StatusBadge(QString(), QString(), QuellmarchStatusTone::unclassified);
+    m_badge->setObjectName(QStringLiteral("today.liveCard.badge"));
+    m_activityLayout->addWidget(m_badge);
+    m_classify = new VTButton(VTButton::Kind::link, QStringLiteral("Classify"));
+    m_classify->setObjectName(QStringLiteral("today.liveCard.classify"));
+    m_classify->setToolTip(
+        QStringLiteral("Classify only the current application or website for this session"));
+    m_classify->setAccessibleDescription(QStringLiteral("Does not reveal or store a full URL"));
+    auto* menu = new QMenu(m_classify);
+    menu->setObjectName(QStringLiteral("today.liveCard.classifyMenu"));
+    for (const auto& item : classifyItems) {
+        if (!item.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.title));
+        action->setData(QString::fromUtf8(item.symbol));
+        const ActivityClassification classification = item.classification;
+        connect(action, &QAction::triggered, this,
+            [this, classification] { m_services.sessionManager.classifyCurrentActivity(classification); });
+    }
+    m_classifyMenu = menu;
+    connect(m_classify, &QAbstractButton::clicked, menu,
+        [this, menu] { menu->popup(m_classify->mapToGlobal(QPoint(0, m_classify->height()))); });
+    m_activityLayout->addWidget(m_classify);
+    middleLayout->addWidget(m_activityRow);
+
+    m_passiveBar = new PassiveStudyControlBar(manager, m_services.preferences);
+    m_passiveBar->setObjectName(QStringLiteral("today.liveCard.passiveStudyBar"));
+    middleLayout->addWidget(m_passiveBar);
+    m_banner = textBlock(QStringLiteral("today.liveCard.browserBanner"));
+    middleLayout->addWidget(m_banner);
+    m_pausedNote = textBlock(QStringLiteral("today.liveCard.browserPaused"));
+    m_pausedNote->setLines({captionLine(BrowserStatusBanner::pausedNote, BrowserStatusBanner::pausedSymbol)});
+    middleLayout->addWidget(m_pausedNote);
+    auto* middleRow = new QHBoxLayout;
+    middleRow->addStretch(0);
+    middleRow->addWidget(middle, 1);
+    middleRow->addStretch(0);
+    column->addLayout(middleRow);
+
+    m_timeline = new AttentionTimelineView(AttentionTimelineInput {}, AttentionTimelineOptions::liveCard());
+    m_timeline->setObjectName(QStringLiteral("today.liveCard.timeline"));
+    m_timeline->setMaximumWidth(480);
+    m_timeline->setMinimumWidth(320);
+    m_timeline->setAccessibleName(QString());
+    column->addWidget(m_timeline, 0, Qt::AlignHCenter);
+
+    outer->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(32, 0, 32, 24);
+    bottom->setSpacing(16);
+    auto* privacy = textBlock(QStringLiteral("today.liveCard.privacy"));
+    VTTextLine privacyLine = VTTextLine::of(
+        QStringLiteral("Recorded on this Mac"), VTFont::footnote(), VTPalette::secondaryText);
+    privacyLine.systemImage = QStringLiteral("lock.shield");
+    privacy->setLines({privacyLine});
+    bottom->addWidget(privacy);
+    bottom->addStretch(1);
+    m_end = new VTButton(VTButton::Kind::link, QStringLiteral("End Session"));
+    m_end->setObjectName(QStringLiteral("today.liveCard.end"));
+    m_end->setTint(VTPalette::red);
+    m_end->setAccessibleDescription(QStringLiteral("Finishes this session and saves it to your history"));
+    connect(m_end, &QAbstractButton::clicked, this, [this] { m_services.sessionManager.endSession(); });
+    bottom->addWidget(m_end);
+    outer->addLayout(bottom);
+
+    for (auto signal : {&SessionManager::currentApplicationNameChanged,
+             &SessionManager::currentBundleIdentifierChanged, &SessionManager::currentClassificationChanged,
+             &SessionManager::currentIsInactiveChanged, &SessionManager::currentPauseDurationChanged})
+        connect(&manager, signal, this, &ActiveSessionView::update);
+    update();
+}
+
+ActiveSessionView::~ActiveSessionView() = default;
+
+void ActiveSessionView::togglePause()
+{
+    if (!m_session)
+        return;
+    if (m_session->status() == StudySessionStatus::paused)
+        m_services.sessionManager.resume();
+    else
+        m_services.sessionManager.pause();
+    update();
+}
+
+void ActiveSessionView::update()
+{
+    if (!m_session)
+        return;
+    SessionManager& manager = m_services.sessionManager;
+    const LiveSessionCardValues v = LiveSessionCardValues::make(*m_session);
+
+    if (v.title != m_shownTitle || v.goal != m_shownGoal || m_header->lines().isEmpty()) {
+        m_shownTitle = v.title;
+        m_shownGoal = v.goal;
+        VTTextLine title = VTTextLine::of(v.title, VTFont::pageTitle());
+        title.style.maxLines = 2;
+        QList<VTTextLine> lines {title};
+        if (v.goal) {
+            VTTextLine goal = VTTextLine::of(*v.goal, VTFont::body(), VTPalette::secondaryText);
+            goal.style.maxLines = 3;
+            lines << goal;
+        }
+        m_header->setLines(lines);
+    }
+
+    m_timer->setMode(v.mode);
+    m_timer->setProgress(v.progress);
+    m_timer->setTime(v.time);
+    m_timer->setStatus(v.status);
+    m_timer->setPaused(v.isPaused,
+        v.isPaused ? std::optional<double>(manager.currentPauseDuration()) : std::optional<double>());
+    if (m_primary->text() != v.primaryTitle) {
+        m_primary->setText(v.primaryTitle);
+        m_primary->setSystemImage(v.primarySymbol);
+    }
+
+    updateActivity();
+
+    m_passiveBar->setVisible(!v.isPaused);
+
+    const LiveBrowserStatus browser
+        = m_services.browserStatus ? m_services.browserStatus() : LiveBrowserStatus {};
+    const auto banner = BrowserStatusBanner::make(browser.resolution, browser.statuses);
+    if (banner && banner != m_shownBanner)
+        m_banner->setLines({captionLine(banner->text, banner->systemImage)});
+    m_shownBanner = banner;
+    m_banner->setVisible(banner.has_value());
+    m_pausedNote->setVisible(browser.browserTrackingPaused);
+
+    const bool showsTimeline = hasRecordedTime(*m_session);
+    // The timeline is laid out afresh only when a segment came or went, or
+    // its open end moved by at least one of the track's 480 points: a
+    // second of a long session is far less than a point, and the layout
+    // of thousands of segments is the tick's largest cost.
+    const std::size_t segmentCount = m_session->segments().size();
+    const double timer = m_session->timerDuration();
+    const bool timelineDue = segmentCount != m_timelineSegmentCount || !(timer >= m_timelineTimer)
+        || timer - m_timelineTimer >= std::max(1.0, timer / 480.0);
+    if (showsTimeline && timelineDue) {
+        m_timeline->setInput(AttentionTimelineInput::of(*m_session));
+        m_timelineSegmentCount = segmentCount;
+        m_timelineTimer = timer;
+    }
+    m_timeline->setVisible(showsTimeline);
+}
+
+void ActiveSessionView::updateActivity()
+{
+    SessionManager& manager = m_services.sessionManager;
+    const BrowserTrackingCoordinating& browser = m_services.browserTracking;
+    const auto hostname = browser.currentHostname();
+    const bool hasPDF = browser.currentPDFIdentifier().has_value();
+    const auto source = LiveSessionCardValues::source(hasPDF, hostname.has_value());
+    const QString& bundle = manager.currentBundleIdentifier();
+    const QString& name = manager.currentApplicationName();
+    // The icon has no setters: a new one only when what it shows changed.
+    if (!m_icon || m_icon->source() != source || m_icon->bundleIdentifier() != bundle
+        || m_icon->hostname() != hostname || m_icon->applicationName() != name) {
+        auto* icon = new ActivityIconView(source, bundle, hostname, name, 30);
+        icon->setObjectName(QStringLiteral("today.liveCard.icon"));
+        if (m_icon) {
+            m_activityLayout->replaceWidget(m_icon, icon);
+            m_icon->deleteLater();
+        } else {
+            m_activityLayout->insertWidget(0, icon);
+        }
+        m_icon = icon;
+    }
+    if (m_label->applicationName() != name)
+        m_label->setApplicationName(name);
+    else
+        m_label->refresh();
+
+    const auto badge
+        = LiveSessionCardValues::badge(manager.currentClassification(), manager.currentIsInactive());
+    m_badge->setTitle(badge.title);
+    m_badge->setTone(badge.tone);
+    m_classify->setVisible(LiveSessionCardValues::canClassify(m_session->status(),
+        manager.currentIsInactive(), manager.currentClassification(), hasPDF, hostname.has_value(), bundle));
+}

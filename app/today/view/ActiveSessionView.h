@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/today/BrowserStatusBanner.h"
+#include "app/today/view/TodayServices.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class ActivityIconView;
+class AttentionTimelineView;
+class CurrentActivityLabel;
+class PassiveStudyControlBar;
+class QHBoxLayout;
+class QMenu;
+class QShortcut;
+class QToolButton;
+class StatusBadge;
+class StudySession;
+class VTButton;
+class VTSessionTimer;
+class VTTextBlock;
+
+// The Today screen's content while a session runs or is paused: subject and
+// goal, the timer ring with Pause or Resume (Space), the current activity
+// with its classification and, when allowed, a Classify menu, the
+// studying-away bar, notes about browser tracking, the timeline so far and
+// End Session. It keeps no state: update() reads the session and the engine
+// again and changes values in place; the one-second tick builds no widget.
+class ActiveSessionView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ActiveSessionView(
+        const TodayServices& services, std::shared_ptr<StudySession> session, QWidget* parent = nullptr);
+    ~ActiveSessionView() override;
+
+    const std::shared_ptr<StudySession>& session() const { return m_session; }
+
+    VTSessionTimer* timer() const { return m_timer; }
+    VTButton* primaryButton() const { return m_primary; }
+    VTButton* endButton() const { return m_end; }
+    StatusBadge* badge() const { return m_badge; }
+    // Hidden unless the current activity may be classified.
+    VTButton* classifyButton() const { return m_classify; }
+    QMenu* classifyMenu() const { return m_classifyMenu; }
+    PassiveStudyControlBar* passiveStudyBar() const { return m_passiveBar; }
+    VTTextBlock* header() const { return m_header; }
+    VTTextBlock* banner() const { return m_banner; }
+    VTTextBlock* pausedNote() const { return m_pausedNote; }
+    AttentionTimelineView* timeline() const { return m_timeline; }
+    ActivityIconView* icon() const { return m_icon; }
+
+public slots:
+    // Reads everything again.
+    void update();
+
+private:
+    void togglePause();
+    void updateActivity();
+
+    TodayServices m_services;
+    std::shared_ptr<StudySession> m_session;
+    VTTextBlock* m_header;
+    VTSessionTimer* m_timer;
+    VTButton* m_primary;
+    QShortcut* m_space;
+    QWidget* m_activityRow;
+    QHBoxLayout* m_activityLayout;
+    ActivityIconView* m_icon = nullptr;
+    CurrentActivityLabel* m_label;
+    StatusBadge* m_badge;
+    VTButton* m_classify;
+    QMenu* m_classifyMenu;
+    PassiveStudyControlBar* m_passiveBar;
+    VTTextBlock* m_banner;
+    VTTextBlock* m_pausedNote;
+    AttentionTimelineView* m_timeline;
+    VTButton* m_end;
+    // The header's texts as last drawn, so that a tick leaves them alone.
+    QString m_shownTitle;
+    std::optional<QString> m_shownGoal;
+    std::optional<BrowserStatusBanner> m_shownBanner;
+    // What the timeline was last laid out for.
+    std::size_t m_timelineSegmentCount = 0;
+    double m_timelineTimer = -1.0;
+};

@@ -1,0 +1,93 @@
+#include "app/today/view/TodaySummarySection.h"
+
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VTWidget.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+DailyGoalProgressBar::DailyGoalProgressBar(double progress, bool reached, QWidget* parent)
+    : QWidget(parent)
+    , m_progress(progress)
+    , m_reached(reached)
+{
+    setObjectName(QStringLiteral("today.goalBar"));
+    setFixedHeight(3);
+    setMaximumWidth(320);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Daily study goal"));
+    vtFollowAppearance(this);
+}
+
+void DailyGoalProgressBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    vtPaintShape(p, track, track.height() / 2, VTPalette::mutedFill.resolved(), Qt::transparent, 0);
+    const VTColor tint = m_reached ? VTPalette::green : VTPalette::amber;
+    if (m_progress > 0.0) {
+        QRectF filled = track;
+        filled.setWidth(track.width() * m_progress);
+        vtPaintShape(p, filled, track.height() / 2, tint.resolved(), Qt::transparent, 0);
+    }
+}
+
+TodaySummarySection::TodaySummarySection(const QString& figureText, const QString& sentenceText,
+    const std::optional<TodaySummary::DailyGoalCard>& goal, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("today.summary"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* eyebrow = new VTTextBlock;
+    eyebrow->setObjectName(QStringLiteral("today.summary.eyebrow"));
+    VTTextLine eyebrowLine
+        = VTTextLine::of(QStringLiteral("TODAY"), VTFont::eyebrow(), VTPalette::secondaryText);
+    eyebrowLine.style.tracking = 0.6;
+    eyebrow->setLines({eyebrowLine});
+    column->addWidget(eyebrow);
+
+    m_figure = new VTTextBlock;
+    m_figure->setObjectName(QStringLiteral("today.summary.figure"));
+    VTTextLine figureLine = VTTextLine::of(figureText, VTFont::metricHero());
+    figureLine.style.maxLines = 1;
+    m_figure->setLines({figureLine});
+    m_figure->setAccessibleName(QStringLiteral("Study time today, ") + figureText);
+    m_sentence = new VTTextBlock;
+    m_sentence->setObjectName(QStringLiteral("today.summary.sentence"));
+    m_sentence->setLines({VTTextLine::of(sentenceText, VTFont::body(), VTPalette::secondaryText)});
+    // The sentence takes the rest of the row, starting right after the figure.
+    m_sentence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The sentence follows the figure 16 apart, on the figure's baseline, and
+    // wraps within the rest of the row.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(16);
+    line->addWidget(m_figure, 0, Qt::AlignBottom);
+    line->addWidget(m_sentence, 1, Qt::AlignBottom);
+    column->addLayout(line);
+
+    if (goal) {
+        auto* card = new QWidget;
+        card->setObjectName(QStringLiteral("today.goal"));
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(0, 2, 0, 0);
+        cardLayout->setSpacing(5);
+        m_goalText = new VTTextBlock;
+        m_goalText->setObjectName(QStringLiteral("today.goal.text"));
+        VTTextLine text = VTTextLine::of(goal->text(), VTFont::footnote(), VTPalette::secondaryText);
+        if (goal->reached)
+            text.systemImage = QStringLiteral("checkmark.circle.fill");
+        m_goalText->setLines({text});
+        cardLayout->addWidget(m_goalText);
+        m_goalBar = new DailyGoalProgressBar(goal->progress, goal->reached);
+        m_goalBar->setAccessibleDescription(goal->accessibilityValue());
+        cardLayout->addWidget(m_goalBar);
+        column->addWidget(card);
+    }
+}

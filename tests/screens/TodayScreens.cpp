@@ -1,0 +1,215 @@
+// The Today destination: the idle page on an empty and a full day, the live
+// card running, paused and open-ended with the browser note, and the review
+// of unclassified activity, in light and dark, over a real engine in a
+// temporary folder.
+#include "app/design/tokens/VTPalette.h"
+#include "app/templates/FileSessionTemplateRepository.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/today/view/ReviewUnclassifiedView.h"
+#include "app/today/view/TodayView.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/screens/ScreenshotWriter.h"
+#include "tests/today/TodayFixtures.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString area = QStringLiteral("today");
+
+// Two hundred characters of subject, to show how long texts are cut.
+const QString longSubject
+    = QStringLiteral("Comparative constitutional law seminar reading: federalism, judicial review and the "
+                     "separation of powers "
+                     "in Germany, the United States and Canada, with notes for the oral exam next Thursday");
+
+// The content pane the main window puts its destinations on.
+class Pane final : public QWidget
+{
+public:
+    explicit Pane(QWidget* content)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), VTPalette::contentBackground.resolved());
+    }
+};
+
+struct Scene
+{
+    Scene()
+    {
+        engine.useMemoryCheckpoints = true;
+        engine.preferences.setOnboardingCompletedVersion(1);
+        engine.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 14, 0));
+        store = std::make_unique<SessionTemplateStore>(
+            FileSessionTemplateRepository::makeDefault(engine.wall), engine.wall);
+    }
+
+    void build() { engine.build(); }
+
+    TodayServices services()
+    {
+        return TodayServices {
+            .sessionManager = *engine.manager,
+            .templateStore = *store,
+            .preferences = engine.preferences,
+            .modelContext = *engine.context,
+            .wallClock = engine.wall,
+            .monotonicClock = engine.monotonic,
+            .browserTracking = engine.browser,
+            .browserStatus =
+                [this] {
+                    LiveBrowserStatus status;
+                    status.resolution = engine.browser.currentResolution();
+                    status.browserTrackingPaused = engine.browser.browserTrackingPaused();
+                    return status;
+                },
+            .clockChanges = nullptr,
+            .calendar = [] { return StudyCalendar(qmtest::zone("Europe/Berlin")); },
+        };
+    }
+
+    std::shared_ptr<StudySession> add(todaytest::FinishedSession s)
+    {
+        auto session = todaytest::insertFinished(*engine.context, s);
+        engine.context->save();
+        sessions.push_back(session);
+        return session;
+    }
+
+    Date hoursAgo(double hours) const { return engine.wall.now().addingSeconds(-hours * 3600); }
+
+    bool start(const QString& subject, SessionTimingMode timing, const QString& goal = QString())
+    {
+        StartSessionRequest request;
+        request.subject = subject;
+        request.goal = goal;
+        request.timingMode = timing;
+        request.duration = timing == SessionTimingMode::timer ? 50 * 60 : 0;
+        request.studyMode = StudySessionMode::mixedStudy;
+        if (!engine.manager->startSession(request))
+            return false;
+        for (int i = 0; i < 8; ++i) {
+            engine.monotonic.advance(60);
+            engine.wall.advance(60);
+            engine.manager->tick();
+        }
+        return true;
+    }
+
+    void write(ScreenshotWriter& writer, const QString& name, QSize size = {1000, 1100})
+    {
+        Pane pane(new TodayView(services(), sessions, {}, {}));
+        writer.writeLightAndDark(area, name, &pane, size);
+    }
+
+    enginetest::EngineHarness engine;
+    std::unique_ptr<SessionTemplateStore> store;
+    TodaySessionList sessions;
+};
+
+} // namespace
+
+void writeTodayScreens(ScreenshotWriter& writer)
+{
+    {
+        Scene s;
+        s.build();
+        s.write(writer, QStringLiteral("idle-no-sessions"));
+    }
+    {
+        Scene s;
+        s.engine.preferences.setDailyStudyGoalMinutes(60);
+        s.build();
+        s.add({.subject = QStringLiteral("Statistics"), .start = s.hoursAgo(30), .focused = 1800});
+        s.write(writer, QStringLiteral("idle-none-today"));
+    }
+    {
+        Scene s;
+        s.engine.preferences.setDailyStudyGoalMinutes(90);
+        s.engine.preferences.setFirstName(QStringLiteral("Ada"));
+        s.build();
+        s.add({.subject = longSubject,
+            .goal = QStringLiteral("Chapters 3 and 4"),
+            .start = s.hoursAgo(5),
+            .focused = 1500,
+            .distracted = 300});
+        s.add({.subject = QStringLiteral("Organic chemistry"),
+            .start = s.hoursAgo(3),
+            .focused = 1200,
+            .distracted = 120});
+        s.add({.subject = QStringLiteral("Spanish vocabulary"),
+            .goal = QStringLiteral("Unit 7"),
+            .start = s.hoursAgo(1),
+            .focused = 900,
+            .distracted = 60,
+            .unclassified = 120});
+        s.write(writer, QStringLiteral("idle-goal-in-progress"));
+        s.engine.preferences.setDailyStudyGoalMinutes(45);
+        s.write(writer, QStringLiteral("idle-goal-reached"));
+    }
+    {
+        Scene s;
+        s.engine.preferences.setDailyStudyGoalMinutes(60);
+        s.build();
+        s.add({.subject = QStringLiteral("Lab report"),
+            .start = s.hoursAgo(4),
+            .focused = 300,
+            .distracted = 200,
+            .unclassified = 1500});
+        s.add({.subject = longSubject,
+            .goal = QString(),
+            .start = s.hoursAgo(2),
+            .focused = 1200,
+            .status = StudySessionStatus::interrupted});
+        s.write(writer, QStringLiteral("idle-low-coverage-and-interrupted"));
+    }
+    {
+        Scene s;
+        s.engine.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+        s.build();
+        if (!s.start(longSubject, SessionTimingMode::timer, QStringLiteral("Summarise the three systems")))
+            writer.fail(area, QStringLiteral("card-running"), QStringLiteral("the session did not start"));
+        s.write(writer, QStringLiteral("card-running"));
+        s.engine.manager->pause();
+        s.engine.monotonic.advance(95);
+        s.engine.wall.advance(95);
+        s.engine.manager->tick();
+        s.write(writer, QStringLiteral("card-paused"));
+    }
+    {
+        Scene s;
+        s.engine.frontmost.activate(QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome"));
+        s.build();
+        if (!s.start(QStringLiteral("Reading week"), SessionTimingMode::openEnded))
+            writer.fail(
+                area, QStringLiteral("card-open-ended-banner"), QStringLiteral("the session did not start"));
+        s.write(writer, QStringLiteral("card-open-ended-banner"));
+    }
+    {
+        Scene s;
+        s.build();
+        s.add({.subject = longSubject, .start = s.hoursAgo(3), .focused = 300, .unclassified = 900});
+        s.add({.start = s.hoursAgo(2),
+            .focused = 300,
+            .unclassified = 60,
+            .unclassifiedBundle = QStringLiteral("org.example.Terminal")});
+        ReviewUnclassifiedView groups(*s.engine.manager);
+        writer.writeLightAndDark(area, QStringLiteral("review-groups"), &groups, {700, 580});
+    }
+    {
+        Scene s;
+        s.build();
+        ReviewUnclassifiedView empty(*s.engine.manager);
+        writer.writeLightAndDark(area, QStringLiteral("review-empty"), &empty, {700, 580});
+    }
+}

@@ -1,0 +1,473 @@
+// The Today destination driven through its widgets against the real engine
+// (an SQLite store in a temporary folder, fake clocks, idle time and browser
+// tracking), offscreen.
+#include "app/today/view/TodayView.h"
+
+#include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/shell/VTGreetingHeader.h"
+#include "app/platform/fakes/FakeSystemClockChangeSource.h"
+#include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/session/view/PassiveStudyControlBar.h"
+#include "app/session/view/SessionSetupView.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/templates/FileSessionTemplateRepository.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/today/view/ActiveSessionView.h"
+#include "app/today/view/RecentSessionsSection.h"
+#include "app/today/view/ReviewUnclassifiedView.h"
+#include "app/today/view/TodaySummarySection.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/today/TodayFixtures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+using namespace todaytest;
+
+namespace {
+
+QString text(const VTTextBlock* block)
+{
+    QStringList lines;
+    if (block) {
+        for (const auto& line : block->lines())
+            lines << line.text;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+class TodayViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(h.context);
+        h.useMemoryCheckpoints = true;
+        h.preferences.setOnboardingCompletedVersion(1);
+        h.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 14, 0));
+        auto repository = FileSessionTemplateRepository::makeDefault(h.wall);
+        store = std::make_unique<SessionTemplateStore>(repository, h.wall);
+        h.build();
+    }
+
+    TodayServices services()
+    {
+        return TodayServices {
+            .sessionManager = *h.manager,
+            .templateStore = *store,
+            .preferences = h.preferences,
+            .modelContext = *h.context,
+            .wallClock = h.wall,
+            .monotonicClock = h.monotonic,
+            .browserTracking = h.browser,
+            .browserStatus =
+                [this] {
+                    LiveBrowserStatus status;
+                    status.resolution = h.browser.currentResolution();
+                    status.browserTrackingPaused = h.browser.browserTrackingPaused();
+                    return status;
+                },
+            .clockChanges = &clockChanges,
+            .calendar = [this] { return StudyCalendar(qmtest::zone(zoneName)); },
+        };
+    }
+
+    // The screen in a window of its own, shown and active.
+    TodayView* show(TodaySessionList sessions = {})
+    {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        field = new QLineEdit;
+        field->setObjectName(QStringLiteral("otherField"));
+        layout->addWidget(field);
+        view = new TodayView(
+            services(), std::move(sessions), [this](const auto& s) { opened.push_back(s); },
+            [this] { ++historyRequests; });
+        layout->addWidget(view, 1);
+        window->resize(1000, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    bool startFromForm(const QString& subject)
+    {
+        auto* edit = view->setupForm()->findChild<QLineEdit*>(QStringLiteral("subjectField"));
+        EXPECT_NE(edit, nullptr);
+        if (!edit)
+            return false;
+        edit->setFocus();
+        QTest::keyClicks(edit, subject);
+        view->setupForm()->startSession();
+        QCoreApplication::processEvents();
+        return h.manager->activeSession() != nullptr;
+    }
+
+    std::shared_ptr<StudySession> add(FinishedSession s)
+    {
+        auto session = insertFinished(*h.context, s);
+        EXPECT_TRUE(h.context->save());
+        return session;
+    }
+
+    EngineHarness h;
+    std::unique_ptr<SessionTemplateStore> store;
+    platform::FakeSystemClockChangeSource clockChanges;
+    const char* zoneName = "Europe/Berlin";
+    std::unique_ptr<QWidget> window;
+    QLineEdit* field = nullptr;
+    TodayView* view = nullptr;
+    std::vector<std::shared_ptr<StudySession>> opened;
+    int historyRequests = 0;
+};
+
+} // namespace
+
+TEST_F(TodayViewTest, AnEmptyStoreShowsTheGreetingTheFormAndTheFirstRunSentence)
+{
+    show();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good afternoon"));
+    EXPECT_EQ(view->findChild<TodaySummarySection*>(), nullptr);
+    EXPECT_EQ(
+        text(view->findChild<VTTextBlock*>(QStringLiteral("today.firstRun"))), TodayView::firstRunSentence);
+    // No groups: no review item; no session today: the receipt item opens the notice.
+    QMenu* menu = view->moreActionsMenu();
+    EXPECT_EQ(menuTexts(menu), QStringList {QStringLiteral("Daily Receipt")});
+    ASSERT_TRUE(menu->actions().front()->isEnabled());
+    menu->actions().front()->trigger();
+    ASSERT_TRUE(view->dailyReceiptNotice());
+    EXPECT_TRUE(view->dailyReceiptNotice()->windowModality() == Qt::WindowModal);
+    QTest::keyClick(view->dailyReceiptNotice(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->showsDailyReceiptEmpty());
+    EXPECT_FALSE(view->receiptSource());
+}
+
+TEST_F(TodayViewTest, TheSummaryGoalAndRecentRowsFollowTheStoredSessions)
+{
+    h.preferences.setDailyStudyGoalMinutes(45);
+    const auto older
+        = add({.subject = QStringLiteral("History"), .start = h.wall.now().addingSeconds(-2 * 86400)});
+    const auto first = add({.subject = QString(),
+        .goal = QString(),
+        .start = h.wall.now().addingSeconds(-7200),
+        .focused = 1200,
+        .distracted = 0});
+    const auto second = add({.subject = QStringLiteral("Physics"),
+        .start = h.wall.now().addingSeconds(-3600),
+        .focused = 900,
+        .status = StudySessionStatus::interrupted});
+    const auto oldest = add({.start = h.wall.now().addingSeconds(-5 * 86400)});
+    show({oldest, older, first, second});
+
+    auto* summary = view->findChild<TodaySummarySection*>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(text(summary->figure()), QStringLiteral("35m"));
+    EXPECT_EQ(text(summary->sentence()), QStringLiteral("of study across 2 sessions · 100% focus."));
+    // The interrupted session adds to the figure, not to the goal.
+    EXPECT_EQ(text(summary->goalText()), QStringLiteral("Daily goal · 20 of 45 minutes"));
+    EXPECT_FALSE(summary->goalBar()->isReached());
+
+    const auto rows = view->findChildren<RecentSessionRow*>();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->session(), second);
+    EXPECT_EQ(rows[1]->values().title, QStringLiteral("Untitled session"));
+    EXPECT_EQ(rows[2]->session(), older);
+    EXPECT_TRUE(rows[0]->findChild<StatusBadge*>(QStringLiteral("today.recentRow.interrupted")));
+    EXPECT_FALSE(rows[1]->findChild<StatusBadge*>(QStringLiteral("today.recentRow.interrupted")));
+    QTest::mouseClick(rows[2], Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], older);
+    view->findChild<VTButton*>(QStringLiteral("today.allHistory"))->click();
+    EXPECT_EQ(historyRequests, 1);
+
+    // The goal is reached once enough is added, and the page follows the list.
+    const auto third = add(
+        {.subject = QStringLiteral("Maths"), .start = h.wall.now().addingSeconds(-1800), .focused = 1500});
+    view->setSessions({oldest, older, first, second, third});
+    summary = view->findChild<TodaySummarySection*>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(text(summary->goalText()), QStringLiteral("Daily goal complete"));
+    EXPECT_TRUE(summary->goalBar()->isReached());
+}
+
+TEST_F(TodayViewTest, StartingFromTheFormShowsTheCardAndSpacePausesAndResumesOncePerPress)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(view->idlePage()->isVisible());
+    EXPECT_EQ(text(card->header()), QStringLiteral("Organic chemistry"));
+    EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Pause"));
+
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Space);
+    EXPECT_EQ(h.manager->activeSession()->status(), StudySessionStatus::paused);
+    EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Resume"));
+    EXPECT_FALSE(card->passiveStudyBar()->isVisible());
+    EXPECT_FALSE(card->classifyButton()->isVisible());
+
+    // With the button focused, one press still toggles once.
+    card->primaryButton()->setFocus();
+    QTest::keyClick(card->primaryButton(), Qt::Key_Space);
+    EXPECT_EQ(h.manager->activeSession()->status(), StudySessionStatus::running);
+    EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Pause"));
+    EXPECT_TRUE(card->passiveStudyBar()->isVisible());
+
+    // A text field keeps its Space.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(h.manager->activeSession()->status(), StudySessionStatus::running);
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+}
+
+TEST_F(TodayViewTest, EndSessionEndsAtOnceAndTheIdlePageShowsTheNewRow)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Essay & notes")));
+    const auto session = h.manager->activeSession();
+    h.monotonic.advance(120);
+    h.wall.advance(120);
+    h.manager->tick();
+    QCoreApplication::processEvents();
+    view->liveCard()->endButton()->click();
+    EXPECT_EQ(h.manager->activeSession(), nullptr);
+    EXPECT_EQ(session->status(), StudySessionStatus::completed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->liveCard(), nullptr);
+    EXPECT_TRUE(view->idlePage()->isVisible());
+    view->setSessions({session});
+    const auto rows = view->findChildren<RecentSessionRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->values().title, QStringLiteral("Essay & notes"));
+    EXPECT_EQ(view->findChild<VTTextBlock*>(QStringLiteral("today.firstRun")), nullptr);
+}
+
+TEST_F(TodayViewTest, ATickChangesTheCardsValuesWithoutBuildingWidgets)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    h.monotonic.advance(5);
+    h.wall.advance(5);
+    h.manager->tick();
+    QCoreApplication::processEvents();
+    const auto before = card->findChildren<QWidget*>();
+    for (int i = 0; i < 3; ++i) {
+        h.monotonic.advance(1);
+        h.wall.advance(1);
+        h.manager->tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(card->findChildren<QWidget*>(), before);
+    EXPECT_EQ(view->liveCard(), card);
+}
+
+TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAwayAfterAChoice)
+{
+    h.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    EXPECT_EQ(card->badge()->title(), QStringLiteral("Unclassified"));
+    ASSERT_TRUE(card->classifyButton()->isVisible());
+    QMenu* menu = card->classifyMenu();
+    EXPECT_EQ(menuTexts(menu),
+        (QStringList {QStringLiteral("Focused"), QStringLiteral("Distracted"), QStringLiteral("Neutral"),
+            QStringLiteral("Ignored"), QStringLiteral("Leave Unclassified")}));
+    menu->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.manager->currentClassification(), ActivityClassification::focused);
+    EXPECT_EQ(card->badge()->title(), QStringLiteral("Focused"));
+    EXPECT_FALSE(card->classifyButton()->isVisible());
+
+    // Inactive: "Unconfirmed" whatever the classification, and no menu.
+    SessionManagerTestAccess::updateCurrentActivity(
+        *h.manager, QStringLiteral("Notes"), QStringLiteral("com.example.Notes"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->badge()->title(), QStringLiteral("Unconfirmed"));
+    EXPECT_EQ(card->badge()->tone(), QuellmarchStatusTone::warning);
+    EXPECT_FALSE(card->classifyButton()->isVisible());
+}
+
+TEST_F(TodayViewTest, AnEnginePromptShowsIsReplacedWithoutBeingAnsweredAndIsCleared)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    const QUuid sessionID = h.manager->activeSession()->id();
+    auto prompt = [&](double startOffset) {
+        NoInputClassificationPrompt p;
+        p.id = QUuid::createUuid();
+        p.sessionID = sessionID;
+        p.startDate = h.wall.now().addingSeconds(startOffset);
+        p.endDate = h.wall.now();
+        return p;
+    };
+    const auto first = prompt(-600);
+    SessionManagerTestAccess::setPendingNoInputPrompt(*h.manager, first);
+    ASSERT_TRUE(view->promptSheet());
+    EXPECT_EQ(view->promptSheet()->prompt().id, first.id);
+    EXPECT_TRUE(view->promptSheet()->isVisible());
+    EXPECT_TRUE(view->promptSheet()->windowModality() == Qt::WindowModal);
+
+    const auto second = prompt(-300);
+    SessionManagerTestAccess::setPendingNoInputPrompt(*h.manager, second);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->promptSheet());
+    EXPECT_EQ(view->promptSheet()->prompt().id, second.id);
+    // Closing the first sheet answered nothing: the new prompt is still pending.
+    ASSERT_TRUE(h.manager->pendingNoInputPrompt());
+    EXPECT_EQ(h.manager->pendingNoInputPrompt()->id, second.id);
+
+    SessionManagerTestAccess::setPendingNoInputPrompt(*h.manager, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->promptSheet(), nullptr);
+
+    // The user's dismissal clears the prompt.
+    SessionManagerTestAccess::setPendingNoInputPrompt(*h.manager, prompt(-120));
+    ASSERT_TRUE(view->promptSheet());
+    view->promptSheet()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(h.manager->pendingNoInputPrompt());
+    EXPECT_EQ(view->promptSheet(), nullptr);
+}
+
+TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
+{
+    const auto session = add({.subject = QStringLiteral("<b>Bold</b> & co"),
+        .goal = QString(),
+        .start = h.wall.now().addingSeconds(-3600)});
+    show({session});
+    auto* row = view->findChild<RecentSessionRow*>();
+    ASSERT_TRUE(row);
+    QMenu* menu = row->makeContextMenu();
+    EXPECT_EQ(menuTexts(menu),
+        (QStringList {QStringLiteral("Open Session Review"), QStringLiteral("Create Receipt"),
+            QStringLiteral("Delete Session")}));
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[2]->trigger();
+    ASSERT_TRUE(view->deleteConfirmation());
+    EXPECT_EQ(view->pendingDeletion(), session);
+    EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete Session?"));
+    EXPECT_TRUE(view->deleteConfirmation()->informativeText().startsWith(
+        QStringLiteral("<b>Bold</b> & co\nNo goal\n")));
+    EXPECT_EQ(view->deleteConfirmation()->textFormat(), Qt::PlainText);
+    for (QLabel* label : view->deleteConfirmation()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Bold"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("deleteConfirmation.cancel"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->pendingDeletion(), nullptr);
+    EXPECT_EQ(view->deleteConfirmation(), nullptr);
+    EXPECT_FALSE(h.manager->canUndoSessionDeletion());
+    EXPECT_TRUE(h.reopen()->session(session->id()));
+
+    row->makeContextMenu()->actions()[2]->trigger();
+    ASSERT_TRUE(view->deleteConfirmation());
+    view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("deleteConfirmation.delete"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->pendingDeletion(), nullptr);
+    EXPECT_TRUE(h.manager->canUndoSessionDeletion());
+    EXPECT_FALSE(h.reopen()->session(session->id()));
+}
+
+TEST_F(TodayViewTest, ClassifyingTheLastGroupEmptiesTheReviewAndRemovesTheMenuItem)
+{
+    const auto session
+        = add({.start = h.wall.now().addingSeconds(-3600), .focused = 300, .unclassified = 600});
+    show({session});
+    QMenu* menu = view->moreActionsMenu();
+    ASSERT_EQ(menuTexts(menu).value(0), QStringLiteral("Review Unclassified…"));
+    menu->actions().front()->trigger();
+    ASSERT_TRUE(view->reviewSheet());
+    ReviewUnclassifiedView* review = view->reviewView();
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->rememberForFuture());
+    ASSERT_EQ(review->shownGroups().size(), 1u);
+    EXPECT_EQ(text(review->findChild<VTTextBlock*>(QStringLiteral("reviewUnclassified.rowTexts"))),
+        QStringLiteral("Notes\ncom.example.Notes\n1 segment · 10m · 1 session"));
+    review->rememberToggle()->setChecked(false);
+    review->classify(review->shownGroups().front(), ActivityClassification::focused);
+    EXPECT_TRUE(review->shownGroups().empty());
+    EXPECT_EQ(review->refreshToken(), 1);
+    EXPECT_TRUE(review->findChild<QWidget*>(QStringLiteral("reviewUnclassified.empty")));
+    // Without "remember" no rule was stored for the application.
+    EXPECT_EQ(
+        h.manager->classificationForApplication(QStringLiteral("com.example.Notes"), QStringLiteral("Notes")),
+        ActivityClassification::unclassified);
+
+    QTest::keyClick(review, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->showsReviewUnclassified());
+    EXPECT_EQ(view->reviewRefreshToken(), 1);
+    EXPECT_EQ(menuTexts(view->moreActionsMenu()), QStringList {QStringLiteral("Daily Receipt")});
+
+    // The application menu's request opens the sheet even with nothing to review.
+    CommandBus::instance().post(QStringLiteral("Quellmarch.ReviewUnclassified"));
+    ASSERT_TRUE(view->reviewView());
+    EXPECT_TRUE(view->reviewView()->findChild<QWidget*>(QStringLiteral("reviewUnclassified.empty")));
+}
+
+TEST_F(TodayViewTest, TheGreetingWakesAtNoonAndFollowsAZoneChangeAtOnce)
+{
+    h.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 11, 59, 59));
+    show();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning"));
+    ASSERT_TRUE(view->greetingTimer()->isActive());
+    EXPECT_DOUBLE_EQ(*view->greetingTimer()->deadline(), h.monotonic.now() + 1.0);
+    h.wall.advance(1);
+    h.monotonic.advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good afternoon"));
+    EXPECT_EQ(text(view->greetingHeader()->textBlock()).section(QLatin1Char('\n'), 0, 0),
+        QStringLiteral("Good afternoon"));
+
+    // A change 0.3 seconds away still waits a whole second.
+    h.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 17, 59, 59).addingSeconds(0.7));
+    view->refreshGreeting();
+    EXPECT_DOUBLE_EQ(*view->greetingTimer()->deadline(), h.monotonic.now() + 1.0);
+
+    // 17:30 in Berlin is 19:30 in Moscow.
+    h.wall.setNow(qmtest::local("Europe/Berlin", 2026, 3, 10, 17, 30));
+    view->refreshGreeting();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good afternoon"));
+    zoneName = "Europe/Moscow";
+    clockChanges.changeTimeZone();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good evening"));
+
+    // A set clock is followed the same way.
+    h.wall.setNow(qmtest::local("Europe/Moscow", 2026, 3, 11, 8, 0));
+    clockChanges.changeClock();
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning"));
+
+    h.preferences.setFirstName(QStringLiteral("  Ada   Lovelace "));
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, Ada Lovelace"));
+}
