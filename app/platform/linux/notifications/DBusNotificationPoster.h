@@ -3,6 +3,8 @@
 #include "app/platform/interfaces/NotificationPosting.h"
 
 #include <QDBusConnection>
+#include <deque>
+#include <memory>
 
 namespace platform {
 
@@ -15,6 +17,10 @@ namespace platform {
 // "&", "<" and ">" of the body: a text typed by the user (a session subject)
 // shows as typed and cannot bring in links or images. When the daemon does
 // not say, the body is escaped too.
+//
+// Posts go out one at a time in the order they were made: the next one asks
+// for the capabilities only once the previous Notify is on its way, so two
+// replies finishing in another order cannot swap two notifications.
 class DBusNotificationPoster final : public NotificationPosting
 {
 public:
@@ -30,9 +36,19 @@ public:
     static QString escapedMarkup(const QString& text);
 
 private:
+    // Shared with the calls in flight, which may finish after the poster is gone.
+    struct Outbox
+    {
+        QDBusConnection bus;
+        QString applicationName;
+        QString iconName;
+        std::deque<std::pair<QString, QString>> waiting; // title, body
+        bool sending = false;
+    };
+    static void sendNext(const std::shared_ptr<Outbox>& outbox);
+
     QDBusConnection m_bus;
-    QString m_applicationName;
-    QString m_iconName;
+    std::shared_ptr<Outbox> m_outbox;
 };
 
 } // namespace platform
