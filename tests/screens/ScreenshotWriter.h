@@ -38,4 +38,5 @@ private:
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
+void writeSessionEndScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

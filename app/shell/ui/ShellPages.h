@@ -75,8 +75,8 @@ struct ShellPageContext
     PreferencesStore& preferences;
 };
 
-// The screens as far as they exist: the compact setup form and the
-// studying-away bar are the real ones; plain pages stand in for the others,
-// each showing its title, so that navigation, sheets and the panel can be
-// used and tested.
+// The screens as far as they exist: the compact setup form, the studying-away
+// bar and the post-session summary are the real ones; plain pages stand in
+// for the others, each showing its title, so that navigation, sheets and the
+// panel can be used and tested.
 ShellPageFactories placeholderPages(ShellPageContext context);
