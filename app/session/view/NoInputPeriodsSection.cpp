@@ -17,11 +17,14 @@
 #include "app/session/view/ShortTimeText.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -37,29 +40,6 @@ VTColor stateColor(std::optional<ConfirmedStudyState> state)
 {
     return state == ConfirmedStudyState::passiveStudy ? VTPalette::accent : VTPalette::secondaryText;
 }
-
-// A rounded, tinted background behind a row of the section.
-class TintedRow : public QWidget
-{
-public:
-    TintedRow(VTColor fill, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_fill(fill)
-    {
-        vtFollowAppearance(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(vtRoundedPath(QRectF(rect()), 9), m_fill.resolved());
-    }
-
-private:
-    VTColor m_fill;
-};
 
 // A symbol alone, in a fixed frame.
 class SymbolMark : public QWidget
@@ -87,6 +67,126 @@ private:
     QString m_name;
     VTColor m_colour;
     int m_size;
+};
+
+// The listed periods, drawn by one widget so that a session with hundreds
+// of stretches lays out and paints quickly (only the rows in view are
+// painted): per row the state's symbol, its title over the time range and
+// length, and the Change button at the trailing edge.
+class PeriodList : public QWidget
+{
+public:
+    struct Row
+    {
+        std::optional<ConfirmedStudyState> state;
+        QString title;
+        QString detail;
+        VTButton* change = nullptr;
+    };
+
+    explicit PeriodList(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("periodList"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        vtFollowAppearance(this);
+    }
+
+    void add(const NoInputPeriod& period, VTButton* change)
+    {
+        Row row {period.confirmedState, NoInputPeriodsSection::stateTitle(period.confirmedState),
+            shortTimeOfDay(period.startDate) + QStringLiteral(" \u2013 ") + shortTimeOfDay(period.endDate)
+                + QStringLiteral(" \u00B7 ") + VTFormat::compactDuration(length(period)),
+            change};
+        if (change) {
+            change->setParent(this);
+            change->setAccessibleDescription(
+                row.title + QStringLiteral(", ") + VTFormat::compactDuration(length(period)));
+        }
+        m_rows.push_back(std::move(row));
+        setFixedHeight(totalHeight());
+    }
+
+    static const QFont& titleFont()
+    {
+        static const QFont font = VTFont::system(13, VTFont::Weight::medium);
+        return font;
+    }
+    static const QFont& detailFont()
+    {
+        static const QFont font = VTFont::system(12);
+        return font;
+    }
+    static int rowHeight()
+    {
+        static const int height
+            = int(std::ceil(QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(detailFont()).height()))
+            + 2 * verticalPadding;
+        return height;
+    }
+    int totalHeight() const
+    {
+        const int count = int(m_rows.size());
+        return count == 0 ? 0 : count * rowHeight() + (count - 1) * rowSpacing;
+    }
+
+    QSize sizeHint() const override { return QSize(360, totalHeight()); }
+    QSize minimumSizeHint() const override { return QSize(200, totalHeight()); }
+
+    static constexpr int rowSpacing = 8;
+    static constexpr int verticalPadding = 9;
+    static constexpr int horizontalPadding = 11;
+    static constexpr int spacing = 11;
+    static constexpr int symbolFrame = 18;
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            VTButton* change = m_rows[i].change;
+            if (!change)
+                continue;
+            const QSize hint = change->sizeHint();
+            const int top = int(i) * (rowHeight() + rowSpacing);
+            change->setGeometry(width() - horizontalPadding - hint.width(),
+                top + (rowHeight() - hint.height()) / 2, hint.width(), hint.height());
+        }
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFontMetricsF titleMetrics(titleFont());
+        const QFontMetricsF detailMetrics(detailFont());
+        const int pitch = rowHeight() + rowSpacing;
+        const int first = std::max(0, event->rect().top() / pitch);
+        const int last = std::min(int(m_rows.size()) - 1, event->rect().bottom() / pitch);
+        for (int i = first; i <= last; ++i) {
+            const Row& row = m_rows[std::size_t(i)];
+            const QRectF box(0, i * pitch, width(), rowHeight());
+            painter.fillPath(vtRoundedPath(box, 9), VTPalette::mutedFill.withOpacity(0.55f).resolved());
+            VTSymbol::paint(painter, QRectF(horizontalPadding, box.top(), symbolFrame, box.height()),
+                NoInputPeriodsSection::stateSymbol(row.state), stateColor(row.state).resolved(), 14);
+            const int textX = horizontalPadding + symbolFrame + spacing;
+            const int trailing
+                = row.change ? row.change->sizeHint().width() + 8 + horizontalPadding : horizontalPadding;
+            const qreal textWidth = std::max(0, width() - textX - trailing);
+            painter.setFont(titleFont());
+            painter.setPen(VTPalette::primaryText.resolved());
+            painter.drawText(QPointF(textX, box.top() + verticalPadding + titleMetrics.ascent()),
+                titleMetrics.elidedText(row.title, Qt::ElideRight, textWidth));
+            painter.setFont(detailFont());
+            painter.setPen(VTPalette::secondaryText.resolved());
+            painter.drawText(
+                QPointF(
+                    textX, box.top() + verticalPadding + titleMetrics.height() + 1 + detailMetrics.ascent()),
+                detailMetrics.elidedText(row.detail, Qt::ElideRight, textWidth));
+        }
+    }
+
+private:
+    std::vector<Row> m_rows;
 };
 
 } // namespace
@@ -278,37 +378,21 @@ void NoInputPeriodsSection::refresh()
         line->addWidget(total);
         rows->addWidget(gapRow);
     }
-    for (const NoInputPeriod& period : m_lists.listed) {
-        auto* row = new TintedRow(VTPalette::mutedFill.withOpacity(0.55f));
-        row->setObjectName(QStringLiteral("period.") + period.id());
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(11, 9, 11, 9);
-        line->setSpacing(11);
-        line->addWidget(
-            new SymbolMark(stateSymbol(period.confirmedState), stateColor(period.confirmedState), 14, 18));
-        auto* texts = new VTTextBlock;
-        texts->setObjectName(QStringLiteral("periodTexts"));
-        texts->setSpacing(1);
-        texts->setLines(
-            {VTTextLine::of(stateTitle(period.confirmedState), VTFont::system(13, VTFont::Weight::medium)),
-                VTTextLine::of(shortTimeOfDay(period.startDate) + QStringLiteral(" \u2013 ")
-                        + shortTimeOfDay(period.endDate) + QStringLiteral(" \u00B7 ")
-                        + VTFormat::compactDuration(length(period)),
-                    VTFont::system(12), VTPalette::secondaryText)});
-        line->addWidget(texts, 1);
-        line->addSpacing(8);
-        if (editable) {
-            auto* change = new VTButton(VTButton::Kind::link, QStringLiteral("Change"));
-            change->setObjectName(QStringLiteral("periodChange"));
-            change->setTint(VTPalette::amber);
-            change->setAccessibleName(QStringLiteral("Change what this period was"));
-            change->setAccessibleDescription(stateTitle(period.confirmedState) + QStringLiteral(", ")
-                + VTFormat::compactDuration(length(period)));
-            connect(change, &QAbstractButton::clicked, this, [this, period] { editPeriod(period); });
-            line->addWidget(change);
-            m_changeButtons.push_back(change);
+    if (!m_lists.listed.empty()) {
+        auto* list = new PeriodList;
+        for (const NoInputPeriod& period : m_lists.listed) {
+            VTButton* change = nullptr;
+            if (editable) {
+                change = new VTButton(VTButton::Kind::link, QStringLiteral("Change"));
+                change->setObjectName(QStringLiteral("periodChange"));
+                change->setTint(VTPalette::amber);
+                change->setAccessibleName(QStringLiteral("Change what this period was"));
+                connect(change, &QAbstractButton::clicked, this, [this, period] { editPeriod(period); });
+                m_changeButtons.push_back(change);
+            }
+            list->add(period, change);
         }
-        rows->addWidget(row);
+        rows->addWidget(list);
     }
     column->addLayout(rows);
 
@@ -326,6 +410,11 @@ void NoInputPeriodsSection::refresh()
     // Keep the keyboard in the section (Ctrl+Z is scoped to it).
     if (hadFocus)
         setFocus();
+}
+
+NoInputPeriodEditor* NoInputPeriodsSection::editor() const
+{
+    return m_editor;
 }
 
 void NoInputPeriodsSection::editPeriod(const NoInputPeriod& period)

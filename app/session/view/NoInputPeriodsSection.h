@@ -80,7 +80,7 @@ public:
     bool isEmpty() const { return m_empty; }
     const Lists& currentLists() const { return m_lists; }
     StudyStateEditConfirmation* banner() const { return m_banner; }
-    NoInputPeriodEditor* editor() const { return m_editor; }
+    NoInputPeriodEditor* editor() const;
     // The Change buttons, one per listed period, in list order (none for a
     // read-only session).
     const std::vector<VTButton*>& changeButtons() const { return m_changeButtons; }

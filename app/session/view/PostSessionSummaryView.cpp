@@ -681,6 +681,11 @@ void PostSessionSummaryView::updateShortcutStates()
         m_receipt->setToolTip(m_receipt->isEnabled() ? receiptHelp : receiptUnavailableHelp);
 }
 
+QDialog* PostSessionSummaryView::receiptSheet() const
+{
+    return m_receiptSheet;
+}
+
 void PostSessionSummaryView::createReceipt()
 {
     if (!canCreateReceipt(*m_session, m_accounting) || m_receiptSheet)

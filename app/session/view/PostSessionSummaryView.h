@@ -99,7 +99,7 @@ public:
     bool isCelebrationRunning() const;
     bool showsDetails() const { return m_showsDetails; }
     bool isReceiptOpen() const { return !m_receiptSheet.isNull(); }
-    QDialog* receiptSheet() const { return m_receiptSheet; }
+    QDialog* receiptSheet() const;
     bool isWideLayout() const;
 
     VTButton* doneButton() const { return m_done; }
