@@ -153,6 +153,13 @@ public:
 
     const QString& ownBundleIdentifier() const { return m_rules.ownBundleIdentifier(); }
 
+    // What the screens built over the engine read beside its published state:
+    // the preferences (the summary's name and celebration gate) and the
+    // clocks (the celebration's end survives a suspend).
+    PreferencesStore& preferences() const { return m_preferences; }
+    const WallClockProviding& wallClock() const { return m_wallClock; }
+    const platform::MonotonicTimeProviding& monotonicClock() const { return m_monotonicTimeProvider; }
+
     // The current moment: the wall clock read first, then the monotonic clock.
     TrackingInstant currentInstant() const;
 
@@ -399,6 +406,15 @@ public:
     void publishStudyStateEdit(const StudyStateEdit& edit);
     // Puts back the label the last published edit replaced; not undoable itself.
     void undoLastStudyStateEdit();
+    // The period editor's choice: relabels the period's range of `session`
+    // as `state` (absent: unconfirmed), saves, and publishes the edit with
+    // the label the range had before, for undo. A refusal sets lastError()
+    // and publishes nothing; a failed save still publishes the edit. True
+    // when the relabelling was applied.
+    bool relabelNoInputPeriod(const std::shared_ptr<StudySession>& session, const NoInputPeriod& period,
+        std::optional<ConfirmedStudyState> state);
+    // The confirmation of the last relabelling was dismissed: no label changes.
+    void dismissStudyStateEdit();
     // The active session with this id, else the stored one, else null.
     std::shared_ptr<StudySession> session(const QUuid& id);
     static bool noInputPeriodCovers(const NoInputPeriod& period, Date start, Date end);

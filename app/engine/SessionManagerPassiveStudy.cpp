@@ -144,6 +144,43 @@ void SessionManager::undoLastStudyStateEdit()
         setLastError(description(applied.error()));
 }
 
+bool SessionManager::relabelNoInputPeriod(const std::shared_ptr<StudySession>& target,
+    const NoInputPeriod& period, std::optional<ConfirmedStudyState> state)
+{
+    if (!target)
+        return false;
+    // The label to put back on undo: that of the period the range lies in now.
+    std::optional<ConfirmedStudyState> previous;
+    for (const NoInputPeriod& current : SessionStudyStateEditor::noInputPeriods(*target)) {
+        if (noInputPeriodCovers(current, period.startDate, period.endDate)) {
+            previous = current.confirmedState;
+            break;
+        }
+    }
+    const auto applied = SessionStudyStateEditor::apply(target, period.startDate, period.endDate, state,
+        ConfirmedStudyStateSource::replayEdit, m_modelContext, m_wallClock.now());
+    if (!applied) {
+        setLastError(description(applied.error()));
+        return false;
+    }
+    persist(CheckpointWriteMode::due);
+    publishStudyStateEdit(StudyStateEdit {
+        .id = QUuid::createUuid(),
+        .sessionID = target->id(),
+        .startDate = period.startDate,
+        .endDate = period.endDate,
+        .previousState = previous,
+        .newState = state,
+    });
+    return true;
+}
+
+void SessionManager::dismissStudyStateEdit()
+{
+    publish(
+        m_lastStudyStateEdit, std::optional<StudyStateEdit>(), &SessionManager::lastStudyStateEditChanged);
+}
+
 std::shared_ptr<StudySession> SessionManager::session(const QUuid& id)
 {
     if (m_activeSession && m_activeSession->id() == id)

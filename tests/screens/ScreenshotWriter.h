@@ -39,5 +39,6 @@ void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
+void writeSessionEndScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);
 void writeTodayScreens(ScreenshotWriter& writer);

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);
     writeTodayScreens(writer);
+    writeSessionEndScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

@@ -11,6 +11,8 @@
 #include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QDateTimeEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -201,6 +203,45 @@ TEST_F(StudyingAwayViewTest, CtrlShiftPStartsAndEndsStudyingAway)
     EXPECT_EQ(labels[0]->state(), ConfirmedStudyState::passiveStudy);
     EXPECT_EQ(labels[0]->source(), ConfirmedStudyStateSource::sessionControl);
     EXPECT_NEAR(labels[0]->endDate().secondsSince(labels[0]->startDate()), 120.0, 1.0);
+}
+
+// The main window's Session menu holds the same key; Qt fires neither of two
+// bindings of one key, so the shown bar takes the menu's key presses and
+// the menu keeps them while no bar offers a button.
+TEST_F(StudyingAwayViewTest, ABarInAWindowWithTheMenuKeyTakesItsPresses)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    QMainWindow window;
+    int menuPresses = 0;
+    QAction* menuAction = window.menuBar()
+                              ->addMenu(QStringLiteral("Session"))
+                              ->addAction(QStringLiteral("Study away from Mac"));
+    menuAction->setShortcut(PassiveStudyControlBar::keySequence());
+    menuAction->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(menuAction, &QAction::triggered, [&menuPresses] { ++menuPresses; });
+    auto* bar = new PassiveStudyControlBar(m(), h.preferences);
+    window.setCentralWidget(bar);
+    window.resize(640, 240);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(m().isPassiveStudyActive());
+    advance(60);
+    m().tick();
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    EXPECT_EQ(menuPresses, 0);
+
+    bar->hide();
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(menuPresses, 1);
+    EXPECT_FALSE(m().isPassiveStudyActive());
+    // A mouse choice of the menu item stays the menu's.
+    bar->show();
+    menuAction->trigger();
+    EXPECT_EQ(menuPresses, 2);
 }
 
 TEST_F(StudyingAwayViewTest, TheTipShowsOnTheFirstStartOnlyAlsoAfterARestart)

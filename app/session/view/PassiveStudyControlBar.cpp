@@ -10,10 +10,12 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/session/view/PassiveStudyStateBadge.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,9 +56,9 @@ PassiveStudyControlBar::PassiveStudyControlBar(
     // hidden button's key does not fire, so the menu's binding takes over.
     // (A shortcut of the button's own would click it only after its press
     // animation.)
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), m_button);
-    shortcut->setObjectName(QStringLiteral("passiveStudyShortcut"));
-    connect(shortcut, &QShortcut::activated, this, &PassiveStudyControlBar::activate);
+    m_shortcut = new QShortcut(keySequence(), m_button);
+    m_shortcut->setObjectName(QStringLiteral("passiveStudyShortcut"));
+    connect(m_shortcut, &QShortcut::activated, this, &PassiveStudyControlBar::activate);
     connect(m_button, &QAbstractButton::clicked, this, &PassiveStudyControlBar::activate);
 
     auto* column = new QVBoxLayout(this);
@@ -108,6 +110,44 @@ PassiveStudyControlBar::PassiveStudyControlBar(
              &SessionManager::pendingNoInputPromptChanged, &SessionManager::lastStudyStateEditChanged})
         connect(&manager, signal, this, &PassiveStudyControlBar::refresh);
     refresh();
+}
+
+QKeySequence PassiveStudyControlBar::keySequence()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+}
+
+void PassiveStudyControlBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    adoptWindowBinding();
+}
+
+void PassiveStudyControlBar::adoptWindowBinding()
+{
+    bool menuHoldsKey = false;
+    for (QAction* action : window()->findChildren<QAction*>()) {
+        if (action->shortcut() != keySequence())
+            continue;
+        menuHoldsKey = true;
+        if (!m_watchedActions.contains(action)) {
+            action->installEventFilter(this);
+            m_watchedActions.append(action);
+        }
+    }
+    m_shortcut->setEnabled(!menuHoldsKey);
+}
+
+bool PassiveStudyControlBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && m_button->isVisible() && window()->isActiveWindow()) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous() && shortcut->key() == keySequence()) {
+            activate();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PassiveStudyControlBar::refresh()

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+
+class QAction;
+class QShortcut;
 
 class PassiveStudyStateBadge;
 class PreferencesStore;
@@ -23,6 +29,10 @@ public:
     // Absent from the layout (hidden) when the engine offers neither action.
     VTButton* button() const { return m_button; }
     bool showsFirstUseHelp() const { return m_showsFirstUseHelp; }
+    // The bar's own key binding; off while a menu of its window holds the key.
+    QShortcut* shortcut() const { return m_shortcut; }
+
+    static QKeySequence keySequence();
 
     static inline const QString startTitle = QStringLiteral("Study away from Mac");
     static inline const QString returnTitle = QStringLiteral("Back to Computer Study");
@@ -34,8 +44,17 @@ public slots:
     // Reads the engine again.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void activate();
+    // Qt fires neither of two bindings of one key in a window. Where a menu
+    // action of the bar's window holds the key, the bar turns its own
+    // binding off and takes the action's key presses while it offers a
+    // button; otherwise the key stays the menu's.
+    void adoptWindowBinding();
     void setShowsFirstUseHelp(bool shows);
 
     SessionManager& m_manager;
@@ -43,5 +62,7 @@ private:
     PassiveStudyStateBadge* m_badge;
     VTButton* m_button;
     QWidget* m_tip;
+    QShortcut* m_shortcut;
+    QList<QPointer<QAction>> m_watchedActions;
     bool m_showsFirstUseHelp = false;
 };

@@ -9,6 +9,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/core/session/SessionControlling.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/ShellPages.h"
@@ -141,8 +142,13 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
             if (!active || record != active.get())
                 return;
             if (property
-                && (qstrcmp(property, "timerDuration") == 0 || qstrcmp(property, "focusedDuration") == 0))
-                return; // the clock follows these without a rebuild
+                && (qstrcmp(property, "timerDuration") == 0 || qstrcmp(property, "focusedDuration") == 0)) {
+                // The engine's tick: the clock follows without a rebuild, and
+                // the studying-away bar reads the engine again.
+                if (auto* bar = findChild<PassiveStudyControlBar*>())
+                    bar->refresh();
+                return;
+            }
             scheduleRebuild();
         });
     m_clock.setInterval(1000);

@@ -12,6 +12,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/session/view/PassiveStudyControlBar.h"
+#include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
@@ -153,16 +154,12 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                 [manager] { manager->setOnboardingPresented(false); }));
     };
     f.postSessionSummary
-        = [](const std::shared_ptr<StudySession>& session, const std::vector<VantorellePersonalBest>&, bool,
-              std::function<void()> onReview, std::function<void()> onDone) {
-              auto* actions = new QWidget;
-              auto* row = new QHBoxLayout(actions);
-              row->setContentsMargins(0, 0, 0, 0);
-              row->addWidget(button(QStringLiteral("summary.review"), QStringLiteral("Review"), onReview));
-              row->addWidget(button(QStringLiteral("summary.done"), QStringLiteral("Done"), onDone));
-              return page(QStringLiteral("sheet.postSessionSummary"), QStringLiteral("Session complete"),
-                  {session ? session->subject() : QString()}, actions);
-          };
+        = [context](const std::shared_ptr<StudySession>& session,
+              const std::vector<VantorellePersonalBest>& personalBests, bool allowsCelebration,
+              std::function<void()> onReview, std::function<void()> onDone) -> QWidget* {
+        return new PostSessionSummaryView(context.sessionManager, session, personalBests, allowsCelebration,
+            std::move(onReview), std::move(onDone));
+    };
     f.compactSessionSetup = [context] {
         QWidget* w = makeCompactSessionSetupView(
             SessionSetupServices {context.sessionManager, context.templateStore, context.preferences});

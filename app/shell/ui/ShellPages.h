@@ -94,8 +94,8 @@ struct ShellPageContext
 };
 
 // The screens as far as they exist: the compact setup form, the
-// studying-away bar, the Today destination and the review of unclassified
-// activity are the real ones; plain pages stand in for the others,
-// each showing its title, so that navigation, sheets and the panel can be
-// used and tested.
+// studying-away bar, the post-session summary, the Today destination and the
+// review of unclassified activity are the real ones; plain pages stand in for
+// the others, each showing its title, so that navigation, sheets and the
+// panel can be used and tested.
 ShellPageFactories placeholderPages(ShellPageContext context);

@@ -7,6 +7,7 @@
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/session/view/PostSessionSummaryView.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
@@ -493,6 +494,24 @@ TEST(PostSessionSummary, reviewSelectsTheSessionAndClearsThePendingValues)
     EXPECT_EQ(l.view().destination(), SidebarDestination::replay);
     EXPECT_EQ(l.view().selectedSession(), session);
     EXPECT_FALSE(l.h.manager().pendingPostSession());
+}
+
+TEST(PostSessionSummary, theSummarySheetShowsTheSessionAndDoneClearsThePendingValues)
+{
+    Launched l;
+    auto session = storedSession(l.h, l.h.wall.now().addingSeconds(-3600), u"Linear algebra"_qs);
+    SessionManagerTestAccess::setPendingPostSession(l.h.manager(), session);
+    QDialog* sheet = l.view().postSessionSheet();
+    ASSERT_TRUE(sheet);
+    auto* summary = sheet->findChild<PostSessionSummaryView*>(u"postSessionSummary"_qs);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->session(), session);
+    QTest::mouseClick(find<QAbstractButton>(sheet, u"summary.done"_qs), Qt::LeftButton);
+    EXPECT_FALSE(l.h.manager().pendingPostSession());
+    EXPECT_FALSE(l.h.manager().pendingPostSessionAllowsCelebration());
+    EXPECT_TRUE(l.h.manager().pendingPostSessionPersonalBests().empty());
+    EXPECT_FALSE(l.view().postSessionSheet());
+    EXPECT_EQ(l.view().destination(), SidebarDestination::today);
 }
 
 TEST(Navigation, replayFallsBackToTheNewestSessionOnceTheSelectedOneIsGone)
