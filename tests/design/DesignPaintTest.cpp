@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -696,5 +697,18 @@ TEST_F(DesignWidgetTest, ThemeSymbolsAreDrawnInTheirColour)
             }
         }
         EXPECT_GT(red, 20) << name;
+    }
+}
+
+TEST(VTModalShadow, StretchedFromASmallCardItIsTheSameAsBlurringTheWholeCard)
+{
+    const int reach = static_cast<int>(std::ceil(VTModal::shadowBlur));
+    // Both axes stretched, neither (smaller than the corners need), one of each.
+    const QSize cards[] = {{680, 620}, {90, 70}, {97, 400}, {400, 97}, {1120, 780}, {1, 1}};
+    for (const QSize card : cards) {
+        const QImage fast = VTModal::shadowImage(card, reach, VTModal::cornerRadius);
+        const QImage direct = VTModal::shadowImageDirect(card, reach, VTModal::cornerRadius);
+        ASSERT_EQ(fast.size(), card + QSize(2 * reach, 2 * reach)) << card.width() << "x" << card.height();
+        EXPECT_TRUE(fast == direct) << card.width() << "x" << card.height();
     }
 }

@@ -74,7 +74,75 @@ void blurAlpha(QImage& image, int radius)
     }
 }
 
+// The card's shape in black on a margin of `reach`, blurred.
+QImage blurredShape(QSize card, int reach, qreal cornerRadius)
+{
+    QImage shadow(card + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter shape(&shadow);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.fillPath(
+            vtRoundedPath(QRectF(reach, reach, card.width(), card.height()), cornerRadius), QColor(0, 0, 0));
+    }
+    blurAlpha(shadow, std::max(1, reach / 3));
+    return shadow;
+}
+
 } // namespace
+
+QImage VTModal::shadowImageDirect(QSize card, int reach, qreal cornerRadius)
+{
+    return blurredShape(card, reach, cornerRadius);
+}
+
+QImage VTModal::shadowImage(QSize card, int reach, qreal cornerRadius)
+{
+    // Away from the corners the shadow does not change along an edge: a
+    // pixel sees only the shape within the blur's spread (three passes of
+    // reach / 3). So the shadow of a small card, whose middle row and column
+    // stand for every row and column of the straight edges, is blurred and
+    // then stretched: the cost no longer grows with the sheet's size.
+    const int spread = 3 * std::max(1, reach / 3);
+    const int edge = static_cast<int>(std::ceil(cornerRadius)) + spread; // from the card's border inward
+    const QSize small(std::min(card.width(), 2 * edge + 1), std::min(card.height(), 2 * edge + 1));
+    QImage piece = blurredShape(small, reach, cornerRadius);
+    if (small == card)
+        return piece;
+    QImage shadow(card + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32_Premultiplied);
+    // Source and target columns and rows: [0, near) as is, the middle one
+    // repeated, [far, end) as is.
+    auto spans = [reach](int smallLength, int fullLength, bool stretched) {
+        struct Span
+        {
+            int from, length, to, toLength;
+        };
+        const int near = stretched ? reach + smallLength / 2 : reach + smallLength;
+        const int smallEnd = smallLength + 2 * reach;
+        const int fullEnd = fullLength + 2 * reach;
+        if (!stretched)
+            return std::vector<Span> {{0, smallEnd, 0, smallEnd}};
+        return std::vector<Span> {{0, near, 0, near}, {near, 1, near, fullEnd - smallEnd + 1},
+            {near + 1, smallEnd - near - 1, fullEnd - (smallEnd - near - 1), smallEnd - near - 1}};
+    };
+    const auto columns = spans(small.width(), card.width(), small.width() != card.width());
+    const auto rows = spans(small.height(), card.height(), small.height() != card.height());
+    for (const auto& row : rows) {
+        for (int y = 0; y < row.toLength; ++y) {
+            const auto* source
+                = reinterpret_cast<const QRgb*>(piece.constScanLine(row.from + std::min(y, row.length - 1)));
+            auto* target = reinterpret_cast<QRgb*>(shadow.scanLine(row.to + y));
+            for (const auto& column : columns) {
+                if (column.length == column.toLength) {
+                    std::copy(source + column.from, source + column.from + column.length, target + column.to);
+                } else {
+                    std::fill(target + column.to, target + column.to + column.toLength, source[column.from]);
+                }
+            }
+        }
+    }
+    return shadow;
+}
 
 VTModal::VTModal(const QString& title, const std::optional<QString>& subtitle, QWidget* content,
     QWidget* footer, QWidget* parent)
@@ -124,16 +192,7 @@ void VTModal::paintEvent(QPaintEvent*)
     // The blur reaches about the blur radius beyond the card.
     const int reach = static_cast<int>(std::ceil(shadowBlur));
     if (m_shadowSize != card.size()) {
-        QImage shadow(card.size() + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(Qt::transparent);
-        {
-            QPainter shape(&shadow);
-            shape.setRenderHint(QPainter::Antialiasing);
-            shape.fillPath(vtRoundedPath(QRectF(reach, reach, card.width(), card.height()), cornerRadius),
-                QColor(0, 0, 0));
-        }
-        blurAlpha(shadow, std::max(1, reach / 3));
-        m_shadow = shadow;
+        m_shadow = shadowImage(card.size(), reach, cornerRadius);
         m_shadowSize = card.size();
     }
     painter.setOpacity(shadowOpacity);

@@ -35,6 +35,12 @@ public:
     static constexpr qreal shadowBlur = 24;
     static constexpr qreal shadowOffsetY = 12;
 
+    // The card's shadow before its opacity: the card's shape, `reach` pixels
+    // of margin on each side, blurred. The direct form blurs the whole
+    // image; the other gives the same pixels from a small card's shadow.
+    static QImage shadowImage(QSize card, int reach, qreal cornerRadius);
+    static QImage shadowImageDirect(QSize card, int reach, qreal cornerRadius);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

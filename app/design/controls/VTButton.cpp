@@ -111,6 +111,8 @@ void VTButton::setTint(VTColor tint)
 
 void VTButton::setSystemImage(const QString& systemImage)
 {
+    if (systemImage == m_systemImage)
+        return; // screens set it again on every tick
     m_systemImage = systemImage;
     updateGeometry();
     update();

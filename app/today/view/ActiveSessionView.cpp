@@ -252,6 +252,8 @@ void ActiveSessionView::update()
     updateActivity();
 
     m_passiveBar->setVisible(!v.isPaused);
+    if (!v.isPaused)
+        m_passiveBar->refresh(); // the state it shows moves with the tick (an unconfirmed stretch)
 
     const LiveBrowserStatus browser
         = m_services.browserStatus ? m_services.browserStatus() : LiveBrowserStatus {};
