@@ -69,6 +69,7 @@ int main(int argc, char** argv)
         .notifications = services.notifications(),
         .globalHotkey = services.globalHotkey(),
         .applications = &services.applications(),
+        .loginItem = &services.loginItem(),
     };
     QuellmarchApp quellmarch(shellPlatform);
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,

@@ -69,6 +69,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .sessionControl = *m_dependencies->sessionControl(),
                 .templateStore = m_dependencies->templateStore(),
                 .preferences = *m_dependencies->preferences(),
+                .notifications = m_dependencies->notificationService(),
+                .loginItem = platform.loginItem,
             })));
     } else {
         m_pages = std::make_unique<ShellPageFactories>();

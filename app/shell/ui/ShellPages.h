@@ -13,11 +13,16 @@
 #include <vector>
 
 class PreferencesStore;
+class QuellmarchNotificationService;
 class SessionControlling;
 class SessionManager;
 class SessionTemplateStore;
 class StudySession;
 class VantorelleUpdateController;
+
+namespace platform {
+class LoginItemRegistering;
+}
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -73,6 +78,9 @@ struct ShellPageContext
     SessionControlling& sessionControl;
     SessionTemplateStore& templateStore;
     PreferencesStore& preferences;
+    // What the settings need besides; the settings stay a plain page without them.
+    QuellmarchNotificationService* notifications = nullptr;
+    platform::LoginItemRegistering* loginItem = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form and the

@@ -7,6 +7,7 @@ class ApplicationCatalogProviding;
 class FrontmostApplicationProviding;
 class GlobalHotkeyRegistering;
 class IdleTimeProviding;
+class LoginItemRegistering;
 class MonotonicTimeProviding;
 class NotificationPosting;
 } // namespace platform
@@ -24,4 +25,6 @@ struct ShellPlatform
     // Whether an application is installed, for the sidebar's browser line;
     // absent: nothing counts as installed.
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // Launch at login for the settings; absent: the settings report it unavailable.
+    platform::LoginItemRegistering* loginItem = nullptr;
 };

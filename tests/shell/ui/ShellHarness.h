@@ -7,6 +7,7 @@
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
+#include "app/platform/fakes/FakeLoginItem.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
 #include "app/preferences/defaults/UserDefaults.h"
@@ -158,6 +159,7 @@ public:
                 .frontmostApplication = frontmost,
                 .notifications = notifications,
                 .globalHotkey = hotkey,
+                .loginItem = &loginItem,
             },
             options);
         return *app;
@@ -190,6 +192,7 @@ public:
     platform::FakeFrontmostApplicationProvider frontmost;
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
+    platform::FakeLoginItem loginItem;
     RecordingSessionControl* control = nullptr;
     // The engine's own operations instead of the recording stand-in.
     bool useEngine = false;
