@@ -61,7 +61,7 @@ QString versionLine(const nlohmann::json& infoDictionary)
 
 QString lastCheckText(const std::optional<Date>& lastCheck, const QLocale& locale)
 {
-    if (!lastCheck || !lastCheck->toQDateTime().isValid())
+    if (!lastCheck || !lastCheck->isFinite())
         return u"No completed check yet."_s;
     const QDateTime local = lastCheck->toQDateTime().toLocalTime();
     return u"Last checked "_s + locale.toString(local.date(), QLocale::ShortFormat) + u", "_s

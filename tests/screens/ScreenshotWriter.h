@@ -37,5 +37,6 @@ private:
 // Each area of the app adds one function that writes its screens.
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
+void writeSettingsScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

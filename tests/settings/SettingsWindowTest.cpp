@@ -91,6 +91,9 @@ TEST(SettingsWindow, TabMovesAlongTheSidebarWithoutSelectingAndSpaceOrReturnSele
     SettingsFixture f;
     auto view = f.view();
     QApplication::setActiveWindow(view.get());
+    QApplication::processEvents();
+    // Opening the window focuses no row.
+    EXPECT_FALSE(view->focusedCategory().has_value());
     auto* general = view->sidebarRow(QuellmarchSettingsCategory::general);
     general->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(view->focusedCategory(), QuellmarchSettingsCategory::general);

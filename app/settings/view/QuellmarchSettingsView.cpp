@@ -116,6 +116,10 @@ QuellmarchSettingsView::QuellmarchSettingsView(
 
     setMinimumSize(embedded ? 0 : 820, 480);
     refreshDetail();
+    // The view holds the first focus itself, so that no sidebar row starts
+    // out focused; Tab then moves into the sidebar.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 QuellmarchSettingsView::~QuellmarchSettingsView() = default;
@@ -158,6 +162,13 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
+    // The panel's fill shows through the scrolling area.
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setPalette(clear);
+    list->setPalette(clear);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(4);

@@ -14,8 +14,7 @@ SettingsShortcutRow::SettingsShortcutRow(const QString& title, const QString& ke
     layout->setSpacing(10);
     auto* label = new VTTextBlock(this);
     label->setLines({VTTextLine::of(title, VTFont::body())});
-    layout->addWidget(label, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     layout->addSpacing(10);
     layout->addWidget(m_keyCap, 0, Qt::AlignVCenter);
     setMinimumHeight(minimumRowHeight);
