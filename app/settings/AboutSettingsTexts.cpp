@@ -56,7 +56,8 @@ QString versionLine(const nlohmann::json& infoDictionary)
 {
     // An empty text reads as "Development" too: a blank would read "Version  ()".
     return u"Version "_s + infoDictionary::textOrDevelopment(infoDictionary, infoDictionary::shortVersionKey)
-        + u" ("_s + infoDictionary::textOrDevelopment(infoDictionary, infoDictionary::buildVersionKey) + u")"_s;
+        + u" ("_s + infoDictionary::textOrDevelopment(infoDictionary, infoDictionary::buildVersionKey)
+        + u")"_s;
 }
 
 QString lastCheckText(const std::optional<Date>& lastCheck, const QLocale& locale)

@@ -78,7 +78,8 @@ public:
     // registration reports, which shows only in loginItemNotice().
     void setLaunchAtLogin(bool enabled);
     std::optional<QString> loginItemNotice() const;
-    static std::optional<QString> loginItemNotice(LoginItemState state, const std::optional<QString>& message);
+    static std::optional<QString> loginItemNotice(
+        LoginItemState state, const std::optional<QString>& message);
 
     // The goal picker's tag: "0", "30", "45", "60", "90" or "custom".
     QString dailyGoalSelection() const;

@@ -10,6 +10,7 @@
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/settings/SettingsViewFixture.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 
 namespace {
@@ -36,6 +37,12 @@ void shoot(ScreenshotWriter& writer, const QString& name, QWidget* widget, QSize
 {
     widget->resize(size);
     widget->show();
+    // The sidebar rows ease into their looks over 100 ms; the pictures show
+    // where they end.
+    QElapsedTimer eased;
+    eased.start();
+    while (eased.elapsed() < 150)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     settingstest::settle();
     bothLooks([&](const QString& look) {
         writer.write(QStringLiteral("settings"), name + u'-' + look, ScreenshotWriter::png(widget));
@@ -108,7 +115,9 @@ void writeSettingsScreens(ScreenshotWriter& writer)
         settingstest::SettingsFixture f;
         auto view = f.view(false);
         settingstest::select(*view, Category::about);
-        const auto about = [&](const QString& name) { shoot(writer, u"about-"_qs + name, view.get(), {880, 700}); };
+        const auto about = [&](const QString& name) {
+            shoot(writer, u"about-"_qs + name, view.get(), {880, 700});
+        };
         about(u"ready"_qs);
         f.updates->checkForUpdates();
         about(u"checking"_qs);
@@ -125,8 +134,10 @@ void writeSettingsScreens(ScreenshotWriter& writer)
     }
     {
         settingstest::SettingsFixture f;
-        auto unconfigured = std::make_unique<VantorelleUpdateController>(nlohmann::json::object(), true,
-            [](const std::optional<VantorelleUpdateConfiguration>&) { return std::make_unique<FakeUpdater>(); });
+        auto unconfigured = std::make_unique<VantorelleUpdateController>(
+            nlohmann::json::object(), true, [](const std::optional<VantorelleUpdateConfiguration>&) {
+                return std::make_unique<FakeUpdater>();
+            });
         auto view = std::make_unique<QuellmarchSettingsView>(
             SettingsSectionsState::Services {
                 .sessionManager = f.h.manager(),

@@ -90,7 +90,8 @@ TEST_P(CustomGoalField, WritesTheNormalisedGoalAndFollowsItWithThePicker)
     EXPECT_EQ(field->text(), "120");
     commit(field, QString::fromLatin1(c.typed));
     EXPECT_EQ(f.reopenedPreferences()->dailyStudyGoalMinutes(), c.stored);
-    EXPECT_EQ(find<QComboBox>(view.get(), u"settings.dailyGoal"_qs)->currentText(), QString::fromLatin1(c.picker));
+    EXPECT_EQ(
+        find<QComboBox>(view.get(), u"settings.dailyGoal"_qs)->currentText(), QString::fromLatin1(c.picker));
     auto* after = find<QLineEdit>(view.get(), u"settings.customGoal"_qs);
     if (QString::fromLatin1(c.picker) == u"Custom"_qs) {
         ASSERT_TRUE(after);
@@ -102,9 +103,10 @@ TEST_P(CustomGoalField, WritesTheNormalisedGoalAndFollowsItWithThePicker)
 
 INSTANTIATE_TEST_SUITE_P(Typed, CustomGoalField,
     ::testing::Values(GoalFieldCase {"30", 30, "30 minutes"}, GoalFieldCase {"0", 0, "Off"},
-        GoalFieldCase {"1000", 720, "Custom"}, GoalFieldCase {"-5", 1, "Custom"}, GoalFieldCase {"0.5", 1, "Custom"},
-        GoalFieldCase {"44.4", 44, "Custom"}, GoalFieldCase {"99999999999999999999", 720, "Custom"},
-        GoalFieldCase {"abc", 120, "Custom"}, GoalFieldCase {"nan", 120, "Custom"}));
+        GoalFieldCase {"1000", 720, "Custom"}, GoalFieldCase {"-5", 1, "Custom"},
+        GoalFieldCase {"0.5", 1, "Custom"}, GoalFieldCase {"44.4", 44, "Custom"},
+        GoalFieldCase {"99999999999999999999", 720, "Custom"}, GoalFieldCase {"abc", 120, "Custom"},
+        GoalFieldCase {"nan", 120, "Custom"}));
 
 struct LengthFieldCase
 {

@@ -12,8 +12,9 @@ using namespace settingstest;
 
 namespace {
 
-const QString contains = u"What a notification contains | The session finished, and optionally its subject. Never "
-                         u"websites, applications, PDFs, goals, or notes."_qs;
+const QString contains
+    = u"What a notification contains | The session finished, and optionally its subject. Never "
+      u"websites, applications, PDFs, goals, or notes."_qs;
 
 } // namespace
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(States, NotificationRows,
         NotificationCase {NotificationAuthorizationState::notDetermined,
             {u"Notify me | macOS will ask for permission once."_qs}, true},
         NotificationCase {NotificationAuthorizationState::denied,
-            {u"Notifications are turned off for Vantorelle | You can allow them in System Settings."_qs}, false},
+            {u"Notifications are turned off for Vantorelle | You can allow them in System Settings."_qs},
+            false},
         NotificationCase {NotificationAuthorizationState::unavailable,
             {u"Vantorelle could not read the notification permission"_qs}, false}));
 
@@ -94,7 +96,8 @@ TEST(NotificationRows, BecomingActiveReadsThePermissionAgainAndAWithdrawnOneSwit
     EXPECT_TRUE(find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs));
 
     // Try Again while it still cannot be read keeps the same row.
-    QTest::mouseClick(find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs), Qt::LeftButton);
+    QTest::mouseClick(
+        find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs), Qt::LeftButton);
     settle();
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.notifications"_qs)).front(),
         "Vantorelle could not read the notification permission");
@@ -113,7 +116,8 @@ TEST(ShortcutSettings, ListTheReferenceShortcutsWithTheirKeyTexts)
     SettingsFixture f;
     auto view = f.view();
     select(*view, QuellmarchSettingsCategory::shortcuts);
-    EXPECT_EQ(groupTitles(view->sections()), QStringList({"Go to", "During a session", "Elsewhere", "From any app"}));
+    EXPECT_EQ(groupTitles(view->sections()),
+        QStringList({"Go to", "During a session", "Elsewhere", "From any app"}));
     const auto groups = view->sections()->groups();
     EXPECT_EQ(rowTexts(groups.at(0)),
         QStringList({"Today, ⌘1", "Session review, ⌘2", "History, ⌘3", "Insights, ⌘4", "Settings, ⌘5"}));
@@ -121,7 +125,8 @@ TEST(ShortcutSettings, ListTheReferenceShortcutsWithTheirKeyTexts)
         QStringList({"Pause or resume, ⌘.", "Pause or resume the timer, Space", "Study away from Mac, ⇧⌘P",
             "Back to computer study, ⌥⌘R", "End the session, ⇧⌘E"}));
     EXPECT_EQ(rowTexts(groups.at(2)),
-        QStringList({"New study session, ⌘N", "Review unclassified activity, ⇧⌘R", "Run Setup Assistant, ⇧⌘O"}));
+        QStringList(
+            {"New study session, ⌘N", "Review unclassified activity, ⇧⌘R", "Run Setup Assistant, ⇧⌘O"}));
     for (auto* row : view->findChildren<SettingsShortcutRow*>())
         EXPECT_GE(row->height(), SettingsShortcutRow::minimumRowHeight);
 }

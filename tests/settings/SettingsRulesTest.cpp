@@ -2,6 +2,7 @@
 // two locales, the goal and length bindings through a real preferences store
 // over the engine, the login-item notice, the update texts, and the browser
 // switches' observers.
+#include "app/platform/fakes/FakeLoginItem.h"
 #include "app/settings/AboutSettingsTexts.h"
 #include "app/settings/QuellmarchSettingsCategory.h"
 #include "app/settings/SettingsMinuteText.h"
@@ -9,7 +10,6 @@
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/shell/core/updates/FakeUpdater.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
-#include "app/platform/fakes/FakeLoginItem.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionDriving.h"
 
@@ -30,8 +30,10 @@ struct StateFixture
     StateFixture()
     {
         h.build();
-        updates = std::make_unique<VantorelleUpdateController>(nlohmann::json::object(), false,
-            [](const std::optional<VantorelleUpdateConfiguration>&) { return std::make_unique<FakeUpdater>(); });
+        updates = std::make_unique<VantorelleUpdateController>(
+            nlohmann::json::object(), false, [](const std::optional<VantorelleUpdateConfiguration>&) {
+                return std::make_unique<FakeUpdater>();
+            });
         state = std::make_unique<SettingsSectionsState>(SettingsSectionsState::Services {
             .sessionManager = *h.manager,
             .preferences = h.preferences,
@@ -82,7 +84,8 @@ TEST_P(MinuteText, ReadsACommittedTextInTheLocaleAndNothingThatIsNoNumber)
 {
     const auto& c = GetParam();
     const QLocale locale(QString::fromLatin1(c.locale));
-    EXPECT_EQ(settingsMinuteText::parse(QString::fromUtf8(c.text), locale), c.value) << c.locale << " " << c.text;
+    EXPECT_EQ(settingsMinuteText::parse(QString::fromUtf8(c.text), locale), c.value)
+        << c.locale << " " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MinuteText,
@@ -201,11 +204,14 @@ INSTANTIATE_TEST_SUITE_P(Values, CustomLength,
 TEST(LoginItemNotice, PrefersTheFailureAndAsksForApprovalOnlyWithoutOne)
 {
     const QString failure = LoginItemService::failureMessage();
-    const QString approval = QStringLiteral("Approval is required in System Settings → General → Login Items.");
-    EXPECT_EQ(SettingsSectionsState::loginItemNotice(LoginItemState::approvalRequired, std::nullopt), approval);
+    const QString approval
+        = QStringLiteral("Approval is required in System Settings → General → Login Items.");
+    EXPECT_EQ(
+        SettingsSectionsState::loginItemNotice(LoginItemState::approvalRequired, std::nullopt), approval);
     EXPECT_EQ(SettingsSectionsState::loginItemNotice(LoginItemState::approvalRequired, failure), failure);
     EXPECT_EQ(SettingsSectionsState::loginItemNotice(LoginItemState::registered, failure), failure);
-    for (auto state : {LoginItemState::registered, LoginItemState::notRegistered, LoginItemState::unavailable})
+    for (auto state :
+        {LoginItemState::registered, LoginItemState::notRegistered, LoginItemState::unavailable})
         EXPECT_EQ(SettingsSectionsState::loginItemNotice(state, std::nullopt), std::nullopt);
 }
 
@@ -243,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, UpdateStatusTexts,
     ::testing::Values(
         UpdateTextCase {VantorelleUpdateStatus::configurationRequired(QStringLiteral("  Feed missing. ")),
             "Configuration required", "  Feed missing. "},
-        UpdateTextCase {
-            VantorelleUpdateStatus::failed(QStringLiteral("Server said no.")), "Update check failed", "Server said no."},
+        UpdateTextCase {VantorelleUpdateStatus::failed(QStringLiteral("Server said no.")),
+            "Update check failed", "Server said no."},
         UpdateTextCase {VantorelleUpdateStatus::disabledForAutomation(), "Disabled for this fixture",
             "Update checks do not run in automated tests or screenshot fixtures."},
         UpdateTextCase {VantorelleUpdateStatus::ready(), "Ready",
@@ -284,9 +290,8 @@ TEST(AboutTexts, SayWhenTheLastCheckCompletedInTheLocalesShortForms)
 TEST(BrowserDetailObservers, ApplyTheBrowserPreferencesOnlyWhenASwitchReallyChanges)
 {
     StateFixture f;
-    const auto applied = [&f] {
-        return f.h.browser.calls().filter(QStringLiteral("setBrowserTrackingPaused")).size();
-    };
+    const auto applied
+        = [&f] { return f.h.browser.calls().filter(QStringLiteral("setBrowserTrackingPaused")).size(); };
     auto scope = std::make_unique<QObject>();
     f.state->observeBrowserDetailPreferences(scope.get());
     f.h.browser.clearCalls();

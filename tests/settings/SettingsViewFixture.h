@@ -61,7 +61,8 @@ public:
     }
 
     // A shown settings view at its minimum size.
-    std::unique_ptr<QuellmarchSettingsView> view(bool embedded = false, platform::LoginItemRegistering* loginItem = nullptr)
+    std::unique_ptr<QuellmarchSettingsView> view(
+        bool embedded = false, platform::LoginItemRegistering* loginItem = nullptr)
     {
         auto v = std::make_unique<QuellmarchSettingsView>(services(loginItem), embedded);
         v->resize(embedded ? 700 : 880, 520);
@@ -73,7 +74,8 @@ public:
     // The preferences as a later launch reads them from the file.
     std::unique_ptr<PreferencesStore> reopenedPreferences()
     {
-        m_reopenedDefaults = std::make_unique<FileUserDefaults>(h.home() + QStringLiteral("/config/Quellmarch"));
+        m_reopenedDefaults
+            = std::make_unique<FileUserDefaults>(h.home() + QStringLiteral("/config/Quellmarch"));
         return std::make_unique<PreferencesStore>(*m_reopenedDefaults);
     }
 

@@ -32,15 +32,18 @@ TEST(SettingsWindow, OpensOnGeneralWithItsHeaderAndGroupsAndListsTheNineCategori
     auto view = f.view();
     EXPECT_EQ(view->category(), QuellmarchSettingsCategory::general);
     EXPECT_EQ(headerText(*view), "General\nHow Vantorelle starts up, and what a new session begins with.");
-    EXPECT_EQ(groupTitles(view->sections()), QStringList({"Personalisation", "Startup", "New sessions", "Setup"}));
+    EXPECT_EQ(
+        groupTitles(view->sections()), QStringList({"Personalisation", "Startup", "New sessions", "Setup"}));
     QStringList rows;
     for (auto* row : view->findChildren<VTNavigationRow*>())
         rows << row->accessibleName();
     EXPECT_EQ(rows,
-        QStringList({"General settings", "Tracking settings", "Classifications settings", "Notifications settings",
-            "Privacy settings", "Shortcuts settings", "Appearance settings", "Data settings", "About settings"}));
+        QStringList({"General settings", "Tracking settings", "Classifications settings",
+            "Notifications settings", "Privacy settings", "Shortcuts settings", "Appearance settings",
+            "Data settings", "About settings"}));
     EXPECT_TRUE(view->sidebarRow(QuellmarchSettingsCategory::general)->isSelected());
-    EXPECT_EQ(view->sidebarRow(QuellmarchSettingsCategory::general)->width(), QuellmarchSettingsView::sidebarWidth - 24);
+    EXPECT_EQ(view->sidebarRow(QuellmarchSettingsCategory::general)->width(),
+        QuellmarchSettingsView::sidebarWidth - 24);
 }
 
 TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinimum)
@@ -158,7 +161,8 @@ TEST(SettingsFrame, KeepsItsNoticeAndDisclosuresAcrossCategorySwitches)
         select(*view, category);
     select(*view, QuellmarchSettingsCategory::general);
     EXPECT_EQ(&view->state(), &state);
-    EXPECT_EQ(state.message(), (SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success}));
+    EXPECT_EQ(
+        state.message(), (SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success}));
     EXPECT_TRUE(state.showsTrackingAdvanced());
     EXPECT_TRUE(state.showsStarterWebsites());
     EXPECT_FALSE(state.showsStarterApplications());

@@ -51,19 +51,23 @@ void Phase6SettingsSections::buildAbout()
         // Updates.
         auto* section = new VTSettingsSection(u"Updates"_s, std::nullopt, {}, column);
         section->setObjectName(u"settings.group.updates"_s);
-        VTButton* check = controls::button(u"settings.checkNow"_s, u"Check Now"_s, [updates] { updates->checkForUpdates(); });
+        VTButton* check = controls::button(
+            u"settings.checkNow"_s, u"Check Now"_s, [updates] { updates->checkForUpdates(); });
         auto* statusRow = new VTSettingsRow(aboutSettingsTexts::statusTitle(updates->status()),
             aboutSettingsTexts::statusDetail(updates->status()), QString(), check);
         statusRow->setObjectName(u"settings.updateStatus"_s);
         section->addRow(statusRow);
-        QCheckBox* automatic = controls::toggle(u"settings.checkAutomatically"_s, u"Check for updates automatically"_s,
+        QCheckBox* automatic = controls::toggle(
+            u"settings.checkAutomatically"_s, u"Check for updates automatically"_s,
             [updates] { return updates->automaticallyChecksForUpdates(); },
             [state](bool v) { state->setAutomaticallyChecksForUpdates(v); });
         auto* automaticRow = new VTSettingsRow(u"Check automatically"_s,
-            aboutSettingsTexts::lastCheckText(updates->lastUpdateCheckDate(), QLocale()), QString(), automatic);
+            aboutSettingsTexts::lastCheckText(updates->lastUpdateCheckDate(), QLocale()), QString(),
+            automatic);
         automaticRow->setObjectName(u"settings.lastCheck"_s);
         section->addRow(automaticRow);
-        QCheckBox* downloads = controls::toggle(u"settings.downloadAutomatically"_s, u"Download updates automatically"_s,
+        QCheckBox* downloads = controls::toggle(
+            u"settings.downloadAutomatically"_s, u"Download updates automatically"_s,
             [updates] { return updates->automaticallyDownloadsUpdates(); },
             [state](bool v) { state->setAutomaticallyDownloadsUpdates(v); });
         section->addRow(new VTSettingsRow(u"Download automatically"_s, std::nullopt, QString(), downloads));
@@ -77,7 +81,8 @@ void Phase6SettingsSections::buildAbout()
             check->setEnabled(updates->canCheckForUpdates());
             controls::refresh(automatic, updates->automaticallyChecksForUpdates());
             automatic->setEnabled(updates->isUpdaterAvailable());
-            automaticRow->setDetail(aboutSettingsTexts::lastCheckText(updates->lastUpdateCheckDate(), QLocale()));
+            automaticRow->setDetail(
+                aboutSettingsTexts::lastCheckText(updates->lastUpdateCheckDate(), QLocale()));
             controls::refresh(downloads, updates->automaticallyDownloadsUpdates());
             downloads->setEnabled(updates->isUpdaterAvailable() && updates->allowsAutomaticUpdates());
         };

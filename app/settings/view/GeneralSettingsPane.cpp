@@ -73,14 +73,16 @@ void Phase6SettingsSections::buildGeneral()
             return section;
         },
         [p](const std::function<void()>& rebuild, QObject* scope) {
-            auto wasPreset = std::make_shared<bool>(SettingsSectionsState::isPresetGoal(p->dailyStudyGoalMinutes()));
-            QObject::connect(p, &PreferencesStore::dailyStudyGoalMinutesChanged, scope, [wasPreset, rebuild](qint64 goal) {
-                const bool preset = SettingsSectionsState::isPresetGoal(goal);
-                if (preset == *wasPreset)
-                    return;
-                *wasPreset = preset;
-                rebuild();
-            });
+            auto wasPreset
+                = std::make_shared<bool>(SettingsSectionsState::isPresetGoal(p->dailyStudyGoalMinutes()));
+            QObject::connect(
+                p, &PreferencesStore::dailyStudyGoalMinutesChanged, scope, [wasPreset, rebuild](qint64 goal) {
+                    const bool preset = SettingsSectionsState::isPresetGoal(goal);
+                    if (preset == *wasPreset)
+                        return;
+                    *wasPreset = preset;
+                    rebuild();
+                });
         });
 
     // Startup: the notice follows the login item's state and message.
@@ -106,8 +108,8 @@ void Phase6SettingsSections::buildGeneral()
         });
 
     addGroup([this] {
-        auto* section
-            = new VTSettingsSection(u"New sessions"_s, u"Pre-filled, and always editable before you start."_s);
+        auto* section = new VTSettingsSection(
+            u"New sessions"_s, u"Pre-filled, and always editable before you start."_s);
         section->setObjectName(u"settings.group.newSessions"_s);
         for (QWidget* r : newSessionRows(section))
             section->addRow(r);
@@ -143,15 +145,18 @@ QList<QWidget*> Phase6SettingsSections::personalisationRows(QObject* scope)
                 [state](double minutes) { state->setCustomDailyGoalMinutes(minutes); }},
             u"min"_s, u"120"_s, u"Custom daily study goal in minutes"_s);
         field->field()->setObjectName(u"settings.customGoal"_s);
-        QObject::connect(p, &PreferencesStore::dailyStudyGoalMinutesChanged, field, [field] { field->refresh(); });
+        QObject::connect(
+            p, &PreferencesStore::dailyStudyGoalMinutesChanged, field, [field] { field->refresh(); });
         rows << row(u"Custom goal"_s, std::nullopt, field);
     }
-    QCheckBox* celebrations = controls::toggle(u"settings.celebrations"_s, u"Session celebrations"_s,
-        [p] { return p->sessionCelebrationsEnabled(); }, [p](bool v) { p->setSessionCelebrationsEnabled(v); });
+    QCheckBox* celebrations = controls::toggle(
+        u"settings.celebrations"_s, u"Session celebrations"_s,
+        [p] { return p->sessionCelebrationsEnabled(); },
+        [p](bool v) { p->setSessionCelebrationsEnabled(v); });
     QObject::connect(p, &PreferencesStore::sessionCelebrationsEnabledChanged, celebrations,
         [celebrations](bool v) { controls::refresh(celebrations, v); });
-    rows << row(u"Session celebrations"_s, u"Show a brief celebration when you complete a session."_s,
-        celebrations);
+    rows << row(
+        u"Session celebrations"_s, u"Show a brief celebration when you complete a session."_s, celebrations);
     Q_UNUSED(scope);
     return rows;
 }
@@ -178,7 +183,8 @@ QWidget* Phase6SettingsSections::firstNameControls(QObject*)
     // Every edit goes to the store, but the field keeps what is being typed:
     // showing the stored (trimmed) name on each key would swallow the blank
     // between two words. The stored name shows once editing ends.
-    QObject::connect(field, &QLineEdit::textEdited, field, [p](const QString& text) { p->setFirstName(text); });
+    QObject::connect(
+        field, &QLineEdit::textEdited, field, [p](const QString& text) { p->setFirstName(text); });
     QObject::connect(p, &PreferencesStore::firstNameChanged, box, [field, clear](const QString& name) {
         clear->setEnabled(!name.isEmpty());
         if (!field->hasFocus() && field->text() != name)
@@ -199,9 +205,10 @@ QWidget* Phase6SettingsSections::dailyGoalPicker(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
-    QComboBox* combo = controls::picker(u"settings.dailyGoal"_s, u"Daily study goal"_s, 150,
-        {{u"Off"_s, u"0"_s}, {u"30 minutes"_s, u"30"_s}, {u"45 minutes"_s, u"45"_s}, {u"60 minutes"_s, u"60"_s},
-            {u"90 minutes"_s, u"90"_s}, {u"Custom"_s, u"custom"_s}},
+    QComboBox* combo = controls::picker(
+        u"settings.dailyGoal"_s, u"Daily study goal"_s, 150,
+        {{u"Off"_s, u"0"_s}, {u"30 minutes"_s, u"30"_s}, {u"45 minutes"_s, u"45"_s},
+            {u"60 minutes"_s, u"60"_s}, {u"90 minutes"_s, u"90"_s}, {u"Custom"_s, u"custom"_s}},
         [state] { return QVariant(state->dailyGoalSelection()); },
         [state](const QVariant& tag) { state->setDailyGoalSelection(tag.toString()); });
     QObject::connect(p, &PreferencesStore::dailyStudyGoalMinutesChanged, combo,
@@ -214,13 +221,15 @@ QList<QWidget*> Phase6SettingsSections::startupRows(QObject*)
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
     QList<QWidget*> rows;
-    QCheckBox* launch = controls::toggle(u"settings.launchAtLogin"_s, u"Launch Vantorelle at login"_s,
-        [p] { return p->launchAtLogin(); }, [state](bool v) { state->setLaunchAtLogin(v); });
+    QCheckBox* launch = controls::toggle(
+        u"settings.launchAtLogin"_s, u"Launch Vantorelle at login"_s, [p] { return p->launchAtLogin(); },
+        [state](bool v) { state->setLaunchAtLogin(v); });
     QObject::connect(p, &PreferencesStore::launchAtLoginChanged, launch,
         [launch](bool v) { controls::refresh(launch, v); });
     rows << row(u"Launch Vantorelle at login"_s, std::nullopt, launch);
-    QCheckBox* hidden = controls::toggle(u"settings.startHidden"_s, u"Start hidden in the menu bar"_s,
-        [p] { return p->startHidden(); }, [p](bool v) { p->setStartHidden(v); });
+    QCheckBox* hidden = controls::toggle(
+        u"settings.startHidden"_s, u"Start hidden in the menu bar"_s, [p] { return p->startHidden(); },
+        [p](bool v) { p->setStartHidden(v); });
     QObject::connect(
         p, &PreferencesStore::startHiddenChanged, hidden, [hidden](bool v) { controls::refresh(hidden, v); });
     rows << row(u"Start hidden in the menu bar"_s, std::nullopt, hidden);
@@ -241,30 +250,34 @@ QList<QWidget*> Phase6SettingsSections::newSessionRows(QObject* scope)
     QList<controls::PickerItem> presets;
     for (double seconds : lengthPresets)
         presets << controls::PickerItem {VTFormat::compactDuration(seconds), seconds};
-    QComboBox* length = controls::picker(u"settings.defaultLength"_s, u"Default length"_s, 110, presets,
+    QComboBox* length = controls::picker(
+        u"settings.defaultLength"_s, u"Default length"_s, 110, presets,
         [p] { return QVariant(p->defaultDuration()); },
         [p](const QVariant& tag) { p->setDefaultDuration(tag.toDouble()); });
     QObject::connect(p, &PreferencesStore::defaultDurationChanged, length,
         [length](double seconds) { controls::refresh(length, seconds); });
     rows << row(u"Default length"_s, std::nullopt, length);
 
-    auto* custom = new SettingsMinuteField({[state] { return state->customDefaultLengthMinutes(); },
-                                               [state](double m) { state->setCustomDefaultLengthMinutes(m); }},
-        u"min"_s, u"25"_s, u"Custom default session length in minutes"_s);
+    auto* custom
+        = new SettingsMinuteField({[state] { return state->customDefaultLengthMinutes(); },
+                                      [state](double m) { state->setCustomDefaultLengthMinutes(m); }},
+            u"min"_s, u"25"_s, u"Custom default session length in minutes"_s);
     custom->field()->setObjectName(u"settings.customLength"_s);
     QObject::connect(p, &PreferencesStore::defaultDurationChanged, custom, [custom] { custom->refresh(); });
     rows << row(u"Custom length"_s, std::nullopt, custom);
 
     rows << row(u"Default subject"_s, std::nullopt,
         defaultTextField(
-            u"Default subject"_s, [p] { return p->defaultSubject(); }, [p](const QString& t) { p->setDefaultSubject(t); },
-            scope, [p](QObject* context, const std::function<void()>& f) {
+            u"Default subject"_s, [p] { return p->defaultSubject(); },
+            [p](const QString& t) { p->setDefaultSubject(t); }, scope,
+            [p](QObject* context, const std::function<void()>& f) {
                 QObject::connect(p, &PreferencesStore::defaultSubjectChanged, context, f);
             }));
     rows << row(u"Default goal"_s, std::nullopt,
         defaultTextField(
-            u"Default goal"_s, [p] { return p->defaultGoal(); }, [p](const QString& t) { p->setDefaultGoal(t); },
-            scope, [p](QObject* context, const std::function<void()>& f) {
+            u"Default goal"_s, [p] { return p->defaultGoal(); },
+            [p](const QString& t) { p->setDefaultGoal(t); }, scope,
+            [p](QObject* context, const std::function<void()>& f) {
                 QObject::connect(p, &PreferencesStore::defaultGoalChanged, context, f);
             }));
     rows << row(u"Reuse the last session's details"_s,
@@ -278,7 +291,7 @@ QWidget* Phase6SettingsSections::defaultTextField(const QString& accessibilityLa
 {
     auto* field = vtInputField(new QLineEdit(read()));
     field->setObjectName(accessibilityLabel == u"Default subject"_s ? u"settings.defaultSubject"_s
-                                                                     : u"settings.defaultGoal"_s);
+                                                                    : u"settings.defaultGoal"_s);
     field->setPlaceholderText(u"Optional"_s);
     field->setAccessibleName(accessibilityLabel);
     field->setFixedWidth(200);
@@ -306,11 +319,14 @@ QWidget* Phase6SettingsSections::rememberCheckboxes(QObject*)
         QObject::connect(p, signal, check, [check](bool v) { controls::refresh(check, v); });
         layout->addWidget(check);
     };
-    add(u"settings.rememberLength"_s, u"Length"_s, [p] { return p->rememberLastDuration(); },
+    add(
+        u"settings.rememberLength"_s, u"Length"_s, [p] { return p->rememberLastDuration(); },
         [p](bool v) { p->setRememberLastDuration(v); }, &PreferencesStore::rememberLastDurationChanged);
-    add(u"settings.rememberSubject"_s, u"Subject"_s, [p] { return p->rememberLastSubject(); },
+    add(
+        u"settings.rememberSubject"_s, u"Subject"_s, [p] { return p->rememberLastSubject(); },
         [p](bool v) { p->setRememberLastSubject(v); }, &PreferencesStore::rememberLastSubjectChanged);
-    add(u"settings.rememberGoal"_s, u"Goal"_s, [p] { return p->rememberLastGoal(); },
+    add(
+        u"settings.rememberGoal"_s, u"Goal"_s, [p] { return p->rememberLastGoal(); },
         [p](bool v) { p->setRememberLastGoal(v); }, &PreferencesStore::rememberLastGoalChanged);
     return box;
 }
@@ -318,8 +334,8 @@ QWidget* Phase6SettingsSections::rememberCheckboxes(QObject*)
 QWidget* Phase6SettingsSections::setupAssistantRow()
 {
     SettingsSectionsState* state = &m_state;
-    VTButton* again
-        = controls::button(u"settings.runSetupAgain"_s, u"Run Again…"_s, [state] { state->runSetupAssistantAgain(); });
-    return row(u"Setup Assistant"_s, u"Reopening setup does not change sessions, classifications, or preferences."_s,
-        again);
+    VTButton* again = controls::button(
+        u"settings.runSetupAgain"_s, u"Run Again…"_s, [state] { state->runSetupAssistantAgain(); });
+    return row(u"Setup Assistant"_s,
+        u"Reopening setup does not change sessions, classifications, or preferences."_s, again);
 }

@@ -57,22 +57,23 @@ QList<QWidget*> Phase6SettingsSections::notificationRows(QObject*)
         return new VTSettingsRow(title, detail, QString(), trailing);
     };
     // The buttons' actions return at once; the work runs from the event loop.
-    const auto later = [](std::function<void()> f) {
-        return [f = std::move(f)] { QTimer::singleShot(0, qApp, f); };
-    };
+    const auto later
+        = [](std::function<void()> f) { return [f = std::move(f)] { QTimer::singleShot(0, qApp, f); }; };
     switch (m_state.notifications().authorizationState()) {
     case NotificationAuthorizationState::authorized: {
-        QCheckBox* notify = controls::toggle(u"settings.notifyMe"_s, u"Notify me when a session finishes"_s,
+        QCheckBox* notify = controls::toggle(
+            u"settings.notifyMe"_s, u"Notify me when a session finishes"_s,
             [p] { return p->notificationsEnabled(); }, [p](bool v) { p->setNotificationsEnabled(v); });
-        QCheckBox* subject
-            = controls::toggle(u"settings.includeSubject"_s, u"Include the subject name in notifications"_s,
-                [p] { return p->notificationsIncludeSubject(); },
-                [p](bool v) { p->setNotificationsIncludeSubject(v); });
+        QCheckBox* subject = controls::toggle(
+            u"settings.includeSubject"_s, u"Include the subject name in notifications"_s,
+            [p] { return p->notificationsIncludeSubject(); },
+            [p](bool v) { p->setNotificationsIncludeSubject(v); });
         subject->setEnabled(p->notificationsEnabled());
-        QObject::connect(p, &PreferencesStore::notificationsEnabledChanged, notify, [notify, subject](bool v) {
-            controls::refresh(notify, v);
-            subject->setEnabled(v);
-        });
+        QObject::connect(
+            p, &PreferencesStore::notificationsEnabledChanged, notify, [notify, subject](bool v) {
+                controls::refresh(notify, v);
+                subject->setEnabled(v);
+            });
         QObject::connect(p, &PreferencesStore::notificationsIncludeSubjectChanged, subject,
             [subject](bool v) { controls::refresh(subject, v); });
         rows << row(u"Notify me"_s, std::nullopt, notify);
@@ -89,7 +90,8 @@ QList<QWidget*> Phase6SettingsSections::notificationRows(QObject*)
         break;
     }
     case NotificationAuthorizationState::denied:
-        rows << row(u"Notifications are turned off for Vantorelle"_s, u"You can allow them in System Settings."_s,
+        rows << row(u"Notifications are turned off for Vantorelle"_s,
+            u"You can allow them in System Settings."_s,
             controls::button(u"settings.openNotificationSettings"_s, u"Open System Settings"_s,
                 [state] { state->openSystemNotificationSettings(); }));
         break;

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-
 class QVBoxLayout;
 class SettingsSectionsState;
 class VTSettingsSection;

@@ -105,7 +105,8 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detailColumn->setContentsMargins(24, 16, 24, 16);
     m_detailColumn->setSpacing(Phase6SettingsSections::groupSpacing);
     centring->addWidget(column, 1, Qt::AlignTop);
-    m_header = new PageHeader(settingsCategory::title(m_category), settingsCategory::subtitle(m_category), nullptr);
+    m_header = new PageHeader(
+        settingsCategory::title(m_category), settingsCategory::subtitle(m_category), nullptr);
     m_header->setObjectName(u"settings.header"_s);
     m_detailColumn->addWidget(m_header);
     m_sections = new Phase6SettingsSections(*m_state, m_category);
@@ -173,8 +174,8 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(4);
     for (QuellmarchSettingsCategory category : allCases<QuellmarchSettingsCategory>()) {
-        auto* rowButton = new VTNavigationRow(
-            settingsCategory::title(category), settingsCategory::systemImage(category), category == m_category, list);
+        auto* rowButton = new VTNavigationRow(settingsCategory::title(category),
+            settingsCategory::systemImage(category), category == m_category, list);
         rowButton->setObjectName(u"settings.category."_s + toRawValue(category));
         rowButton->setAccessibleName(settingsCategory::title(category) + u" settings"_s);
         rowButton->installEventFilter(this);

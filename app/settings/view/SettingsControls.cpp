@@ -44,7 +44,8 @@ void refresh(QCheckBox* toggle, bool value)
 }
 
 QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, int width,
-    const QList<PickerItem>& items, std::function<QVariant()> read, std::function<void(const QVariant&)> write)
+    const QList<PickerItem>& items, std::function<QVariant()> read,
+    std::function<void(const QVariant&)> write)
 {
     auto* combo = new QComboBox;
     combo->setObjectName(objectName);

@@ -33,7 +33,8 @@ struct PickerItem
 // A picker of fixed width whose selection is the item whose tag equals
 // read(); none when no item matches.
 QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, int width,
-    const QList<PickerItem>& items, std::function<QVariant()> read, std::function<void(const QVariant&)> write);
+    const QList<PickerItem>& items, std::function<QVariant()> read,
+    std::function<void(const QVariant&)> write);
 void refresh(QComboBox* picker, const QVariant& tag);
 
 VTButton* button(const QString& objectName, const QString& title, std::function<void()> action);

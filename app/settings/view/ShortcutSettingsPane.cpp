@@ -25,7 +25,8 @@ void Phase6SettingsSections::buildShortcuts()
             auto* section = new VTSettingsSection(shortcutSettings::text(group.title), std::nullopt);
             for (int i = 0; i < group.rowCount; ++i) {
                 const auto& r = group.rows.at(static_cast<std::size_t>(i));
-                section->addRow(new SettingsShortcutRow(shortcutSettings::text(r.title), shortcutSettings::text(r.keys)));
+                section->addRow(
+                    new SettingsShortcutRow(shortcutSettings::text(r.title), shortcutSettings::text(r.keys)));
             }
             return section;
         });
@@ -48,9 +49,11 @@ void Phase6SettingsSections::buildShortcuts()
                 bool enabled;
                 std::optional<QString> message;
             };
-            auto shown = std::make_shared<Shown>(Shown {p->globalHotkeyEnabled(), p->globalHotkeyStatusMessage()});
+            auto shown
+                = std::make_shared<Shown>(Shown {p->globalHotkeyEnabled(), p->globalHotkeyStatusMessage()});
             const auto check = [p, shown, rebuild] {
-                if (shown->enabled == p->globalHotkeyEnabled() && shown->message == p->globalHotkeyStatusMessage())
+                if (shown->enabled == p->globalHotkeyEnabled()
+                    && shown->message == p->globalHotkeyStatusMessage())
                     return;
                 *shown = Shown {p->globalHotkeyEnabled(), p->globalHotkeyStatusMessage()};
                 rebuild();
@@ -65,7 +68,8 @@ QList<QWidget*> Phase6SettingsSections::hotkeyRows(QObject*)
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
     QList<QWidget*> rows;
-    QCheckBox* enabled = controls::toggle(u"settings.hotkeyEnabled"_s, u"Enable a system-wide shortcut"_s,
+    QCheckBox* enabled = controls::toggle(
+        u"settings.hotkeyEnabled"_s, u"Enable a system-wide shortcut"_s,
         [p] { return p->globalHotkeyEnabled(); }, [p](bool v) { p->setGlobalHotkeyEnabled(v); });
     enabled->setAccessibleDescription(u"Claims this key combination while Vantorelle is running"_s);
     rows << new VTSettingsRow(u"Enable a system-wide shortcut"_s, std::nullopt, QString(), enabled);
@@ -77,14 +81,15 @@ QList<QWidget*> Phase6SettingsSections::hotkeyRows(QObject*)
     QList<controls::PickerItem> modifierItems;
     for (const auto& choice : shortcutSettings::modifierChoices)
         modifierItems << controls::PickerItem {shortcutSettings::text(choice.label), choice.modifiers};
-    QComboBox* modifiers = controls::picker(u"settings.hotkeyModifiers"_s, u"Modifiers"_s, 86, modifierItems,
+    QComboBox* modifiers = controls::picker(
+        u"settings.hotkeyModifiers"_s, u"Modifiers"_s, 86, modifierItems,
         [p] { return QVariant(p->globalHotkey().modifiers); },
         [state](const QVariant& tag) { state->setGlobalHotkeyModifiers(tag.toUInt()); });
     QList<controls::PickerItem> keyItems;
     for (const auto& key : GlobalHotkeyBinding::supportedKeys)
         keyItems << controls::PickerItem {QString(key.name), key.code};
-    QComboBox* keys = controls::picker(u"settings.hotkeyKey"_s, u"Key"_s, 92, keyItems,
-        [p] { return QVariant(p->globalHotkey().keyCode); },
+    QComboBox* keys = controls::picker(
+        u"settings.hotkeyKey"_s, u"Key"_s, 92, keyItems, [p] { return QVariant(p->globalHotkey().keyCode); },
         [state](const QVariant& tag) { state->setGlobalHotkeyKeyCode(tag.toUInt()); });
     auto* cap = new SettingsKeyCap(p->globalHotkey().displayString());
     cap->setObjectName(u"settings.hotkeyKeyCap"_s);
@@ -100,8 +105,8 @@ QList<QWidget*> Phase6SettingsSections::hotkeyRows(QObject*)
             controls::refresh(keys, binding.keyCode);
             cap->setKeys(binding.displayString());
         });
-    QObject::connect(p, &PreferencesStore::globalHotkeyEnabledChanged, combination,
-        [enabled, modifiers, keys](bool v) {
+    QObject::connect(
+        p, &PreferencesStore::globalHotkeyEnabledChanged, combination, [enabled, modifiers, keys](bool v) {
             controls::refresh(enabled, v);
             modifiers->setEnabled(v);
             keys->setEnabled(v);

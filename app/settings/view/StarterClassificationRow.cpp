@@ -59,8 +59,8 @@ StarterClassificationRow::StarterClassificationRow(
     texts->addWidget(new ElidedDetail(detail, this));
     layout->addLayout(texts, 1);
     layout->addSpacing(10);
-    layout->addWidget(new VTStateChip(title(classification), systemImage(classification), color(classification),
-                          std::nullopt, this),
+    layout->addWidget(new VTStateChip(title(classification), systemImage(classification),
+                          color(classification), std::nullopt, this),
         0, Qt::AlignVCenter);
     setAccessibleName(vtJoinedLabel({name, title(classification)}));
 }
