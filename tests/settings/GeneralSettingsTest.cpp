@@ -250,10 +250,10 @@ TEST(LoginItem, ARefusedRegistrationKeepsTheSwitchOnWithAWarningThatASuccessRemo
     SettingsFixture f;
     auto view = f.view();
     f.h.loginItem.setFailChanges(true);
-    auto* launch = find<QCheckBox>(view.get(), u"settings.launchAtLogin"_qs);
-    QTest::mouseClick(launch, Qt::LeftButton);
+    QTest::mouseClick(find<QCheckBox>(view.get(), u"settings.launchAtLogin"_qs), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(launch->isChecked());
+    // The Startup group was built again with its notice: the switch is a new one.
+    EXPECT_TRUE(find<QCheckBox>(view.get(), u"settings.launchAtLogin"_qs)->isChecked());
     EXPECT_TRUE(f.reopenedPreferences()->launchAtLogin());
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
