@@ -4,6 +4,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/fakes/FakeApplicationCatalog.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
@@ -159,6 +160,7 @@ public:
                 .frontmostApplication = frontmost,
                 .notifications = notifications,
                 .globalHotkey = hotkey,
+                .applications = &applications,
                 .loginItem = &loginItem,
             },
             options);
@@ -192,6 +194,7 @@ public:
     platform::FakeFrontmostApplicationProvider frontmost;
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
+    platform::FakeApplicationCatalog applications;
     platform::FakeLoginItem loginItem;
     RecordingSessionControl* control = nullptr;
     // The engine's own operations instead of the recording stand-in.
