@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         .globalHotkey = services.globalHotkey(),
         .applications = &services.applications(),
         .clockChanges = &clockChanges,
+        .loginItem = &services.loginItem(),
     };
     QuellmarchApp quellmarch(shellPlatform);
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,

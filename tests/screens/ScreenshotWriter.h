@@ -38,6 +38,7 @@ private:
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
+void writeSettingsScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeSessionEndScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

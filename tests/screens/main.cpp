@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     ScreenshotWriter writer(root);
     writeReceiptScreens(writer);
     writeSessionSetupScreens(writer);
+    writeSettingsScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);

@@ -76,6 +76,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .browserTracking = m_dependencies->browserTracking(),
                 .clockChanges = platform.clockChanges,
                 .liveSessions = m_sessions.get(),
+                .notifications = m_dependencies->notificationService(),
+                .loginItem = platform.loginItem,
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

@@ -15,6 +15,7 @@
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
 #include "app/shell/ui/LiveSessionList.h"
+#include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/ui/ShellText.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
@@ -22,6 +23,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Where the platform offers no launch at login.
+class UnavailableLoginItem final : public platform::LoginItemRegistering
+{
+public:
+    platform::LoginItemState state() override { return platform::LoginItemState::unavailable; }
+    bool registerItem() override { return false; }
+    bool unregisterItem() override { return false; }
+};
 
 // A page with a header and the given lines in one card.
 QWidget* page(
@@ -143,9 +153,20 @@ ShellPageFactories placeholderPages(ShellPageContext context)
     f.history = [](const SessionList& sessions, SessionAction) {
         return page(QStringLiteral("page.history"), QStringLiteral("History"), recentSessions(sessions, 8));
     };
-    f.settings = [](VantorelleUpdateController&, bool embedded) {
-        return page(embedded ? QStringLiteral("page.settings") : QStringLiteral("page.settingsWindow"),
-            QStringLiteral("Settings"), {});
+    f.settings = [context](VantorelleUpdateController& updateController, bool embedded) -> QWidget* {
+        if (!context.notifications)
+            return page(embedded ? QStringLiteral("page.settings") : QStringLiteral("page.settingsWindow"),
+                QStringLiteral("Settings"), {});
+        static UnavailableLoginItem unavailable;
+        return new QuellmarchSettingsView(
+            SettingsSectionsState::Services {
+                .sessionManager = context.sessionManager,
+                .preferences = context.preferences,
+                .notifications = *context.notifications,
+                .updateController = updateController,
+                .loginItem = context.loginItem ? *context.loginItem : unavailable,
+            },
+            embedded);
     };
     f.onboarding = [context](qint64) {
         SessionManager* manager = &context.sessionManager;

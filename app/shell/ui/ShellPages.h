@@ -16,6 +16,7 @@ class BrowserTrackingCoordinating;
 class LiveSessionList;
 class ModelContext;
 class PreferencesStore;
+class QuellmarchNotificationService;
 class SessionControlling;
 class SessionManager;
 class SessionTemplateStore;
@@ -27,6 +28,10 @@ namespace platform {
 class MonotonicTimeProviding;
 class SystemClockChangeProviding;
 } // namespace platform
+
+namespace platform {
+class LoginItemRegistering;
+}
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -91,6 +96,9 @@ struct ShellPageContext
     const BrowserTrackingCoordinating* browserTracking = nullptr;
     platform::SystemClockChangeProviding* clockChanges = nullptr;
     LiveSessionList* liveSessions = nullptr;
+    // What the settings need besides; the settings stay a plain page without them.
+    QuellmarchNotificationService* notifications = nullptr;
+    platform::LoginItemRegistering* loginItem = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the

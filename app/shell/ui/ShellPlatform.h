@@ -7,6 +7,7 @@ class ApplicationCatalogProviding;
 class FrontmostApplicationProviding;
 class GlobalHotkeyRegistering;
 class IdleTimeProviding;
+class LoginItemRegistering;
 class MonotonicTimeProviding;
 class NotificationPosting;
 class SystemClockChangeProviding;
@@ -27,4 +28,6 @@ struct ShellPlatform
     platform::ApplicationCatalogProviding* applications = nullptr;
     // Notices of a set clock or a new time zone; absent: none are followed.
     platform::SystemClockChangeProviding* clockChanges = nullptr;
+    // Launch at login for the settings; absent: the settings report it unavailable.
+    platform::LoginItemRegistering* loginItem = nullptr;
 };

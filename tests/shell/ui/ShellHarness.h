@@ -8,6 +8,7 @@
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
+#include "app/platform/fakes/FakeLoginItem.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
 #include "app/preferences/defaults/UserDefaults.h"
@@ -160,6 +161,7 @@ public:
                 .notifications = notifications,
                 .globalHotkey = hotkey,
                 .applications = &applications,
+                .loginItem = &loginItem,
             },
             options);
         return *app;
@@ -193,6 +195,7 @@ public:
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
     platform::FakeApplicationCatalog applications;
+    platform::FakeLoginItem loginItem;
     RecordingSessionControl* control = nullptr;
     // The engine's own operations instead of the recording stand-in.
     bool useEngine = false;

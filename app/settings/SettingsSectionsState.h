@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/settings/SettingsMessage.h"
+#include "app/shell/core/loginitem/LoginItemService.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class PreferencesStore;
+class QuellmarchNotificationService;
+class SessionManager;
+class VantorelleUpdateController;
+
+namespace platform {
+class LoginItemRegistering;
+}
+
+// What one copy of the settings shares among its panes, without widgets: the
+// notice, the disclosure flags, the delete-all flow, its own login-item
+// service, and the rules by which the panes' controls read and write the
+// preferences and call the services. It lives as long as the settings view
+// that made it; every copy of the settings has its own. Main thread only.
+class SettingsSectionsState final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        SessionManager& sessionManager;
+        PreferencesStore& preferences;
+        QuellmarchNotificationService& notifications;
+        VantorelleUpdateController& updateController;
+        // The system's launch-at-login registration; the state's own
+        // LoginItemService is made over it.
+        platform::LoginItemRegistering& loginItem;
+    };
+
+    explicit SettingsSectionsState(const Services& services, QObject* parent = nullptr);
+    ~SettingsSectionsState() override;
+
+    SessionManager& sessionManager() const { return m_sessionManager; }
+    PreferencesStore& preferences() const { return m_preferences; }
+    QuellmarchNotificationService& notifications() const { return m_notifications; }
+    VantorelleUpdateController& updateController() const { return m_updateController; }
+    LoginItemService& loginItem() { return m_loginItem; }
+
+    // ---- shared view state ------------------------------------------------
+    const std::optional<SettingsMessage>& message() const { return m_message; }
+    void setMessage(const std::optional<SettingsMessage>& message);
+    bool showsTrackingAdvanced() const { return m_showsTrackingAdvanced; }
+    void setShowsTrackingAdvanced(bool value);
+    bool showsStarterApplications() const { return m_showsStarterApplications; }
+    void setShowsStarterApplications(bool value);
+    bool showsStarterWebsites() const { return m_showsStarterWebsites; }
+    void setShowsStarterWebsites(bool value);
+    bool showsDiagnosticsDetail() const { return m_showsDiagnosticsDetail; }
+    void setShowsDiagnosticsDetail(bool value);
+    // Presents the delete-all confirmation while true.
+    bool showsDeleteAllConfirmation() const { return m_showsDeleteAllConfirmation; }
+    void setShowsDeleteAllConfirmation(bool value);
+    // Presents the failure alert while set.
+    const std::optional<QString>& deleteAllError() const { return m_deleteAllError; }
+    void setDeleteAllError(const std::optional<QString>& value);
+
+    // ---- actions ------------------------------------------------------------
+    // The stored step back to the first, and the setup assistant presented;
+    // also during a session, and nothing else is reset.
+    void runSetupAssistantAgain();
+    // "Delete All Sessions" in the confirmation: closes it and asks the
+    // engine; a refusal or failure becomes deleteAllError with the engine's
+    // own sentence.
+    void deleteAllSessions();
+
+    // ---- General ------------------------------------------------------------
+    void refreshLoginItem();
+    // The switch shows the preference; a write keeps it whatever the
+    // registration reports, which shows only in loginItemNotice().
+    void setLaunchAtLogin(bool enabled);
+    std::optional<QString> loginItemNotice() const;
+    static std::optional<QString> loginItemNotice(
+        LoginItemState state, const std::optional<QString>& message);
+
+    // The goal picker's tag: "0", "30", "45", "60", "90" or "custom".
+    QString dailyGoalSelection() const;
+    void setDailyGoalSelection(const QString& tag);
+    static bool isPresetGoal(qint64 minutes);
+    static QString dailyGoalTag(qint64 minutes);
+    // The Custom goal field: the goal in minutes; a write rounds half away
+    // from zero and saturates before it becomes a whole number, so that any
+    // typed number reaches the store's range; NaN writes nothing.
+    double customDailyGoalMinutes() const;
+    void setCustomDailyGoalMinutes(double minutes);
+    static std::optional<qint64> roundedGoalMinutes(double minutes);
+
+    // The Custom length field: the default duration in minutes, written
+    // unrounded as seconds (the store normalises).
+    double customDefaultLengthMinutes() const;
+    void setCustomDefaultLengthMinutes(double minutes);
+
+    // ---- Notifications ------------------------------------------------------
+    // Reads the permission again; switches notifications off when the
+    // system does not allow them, never on.
+    void refreshNotificationPermission();
+    // Asks for permission and stores the answer as the switch.
+    void enableNotifications();
+    // Nothing to open on this desktop; the state is read again when the
+    // app becomes active.
+    void openSystemNotificationSettings();
+
+    // ---- Shortcuts ----------------------------------------------------------
+    // Each keeps the other half of the stored binding.
+    void setGlobalHotkeyModifiers(std::uint32_t modifiers);
+    void setGlobalHotkeyKeyCode(std::uint32_t keyCode);
+
+    // ---- About --------------------------------------------------------------
+    // Written to the updater only while it is available, then re-read.
+    void setAutomaticallyChecksForUpdates(bool enabled);
+    void setAutomaticallyDownloadsUpdates(bool enabled);
+
+    // ---- Tracking: the browser-detail group's observers ----------------------
+    // While `scope` lives, a change of any of the four browser switches calls
+    // SessionManager::applyBrowserTrackingPreferences once. The store tells
+    // observers of every assignment, also of an unchanged value; those, and
+    // the values present when the observation starts, call nothing.
+    void observeBrowserDetailPreferences(QObject* scope);
+
+signals:
+    void messageChanged();
+    void disclosuresChanged();
+    void showsDeleteAllConfirmationChanged(bool value);
+    void deleteAllErrorChanged();
+
+private:
+    SessionManager& m_sessionManager;
+    PreferencesStore& m_preferences;
+    QuellmarchNotificationService& m_notifications;
+    VantorelleUpdateController& m_updateController;
+    LoginItemService m_loginItem;
+
+    std::optional<SettingsMessage> m_message;
+    bool m_showsTrackingAdvanced = false;
+    bool m_showsStarterApplications = false;
+    bool m_showsStarterWebsites = false;
+    bool m_showsDiagnosticsDetail = false;
+    bool m_showsDeleteAllConfirmation = false;
+    std::optional<QString> m_deleteAllError;
+};

@@ -1,0 +1,181 @@
+#include "app/settings/view/Phase6SettingsSections.h"
+
+#include "app/settings/SettingsSectionsState.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+struct Phase6SettingsSections::RebuildableGroup
+{
+    QWidget* container;
+    QPointer<QWidget> content;
+};
+
+Phase6SettingsSections::Phase6SettingsSections(
+    SettingsSectionsState& state, QuellmarchSettingsCategory category, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_category(category)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("settings.sections"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(groupSpacing);
+    connect(&m_state, &SettingsSectionsState::showsDeleteAllConfirmationChanged, this,
+        &Phase6SettingsSections::presentDeleteAllConfirmation);
+    connect(&m_state, &SettingsSectionsState::deleteAllErrorChanged, this,
+        &Phase6SettingsSections::presentDeleteAllFailure);
+    buildCategory();
+    // A field set before this frame existed still presents its dialog.
+    if (m_state.showsDeleteAllConfirmation())
+        presentDeleteAllConfirmation(true);
+    if (m_state.deleteAllError())
+        presentDeleteAllFailure();
+}
+
+Phase6SettingsSections::~Phase6SettingsSections() = default;
+
+void Phase6SettingsSections::setCategory(QuellmarchSettingsCategory category)
+{
+    if (category == m_category)
+        return;
+    m_category = category;
+    buildCategory();
+}
+
+QList<QWidget*> Phase6SettingsSections::groups() const
+{
+    QList<QWidget*> result;
+    for (const auto& group : m_groups) {
+        if (group)
+            result << group;
+    }
+    return result;
+}
+
+QWidget* Phase6SettingsSections::addGroup(const std::function<QWidget*()>& build,
+    const std::function<void(const std::function<void()>& rebuild, QObject* scope)>& triggers)
+{
+    auto* container = new QWidget(this);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto group = std::make_shared<RebuildableGroup>(RebuildableGroup {container, build()});
+    layout->addWidget(group->content);
+    if (triggers) {
+        const auto rebuild = [group, build] {
+            QWidget* old = group->content;
+            QWidget* fresh = build();
+            auto* box = static_cast<QVBoxLayout*>(group->container->layout());
+            if (old) {
+                // Removed later: the control that caused the rebuild may be
+                // inside it and still running.
+                box->removeWidget(old);
+                old->hide();
+                old->deleteLater();
+            }
+            box->addWidget(fresh);
+            group->content = fresh;
+        };
+        triggers(rebuild, container);
+    }
+    m_layout->addWidget(container);
+    m_groups << container;
+    return container;
+}
+
+void Phase6SettingsSections::buildCategory()
+{
+    for (const auto& group : std::as_const(m_groups)) {
+        if (group) {
+            m_layout->removeWidget(group);
+            group->hide();
+            group->deleteLater();
+        }
+    }
+    m_groups.clear();
+    switch (m_category) {
+    case QuellmarchSettingsCategory::general:
+        buildGeneral();
+        break;
+    case QuellmarchSettingsCategory::notifications:
+        buildNotifications();
+        break;
+    case QuellmarchSettingsCategory::shortcuts:
+        buildShortcuts();
+        break;
+    case QuellmarchSettingsCategory::appearance:
+        buildAppearance();
+        break;
+    case QuellmarchSettingsCategory::about:
+        buildAbout();
+        break;
+    case QuellmarchSettingsCategory::tracking:
+    case QuellmarchSettingsCategory::classifications:
+    case QuellmarchSettingsCategory::privacy:
+    case QuellmarchSettingsCategory::data:
+        // Their panes are not part of the app yet: the header alone.
+        break;
+    }
+}
+
+void Phase6SettingsSections::presentDeleteAllConfirmation(bool shown)
+{
+    if (!shown) {
+        if (m_deleteAllConfirmation)
+            m_deleteAllConfirmation->close();
+        return;
+    }
+    if (m_deleteAllConfirmation)
+        return;
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("settings.deleteAllConfirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete All Vantorelle Sessions?"));
+    box->setText(QStringLiteral("Delete All Vantorelle Sessions?"));
+    box->setInformativeText(QStringLiteral(
+        "All sessions, activity segments, session-only browser overrides, and session-only labels will be "
+        "deleted. Persistent classifications, preferences, and extension registration remain."));
+    QPushButton* remove = box->addButton(QStringLiteral("Delete All Sessions"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("settings.deleteAllConfirm"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("settings.deleteAllCancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    SettingsSectionsState* state = &m_state;
+    connect(remove, &QPushButton::clicked, this, [state] { state->deleteAllSessions(); });
+    // Either choice, or closing the dialog otherwise, clears the field.
+    connect(box, &QMessageBox::finished, this, [state] { state->setShowsDeleteAllConfirmation(false); });
+    m_deleteAllConfirmation = box;
+    box->open();
+}
+
+void Phase6SettingsSections::presentDeleteAllFailure()
+{
+    if (!m_state.deleteAllError()) {
+        if (m_deleteAllFailure)
+            m_deleteAllFailure->close();
+        return;
+    }
+    if (m_deleteAllFailure) {
+        m_deleteAllFailure->setInformativeText(*m_state.deleteAllError());
+        return;
+    }
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("settings.deleteAllFailure"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Could Not Delete All Sessions"));
+    box->setText(QStringLiteral("Could Not Delete All Sessions"));
+    box->setInformativeText(m_state.deleteAllError().value_or(QString()));
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    ok->setObjectName(QStringLiteral("settings.deleteAllFailureOK"));
+    box->setEscapeButton(ok);
+    SettingsSectionsState* state = &m_state;
+    connect(box, &QMessageBox::finished, this, [state] { state->setDeleteAllError(std::nullopt); });
+    m_deleteAllFailure = box;
+    box->open();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/settings/QuellmarchSettingsCategory.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+class SettingsSectionsState;
+class VTSettingsSection;
+
+// The groups of one settings category, in their fixed order with their
+// fixed titles, over the state the panes share (which outlives category
+// switches), and the dialogs that the panes open by setting the state's
+// fields. Each group is an entry of its own in the settings' detail column.
+// Groups whose rows depend on a value (the custom goal, the notification
+// permission, the hot key's switch and warning) are built again when it
+// changes; the controls of the other rows follow their values in place.
+//
+// Its members live in one file per pane: composition, hooks and dialogs
+// here; General in GeneralSettingsPane.cpp; Notifications, Shortcuts,
+// Appearance and About in their own files.
+class Phase6SettingsSections : public QWidget
+{
+    Q_OBJECT
+public:
+    Phase6SettingsSections(
+        SettingsSectionsState& state, QuellmarchSettingsCategory category, QWidget* parent = nullptr);
+    ~Phase6SettingsSections() override;
+
+    QuellmarchSettingsCategory category() const { return m_category; }
+    // Replaces the groups; the shared state stays.
+    void setCategory(QuellmarchSettingsCategory category);
+    SettingsSectionsState& state() const { return m_state; }
+
+    // The groups shown now, in order (a Setup or About column counts as one).
+    QList<QWidget*> groups() const;
+
+    // The open dialogs, for tests and screenshots; null when not shown.
+    QMessageBox* deleteAllConfirmation() const { return m_deleteAllConfirmation; }
+    QMessageBox* deleteAllFailureAlert() const { return m_deleteAllFailure; }
+
+    static constexpr int groupSpacing = 32;
+
+private:
+    // A group built by `build`; built again (the old one removed later, so
+    // that a control may trigger its own group's rebuild) whenever `rebuild`
+    // is called.
+    struct RebuildableGroup;
+    QWidget* addGroup(const std::function<QWidget*()>& build,
+        const std::function<void(const std::function<void()>& rebuild, QObject* scope)>& triggers = {});
+    void buildCategory();
+
+    // General (GeneralSettingsPane.cpp).
+    void buildGeneral();
+    QList<QWidget*> personalisationRows(QObject* scope);
+    QList<QWidget*> startupRows(QObject* scope);
+    QList<QWidget*> newSessionRows(QObject* scope);
+    QWidget* setupAssistantRow();
+    QWidget* firstNameControls(QObject* scope);
+    QWidget* dailyGoalPicker(QObject* scope);
+    QWidget* defaultTextField(const QString& accessibilityLabel, const std::function<QString()>& read,
+        const std::function<void(const QString&)>& write, QObject* scope,
+        const std::function<void(QObject* context, const std::function<void()>&)>& onChange);
+    QWidget* rememberCheckboxes(QObject* scope);
+    // Notifications (NotificationSettingsPane.cpp).
+    void buildNotifications();
+    QList<QWidget*> notificationRows(QObject* scope);
+    // Shortcuts (ShortcutSettingsPane.cpp).
+    void buildShortcuts();
+    QList<QWidget*> hotkeyRows(QObject* scope);
+    // Appearance (AppearanceSettingsPane.cpp).
+    void buildAppearance();
+    // About (AboutSettingsPane.cpp).
+    void buildAbout();
+
+    void presentDeleteAllConfirmation(bool shown);
+    void presentDeleteAllFailure();
+
+    SettingsSectionsState& m_state;
+    QuellmarchSettingsCategory m_category;
+    QVBoxLayout* m_layout;
+    QList<QPointer<QWidget>> m_groups;
+    QPointer<QMessageBox> m_deleteAllConfirmation;
+    QPointer<QMessageBox> m_deleteAllFailure;
+};

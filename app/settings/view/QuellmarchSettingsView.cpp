@@ -1,0 +1,244 @@
+#include "app/settings/view/QuellmarchSettingsView.h"
+
+#include "app/design/containers/PageHeader.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VantorelleAppIcon.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/settings/view/Phase6SettingsSections.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sidebar's rounded, lightly filled background.
+class SidebarPanel : public VTWidget
+{
+public:
+    using VTWidget::VTWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VTColor fill = VTPalette::mutedFill;
+        QColor colour = fill.resolved();
+        colour.setAlphaF(colour.alphaF() * 0.4f);
+        vtPaintShape(painter, QRectF(rect()), 12, colour, Qt::transparent, 0);
+    }
+};
+
+class Divider : public VTWidget
+{
+public:
+    explicit Divider(QWidget* parent)
+        : VTWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VTPalette::divider.resolved());
+    }
+};
+
+// The detail scroll area's width: between its minimum and 900, ideally 680
+// or 760.
+class DetailScrollArea : public QScrollArea
+{
+public:
+    DetailScrollArea(const QuellmarchSettingsView* view, QWidget* parent)
+        : QScrollArea(parent)
+        , m_view(view)
+    { }
+    QSize sizeHint() const override { return {m_view->detailIdealWidth(), QScrollArea::sizeHint().height()}; }
+
+private:
+    const QuellmarchSettingsView* m_view;
+};
+
+} // namespace
+
+QuellmarchSettingsView::QuellmarchSettingsView(
+    const SettingsSectionsState::Services& services, bool embedded, QWidget* parent)
+    : QWidget(parent)
+    , m_embedded(embedded)
+    , m_state(new SettingsSectionsState(services, this))
+{
+    setObjectName(embedded ? u"page.settings"_s : u"page.settingsWindow"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(20);
+
+    auto* sidebar = new SidebarPanel(this);
+    sidebar->setObjectName(u"settings.sidebar"_s);
+    sidebar->setFixedWidth(sidebarWidth);
+    buildSidebar(sidebar);
+    row->addWidget(sidebar);
+
+    m_detail = new DetailScrollArea(this, this);
+    m_detail->setObjectName(u"settings.detail"_s);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setWidgetResizable(true);
+    m_detail->viewport()->setAutoFillBackground(false);
+    m_detail->setMinimumWidth(embedded ? 430 : 580);
+    m_detail->setMaximumWidth(900);
+    auto* canvas = new QWidget;
+    canvas->setAutoFillBackground(false);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(detailMaximumColumnWidth + 48);
+    m_detailColumn = new QVBoxLayout(column);
+    m_detailColumn->setContentsMargins(24, 16, 24, 16);
+    m_detailColumn->setSpacing(Phase6SettingsSections::groupSpacing);
+    centring->addWidget(column, 1, Qt::AlignTop);
+    m_header = new PageHeader(
+        settingsCategory::title(m_category), settingsCategory::subtitle(m_category), nullptr);
+    m_header->setObjectName(u"settings.header"_s);
+    m_detailColumn->addWidget(m_header);
+    m_sections = new Phase6SettingsSections(*m_state, m_category);
+    m_detailColumn->addWidget(m_sections);
+    m_detailColumn->addStretch(1);
+    m_detail->setWidget(canvas);
+    row->addWidget(m_detail, 1);
+
+    setMinimumSize(embedded ? 0 : 820, 480);
+    refreshDetail();
+    // The view holds the first focus itself, so that no sidebar row starts
+    // out focused; Tab then moves into the sidebar.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+}
+
+QuellmarchSettingsView::~QuellmarchSettingsView() = default;
+
+void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
+{
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_embedded) {
+        auto* heading = new VTTextBlock(sidebar);
+        heading->setObjectName(u"settings.sidebarHeading"_s);
+        heading->setLines({VTTextLine::of(u"Settings"_s, VTFont::sectionTitle())});
+        auto* box = new QHBoxLayout;
+        box->setContentsMargins(16, 12, 16, 12);
+        box->addWidget(heading, 1);
+        column->addLayout(box);
+    } else {
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(12, 12, 12, 12);
+        header->setSpacing(10);
+        auto* icon = new VantorelleAppIcon(32, sidebar);
+        icon->setObjectName(u"settings.sidebarIcon"_s);
+        header->addWidget(icon, 0, Qt::AlignVCenter);
+        auto* names = new VTTextBlock(sidebar);
+        names->setObjectName(u"settings.sidebarHeading"_s);
+        names->setSpacing(1);
+        names->setLines({VTTextLine::of(u"Vantorelle"_s, VTFont::bodyMedium()),
+            VTTextLine::of(u"Settings"_s, VTFont::footnote(), VTPalette::secondaryText)});
+        header->addWidget(names, 1, Qt::AlignVCenter);
+        column->addLayout(header);
+    }
+    column->addWidget(new Divider(sidebar));
+
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    // The panel's fill shows through the scrolling area.
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setPalette(clear);
+    list->setPalette(clear);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 12, 12, 12);
+    rows->setSpacing(4);
+    for (QuellmarchSettingsCategory category : allCases<QuellmarchSettingsCategory>()) {
+        auto* rowButton = new VTNavigationRow(settingsCategory::title(category),
+            settingsCategory::systemImage(category), category == m_category, list);
+        rowButton->setObjectName(u"settings.category."_s + toRawValue(category));
+        rowButton->setAccessibleName(settingsCategory::title(category) + u" settings"_s);
+        rowButton->installEventFilter(this);
+        connect(rowButton, &VTNavigationRow::clicked, this, [this, category] { setCategory(category); });
+        rows->addWidget(rowButton);
+        m_rows[category] = rowButton;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+}
+
+bool QuellmarchSettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return activates a focused row as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* rowButton = qobject_cast<VTNavigationRow*>(watched)) {
+                rowButton->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+VTNavigationRow* QuellmarchSettingsView::sidebarRow(QuellmarchSettingsCategory category) const
+{
+    const auto it = m_rows.find(category);
+    return it == m_rows.end() ? nullptr : it->second;
+}
+
+std::optional<QuellmarchSettingsCategory> QuellmarchSettingsView::focusedCategory() const
+{
+    for (const auto& [category, rowButton] : m_rows) {
+        if (rowButton->isFocused())
+            return category;
+    }
+    return std::nullopt;
+}
+
+int QuellmarchSettingsView::detailIdealWidth() const
+{
+    return m_category == QuellmarchSettingsCategory::tracking ? 760 : 680;
+}
+
+void QuellmarchSettingsView::setCategory(QuellmarchSettingsCategory category)
+{
+    if (category == m_category)
+        return;
+    m_category = category;
+    m_sections->setCategory(category);
+    refreshDetail();
+}
+
+void QuellmarchSettingsView::refreshDetail()
+{
+    for (const auto& [category, rowButton] : m_rows)
+        rowButton->setSelected(category == m_category);
+    // About has no page header; its content starts the column.
+    m_header->setVisible(m_category != QuellmarchSettingsCategory::about);
+    m_header->setTitle(settingsCategory::title(m_category));
+    m_header->setSubtitle(settingsCategory::subtitle(m_category));
+    m_detail->updateGeometry();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/settings/QuellmarchSettingsCategory.h"
+#include "app/settings/SettingsSectionsState.h"
+
+#include <QWidget>
+#include <map>
+#include <optional>
+
+class PageHeader;
+class Phase6SettingsSections;
+class QScrollArea;
+class QVBoxLayout;
+class VTNavigationRow;
+
+// The settings: a sidebar of the nine categories and a detail column with
+// the selected one's header and groups. Shown twice by the app, as the
+// Settings window (`embedded` false) and in the main window's Settings
+// destination (true); each copy starts on General and keeps its own
+// category, shared pane state and login-item service, while both edit the
+// same preferences and services, so a change in one shows in the other.
+class QuellmarchSettingsView : public QWidget
+{
+    Q_OBJECT
+public:
+    QuellmarchSettingsView(
+        const SettingsSectionsState::Services& services, bool embedded, QWidget* parent = nullptr);
+    ~QuellmarchSettingsView() override;
+
+    bool isEmbedded() const { return m_embedded; }
+    QuellmarchSettingsCategory category() const { return m_category; }
+    void setCategory(QuellmarchSettingsCategory category);
+    // The sidebar row that holds keyboard focus, if any.
+    std::optional<QuellmarchSettingsCategory> focusedCategory() const;
+
+    SettingsSectionsState& state() { return *m_state; }
+    Phase6SettingsSections* sections() const { return m_sections; }
+    PageHeader* header() const { return m_header; }
+    VTNavigationRow* sidebarRow(QuellmarchSettingsCategory category) const;
+    QScrollArea* detailScrollArea() const { return m_detail; }
+    // 760 while Tracking is shown, else 680.
+    int detailIdealWidth() const;
+
+    static constexpr int sidebarWidth = 196;
+    static constexpr int detailMaximumColumnWidth = 720;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSidebar(QWidget* sidebar);
+    void refreshDetail();
+
+    bool m_embedded;
+    QuellmarchSettingsCategory m_category = QuellmarchSettingsCategory::general;
+    SettingsSectionsState* m_state;
+    std::map<QuellmarchSettingsCategory, VTNavigationRow*> m_rows;
+    QScrollArea* m_detail = nullptr;
+    QVBoxLayout* m_detailColumn = nullptr;
+    PageHeader* m_header = nullptr;
+    Phase6SettingsSections* m_sections = nullptr;
+};

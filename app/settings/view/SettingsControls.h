@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QObject;
+class VTButton;
+
+// The trailing controls of the settings rows, each bound to a value through
+// a read and a write: a user's change writes, and follow() puts the value
+// shown back in step with read() (without writing) whenever a signal says
+// the value may have changed.
+namespace settingsControls {
+
+// A switch (the section draws toggles as switches) with no visible label.
+QCheckBox* toggle(const QString& objectName, const QString& accessibilityLabel, std::function<bool()> read,
+    std::function<void(bool)> write);
+// A check box with its text. A section turns it into a switch when it is
+// added; keepCheckboxLook() then gives it back the check-box look.
+QCheckBox* checkbox(const QString& objectName, const QString& text, std::function<bool()> read,
+    std::function<void(bool)> write);
+void keepCheckboxLook(QCheckBox* box);
+void refresh(QCheckBox* toggle, bool value);
+
+struct PickerItem
+{
+    QString label;
+    QVariant tag;
+};
+// A picker of fixed width whose selection is the item whose tag equals
+// read(); none when no item matches.
+QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, int width,
+    const QList<PickerItem>& items, std::function<QVariant()> read,
+    std::function<void(const QVariant&)> write);
+void refresh(QComboBox* picker, const QVariant& tag);
+
+VTButton* button(const QString& objectName, const QString& title, std::function<void()> action);
+
+} // namespace settingsControls

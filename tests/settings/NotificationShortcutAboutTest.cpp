@@ -1,0 +1,260 @@
+// The Notifications, Shortcuts and About categories through their widgets:
+// rows by notification permission, the system-wide shortcut's pickers and
+// warnings, and the update rows by the controller's state.
+#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
+#include "tests/settings/SettingsViewFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+
+namespace {
+
+const QString contains
+    = u"What a notification contains | The session finished, and optionally its subject. Never "
+      u"websites, applications, PDFs, goals, or notes."_qs;
+
+} // namespace
+
+struct NotificationCase
+{
+    NotificationAuthorizationState state;
+    QStringList rows;
+    bool enabledAfter; // with "Notify me" stored on before
+};
+
+class NotificationRows : public ::testing::TestWithParam<NotificationCase>
+{ };
+
+TEST_P(NotificationRows, FollowThePermissionAndSwitchOffOnlyWhenItIsNotAllowed)
+{
+    const auto& c = GetParam();
+    SettingsFixture f;
+    f.preferences().setNotificationsEnabled(true);
+    f.h.notifications.setAuthorizationState(c.state);
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::notifications);
+    settle();
+    EXPECT_EQ(groupTitles(view->sections()), QStringList({"When a session finishes"}));
+    QStringList expected = c.rows;
+    expected << contains;
+    EXPECT_EQ(rowTexts(group(*view, u"settings.group.notifications"_qs)), expected);
+    EXPECT_EQ(f.reopenedPreferences()->notificationsEnabled(), c.enabledAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, NotificationRows,
+    ::testing::Values(NotificationCase {NotificationAuthorizationState::authorized,
+                          {u"Notify me"_qs, u"Include the subject name"_qs}, true},
+        NotificationCase {NotificationAuthorizationState::notDetermined,
+            {u"Notify me | macOS will ask for permission once."_qs}, true},
+        NotificationCase {NotificationAuthorizationState::denied,
+            {u"Notifications are turned off for Vantorelle | You can allow them in System Settings."_qs},
+            false},
+        NotificationCase {NotificationAuthorizationState::unavailable,
+            {u"Vantorelle could not read the notification permission"_qs}, false}));
+
+TEST(NotificationRows, EnableStoresTheAnswerAndTheRowsFollowTheStateReadAfterwards)
+{
+    SettingsFixture f;
+    f.h.notifications.setAuthorizationState(NotificationAuthorizationState::notDetermined);
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::notifications);
+    settle();
+    // The desktop has since started its notification service.
+    f.h.notifications.setAuthorizationState(NotificationAuthorizationState::authorized);
+    QTest::mouseClick(find<QAbstractButton>(view.get(), u"settings.enableNotifications"_qs), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(f.reopenedPreferences()->notificationsEnabled());
+    auto* notify = find<QCheckBox>(view.get(), u"settings.notifyMe"_qs);
+    auto* subject = find<QCheckBox>(view.get(), u"settings.includeSubject"_qs);
+    ASSERT_TRUE(notify && subject);
+    EXPECT_TRUE(notify->isChecked());
+    EXPECT_TRUE(subject->isEnabled());
+
+    // "Notify me" off disables the subject switch, which keeps its value.
+    f.preferences().setNotificationsIncludeSubject(true);
+    QTest::mouseClick(notify, Qt::LeftButton);
+    EXPECT_FALSE(subject->isEnabled());
+    EXPECT_TRUE(subject->isChecked());
+    EXPECT_TRUE(f.reopenedPreferences()->notificationsIncludeSubject());
+}
+
+TEST(NotificationRows, BecomingActiveReadsThePermissionAgainAndAWithdrawnOneSwitchesOff)
+{
+    SettingsFixture f;
+    f.preferences().setNotificationsEnabled(true);
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::notifications);
+    settle();
+    EXPECT_TRUE(find<QCheckBox>(view.get(), u"settings.notifyMe"_qs));
+    f.h.notifications.setAuthorizationState(NotificationAuthorizationState::unavailable);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_FALSE(f.preferences().notificationsEnabled());
+    EXPECT_TRUE(find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs));
+
+    // Try Again while it still cannot be read keeps the same row.
+    QTest::mouseClick(
+        find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rowTexts(group(*view, u"settings.group.notifications"_qs)).front(),
+        "Vantorelle could not read the notification permission");
+
+    // Elsewhere, becoming active reads nothing.
+    select(*view, QuellmarchSettingsCategory::general);
+    settle();
+    f.preferences().setNotificationsEnabled(true);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_TRUE(f.preferences().notificationsEnabled());
+}
+
+TEST(ShortcutSettings, ListTheReferenceShortcutsWithTheirKeyTexts)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::shortcuts);
+    EXPECT_EQ(groupTitles(view->sections()),
+        QStringList({"Go to", "During a session", "Elsewhere", "From any app"}));
+    const auto groups = view->sections()->groups();
+    EXPECT_EQ(rowTexts(groups.at(0)),
+        QStringList({"Today, ⌘1", "Session review, ⌘2", "History, ⌘3", "Insights, ⌘4", "Settings, ⌘5"}));
+    EXPECT_EQ(rowTexts(groups.at(1)),
+        QStringList({"Pause or resume, ⌘.", "Pause or resume the timer, Space", "Study away from Mac, ⇧⌘P",
+            "Back to computer study, ⌥⌘R", "End the session, ⇧⌘E"}));
+    EXPECT_EQ(rowTexts(groups.at(2)),
+        QStringList(
+            {"New study session, ⌘N", "Review unclassified activity, ⇧⌘R", "Run Setup Assistant, ⇧⌘O"}));
+    for (auto* row : view->findChildren<SettingsShortcutRow*>())
+        EXPECT_GE(row->height(), SettingsShortcutRow::minimumRowHeight);
+}
+
+TEST(ShortcutSettings, TheSwitchEnablesThePickersWhichStoreEachHalfOfTheBinding)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::shortcuts);
+    auto* modifiers = find<QComboBox>(view.get(), u"settings.hotkeyModifiers"_qs);
+    auto* keys = find<QComboBox>(view.get(), u"settings.hotkeyKey"_qs);
+    EXPECT_FALSE(modifiers->isEnabled());
+    EXPECT_FALSE(keys->isEnabled());
+    EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)),
+        QStringList({"Enable a system-wide shortcut", "Shortcut"}));
+
+    QTest::mouseClick(find<QCheckBox>(view.get(), u"settings.hotkeyEnabled"_qs), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(f.preferences().globalHotkeyEnabled());
+    modifiers = find<QComboBox>(view.get(), u"settings.hotkeyModifiers"_qs);
+    keys = find<QComboBox>(view.get(), u"settings.hotkeyKey"_qs);
+    EXPECT_TRUE(modifiers->isEnabled());
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⇧⌘S");
+    EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).last(),
+        "With no session running | The shortcut opens the Vantorelle menu bar panel, so a session is always "
+        "started deliberately.");
+
+    modifiers->setCurrentIndex(modifiers->findText(u"⌃⌥"_qs));
+    emit modifiers->activated(modifiers->currentIndex());
+    EXPECT_EQ(f.preferences().globalHotkey(), (GlobalHotkeyBinding {.keyCode = 1, .modifiers = 0x1800}));
+    keys->setCurrentIndex(keys->findText(u"F13"_qs));
+    emit keys->activated(keys->currentIndex());
+    EXPECT_EQ(f.preferences().globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⌃⌥F13");
+    auto stored = f.reopenedPreferences();
+    EXPECT_EQ(stored->globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
+}
+
+TEST(ShortcutSettings, ARegistrationFailureReplacesTheExplanationWithTheCoordinatorsWarning)
+{
+    SettingsFixture f;
+    f.preferences().setGlobalHotkeyEnabled(true);
+    f.h.hotkey.setNextResult(platform::HotkeyRegistrationResult::conflict);
+    GlobalHotkeyCoordinator coordinator(f.preferences(), f.h.hotkey, {}, [] {});
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::shortcuts);
+    settle();
+    auto* warning = find<SettingsNotice>(view.get(), u"settings.hotkeyWarning"_qs);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text(), "⇧⌘S is already used by macOS or another app. Choose a different shortcut.");
+    EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).size(), 3);
+
+    f.h.hotkey.setNextResult(platform::HotkeyRegistrationResult::registered);
+    f.preferences().setGlobalHotkey({.keyCode = 2, .modifiers = 0x900});
+    settle();
+    EXPECT_FALSE(find<SettingsNotice>(view.get(), u"settings.hotkeyWarning"_qs));
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⌥⌘D");
+}
+
+struct AboutCase
+{
+    std::function<void(VantorelleUpdateController&, FakeUpdater&)> reach;
+    QString row;
+};
+
+class AboutStatusRow : public ::testing::TestWithParam<AboutCase>
+{ };
+
+TEST_P(AboutStatusRow, ShowsTheControllersStatusAsItChanges)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::about);
+    GetParam().reach(*f.updates, *f.updater);
+    settle();
+    auto* row = find<VTSettingsRow>(view.get(), u"settings.updateStatus"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(textOf(row->labelBlock()).replace(u'\n', u" | "_qs), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, AboutStatusRow,
+    ::testing::Values(
+        AboutCase {[](VantorelleUpdateController&, FakeUpdater&) {},
+            u"Ready | The Vantorelle Updater can securely check the configured update feed."_qs},
+        AboutCase {[](VantorelleUpdateController& c, FakeUpdater&) { c.checkForUpdates(); },
+            u"Checking for updates | The Vantorelle Updater is securely checking the configured update feed."_qs},
+        AboutCase {[](VantorelleUpdateController& c, FakeUpdater& u) {
+                       c.checkForUpdates();
+                       emit u.foundNoUpdate({u"newest"_qs});
+                   },
+            u"Vantorelle is up to date | No newer eligible release was found."_qs},
+        AboutCase {[](VantorelleUpdateController& c, FakeUpdater& u) {
+                       c.checkForUpdates();
+                       emit u.abortedWithError({u"Server said no."_qs});
+                   },
+            u"Update check failed | Server said no."_qs}));
+
+TEST(AboutSettings, TheSwitchesFollowTheUpdaterAndDownloadsNeedAutomaticUpdatesAllowed)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::about);
+    EXPECT_EQ(textOf(find<VTTextBlock>(view.get(), u"settings.aboutHeader"_qs)).section(u'\n', 0, 1),
+        u"Vantorelle\nVersion "_qs + QStringLiteral(QM_EXPECTED_VERSION) + u" ("_qs
+            + QStringLiteral(QM_EXPECTED_BUILD) + u")"_qs);
+    auto* check = find<QAbstractButton>(view.get(), u"settings.checkNow"_qs);
+    auto* automatic = find<QCheckBox>(view.get(), u"settings.checkAutomatically"_qs);
+    auto* downloads = find<QCheckBox>(view.get(), u"settings.downloadAutomatically"_qs);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(automatic->isEnabled());
+    EXPECT_FALSE(downloads->isEnabled());
+    EXPECT_EQ(textOf(find<VTSettingsRow>(view.get(), u"settings.lastCheck"_qs)->labelBlock()),
+        "Check automatically\nNo completed check yet.");
+
+    QTest::mouseClick(automatic, Qt::LeftButton);
+    EXPECT_TRUE(f.updater->automaticallyChecksForUpdates());
+    EXPECT_TRUE(automatic->isChecked());
+
+    f.updater->setAllowsAutomaticUpdates(true);
+    settle();
+    EXPECT_TRUE(downloads->isEnabled());
+    QTest::mouseClick(downloads, Qt::LeftButton);
+    EXPECT_TRUE(f.updater->automaticallyDownloadsUpdates());
+
+    f.updater->setCanCheck(false);
+    f.updater->setLastCheck(Date::fromUnixSeconds(1772442000));
+    settle();
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(textOf(find<VTSettingsRow>(view.get(), u"settings.lastCheck"_qs)->labelBlock())
+                    .startsWith(u"Check automatically\nLast checked "_qs));
+}

@@ -1,0 +1,237 @@
+// The settings window and its embedded copy: the sidebar, the detail
+// column, keyboard selection, the two copies in step, state kept across
+// category switches, and the dialogs opened through the frame's fields.
+#include "app/design/containers/PageHeader.h"
+#include "app/design/controls/VantorelleAppIcon.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/shell/ui/MainWindowView.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/settings/SettingsViewFixture.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+
+namespace {
+
+QString headerText(const QuellmarchSettingsView& view)
+{
+    return textOf(view.header()->titleBlock());
+}
+
+} // namespace
+
+TEST(SettingsWindow, OpensOnGeneralWithItsHeaderAndGroupsAndListsTheNineCategories)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    EXPECT_EQ(view->category(), QuellmarchSettingsCategory::general);
+    EXPECT_EQ(headerText(*view), "General\nHow Vantorelle starts up, and what a new session begins with.");
+    EXPECT_EQ(
+        groupTitles(view->sections()), QStringList({"Personalisation", "Startup", "New sessions", "Setup"}));
+    QStringList rows;
+    for (auto* row : view->findChildren<VTNavigationRow*>())
+        rows << row->accessibleName();
+    EXPECT_EQ(rows,
+        QStringList({"General settings", "Tracking settings", "Classifications settings",
+            "Notifications settings", "Privacy settings", "Shortcuts settings", "Appearance settings",
+            "Data settings", "About settings"}));
+    EXPECT_TRUE(view->sidebarRow(QuellmarchSettingsCategory::general)->isSelected());
+    EXPECT_EQ(view->sidebarRow(QuellmarchSettingsCategory::general)->width(),
+        QuellmarchSettingsView::sidebarWidth - 24);
+}
+
+TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinimum)
+{
+    SettingsFixture f;
+    auto window = f.view(false);
+    EXPECT_TRUE(find<VantorelleAppIcon>(window.get(), u"settings.sidebarIcon"_qs));
+    EXPECT_EQ(textOf(find<VTTextBlock>(window.get(), u"settings.sidebarHeading"_qs)), "Vantorelle\nSettings");
+    EXPECT_EQ(window->minimumSize(), QSize(820, 480));
+    EXPECT_EQ(window->detailScrollArea()->minimumWidth(), 580);
+
+    auto embedded = f.view(true);
+    EXPECT_FALSE(find<VantorelleAppIcon>(embedded.get(), u"settings.sidebarIcon"_qs));
+    EXPECT_EQ(textOf(find<VTTextBlock>(embedded.get(), u"settings.sidebarHeading"_qs)), "Settings");
+    // No minimum of its own: what the sidebar, the detail column's 430 and
+    // the padding need.
+    EXPECT_EQ(embedded->minimumWidth(), 24 + QuellmarchSettingsView::sidebarWidth + 20 + 430 + 24);
+    EXPECT_EQ(embedded->minimumHeight(), 480);
+    EXPECT_EQ(embedded->detailScrollArea()->minimumWidth(), 430);
+    EXPECT_EQ(embedded->detailScrollArea()->maximumWidth(), 900);
+}
+
+TEST(SettingsWindow, AboutHasNoHeaderTrackingOnlyItsHeaderForNowAndTheIdealWidthFollowsTracking)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::about);
+    EXPECT_FALSE(view->header()->isVisible());
+    EXPECT_TRUE(find(view->sections(), u"settings.about"_qs)->isVisible());
+
+    select(*view, QuellmarchSettingsCategory::tracking);
+    settle();
+    EXPECT_TRUE(view->header()->isVisible());
+    EXPECT_EQ(headerText(*view), "Tracking\nWhat Vantorelle watches while a session is running.");
+    EXPECT_TRUE(view->sections()->groups().isEmpty());
+    EXPECT_EQ(view->detailIdealWidth(), 760);
+    EXPECT_EQ(view->detailScrollArea()->sizeHint().width(), 760);
+
+    select(*view, QuellmarchSettingsCategory::appearance);
+    EXPECT_EQ(view->detailIdealWidth(), 680);
+    EXPECT_EQ(groupTitles(view->sections()), QStringList({"Appearance"}));
+    EXPECT_EQ(rowTexts(view->sections()->groups().front()),
+        QStringList({"Theme | System follows the current macOS Light or Dark setting."}));
+}
+
+TEST(SettingsWindow, TabMovesAlongTheSidebarWithoutSelectingAndSpaceOrReturnSelects)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    QApplication::setActiveWindow(view.get());
+    QApplication::processEvents();
+    // Opening the window focuses no row.
+    EXPECT_FALSE(view->focusedCategory().has_value());
+    auto* general = view->sidebarRow(QuellmarchSettingsCategory::general);
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->focusedCategory(), QuellmarchSettingsCategory::general);
+    QTest::keyClick(general, Qt::Key_Tab);
+    EXPECT_EQ(view->focusedCategory(), QuellmarchSettingsCategory::tracking);
+    EXPECT_EQ(view->category(), QuellmarchSettingsCategory::general);
+    auto* tracking = view->sidebarRow(QuellmarchSettingsCategory::tracking);
+    EXPECT_FALSE(tracking->isSelected());
+
+    QTest::keyClick(tracking, Qt::Key_Space);
+    EXPECT_EQ(view->category(), QuellmarchSettingsCategory::tracking);
+    EXPECT_TRUE(tracking->isSelected());
+    EXPECT_FALSE(general->isSelected());
+
+    QTest::keyClick(tracking, Qt::Key_Tab);
+    auto* classifications = view->sidebarRow(QuellmarchSettingsCategory::classifications);
+    QTest::keyClick(classifications, Qt::Key_Return);
+    EXPECT_EQ(view->category(), QuellmarchSettingsCategory::classifications);
+}
+
+TEST(SettingsWindow, BothCopiesEditTheSamePreferencesButKeepTheirOwnCategory)
+{
+    SettingsFixture f;
+    f.h.app->start();
+    f.h.app->openSettings();
+    f.h.app->mainWindowView()->navigate(SidebarDestination::settings);
+    QApplication::processEvents();
+    auto* window = f.h.app->settingsWindow()->findChild<QuellmarchSettingsView*>(u"page.settingsWindow"_qs);
+    auto* embedded = f.h.app->mainWindow()->findChild<QuellmarchSettingsView*>(u"page.settings"_qs);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(embedded);
+    EXPECT_FALSE(window->isEmbedded());
+    EXPECT_TRUE(embedded->isEmbedded());
+    EXPECT_NE(&window->state(), &embedded->state());
+    EXPECT_NE(&window->state().loginItem(), &embedded->state().loginItem());
+
+    select(*window, QuellmarchSettingsCategory::shortcuts);
+    EXPECT_EQ(embedded->category(), QuellmarchSettingsCategory::general);
+
+    auto* celebrations = find<QCheckBox>(embedded, u"settings.celebrations"_qs);
+    ASSERT_TRUE(celebrations->isChecked());
+    QTest::mouseClick(celebrations, Qt::LeftButton);
+    EXPECT_FALSE(f.preferences().sessionCelebrationsEnabled());
+    select(*window, QuellmarchSettingsCategory::general);
+    EXPECT_FALSE(find<QCheckBox>(window, u"settings.celebrations"_qs)->isChecked());
+
+    // And while both show the same pane.
+    QTest::mouseClick(find<QCheckBox>(window, u"settings.celebrations"_qs), Qt::LeftButton);
+    EXPECT_TRUE(celebrations->isChecked());
+    EXPECT_TRUE(f.reopenedPreferences()->sessionCelebrationsEnabled());
+}
+
+TEST(SettingsFrame, KeepsItsNoticeAndDisclosuresAcrossCategorySwitches)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    SettingsSectionsState& state = view->state();
+    state.setMessage(SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success});
+    state.setShowsTrackingAdvanced(true);
+    state.setShowsStarterWebsites(true);
+    for (auto category : allCases<QuellmarchSettingsCategory>())
+        select(*view, category);
+    select(*view, QuellmarchSettingsCategory::general);
+    EXPECT_EQ(&view->state(), &state);
+    EXPECT_EQ(
+        state.message(), (SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success}));
+    EXPECT_TRUE(state.showsTrackingAdvanced());
+    EXPECT_TRUE(state.showsStarterWebsites());
+    EXPECT_FALSE(state.showsStarterApplications());
+}
+
+TEST(SettingsFrame, DeleteAllDuringASessionShowsTheEnginesRefusalAndOKClearsIt)
+{
+    SettingsFixture f;
+    {
+        auto context = f.h.openStore();
+        qmtest::addSession(*context, {.start = f.h.wall.now().addingSeconds(-7200), .length = 1500});
+        context->save();
+    }
+    auto view = f.view();
+    auto active = std::make_shared<StudySession>();
+    SessionManagerTestAccess::setActiveSession(f.h.manager(), active);
+
+    view->state().setShowsDeleteAllConfirmation(true);
+    QMessageBox* confirmation = view->sections()->deleteAllConfirmation();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(confirmation->text(), "Delete All Vantorelle Sessions?");
+    find<QPushButton>(confirmation, u"settings.deleteAllConfirm"_qs)->click();
+    settle();
+    EXPECT_FALSE(view->state().showsDeleteAllConfirmation());
+    EXPECT_FALSE(view->sections()->deleteAllConfirmation());
+    QMessageBox* failure = view->sections()->deleteAllFailureAlert();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(), "Could Not Delete All Sessions");
+    EXPECT_EQ(failure->informativeText(), "End the active session before deleting all sessions.");
+    EXPECT_EQ(f.h.openStore()->fetchSessions()->size(), 1u);
+
+    find<QPushButton>(failure, u"settings.deleteAllFailureOK"_qs)->click();
+    settle();
+    EXPECT_EQ(view->state().deleteAllError(), std::nullopt);
+    EXPECT_FALSE(view->sections()->deleteAllFailureAlert());
+}
+
+TEST(SettingsFrame, CancelChangesNothingAndASuccessfulDeleteAllShowsNoAlert)
+{
+    SettingsFixture f;
+    {
+        auto context = f.h.openStore();
+        qmtest::addSession(*context, {.start = f.h.wall.now().addingSeconds(-7200), .length = 1500});
+        context->save();
+    }
+    auto view = f.view();
+    view->state().setShowsDeleteAllConfirmation(true);
+    find<QPushButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllCancel"_qs)->click();
+    settle();
+    EXPECT_FALSE(view->state().showsDeleteAllConfirmation());
+    EXPECT_EQ(f.h.openStore()->fetchSessions()->size(), 1u);
+
+    view->state().setShowsDeleteAllConfirmation(true);
+    find<QPushButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllConfirm"_qs)->click();
+    settle();
+    EXPECT_FALSE(view->sections()->deleteAllFailureAlert());
+    EXPECT_EQ(view->state().message(), std::nullopt);
+    EXPECT_TRUE(f.h.openStore()->fetchSessions()->empty());
+}
+
+TEST(SettingsFrame, RunAgainDuringASessionReopensTheAssistantAtTheFirstStep)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    SessionManagerTestAccess::setActiveSession(f.h.manager(), std::make_shared<StudySession>());
+    f.preferences().setOnboardingLastStep(4);
+    QTest::mouseClick(find<QAbstractButton>(view.get(), u"settings.runSetupAgain"_qs), Qt::LeftButton);
+    EXPECT_TRUE(f.h.manager().isOnboardingPresented());
+    EXPECT_EQ(f.reopenedPreferences()->onboardingLastStep(), 0);
+    EXPECT_NE(f.h.manager().activeSession(), nullptr);
+}
