@@ -10,11 +10,20 @@
 
 namespace {
 
+// A text block that asks for a little more than its texts measure: letter
+// spacing is measured short of the last letter, and a label given exactly
+// its measured width would break inside its last word.
+class EvidenceCell final : public VTTextBlock
+{
+public:
+    QSize sizeHint() const override { return VTTextBlock::sizeHint() + QSize(2, 0); }
+};
+
 // One evidence value: its label in capitals over its value, which shrinks
 // to three quarters of its size before it would be cut. One element.
 VTTextBlock* evidenceCell(const InsightEvidenceValue& value)
 {
-    auto* cell = new VTTextBlock;
+    auto* cell = new EvidenceCell;
     cell->setObjectName(QStringLiteral("insights.evidence.") + value.key);
     VTTextLine label = VTTextLine::of(value.label, VTFont::eyebrow(), VTPalette::secondaryText);
     label.style.uppercase = true;

@@ -1,14 +1,97 @@
 #include "app/insights/view/WeekSummarySection.h"
 
 #include "app/design/controls/VTDisclosure.h"
-#include "app/design/controls/VTFitLayout.h"
 #include "app/design/rows/VTValueRow.h"
 #include "app/format/VTFormat.h"
 #include "app/insights/view/InsightsPageText.h"
 #include "app/insights/view/InsightsViewParts.h"
 #include "app/receipts/ReceiptTexts.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The figure and the sentence side by side, 16 apart on their first
+// baseline, when both fit at their ideal widths (the sentence then wraps in
+// what is left); otherwise stacked 6 apart.
+class SummaryHeadline final : public QWidget
+{
+public:
+    SummaryHeadline(VTTextBlock* figure, VTTextBlock* sentence)
+        : m_figure(figure)
+        , m_sentence(sentence)
+    {
+        figure->setParent(this);
+        sentence->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool isSideBySide(int width) const
+    {
+        return m_figure->sizeHint().width() + spacing + m_sentence->sizeHint().width() <= width;
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = m_figure->sizeHint().width() + spacing + m_sentence->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(m_figure->sizeHint().width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width).height; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        const Placement p = place(event->size().width());
+        m_figure->setGeometry(p.figure);
+        m_sentence->setGeometry(p.sentence);
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    static constexpr int spacing = 16;
+    static constexpr int stackedSpacing = 6;
+
+    struct Placement
+    {
+        QRect figure;
+        QRect sentence;
+        int height = 0;
+    };
+
+    Placement place(int width) const
+    {
+        Placement p;
+        const int figureWidth = std::min(width, m_figure->sizeHint().width());
+        const int figureHeight = m_figure->heightForWidth(std::max(1, figureWidth));
+        if (isSideBySide(width)) {
+            const int sentenceWidth = width - figureWidth - spacing;
+            const int sentenceHeight = m_sentence->heightForWidth(sentenceWidth);
+            const int figureTop = std::max(0, m_sentence->firstBaseline() - m_figure->firstBaseline());
+            const int sentenceTop = std::max(0, m_figure->firstBaseline() - m_sentence->firstBaseline());
+            p.figure = QRect(0, figureTop, figureWidth, figureHeight);
+            p.sentence = QRect(figureWidth + spacing, sentenceTop, sentenceWidth, sentenceHeight);
+            p.height = std::max(figureTop + figureHeight, sentenceTop + sentenceHeight);
+            return p;
+        }
+        const int sentenceHeight = m_sentence->heightForWidth(std::max(1, width));
+        p.figure = QRect(0, 0, figureWidth, figureHeight);
+        p.sentence = QRect(0, figureHeight + stackedSpacing, width, sentenceHeight);
+        p.height = figureHeight + stackedSpacing + sentenceHeight;
+        return p;
+    }
+
+    VTTextBlock* m_figure;
+    VTTextBlock* m_sentence;
+};
+
+} // namespace
 
 WeekSummarySection::WeekSummarySection(const WeeklyAnalytics& analytics, bool showsMethodDetail,
     std::function<void(bool)> onMethodDetailChanged, QWidget* parent)
@@ -34,14 +117,8 @@ WeekSummarySection::WeekSummarySection(const WeeklyAnalytics& analytics, bool sh
     auto* sentence = insightsText(InsightsPageText::weekSummaryText(analytics), VTFont::body(),
         VTPalette::secondaryText, 0, QStringLiteral("insights.summary.sentence"));
     sentence->setToolTip(VTFormat::scoreCoverageExplanation(VTFormat::scoreCoverageOfMetrics(metrics)));
-    auto* headline = new QWidget;
+    auto* headline = new SummaryHeadline(figure, sentence);
     headline->setObjectName(QStringLiteral("insights.summary.headline"));
-    VTFitLayout::Metrics fit;
-    fit.wideSpacing = 16;
-    fit.minimumSpacer = -1;
-    fit.narrowSpacing = 6;
-    fit.rowAlignment = VTFitLayout::RowAlignment::firstBaseline;
-    new VTFitLayout(figure, sentence, fit, headline);
     layout->addWidget(headline);
 
     if (!InsightsPageText::showsFocusScore(metrics)) {
