@@ -7,6 +7,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 
 FocusTrendChart::FocusTrendChart(const WeeklyAnalytics& analytics, const AnalyticsCalendar& calendar,
     const QLocale& locale, QWidget* parent)
@@ -21,8 +22,10 @@ FocusTrendChart::FocusTrendChart(const WeeklyAnalytics& analytics, const Analyti
     std::vector<QPointF> points;
     for (const int i : InsightsPageText::trendPointIndexes(analytics))
         points.emplace_back(i, analytics.days[static_cast<std::size_t>(i)].metrics.focusScore.value_or(0.0));
+    // The smooth curve may swing past a score of 0 or 100 between two
+    // points; the scale stops there, so the curve does too.
     for (const QPointF& p : InsightsPageText::catmullRom(points))
-        m_curve->append(p);
+        m_curve->append(p.x(), std::clamp(p.y(), 0.0, 100.0));
     for (const QPointF& p : points)
         m_points->append(p);
     m_curve->setName(QStringLiteral("Focus score"));
