@@ -1,5 +1,6 @@
 #include "app/insights/AnalyticsCalendar.h"
 
+#include "app/format/DateStyle.h"
 #include "app/insights/AnalyticsWeek.h"
 
 #include <QDateTime>
@@ -114,4 +115,10 @@ AnalyticsWeek AnalyticsWeek::containing(Date date, const AnalyticsCalendar& cale
         return AnalyticsWeek {interval->start, interval->end};
     const Date start = calendar.startOfDay(date).value_or(date);
     return AnalyticsWeek {start, calendar.addingDays(start, 7).value_or(start)};
+}
+
+QString AnalyticsWeek::displayLabel(const AnalyticsCalendar& calendar, const QLocale& locale) const
+{
+    return dateStyle::abbreviatedDate(calendar.localDate(start), locale) + QStringLiteral(" \u2013 ")
+        + dateStyle::abbreviatedDate(calendar.localDate(end.addingSeconds(-1.0)), locale);
 }

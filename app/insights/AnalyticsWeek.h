@@ -2,6 +2,9 @@
 
 #include "common/values/Date.h"
 
+#include <QLocale>
+#include <QString>
+
 class AnalyticsCalendar;
 
 // One local-calendar week: `start` included, `end` excluded. The unit of the
@@ -17,6 +20,11 @@ struct AnalyticsWeek
     static AnalyticsWeek containing(Date date, const AnalyticsCalendar& calendar);
 
     bool contains(Date date) const { return start <= date && date < end; }
+
+    // "Mar 2, 2026 – Mar 8, 2026": the first day and the week's last day (its
+    // end minus one second, never the next week's first day), each as the
+    // abbreviated date of `calendar`'s local day in `locale`.
+    QString displayLabel(const AnalyticsCalendar& calendar, const QLocale& locale = QLocale()) const;
 
     friend bool operator==(const AnalyticsWeek&, const AnalyticsWeek&) = default;
 };

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     const QString root = arguments.size() > 1 ? arguments.at(1) : QStringLiteral(QM_SCREENSHOT_DIR);
 
     ScreenshotWriter writer(root);
+    writeInsightsScreens(writer);
     writeReceiptScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);

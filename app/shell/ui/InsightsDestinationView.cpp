@@ -131,30 +131,66 @@ void InsightsDestinationView::revisionChanged()
 
 InsightsAvailability InsightsDestinationView::availability(const SessionList& sessions, Date now)
 {
-    const AnalyticsCalendar calendar = AnalyticsCalendar::system();
-    InsightsAvailability result;
-    QSet<double> days;
-    for (const auto& session : sessions) {
-        if (!InsightsAvailability::countsSession(*session, now))
-            continue;
-        ++result.completedSessions;
-        if (const auto day = InsightsAvailability::studyDay(*session, calendar))
-            days.insert(day->secondsSinceReferenceDate());
+    // Stops reading once three study days are found: the page only asks
+    // whether that many exist, and below three the counts are exact.
+    return InsightsAvailability::countUntilReady(sessions, now, AnalyticsCalendar::system());
+}
+
+WeeklyAnalyticsScreenInputs InsightsDestinationView::weeklyInputs(const WeeklyAnalytics& selected)
+{
+    WeeklyAnalyticsScreenInputs inputs;
+    inputs.analytics = selected;
+    inputs.comparison = m_analytics->comparison();
+    inputs.localInsights = LocalInsightEngine::weeklyInsights(
+        selected, m_analytics->previous(), m_dismissals->dismissedKeys(), m_analytics->calendar(), QLocale());
+    inputs.availability = availability(m_environment.sessions.sessions(), m_environment.wallClock.now());
+    inputs.preferences = &m_environment.preferences;
+    inputs.canGoNext = m_analytics->canGoNext();
+    WeeklyAnalyticsViewModel* model = m_analytics.get();
+    inputs.onPrevious = [model] { model->moveWeek(-1); };
+    inputs.onNext = [model] { model->moveWeek(+1); };
+    inputs.onReviewUnclassified = [this] { presentReviewUnclassified(); };
+    InsightDismissalStore* store = m_dismissals.get();
+    const WallClockProviding* clock = &m_environment.wallClock;
+    inputs.onDismissInsight
+        = [store, clock](const LocalInsightFact& fact) { store->dismiss(fact, clock->now()); };
+    inputs.calendar = m_analytics->calendar();
+    return inputs;
+}
+
+void InsightsDestinationView::updateDismissalError()
+{
+    if (!m_dismissalError)
+        return;
+    const auto& error = m_dismissals->lastError();
+    if (error) {
+        VTTextLine line = VTTextLine::of(*error, VTFont::caption(), VTPalette::gold);
+        line.systemImage = QStringLiteral("exclamationmark.triangle");
+        m_dismissalError->setLines({line});
     }
-    result.activeStudyDays = days.size();
-    return result;
+    m_dismissalError->setVisible(error.has_value());
 }
 
 void InsightsDestinationView::rebuildContent()
 {
+    const auto& selected = m_analytics->selected();
+    // The weekly screen stays the same widget across weeks and dismissals,
+    // so that what the user opened on it stays open.
+    if (selected && m_weekly && m_environment.pages.updateWeeklyAnalytics
+        && m_environment.pages.updateWeeklyAnalytics(m_weekly, weeklyInputs(*selected))) {
+        updateDismissalError();
+        updateMenu();
+        return;
+    }
     if (m_content) {
         m_contentLayout->removeWidget(m_content);
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
         m_content = nullptr;
+        m_weekly = nullptr;
+        m_dismissalError = nullptr;
     }
-    const auto& selected = m_analytics->selected();
     if (!selected) {
         auto* start = new VTButton(VTButton::Kind::primary, QStringLiteral("Start a session"));
         start->setObjectName(QStringLiteral("insights.startSession"));
@@ -169,35 +205,16 @@ void InsightsDestinationView::rebuildContent()
             std::nullopt, std::nullopt, QString(), SectionCard::Style::primary, nullptr, empty);
         m_content->setObjectName(QStringLiteral("insights.empty"));
     } else {
-        WeeklyAnalyticsScreenInputs inputs;
-        inputs.analytics = *selected;
-        inputs.comparison = m_analytics->comparison();
-        inputs.localInsights = LocalInsightEngine::weeklyInsights(*selected, m_analytics->previous(),
-            m_dismissals->dismissedKeys(), m_analytics->calendar(), QLocale());
-        inputs.availability = availability(m_environment.sessions.sessions(), m_environment.wallClock.now());
-        inputs.preferences = &m_environment.preferences;
-        inputs.canGoNext = m_analytics->canGoNext();
-        WeeklyAnalyticsViewModel* model = m_analytics.get();
-        inputs.onPrevious = [model] { model->moveWeek(-1); };
-        inputs.onNext = [model] { model->moveWeek(+1); };
-        inputs.onReviewUnclassified = [this] { presentReviewUnclassified(); };
-        InsightDismissalStore* store = m_dismissals.get();
-        const WallClockProviding* clock = &m_environment.wallClock;
-        inputs.onDismissInsight
-            = [store, clock](const LocalInsightFact& fact) { store->dismiss(fact, clock->now()); };
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        layout->addWidget(m_environment.pages.weeklyAnalytics(inputs));
-        if (const auto& error = m_dismissals->lastError()) {
-            auto* label = new VTTextBlock;
-            label->setObjectName(QStringLiteral("insights.dismissalError"));
-            VTTextLine line = VTTextLine::of(*error, VTFont::caption(), VTPalette::gold);
-            line.systemImage = QStringLiteral("exclamationmark.triangle");
-            label->setLines({line});
-            layout->addWidget(label);
-        }
+        m_weekly = m_environment.pages.weeklyAnalytics(weeklyInputs(*selected));
+        layout->addWidget(m_weekly);
+        m_dismissalError = new VTTextBlock;
+        m_dismissalError->setObjectName(QStringLiteral("insights.dismissalError"));
+        layout->addWidget(m_dismissalError);
+        updateDismissalError();
         m_content = content;
     }
     m_contentLayout->addWidget(m_content);

@@ -15,6 +15,7 @@ class QVBoxLayout;
 class WallClockProviding;
 class WeeklyAnalyticsViewModel;
 class QToolButton;
+class VTTextBlock;
 
 // The main window's Insights destination: a fresh weekly analytics view
 // model and a fresh dismissal store (which reads the dismissal file again) on
@@ -53,6 +54,8 @@ private:
     void load();
     void revisionChanged();
     void rebuildContent();
+    WeeklyAnalyticsScreenInputs weeklyInputs(const WeeklyAnalytics& selected);
+    void updateDismissalError();
     void presentReviewUnclassified();
     void presentWeeklyReceipt();
     void updateMenu();
@@ -64,6 +67,8 @@ private:
     int m_loadCount = 0;
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_weekly = nullptr;
+    VTTextBlock* m_dismissalError = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_receiptAction = nullptr;
 };

@@ -10,7 +10,9 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/VTFormat.h"
+#include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
+#include "app/preferences/PreferencesStore.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
@@ -128,6 +130,28 @@ void addTodayPages(ShellPageFactories& f, const ShellPageContext& context)
     f.reviewUnclassified = [context] { return new ReviewUnclassifiedView(context.sessionManager); };
 }
 
+// The weekly screen's inputs as the destination hands them over, with the
+// AI-phrasing preference bound both ways.
+WeeklyAnalyticsViewInputs weeklyViewInputs(const WeeklyAnalyticsScreenInputs& inputs)
+{
+    WeeklyAnalyticsViewInputs view;
+    view.analytics = inputs.analytics;
+    view.comparison = inputs.comparison;
+    view.localInsights = inputs.localInsights;
+    view.availability = inputs.availability;
+    if (PreferencesStore* preferences = inputs.preferences) {
+        view.aiPhrasingEnabled = [preferences] { return preferences->insightsAIPhrasingEnabled(); };
+        view.setAiPhrasingEnabled = [preferences](bool on) { preferences->setInsightsAIPhrasingEnabled(on); };
+    }
+    view.canGoNext = inputs.canGoNext;
+    view.onPrevious = inputs.onPrevious;
+    view.onNext = inputs.onNext;
+    view.onReviewUnclassified = inputs.onReviewUnclassified;
+    view.onDismissInsight = inputs.onDismissInsight;
+    view.calendar = inputs.calendar.value_or(AnalyticsCalendar::system());
+    return view;
+}
+
 } // namespace
 
 ShellPageFactories placeholderPages(ShellPageContext context)
@@ -192,18 +216,15 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         w->setObjectName(QStringLiteral("panel.passiveStudyBar"));
         return w;
     };
-    f.weeklyAnalytics = [](const WeeklyAnalyticsScreenInputs& inputs) {
-        QStringList lines;
-        lines << QString::number(inputs.analytics.completedSessionCount)
-                + QStringLiteral(" completed sessions");
-        lines << QString::number(inputs.analytics.activeStudyDays) + QStringLiteral(" study days");
-        auto* w = new QWidget;
-        auto* layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        for (const QString& line : lines)
-            layout->addWidget(shellText(line, VTFont::body()));
-        w->setObjectName(QStringLiteral("insights.weekly"));
-        return w;
+    f.weeklyAnalytics = [](const WeeklyAnalyticsScreenInputs& inputs) -> QWidget* {
+        return new WeeklyAnalyticsView(weeklyViewInputs(inputs));
+    };
+    f.updateWeeklyAnalytics = [](QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs) {
+        auto* view = qobject_cast<WeeklyAnalyticsView*>(screen);
+        if (!view)
+            return false;
+        view->setInputs(weeklyViewInputs(inputs));
+        return true;
     };
     f.reviewUnclassified = [] {
         auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));

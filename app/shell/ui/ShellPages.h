@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/engine/summary/VantorellePersonalBest.h"
+#include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/AnalyticsModels.h"
 #include "app/insights/InsightsAvailability.h"
 #include "app/insights/WeeklyComparison.h"
@@ -49,6 +50,9 @@ struct WeeklyAnalyticsScreenInputs
     std::function<void()> onNext;
     std::function<void()> onReviewUnclassified;
     std::function<void(const LocalInsightFact&)> onDismissInsight;
+    // The calendar the analytics were counted in (the page names its days
+    // in it); absent: the user's current one.
+    std::optional<AnalyticsCalendar> calendar;
 };
 
 // One factory for each screen that other parts of the app provide: the main
@@ -76,6 +80,10 @@ struct ShellPageFactories
     std::function<QWidget*()> compactSessionSetup;
     std::function<QWidget*(const std::shared_ptr<StudySession>& session)> passiveStudyControlBar;
     std::function<QWidget*(const WeeklyAnalyticsScreenInputs& inputs)> weeklyAnalytics;
+    // Gives a weekly screen made by `weeklyAnalytics` new inputs while it
+    // keeps its own state (expanded lists and details, scroll position);
+    // false, or no function: the destination builds a new screen instead.
+    std::function<bool(QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs)> updateWeeklyAnalytics;
     std::function<QWidget*()> reviewUnclassified;
     std::function<QWidget*(const WeeklyAnalytics& week)> weeklyReceiptPreview;
 };
@@ -102,8 +110,8 @@ struct ShellPageContext
 };
 
 // The screens as far as they exist: the compact setup form, the
-// studying-away bar, the post-session summary, the Today destination and the
-// review of unclassified activity are the real ones; plain pages stand in for
-// the others, each showing its title, so that navigation, sheets and the
-// panel can be used and tested.
+// studying-away bar, the post-session summary, the Today destination, the
+// review of unclassified activity, the settings and the weekly Insights page
+// are the real ones; plain pages stand in for the others, each showing its
+// title, so that navigation, sheets and the panel can be used and tested.
 ShellPageFactories placeholderPages(ShellPageContext context);

@@ -6,6 +6,8 @@
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
+#include "app/insights/facts/LocalInsightEnums.h"
+#include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/shell/core/commands/CommandBus.h"
@@ -606,4 +608,98 @@ TEST(Insights, availabilityCountsStudyDaysOnceAndSessionsEach)
     const InsightsAvailability a = InsightsDestinationView::availability(h.app->sessions()->sessions(), now);
     EXPECT_EQ(a.completedSessions, 2);
     EXPECT_EQ(a.activeStudyDays, 1);
+}
+
+namespace {
+
+// The kinds of the insight cards the Insights page shows, in the order of kinds.
+QStringList shownCards(QWidget* root)
+{
+    QStringList ids;
+    for (const auto kind : allCases<LocalInsightKind>()) {
+        if (root->findChild<QWidget*>(u"insights.card."_qs + toRawValue(kind)))
+            ids << toRawValue(kind);
+    }
+    return ids;
+}
+
+// Three study days in the week of Thursday 5 March 2026 and three more the
+// week before, over the real store.
+void storeTwoWeeks(ShellHarness& h)
+{
+    h.wall.setNow(Date::fromUnixSeconds(1772712000)); // 2026-03-05 12:00 UTC
+    const Date monday = mondayMorning();
+    for (int day = 0; day < 3; ++day) {
+        storedSession(h, monday.addingSeconds(day * 86400.0), u"Maths"_qs);
+        storedSession(h, monday.addingSeconds(day * 86400.0 - 7 * 86400.0), u"Biology"_qs);
+    }
+}
+
+} // namespace
+
+TEST(Insights, aDismissedCardStaysGoneOnceTheDestinationIsBuiltAgain)
+{
+    Launched l;
+    storeTwoWeeks(l.h);
+    const QString file = l.h.home() + u"/data/Vantorelle/Insights/insight-dismissals-v1.json"_qs;
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    auto* page = find<WeeklyAnalyticsView>(insights, u"insights.weekly"_qs);
+    ASSERT_TRUE(page);
+    const QStringList before = shownCards(insights);
+    ASSERT_TRUE(before.contains(u"averageSessionLength"_qs)) << before.join(u',').toStdString();
+    EXPECT_FALSE(find(insights, u"insights.dismissalError"_qs)->isVisible());
+
+    auto* card = find(insights, u"insights.card.averageSessionLength"_qs);
+    QTest::mouseClick(card->findChild<QAbstractButton*>(u"insights.card.dismiss"_qs), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(file));
+    QStringList expected = before;
+    expected.removeAll(u"averageSessionLength"_qs);
+    EXPECT_EQ(shownCards(insights), expected);
+    // The same page took the new facts.
+    EXPECT_EQ(find<WeeklyAnalyticsView>(insights, u"insights.weekly"_qs), page);
+
+    l.view().navigate(SidebarDestination::today);
+    l.view().navigate(SidebarDestination::insights);
+    insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    EXPECT_EQ(shownCards(insights), expected);
+}
+
+TEST(Insights, theWeekArrowsMoveTheAnalyticsOnTheSamePage)
+{
+    Launched l;
+    storeTwoWeeks(l.h);
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    auto* page = find<WeeklyAnalyticsView>(insights, u"insights.weekly"_qs);
+    ASSERT_TRUE(page);
+    const AnalyticsWeek current = insights->analytics().week();
+    auto* next = find<QAbstractButton>(insights, u"insights.nextWeek"_qs);
+    EXPECT_FALSE(next->isEnabled());
+    QTest::mouseClick(find<QAbstractButton>(insights, u"insights.previousWeek"_qs), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_LT(insights->analytics().week().start, current.start);
+    EXPECT_EQ(find<WeeklyAnalyticsView>(insights, u"insights.weekly"_qs), page);
+    EXPECT_EQ(page->inputs().analytics.week, insights->analytics().week());
+    EXPECT_EQ(page->inputs().analytics.completedSessionCount, 3);
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(insights->analytics().week(), current);
+}
+
+TEST(Insights, startASessionOnTheLockedPageSwitchesToToday)
+{
+    Launched l;
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    auto* start = find<QAbstractButton>(insights, u"insights.locked.start"_qs);
+    ASSERT_TRUE(start);
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(l.view().destination(), SidebarDestination::today);
 }
