@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <vector>
 
+struct SegmentReadFilter;
+
 namespace storeSchema {
 
 // Every table's integer primary key.
@@ -37,6 +39,11 @@ QString segmentFieldsQuery(const QStringList& columns);
 // The session's row key and the named columns of every segment that has a
 // session, session by session, each in the order its list loads in.
 QString allSegmentFieldsQuery(const QStringList& columns);
+// The session's row key, the row key, the start and the named columns of
+// every segment the filter does not surely rule out, in the order the table
+// keeps them: a scan of the table, as the index would give the same rows
+// more slowly.
+QString filteredSegmentFieldsQuery(const QStringList& columns, const SegmentReadFilter& filter);
 
 // The queries that must find their rows through an index, never by scanning
 // a whole table; most also take their order from the index instead of
