@@ -217,6 +217,15 @@ QString byKeyQuery(const TypeInfo& info)
         .arg(columnList(info), QLatin1String(info.table), QLatin1String(info.keyColumn));
 }
 
+QString storedKeysQuery(const TypeInfo& info)
+{
+    QStringList marks;
+    for (int i = 0; i < keysPerLookup; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+        .arg(QLatin1String(info.keyColumn), QLatin1String(info.table), marks.join(u", "));
+}
+
 QString childrenQuery(const TypeInfo& info)
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE session = ? ORDER BY %3")

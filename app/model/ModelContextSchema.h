@@ -33,6 +33,10 @@ QString sessionsStartingQuery(); // bound: from, before
 QString byRowQuery(const TypeInfo& info); // bound: the row key
 QString byKeyQuery(const TypeInfo& info); // bound: the key text
 QString childrenQuery(const TypeInfo& info); // bound: the session's row key, in child order
+// The stored keys among keysPerLookup bound key texts (unbound ones are NULL
+// and match nothing).
+inline constexpr int keysPerLookup = 128;
+QString storedKeysQuery(const TypeInfo& info);
 // The named segment columns of one session's segments, in the order that
 // session's list loads in (only the row key when none is named).
 QString segmentFieldsQuery(const QStringList& columns);
