@@ -21,6 +21,8 @@ class LocalPDFIdentity;
 class LocalPDFPreferences;
 struct ActivitySegmentFields;
 struct ModelContextPrivate;
+struct SegmentListPosition;
+struct SegmentReadFilter;
 
 template<typename T> using FetchResult = std::optional<std::vector<std::shared_ptr<T>>>;
 
@@ -117,6 +119,22 @@ public:
     // by session.
     bool visitSessionsWithSegmentFields(Date from, Date before, const QStringList& fieldNames,
         const std::function<void(StudySession&, const std::vector<ActivitySegmentFields>&)>& visit);
+
+    // For whole-store work that needs a few of the segments and no order:
+    // calls `visit` once for every segment of the sessions fetchSessions()
+    // returns that passes `filter`, in no set order, with its session, its
+    // values and where it stands in the sessions' lists. Stored segments come
+    // from one read of the table in the order the store keeps it, which
+    // leaves out in the store what the filter rules out; of those only the
+    // fields named in `fieldNames` and those the filter reads are read, the
+    // others stay at their defaults. Segments of sessions whose list is in
+    // memory or not stored, and segments with staged changes, come from the
+    // records, so the values always match segments() without loading a list.
+    // `visit` must not change any record. False when the store cannot be
+    // read or a name is not a segment field (see lastErrorDescription()).
+    bool visitSegmentFields(const QStringList& fieldNames, const SegmentReadFilter& filter,
+        const std::function<void(StudySession&, const ActivitySegmentFields&, const SegmentListPosition&)>&
+            visit);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

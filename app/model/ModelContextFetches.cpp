@@ -9,12 +9,16 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
+#include "app/model/SegmentListPosition.h"
+#include "app/model/SegmentReadFilter.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <sqlite3.h>
 
 // Rows of one type read by `sql` (with its bound values), seen through the
 // staged changes: staged deletions are left out, and staged insertions and
@@ -283,6 +287,161 @@ bool ModelContext::visitSessionsWithSegmentFields(
                 return d->fail(run);
         }
         visits.visitRead(*session);
+    }
+    return true;
+}
+
+namespace {
+
+// Where a stored segment stands within its session's list, from its stored
+// start (result column `column`): the list loads by start, NULL first.
+void placeByStoredStart(SegmentListPosition& position, sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        position.band = 1;
+        position.value = 0.0;
+        break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        position.band = 2;
+        position.value = sqlite3_column_double(statement, column);
+        break;
+    default:
+        position.band = 3;
+        position.value = 0.0;
+    }
+}
+
+} // namespace
+
+bool ModelContext::visitSegmentFields(const QStringList& fieldNames, const SegmentReadFilter& filter,
+    const std::function<void(StudySession&, const ActivitySegmentFields&, const SegmentListPosition&)>& visit)
+{
+    QStringList names = fieldNames;
+    for (const auto& name : filter.fieldNames()) {
+        if (!names.contains(name))
+            names << name;
+    }
+    const auto columns = segmentColumns(*d, names);
+    if (!columns)
+        return false;
+    auto sessions = fetchSessions();
+    if (!sessions)
+        return false;
+
+    // Sessions whose list is in memory (or that are not stored) are read
+    // from their records; the others from the store.
+    struct StoreRead
+    {
+        StudySession* session;
+        std::size_t index;
+    };
+    QHash<qint64, StoreRead> fromStore;
+    for (std::size_t i = 0; i < sessions->size(); ++i) {
+        auto& session = *(*sessions)[i];
+        if (filter.sessions && !filter.sessions(session))
+            continue;
+        if (ModelContextPrivate::segmentsLoaded(session) || session.persistentIdentifier() == 0) {
+            const auto& segments = session.segments();
+            for (std::size_t j = 0; j < segments.size(); ++j) {
+                const auto& values = segments[j]->fields();
+                if (filter.matches(values))
+                    visit(session, values, SegmentListPosition {i, 0, double(j), 0});
+            }
+        } else {
+            fromStore.insert(session.persistentIdentifier(), {&session, i});
+        }
+    }
+    if (fromStore.isEmpty())
+        return true;
+
+    // Stored segments with staged edits or a staged deletion: the store's
+    // values are not theirs, so they are taken from the records below.
+    auto& segmentState = d->state(RecordType::activitySegment);
+    QSet<qint64> staged;
+    for (const auto& m : segmentState.updated) {
+        if (m->m_state == PersistentModel::State::updated && m->m_rowId != 0)
+            staged.insert(m->m_rowId);
+    }
+    for (const auto& m : segmentState.deleted) {
+        if (m->m_state == PersistentModel::State::deleted && m->m_rowId != 0)
+            staged.insert(m->m_rowId);
+    }
+
+    auto* statement = d->statement(storeSchema::filteredSegmentFieldsQuery(namesOf(*columns), filter));
+    if (!statement)
+        return false;
+    {
+        StatementRun run(*statement);
+        const auto row = run.row();
+        qint64 lastSessionRow = 0;
+        const StoreRead* last = nullptr;
+        while (run.step()) {
+            // Only an integer names a session row, as in the lookup of one
+            // session's list; a segment holding anything else has none.
+            if (!run.isInteger(0))
+                continue;
+            const qint64 sessionRow = run.integer(0);
+            if (!last || sessionRow != lastSessionRow) {
+                const auto it = fromStore.constFind(sessionRow);
+                last = it == fromStore.constEnd() ? nullptr : &*it;
+                lastSessionRow = sessionRow;
+            }
+            if (!last)
+                continue;
+            const qint64 segmentRow = run.integer(1);
+            if (!staged.isEmpty() && staged.contains(segmentRow))
+                continue;
+            ActivitySegmentFields values;
+            for (std::size_t i = 0; i < columns->size(); ++i)
+                (*columns)[i]->read(&values, row, int(i) + 3);
+            if (!filter.matches(values))
+                continue;
+            SegmentListPosition position {last->index, 0, 0.0, segmentRow};
+            placeByStoredStart(position, row.statement, 2);
+            visit(*last->session, values, position);
+        }
+        if (run.failed())
+            return d->fail(run);
+    }
+
+    // The staged segments of the sessions read from the store: an edited one
+    // keeps its place when it stays in its stored session, and the others
+    // come after the stored ones in the order the list adds them.
+    PreparedStatement* storedPlace = nullptr;
+    qint64 extra = 0;
+    for (const auto* list : {&segmentState.inserted, &segmentState.updated}) {
+        for (const auto& m : *list) {
+            if ((m->m_state != PersistentModel::State::inserted
+                    && m->m_state != PersistentModel::State::updated)
+                || m->m_context != this)
+                continue;
+            const auto& segment = static_cast<const ActivitySegment&>(*m);
+            const auto owner = fromStore.constFind(ModelContextPrivate::linkRow(segment.fields().session));
+            if (owner == fromStore.constEnd())
+                continue;
+            if (!filter.matches(segment.fields()))
+                continue;
+            SegmentListPosition position {owner->index, 4, 0.0, extra++};
+            if (m->m_rowId != 0) {
+                if (!storedPlace
+                    && !(storedPlace = d->statement(QStringLiteral(
+                             "SELECT session, startDate FROM ActivitySegment WHERE persistentID = ?"))))
+                    return false;
+                StatementRun run(*storedPlace);
+                run.bind(0, qint64(m->m_rowId));
+                if (run.step()) {
+                    if (run.isInteger(0) && run.integer(0) == owner.key()) {
+                        position.row = m->m_rowId;
+                        placeByStoredStart(position, run.row().statement, 1);
+                    }
+                } else if (run.failed()) {
+                    return d->fail(run);
+                }
+            }
+            visit(*owner->session, segment.fields(), position);
+        }
     }
     return true;
 }

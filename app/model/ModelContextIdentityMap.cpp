@@ -251,14 +251,21 @@ std::shared_ptr<StudySession> ModelContextPrivate::sessionByRow(qint64 rowId)
     return std::static_pointer_cast<StudySession>(found);
 }
 
-std::shared_ptr<PersistentModel> ModelContextPrivate::findByKey(
-    TypeState& ts, const QString& key, bool* failed)
+std::shared_ptr<PersistentModel> ModelContextPrivate::liveByKey(TypeState& ts, const QString& key)
 {
-    *failed = false;
     if (auto it = ts.byKey.constFind(key); it != ts.byKey.constEnd()) {
         if (auto live = it->lock(); live && !live->isDeleted())
             return live;
     }
+    return nullptr;
+}
+
+std::shared_ptr<PersistentModel> ModelContextPrivate::findByKey(
+    TypeState& ts, const QString& key, bool* failed)
+{
+    *failed = false;
+    if (auto live = liveByKey(ts, key))
+        return live;
     if (!prepare(ts.byKeyQuery, storeSchema::byKeyQuery(*ts.info))) {
         *failed = true;
         return nullptr;
@@ -334,4 +341,47 @@ void ModelContextPrivate::loadChildren(const StudySession& session, RecordType c
         }
         list.loaded = true;
     });
+}
+
+std::array<QSet<QString>, recordTypeCount> ModelContextPrivate::childKeysNotStored(
+    const StudySession& session)
+{
+    std::array<QSet<QString>, recordTypeCount> notStored;
+    auto ask = [&](const auto& list) {
+        if (list.items.empty())
+            return;
+        const RecordType type = list.items.front()->recordType();
+        auto& ts = state(type);
+        if (!ts.info->keyColumn)
+            return;
+        QStringList keys;
+        for (const auto& child : list.items) {
+            if (!child->m_context)
+                keys << ts.info->keyOf(*child);
+        }
+        auto* statement = this->statement(storeSchema::storedKeysQuery(*ts.info));
+        if (!statement)
+            return;
+        QSet<QString> candidates(keys.begin(), keys.end());
+        for (qsizetype from = 0; from < keys.size(); from += storeSchema::keysPerLookup) {
+            StatementRun run(*statement);
+            const qsizetype to = std::min(keys.size(), from + storeSchema::keysPerLookup);
+            for (qsizetype i = from; i < to; ++i)
+                run.bind(int(i - from), keys[i]);
+            QString stored;
+            const auto row = run.row();
+            while (run.step()) {
+                storeColumns::fromRow(row, 0, stored);
+                candidates.remove(stored);
+            }
+            // Unknown keys are then looked up one by one, as always.
+            if (run.failed())
+                return;
+        }
+        notStored[std::size_t(type)] = std::move(candidates);
+    };
+    ask(session.m_segments);
+    ask(session.m_intervals);
+    ask(session.m_pdfIdentities);
+    return notStored;
 }

@@ -86,6 +86,10 @@ struct ModelContextPrivate
     // Row keys of sessions staged for deletion: children read from the
     // store while the deletion is staged are staged with it.
     QSet<qint64> deletedSessionRows;
+    // While a session's detached children join the context with it: per
+    // type, the children's keys that the store was found not to hold, so
+    // that each is not looked up on its own.
+    const std::array<QSet<QString>, recordTypeCount>* keysNotStored = nullptr;
 
     ~ModelContextPrivate();
 
@@ -108,6 +112,11 @@ struct ModelContextPrivate
     template<typename Fill>
     std::shared_ptr<PersistentModel> materializeRow(TypeState& ts, qint64 row, Fill&& fill);
     std::shared_ptr<PersistentModel> findByKey(TypeState& ts, const QString& key, bool* failed);
+    // The record in memory that holds this key, or null.
+    std::shared_ptr<PersistentModel> liveByKey(TypeState& ts, const QString& key);
+    // Of the keys of the session's detached children, those the store does
+    // not hold; empty when the store cannot be asked.
+    std::array<QSet<QString>, recordTypeCount> childKeysNotStored(const StudySession& session);
     std::shared_ptr<StudySession> sessionByRow(qint64 rowId);
     void maybePrune(TypeState& ts);
 

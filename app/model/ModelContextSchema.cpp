@@ -6,6 +6,7 @@
 #include "app/model/LocalPDFIdentity.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContextColumns.h"
+#include "app/model/SegmentReadFilter.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
@@ -112,6 +113,42 @@ const std::array<TypeInfo, recordTypeCount>& ModelContextPrivate::typeInfos()
     return table;
 }
 
+namespace {
+
+// The condition under which the store may leave a row out of a filtered
+// read: only rows that surely read as failing the filter. Only a text equal
+// to a classification's raw text surely reads as that classification (a blob
+// reads as its bytes' text, so it is left to matches()); only a value equal
+// to the number 1 surely reads as "without input". The texts come from the
+// classification table, never from input. Plain comparisons: an IN list
+// makes SQLite look each row up in a temporary index, which costs more than
+// the scan.
+QString storeCondition(const SegmentReadFilter& filter)
+{
+    QStringList terms;
+    if (filter.classification) {
+        const auto fallback = storedValue::classification(QStringView());
+        auto quoted = [](ActivityClassification c) { return u'\'' + toRawValue(c) + u'\''; };
+        if (*filter.classification == fallback) {
+            QStringList others;
+            for (const auto c : allCases<ActivityClassification>()) {
+                if (c != fallback)
+                    others << QStringLiteral("classificationRawValue <> ") + quoted(c);
+            }
+            terms << QStringLiteral("(classificationRawValue IS NULL OR (%1))").arg(others.join(u" AND "));
+        } else {
+            terms << QStringLiteral("(classificationRawValue = %1 "
+                                    "OR typeof(classificationRawValue) NOT IN ('text', 'null'))")
+                         .arg(quoted(*filter.classification));
+        }
+    }
+    if (filter.withInputOnly)
+        terms << QStringLiteral("isInactive IS NOT 1");
+    return terms.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
 namespace storeSchema {
 
 QString columnList(const TypeInfo& info)
@@ -180,6 +217,15 @@ QString byKeyQuery(const TypeInfo& info)
         .arg(columnList(info), QLatin1String(info.table), QLatin1String(info.keyColumn));
 }
 
+QString storedKeysQuery(const TypeInfo& info)
+{
+    QStringList marks;
+    for (int i = 0; i < keysPerLookup; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+        .arg(QLatin1String(info.keyColumn), QLatin1String(info.table), marks.join(u", "));
+}
+
 QString childrenQuery(const TypeInfo& info)
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE session = ? ORDER BY %3")
@@ -198,6 +244,15 @@ QString allSegmentFieldsQuery(const QStringList& columns)
     const auto& info = ModelContextPrivate::typeInfos()[std::size_t(RecordType::activitySegment)];
     return QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session IS NOT NULL ORDER BY session, %2")
         .arg((QStringList {QStringLiteral("session")} + columns).join(u", "), QLatin1String(info.childOrder));
+}
+
+QString filteredSegmentFieldsQuery(const QStringList& columns, const SegmentReadFilter& filter)
+{
+    QString sql = QStringLiteral("SELECT session, persistentID, startDate%1 FROM ActivitySegment")
+                      .arg(columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(u", "));
+    if (const QString condition = storeCondition(filter); !condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    return sql;
 }
 
 std::vector<IndexedQuery> indexedQueries()

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <vector>
 
+struct SegmentReadFilter;
+
 namespace storeSchema {
 
 // Every table's integer primary key.
@@ -31,12 +33,21 @@ QString sessionsStartingQuery(); // bound: from, before
 QString byRowQuery(const TypeInfo& info); // bound: the row key
 QString byKeyQuery(const TypeInfo& info); // bound: the key text
 QString childrenQuery(const TypeInfo& info); // bound: the session's row key, in child order
+// The stored keys among keysPerLookup bound key texts (unbound ones are NULL
+// and match nothing).
+inline constexpr int keysPerLookup = 128;
+QString storedKeysQuery(const TypeInfo& info);
 // The named segment columns of one session's segments, in the order that
 // session's list loads in (only the row key when none is named).
 QString segmentFieldsQuery(const QStringList& columns);
 // The session's row key and the named columns of every segment that has a
 // session, session by session, each in the order its list loads in.
 QString allSegmentFieldsQuery(const QStringList& columns);
+// The session's row key, the row key, the start and the named columns of
+// every segment the filter does not surely rule out, in the order the table
+// keeps them: a scan of the table, as the index would give the same rows
+// more slowly.
+QString filteredSegmentFieldsQuery(const QStringList& columns, const SegmentReadFilter& filter);
 
 // The queries that must find their rows through an index, never by scanning
 // a whole table; most also take their order from the index instead of

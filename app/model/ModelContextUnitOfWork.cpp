@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record)
 {
@@ -52,7 +53,10 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
     std::shared_ptr<PersistentModel> existing;
     if (ts.info->keyColumn) {
         bool failed = false;
-        existing = findByKey(ts, ts.info->keyOf(*record), &failed);
+        const QString key = ts.info->keyOf(*record);
+        const auto* notStored
+            = keysNotStored ? &(*keysNotStored)[std::size_t(record->recordType())] : nullptr;
+        existing = notStored && notStored->contains(key) ? liveByKey(ts, key) : findByKey(ts, key, &failed);
     } else if (ts.info->link) {
         if (auto owner = sessionOf(*record, *ts.info->link(*record)); owner && owner->m_context == q) {
             const QString key = ts.info->keyOf(*record);
@@ -115,6 +119,11 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
     }
     if (record->recordType() == RecordType::studySession) {
         auto& s = static_cast<StudySession&>(*record);
+        // The children's keys are asked of the store together: a restored
+        // session brings hundreds of segments, and one lookup each cost more
+        // than writing them.
+        const auto notStored = childKeysNotStored(s);
+        const auto* outer = std::exchange(keysNotStored, &notStored);
         auto insertAll = [&](auto& list) {
             auto items = list.items;
             for (const auto& child : items) {
@@ -125,6 +134,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         insertAll(s.m_segments);
         insertAll(s.m_intervals);
         insertAll(s.m_pdfIdentities);
+        keysNotStored = outer;
     }
     return record;
 }
@@ -240,14 +250,68 @@ bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentMode
     return true;
 }
 
+namespace {
+
+// A save that deletes sessions or writes many rows gets a page cache that
+// holds the pages it changes while it runs. With SQLite's usual 2 MiB the
+// deletion of a few hundred sessions (their segments go with them, each out
+// of two indexes) wrote changed pages out to the log in the middle of the
+// transaction and read them back, which cost more than the changes
+// themselves. The usual size comes back afterwards, and with it the memory.
+class LargeWriteCache
+{
+public:
+    LargeWriteCache(const QSqlDatabase& db, bool large)
+        : m_query(db)
+    {
+        if (!large || !m_query.exec(QStringLiteral("PRAGMA cache_size")) || !m_query.next())
+            return;
+        m_usual = m_query.value(0).toLongLong();
+        m_query.finish();
+        m_raised = m_query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeCacheKiB));
+    }
+    ~LargeWriteCache()
+    {
+        if (m_raised)
+            m_query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_usual));
+    }
+    LargeWriteCache(const LargeWriteCache&) = delete;
+    LargeWriteCache& operator=(const LargeWriteCache&) = delete;
+
+    static constexpr int largeCacheKiB = 64 * 1024;
+    static constexpr std::size_t manyRows = 1000;
+
+private:
+    QSqlQuery m_query;
+    qlonglong m_usual = 0;
+    bool m_raised = false;
+};
+
+} // namespace
+
 bool ModelContext::save()
 {
     if (!hasChanges())
         return true;
+    std::size_t rows = 0;
+    for (const auto& ts : d->types)
+        rows += ts.inserted.size() + ts.updated.size() + ts.deleted.size();
+    const LargeWriteCache cache(
+        d->db, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
     std::vector<PersistentModel*> assigned;
     auto attempt = [&]() -> bool {
         if (!d->db.transaction())
             return d->fail(d->db);
+        // Sessions first (the type table starts with them). A child whose
+        // stored row names a session deleted here goes with it by the
+        // store's cascade: one statement for a session rather than one for
+        // each of its hundreds of segments. Only a child without staged
+        // edits is known to name in the store the session it names in memory.
+        QSet<qint64> cascading;
+        for (const auto& m : d->state(RecordType::studySession).deleted) {
+            if (m->m_state == PersistentModel::State::deleted && m->m_rowId != 0)
+                cascading.insert(m->m_rowId);
+        }
         for (auto& ts : d->types) {
             if (ts.deleted.empty())
                 continue;
@@ -257,6 +321,9 @@ bool ModelContext::save()
                 return false;
             for (const auto& m : ts.deleted) {
                 if (m->m_state != PersistentModel::State::deleted || m->m_rowId == 0)
+                    continue;
+                if (ts.info->link && m->m_stateBeforeDelete == PersistentModel::State::clean
+                    && cascading.contains(ModelContextPrivate::linkRow(*ts.info->link(*m))))
                     continue;
                 ts.deleteQuery->bindValue(0, qlonglong(m->m_rowId));
                 if (!ts.deleteQuery->exec())

@@ -76,6 +76,12 @@ void StatementRun::bind(int index, double value)
     sqlite3_bind_double(m_statement.handle, index + 1, value);
 }
 
+void StatementRun::bind(int index, const QString& value)
+{
+    const QByteArray text = value.toUtf8();
+    sqlite3_bind_text(m_statement.handle, index + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 bool StatementRun::step()
 {
     if (m_failed)

@@ -68,6 +68,7 @@ public:
 
     void bind(int index, qint64 value);
     void bind(int index, double value);
+    void bind(int index, const QString& value);
 
     // True with a row to read; false at the end or on an error.
     bool step();

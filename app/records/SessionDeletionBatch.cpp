@@ -23,7 +23,7 @@ void restoreChildren(
 {
     for (const auto& copy : copies) {
         auto child = std::make_shared<T>(copy);
-        // Joins the owner's context with it.
+        // Joins the owner's context with it (now, or when the owner joins).
         child->setSession(owner);
     }
 }
@@ -85,11 +85,13 @@ Result<std::vector<std::shared_ptr<StudySession>>, QString> restoreSessions(
         // The one field not copied raw: whatever does not read as open-ended
         // reads as a timer, so it is stored as one.
         fields.timingModeStorage = toRawValue(storedValue::timingMode(fields.timingModeStorage));
-        auto session = context.insert(std::make_shared<StudySession>(fields));
+        // Whole before it joins the context, so that the context takes in
+        // its children together rather than one at a time.
+        auto session = std::make_shared<StudySession>(fields);
         restoreChildren<LocalPDFIdentity>(snapshot.localPDFIdentities, session);
         restoreChildren<ConfirmedNoInputInterval>(snapshot.confirmedIntervals, session);
         restoreChildren<ActivitySegment>(snapshot.segments, session);
-        restored.push_back(std::move(session));
+        restored.push_back(context.insert(session));
     }
     if (const auto saved = save(context); !saved) {
         context.rollback();

@@ -6,6 +6,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
+#include "app/model/SegmentReadFilter.h"
 #include "app/model/StudySession.h"
 #include "app/records/UnclassifiedActivityGrouping.h"
 
@@ -30,18 +31,21 @@ std::vector<UnclassifiedActivityGroup> SessionManager::unclassifiedActivityGroup
 {
     if (m_records.unclassifiedActivityGroupsCache)
         return *m_records.unclassifiedActivityGroupsCache;
-    // Reads only the fields the grouping needs, without building a record
-    // per segment: the review is offered from every redraw of the Today
-    // screen and the store holds years of activity.
+    // Reads only the unclassified segments with input of finished sessions,
+    // and of those only the fields the grouping needs, in the order the store
+    // keeps them and without building a record per segment: the review is
+    // offered from every redraw of the Today screen and the store holds years
+    // of activity. The running session's staged activity does not change
+    // that; its own segments are not grouped.
     UnclassifiedActivityGrouping grouping;
+    SegmentReadFilter filter;
+    filter.sessions = isFinished;
+    filter.withInputOnly = true;
+    filter.classification = ActivityClassification::unclassified;
     const bool read
-        = m_modelContext.visitSessionsWithSegmentFields(UnclassifiedActivityGrouping::segmentFieldNames(),
-            [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
-                if (!isFinished(session))
-                    return;
-                for (const auto& segment : segments)
-                    grouping.add(segment, session.id());
-            });
+        = m_modelContext.visitSegmentFields(UnclassifiedActivityGrouping::segmentFieldNames(), filter,
+            [&](StudySession& session, const ActivitySegmentFields& segment,
+                const SegmentListPosition& position) { grouping.add(segment, session.id(), position); });
     // A store that cannot be read gives no groups now and is asked again next time.
     if (!read)
         return {};
@@ -65,14 +69,15 @@ void SessionManager::classifyUnclassifiedGroup(
     // matching segment are found from the stored values first, so that only
     // their segments are loaded as records.
     std::vector<std::shared_ptr<StudySession>> candidates;
-    const bool read = m_modelContext.visitSessionsWithSegmentFields(
-        UnclassifiedActivityGrouping::segmentFieldNames(),
-        [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
-            for (const auto& segment : segments) {
-                if (isRelabelled(segment, group)) {
-                    candidates.push_back(std::static_pointer_cast<StudySession>(session.shared_from_this()));
-                    return;
-                }
+    QSet<const StudySession*> found;
+    SegmentReadFilter filter;
+    filter.withInputOnly = true;
+    filter.classification = ActivityClassification::unclassified;
+    const bool read = m_modelContext.visitSegmentFields(UnclassifiedActivityGrouping::segmentFieldNames(),
+        filter, [&](StudySession& session, const ActivitySegmentFields& segment, const SegmentListPosition&) {
+            if (!found.contains(&session) && isRelabelled(segment, group)) {
+                found.insert(&session);
+                candidates.push_back(std::static_pointer_cast<StudySession>(session.shared_from_this()));
             }
         });
     if (!read)

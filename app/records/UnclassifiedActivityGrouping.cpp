@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -115,6 +116,16 @@ const QStringList& UnclassifiedActivityGrouping::segmentFieldNames()
 
 void UnclassifiedActivityGrouping::add(const ActivitySegmentFields& segment, const QUuid& sessionID)
 {
+    // After every position a caller can give (those number their sessions
+    // from 0) and after the segments filed before.
+    const SegmentListPosition last {std::numeric_limits<std::size_t>::max(), 0, m_nextInFilingOrder, 0};
+    m_nextInFilingOrder += 1.0;
+    add(segment, sessionID, last);
+}
+
+void UnclassifiedActivityGrouping::add(
+    const ActivitySegmentFields& segment, const QUuid& sessionID, const SegmentListPosition& position)
+{
     if (segment.isInactive
         || storedValue::classification(segment.classificationRawValue)
             != ActivityClassification::unclassified)
@@ -124,9 +135,19 @@ void UnclassifiedActivityGrouping::add(const ActivitySegmentFields& segment, con
     auto it = m_groups.find(id);
     if (it == m_groups.end()) {
         UnclassifiedActivityGroup group = candidate(kind, id, segment);
-        it = m_groups.insert(id, std::move(group));
+        it = m_groups.insert(id, Filed {std::move(group), position});
+    } else if (position < it->labelledBy) {
+        // An earlier segment of the group: its labels, the counts so far.
+        auto& group = it->group;
+        UnclassifiedActivityGroup labels = candidate(kind, std::move(id), segment);
+        labels.segmentCount = group.segmentCount;
+        labels.totalDuration = group.totalDuration;
+        labels.sessionCount = group.sessionCount;
+        labels.sessionIDs = std::move(group.sessionIDs);
+        group = std::move(labels);
+        it->labelledBy = position;
     }
-    auto& group = *it;
+    auto& group = it->group;
     group.segmentCount += 1;
     const double duration = segment.duration;
     group.totalDuration += (std::isnan(duration) || duration < 0.0) ? 0.0 : duration;
@@ -136,7 +157,10 @@ void UnclassifiedActivityGrouping::add(const ActivitySegmentFields& segment, con
 
 std::vector<UnclassifiedActivityGroup> UnclassifiedActivityGrouping::sortedGroups() const
 {
-    std::vector<UnclassifiedActivityGroup> groups(m_groups.cbegin(), m_groups.cend());
+    std::vector<UnclassifiedActivityGroup> groups;
+    groups.reserve(std::size_t(m_groups.size()));
+    for (const auto& filed : m_groups)
+        groups.push_back(filed.group);
     // The composed titles once each, not once per comparison.
     std::vector<std::pair<QString, std::size_t>> keys;
     keys.reserve(groups.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/SegmentListPosition.h"
 #include "app/records/UnclassifiedActivityGroup.h"
 
 #include <QHash>
@@ -23,6 +24,12 @@ public:
     // labels; every one adds 1 to the count and its duration (0 when
     // negative or not a number) to the total.
     void add(const ActivitySegmentFields& segment, const QUuid& sessionID);
+    // The same for segments filed in another order than the sessions' lists
+    // give them: the labels are those of the segment at the earliest
+    // position, whatever the order of filing. A segment filed without a
+    // position counts as coming after every one filed before it.
+    void add(
+        const ActivitySegmentFields& segment, const QUuid& sessionID, const SegmentListPosition& position);
 
     // The groups, larger total first, then by title in code-point order of
     // its canonically composed form (ties broken by id so that the order is
@@ -34,5 +41,13 @@ public:
     static bool matches(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group);
 
 private:
-    QHash<QString, UnclassifiedActivityGroup> m_groups;
+    struct Filed
+    {
+        UnclassifiedActivityGroup group;
+        // Of the segment whose labels the group shows.
+        SegmentListPosition labelledBy;
+    };
+    QHash<QString, Filed> m_groups;
+    // The position of the next segment filed without one.
+    double m_nextInFilingOrder = 0.0;
 };

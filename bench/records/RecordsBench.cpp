@@ -136,8 +136,8 @@ BENCHMARK(BM_UndoDeletionOfFiveHundredSessions)
     ->MeasureProcessCPUTime();
 
 // The same while a running session's latest activity is staged but not
-// saved yet (between two save points): the store then reads every segment
-// through its records, so that staged values are seen.
+// saved yet (between two save points): its segments come from its records,
+// and the stored sessions' still from one read of the table.
 void BM_UnclassifiedActivityGroupsWithUnsavedActivity(benchmark::State& state)
 {
     auto& e = engine();

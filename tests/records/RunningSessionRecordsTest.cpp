@@ -125,4 +125,44 @@ TEST(RunningSessionRecordsTest, TheSummaryOfACompletedSessionDropsTheGroups)
     EXPECT_DOUBLE_EQ(groups[0].totalDuration, 30.0);
 }
 
+TEST(RunningSessionRecordsTest, UnsavedActivityOfTheRunningSessionLeavesTheGroupsAsStored)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    h.frontmost.activate(QStringLiteral("Scratchpad"), QStringLiteral("org.example.Scratchpad"));
+    // Stored in another order than they started: the earlier session's
+    // label names the PDF.
+    const QUuid pdf = QUuid::createUuid();
+    auto later = addSession(*h.context, -9000);
+    addSegment(later,
+        {.length = 30,
+            .source = QStringLiteral("localPDF"),
+            .pdf = pdf,
+            .pdfLabel = QStringLiteral("Later")});
+    addSegment(later, {.from = 30, .length = 15});
+    ASSERT_TRUE(h.context->save());
+    auto earlier = addSession(*h.context, -20000);
+    addSegment(earlier,
+        {.length = 5,
+            .source = QStringLiteral("localPDF"),
+            .pdf = pdf,
+            .pdfLabel = QStringLiteral("Earlier")});
+    addSegment(earlier, {.from = 5, .length = 7, .classification = QStringLiteral("focused")});
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    const auto stored = m.unclassifiedActivityGroups();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].title, QStringLiteral("Earlier"));
+    EXPECT_DOUBLE_EQ(stored[0].totalDuration, 35.0);
+    EXPECT_EQ(stored[0].sessionCount, 2);
+    EXPECT_EQ(stored[1].title, QStringLiteral("Notes"));
+
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    runSeconds(h, 3);
+    ASSERT_TRUE(h.context->hasChanges());
+    Access::records(m).unclassifiedActivityGroupsCache.reset();
+    EXPECT_EQ(m.unclassifiedActivityGroups(), stored);
+    EXPECT_TRUE(h.context->hasChanges());
+}
+
 } // namespace

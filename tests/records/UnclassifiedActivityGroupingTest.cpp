@@ -171,6 +171,45 @@ TEST(UnclassifiedActivityGroupingTest, FilesSegmentsUnderTheirGroupAsATable)
     }
 }
 
+TEST(UnclassifiedActivityGroupingTest, SegmentsFiledOutOfOrderTakeTheLabelsOfTheEarliestPosition)
+{
+    const auto labelled
+        = [](const char* label, double duration) { return localPDF(QString::fromLatin1(label), duration); };
+    // Three labels of one PDF at their places in the sessions' lists.
+    const std::vector<std::pair<ActivitySegmentFields, SegmentListPosition>> segments {
+        {labelled("Second session", 1), {1, 2, 5.0, 9}},
+        {labelled("First session, stored later", 2), {0, 2, 7.0, 40}},
+        {labelled("First session, earlier start", 4), {0, 2, 3.0, 50}},
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<std::size_t> filingOrder;
+    };
+    const Row table[] = {
+        {"in list order", {2, 1, 0}},
+        {"in row order", {0, 1, 2}},
+        {"earliest in the middle", {1, 2, 0}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        UnclassifiedActivityGrouping grouping;
+        for (const auto i : row.filingOrder)
+            grouping.add(segments[i].first, i == 0 ? sessionB : sessionA, segments[i].second);
+        const auto groups = grouping.sortedGroups();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].title, QStringLiteral("First session, earlier start"));
+        EXPECT_EQ(groups[0].segmentCount, 3);
+        EXPECT_DOUBLE_EQ(groups[0].totalDuration, 7.0);
+        EXPECT_EQ(groups[0].sessionIDs, (QSet<QUuid> {sessionA, sessionB}));
+    }
+    // Without a position a segment comes after all filed before it.
+    UnclassifiedActivityGrouping grouping;
+    grouping.add(segments[0].first, sessionB);
+    grouping.add(segments[2].first, sessionA);
+    EXPECT_EQ(grouping.sortedGroups().at(0).title, QStringLiteral("Second session"));
+}
+
 TEST(UnclassifiedActivityGroupingTest, SortsByTotalThenByTitleInCodePointOrder)
 {
     struct Row
