@@ -14,7 +14,6 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/shell/core/info/InfoDictionary.h"
 
-#include <QCollator>
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -47,14 +46,53 @@ bool keepsLengthInFile(const ConfirmedNoInputInterval& c)
     return std::floor(c.endDate().unixSeconds()) > std::floor(c.startDate().unixSeconds());
 }
 
-// Locale-aware, ignoring case, digit runs by their value: the order of names in lists.
+// The order of names in lists: letter case ignored and runs of digits
+// compared by their value ("app9" before "app10"), whatever the locale; the
+// collator of the C locale that tests and minimal sessions run in compares
+// code points only.
+int compareForLists(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros do not change a value.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a[si] == u'0')
+                ++si;
+            while (sj + 1 < ej && b[sj] == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char32_t x = QChar::toCaseFolded(a[i].unicode());
+        const char32_t y = QChar::toCaseFolded(b[j].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return 0;
+}
+
 template<typename T, typename Key> void sortForLists(std::vector<std::shared_ptr<T>>& rows, Key key)
 {
-    QCollator collator {QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     std::stable_sort(rows.begin(), rows.end(),
-        [&](const auto& a, const auto& b) { return collator.compare(key(*a), key(*b)) < 0; });
+        [&](const auto& a, const auto& b) { return compareForLists(key(*a), key(*b)) < 0; });
 }
 
 } // namespace
