@@ -43,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto twice = svc::encode(again->document);
         require(twice.ok() && *twice == *encoded, "encoding is a fixed point", *encoded);
     } else {
-        require(isOwnSentence(report.error()), "a refusal is one of the service's sentences", [&] {
-            return report.error().description().toUtf8();
-        });
+        require(isOwnSentence(report.error()), "a refusal is one of the service's sentences",
+            [&] { return report.error().description().toUtf8(); });
     }
 
     if (!input.isEmpty()) {
@@ -58,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(verdict(read) == verdict(report), "the reader comes to the validator's verdict", input);
         require(snapshot(root) == before, "reading changes nothing", input);
     }
-    require(Sandbox::instance().holdsOnly({QStringLiteral("backups")}), "nothing is written outside the folder");
+    require(
+        Sandbox::instance().holdsOnly({QStringLiteral("backups")}), "nothing is written outside the folder");
     return 0;
 }

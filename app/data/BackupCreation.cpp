@@ -71,7 +71,8 @@ int compareForLists(const QString& a, const QString& b)
                 ++sj;
             if (ei - si != ej - sj)
                 return ei - si < ej - sj ? -1 : 1;
-            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)); c != 0)
+            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+                c != 0)
                 return c;
             i = ei;
             j = ej;
@@ -150,9 +151,9 @@ BackupSession makeBackupSession(const StudySession& session)
     for (const auto& s : segments) {
         const auto& g = s->fields();
         b.segments.push_back({g.id, g.startDate, g.endDate, g.duration, g.applicationName, g.bundleIdentifier,
-            g.classificationRawValue, g.isInactive, g.activitySourceRawValue, g.browserBundleIdentifier, g.hostname,
-            g.tabSessionIdentifier, g.pdfIdentifier, g.pdfDisplayLabelStorage, g.pdfLabelSourceRawValue,
-            g.browserFallbackReasonRawValue});
+            g.classificationRawValue, g.isInactive, g.activitySourceRawValue, g.browserBundleIdentifier,
+            g.hostname, g.tabSessionIdentifier, g.pdfIdentifier, g.pdfDisplayLabelStorage,
+            g.pdfLabelSourceRawValue, g.browserFallbackReasonRawValue});
     }
 
     const auto& identities = session.localPDFIdentities();
@@ -205,6 +206,11 @@ Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& man
 
 Result<QByteArray, BackupFailure> encodeVerified(const QuellmarchBackupDocument& document)
 {
+    // A history past a count limit fails the validation of its bytes with
+    // that limit's sentence whatever else it holds: said before spending the
+    // time and memory of encoding it.
+    if (auto counted = checkCounts(document, BackupValidationLimits::defaultLimits()); !counted)
+        return counted.error();
     auto bytes = encode(document);
     if (!bytes)
         return bytes.error();

@@ -79,8 +79,8 @@ std::optional<std::string> format(Date date)
     unsigned d = 0;
     civilFromDays(days, y, m, d);
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, d,
-        static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y),
+        m, d, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
         static_cast<long long>(rest % 60));
     return std::string(buffer);
 }
@@ -104,8 +104,8 @@ std::optional<Date> parse(std::string_view text)
     } else {
         unsigned oh = 0, om = 0;
         const char sign = text[19];
-        if ((sign != '+' && sign != '-') || !digits(text, 20, 2, oh) || text[22] != ':' || !digits(text, 23, 2, om)
-            || oh > 23 || om > 59)
+        if ((sign != '+' && sign != '-') || !digits(text, 20, 2, oh) || text[22] != ':'
+            || !digits(text, 23, 2, om) || oh > 23 || om > 59)
             return std::nullopt;
         offset = (std::int64_t(oh) * 3600 + om * 60) * (sign == '-' ? -1 : 1);
     }

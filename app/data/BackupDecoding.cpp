@@ -186,7 +186,8 @@ void requireObject(const json& v, const Where& w)
 
 Where child(const char* kind, std::size_t index, const Where& parent)
 {
-    return {QLatin1StringView(kind) + u' ' + QString::number(index + 1) + QStringLiteral(" of ") + parent.text};
+    return {
+        QLatin1StringView(kind) + u' ' + QString::number(index + 1) + QStringLiteral(" of ") + parent.text};
 }
 
 BackupConfirmedInterval decodeInterval(const json& o, const Where& w)
@@ -315,9 +316,9 @@ QuellmarchBackupDocument decodeDocument(const json& o)
     for (std::size_t i = 0; i < apps.size(); ++i) {
         const Where rw {QStringLiteral("application rule ") + QString::number(i + 1)};
         requireObject(apps[i], rw);
-        d.applicationRules.push_back({requiredText(apps[i], "bundleIdentifier", rw),
-            requiredText(apps[i], "applicationName", rw), requiredText(apps[i], "classification", rw),
-            requiredDate(apps[i], "updatedAt", rw)});
+        d.applicationRules.push_back(
+            {requiredText(apps[i], "bundleIdentifier", rw), requiredText(apps[i], "applicationName", rw),
+                requiredText(apps[i], "classification", rw), requiredDate(apps[i], "updatedAt", rw)});
     }
     const json& sites = requiredArray(o, "websiteRules", w);
     d.websiteRules.reserve(sites.size());
@@ -374,12 +375,12 @@ Result<QuellmarchBackupDocument, BackupFailure> decode(const QByteArray& bytes)
     // refused at once instead of being built as a tree first.
     if (nestingDepth(bytes, maximumNestingDepth) > maximumNestingDepth)
         return BackupFailure(BackupFailure::Kind::decoding,
-            readFailed + QStringLiteral("its values are nested more than ") + QString::number(maximumNestingDepth)
-                + QStringLiteral(" levels deep."));
+            readFailed + QStringLiteral("its values are nested more than ")
+                + QString::number(maximumNestingDepth) + QStringLiteral(" levels deep."));
     json root = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (root.is_discarded())
-        return BackupFailure(
-            BackupFailure::Kind::decoding, readFailed + QStringLiteral("it is not valid JSON text in UTF-8."));
+        return BackupFailure(BackupFailure::Kind::decoding,
+            readFailed + QStringLiteral("it is not valid JSON text in UTF-8."));
     try {
         return decodeDocument(root);
     } catch (const DecodeError& e) {
@@ -387,8 +388,8 @@ Result<QuellmarchBackupDocument, BackupFailure> decode(const QByteArray& bytes)
     } catch (const std::exception&) {
         // The library's own exceptions (an unexpected type deep inside) are
         // not shown: their text means nothing to the user.
-        return BackupFailure(
-            BackupFailure::Kind::decoding, readFailed + QStringLiteral("it does not have the form of a backup."));
+        return BackupFailure(BackupFailure::Kind::decoding,
+            readFailed + QStringLiteral("it does not have the form of a backup."));
     }
 }
 

@@ -23,7 +23,11 @@ public:
 
     bool failed() const { return !error.isEmpty(); }
 
-    void newline() { out += '\n'; out.append(std::size_t(m_depth) * 2, ' '); }
+    void newline()
+    {
+        out += '\n';
+        out.append(std::size_t(m_depth) * 2, ' ');
+    }
 
     void beginObject()
     {

@@ -58,7 +58,8 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
         return QuellmarchBackupError::fileTooLarge(mebibytes);
     case safefile::ReadStatus::missing:
     case safefile::ReadStatus::unreadable:
-        return fileFailure(QStringLiteral("The backup could not be opened: "), read.error ? read.error : ENOENT);
+        return fileFailure(
+            QStringLiteral("The backup could not be opened: "), read.error ? read.error : ENOENT);
     }
     if (read.data.isEmpty())
         return QuellmarchBackupError::emptyFile();
@@ -67,8 +68,8 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
 
 QString preRestoreBackupFileName(Date time, const QUuid& id)
 {
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(
-        static_cast<qint64>(std::floor(time.unixSeconds())), Qt::UTC);
+    const QDateTime utc
+        = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(time.unixSeconds())), Qt::UTC);
     // Built from numbers, not through a locale, so the digits are always Western.
     const QDate d = utc.date();
     const QTime t = utc.time();

@@ -33,8 +33,8 @@ BackupFailure storeFailure(const ModelContext& context)
 
 BackupFailure saveFailure(const StoreSaveFailure& failure)
 {
-    return BackupFailure(
-        BackupFailure::Kind::store, QStringLiteral("The study history could not be saved: ") + failure.description);
+    return BackupFailure(BackupFailure::Kind::store,
+        QStringLiteral("The study history could not be saved: ") + failure.description);
 }
 
 template<typename E> std::optional<QString> acceptedOrAbsent(const std::optional<QString>& text)
@@ -73,8 +73,8 @@ namespace QuellmarchBackupService {
 
 void applyPreferences(const BackupPreferences& p, PreferencesStore& store)
 {
-    store.setAppearance(fromRawValue<QuellmarchAppearance>(QStringView(p.appearance))
-            .value_or(QuellmarchAppearance::system));
+    store.setAppearance(
+        fromRawValue<QuellmarchAppearance>(QStringView(p.appearance)).value_or(QuellmarchAppearance::system));
     store.setDefaultDuration(p.defaultDuration);
     store.setInactivityThreshold(p.inactivityThreshold);
     store.setLongSleep(longSleep::fromSeconds(p.longSleep).value_or(LongSleepPreference::tenMinutes));
@@ -104,7 +104,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     f.notesStorage = b.notes;
     f.plannedDuration = b.plannedDuration;
     f.timingModeStorage = b.timingMode && *b.timingMode == u"open_ended" ? QStringLiteral("open_ended")
-                                                                          : QStringLiteral("timer");
+                                                                         : QStringLiteral("timer");
     f.startDate = b.startDate;
     f.endDate = b.endDate;
     if (wasActive && !b.endDate) {
@@ -119,7 +119,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
         f.endDate = end;
     }
     f.statusRawValue = *status == StudySessionStatus::completed ? QStringLiteral("completed")
-                                                                 : QStringLiteral("interrupted");
+                                                                : QStringLiteral("interrupted");
     f.timerDuration = b.timerDuration;
     f.unclassifiedDurationStorage = 0.0;
     f.ignoredDurationStorage = 0.0;
@@ -230,8 +230,8 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
             if (!classification)
                 return Error::invalidRecord(r.bundleIdentifier);
-            context.insert(
-                std::make_shared<AppClassification>(r.bundleIdentifier, r.applicationName, *classification, r.updatedAt));
+            context.insert(std::make_shared<AppClassification>(
+                r.bundleIdentifier, r.applicationName, *classification, r.updatedAt));
         }
         for (const auto& r : document.websiteRules) {
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
@@ -310,7 +310,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
     std::int64_t added = 0;
     std::int64_t conflicts = 0;
     for (const auto& r : document.applicationRules) {
-        if (const auto it = storedApplications.constFind(r.bundleIdentifier); it != storedApplications.constEnd()) {
+        if (const auto it = storedApplications.constFind(r.bundleIdentifier);
+            it != storedApplications.constEnd()) {
             if (*it != r.classification)
                 ++conflicts;
             continue;
@@ -318,8 +319,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
         const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
         if (!classification)
             return Error::invalidRecord(r.bundleIdentifier);
-        context.insert(
-            std::make_shared<AppClassification>(r.bundleIdentifier, r.applicationName, *classification, r.updatedAt));
+        context.insert(std::make_shared<AppClassification>(
+            r.bundleIdentifier, r.applicationName, *classification, r.updatedAt));
         ++added;
     }
     for (const auto& r : document.websiteRules) {
@@ -337,8 +338,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
     return std::pair<std::int64_t, std::int64_t>(added, conflicts);
 }
 
-Result<BackupRestoreResult, BackupFailure> restoreMerging(
-    const QuellmarchBackupDocument& document, SessionManager& manager, const PersistenceSaveOperation& saveOperation)
+Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackupDocument& document,
+    SessionManager& manager, const PersistenceSaveOperation& saveOperation)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();

@@ -46,10 +46,14 @@ QString idText(const QUuid& id)
 class Validator
 {
 public:
-    explicit Validator(const BackupValidationLimits& limits)
+    // With `countsOnly`, only the count limits are checked: cheap enough to
+    // run on a document before it is encoded at all.
+    Validator(const BackupValidationLimits& limits, bool countsOnly)
         : m_limits(limits)
-        , m_slack(std::isfinite(limits.intervalTolerance) && limits.intervalTolerance >= 0 ? limits.intervalTolerance
-                                                                                              : 0.0)
+        , m_countsOnly(countsOnly)
+        , m_slack(std::isfinite(limits.intervalTolerance) && limits.intervalTolerance >= 0
+                  ? limits.intervalTolerance
+                  : 0.0)
     { }
 
     Result<void, BackupFailure> run(const QuellmarchBackupDocument& d)
@@ -62,7 +66,7 @@ public:
             return Error::invalidRecord(QStringLiteral("too many application rules"));
         if (std::int64_t(d.websiteRules.size()) > m_limits.maximumWebsiteRules)
             return Error::invalidRecord(QStringLiteral("too many website rules"));
-        if (!metadataAndPreferencesAreValid(d))
+        if (!m_countsOnly && !metadataAndPreferencesAreValid(d))
             return Error::invalidRecord(QStringLiteral("backup metadata or preferences"));
         m_records = std::int64_t(d.sessions.size() + d.applicationRules.size() + d.websiteRules.size());
         if (m_records > m_limits.maximumTotalRecords)
@@ -72,6 +76,8 @@ public:
             if (auto r = session(s); !r)
                 return r;
         }
+        if (m_countsOnly)
+            return {};
         if (auto r = applicationRules(d.applicationRules); !r)
             return r;
         return websiteRules(d.websiteRules);
@@ -88,7 +94,8 @@ private:
         return QuellmarchBackupService::isWithinByteLimit(d.appVersion, m_limits.maximumAppVersionBytes)
             && isValidDate(d.createdAt) && isRawValue<QuellmarchAppearance>(p.appearance)
             && isPositive(p.defaultDuration) && p.defaultDuration <= m_limits.maximumPlannedDuration
-            && isNonNegative(p.inactivityThreshold) && p.inactivityThreshold <= m_limits.maximumPlannedDuration
+            && isNonNegative(p.inactivityThreshold)
+            && p.inactivityThreshold <= m_limits.maximumPlannedDuration
             && longSleep::fromSeconds(p.longSleep).has_value();
     }
 
@@ -169,8 +176,8 @@ private:
                 m_limits.maximumSegments, m_segments, "too many activity segments");
             !r)
             return r;
-        if (auto r = count(intervalCount, m_limits.maximumConfirmationsPerSession, m_limits.maximumConfirmations,
-                m_confirmations, "too many confirmed intervals");
+        if (auto r = count(intervalCount, m_limits.maximumConfirmationsPerSession,
+                m_limits.maximumConfirmations, m_confirmations, "too many confirmed intervals");
             !r)
             return r;
         if (auto r = count(std::int64_t(s.localPDFIdentities.size()), m_limits.maximumPDFIdentitiesPerSession,
@@ -178,6 +185,8 @@ private:
             !r)
             return r;
 
+        if (m_countsOnly)
+            return {};
         Date sessionEnd;
         if (!sessionFieldsAreValid(s, sessionEnd))
             return Error::invalidRecord(idText(s.id));
@@ -189,10 +198,12 @@ private:
                     return Error::duplicateIdentifier(idText(c.id));
                 m_intervalIDs.insert(c.id);
                 const double length = c.endDate.secondsSince(c.startDate);
-                const bool valid = isValidDate(c.startDate) && isValidDate(c.endDate) && isValidDate(c.createdAt)
-                    && (!c.supersededAt || isValidDate(*c.supersededAt)) && isPositive(length)
-                    && length <= m_limits.maximumSessionDuration && liesInSession(c.startDate, c.endDate, s, sessionEnd)
-                    && isRawValue<ConfirmedStudyState>(c.state) && isRawValue<ConfirmedStudyStateSource>(c.source);
+                const bool valid = isValidDate(c.startDate) && isValidDate(c.endDate)
+                    && isValidDate(c.createdAt) && (!c.supersededAt || isValidDate(*c.supersededAt))
+                    && isPositive(length) && length <= m_limits.maximumSessionDuration
+                    && liesInSession(c.startDate, c.endDate, s, sessionEnd)
+                    && isRawValue<ConfirmedStudyState>(c.state)
+                    && isRawValue<ConfirmedStudyStateSource>(c.source);
                 if (!valid)
                     return Error::invalidRecord(idText(c.id));
             }
@@ -209,7 +220,8 @@ private:
             std::optional<Date> latestEnd;
             for (const auto* c : active) {
                 if (latestEnd && latestEnd->secondsSince(c->startDate) > m_limits.intervalTolerance)
-                    return Error::invalidRecord(QStringLiteral("overlapping active confirmation ") + idText(c->id));
+                    return Error::invalidRecord(
+                        QStringLiteral("overlapping active confirmation ") + idText(c->id));
                 latestEnd = latestEnd ? std::max(*latestEnd, c->endDate) : c->endDate;
             }
         }
@@ -223,11 +235,15 @@ private:
                 && isNonNegative(g.duration) && g.duration <= m_limits.maximumSessionDuration
                 && !(std::fabs(span - g.duration) > m_limits.endpointDurationTolerance)
                 && liesInSession(g.startDate, g.endDate, s, sessionEnd)
-                && QuellmarchBackupService::isWithinByteLimit(g.applicationName, m_limits.maximumApplicationNameBytes)
-                && QuellmarchBackupService::isWithinByteLimit(g.bundleIdentifier, m_limits.maximumIdentifierBytes)
-                && QuellmarchBackupService::isWithinByteLimit(g.browserBundleIdentifier, m_limits.maximumIdentifierBytes)
+                && QuellmarchBackupService::isWithinByteLimit(
+                    g.applicationName, m_limits.maximumApplicationNameBytes)
+                && QuellmarchBackupService::isWithinByteLimit(
+                    g.bundleIdentifier, m_limits.maximumIdentifierBytes)
+                && QuellmarchBackupService::isWithinByteLimit(
+                    g.browserBundleIdentifier, m_limits.maximumIdentifierBytes)
                 && QuellmarchBackupService::isWithinByteLimit(g.hostname, m_limits.maximumIdentifierBytes)
-                && QuellmarchBackupService::isWithinByteLimit(g.pdfDisplayLabel, m_limits.maximumPDFLabelBytes)
+                && QuellmarchBackupService::isWithinByteLimit(
+                    g.pdfDisplayLabel, m_limits.maximumPDFLabelBytes)
                 && isRawValue<ActivityClassification>(g.classification)
                 && isAbsentOrRawValue<ActivitySourceType>(g.activitySource)
                 && isAbsentOrRawValue<BrowserPDFLabelSource>(g.pdfLabelSource)
@@ -244,7 +260,8 @@ private:
                 return Error::duplicateIdentifier(idText(p.id));
             identityIDs.insert(p.id);
             const bool valid = !p.browserBundleIdentifier.isEmpty()
-                && QuellmarchBackupService::isWithinByteLimit(p.browserBundleIdentifier, m_limits.maximumIdentifierBytes)
+                && QuellmarchBackupService::isWithinByteLimit(
+                    p.browserBundleIdentifier, m_limits.maximumIdentifierBytes)
                 && QuellmarchBackupService::isWithinByteLimit(p.displayLabel, m_limits.maximumPDFLabelBytes)
                 && isValidDate(p.createdAt) && isRawValue<ActivityClassification>(p.classification)
                 && isAbsentOrRawValue<BrowserPDFLabelSource>(p.labelSource);
@@ -263,8 +280,10 @@ private:
         QSet<QString> seen;
         for (const auto& r : rules) {
             if (r.bundleIdentifier.isEmpty()
-                || !QuellmarchBackupService::isWithinByteLimit(r.bundleIdentifier, m_limits.maximumIdentifierBytes)
-                || !QuellmarchBackupService::isWithinByteLimit(r.applicationName, m_limits.maximumApplicationNameBytes)
+                || !QuellmarchBackupService::isWithinByteLimit(
+                    r.bundleIdentifier, m_limits.maximumIdentifierBytes)
+                || !QuellmarchBackupService::isWithinByteLimit(
+                    r.applicationName, m_limits.maximumApplicationNameBytes)
                 || !isValidDate(r.updatedAt))
                 return Error::invalidRecord(QStringLiteral("invalid application rule"));
             if (seen.contains(r.bundleIdentifier))
@@ -294,6 +313,7 @@ private:
     }
 
     const BackupValidationLimits& m_limits;
+    const bool m_countsOnly;
     const double m_slack;
     std::int64_t m_records = 0;
     std::int64_t m_segments = 0;
@@ -331,7 +351,7 @@ bool isWithinByteLimit(const std::optional<QString>& text, std::int64_t bytes)
 Result<BackupValidationReport, BackupFailure> validate(
     QuellmarchBackupDocument document, const BackupValidationLimits& limits)
 {
-    Validator validator(limits);
+    Validator validator(limits, false);
     if (auto r = validator.run(document); !r)
         return r.error();
     BackupValidationReport report;
@@ -339,6 +359,12 @@ Result<BackupValidationReport, BackupFailure> validate(
     report.ruleCount = std::int64_t(document.applicationRules.size() + document.websiteRules.size());
     report.document = std::move(document);
     return report;
+}
+
+Result<void, BackupFailure> checkCounts(
+    const QuellmarchBackupDocument& document, const BackupValidationLimits& limits)
+{
+    return Validator(limits, true).run(document);
 }
 
 Result<BackupValidationReport, BackupFailure> decodeAndValidate(

@@ -23,12 +23,18 @@ public:
     {
         return {Case::unsupportedVersion, version, {}};
     }
-    static QuellmarchBackupError invalidRecord(const QString& detail) { return {Case::invalidRecord, 0, detail}; }
+    static QuellmarchBackupError invalidRecord(const QString& detail)
+    {
+        return {Case::invalidRecord, 0, detail};
+    }
     static QuellmarchBackupError duplicateIdentifier(const QString& identifier)
     {
         return {Case::duplicateIdentifier, 0, identifier};
     }
-    static QuellmarchBackupError fileTooLarge(std::int64_t mebibytes) { return {Case::fileTooLarge, mebibytes, {}}; }
+    static QuellmarchBackupError fileTooLarge(std::int64_t mebibytes)
+    {
+        return {Case::fileTooLarge, mebibytes, {}};
+    }
     static QuellmarchBackupError invalidFileType() { return {Case::invalidFileType, 0, {}}; }
     static QuellmarchBackupError unsafeFile() { return {Case::unsafeFile, 0, {}}; }
     static QuellmarchBackupError emptyFile() { return {Case::emptyFile, 0, {}}; }

@@ -62,6 +62,9 @@ Result<BackupValidationReport, BackupFailure> validate(
     QuellmarchBackupDocument document, const BackupValidationLimits& limits);
 Result<BackupValidationReport, BackupFailure> decodeAndValidate(
     const QByteArray& bytes, const BackupValidationLimits& limits);
+// Only the version and the count limits, which validation checks first.
+Result<void, BackupFailure> checkCounts(
+    const QuellmarchBackupDocument& document, const BackupValidationLimits& limits);
 
 // Reads the file at `path` (a regular file named *.quellmarchbackup of at
 // most `maximumBytes` bytes, no link followed) and validates it. The file is

@@ -39,7 +39,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    { };
     return ::lstat(path.toLocal8Bit().constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -73,11 +74,13 @@ void storeFixture(ModelContext& c)
     bare.timerDuration = 900;
     c.insert(std::make_shared<StudySession>(bare));
     for (const char* bundle : {"com.Zeta", "app10", "app9", "Com.beta"}) {
-        c.insert(std::make_shared<AppClassification>(QString::fromLatin1(bundle), QStringLiteral("App"),
-            ActivityClassification::neutral, at(5)));
+        c.insert(std::make_shared<AppClassification>(
+            QString::fromLatin1(bundle), QStringLiteral("App"), ActivityClassification::neutral, at(5)));
     }
-    c.insert(std::make_shared<WebsiteClassification>(QStringLiteral("b.example"), ActivityClassification::focused, at(5)));
-    c.insert(std::make_shared<WebsiteClassification>(QStringLiteral("A.example"), ActivityClassification::ignored, at(5)));
+    c.insert(std::make_shared<WebsiteClassification>(
+        QStringLiteral("b.example"), ActivityClassification::focused, at(5)));
+    c.insert(std::make_shared<WebsiteClassification>(
+        QStringLiteral("A.example"), ActivityClassification::ignored, at(5)));
     ASSERT_TRUE(c.save());
 }
 
@@ -139,7 +142,9 @@ TEST(BackupFile, HandWrittenFilesOfBothVersionsAreRead)
     auto two = svc::readBackup(sourcePath(QStringLiteral("golden/version-2.quellmarchbackup")));
     ASSERT_TRUE(two.ok()) << two.error().description().toStdString();
     const auto& s = two->document.sessions.at(0);
-    EXPECT_EQ(s.subject, QString::fromUtf8("Physik \xc3\xbc" "ben"));
+    EXPECT_EQ(s.subject,
+        QString::fromUtf8("Physik \xc3\xbc"
+                          "ben"));
     EXPECT_EQ(s.notes, QStringLiteral("line one\nline two"));
     EXPECT_EQ(s.status, QStringLiteral("running"));
     EXPECT_FALSE(s.endDate);
@@ -210,7 +215,8 @@ TEST(BackupFile, AHistoryPastTheReadCapIsRefusedBeforeAnythingIsWritten)
     const QString folder = home.filePath(QStringLiteral("Backups"));
     auto written = svc::writePreRestoreBackup(d, folder, at(0));
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().description(), QStringLiteral("The selected backup exceeds the 128 MB safety limit."));
+    EXPECT_EQ(written.error().description(),
+        QStringLiteral("The selected backup exceeds the 128 MB safety limit."));
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -238,7 +244,8 @@ TEST(BackupFile, OnlyARegularBackupFileWithinTheCapIsRead)
         std::int64_t cap;
         QString expected;
     };
-    const QString unsafe = QStringLiteral("The selected backup must be a regular file, not a folder or symbolic link.");
+    const QString unsafe
+        = QStringLiteral("The selected backup must be a regular file, not a folder or symbolic link.");
     const QString type = QStringLiteral("Choose a .quellmarchbackup file.");
     const std::vector<Case> cases = {
         {"good.quellmarchbackup", backupReadCap, QStringLiteral("valid")},
@@ -252,12 +259,14 @@ TEST(BackupFile, OnlyARegularBackupFileWithinTheCapIsRead)
         {"missing.quellmarchbackup", backupReadCap,
             QStringLiteral("The backup could not be opened: No such file or directory.")},
         {"good.quellmarchbackup", size, QStringLiteral("valid")},
-        {"good.quellmarchbackup", size - 1, QStringLiteral("The selected backup exceeds the 1 MB safety limit.")},
+        {"good.quellmarchbackup", size - 1,
+            QStringLiteral("The selected backup exceeds the 1 MB safety limit.")},
         {"good.quellmarchbackup", 0, QStringLiteral("The selected backup exceeds the 0 MB safety limit.")},
     };
     for (const auto& c : cases) {
         auto r = svc::readBackup(path(c.name), c.cap);
-        EXPECT_EQ(r ? QStringLiteral("valid") : r.error().description(), c.expected) << c.name << " " << c.cap;
+        EXPECT_EQ(r ? QStringLiteral("valid") : r.error().description(), c.expected)
+            << c.name << " " << c.cap;
     }
     // Reading changed nothing.
     EXPECT_EQ(contentsOf(path("good.quellmarchbackup")), valid);
@@ -265,9 +274,10 @@ TEST(BackupFile, OnlyARegularBackupFileWithinTheCapIsRead)
 
 TEST(BackupFile, SafetyBackupsAreNamedInUtcAndKeptPrivate)
 {
-    EXPECT_EQ(svc::preRestoreBackupFileName(
-                  Date::fromUnixSeconds(1741072500.5), QUuid::fromString(QStringLiteral("ABCDEF01-2345-4678-9ABC-DEF012345678"))),
-        QStringLiteral("Pre-Restore-2025-03-04-071500-abcdef01-2345-4678-9abc-def012345678.quellmarchbackup"));
+    EXPECT_EQ(svc::preRestoreBackupFileName(Date::fromUnixSeconds(1741072500.5),
+                  QUuid::fromString(QStringLiteral("ABCDEF01-2345-4678-9ABC-DEF012345678"))),
+        QStringLiteral(
+            "Pre-Restore-2025-03-04-071500-abcdef01-2345-4678-9abc-def012345678.quellmarchbackup"));
 
     qmtest::TemporaryFolder home;
     const QString folder = home.filePath(QStringLiteral("Backups"));
@@ -283,8 +293,9 @@ TEST(BackupFile, SafetyBackupsAreNamedInUtcAndKeptPrivate)
     auto second = svc::writePreRestoreBackup(d, folder, at(0));
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_NE(*first, *second);
-    static const QRegularExpression name(QStringLiteral(
-        "\\APre-Restore-2026-03-14-090000-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.quellmarchbackup\\z"));
+    static const QRegularExpression name(
+        QStringLiteral("\\APre-Restore-2026-03-14-090000-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-"
+                       "9a-f]{12}\\.quellmarchbackup\\z"));
     EXPECT_TRUE(name.match(QFileInfo(*first).fileName()).hasMatch()) << first->toStdString();
     EXPECT_EQ(QFileInfo(*first).fileName().size(), 83);
     EXPECT_EQ(modeOf(*first), 0600u);

@@ -153,7 +153,8 @@ TEST(BackupKill, ARestoreKilledInsideItsSaveLeavesTheOldOrTheNewHistory)
         if (outcome == Outcome::fresh)
             ++killedAfterCommit;
         // The safety backup was written before the save and stays.
-        const auto files = QDir(safety).entryList({QStringLiteral("Pre-Restore-*.quellmarchbackup")}, QDir::Files);
+        const auto files
+            = QDir(safety).entryList({QStringLiteral("Pre-Restore-*.quellmarchbackup")}, QDir::Files);
         ASSERT_EQ(files.size(), 1) << delay;
         auto kept = svc::readBackup(QDir(safety).filePath(files[0]));
         ASSERT_TRUE(kept.ok()) << delay;

@@ -48,7 +48,9 @@ protected:
 
     svc::PreRestoreBackupWriter writerInto(const QString& folder)
     {
-        return [folder](const QuellmarchBackupDocument& d) { return svc::writePreRestoreBackup(d, folder, at(90000)); };
+        return [folder](const QuellmarchBackupDocument& d) {
+            return svc::writePreRestoreBackup(d, folder, at(90000));
+        };
     }
 
     QStringList backupsIn(const QString& folder)
@@ -78,8 +80,8 @@ protected:
         auto b = storeSession(c, firstID + 10, 3600, 900, QStringLiteral("interrupted"));
         storeSegment(b, firstID + 11, 3600, 4500, QStringLiteral("distracting"));
         storeIdentity(b, fixedID(999), 3700);
-        c.insert(std::make_shared<AppClassification>(QStringLiteral("com.apple.Notes"), QStringLiteral("Notes"),
-            ActivityClassification::focused, at(0)));
+        c.insert(std::make_shared<AppClassification>(QStringLiteral("com.apple.Notes"),
+            QStringLiteral("Notes"), ActivityClassification::focused, at(0)));
         c.insert(std::make_shared<WebsiteClassification>(
             QStringLiteral("Example.org."), ActivityClassification::distracting, at(0)));
         ASSERT_TRUE(c.save());
@@ -105,7 +107,8 @@ TEST_F(BackupRestore, ReplacingWithABackupOfTheSameHistoryReinsertsEveryIdentifi
         ++saves;
         return saveModelContext(c);
     };
-    auto result = svc::restoreReplacing(throughFile(before), manager(), at(90000), countingSave, writerInto(safety.path()));
+    auto result = svc::restoreReplacing(
+        throughFile(before), manager(), at(90000), countingSave, writerInto(safety.path()));
     ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
     EXPECT_EQ(saves, 1);
     // The manager stored a rule for the app itself at start-up: three rules.
@@ -175,9 +178,11 @@ TEST_F(BackupRestore, AFailingSaveLeavesTheOldHistoryTheOldSettingsAndTheSafetyB
     other.sessions.erase(other.sessions.begin());
     other.preferences.appearance = QStringLiteral("light");
     qmtest::TemporaryFolder safety;
-    auto result = svc::restoreReplacing(other, manager(), at(90000), failingSave(), writerInto(safety.path()));
+    auto result
+        = svc::restoreReplacing(other, manager(), at(90000), failingSave(), writerInto(safety.path()));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().description(), QStringLiteral("The study history could not be saved: disk full"));
+    EXPECT_EQ(
+        result.error().description(), QStringLiteral("The study history could not be saved: disk full"));
     EXPECT_EQ(h.preferences.appearance(), QuellmarchAppearance::system);
     auto after = document();
     after.createdAt = before.createdAt;
@@ -202,8 +207,8 @@ TEST_F(BackupRestore, AFailedSafetyBackupChangesNothing)
     QFile blocker(home.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    auto result = svc::restoreReplacing(
-        empty, manager(), at(90000), saveModelContext, writerInto(home.filePath(QStringLiteral("file/Backups"))));
+    auto result = svc::restoreReplacing(empty, manager(), at(90000), saveModelContext,
+        writerInto(home.filePath(QStringLiteral("file/Backups"))));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().description(),
         QStringLiteral("Vantorelle could not create and verify the required pre-restore backup."));
@@ -215,9 +220,11 @@ TEST_F(BackupRestore, BothRestoresAndTheBackupAreRefusedDuringASession)
     storeHistory();
     const auto d = throughFile(document());
     ASSERT_TRUE(manager().startSession(enginetest::timerRequest(1800)));
-    const QString refusal = QStringLiteral("Finish the active session before creating or restoring a backup.");
+    const QString refusal
+        = QStringLiteral("Finish the active session before creating or restoring a backup.");
     qmtest::TemporaryFolder safety;
-    auto replaced = svc::restoreReplacing(d, manager(), at(90000), saveModelContext, writerInto(safety.path()));
+    auto replaced
+        = svc::restoreReplacing(d, manager(), at(90000), saveModelContext, writerInto(safety.path()));
     ASSERT_FALSE(replaced.ok());
     EXPECT_EQ(replaced.error().description(), refusal);
     EXPECT_TRUE(backupsIn(safety.path()).isEmpty());
@@ -249,9 +256,9 @@ TEST_F(BackupRestore, ARestoreEndsThePendingUndoAndForgetsTheUnclassifiedGroups)
     QuellmarchBackupDocument withoutUnclassified = d;
     withoutUnclassified.sessions.resize(1);
     withoutUnclassified.sessions[0].segments.resize(1);
-    ASSERT_TRUE(
-        svc::restoreReplacing(withoutUnclassified, manager(), at(90000), saveModelContext, writerInto(safety.path()))
-            .ok());
+    ASSERT_TRUE(svc::restoreReplacing(
+        withoutUnclassified, manager(), at(90000), saveModelContext, writerInto(safety.path()))
+                    .ok());
     EXPECT_FALSE(manager().canUndoSessionDeletion());
     EXPECT_FALSE(manager().undoSessionDeletion());
     EXPECT_TRUE(manager().unclassifiedActivityGroups().empty());
@@ -274,8 +281,8 @@ TEST_F(BackupRestore, MergingAddsWhatIsNewCountsConflictsAndIsIdempotent)
     }
     other.sessions.push_back(first.sessions.at(0)); // already stored: skipped with its records
     other.applicationRules.at(0).classification = QStringLiteral("distracting");
-    other.applicationRules.push_back({QStringLiteral("com.apple.notes"), QStringLiteral("notes"),
-        QStringLiteral("neutral"), at(5)});
+    other.applicationRules.push_back(
+        {QStringLiteral("com.apple.notes"), QStringLiteral("notes"), QStringLiteral("neutral"), at(5)});
     other.preferences.appearance = QStringLiteral("dark");
 
     auto merged = svc::restoreMerging(other, manager());
@@ -308,8 +315,8 @@ TEST_F(BackupRestore, AMergeWhoseRecordCollidesWithAStoredOneAddsNothing)
     QuellmarchBackupDocument other = first;
     other.sessions.resize(1);
     other.sessions[0].id = QUuid::createUuid(); // a new session, but its segments are stored ones
-    other.applicationRules.push_back({QStringLiteral("org.example.New"), QStringLiteral("New"),
-        QStringLiteral("neutral"), at(5)});
+    other.applicationRules.push_back(
+        {QStringLiteral("org.example.New"), QStringLiteral("New"), QStringLiteral("neutral"), at(5)});
     other.preferences.appearance = QStringLiteral("dark");
     auto merged = svc::restoreMerging(other, manager());
     ASSERT_FALSE(merged.ok());

@@ -41,15 +41,20 @@ void storeRandomHistory(ModelContext& c, std::mt19937& rng)
         const double length = 600.0 + pieces * 300.0;
         StudySession::Fields f;
         f.id = QUuid::createUuid();
-        f.subject = pick<QString>(rng, {QStringLiteral("Biology"), QString::fromUtf8("Gr\xc3\xbc" "n \"x\"\n")});
+        f.subject = pick<QString>(rng,
+            {QStringLiteral("Biology"),
+                QString::fromUtf8("Gr\xc3\xbc"
+                                  "n \"x\"\n")});
         f.goal = QStringLiteral("Goal");
         f.notesStorage = maybe(rng, "notes\tand more");
         const bool openEnded = rng() % 3 == 0;
-        f.timingModeStorage = openEnded ? std::optional<QString>(QStringLiteral("open_ended")) : maybe(rng, "timer");
+        f.timingModeStorage
+            = openEnded ? std::optional<QString>(QStringLiteral("open_ended")) : maybe(rng, "timer");
         f.plannedDuration = openEnded ? 0 : 1800;
         f.startDate = at(start);
-        f.statusRawValue = pick<QString>(rng, {QStringLiteral("completed"), QStringLiteral("interrupted"),
-                                                  QStringLiteral("paused"), QStringLiteral("running")});
+        f.statusRawValue = pick<QString>(rng,
+            {QStringLiteral("completed"), QStringLiteral("interrupted"), QStringLiteral("paused"),
+                QStringLiteral("running")});
         f.timerDuration = length;
         if (rng() % 4 != 0)
             f.endDate = at(start + length);
@@ -72,9 +77,9 @@ void storeRandomHistory(ModelContext& c, std::mt19937& rng)
             g.duration = to - from;
             g.applicationName = QStringLiteral("App");
             g.bundleIdentifier = QStringLiteral("org.example.app");
-            g.classificationRawValue
-                = pick<QString>(rng, {QStringLiteral("focused"), QStringLiteral("distracting"),
-                                         QStringLiteral("neutral"), QStringLiteral("unclassified"), QStringLiteral("ignored")});
+            g.classificationRawValue = pick<QString>(rng,
+                {QStringLiteral("focused"), QStringLiteral("distracting"), QStringLiteral("neutral"),
+                    QStringLiteral("unclassified"), QStringLiteral("ignored")});
             g.isInactive = rng() % 5 == 0;
             g.activitySourceRawValue = pick<std::optional<QString>>(
                 rng, {QStringLiteral("application"), QStringLiteral("website"), std::nullopt});
@@ -164,7 +169,9 @@ TEST(BackupRoundTrip, RandomStoresComeBackThroughBackupAndReplacement)
         target.build();
         qmtest::TemporaryFolder safety;
         auto restored = svc::restoreReplacing(read->document, *target.manager, at(100001), saveModelContext,
-            [&](const QuellmarchBackupDocument& d) { return svc::writePreRestoreBackup(d, safety.path(), at(0)); });
+            [&](const QuellmarchBackupDocument& d) {
+                return svc::writePreRestoreBackup(d, safety.path(), at(0));
+            });
         ASSERT_TRUE(restored.ok()) << seed << " " << restored.error().description().toStdString();
 
         auto second = svc::makeDocument(*target.manager, at(200000));
@@ -193,8 +200,10 @@ TEST(BackupRoundTrip, RandomStoresComeBackThroughBackupAndReplacement)
         // A backup of the restored store is a fixed point.
         enginetest::EngineHarness third;
         third.build();
-        auto twice = svc::restoreReplacing(*again, *third.manager, at(100001), saveModelContext,
-            [&](const QuellmarchBackupDocument& d) { return svc::writePreRestoreBackup(d, safety.path(), at(0)); });
+        auto twice = svc::restoreReplacing(
+            *again, *third.manager, at(100001), saveModelContext, [&](const QuellmarchBackupDocument& d) {
+                return svc::writePreRestoreBackup(d, safety.path(), at(0));
+            });
         ASSERT_TRUE(twice.ok());
         auto thirdDocument = svc::makeDocument(*third.manager, at(200000));
         ASSERT_TRUE(thirdDocument.ok());

@@ -64,8 +64,8 @@ inline std::shared_ptr<ActivitySegment> storeSegment(const std::shared_ptr<Study
     return segment;
 }
 
-inline std::shared_ptr<ConfirmedNoInputInterval> storeInterval(const std::shared_ptr<StudySession>& session, int id,
-    double from, double to, std::optional<double> supersededAt = std::nullopt)
+inline std::shared_ptr<ConfirmedNoInputInterval> storeInterval(const std::shared_ptr<StudySession>& session,
+    int id, double from, double to, std::optional<double> supersededAt = std::nullopt)
 {
     ConfirmedNoInputInterval::Fields f;
     f.id = fixedID(id);

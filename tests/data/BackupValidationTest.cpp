@@ -18,7 +18,8 @@ QByteArray bytesOf(const json& document)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-QString outcome(const json& document, const BackupValidationLimits& limits = BackupValidationLimits::defaultLimits())
+QString outcome(
+    const json& document, const BackupValidationLimits& limits = BackupValidationLimits::defaultLimits())
 {
     auto report = svc::decodeAndValidate(bytesOf(document), limits);
     return report ? QStringLiteral("valid") : report.error().description();
@@ -44,7 +45,8 @@ struct Case
 
 TEST(BackupValidation, AValidDocumentPassesWithItsCounts)
 {
-    auto report = svc::decodeAndValidate(bytesOf(backuptest::validDocument()), BackupValidationLimits::defaultLimits());
+    auto report = svc::decodeAndValidate(
+        bytesOf(backuptest::validDocument()), BackupValidationLimits::defaultLimits());
     ASSERT_TRUE(report.ok()) << report.error().description().toStdString();
     EXPECT_EQ(report->segmentCount, 1);
     EXPECT_EQ(report->ruleCount, 2);
@@ -95,23 +97,34 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             unreadable + QStringLiteral("\"rememberGoal\" is missing in the preferences.")},
         {"missing rule date", [](json& d) { d["websiteRules"][0].erase("updatedAt"); },
             unreadable + QStringLiteral("\"updatedAt\" is missing in website rule 1.")},
-        {"null optional end date", [](json& d) { session0(d)["endDate"] = nullptr; }, QStringLiteral("valid")},
+        {"null optional end date", [](json& d) { session0(d)["endDate"] = nullptr; },
+            QStringLiteral("valid")},
         {"missing interval list", [](json& d) { session0(d).erase("confirmedNoInputIntervals"); },
             QStringLiteral("valid")},
-        {"unknown keys ignored", [](json& d) { session0(d)["segments"][0]["colour"] = "blue"; d["extra"] = 1; },
+        {"unknown keys ignored",
+            [](json& d) {
+                session0(d)["segments"][0]["colour"] = "blue";
+                d["extra"] = 1;
+            },
             QStringLiteral("valid")},
         {"date with fraction", [](json& d) { session0(d)["startDate"] = "2026-01-01T10:00:00.5Z"; },
-            unreadable + QStringLiteral("\"startDate\" in session 1 must be a date such as 2025-03-14T09:26:53Z.")},
+            unreadable
+                + QStringLiteral("\"startDate\" in session 1 must be a date such as 2025-03-14T09:26:53Z.")},
         {"date without zone", [](json& d) { session0(d)["startDate"] = "2026-01-01T10:00:00"; },
-            unreadable + QStringLiteral("\"startDate\" in session 1 must be a date such as 2025-03-14T09:26:53Z.")},
+            unreadable
+                + QStringLiteral("\"startDate\" in session 1 must be a date such as 2025-03-14T09:26:53Z.")},
         {"date of February 30", [](json& d) { d["createdAt"] = "2026-02-30T10:00:00Z"; },
-            unreadable + QStringLiteral("\"createdAt\" in the document must be a date such as 2025-03-14T09:26:53Z.")},
-        {"identifier with braces", [](json& d) { session0(d)["id"] = "{6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A01}"; },
             unreadable
                 + QStringLiteral(
-                    "\"id\" in session 1 must be an identifier such as 0E6F2B5C-3D4A-4B8E-9F10-1A2B3C4D5E6F.")},
+                    "\"createdAt\" in the document must be a date such as 2025-03-14T09:26:53Z.")},
+        {"identifier with braces",
+            [](json& d) { session0(d)["id"] = "{6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A01}"; },
+            unreadable
+                + QStringLiteral("\"id\" in session 1 must be an identifier such as "
+                                 "0E6F2B5C-3D4A-4B8E-9F10-1A2B3C4D5E6F.")},
         {"lower-case identifier passes",
-            [](json& d) { session0(d)["id"] = "6a1d0c52-2f0b-4b8e-9b1e-0d6c5d3e7a01"; }, QStringLiteral("valid")},
+            [](json& d) { session0(d)["id"] = "6a1d0c52-2f0b-4b8e-9b1e-0d6c5d3e7a01"; },
+            QStringLiteral("valid")},
         // Duplicates of each kind.
         {"duplicate session",
             [](json& d) {
@@ -140,7 +153,9 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             },
             duplicate + iid + u'.'},
         {"duplicate PDF identity in one session",
-            [](json& d) { session0(d)["localPDFIdentities"].push_back(session0(d)["localPDFIdentities"][0]); },
+            [](json& d) {
+                session0(d)["localPDFIdentities"].push_back(session0(d)["localPDFIdentities"][0]);
+            },
             duplicate + pid + u'.'},
         {"one PDF seen in two sessions passes",
             [](json& d) {
@@ -152,7 +167,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             },
             QStringLiteral("valid")},
         {"segment sharing a session's identifier passes",
-            [](json& d) { session0(d)["segments"][0]["id"] = backuptest::sessionID; }, QStringLiteral("valid")},
+            [](json& d) { session0(d)["segments"][0]["id"] = backuptest::sessionID; },
+            QStringLiteral("valid")},
         {"duplicate application rule",
             [](json& d) { d["applicationRules"].push_back(d["applicationRules"][0]); },
             duplicate + QStringLiteral("com.apple.Notes.")},
@@ -166,8 +182,7 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
         {"duplicate website rule", [](json& d) { d["websiteRules"].push_back(d["websiteRules"][0]); },
             duplicate + QStringLiteral("example.org.")},
         // Rules: the classification pass comes before the field pass.
-        {"empty bundle identifier",
-            [](json& d) { d["applicationRules"][0]["bundleIdentifier"] = ""; },
+        {"empty bundle identifier", [](json& d) { d["applicationRules"][0]["bundleIdentifier"] = ""; },
             invalid + QStringLiteral("invalid application rule.")},
         {"unknown rule classification reported first",
             [](json& d) {
@@ -180,11 +195,12 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
         {"empty host name", [](json& d) { d["websiteRules"][0]["hostname"] = ""; },
             invalid + QStringLiteral("invalid website rule.")},
         // Metadata and preferences.
-        {"created before 1900",
-            [](json& d) { d["createdAt"] = "1899-12-31T23:59:59Z"; },
+        {"created before 1900", [](json& d) { d["createdAt"] = "1899-12-31T23:59:59Z"; },
             invalid + QStringLiteral("backup metadata or preferences.")},
-        {"created exactly 1900", [](json& d) { d["createdAt"] = "1900-01-01T00:00:00Z"; }, QStringLiteral("valid")},
-        {"created exactly 2200", [](json& d) { d["createdAt"] = "2200-01-01T00:00:00Z"; }, QStringLiteral("valid")},
+        {"created exactly 1900", [](json& d) { d["createdAt"] = "1900-01-01T00:00:00Z"; },
+            QStringLiteral("valid")},
+        {"created exactly 2200", [](json& d) { d["createdAt"] = "2200-01-01T00:00:00Z"; },
+            QStringLiteral("valid")},
         {"created after 2200", [](json& d) { d["createdAt"] = "2200-01-01T00:00:01Z"; },
             invalid + QStringLiteral("backup metadata or preferences.")},
         {"long sleep 900", [](json& d) { d["preferences"]["longSleep"] = 900; },
@@ -201,8 +217,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             invalid + QStringLiteral("backup metadata or preferences.")},
         // Session fields.
         {"unknown status", [&](json& d) { session0(d)["status"] = "Completed"; }, invalid + sid + u'.'},
-        {"open-ended with a planned duration",
-            [](json& d) { session0(d)["timingMode"] = "open_ended"; }, invalid + sid + u'.'},
+        {"open-ended with a planned duration", [](json& d) { session0(d)["timingMode"] = "open_ended"; },
+            invalid + sid + u'.'},
         {"open-ended with none",
             [](json& d) {
                 session0(d)["timingMode"] = "open_ended";
@@ -217,7 +233,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             },
             invalid + sid + u'.'},
         {"planned past a day", [](json& d) { session0(d)["plannedDuration"] = 86401; }, invalid + sid + u'.'},
-        {"calculation version 4", [](json& d) { session0(d)["calculationVersion"] = 4; }, invalid + sid + u'.'},
+        {"calculation version 4", [](json& d) { session0(d)["calculationVersion"] = 4; },
+            invalid + sid + u'.'},
         {"schema version 3", [](json& d) { session0(d)["schemaVersion"] = 3; }, invalid + sid + u'.'},
         {"subject of 16385 bytes", [](json& d) { session0(d)["subject"] = std::string(16385, 's'); },
             invalid + sid + u'.'},
@@ -231,7 +248,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
                 session0(d)["subject"] = text;
             },
             invalid + sid + u'.'},
-        {"end before start", [](json& d) { session0(d)["endDate"] = "2026-01-01T09:59:59Z"; }, invalid + sid + u'.'},
+        {"end before start", [](json& d) { session0(d)["endDate"] = "2026-01-01T09:59:59Z"; },
+            invalid + sid + u'.'},
         // Confirmed intervals.
         {"empty interval",
             [](json& d) { session0(d)["confirmedNoInputIntervals"][0]["endDate"] = "2026-01-01T10:10:00Z"; },
@@ -253,7 +271,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
                 second["endDate"] = "2026-01-01T10:25:00Z";
                 session0(d)["confirmedNoInputIntervals"].push_back(second);
             },
-            invalid + QStringLiteral("overlapping active confirmation 6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05.")},
+            invalid
+                + QStringLiteral("overlapping active confirmation 6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05.")},
         {"touching active intervals",
             [](json& d) {
                 json second = session0(d)["confirmedNoInputIntervals"][0];
@@ -273,28 +292,30 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
             },
             QStringLiteral("valid")},
         // Segments.
-        {"duration off by 1.25 s",
-            [](json& d) { session0(d)["segments"][0]["duration"] = 601.25; }, QStringLiteral("valid")},
-        {"duration off by 1.26 s",
-            [](json& d) { session0(d)["segments"][0]["duration"] = 601.26; }, invalid + gid + u'.'},
+        {"duration off by 1.25 s", [](json& d) { session0(d)["segments"][0]["duration"] = 601.25; },
+            QStringLiteral("valid")},
+        {"duration off by 1.26 s", [](json& d) { session0(d)["segments"][0]["duration"] = 601.26; },
+            invalid + gid + u'.'},
         {"segment before the session",
             [](json& d) {
                 session0(d)["segments"][0]["startDate"] = "2026-01-01T09:59:59Z";
                 session0(d)["segments"][0]["duration"] = 601.0;
             },
             invalid + gid + u'.'},
-        {"unknown segment source",
-            [](json& d) { session0(d)["segments"][0]["activitySource"] = "Website"; }, invalid + gid + u'.'},
+        {"unknown segment source", [](json& d) { session0(d)["segments"][0]["activitySource"] = "Website"; },
+            invalid + gid + u'.'},
         {"unknown fallback reason",
-            [](json& d) { session0(d)["segments"][0]["browserFallbackReason"] = "gone"; }, invalid + gid + u'.'},
-        {"negative duration",
-            [](json& d) { session0(d)["segments"][0]["duration"] = -0.5; }, invalid + gid + u'.'},
+            [](json& d) { session0(d)["segments"][0]["browserFallbackReason"] = "gone"; },
+            invalid + gid + u'.'},
+        {"negative duration", [](json& d) { session0(d)["segments"][0]["duration"] = -0.5; },
+            invalid + gid + u'.'},
         // PDF identities.
         {"identity without browser",
             [](json& d) { session0(d)["localPDFIdentities"][0]["browserBundleIdentifier"] = ""; },
             invalid + pid + u'.'},
         {"identity with unknown label source",
-            [](json& d) { session0(d)["localPDFIdentities"][0]["labelSource"] = "guess"; }, invalid + pid + u'.'},
+            [](json& d) { session0(d)["localPDFIdentities"][0]["labelSource"] = "guess"; },
+            invalid + pid + u'.'},
         // Malformed text.
         {"deep nesting",
             [](json& d) {
@@ -315,8 +336,8 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
 TEST(BackupValidation, MalformedTextIsRefusedWithOneSentence)
 {
     const QString notJson = unreadable + QStringLiteral("it is not valid JSON text in UTF-8.");
-    for (const QByteArray& text : {QByteArray("{"), QByteArray("{\"formatVersion\": 2,}"), QByteArray("garbage"),
-             QByteArray("{\"appVersion\": \"\xff\xfe\"}")}) {
+    for (const QByteArray& text : {QByteArray("{"), QByteArray("{\"formatVersion\": 2,}"),
+             QByteArray("garbage"), QByteArray("{\"appVersion\": \"\xff\xfe\"}")}) {
         auto r = svc::decodeAndValidate(text, BackupValidationLimits::defaultLimits());
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().description(), notJson) << text.toStdString();
@@ -324,7 +345,8 @@ TEST(BackupValidation, MalformedTextIsRefusedWithOneSentence)
     // A million brackets is refused by counting, before any tree is built.
     auto deep = svc::decodeAndValidate(QByteArray(1000000, '['), BackupValidationLimits::defaultLimits());
     ASSERT_FALSE(deep.ok());
-    EXPECT_EQ(deep.error().description(), unreadable + QStringLiteral("its values are nested more than 32 levels deep."));
+    EXPECT_EQ(deep.error().description(),
+        unreadable + QStringLiteral("its values are nested more than 32 levels deep."));
     // Brackets inside texts are not nesting.
     json d = backuptest::validDocument();
     d["sessions"][0]["notes"] = std::string(100, '[') + "\\\"" + std::string(100, '{');
@@ -359,7 +381,8 @@ TEST(BackupValidation, CountLimitsPassAtTheBoundAndFailPastIt)
         QString pastBound;
     };
     const std::vector<Bound> bounds = {
-        {"sessions", [](auto& l, auto n) { l.maximumSessions = n; }, 3, invalid + QStringLiteral("too many sessions.")},
+        {"sessions", [](auto& l, auto n) { l.maximumSessions = n; }, 3,
+            invalid + QStringLiteral("too many sessions.")},
         {"segments", [](auto& l, auto n) { l.maximumSegments = n; }, 3,
             invalid + QStringLiteral("too many activity segments.")},
         {"segments per session", [](auto& l, auto n) { l.maximumSegmentsPerSession = n; }, 1,

@@ -86,8 +86,8 @@ int main(int argc, char** argv)
         }).detach();
         return saveModelContext(c);
     };
-    const auto restored = QuellmarchBackupService::restoreReplacing(report->document, manager, wall.now(),
-        killedWhileSaving, [&](const QuellmarchBackupDocument& d) {
+    const auto restored = QuellmarchBackupService::restoreReplacing(
+        report->document, manager, wall.now(), killedWhileSaving, [&](const QuellmarchBackupDocument& d) {
             return QuellmarchBackupService::writePreRestoreBackup(d, safetyFolder, wall.now());
         });
     say(restored ? "restored\n" : "failed\n");
