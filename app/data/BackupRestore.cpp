@@ -189,8 +189,15 @@ Result<void, BackupFailure> deleteAllData(ModelContext& context)
     const auto sessions = context.fetchSessions();
     if (!sessions)
         return storeFailure(context);
-    for (const auto& s : *sessions)
+    for (const auto& s : *sessions) {
+        // With its children in memory a session takes them with it directly;
+        // otherwise each deletion looks through every child the context
+        // knows, which made replacing a large history quadratic.
+        s->segments();
+        s->confirmedNoInputIntervals();
+        s->localPDFIdentities();
         context.remove(s);
+    }
     const auto applications = context.fetchAll<AppClassification>();
     if (!applications)
         return storeFailure(context);
