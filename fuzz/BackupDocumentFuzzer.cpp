@@ -21,6 +21,17 @@ bool isOwnSentence(const BackupFailure& failure)
         && failure.message.endsWith(u'.');
 }
 
+// The writer always writes a session's interval list, so a file that left it
+// out reads back with an empty one.
+QuellmarchBackupDocument withIntervalLists(QuellmarchBackupDocument d)
+{
+    for (auto& session : d.sessions) {
+        if (!session.confirmedNoInputIntervals)
+            session.confirmedNoInputIntervals.emplace();
+    }
+    return d;
+}
+
 QString verdict(const Result<BackupValidationReport, BackupFailure>& r)
 {
     return r ? QStringLiteral("valid") : r.error().description();
@@ -37,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(encoded.ok(), "a validated document can be encoded", input);
         const auto again = svc::decodeAndValidate(*encoded, BackupValidationLimits::defaultLimits());
         require(again.ok(), "what a valid document encodes to validates", *encoded);
-        require(again->document == report->document, "a document reads back what it writes", *encoded);
+        require(again->document == withIntervalLists(report->document),
+            "a document reads back what it writes", *encoded);
         require(again->segmentCount == report->segmentCount && again->ruleCount == report->ruleCount,
             "the counts read back", *encoded);
         const auto twice = svc::encode(again->document);
