@@ -274,10 +274,12 @@ TEST(BackupFile, OnlyARegularBackupFileWithinTheCapIsRead)
 
 TEST(BackupFile, TheInstalledFileTypeNamesTheServicesTypeAndPattern)
 {
-    const QByteArray xml = contentsOf(
-        QString::fromLocal8Bit(qgetenv("QM_SOURCE_DIR")) + QStringLiteral("/app/resources/com.quellmarch.Quellmarch.xml"));
-    EXPECT_TRUE(xml.contains(QByteArray("type=\"") + QByteArray(svc::backupContentType.data(), svc::backupContentType.size()) + '"'));
-    EXPECT_TRUE(xml.contains(QByteArray("pattern=\"") + QByteArray(svc::backupFilePattern.data(), svc::backupFilePattern.size()) + '"'));
+    const QByteArray xml = contentsOf(QString::fromLocal8Bit(qgetenv("QM_SOURCE_DIR"))
+        + QStringLiteral("/app/resources/com.quellmarch.Quellmarch.xml"));
+    EXPECT_TRUE(xml.contains(QByteArray("type=\"")
+        + QByteArray(svc::backupContentType.data(), svc::backupContentType.size()) + '"'));
+    EXPECT_TRUE(xml.contains(QByteArray("pattern=\"")
+        + QByteArray(svc::backupFilePattern.data(), svc::backupFilePattern.size()) + '"'));
 }
 
 TEST(BackupFile, SafetyBackupsAreNamedInUtcAndKeptPrivate)
