@@ -62,7 +62,9 @@ void storeFixture(ModelContext& c)
     pdf->setPdfLabelSourceRawValue(QStringLiteral("manual"));
     pdf->setBrowserFallbackReasonRawValue(QStringLiteral("staleEvent"));
     storeInterval(a, 4, 100, 200, 250.5);
-    storeInterval(a, 5, 100, 200);
+    // A later start than the label it replaced: the order of two labels with
+    // one start is the store's, which the file should not depend on.
+    storeInterval(a, 5, 101, 200);
     storeInterval(a, 6, 400.2, 400.7); // inside one second: left out
     storeIdentity(a, fixedID(999), 10);
     StudySession::Fields bare;
