@@ -26,6 +26,7 @@ targets=(
   "fuzz_bridge_files protocol 40000 -max_len=40000"
   "fuzz_template_document templates 40000 -max_len=20000"
   "fuzz_user_defaults user-defaults 40000 -max_len=20000"
+  "fuzz_backup_document backup 40000 -max_len=20000"
 )
 # The host target keeps its bridge folder from one input to the next, so its
 # allocations never balance within an input and leak checks would rerun every

@@ -294,6 +294,18 @@ public:
     // directly (not through the save operation, without a checkpoint).
     void recalculateAllSessionTotals();
 
+    // ---- backup and restore (app/records/SessionManagerRestore.cpp) -------
+    // The store and the preferences the backup service reads and restores into.
+    ModelContext& modelContext() const { return m_modelContext; }
+    PreferencesStore& preferences() const { return m_preferences; }
+    // Called by a restore when it has finished, whether it committed or rolled
+    // back: the pending deletion can no longer be undone (it would revive
+    // sessions of the history before the restore), the unclassified groups and
+    // both rule caches are dropped, the rules, the local-PDF preferences and
+    // every session's totals are loaded again, and objectWillChange() is sent
+    // so that every screen reads the store anew.
+    void reloadAfterRestore();
+
     // ---- classification rules (app/records) -------------------------------
     ActivityClassification classificationForApplication(
         const QString& bundleIdentifier, const QString& applicationName) const;
@@ -482,6 +494,8 @@ signals:
     void isOnboardingPresentedChanged();
     void pendingNoInputPromptChanged();
     void lastStudyStateEditChanged();
+    // The stored history changed as a whole (after a restore).
+    void objectWillChange();
 
 private:
     friend struct SessionManagerTestAccess;

@@ -1,0 +1,225 @@
+// Turning the store into a backup document, and the verified encoding that
+// proves the bytes would pass a restore's validation before anyone gets them.
+
+#include "app/data/QuellmarchBackupService.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/AppClassification.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/LocalPDFIdentity.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/model/WebsiteClassification.h"
+#include "app/preferences/LongSleepPreference.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/shell/core/info/InfoDictionary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+BackupPreferences::BackupPreferences(const PreferencesStore& p)
+    : appearance(toRawValue(p.appearance()))
+    , defaultDuration(p.defaultDuration())
+    , inactivityThreshold(p.inactivityThreshold())
+    , longSleep(longSleep::seconds(p.longSleep()))
+    , notificationsEnabled(p.notificationsEnabled())
+    , notificationsIncludeSubject(p.notificationsIncludeSubject())
+    , browserTrackingEnabled(p.browserTrackingEnabled())
+    , hostnameTrackingEnabled(p.hostnameTrackingEnabled())
+    , localPDFDetectionEnabled(p.localPDFDetectionEnabled())
+    , manualPDFLabelsEnabled(p.manualPDFLabelsEnabled())
+    , rememberSubject(p.rememberLastSubject())
+    , rememberGoal(p.rememberLastGoal())
+    , rememberDuration(p.rememberLastDuration())
+    , onboardingCompletedVersion(p.onboardingCompletedVersion())
+{ }
+
+namespace {
+
+// Dates are written in whole seconds, so a label that lies inside one second
+// (relabelling leaves such slivers; a studying-away label can start empty)
+// would read back with no length, which no restore accepts. It adds no time
+// either way, so it stays out of the file rather than blocking every backup.
+bool keepsLengthInFile(const ConfirmedNoInputInterval& c)
+{
+    return std::floor(c.endDate().unixSeconds()) > std::floor(c.startDate().unixSeconds());
+}
+
+// The order of names in lists: letter case ignored and runs of digits
+// compared by their value ("app9" before "app10"), whatever the locale; the
+// collator of the C locale that tests and minimal sessions run in compares
+// code points only.
+int compareForLists(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros do not change a value.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a[si] == u'0')
+                ++si;
+            while (sj + 1 < ej && b[sj] == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+                c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char32_t x = QChar::toCaseFolded(a[i].unicode());
+        const char32_t y = QChar::toCaseFolded(b[j].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return 0;
+}
+
+template<typename T, typename Key> void sortForLists(std::vector<std::shared_ptr<T>>& rows, Key key)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+        [&](const auto& a, const auto& b) { return compareForLists(key(*a), key(*b)) < 0; });
+}
+
+} // namespace
+
+namespace QuellmarchBackupService {
+
+QString appVersionString(const nlohmann::json& info)
+{
+    return infoDictionary::textOrDevelopment(info, infoDictionary::shortVersionKey) + QStringLiteral(" (")
+        + infoDictionary::textOrDevelopment(info, infoDictionary::buildVersionKey) + u')';
+}
+
+QString appVersionString()
+{
+    return appVersionString(infoDictionary::bundled());
+}
+
+BackupSession makeBackupSession(const StudySession& session)
+{
+    const auto& f = session.fields();
+    BackupSession b;
+    b.id = f.id;
+    b.subject = f.subject;
+    b.goal = f.goal;
+    b.notes = f.notesStorage.value_or(QString());
+    b.plannedDuration = f.plannedDuration;
+    b.startDate = f.startDate;
+    b.endDate = f.endDate;
+    b.status = f.statusRawValue;
+    b.timerDuration = f.timerDuration;
+    if (f.calculationVersionStorage)
+        b.calculationVersion = *f.calculationVersionStorage;
+    b.studyMode = f.studyModeStorage;
+    if (f.schemaVersionStorage)
+        b.schemaVersion = *f.schemaVersionStorage;
+    b.timingMode = f.timingModeStorage;
+
+    auto intervals = session.confirmedNoInputIntervals();
+    std::stable_sort(intervals.begin(), intervals.end(),
+        [](const auto& x, const auto& y) { return isEarlierNaNLast(x->startDate(), y->startDate()); });
+    std::vector<BackupConfirmedInterval> written;
+    written.reserve(intervals.size());
+    for (const auto& c : intervals) {
+        if (!keepsLengthInFile(*c))
+            continue;
+        written.push_back({c->id(), c->startDate(), c->endDate(), c->stateRawValue(), c->sourceRawValue(),
+            c->createdAt(), c->supersededAt()});
+    }
+    b.confirmedNoInputIntervals = std::move(written);
+
+    auto segments = session.segments();
+    std::stable_sort(segments.begin(), segments.end(),
+        [](const auto& x, const auto& y) { return isEarlierNaNLast(x->startDate(), y->startDate()); });
+    b.segments.reserve(segments.size());
+    for (const auto& s : segments) {
+        const auto& g = s->fields();
+        b.segments.push_back({g.id, g.startDate, g.endDate, g.duration, g.applicationName, g.bundleIdentifier,
+            g.classificationRawValue, g.isInactive, g.activitySourceRawValue, g.browserBundleIdentifier,
+            g.hostname, g.tabSessionIdentifier, g.pdfIdentifier, g.pdfDisplayLabelStorage,
+            g.pdfLabelSourceRawValue, g.browserFallbackReasonRawValue});
+    }
+
+    const auto& identities = session.localPDFIdentities();
+    b.localPDFIdentities.reserve(identities.size());
+    for (const auto& p : identities) {
+        b.localPDFIdentities.push_back({p->id(), p->browserBundleIdentifier(), p->displayLabelStorage(),
+            p->labelSourceRawValue(), p->classificationRawValue(), p->createdAt()});
+    }
+    return b;
+}
+
+Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& manager, Date createdAt)
+{
+    if (manager.activeSession())
+        return QuellmarchBackupError::activeSession();
+    ModelContext& context = manager.modelContext();
+    const auto storeFailure = [&] {
+        return BackupFailure(BackupFailure::Kind::store,
+            QStringLiteral("The study history could not be read: ") + context.lastErrorDescription());
+    };
+    auto sessions = context.fetchSessions();
+    if (!sessions)
+        return storeFailure();
+    auto applications = context.fetchAll<AppClassification>();
+    if (!applications)
+        return storeFailure();
+    auto websites = context.fetchAll<WebsiteClassification>();
+    if (!websites)
+        return storeFailure();
+    sortForLists(*applications, [](const AppClassification& r) { return r.bundleIdentifier(); });
+    sortForLists(*websites, [](const WebsiteClassification& r) { return r.hostname(); });
+
+    QuellmarchBackupDocument d;
+    d.formatVersion = QuellmarchBackupDocument::currentFormatVersion;
+    d.appVersion = appVersionString();
+    d.createdAt = createdAt;
+    d.sessions.reserve(sessions->size());
+    for (const auto& s : *sessions)
+        d.sessions.push_back(makeBackupSession(*s));
+    d.applicationRules.reserve(applications->size());
+    for (const auto& r : *applications)
+        d.applicationRules.push_back(
+            {r->bundleIdentifier(), r->applicationName(), r->classificationRawValue(), r->updatedAt()});
+    d.websiteRules.reserve(websites->size());
+    for (const auto& r : *websites)
+        d.websiteRules.push_back({r->hostname(), r->classificationRawValue(), r->updatedAt()});
+    d.preferences = BackupPreferences(manager.preferences());
+    return d;
+}
+
+Result<QByteArray, BackupFailure> encodeVerified(const QuellmarchBackupDocument& document)
+{
+    // A history past a count limit fails the validation of its bytes with
+    // that limit's sentence whatever else it holds: said before spending the
+    // time and memory of encoding it.
+    if (auto counted = checkCounts(document, BackupValidationLimits::defaultLimits()); !counted)
+        return counted.error();
+    auto bytes = encode(document);
+    if (!bytes)
+        return bytes.error();
+    // A file no reader would open is no backup: refused before it is written.
+    if (bytes->size() > backupReadCap)
+        return QuellmarchBackupError::fileTooLarge(backupReadCap >> 20);
+    if (auto check = decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits()); !check)
+        return check.error();
+    return bytes;
+}
+
+} // namespace QuellmarchBackupService

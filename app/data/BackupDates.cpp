@@ -1,0 +1,116 @@
+#include "app/data/BackupDates.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+bool isLeap(std::int64_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+unsigned daysInMonth(std::int64_t y, unsigned m)
+{
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+bool digits(std::string_view text, std::size_t at, std::size_t count, unsigned& out)
+{
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + unsigned(c - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+namespace backupDates {
+
+std::optional<std::string> format(Date date)
+{
+    const double unix = date.unixSeconds();
+    if (!std::isfinite(unix))
+        return std::nullopt;
+    const double whole = std::floor(unix);
+    // Years 0001 to 9999 only: the form has four year digits.
+    if (whole < -62135596800.0 || whole > 253402300799.0)
+        return std::nullopt;
+    const auto seconds = static_cast<std::int64_t>(whole);
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    std::int64_t y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    civilFromDays(days, y, m, d);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y),
+        m, d, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+        static_cast<long long>(rest % 60));
+    return std::string(buffer);
+}
+
+std::optional<Date> parse(std::string_view text)
+{
+    // 2025-03-14T09:26:53Z or 2025-03-14T09:26:53+01:00
+    if (text.size() != 20 && text.size() != 25)
+        return std::nullopt;
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!digits(text, 0, 4, y) || text[4] != '-' || !digits(text, 5, 2, mo) || text[7] != '-'
+        || !digits(text, 8, 2, d) || text[10] != 'T' || !digits(text, 11, 2, h) || text[13] != ':'
+        || !digits(text, 14, 2, mi) || text[16] != ':' || !digits(text, 17, 2, s))
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+    std::int64_t offset = 0;
+    if (text.size() == 20) {
+        if (text[19] != 'Z')
+            return std::nullopt;
+    } else {
+        unsigned oh = 0, om = 0;
+        const char sign = text[19];
+        if ((sign != '+' && sign != '-') || !digits(text, 20, 2, oh) || text[22] != ':'
+            || !digits(text, 23, 2, om) || oh > 23 || om > 59)
+            return std::nullopt;
+        offset = (std::int64_t(oh) * 3600 + om * 60) * (sign == '-' ? -1 : 1);
+    }
+    const std::int64_t unix = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s - offset;
+    return Date::fromUnixSeconds(static_cast<double>(unix));
+}
+
+} // namespace backupDates

@@ -1,0 +1,430 @@
+// Writing a backup document as the file's bytes: JSON text pretty printed
+// with two spaces, every object's keys in byte order, dates in whole UTC
+// seconds and identifiers in upper case. Written directly rather than through
+// a JSON value tree, which would hold the largest histories several times
+// over. A number or date the format cannot carry stops the writing: a JSON
+// library would quietly write null for NaN.
+
+#include "app/data/BackupDates.h"
+#include "app/data/QuellmarchBackupService.h"
+#include "common/values/Uuid.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+class Writer
+{
+public:
+    std::string out;
+    QString error;
+
+    bool failed() const { return !error.isEmpty(); }
+
+    void newline()
+    {
+        out += '\n';
+        out.append(std::size_t(m_depth) * 2, ' ');
+    }
+
+    void beginObject()
+    {
+        out += '{';
+        ++m_depth;
+        m_first = true;
+    }
+    void endObject()
+    {
+        --m_depth;
+        if (!m_first)
+            newline();
+        out += '}';
+        m_first = false;
+    }
+    void beginArray()
+    {
+        out += '[';
+        ++m_depth;
+        m_first = true;
+    }
+    void endArray()
+    {
+        --m_depth;
+        if (!m_first)
+            newline();
+        out += ']';
+        m_first = false;
+    }
+    // Before an element of an array.
+    void element()
+    {
+        if (!m_first)
+            out += ',';
+        newline();
+        m_first = true;
+    }
+    void key(const char* name)
+    {
+        if (!m_first)
+            out += ',';
+        newline();
+        out += '"';
+        out += name;
+        out += "\" : ";
+        m_first = true;
+    }
+    void done() { m_first = false; }
+
+    void string(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        out += '"';
+        for (const char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += ch;
+                }
+            }
+        }
+        out += '"';
+        done();
+    }
+    void boolean(bool v)
+    {
+        out += v ? "true" : "false";
+        done();
+    }
+    void integer(std::int64_t v)
+    {
+        char buffer[24];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, r.ptr);
+        done();
+    }
+    // False for NaN and the infinities, which JSON cannot carry.
+    bool number(double v)
+    {
+        if (!std::isfinite(v))
+            return false;
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, r.ptr);
+        done();
+        return true;
+    }
+    bool date(Date v)
+    {
+        const auto text = backupDates::format(v);
+        if (!text)
+            return false;
+        out += '"';
+        out += *text;
+        out += '"';
+        done();
+        return true;
+    }
+    void identifier(const QUuid& id)
+    {
+        out += '"';
+        out += uuid::toText(id).toLatin1().constData();
+        out += '"';
+        done();
+    }
+
+    // Records the first failure: `what` names the record.
+    void fail(const char* keyName, const QString& what, bool isDate)
+    {
+        if (failed())
+            return;
+        error = QStringLiteral("The backup could not be written: \"") + QLatin1StringView(keyName)
+            + QStringLiteral("\" of ") + what
+            + (isDate ? QStringLiteral(" is not a date between the years 1 and 9999.")
+                      : QStringLiteral(" is not a finite number."));
+    }
+
+private:
+    int m_depth = 0;
+    bool m_first = true;
+};
+
+QString named(const char* kind, const QUuid& id)
+{
+    return QLatin1StringView(kind) + u' ' + uuid::toText(id);
+}
+
+void numberField(Writer& w, const char* k, double v, const char* kind, const QUuid& id)
+{
+    w.key(k);
+    if (!w.number(v)) {
+        w.fail(k, named(kind, id), false);
+        w.out += "null";
+        w.done();
+    }
+}
+
+void dateField(Writer& w, const char* k, Date v, const QString& what)
+{
+    w.key(k);
+    if (!w.date(v)) {
+        w.fail(k, what, true);
+        w.out += "null";
+        w.done();
+    }
+}
+
+void optionalString(Writer& w, const char* k, const std::optional<QString>& v)
+{
+    if (v) {
+        w.key(k);
+        w.string(*v);
+    }
+}
+
+void writeInterval(Writer& w, const BackupConfirmedInterval& c)
+{
+    const auto what = [&] { return named("confirmed interval", c.id); };
+    w.beginObject();
+    dateField(w, "createdAt", c.createdAt, what());
+    dateField(w, "endDate", c.endDate, what());
+    w.key("id");
+    w.identifier(c.id);
+    w.key("source");
+    w.string(c.source);
+    dateField(w, "startDate", c.startDate, what());
+    w.key("state");
+    w.string(c.state);
+    if (c.supersededAt)
+        dateField(w, "supersededAt", *c.supersededAt, what());
+    w.endObject();
+}
+
+void writeSegment(Writer& w, const BackupSegment& s)
+{
+    w.beginObject();
+    optionalString(w, "activitySource", s.activitySource);
+    w.key("applicationName");
+    w.string(s.applicationName);
+    optionalString(w, "browserBundleIdentifier", s.browserBundleIdentifier);
+    optionalString(w, "browserFallbackReason", s.browserFallbackReason);
+    w.key("bundleIdentifier");
+    w.string(s.bundleIdentifier);
+    w.key("classification");
+    w.string(s.classification);
+    numberField(w, "duration", s.duration, "segment", s.id);
+    dateField(w, "endDate", s.endDate, named("segment", s.id));
+    optionalString(w, "hostname", s.hostname);
+    w.key("id");
+    w.identifier(s.id);
+    w.key("isInactive");
+    w.boolean(s.isInactive);
+    optionalString(w, "pdfDisplayLabel", s.pdfDisplayLabel);
+    if (s.pdfIdentifier) {
+        w.key("pdfIdentifier");
+        w.identifier(*s.pdfIdentifier);
+    }
+    optionalString(w, "pdfLabelSource", s.pdfLabelSource);
+    dateField(w, "startDate", s.startDate, named("segment", s.id));
+    if (s.tabSessionIdentifier) {
+        w.key("tabSessionIdentifier");
+        w.identifier(*s.tabSessionIdentifier);
+    }
+    w.endObject();
+}
+
+void writeIdentity(Writer& w, const BackupPDFIdentity& p)
+{
+    w.beginObject();
+    w.key("browserBundleIdentifier");
+    w.string(p.browserBundleIdentifier);
+    w.key("classification");
+    w.string(p.classification);
+    dateField(w, "createdAt", p.createdAt, named("PDF identity", p.id));
+    optionalString(w, "displayLabel", p.displayLabel);
+    w.key("id");
+    w.identifier(p.id);
+    optionalString(w, "labelSource", p.labelSource);
+    w.endObject();
+}
+
+void writeSession(Writer& w, const BackupSession& s)
+{
+    const QString what = named("session", s.id);
+    w.beginObject();
+    if (s.calculationVersion) {
+        w.key("calculationVersion");
+        w.integer(*s.calculationVersion);
+    }
+    w.key("confirmedNoInputIntervals");
+    w.beginArray();
+    if (s.confirmedNoInputIntervals) {
+        for (const auto& c : *s.confirmedNoInputIntervals) {
+            w.element();
+            writeInterval(w, c);
+        }
+    }
+    w.endArray();
+    if (s.endDate)
+        dateField(w, "endDate", *s.endDate, what);
+    w.key("goal");
+    w.string(s.goal);
+    w.key("id");
+    w.identifier(s.id);
+    w.key("localPDFIdentities");
+    w.beginArray();
+    for (const auto& p : s.localPDFIdentities) {
+        w.element();
+        writeIdentity(w, p);
+    }
+    w.endArray();
+    w.key("notes");
+    w.string(s.notes);
+    numberField(w, "plannedDuration", s.plannedDuration, "session", s.id);
+    if (s.schemaVersion) {
+        w.key("schemaVersion");
+        w.integer(*s.schemaVersion);
+    }
+    w.key("segments");
+    w.beginArray();
+    for (const auto& g : s.segments) {
+        w.element();
+        writeSegment(w, g);
+    }
+    w.endArray();
+    dateField(w, "startDate", s.startDate, what);
+    w.key("status");
+    w.string(s.status);
+    optionalString(w, "studyMode", s.studyMode);
+    w.key("subject");
+    w.string(s.subject);
+    numberField(w, "timerDuration", s.timerDuration, "session", s.id);
+    optionalString(w, "timingMode", s.timingMode);
+    w.endObject();
+}
+
+void writePreferences(Writer& w, const BackupPreferences& p)
+{
+    const QString what = QStringLiteral("the preferences");
+    w.beginObject();
+    w.key("appearance");
+    w.string(p.appearance);
+    w.key("browserTrackingEnabled");
+    w.boolean(p.browserTrackingEnabled);
+    w.key("defaultDuration");
+    if (!w.number(p.defaultDuration))
+        w.fail("defaultDuration", what, false);
+    w.key("hostnameTrackingEnabled");
+    w.boolean(p.hostnameTrackingEnabled);
+    w.key("inactivityThreshold");
+    if (!w.number(p.inactivityThreshold))
+        w.fail("inactivityThreshold", what, false);
+    w.key("localPDFDetectionEnabled");
+    w.boolean(p.localPDFDetectionEnabled);
+    w.key("longSleep");
+    w.integer(p.longSleep);
+    w.key("manualPDFLabelsEnabled");
+    w.boolean(p.manualPDFLabelsEnabled);
+    w.key("notificationsEnabled");
+    w.boolean(p.notificationsEnabled);
+    w.key("notificationsIncludeSubject");
+    w.boolean(p.notificationsIncludeSubject);
+    w.key("onboardingCompletedVersion");
+    w.integer(p.onboardingCompletedVersion);
+    w.key("rememberDuration");
+    w.boolean(p.rememberDuration);
+    w.key("rememberGoal");
+    w.boolean(p.rememberGoal);
+    w.key("rememberSubject");
+    w.boolean(p.rememberSubject);
+    w.endObject();
+}
+
+} // namespace
+
+namespace QuellmarchBackupService {
+
+Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& document)
+{
+    Writer w;
+    w.beginObject();
+    w.key("appVersion");
+    w.string(document.appVersion);
+    w.key("applicationRules");
+    w.beginArray();
+    for (const auto& r : document.applicationRules) {
+        w.element();
+        w.beginObject();
+        w.key("applicationName");
+        w.string(r.applicationName);
+        w.key("bundleIdentifier");
+        w.string(r.bundleIdentifier);
+        w.key("classification");
+        w.string(r.classification);
+        dateField(w, "updatedAt", r.updatedAt, QStringLiteral("application rule ") + r.bundleIdentifier);
+        w.endObject();
+    }
+    w.endArray();
+    dateField(w, "createdAt", document.createdAt, QStringLiteral("the document"));
+    w.key("formatVersion");
+    w.integer(document.formatVersion);
+    w.key("preferences");
+    writePreferences(w, document.preferences);
+    w.key("sessions");
+    w.beginArray();
+    for (const auto& s : document.sessions) {
+        if (w.failed())
+            break;
+        w.element();
+        writeSession(w, s);
+    }
+    w.endArray();
+    w.key("websiteRules");
+    w.beginArray();
+    for (const auto& r : document.websiteRules) {
+        w.element();
+        w.beginObject();
+        w.key("classification");
+        w.string(r.classification);
+        w.key("hostname");
+        w.string(r.hostname);
+        dateField(w, "updatedAt", r.updatedAt, QStringLiteral("website rule ") + r.hostname);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    w.out += '\n';
+    if (w.failed())
+        return BackupFailure(BackupFailure::Kind::encoding, w.error);
+    return QByteArray(w.out.data(), qsizetype(w.out.size()));
+}
+
+} // namespace QuellmarchBackupService

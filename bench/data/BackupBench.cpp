@@ -1,0 +1,195 @@
+// The backup service on the store at the backup's segment limit (250,000
+// segments in 5,000 sessions, bench/support/BackupLimitStore.h) and on the
+// reference store, which is past that limit and must be refused with it.
+// Each restore runs once per repetition on a fresh copy, as the user does it.
+
+#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
+#include "app/data/QuellmarchBackupService.h"
+#include "app/engine/SessionManager.h"
+#include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
+#include "app/model/ModelContext.h"
+#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
+#include "app/platform/fakes/FakeIdleTimeProvider.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "bench/support/BackupLimitStore.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/ReferenceStore.h"
+#include "common/files/SafeFile.h"
+#include "common/time/FakeWallClock.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace svc = QuellmarchBackupService;
+
+namespace {
+
+double peakResidentMegabytes()
+{
+    struct rusage usage
+    { };
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A session manager over one store file, with fakes for everything else.
+struct Engine
+{
+    explicit Engine(const QString& storePath)
+        : context(ModelContext::open(storePath))
+        , monotonic(5000.0)
+        , wall(Date::fromUnixSeconds(1767225600))
+        , preferences(defaults)
+    {
+        if (!context)
+            qmbench::fail("backup bench: cannot open", storePath);
+        manager = std::make_unique<SessionManager>(SessionManagerDependencies {
+            .modelContext = *context,
+            .monotonicTimeProvider = monotonic,
+            .wallClock = wall,
+            .idleTimeProvider = idle,
+            .frontmostApplicationProvider = frontmost,
+            .browserTracking = browser,
+            .preferences = preferences,
+            .notificationPoster = notifications,
+            .checkpointStore = checkpoints,
+            .systemEventSource = &events,
+        });
+    }
+
+    std::unique_ptr<ModelContext> context;
+    platform::FakeMonotonicClock monotonic;
+    FakeWallClock wall;
+    platform::FakeIdleTimeProvider idle;
+    platform::FakeFrontmostApplicationProvider frontmost;
+    FakeBrowserTrackingCoordinator browser;
+    InMemoryUserDefaults defaults;
+    PreferencesStore preferences;
+    platform::FakeNotificationPoster notifications;
+    platform::FakeSystemEventSource events;
+    InMemorySessionCheckpointStore checkpoints;
+    std::unique_ptr<SessionManager> manager;
+};
+
+// The backup of the limit store as a file, written once.
+const QString& limitBackupFile()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        // The manager saves at start-up: never on the cached file.
+        Engine engine(qmbench::copyBackupLimitStoreInto(folder.path()));
+        auto document = svc::makeDocument(*engine.manager, engine.wall.now());
+        if (!document)
+            qmbench::fail("backup bench: no document", document.error().description());
+        auto bytes = svc::encodeVerified(*document);
+        if (!bytes)
+            qmbench::fail("backup bench: not encoded", bytes.error().description());
+        const QString name = QStringLiteral("limit.quellmarchbackup");
+        if (!safefile::writeAtomically(folder.path(), name, *bytes).ok())
+            qmbench::fail("backup bench: not written", folder.path());
+        return QDir(folder.path()).filePath(name);
+    }();
+    return path;
+}
+
+// Create, verify, write and read back, as the settings window does.
+void BM_BackupAtTheSegmentLimit(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    // The manager saves at start-up: never on the cached file.
+    const QString store = qmbench::copyBackupLimitStoreInto(folder.path());
+    std::int64_t bytes = 0;
+    Engine engine(store);
+    for (auto _ : state) {
+        auto document = svc::makeDocument(*engine.manager, engine.wall.now());
+        auto encoded
+            = document ? svc::encodeVerified(*document) : Result<QByteArray, BackupFailure>(document.error());
+        if (!encoded) {
+            state.SkipWithError(encoded.error().description().toUtf8().constData());
+            return;
+        }
+        bytes = encoded->size();
+        if (!safefile::writeAtomically(folder.path(), QStringLiteral("b.quellmarchbackup"), *encoded).ok()
+            || !svc::readBackup(QDir(folder.path()).filePath(QStringLiteral("b.quellmarchbackup")))) {
+            state.SkipWithError("read back failed");
+            return;
+        }
+    }
+    state.counters["file MB"] = double(bytes) / 1048576.0;
+    state.counters["peak RSS MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BackupAtTheSegmentLimit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+
+// Replacing the limit store with its own backup: snapshot, safety backup,
+// deletion, insertion, one save and the recalculation.
+void BM_ReplaceWithItsOwnBackup(benchmark::State& state)
+{
+    const QString file = limitBackupFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString copy = qmbench::copyBackupLimitStoreInto(folder.path());
+        auto report = svc::readBackup(file);
+        Engine engine(copy);
+        state.ResumeTiming();
+        auto result = svc::restoreReplacing(report->document, *engine.manager, engine.wall.now(),
+            saveModelContext, [&](const QuellmarchBackupDocument& d) {
+                return svc::writePreRestoreBackup(d, folder.path(), Date());
+            });
+        if (!result) {
+            state.SkipWithError(result.error().description().toUtf8().constData());
+            return;
+        }
+    }
+    state.counters["peak RSS MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_ReplaceWithItsOwnBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+
+void BM_MergeIntoAnEmptyStore(benchmark::State& state)
+{
+    const QString file = limitBackupFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        auto report = svc::readBackup(file);
+        Engine engine(QDir(folder.path()).filePath(QStringLiteral("Quellmarch.store")));
+        state.ResumeTiming();
+        auto result = svc::restoreMerging(report->document, *engine.manager);
+        if (!result || result->sessionsAdded != backupLimitStore::sessionCount) {
+            state.SkipWithError("merge failed");
+            return;
+        }
+    }
+    state.counters["peak RSS MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_MergeIntoAnEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+
+// The reference store holds four times the segment limit: refused with the
+// limit's sentence.
+void BM_RefuseTheReferenceStore(benchmark::State& state)
+{
+    // The manager saves at start-up: never on the cached file.
+    const QString store = qmbench::ReferenceStore::shared().workingCopy();
+    for (auto _ : state) {
+        Engine engine(store);
+        auto document = svc::makeDocument(*engine.manager, engine.wall.now());
+        auto encoded
+            = document ? svc::encodeVerified(*document) : Result<QByteArray, BackupFailure>(document.error());
+        if (encoded
+            || encoded.error().description()
+                != QStringLiteral("The backup contains an invalid record: too many activity segments.")) {
+            state.SkipWithError("not refused with the segment limit");
+            return;
+        }
+    }
+    state.counters["peak RSS MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_RefuseTheReferenceStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+
+} // namespace

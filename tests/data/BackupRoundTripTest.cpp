@@ -1,0 +1,212 @@
+// Random stores go through a backup and a replacement into an empty store:
+// every field comes back but for the restore's own conversions, and a
+// backup of the restored store equals the first but for its creation time.
+
+#include "app/data/QuellmarchBackupService.h"
+#include "tests/data/BackupStoreFixture.h"
+#include "tests/engine/EngineHarness.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace backuptest;
+namespace svc = QuellmarchBackupService;
+
+namespace {
+
+template<typename T> const T& pick(std::mt19937& rng, std::initializer_list<T> values)
+{
+    std::uniform_int_distribution<std::size_t> d(0, values.size() - 1);
+    return *(values.begin() + d(rng));
+}
+
+std::optional<QString> maybe(std::mt19937& rng, const char* text)
+{
+    return rng() % 2 ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
+
+double fraction(std::mt19937& rng)
+{
+    return double(rng() % 1000) / 1000.0;
+}
+
+// A store as the engine could have left it: fractional moments, children on
+// their session's bounds, superseded labels, optional values absent and present.
+void storeRandomHistory(ModelContext& c, std::mt19937& rng)
+{
+    const int sessions = 1 + int(rng() % 5);
+    for (int i = 0; i < sessions; ++i) {
+        const double start = i * 20000.0 + fraction(rng);
+        const int pieces = int(rng() % 5);
+        const double length = 600.0 + pieces * 300.0;
+        StudySession::Fields f;
+        f.id = QUuid::createUuid();
+        f.subject = pick<QString>(rng,
+            {QStringLiteral("Biology"),
+                QString::fromUtf8("Gr\xc3\xbc"
+                                  "n \"x\"\n")});
+        f.goal = QStringLiteral("Goal");
+        f.notesStorage = maybe(rng, "notes\tand more");
+        const bool openEnded = rng() % 3 == 0;
+        f.timingModeStorage
+            = openEnded ? std::optional<QString>(QStringLiteral("open_ended")) : maybe(rng, "timer");
+        f.plannedDuration = openEnded ? 0 : 1800;
+        f.startDate = at(start);
+        f.statusRawValue = pick<QString>(rng,
+            {QStringLiteral("completed"), QStringLiteral("interrupted"), QStringLiteral("paused"),
+                QStringLiteral("running")});
+        f.timerDuration = length;
+        if (rng() % 4 != 0)
+            f.endDate = at(start + length);
+        if (rng() % 2)
+            f.calculationVersionStorage = int(1 + rng() % 3);
+        if (rng() % 2)
+            f.studyModeStorage = QStringLiteral("offlineBookStudy");
+        if (rng() % 2)
+            f.schemaVersionStorage = 2;
+        f.focusScore = 50; // not backed up: recomputed
+        auto s = c.insert(std::make_shared<StudySession>(f));
+        // Segments tile the session from its start to its end.
+        double from = start;
+        for (int k = 0; k <= pieces; ++k) {
+            const double to = k == pieces ? start + length : from + 200 + fraction(rng) * 50;
+            ActivitySegment::Fields g;
+            g.id = QUuid::createUuid();
+            g.startDate = at(from);
+            g.endDate = at(to);
+            g.duration = to - from;
+            g.applicationName = QStringLiteral("App");
+            g.bundleIdentifier = QStringLiteral("org.example.app");
+            g.classificationRawValue = pick<QString>(rng,
+                {QStringLiteral("focused"), QStringLiteral("distracting"), QStringLiteral("neutral"),
+                    QStringLiteral("unclassified"), QStringLiteral("ignored")});
+            g.isInactive = rng() % 5 == 0;
+            g.activitySourceRawValue = pick<std::optional<QString>>(
+                rng, {QStringLiteral("application"), QStringLiteral("website"), std::nullopt});
+            g.hostname = maybe(rng, "example.org");
+            g.browserBundleIdentifier = maybe(rng, "com.google.Chrome");
+            if (rng() % 2)
+                g.tabSessionIdentifier = QUuid::createUuid();
+            if (rng() % 2)
+                g.pdfIdentifier = QUuid::createUuid();
+            g.pdfDisplayLabelStorage = maybe(rng, "Lecture.pdf");
+            g.pdfLabelSourceRawValue = maybe(rng, "filename");
+            g.browserFallbackReasonRawValue = maybe(rng, "inactivity");
+            std::make_shared<ActivitySegment>(g)->setSession(s);
+            from = to;
+        }
+        // An active label on the session's start, one superseded under it.
+        if (rng() % 2) {
+            ConfirmedNoInputInterval::Fields l;
+            l.id = QUuid::createUuid();
+            l.startDate = at(start);
+            l.endDate = at(start + 100 + fraction(rng));
+            l.stateRawValue = QStringLiteral("confirmedBreak");
+            l.sourceRawValue = QStringLiteral("sessionControl");
+            l.createdAt = at(start + 101.5);
+            std::make_shared<ConfirmedNoInputInterval>(l)->setSession(s);
+            l.id = QUuid::createUuid();
+            l.stateRawValue = QStringLiteral("passiveStudy");
+            l.supersededAt = at(start + 102.25);
+            std::make_shared<ConfirmedNoInputInterval>(l)->setSession(s);
+        }
+        if (rng() % 2) {
+            LocalPDFIdentity::Fields p;
+            p.id = QUuid::createUuid();
+            p.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
+            p.displayLabelStorage = maybe(rng, "Script.pdf");
+            p.labelSourceRawValue = maybe(rng, "manual");
+            p.classificationRawValue = QStringLiteral("focused");
+            p.createdAt = at(start + fraction(rng));
+            std::make_shared<LocalPDFIdentity>(p)->setSession(s);
+        }
+    }
+    ASSERT_TRUE(c.save());
+}
+
+// What a replacement makes of a backup session.
+BackupSession converted(BackupSession s)
+{
+    if (s.status == u"running" || s.status == u"paused") {
+        if (!s.endDate) {
+            Date end = s.startDate.addingSeconds(s.timerDuration);
+            for (const auto& g : s.segments)
+                end = std::max(end, g.endDate);
+            for (const auto& c : *s.confirmedNoInputIntervals)
+                end = std::max(end, c.endDate);
+            s.endDate = end;
+        }
+        s.status = QStringLiteral("interrupted");
+    }
+    if (s.timingMode != QStringLiteral("open_ended"))
+        s.timingMode = QStringLiteral("timer");
+    for (auto& g : s.segments) {
+        if (!g.activitySource)
+            g.activitySource = QStringLiteral("application");
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(BackupRoundTrip, RandomStoresComeBackThroughBackupAndReplacement)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        enginetest::EngineHarness source;
+        // Built first, so that its start-up recovery leaves the rows of
+        // sessions stored as running or paused as they are.
+        source.build();
+        storeRandomHistory(*source.context, rng);
+        auto first = svc::makeDocument(*source.manager, at(100000));
+        ASSERT_TRUE(first.ok()) << seed;
+        auto bytes = svc::encodeVerified(*first);
+        ASSERT_TRUE(bytes.ok()) << seed << " " << bytes.error().description().toStdString();
+        auto read = svc::decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits());
+        ASSERT_TRUE(read.ok()) << seed;
+
+        enginetest::EngineHarness target;
+        target.build();
+        qmtest::TemporaryFolder safety;
+        auto restored = svc::restoreReplacing(read->document, *target.manager, at(100001), saveModelContext,
+            [&](const QuellmarchBackupDocument& d) {
+                return svc::writePreRestoreBackup(d, safety.path(), at(0));
+            });
+        ASSERT_TRUE(restored.ok()) << seed << " " << restored.error().description().toStdString();
+
+        auto second = svc::makeDocument(*target.manager, at(200000));
+        ASSERT_TRUE(second.ok());
+        QuellmarchBackupDocument expected = read->document;
+        for (auto& s : expected.sessions)
+            s = converted(s);
+        auto again = svc::decode(*svc::encode(*second));
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(again->createdAt, at(200000));
+        again->createdAt = expected.createdAt;
+        EXPECT_EQ(*again, expected) << "seed " << seed;
+
+        // The restored sessions carry totals computed from their activity.
+        auto reopened = target.reopen();
+        const auto sessions = reopened->fetchSessions();
+        ASSERT_TRUE(sessions);
+        for (const auto& s : *sessions) {
+            EXPECT_FALSE(s->originatingTemplateIDStorage());
+            double total = s->focusedDuration() + s->distractedDuration() + s->neutralDuration()
+                + s->inactiveDuration() + s->unclassifiedDurationStorage().value_or(0)
+                + s->ignoredDurationStorage().value_or(0) + s->confirmedBreakDurationStorage().value_or(0)
+                + s->passiveStudyDurationStorage().value_or(0);
+            EXPECT_GT(total, 0.0) << "seed " << seed;
+        }
+        // A backup of the restored store is a fixed point.
+        enginetest::EngineHarness third;
+        third.build();
+        auto twice = svc::restoreReplacing(
+            *again, *third.manager, at(100001), saveModelContext, [&](const QuellmarchBackupDocument& d) {
+                return svc::writePreRestoreBackup(d, safety.path(), at(0));
+            });
+        ASSERT_TRUE(twice.ok());
+        auto thirdDocument = svc::makeDocument(*third.manager, at(200000));
+        ASSERT_TRUE(thirdDocument.ok());
+        EXPECT_EQ(svc::encode(*thirdDocument)->toStdString(), svc::encode(*second)->toStdString()) << seed;
+    }
+}
