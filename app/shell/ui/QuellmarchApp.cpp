@@ -1,5 +1,6 @@
 #include "app/shell/ui/QuellmarchApp.h"
 
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -23,6 +24,23 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
+
+namespace {
+
+// "Show in Browser" goes through the real coordinator only; a fake one (in
+// tests) is left alone.
+std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser(
+    BrowserTrackingCoordinating* tracking)
+{
+    auto* coordinator = dynamic_cast<BrowserTrackingCoordinator*>(tracking);
+    if (!coordinator)
+        return {};
+    return [coordinator](const QUuid& pdf, const QString& browser, const QUuid& session) {
+        coordinator->requestShowLocalPDF(pdf, browser, session);
+    };
+}
+
+} // namespace
 
 ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidget* parent)
     : QMainWindow(parent)
@@ -69,6 +87,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .sessionControl = *m_dependencies->sessionControl(),
                 .templateStore = m_dependencies->templateStore(),
                 .preferences = *m_dependencies->preferences(),
+                .modelContext = m_dependencies->modelContext(),
+                .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
             })));
     } else {
         m_pages = std::make_unique<ShellPageFactories>();

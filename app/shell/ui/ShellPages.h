@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class ModelContext;
 class PreferencesStore;
 class SessionControlling;
 class SessionManager;
@@ -73,6 +74,10 @@ struct ShellPageContext
     SessionControlling& sessionControl;
     SessionTemplateStore& templateStore;
     PreferencesStore& preferences;
+    // The store's change signals, for screens that follow their records.
+    ModelContext* modelContext = nullptr;
+    // "Show in Browser" of a local PDF: pdf, browser bundle, session.
+    std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
 };
 
 // The screens as far as they exist: the compact setup form and the
