@@ -36,6 +36,7 @@ private:
 
 // Each area of the app adds one function that writes its screens.
 void writeReceiptScreens(ScreenshotWriter& writer);
+void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
 
     ScreenshotWriter writer(root);
     writeReceiptScreens(writer);
+    writeReviewScreens(writer);
     writeSessionSetupScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
