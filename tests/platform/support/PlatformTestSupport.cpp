@@ -13,6 +13,13 @@
 
 namespace qmtest {
 
+namespace {
+// How long a helper program (X server, window manager, fake desktop) may take
+// to say it is ready. Only an upper bound: on a loaded machine, with many test
+// programs starting their own servers at once, a few seconds is not enough.
+constexpr int startupTimeoutMs = 20000;
+} // namespace
+
 std::optional<QString> missingTool(const QStringList& tools)
 {
     for (const QString& tool : tools)
@@ -169,7 +176,7 @@ bool XServer::start(std::optional<int> displayNumber)
     if (!displayNumber) {
         QElapsedTimer timer;
         timer.start();
-        while (!m_server->canReadLine() && timer.elapsed() < 5000)
+        while (!m_server->canReadLine() && timer.elapsed() < startupTimeoutMs)
             m_server->waitForReadyRead(100);
         bool ok = false;
         m_number = m_server->readLine().trimmed().toInt(&ok);
@@ -181,7 +188,7 @@ bool XServer::start(std::optional<int> displayNumber)
     // Ready when a client can connect.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < startupTimeoutMs) {
         if (Display* display = XOpenDisplay(displayName().toLocal8Bit().constData())) {
             XCloseDisplay(display);
             return true;
@@ -212,7 +219,7 @@ bool XServer::startWindowManager()
     m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_windowManager->waitForStarted(3000))
         return false;
-    return waitForWindowManager(true, 5000);
+    return waitForWindowManager(true, startupTimeoutMs);
 }
 
 void XServer::stopWindowManager()
@@ -244,7 +251,7 @@ unsigned long XServer::openWindow(const QString& instance, const QString& wmClas
         return 0;
     QElapsedTimer timer;
     timer.start();
-    while (!process->canReadLine() && timer.elapsed() < 5000)
+    while (!process->canReadLine() && timer.elapsed() < startupTimeoutMs)
         process->waitForReadyRead(100);
     bool ok = false;
     const unsigned long window = process->readLine().trimmed().toULong(&ok);
@@ -295,7 +302,7 @@ bool FakeDesktopBus::start(const QStringList& services)
     QElapsedTimer timer;
     timer.start();
     QStringList lines;
-    while (lines.size() < 2 && timer.elapsed() < 5000) {
+    while (lines.size() < 2 && timer.elapsed() < startupTimeoutMs) {
         if (m_process->canReadLine())
             lines << QString::fromUtf8(m_process->readLine()).trimmed();
         else if (!m_process->waitForReadyRead(100) && m_process->state() == QProcess::NotRunning)
