@@ -2,6 +2,7 @@
 // engine: the page's first paint, opening the raw log, scrolling it, a
 // click on the timeline, a reclassification until the page is drawn again,
 // and reviewing the running session for one engine tick.
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/ReplayView.h"
 #include "tests/engine/EngineHarness.h"
@@ -47,7 +48,8 @@ struct LongSession
             g.bundleIdentifier = QStringLiteral("com.example.app%1").arg(i % 7);
             g.classificationRawValue = QString::fromLatin1(classes[i % 5]);
             g.isInactive = i % 10 == 9;
-            g.activitySourceRawValue = i % 10 == 4 ? QStringLiteral("website") : QStringLiteral("application");
+            g.activitySourceRawValue
+                = i % 10 == 4 ? QStringLiteral("website") : QStringLiteral("application");
             if (i % 10 == 4)
                 g.hostname = QStringLiteral("site%1.example").arg(i % 3);
             std::make_shared<ActivitySegment>(g)->setSession(session);
@@ -58,9 +60,11 @@ struct LongSession
 
     std::unique_ptr<ReplayView> view()
     {
-        ReplayViewServices services {
-            .sessionManager = *engine.manager, .preferences = engine.preferences, .modelContext = engine.context.get()};
-        auto v = std::make_unique<ReplayView>(services, session, std::vector {session}, [](const auto&) {}, [] {});
+        ReplayViewServices services {.sessionManager = *engine.manager,
+            .preferences = engine.preferences,
+            .modelContext = engine.context.get()};
+        auto v = std::make_unique<ReplayView>(
+            services, session, std::vector {session}, [](const auto&) {}, [] {});
         v->resize(1180, 900);
         return v;
     }
@@ -162,16 +166,19 @@ void BM_RunningSessionTick(benchmark::State& state)
     request.subject = QStringLiteral("Live");
     request.timingMode = SessionTimingMode::openEnded;
     engine.manager->startSession(request);
-    ReplayViewServices services {
-        .sessionManager = *engine.manager, .preferences = engine.preferences, .modelContext = engine.context.get()};
+    ReplayViewServices services {.sessionManager = *engine.manager,
+        .preferences = engine.preferences,
+        .modelContext = engine.context.get()};
     auto session = engine.manager->activeSession();
-    ReplayView view(services, session, {session}, [](const auto&) {}, [] {});
+    ReplayView view(
+        services, session, {session}, [](const auto&) {}, [] {});
     view.resize(1180, 900);
     paint(&view);
     int i = 0;
     for (auto _ : state) {
         // Another application every tick: the open stretch closes and a new one starts.
-        engine.frontmost.activate(QStringLiteral("App %1").arg(i % 5), QStringLiteral("com.example.app%1").arg(i % 5));
+        engine.frontmost.activate(
+            QStringLiteral("App %1").arg(i % 5), QStringLiteral("com.example.app%1").arg(i % 5));
         ++i;
         engine.monotonic.advance(1);
         engine.wall.setNow(engine.wall.now().addingSeconds(1));

@@ -99,17 +99,20 @@ struct Stage
     std::vector<std::shared_ptr<StudySession>> sessions()
     {
         auto list = engine.context->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {});
-        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->startDate() > b->startDate(); });
+        std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a->startDate() > b->startDate(); });
         return list;
     }
 
     std::unique_ptr<ReplayView> view(const std::shared_ptr<StudySession>& session)
     {
-        ReplayViewServices services {
-            .sessionManager = *engine.manager, .preferences = engine.preferences, .modelContext = engine.context.get()};
+        ReplayViewServices services {.sessionManager = *engine.manager,
+            .preferences = engine.preferences,
+            .modelContext = engine.context.get()};
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         services.timeZone = QTimeZone::utc();
-        return std::make_unique<ReplayView>(services, session, sessions(), [](const auto&) {}, [] {});
+        return std::make_unique<ReplayView>(
+            services, session, sessions(), [](const auto&) {}, [] {});
     }
 
     enginetest::EngineHarness engine;
@@ -127,8 +130,8 @@ std::vector<Seg> studyDay()
             QStringLiteral("developer.apple.com")},
         {1320, 300, chrome, chromeID, QStringLiteral("distracting"), false, QStringLiteral("website"),
             QStringLiteral("video.example")},
-        {1620, 600, chrome, chromeID, QStringLiteral("focused"), false, QStringLiteral("localPDF"), std::nullopt, pdf,
-            QStringLiteral("Lecture 4 slides")},
+        {1620, 600, chrome, chromeID, QStringLiteral("focused"), false, QStringLiteral("localPDF"),
+            std::nullopt, pdf, QStringLiteral("Lecture 4 slides")},
         {2220, 900, xcode, xcodeID, QStringLiteral("unclassified"), true},
         {3120, 600, xcode, xcodeID, QStringLiteral("unclassified"), true},
         {3720, 300, xcode, xcodeID, QStringLiteral("unclassified"), true},
@@ -155,7 +158,8 @@ void writeReviewScreens(ScreenshotWriter& writer)
     const QSize page(1180, 2300);
     Stage stage;
     auto gaps = stage.add(QStringLiteral("Statistics"), -86400, 3600,
-        {{0, 1200, QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("focused")}});
+        {{0, 1200, QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"),
+            QStringLiteral("focused")}});
     auto session = stage.add(QStringLiteral("Organic chemistry"), 0, 4800, studyDay(),
         QStringLiteral("Went through the reaction mechanisms twice; the PDF examples helped."));
     addIdentity(session);
@@ -183,10 +187,12 @@ void writeReviewScreens(ScreenshotWriter& writer)
         writer.writeLightAndDark(area, QStringLiteral("empty"), view.get(), QSize(1000, 700));
     }
     {
-        auto longSubject = stage.add(QString(200, QLatin1Char('S')).replace(QRegularExpression(QStringLiteral("S{10}")),
-                                         QStringLiteral("Subjectful")),
-            3 * 86400, 1800, {{0, 1800, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"),
-                                 QStringLiteral("focused")}});
+        auto longSubject = stage.add(
+            QString(200, QLatin1Char('S'))
+                .replace(QRegularExpression(QStringLiteral("S{10}")), QStringLiteral("Subjectful")),
+            3 * 86400, 1800,
+            {{0, 1800, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"),
+                QStringLiteral("focused")}});
         auto view = stage.view(longSubject);
         writer.writeLightAndDark(area, QStringLiteral("long-subject"), view.get(), QSize(1000, 1400));
     }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -66,6 +67,12 @@ ReplayView::~ReplayView()
     }
     if (m_deleteConfirmation)
         m_deleteConfirmation->deleteLater();
+}
+
+void ReplayView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VTPalette::contentBackground.resolved());
 }
 
 void ReplayView::setSession(std::shared_ptr<StudySession> session, SessionList sessions)
@@ -165,6 +172,10 @@ void ReplayView::rebuild()
             layout->addWidget(makeNotes());
         layout->addStretch(1);
     }
+    // The old sections go at the next turn of the event loop; they must not
+    // show under the new ones until then.
+    if (QWidget* old = m_page->content())
+        old->hide();
     m_page->setContent(column);
     m_page->verticalScrollBar()->setValue(scroll);
 }
@@ -186,7 +197,8 @@ void ReplayView::setActivityMode(replay::ActivityMode mode)
     if (m_activityMode == mode)
         return;
     m_activityMode = mode;
-    rebuildActivityContent();
+    // The whole page, so that the disclosure measures its new content.
+    rebuild();
 }
 
 void ReplayView::setShowsActivityDetails(bool shown)

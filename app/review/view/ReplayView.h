@@ -120,6 +120,9 @@ public:
 
     static constexpr int pickerIdealWidth = 300;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     // Sections (ReplayViewSections.cpp).
     QWidget* makeEmptyState();

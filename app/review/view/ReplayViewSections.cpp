@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -556,7 +557,8 @@ QWidget* ReplayView::makeActivityDetails()
         QStringLiteral("Shows the full per-segment record for this session"));
     connect(disclosure, &VTDisclosure::expandedChanged, this, [this](bool expanded) {
         m_showsActivityDetails = expanded;
-        rebuildActivityContent();
+        // Built again on the next turn: the disclosure that sent this goes with it.
+        QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     rebuildActivityContent();
     auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, disclosure);
@@ -584,7 +586,10 @@ void ReplayView::rebuildActivityContent()
     modes->setMaximumWidth(220);
     modes->setCurrentIndex(m_activityMode == replay::ActivityMode::grouped ? 0 : 1);
     connect(modes, &VTSegmentedControl::activated, this, [this](int index) {
-        setActivityMode(index == 0 ? replay::ActivityMode::grouped : replay::ActivityMode::raw);
+        // On the next turn: the control that sent this is rebuilt too.
+        QTimer::singleShot(0, this, [this, index] {
+            setActivityMode(index == 0 ? replay::ActivityMode::grouped : replay::ActivityMode::raw);
+        });
     });
     layout->addWidget(modes);
     layout->addWidget(makeActivityContent());
@@ -636,6 +641,8 @@ QWidget* ReplayView::makeActivityContent()
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidget(m_rawLog);
+    // The table draws on the section's card, not on a filled scroll area.
+    m_rawLog->setAutoFillBackground(false);
     scroller->setFixedHeight(
         m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
     scroller->viewport()->setAutoFillBackground(false);
