@@ -130,6 +130,10 @@ struct ModelContextPrivate
     bool writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned);
     bool bindAndRun(QSqlQuery& query, const TypeInfo& info, const PersistentModel& m, qint64 rowId);
 
+    // How many records of one type there are through the staged changes
+    // (RecordCounts.h); nothing when the store cannot be read.
+    static std::optional<qint64> countRecords(ModelContext& context, RecordType type);
+
     // For the record classes.
     static bool linkTargets(const SessionLink& link, const StudySession* session);
     static std::shared_ptr<StudySession> sessionOf(const PersistentModel& child, SessionLink& link);

@@ -5,6 +5,7 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFIdentity.h"
 #include "app/model/LocalPDFPreferences.h"
+#include "app/model/RecordCounts.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
@@ -982,4 +983,50 @@ TEST_F(ModelContextTest, StoredVersionBeyondIntNeverReadsAsAKnownVersion)
     ASSERT_TRUE(read);
     ASSERT_TRUE(read->calculationVersionStorage().has_value());
     EXPECT_EQ(*read->calculationVersionStorage(), std::numeric_limits<int>::max());
+}
+
+TEST_F(ModelContextTest, CountsMatchWhatAFetchReturnsThroughStagedInsertsAndDeletions)
+{
+    const auto first = newSession(QStringLiteral("Physics"), 100);
+    const auto second = newSession(QStringLiteral("Chemistry"), 200);
+    newSegment(first, 100, 10);
+    newSegment(first, 110, 10);
+    newSegment(second, 200, 10);
+    addRules();
+    ASSERT_TRUE(m_context->save());
+
+    const auto expectMatchingFetches = [this](qint64 sessions, qint64 segments) {
+        ASSERT_EQ(recordCount<StudySession>(*m_context), sessions);
+        ASSERT_EQ(recordCount<ActivitySegment>(*m_context), segments);
+        EXPECT_EQ(qint64(m_context->fetchAll<StudySession>()->size()), sessions);
+        EXPECT_EQ(qint64(m_context->fetchAll<ActivitySegment>()->size()), segments);
+    };
+    expectMatchingFetches(2, 3);
+    EXPECT_EQ(recordCount<AppClassification>(*m_context), 1);
+    EXPECT_EQ(recordCount<WebsiteClassification>(*m_context), 1);
+    EXPECT_EQ(recordCount<LocalPDFPreferences>(*m_context), 1);
+    EXPECT_EQ(recordCount<ConfirmedNoInputInterval>(*m_context), 0);
+
+    // A reopened store has no children in memory: a staged session deletion
+    // takes its stored segments out of the count with it.
+    reopen();
+    const auto stored = m_context->session(first->id());
+    ASSERT_TRUE(stored);
+    m_context->remove(stored);
+    const auto third = newSession(QStringLiteral("Biology"), 300);
+    newSegment(third, 300, 5);
+    expectMatchingFetches(2, 2);
+    m_context->rollback();
+    expectMatchingFetches(2, 3);
+}
+
+TEST_F(ModelContextTest, ACountOfATableTheStoreLostFailsWithTheDatabaseError)
+{
+    addRules();
+    ASSERT_TRUE(m_context->save());
+    RawConnection(m_path).exec(QStringLiteral("DROP TABLE WebsiteClassification"));
+    EXPECT_FALSE(recordCount<WebsiteClassification>(*m_context));
+    EXPECT_TRUE(m_context->lastErrorDescription().contains(QStringLiteral("WebsiteClassification")))
+        << m_context->lastErrorDescription().toStdString();
+    EXPECT_EQ(recordCount<AppClassification>(*m_context), 1);
 }

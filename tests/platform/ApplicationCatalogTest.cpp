@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -95,6 +96,33 @@ TEST_F(ApplicationCatalogTest, ReadsTheVersionFromThePackageDatabase)
     const auto info = catalog.application("com.tinyspeck.slackmacgap");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->version, QString("4.36.140"));
+}
+
+TEST_F(ApplicationCatalogTest, ReadsThePackageDatabaseAgainOnlyWhenTheProgramChanges)
+{
+    const QString dpkg = root.filePath("dpkg");
+    const QString desktopFile = data + "/applications/slack.desktop";
+    qmtest::writeAll(dpkg + "/info/slack-desktop.list", ("/.\n/usr\n" + desktopFile + "\n").toUtf8());
+    const auto writeStatus = [&](const char* version) {
+        qmtest::writeAll(dpkg + "/status",
+            QByteArray("Package: slack-desktop\nStatus: install ok installed\nVersion: ") + version + "\n\n");
+    };
+    writeStatus("4.36.140-2");
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, dpkg);
+    ASSERT_EQ(catalog.application("com.tinyspeck.slackmacgap")->version, QString("4.36.140"));
+
+    // The database changes, the program does not: the version read before stays.
+    writeStatus("4.37.0-1");
+    EXPECT_EQ(catalog.application("com.tinyspeck.slackmacgap")->version, QString("4.36.140"));
+
+    // An update replaces the program, and with it its modification time.
+    QFile program(QDir(bin).filePath("slack"));
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(
+        QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    program.close();
+    EXPECT_EQ(catalog.application("com.tinyspeck.slackmacgap")->version, QString("4.37.0"));
 }
 
 TEST_F(ApplicationCatalogTest, OpensTheApplicationWithUrlsAndNoShell)

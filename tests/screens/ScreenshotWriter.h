@@ -35,6 +35,7 @@ private:
 };
 
 // Each area of the app adds one function that writes its screens.
+void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     writeSessionSetupScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
+    writeDiagnosticsScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

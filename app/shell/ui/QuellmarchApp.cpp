@@ -17,6 +17,7 @@
 #include "app/shell/ui/QuellmarchStatusItemController.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/ShellMenus.h"
+#include "app/shell/ui/SidebarBrowserStatuses.h"
 #include "app/shell/ui/StorageUnavailableView.h"
 
 #include <QApplication>
@@ -90,6 +91,12 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .modelContext = m_dependencies->modelContext(),
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
             })));
+        m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
+            platform.applications, NativeHostRegistrationChecker(), platform.wallClock);
+        connect(m_sidebarBrowsers.get(), &SidebarBrowserStatuses::changed, this, [this] {
+            if (m_mainView)
+                m_mainView->sidebar()->refreshStatus();
+        });
     } else {
         m_pages = std::make_unique<ShellPageFactories>();
     }
@@ -198,7 +205,8 @@ QWidget* QuellmarchApp::makeWindowRoot()
         .wallClock = m_dependencies->platform().wallClock,
         .pages = *m_pages,
         .sidebarInputs =
-            [](SidebarStatusInputs& inputs) {
+            [browsers = m_sidebarBrowsers.get()](SidebarStatusInputs& inputs) {
+                inputs.browsers = browsers->browsers();
                 static const nlohmann::json info = infoDictionary::bundled();
                 const auto text = [](QLatin1StringView key) -> std::optional<QString> {
                     const auto it = info.find(std::string(key.data(), key.size()));

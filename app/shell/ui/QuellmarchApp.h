@@ -13,6 +13,7 @@
 class LiveSessionList;
 class MainWindowView;
 class QuellmarchStatusItemController;
+class SidebarBrowserStatuses;
 class QWidget;
 
 // A top-level window of the app: the main window ("main", titled
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<QuellmarchAppDelegate> m_delegate;
     std::unique_ptr<LiveSessionList> m_sessions;
     std::unique_ptr<ShellPageFactories> m_pages;
+    std::unique_ptr<SidebarBrowserStatuses> m_sidebarBrowsers;
     QPointer<ShellWindow> m_mainWindow;
     QPointer<ShellWindow> m_settingsWindow;
     QPointer<MainWindowView> m_mainView;

@@ -33,6 +33,8 @@ struct SidebarBrowserStatus
     // Its native-messaging host manifest is in place and valid.
     bool isRegistered = false;
     State state = State::notInstalled;
+
+    friend bool operator==(const SidebarBrowserStatus&, const SidebarBrowserStatus&) = default;
 };
 
 // The inputs of the sidebar footer, read on every refresh.

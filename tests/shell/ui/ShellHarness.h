@@ -4,6 +4,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/fakes/FakeApplicationCatalog.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
@@ -158,6 +159,7 @@ public:
                 .frontmostApplication = frontmost,
                 .notifications = notifications,
                 .globalHotkey = hotkey,
+                .applications = &applications,
             },
             options);
         return *app;
@@ -190,6 +192,7 @@ public:
     platform::FakeFrontmostApplicationProvider frontmost;
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
+    platform::FakeApplicationCatalog applications;
     RecordingSessionControl* control = nullptr;
     // The engine's own operations instead of the recording stand-in.
     bool useEngine = false;

@@ -309,6 +309,30 @@ TEST(Sidebar, theFooterFollowsTheErrorAndTheSessionState)
         find(sidebar, u"sidebar.status"_qs)->accessibleName().startsWith(u"Needs attention. Study"_qs));
 }
 
+TEST(Sidebar, theFooterNamesAnExtensionProblemOnlyOnceChromeIsInstalled)
+{
+    ShellHarness h;
+    h.writeUserDefaults(R"({"tracking.browser.enabled":true})");
+    h.launch();
+    h.app->start();
+    VantorelleSidebar* sidebar = h.app->mainWindowView()->sidebar();
+    auto* state = find(sidebar, u"sidebar.status.state"_qs);
+    // Chrome is not installed: nothing to say about its extension.
+    EXPECT_FALSE(state->isVisibleTo(sidebar));
+
+    // Installed while the app runs, and no host manifest in this home (the
+    // test program has no host beside it): the app looks again when it is
+    // brought forward.
+    platform::ApplicationInfo chrome;
+    chrome.bundleIdentifier = u"com.google.Chrome"_qs;
+    chrome.displayName = u"Google Chrome"_qs;
+    h.applications.install(chrome);
+    EXPECT_FALSE(state->isVisibleTo(sidebar));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(state->isVisibleTo(sidebar));
+    EXPECT_EQ(textOf(state), u"Install or enable the Vantorelle Chrome extension."_qs);
+}
+
 // ---- banners ------------------------------------------------------------------
 
 TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextError)
@@ -326,6 +350,39 @@ TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextErr
     SessionManagerTestAccess::setLastError(l.h.manager(), u"second"_qs);
     ASSERT_TRUE(l.view().errorBanner());
     EXPECT_EQ(l.view().errorBanner()->message(), u"second"_qs);
+}
+
+TEST(Banners, aRealDeletionComesBackThroughTheBannersUndo)
+{
+    ShellHarness h;
+    h.useEngine = true;
+    h.launch();
+    h.app->start();
+    storedSession(h, h.wall.now().addingSeconds(-7200), u"Organic chemistry"_qs);
+    storedSession(h, h.wall.now().addingSeconds(-3600), u"Statistics & probability"_qs);
+    const auto subjectsOnDisk = [&h] {
+        QStringList subjects;
+        for (const auto& session :
+            h.openStore()->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {}))
+            subjects << session->subject();
+        subjects.sort();
+        return subjects;
+    };
+    const QStringList both {u"Organic chemistry"_qs, u"Statistics & probability"_qs};
+    ASSERT_EQ(subjectsOnDisk(), both);
+
+    auto stored = h.app->dependencies().modelContext()->fetchSessions();
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(h.manager().deleteSessions(*stored));
+    EXPECT_EQ(subjectsOnDisk(), QStringList());
+    MainWindowView& view = *h.app->mainWindowView();
+    ASSERT_TRUE(view.undoBanner());
+    EXPECT_EQ(view.undoBanner()->message(), u"2 sessions deleted"_qs);
+
+    QTest::mouseClick(find<QAbstractButton>(view.undoBanner(), u"undoBanner.undo"_qs), Qt::LeftButton);
+    EXPECT_FALSE(view.undoBanner());
+    EXPECT_FALSE(h.manager().lastError());
+    EXPECT_EQ(subjectsOnDisk(), both);
 }
 
 TEST(Banners, theUndoBannerNeedsBothValuesAndItsButtonsReachTheEngine)

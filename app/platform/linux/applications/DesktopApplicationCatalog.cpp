@@ -158,15 +158,25 @@ std::optional<ApplicationInfo> DesktopApplicationCatalog::application(const QStr
     info.iconName = entry->icon;
     info.executable = executable;
     info.desktopFilePath = entry->filePath;
-    info.version = readVersion(*entry);
+    info.version = readVersion(*entry, executable);
     return info;
 }
 
-std::optional<QString> DesktopApplicationCatalog::readVersion(const DesktopEntry& entry)
+std::optional<QString> DesktopApplicationCatalog::readVersion(
+    const DesktopEntry& entry, const QString& executable)
 {
-    if (auto version = appStreamVersion(entry))
-        return version;
-    return dpkgVersion(m_dpkgDirectory, owningPackage(m_dpkgDirectory, entry.filePath));
+    const QFileInfo program(executable);
+    const QDateTime modified = program.exists() ? program.lastModified() : QDateTime();
+    const auto known = m_versions.constFind(executable);
+    if (!executable.isEmpty() && modified.isValid() && known != m_versions.constEnd()
+        && known->modified == modified && known->desktopFilePath == entry.filePath)
+        return known->version;
+    auto version = appStreamVersion(entry);
+    if (!version)
+        version = dpkgVersion(m_dpkgDirectory, owningPackage(m_dpkgDirectory, entry.filePath));
+    if (!executable.isEmpty() && modified.isValid())
+        m_versions.insert(executable, KnownVersion {modified, entry.filePath, version});
+    return version;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/linux/interfaces/ApplicationIconProviding.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 namespace platform {
@@ -33,10 +35,20 @@ public:
 
 private:
     std::optional<DesktopEntry> installedEntry(const QString& bundleIdentifier, QString* executable);
-    std::optional<QString> readVersion(const DesktopEntry& entry);
+    std::optional<QString> readVersion(const DesktopEntry& entry, const QString& executable);
+
+    // A version read once per program and its modification time: reading it
+    // scans the package database, and an update of the program changes the time.
+    struct KnownVersion
+    {
+        QDateTime modified;
+        QString desktopFilePath;
+        std::optional<QString> version;
+    };
 
     DesktopEntryIndex& m_index;
     QString m_dpkgDirectory;
+    QHash<QString, KnownVersion> m_versions;
 };
 
 // Resolves a program name against PATH; absolute paths are only checked.
