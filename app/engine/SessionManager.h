@@ -297,7 +297,6 @@ public:
     // ---- backup and restore (app/records/SessionManagerRestore.cpp) -------
     // The store and the preferences the backup service reads and restores into.
     ModelContext& modelContext() const { return m_modelContext; }
-    PreferencesStore& preferences() const { return m_preferences; }
     // Called by a restore when it has finished, whether it committed or rolled
     // back: the pending deletion can no longer be undone (it would revive
     // sessions of the history before the restore), the unclassified groups and

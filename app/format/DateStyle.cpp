@@ -13,7 +13,9 @@ bool isWeekdaySeparator(QChar c)
 
 } // namespace
 
-QString abbreviatedDateFormat(const QLocale& locale)
+namespace {
+
+QString withoutWeekday(const QLocale& locale, bool abbreviateMonth)
 {
     const QString longFormat = locale.dateFormat(QLocale::LongFormat);
     QString out;
@@ -46,7 +48,7 @@ QString abbreviatedDateFormat(const QLocale& locale)
             // The weekday name ("ddd" or "dddd"): drop it and what joins it
             // to the following field; at the end, what joined it to the field before.
             droppingSeparators = true;
-        } else if (c == u'M' && run >= 4) {
+        } else if (abbreviateMonth && c == u'M' && run >= 4) {
             out.append(QStringLiteral("MMM"));
         } else {
             out.append(longFormat.mid(i, run));
@@ -56,6 +58,25 @@ QString abbreviatedDateFormat(const QLocale& locale)
     while (!out.isEmpty() && isWeekdaySeparator(out.back()))
         out.chop(1);
     return out;
+}
+
+} // namespace
+
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    return withoutWeekday(locale, true);
+}
+
+QString longDateFormat(const QLocale& locale)
+{
+    return withoutWeekday(locale, false);
+}
+
+QString longDate(QDate day, const QLocale& locale)
+{
+    if (!day.isValid())
+        return QString();
+    return locale.toString(day, longDateFormat(locale));
 }
 
 QString abbreviatedDate(QDate day, const QLocale& locale)

@@ -15,6 +15,12 @@ namespace dateStyle {
 // (de_DE). Empty for an invalid day.
 QString abbreviatedDate(QDate day, const QLocale& locale);
 
+// The locale's long date without the weekday and with the full month name:
+// "March 3, 2025" (en_US), "3 March 2025" (en_GB).
+// Empty for an invalid day.
+QString longDate(QDate day, const QLocale& locale);
+QString longDateFormat(const QLocale& locale);
+
 // The full weekday name in the locale: "Monday", "Montag". Empty for an
 // invalid day.
 QString weekdayName(QDate day, const QLocale& locale);

@@ -65,6 +65,7 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
                 m_sidebar->refreshStatus();
         });
     connect(&CommandBus::instance(), &CommandBus::posted, this, &MainWindowView::handleCommand);
+    connect(&m_env.sessions, &LiveSessionList::sessionsChanged, this, &MainWindowView::syncReplayDestination);
 
     syncErrorBanner();
     rebuildDestination();
@@ -216,6 +217,7 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
     case SidebarDestination::today:
         return pages.today(m_env.sessions.sessions(), openReplay, [this] { showHistory(); });
     case SidebarDestination::replay:
+        m_replayShownIDs = replayIDs();
         return pages.replay(
             selectedSession(), m_env.sessions.sessions(),
             [this](const std::shared_ptr<StudySession>& s) { selectSession(s); }, [this] { showHistory(); });
@@ -248,6 +250,24 @@ void MainWindowView::rebuildDestination()
     m_detail->addWidget(m_destinationView, 1);
     if (m_undoBanner)
         m_undoBanner->raise();
+}
+
+std::vector<QUuid> MainWindowView::replayIDs()
+{
+    std::vector<QUuid> ids;
+    const auto reviewed = selectedSession();
+    ids.push_back(reviewed ? reviewed->id() : QUuid());
+    for (const auto& session : m_env.sessions.sessions())
+        ids.push_back(session->id());
+    return ids;
+}
+
+void MainWindowView::syncReplayDestination()
+{
+    // After a deletion (or an undo) the review shows what the selection now
+    // names, with the picker's list as stored.
+    if (m_destination == SidebarDestination::replay && replayIDs() != m_replayShownIDs)
+        rebuildDestination();
 }
 
 // ---- banners ----------------------------------------------------------------

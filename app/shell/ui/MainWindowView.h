@@ -94,6 +94,8 @@ protected:
 private:
     QWidget* makeDestination(SidebarDestination destination);
     void rebuildDestination();
+    void syncReplayDestination();
+    std::vector<QUuid> replayIDs();
     void syncErrorBanner();
     void syncUndoBanner();
     void placeUndoBanner();
@@ -105,6 +107,9 @@ private:
     MainWindowEnvironment m_env;
     SidebarDestination m_destination = SidebarDestination::today;
     std::optional<QUuid> m_selectedSessionID;
+    // The reviewed session and the picker's sessions the review page was
+    // built with; the page is built again when either changes in the store.
+    std::vector<QUuid> m_replayShownIDs;
 
     VTAppShell* m_shell = nullptr;
     VantorelleSidebar* m_sidebar = nullptr;

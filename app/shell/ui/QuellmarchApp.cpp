@@ -1,5 +1,6 @@
 #include "app/shell/ui/QuellmarchApp.h"
 
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -24,6 +25,23 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
+
+namespace {
+
+// "Show in Browser" goes through the real coordinator only; a fake one (in
+// tests) is left alone.
+std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser(
+    BrowserTrackingCoordinating* tracking)
+{
+    auto* coordinator = dynamic_cast<BrowserTrackingCoordinator*>(tracking);
+    if (!coordinator)
+        return {};
+    return [coordinator](const QUuid& pdf, const QString& browser, const QUuid& session) {
+        coordinator->requestShowLocalPDF(pdf, browser, session);
+    };
+}
+
+} // namespace
 
 ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidget* parent)
     : QMainWindow(parent)
@@ -78,6 +96,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .liveSessions = m_sessions.get(),
                 .notifications = m_dependencies->notificationService(),
                 .loginItem = platform.loginItem,
+                .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

@@ -13,6 +13,7 @@
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/review/view/ReplayView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
@@ -167,12 +168,16 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         return page(
             QStringLiteral("page.today"), QStringLiteral("Today"), recentSessions(sessions, 3), action);
     };
-    f.replay = [](const std::shared_ptr<StudySession>& session, const SessionList&, SessionAction,
-                   std::function<void()>) {
-        QStringList lines;
-        if (session)
-            lines << session->subject() << VTFormat::compactDuration(session->timerDuration());
-        return page(QStringLiteral("page.replay"), QStringLiteral("Session review"), lines);
+    f.replay = [context](const std::shared_ptr<StudySession>& session, const SessionList& sessions,
+                   SessionAction onSelect, std::function<void()> onBack) -> QWidget* {
+        return new ReplayView(
+            ReplayViewServices {
+                .sessionManager = context.sessionManager,
+                .preferences = context.preferences,
+                .modelContext = context.modelContext,
+                .showLocalPDFInBrowser = context.showLocalPDFInBrowser,
+            },
+            session, sessions, std::move(onSelect), std::move(onBack));
     };
     f.history = [](const SessionList& sessions, SessionAction) {
         return page(QStringLiteral("page.history"), QStringLiteral("History"), recentSessions(sessions, 8));

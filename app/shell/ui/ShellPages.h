@@ -107,6 +107,8 @@ struct ShellPageContext
     // What the settings need besides; the settings stay a plain page without them.
     QuellmarchNotificationService* notifications = nullptr;
     platform::LoginItemRegistering* loginItem = nullptr;
+    // "Show in Browser" of a local PDF: pdf, browser bundle, session.
+    std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
 };
 
 // The screens as far as they exist: the compact setup form, the

@@ -1,0 +1,316 @@
+#include "app/review/view/RawLogTable.h"
+
+#include "app/design/rows/HoverableRowModifier.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTLook.h"
+#include "app/design/tokens/VTSymbol.h"
+#include "app/format/TimeStyle.h"
+#include "app/format/VTFormat.h"
+#include "app/review/ReplayTexts.h"
+#include "app/visuals/view/ActivityIconView.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QString elided(const QString& text, const QFont& font, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+} // namespace
+
+RawLogTable::RawLogTable(std::shared_ptr<const ReplayDerivation> derivation,
+    ActivitySegmentRowActions actions, QString ownBundleIdentifier, QWidget* parent)
+    : QWidget(parent)
+    , m_derivation(std::move(derivation))
+    , m_actions(std::move(actions))
+    , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
+    , m_zone(QTimeZone::systemTimeZone())
+{
+    setObjectName(QStringLiteral("review.rawLog"));
+    setMinimumWidth(minimumTableWidth);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Raw log"));
+}
+
+void RawLogTable::setDerivation(std::shared_ptr<const ReplayDerivation> derivation)
+{
+    m_derivation = std::move(derivation);
+    updateGeometry();
+    update();
+}
+
+void RawLogTable::setSelectedSegment(const std::optional<QUuid>& id)
+{
+    if (m_selected == id)
+        return;
+    const int before = m_selected ? rowOfSegment(*m_selected) : -1;
+    m_selected = id;
+    const int after = id ? rowOfSegment(*id) : -1;
+    if (before >= 0)
+        update(rowRect(before));
+    if (after >= 0)
+        update(rowRect(after));
+}
+
+void RawLogTable::setLocale(const QLocale& locale, const QTimeZone& zone)
+{
+    m_locale = locale;
+    m_zone = zone;
+    update();
+}
+
+int RawLogTable::rowCount() const
+{
+    return m_derivation ? static_cast<int>(m_derivation->sortedSegments.size()) : 0;
+}
+
+ActivitySegmentRow RawLogTable::row(int index) const
+{
+    const int at = m_derivation->sortedSegments[static_cast<std::size_t>(index)];
+    const auto& segment = m_derivation->segments[static_cast<std::size_t>(at)];
+    return ActivitySegmentRow(segment, m_derivation->states[static_cast<std::size_t>(at)],
+        m_selected && *m_selected == segment.fields.id, m_ownBundleIdentifier);
+}
+
+int RawLogTable::rowOfSegment(const QUuid& id) const
+{
+    if (!m_derivation)
+        return -1;
+    const auto it = m_derivation->indexByID.constFind(id);
+    if (it == m_derivation->indexByID.constEnd())
+        return -1;
+    const auto& sorted = m_derivation->sortedSegments;
+    const auto found = std::find(sorted.begin(), sorted.end(), *it);
+    return found == sorted.end() ? -1 : static_cast<int>(found - sorted.begin());
+}
+
+QRect RawLogTable::rowRect(int index) const
+{
+    return QRect(0, headerHeight + 1 + index * (rowHeight + 1), width(), rowHeight);
+}
+
+RawLogTable::Columns RawLogTable::columns() const
+{
+    Columns c {};
+    const int fixed = 2 * horizontalInset + startWidth + stateWidth + classificationWidth + durationWidth
+        + 4 * columnSpacing;
+    c.start = horizontalInset;
+    c.activity = c.start + startWidth + columnSpacing;
+    c.activityWidth = std::max(activityMinimumWidth, width() - fixed);
+    c.state = c.activity + c.activityWidth + columnSpacing;
+    c.classification = c.state + stateWidth + columnSpacing;
+    c.duration = c.classification + classificationWidth + columnSpacing;
+    return c;
+}
+
+QRect RawLogTable::classificationRect(int index) const
+{
+    const QRect r = rowRect(index);
+    const Columns c = columns();
+    return QRect(c.classification, r.top(), classificationWidth, r.height());
+}
+
+QString RawLogTable::startText(const ActivitySegmentSnapshot& segment) const
+{
+    return timeStyle::mediumTime(segment.fields.startDate, m_locale, m_zone);
+}
+
+QSize RawLogTable::sizeHint() const
+{
+    return QSize(minimumTableWidth, headerHeight + 1 + rowCount() * (rowHeight + 1));
+}
+
+QSize RawLogTable::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QMenu* RawLogTable::makeClassificationMenu(int index, QWidget* parent) const
+{
+    if (index < 0 || index >= rowCount())
+        return nullptr;
+    const ActivitySegmentRow r = row(index);
+    if (r.showsResolvedStateText())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("review.classificationMenu"));
+    r.fillMenu(*menu, m_actions);
+    return menu;
+}
+
+QPixmap RawLogTable::icon(const ActivitySegmentSnapshot& segment)
+{
+    const auto& f = segment.fields;
+    const QString key = QString::number(static_cast<int>(segment.activitySource())) + QLatin1Char('|')
+        + f.bundleIdentifier + QLatin1Char('|') + f.hostname.value_or(QString()) + QLatin1Char('|')
+        + f.applicationName;
+    const auto it = m_icons.constFind(key);
+    if (it != m_icons.constEnd())
+        return *it;
+    ActivityIconView view(f, 26);
+    view.resize(26, 26);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(26, 26) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    view.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_icons.insert(key, pixmap);
+    return pixmap;
+}
+
+void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
+{
+    const ActivitySegmentRow r = row(index);
+    const auto& segment = r.segment();
+    const QRect rect = rowRect(index);
+    const auto look = VTResolvedLook::of(HoverableRowModifier::look(r.isSelected(), false));
+    if (look.fill.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(
+            QRectF(rect), HoverableRowModifier::cornerRadius, HoverableRowModifier::cornerRadius);
+        p.fillPath(path, look.fill);
+    }
+    const QFont& callout = VTFont::body();
+    QFont medium = callout;
+    medium.setWeight(QFont::Medium);
+    const QFont& caption = VTFont::caption();
+    const QColor primary = VTColor(VTPalette::primaryText).resolved();
+    const QColor secondary = VTColor(VTPalette::secondaryText).resolved();
+    const int mid = rect.center().y();
+
+    p.setFont(callout);
+    p.setPen(primary);
+    p.drawText(QRect(c.start, rect.top(), startWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        elided(startText(segment), callout, startWidth));
+
+    p.drawPixmap(c.activity, mid - 13, icon(segment));
+    const int textLeft = c.activity + 26 + 10;
+    const int textWidth = c.activityWidth - 36;
+    const QString subtitle = r.subtitle();
+    const int titleHeight = QFontMetrics(medium).height();
+    const int subtitleHeight = subtitle.isEmpty() ? 0 : QFontMetrics(caption).height() + 2;
+    int y = mid - (titleHeight + subtitleHeight) / 2;
+    p.setFont(medium);
+    p.drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        elided(r.title(), medium, textWidth));
+    if (!subtitle.isEmpty()) {
+        p.setFont(caption);
+        p.setPen(secondary);
+        p.drawText(QRect(textLeft, y + titleHeight + 2, textWidth, subtitleHeight - 2),
+            Qt::AlignLeft | Qt::AlignVCenter, elided(subtitle, caption, textWidth));
+    }
+
+    // State badge: a capsule in the tone's colours.
+    {
+        const auto badge = VTResolvedLook::of(StatusBadge::look(r.badgeTone()));
+        const QString text = elided(r.badgeTitle(), caption, stateWidth - 14);
+        const int w = std::min(stateWidth, QFontMetrics(caption).horizontalAdvance(text) + 14);
+        const QRectF box(c.state, mid - 10, w, 20);
+        QPainterPath path;
+        path.addRoundedRect(box, 10, 10);
+        p.fillPath(path, badge.fill);
+        p.setPen(QPen(badge.border, 1));
+        p.drawPath(path);
+        p.setPen(badge.label);
+        p.setFont(caption);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+
+    const QRect classRect(c.classification, rect.top(), classificationWidth, rect.height());
+    if (r.showsResolvedStateText()) {
+        p.setFont(callout);
+        p.setPen(secondary);
+        p.drawText(classRect, Qt::AlignCenter, elided(r.resolvedState(), callout, classificationWidth));
+    } else {
+        p.save();
+        if (r.isClassificationLocked())
+            p.setOpacity(0.45);
+        QFont label = caption;
+        label.setWeight(QFont::Medium);
+        p.setFont(label);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(r.dotColor().resolved());
+        p.drawEllipse(QRectF(classRect.left() + 8, mid - 4, 8, 8));
+        p.setPen(primary);
+        p.drawText(QRect(classRect.left() + 22, rect.top(), classificationWidth - 44, rect.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, r.classificationLabel());
+        VTSymbol::paint(p, QRectF(classRect.right() - 20, mid - 6, 12, 12),
+            QStringLiteral("chevron.up.chevron.down"), secondary, 10);
+        p.restore();
+    }
+
+    p.setFont(callout);
+    p.setPen(primary);
+    p.drawText(QRect(c.duration, rect.top(), durationWidth, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
+        VTFormat::compactDuration(segment.fields.duration));
+}
+
+void RawLogTable::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const Columns c = columns();
+    const QColor divider = VTColor(VTPalette::divider).resolved();
+    const QRect exposed = event->rect();
+
+    if (exposed.top() < headerHeight) {
+        QFont header = VTFont::caption();
+        header.setWeight(QFont::DemiBold);
+        p.setFont(header);
+        p.setPen(VTColor(VTPalette::secondaryText).resolved());
+        const QRect h(0, 0, width(), headerHeight);
+        p.drawText(QRect(c.start, 0, startWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Start"));
+        p.drawText(QRect(c.activity, 0, c.activityWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Activity"));
+        p.drawText(QRect(c.state, 0, stateWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("State"));
+        p.drawText(QRect(c.classification, 0, classificationWidth, h.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Classification"));
+        p.drawText(QRect(c.duration, 0, durationWidth, h.height()), Qt::AlignRight | Qt::AlignVCenter,
+            QStringLiteral("Duration"));
+        p.fillRect(QRect(0, headerHeight, width(), 1), divider);
+    }
+    const int count = rowCount();
+    const int first = std::max(0, (exposed.top() - headerHeight - 1) / (rowHeight + 1));
+    const int last = std::min(count - 1, (exposed.bottom() - headerHeight - 1) / (rowHeight + 1));
+    for (int i = first; i <= last; ++i) {
+        paintRow(p, i, c);
+        // The last row has no divider below it.
+        if (i + 1 < count)
+            p.fillRect(QRect(0, rowRect(i).bottom() + 1, width(), 1), divider);
+    }
+}
+
+void RawLogTable::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (at.y() <= headerHeight) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int index = (at.y() - headerHeight - 1) / (rowHeight + 1);
+    if (index < 0 || index >= rowCount() || !rowRect(index).contains(at)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const ActivitySegmentRow r = row(index);
+    emit segmentChosen(r.segment().fields.id);
+    if (classificationRect(index).contains(at) && !r.showsResolvedStateText()
+        && !r.isClassificationLocked()) {
+        if (m_openMenu)
+            m_openMenu->deleteLater();
+        m_openMenu = makeClassificationMenu(index, this);
+        if (m_openMenu) {
+            m_openMenu->setAttribute(Qt::WA_DeleteOnClose);
+            m_openMenu->popup(mapToGlobal(classificationRect(index).bottomLeft()));
+        }
+    }
+    event->accept();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/accounting/ReplayDisplaySegment.h"
+#include "app/review/ReplayTexts.h"
+
+#include <QLocale>
+#include <QTimeZone>
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+class VTTextBlock;
+
+// One row of the grouped activity: a run of neighbouring segments merged
+// under one key, summarised on one line; a run of several segments (or with
+// child runs) opens to list them. Only reads.
+class ReplayDisplaySegmentRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `stateOf` gives the display state of one recorded segment.
+    ReplayDisplaySegmentRow(const ReplayDisplaySegment& displaySegment,
+        std::function<QString(const ActivitySegmentSnapshot&)> stateOf, const QLocale& locale,
+        const QTimeZone& zone, QWidget* parent = nullptr);
+
+    bool isDisclosable() const;
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+
+    QString title() const;
+    QString detailText() const;
+    QString stateText() const;
+    replay::StateTone stateTone() const;
+    QString totalText() const;
+    QString accessibilityLabelText() const;
+    QString accessibilityValueText() const;
+    QString accessibilityHintText() const;
+    // The recorded lines shown while expanded (direct segments with time).
+    int rawLineCount() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildContent();
+
+    ReplayDisplaySegment m_segment;
+    std::function<QString(const ActivitySegmentSnapshot&)> m_stateOf;
+    QLocale m_locale;
+    QTimeZone m_zone;
+    std::vector<QString> m_rawStates;
+    bool m_allInactive = true;
+    std::optional<QString> m_awayState;
+    bool m_expanded = false;
+    QWidget* m_summary = nullptr;
+    QWidget* m_content = nullptr;
+    VTTextBlock* m_chevron = nullptr;
+};

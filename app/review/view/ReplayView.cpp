@@ -1,0 +1,364 @@
+#include "app/review/view/ReplayView.h"
+
+#include "app/design/containers/QuellmarchPage.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/LocalPDFIdentity.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/receipts/SessionReceiptInput.h"
+#include "app/receipts/preview/ReceiptPreviewPresenter.h"
+#include "app/review/view/LocalPDFLabelEditor.h"
+#include "app/review/view/RawLogTable.h"
+#include "app/review/view/ReviewSheet.h"
+#include "app/review/view/SessionMetadataEditor.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/shell/core/commands/CommandNames.h"
+#include "app/visuals/view/AttentionTimelineView.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ReplayView::ReplayView(ReplayViewServices services, std::shared_ptr<StudySession> session,
+    SessionList sessions, SessionAction onSelect, std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_session(std::move(session))
+    , m_sessions(std::move(sessions))
+    , m_onSelect(std::move(onSelect))
+    , m_onBack(std::move(onBack))
+{
+    setObjectName(QStringLiteral("page.replay"));
+    setWindowTitle(QStringLiteral("Session review"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new QuellmarchPage(nullptr);
+    layout->addWidget(m_page);
+
+    if (m_services.modelContext) {
+        connect(m_services.modelContext, &ModelContext::recordChanged, this,
+            [this](PersistentModel* record, const char*) { recordChanged(record); });
+        connect(m_services.modelContext, &ModelContext::didRollback, this, &ReplayView::scheduleRefresh);
+        connect(m_services.modelContext, &ModelContext::didSave, this, [this] {
+            // A deletion shows as a save in which the session went away.
+            if (m_session && m_session->isDeleted())
+                scheduleRefresh();
+        });
+    }
+    connect(&m_services.sessionManager, &SessionManager::activeSessionChanged, this,
+        &ReplayView::scheduleRefresh);
+    refresh();
+}
+
+ReplayView::~ReplayView()
+{
+    // Sheets belong to the window, not to this page: close what hangs on it.
+    for (QDialog* dialog : {m_editorSheet.data(), m_pdfLabelSheet.data(), m_receiptSheet.data()}) {
+        if (dialog)
+            dialog->close();
+    }
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->deleteLater();
+}
+
+void ReplayView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VTPalette::contentBackground.resolved());
+}
+
+void ReplayView::setSession(std::shared_ptr<StudySession> session, SessionList sessions)
+{
+    const auto oldID = m_session ? std::optional<QUuid>(m_session->id()) : std::nullopt;
+    const auto newID = session ? std::optional<QUuid>(session->id()) : std::nullopt;
+    m_session = std::move(session);
+    m_sessions = std::move(sessions);
+    if (oldID != newID) {
+        m_selectedSegmentID.reset();
+        m_activityMode = replay::ActivityMode::grouped;
+        m_showsActivityDetails = false;
+        m_showsMethodDetail = false;
+        m_exportMessage.reset();
+    }
+    refresh();
+}
+
+void ReplayView::refresh()
+{
+    m_refreshPending = false;
+    if (m_session && m_session->isDeleted()) {
+        // Sheets and dialogs of a session deleted meanwhile store nothing and close.
+        for (QDialog* dialog : {m_editorSheet.data(), m_pdfLabelSheet.data(), m_receiptSheet.data()}) {
+            if (dialog)
+                dialog->close();
+        }
+        if (m_deleteConfirmation && m_pendingDeletion == m_session->id())
+            m_deleteConfirmation->close();
+        return;
+    }
+    if (m_session)
+        m_derivation = std::make_shared<const ReplayDerivation>(ReplayDerivation::of(*m_session));
+    else
+        m_derivation.reset();
+    rebuild();
+}
+
+void ReplayView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}
+
+void ReplayView::recordChanged(PersistentModel* record)
+{
+    if (!m_session || !record)
+        return;
+    if (record == m_session.get()) {
+        scheduleRefresh();
+        return;
+    }
+    std::shared_ptr<StudySession> owner;
+    switch (record->recordType()) {
+    case RecordType::activitySegment:
+        owner = static_cast<ActivitySegment*>(record)->session();
+        break;
+    case RecordType::confirmedNoInputInterval:
+        owner = static_cast<ConfirmedNoInputInterval*>(record)->session();
+        break;
+    case RecordType::localPDFIdentity:
+        owner = static_cast<LocalPDFIdentity*>(record)->session();
+        break;
+    default:
+        return;
+    }
+    if (!owner || owner == m_session)
+        scheduleRefresh();
+}
+
+void ReplayView::rebuild()
+{
+    const int scroll = m_page->verticalScrollBar()->value();
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_timeline = nullptr;
+    m_rawLog = nullptr;
+    if (!m_session) {
+        layout->addWidget(makeEmptyState());
+    } else {
+        layout->setSpacing(32);
+        layout->addWidget(makeHeader());
+        layout->addWidget(makePickerRow());
+        layout->addWidget(makeExportLine());
+        layout->addWidget(makeScoreOverview());
+        layout->addWidget(makeStudyBreakdown());
+        layout->addWidget(makeTimelineSection());
+        layout->addWidget(makeNoInputPeriodsSlot());
+        layout->addWidget(makeActivityDetails());
+        if (replay::showsNotes(m_session->notesStorage()))
+            layout->addWidget(makeNotes());
+        layout->addStretch(1);
+    }
+    // The old sections go at the next turn of the event loop; they must not
+    // show under the new ones until then.
+    if (QWidget* old = m_page->content())
+        old->hide();
+    m_page->setContent(column);
+    m_page->verticalScrollBar()->setValue(scroll);
+}
+
+void ReplayView::selectSegment(const std::optional<QUuid>& id)
+{
+    if (m_selectedSegmentID == id)
+        return;
+    m_selectedSegmentID = id;
+    if (m_timeline && m_timeline->selection() != id)
+        m_timeline->setSelection(id);
+    if (m_rawLog)
+        m_rawLog->setSelectedSegment(id);
+    rebuildSelectionCard();
+}
+
+void ReplayView::setActivityMode(replay::ActivityMode mode)
+{
+    if (m_activityMode == mode)
+        return;
+    m_activityMode = mode;
+    // The whole page, so that the disclosure measures its new content.
+    rebuild();
+}
+
+void ReplayView::setShowsActivityDetails(bool shown)
+{
+    if (m_showsActivityDetails == shown)
+        return;
+    m_showsActivityDetails = shown;
+    rebuild();
+}
+
+void ReplayView::setShowsMethodDetail(bool shown)
+{
+    if (m_showsMethodDetail == shown)
+        return;
+    m_showsMethodDetail = shown;
+    rebuild();
+}
+
+bool ReplayView::canCreateReceipt() const
+{
+    return m_derivation && replay::canCreateReceipt(m_derivation->accounting);
+}
+
+bool ReplayView::isSessionActive() const
+{
+    return m_session && replay::isActive(m_session->status());
+}
+
+void ReplayView::createReceipt()
+{
+    if (!m_session || isSessionActive() || !canCreateReceipt() || m_receiptSheet)
+        return;
+    m_receiptSource = m_session->id();
+    QPointer<ReplayView> self(this);
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, SessionReceiptSource {SessionReceiptInput::fromSession(*m_session)}, [self] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
+}
+
+void ReplayView::editDetails()
+{
+    if (!m_session || isSessionActive() || m_editorSheet)
+        return;
+    m_editingSession = m_session->id();
+    auto* editor = new SessionMetadataEditor(m_services.sessionManager, m_session);
+    m_editorSheet = presentReviewSheet(this, editor, QStringLiteral("review.editorSheet"));
+    QDialog* sheet = m_editorSheet;
+    connect(editor, &SessionMetadataEditor::finished, sheet, &QDialog::close);
+}
+
+void ReplayView::editPDFLabel(const QUuid& segmentID)
+{
+    if (!m_session || m_pdfLabelSheet)
+        return;
+    auto* editor = new LocalPDFLabelEditor(m_services.sessionManager, m_session, segmentID);
+    m_pdfLabelSheet = presentReviewSheet(this, editor, QStringLiteral("review.pdfLabelSheet"));
+    QDialog* sheet = m_pdfLabelSheet;
+    connect(editor, &LocalPDFLabelEditor::finished, sheet, &QDialog::close);
+}
+
+void ReplayView::requestDeletion()
+{
+    if (!m_session || isSessionActive() || m_deleteConfirmation)
+        return;
+    m_pendingDeletion = m_session->id();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("review.deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete Session?"));
+    box->setText(QStringLiteral("Delete Session?"));
+    box->setInformativeText(replay::deleteConfirmationMessage(m_session->subject(), m_session->startDate(),
+        m_session->timerDuration(), m_services.locale, m_services.timeZone));
+    QPushButton* remove
+        = box->addButton(escapedMnemonic(QStringLiteral("Delete Session")), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("review.confirmDelete"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("review.cancelDelete"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QPointer<ReplayView> self(this);
+    connect(box, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+        if (!self)
+            return;
+        if (button == remove)
+            self->deleteSession();
+        else
+            self->cancelDeletion();
+    });
+    connect(box, &QDialog::rejected, this, [self] {
+        if (self)
+            self->m_pendingDeletion.reset();
+    });
+    m_deleteConfirmation = box;
+    box->open();
+}
+
+void ReplayView::deleteSession()
+{
+    if (m_pendingDeletion) {
+        std::shared_ptr<StudySession> target;
+        if (m_session && m_session->id() == *m_pendingDeletion)
+            target = m_session;
+        for (const auto& candidate : m_sessions) {
+            if (!target && candidate->id() == *m_pendingDeletion)
+                target = candidate;
+        }
+        m_pendingDeletion.reset();
+        if (target && !target->isDeleted())
+            m_services.sessionManager.deleteSessions({target});
+    }
+    m_pendingDeletion.reset();
+}
+
+void ReplayView::cancelDeletion()
+{
+    m_pendingDeletion.reset();
+}
+
+void ReplayView::startExport(SessionExporting::Format format)
+{
+    if (!m_session || !m_services.exporter || isSessionActive())
+        return;
+    QPointer<ReplayView> self(this);
+    const QUuid sessionID = m_session->id();
+    sessionExport::Callbacks callbacks;
+    callbacks.setMessage = [self, sessionID](const std::optional<QString>& message) {
+        // The answer of an export of a session no longer under review is not shown.
+        if (!self || !self->m_session || self->m_session->id() != sessionID) {
+            if (self)
+                self->m_exportMessage.reset();
+            return;
+        }
+        self->m_exportMessage = message;
+        self->rebuildExportLine();
+    };
+    callbacks.reportError = [report = m_services.reportFailure](const QString& sentence) {
+        if (report)
+            report(sentence);
+    };
+    const Date now = m_services.wallClock ? m_services.wallClock->now()
+                                          : Date::fromQDateTime(QDateTime::currentDateTimeUtc());
+    sessionExport::start(*m_services.exporter, *m_session, format,
+        m_services.sessionManager.localPDFFilenameLabelsEnabled(), now, callbacks);
+}
+
+void ReplayView::showToday()
+{
+    CommandBus::instance().post(QString(CommandNames::navigateToday));
+}
+
+void ReplayView::choosePickerIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_sessions.size()))
+        return;
+    const auto& chosen = m_sessions[static_cast<std::size_t>(index)];
+    if (m_onSelect && chosen)
+        m_onSelect(chosen);
+}

@@ -1,0 +1,660 @@
+// The sections of the session review page, each made from the page's one
+// derivation of the reviewed session.
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/QuellmarchPage.h"
+#include "app/design/containers/VTSection.h"
+#include "app/design/controls/FocusScoreUnavailableNote.h"
+#include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTFitLayout.h"
+#include "app/design/controls/VTMetric.h"
+#include "app/design/controls/VTProportionBar.h"
+#include "app/design/controls/VTSegmentedControl.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/rows/VTValueRow.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/engine/SessionManager.h"
+#include "app/format/TimeStyle.h"
+#include "app/format/VTFormat.h"
+#include "app/model/StudySession.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/review/view/RawLogTable.h"
+#include "app/review/view/ReplayDisplaySegmentRow.h"
+#include "app/review/view/ReplayView.h"
+#include "app/review/view/ReviewSheet.h"
+#include "app/session/view/SessionBreakdownColor.h"
+#include "app/visuals/AttentionTimelineInput.h"
+#include "app/visuals/view/ActivityIconView.h"
+#include "app/visuals/view/AttentionTimelineView.h"
+
+#include <QAbstractListModel>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The picker's options over the session list; texts are made when shown.
+class SessionPickerModel final : public QAbstractListModel
+{
+public:
+    SessionPickerModel(
+        const ReplayView::SessionList& sessions, QLocale locale, QTimeZone zone, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_sessions(sessions)
+        , m_locale(std::move(locale))
+        , m_zone(std::move(zone))
+    { }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_sessions.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const auto& session = m_sessions[static_cast<std::size_t>(index.row())];
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return replay::pickerOptionLabel(session->subject(), session->startDate(), m_locale, m_zone);
+        if (role == Qt::UserRole)
+            return session->id();
+        return {};
+    }
+
+private:
+    ReplayView::SessionList m_sessions;
+    QLocale m_locale;
+    QTimeZone m_zone;
+};
+
+// A thin line in the divider colour.
+class Divider final : public QWidget
+{
+public:
+    Divider(Qt::Orientation orientation, int length)
+        : m_orientation(orientation)
+    {
+        if (orientation == Qt::Vertical)
+            setFixedSize(1, length);
+        else
+            setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), VTColor(VTPalette::divider).resolved());
+    }
+
+private:
+    Qt::Orientation m_orientation;
+};
+
+VTTextBlock* textBlock(const QString& text, const QFont& font, VTColor color = VTPalette::primaryText,
+    int maxLines = 0, const QString& objectName = QString())
+{
+    auto* block = new VTTextBlock;
+    VTTextLine line = VTTextLine::of(text, font, color);
+    line.style.maxLines = maxLines;
+    block->setLines({line});
+    if (!objectName.isEmpty())
+        block->setObjectName(objectName);
+    return block;
+}
+
+QWidget* column(int spacing, std::initializer_list<QWidget*> children = {})
+{
+    auto* w = new QWidget;
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        if (child)
+            layout->addWidget(child);
+    }
+    return w;
+}
+
+QWidget* row(int spacing, std::initializer_list<QWidget*> children = {})
+{
+    auto* w = new QWidget;
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        if (child)
+            layout->addWidget(child);
+    }
+    return w;
+}
+
+VTColor kindColor(SessionBreakdown::Kind kind)
+{
+    return vtColor(SessionBreakdown::color(kind));
+}
+
+} // namespace
+
+QWidget* ReplayView::makeEmptyState()
+{
+    auto* start = new VTButton(VTButton::Kind::primary, QStringLiteral("Start a session"));
+    start->setObjectName(QStringLiteral("review.startSession"));
+    start->setSystemImage(QStringLiteral("play.fill"));
+    connect(start, &QAbstractButton::clicked, this, &ReplayView::showToday);
+    auto* empty = new QuellmarchEmptyState(QStringLiteral("No session selected"),
+        QStringLiteral(
+            "Open a session from Today or History to see its timeline and how its numbers were reached."),
+        std::nullopt, true, start, nullptr);
+    empty->setObjectName(QStringLiteral("review.empty"));
+    return empty;
+}
+
+QWidget* ReplayView::makeHeader()
+{
+    auto* header = column(10);
+    if (m_onBack) {
+        auto* back = new VTButton(VTButton::Kind::link, QStringLiteral("All sessions"));
+        back->setObjectName(QStringLiteral("review.back"));
+        back->setSystemImage(QStringLiteral("chevron.left"));
+        back->setTint(VTPalette::amber);
+        back->setAccessibleName(QStringLiteral("Back to all sessions"));
+        connect(back, &QAbstractButton::clicked, this, [this] {
+            if (m_onBack)
+                m_onBack();
+        });
+        header->layout()->addWidget(back);
+        static_cast<QVBoxLayout*>(header->layout())->setAlignment(back, Qt::AlignLeft);
+    }
+    auto* pageHeader = new PageHeader(replay::headerTitle(m_session->subject()),
+        replay::headerSubtitle(m_session->goal()), makeActionsBar());
+    pageHeader->setObjectName(QStringLiteral("review.header"));
+    header->layout()->addWidget(pageHeader);
+    return header;
+}
+
+QWidget* ReplayView::makeActionsBar()
+{
+    auto* bar = row(9);
+    static_cast<QHBoxLayout*>(bar->layout())->setAlignment(Qt::AlignVCenter);
+    auto* receipt = new VTButton(VTButton::Kind::primary, QStringLiteral("Create Receipt"));
+    receipt->setObjectName(QStringLiteral("review.createReceipt"));
+    receipt->setSystemImage(QStringLiteral("receipt"));
+    const bool canCreate = canCreateReceipt();
+    receipt->setEnabled(canCreate && !isSessionActive());
+    receipt->setToolTip(replay::receiptHelp(canCreate));
+    connect(receipt, &QAbstractButton::clicked, this, &ReplayView::createReceipt);
+    bar->layout()->addWidget(receipt);
+
+    auto* actions = new QToolButton;
+    actions->setObjectName(QStringLiteral("review.actions"));
+    actions->setText(QStringLiteral("Actions"));
+    actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    actions->setAutoRaise(true);
+    actions->setPopupMode(QToolButton::InstantPopup);
+    m_actionsMenu = new QMenu(actions);
+    m_actionsMenu->setObjectName(QStringLiteral("review.actionsMenu"));
+    actions->setMenu(m_actionsMenu);
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, &ReplayView::fillActionsMenu);
+    fillActionsMenu();
+    bar->layout()->addWidget(actions);
+    return bar;
+}
+
+void ReplayView::fillActionsMenu()
+{
+    if (!m_actionsMenu)
+        return;
+    m_actionsMenu->clear();
+    const bool active = isSessionActive();
+    auto add = [this, active](const QString& text, const QString& name, bool available, auto action) {
+        QAction* item = m_actionsMenu->addAction(escapedMnemonic(text));
+        item->setObjectName(name);
+        item->setEnabled(!active && available);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    add(QStringLiteral("Edit Subject, Goal, and Notes"), QStringLiteral("review.action.edit"), true,
+        [this] { editDetails(); });
+    // Saving to a file waits for the export service behind the seam.
+    const bool canExport = m_services.exporter != nullptr;
+    add(QStringLiteral("Session as JSON"), QStringLiteral("review.action.exportJSON"), canExport,
+        [this] { startExport(SessionExporting::Format::json); });
+    add(QStringLiteral("Detailed CSV"), QStringLiteral("review.action.exportCSV"), canExport,
+        [this] { startExport(SessionExporting::Format::segmentsCSV); });
+    m_actionsMenu->addSeparator();
+    add(QStringLiteral("Delete Session"), QStringLiteral("review.action.delete"), true,
+        [this] { requestDeletion(); });
+}
+
+QWidget* ReplayView::makePickerRow()
+{
+    auto* summary = row(10);
+    summary->layout()->addWidget(
+        textBlock(replay::summaryDateText(m_session->startDate(), m_services.locale, m_services.timeZone),
+            VTFont::body(), VTPalette::secondaryText, 1, QStringLiteral("review.startDate")));
+    if (m_session->timingMode() == SessionTimingMode::openEnded) {
+        auto* badge = new StatusBadge(QStringLiteral("Open-ended"), QString(), QuellmarchStatusTone::neutral);
+        badge->setObjectName(QStringLiteral("review.badge.openEnded"));
+        summary->layout()->addWidget(badge);
+    }
+    if (const auto status = replay::statusBadge(m_session->status())) {
+        auto* badge = new StatusBadge(status->title, QString(),
+            status->warning ? QuellmarchStatusTone::warning : QuellmarchStatusTone::accent);
+        badge->setObjectName(QStringLiteral("review.badge.status"));
+        summary->layout()->addWidget(badge);
+    }
+    static_cast<QHBoxLayout*>(summary->layout())->addStretch(1);
+
+    m_picker = new QComboBox;
+    m_picker->setObjectName(QStringLiteral("review.picker"));
+    m_picker->setAccessibleName(QStringLiteral("Selected session for review"));
+    m_picker->setToolTip(QStringLiteral("Review session"));
+    m_picker->setMinimumWidth(220);
+    m_picker->setMaximumWidth(360);
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(24);
+    m_picker->setModel(new SessionPickerModel(m_sessions, m_services.locale, m_services.timeZone, m_picker));
+    int current = -1;
+    for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions[i]->id() == m_session->id()) {
+            current = static_cast<int>(i);
+            break;
+        }
+    }
+    m_picker->setCurrentIndex(current);
+    connect(m_picker, &QComboBox::activated, this, &ReplayView::choosePickerIndex);
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("review.pickerRow"));
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 10;
+    metrics.minimumSpacer = 16;
+    metrics.narrowSpacing = 10;
+    new VTFitLayout(summary, m_picker, metrics, holder);
+    return holder;
+}
+
+QWidget* ReplayView::makeExportLine()
+{
+    m_exportSlot = column(0);
+    m_exportSlot->setObjectName(QStringLiteral("review.exportSlot"));
+    rebuildExportLine();
+    return m_exportSlot;
+}
+
+void ReplayView::rebuildExportLine()
+{
+    if (!m_exportSlot)
+        return;
+    auto* layout = m_exportSlot->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_exportSlot->setVisible(m_exportMessage.has_value());
+    if (!m_exportMessage)
+        return;
+    VTTextLine line = VTTextLine::of(*m_exportMessage, VTFont::body(), VTPalette::green);
+    line.systemImage = QStringLiteral("checkmark.circle.fill");
+    auto* block = new VTTextBlock;
+    block->setObjectName(QStringLiteral("review.exportMessage"));
+    block->setLines({line});
+    layout->addWidget(block);
+}
+
+QWidget* ReplayView::makeScoreOverview()
+{
+    const SessionBreakdown& b = m_derivation->breakdown;
+    auto* duration = new VTMetric(QStringLiteral("Duration"),
+        VTFormat::compactDuration(m_session->timerDuration()), VTMetricProminence::hero);
+    duration->setObjectName(QStringLiteral("review.tile.duration"));
+    auto* focus = new VTMetric(QStringLiteral("Focus score"), replay::focusTileValue(b),
+        replay::focusTileIsSecondary(b) ? VTMetricProminence::secondary : VTMetricProminence::primary,
+        std::nullopt, QString(), b.scoreCoverageExplanation());
+    focus->setObjectName(QStringLiteral("review.tile.focusScore"));
+    auto* focused = new VTMetric(QStringLiteral("Focused"),
+        VTFormat::compactDuration(b.duration(SessionBreakdown::Kind::focused)), VTMetricProminence::primary,
+        VTColor(VTPalette::green), QStringLiteral("target"));
+    focused->setObjectName(QStringLiteral("review.tile.focused"));
+    auto* distracted = new VTMetric(QStringLiteral("Distracted"),
+        VTFormat::compactDuration(b.duration(SessionBreakdown::Kind::distracted)),
+        VTMetricProminence::primary, VTColor(VTPalette::red),
+        QStringLiteral("exclamationmark.triangle.fill"));
+    distracted->setObjectName(QStringLiteral("review.tile.distracted"));
+
+    auto* leading = row(24, {duration, new Divider(Qt::Vertical, 46)});
+    auto* trailing = row(24, {focus, focused, distracted});
+    auto* tiles = new QWidget;
+    tiles->setObjectName(QStringLiteral("review.tiles"));
+    VTFitLayout::Metrics metrics;
+    metrics.wideSpacing = 24;
+    metrics.narrowSpacing = 16;
+    metrics.rowAlignment = VTFitLayout::RowAlignment::top;
+    new VTFitLayout(leading, trailing, metrics, tiles);
+
+    // The focus-score explanation is built by its own area and goes here,
+    // between the tiles and the note on an unavailable score.
+    auto* explainerSlot = column(0);
+    explainerSlot->setObjectName(QStringLiteral("review.focusScoreExplainerSlot"));
+
+    auto* note = new FocusScoreUnavailableNote(b.scoredDuration(), b.focusScore().has_value());
+    auto* content = column(16, {tiles, explainerSlot, note});
+    auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, content);
+    section->setObjectName(QStringLiteral("review.scoreOverview"));
+    return section;
+}
+
+QWidget* ReplayView::makeStudyBreakdown()
+{
+    const SessionBreakdown& b = m_derivation->breakdown;
+    auto* content = column(16);
+    auto* layout = content->layout();
+    auto* study = new VTValueRow(QStringLiteral("Study time"),
+        VTFormat::compactDuration(b.focusedStudyDuration()), QString(), std::nullopt, true,
+        QStringLiteral("Focused activity plus time confirmed as Studying away from Mac."));
+    study->setObjectName(QStringLiteral("review.breakdown.studyTime"));
+    layout->addWidget(study);
+    auto* accounted = new VTValueRow(QStringLiteral("Accounted activity"),
+        VTFormat::compactDuration(b.accountedDuration()), QString(), std::nullopt, false,
+        QStringLiteral("Focused, Distracted, Neutral, Unclassified, and confirmed study away from Mac."));
+    accounted->setObjectName(QStringLiteral("review.breakdown.accounted"));
+    layout->addWidget(accounted);
+
+    QList<VTProportion> parts;
+    for (const auto& r : b.rowsWithTime()) {
+        const auto k = replay::kindPresentation(r.kind);
+        parts << VTProportion {k.identifier, k.label, r.duration, kindColor(r.kind), k.symbol};
+    }
+    auto* bar = new VTProportionBar(parts, 12);
+    bar->setObjectName(QStringLiteral("review.breakdown.bar"));
+    layout->addWidget(bar);
+
+    auto group = [&](const QString& title, const auto& kinds, const QString& name) {
+        std::vector<SessionBreakdown::Kind> withTime;
+        for (const auto kind : kinds) {
+            if (b.duration(kind) > 0)
+                withTime.push_back(kind);
+        }
+        if (withTime.empty())
+            return;
+        auto* g = column(6);
+        g->setObjectName(name);
+        VTTextLine heading = VTTextLine::of(title, VTFont::eyebrow(), VTPalette::tertiaryText);
+        heading.style.uppercase = true;
+        heading.style.tracking = 0.6;
+        auto* headingBlock = new VTTextBlock;
+        headingBlock->setLines({heading});
+        g->layout()->addWidget(headingBlock);
+        for (const auto kind : withTime) {
+            const auto k = replay::kindPresentation(kind);
+            auto* r = new VTValueRow(k.label, VTFormat::compactDuration(b.duration(kind)), k.symbol,
+                kindColor(kind), false, k.explanation);
+            r->setObjectName(QStringLiteral("review.breakdown.") + k.identifier);
+            g->layout()->addWidget(r);
+        }
+        layout->addWidget(g);
+    };
+    group(
+        QStringLiteral("On this Mac"), replay::onThisMacKinds, QStringLiteral("review.breakdown.onThisMac"));
+    group(QStringLiteral("Away from your Mac"), replay::awayKinds, QStringLiteral("review.breakdown.away"));
+    layout->addWidget(new Divider(Qt::Horizontal, 0));
+    auto* total = new VTValueRow(QStringLiteral("Total"),
+        VTFormat::compactDuration(replay::breakdownTotal(b)), QString(), std::nullopt, true);
+    total->setObjectName(QStringLiteral("review.breakdown.total"));
+    layout->addWidget(total);
+    layout->addWidget(makeMethodSection());
+
+    auto* section = new VTSection(QStringLiteral("Study breakdown"),
+        QStringLiteral("Every minute of this session, accounted for once."), VTElevation::raised, nullptr,
+        content);
+    section->setObjectName(QStringLiteral("review.studyBreakdown"));
+    return section;
+}
+
+QWidget* ReplayView::makeMethodSection()
+{
+    const SessionAccounting& a = m_derivation->accounting;
+    auto* method = column(10);
+    if (replay::showsGapWarning(a)) {
+        VTTextLine line = VTTextLine::of(
+            QStringLiteral(
+                "Vantorelle could not record part of this session, so it will not create a receipt for it."),
+            VTFont::caption(), VTPalette::gold);
+        line.systemImage = QStringLiteral("exclamationmark.triangle.fill");
+        auto* warning = new VTTextBlock;
+        warning->setObjectName(QStringLiteral("review.gapWarning"));
+        warning->setLines({line});
+        method->layout()->addWidget(warning);
+    }
+    auto* coverage = new VTValueRow(QStringLiteral("Activity coverage"), replay::activityCoverageText(a));
+    coverage->setObjectName(QStringLiteral("review.method.coverage"));
+    auto* recorded
+        = new VTValueRow(QStringLiteral("Recorded activity"), VTFormat::compactDuration(a.recordedDuration));
+    recorded->setObjectName(QStringLiteral("review.method.recorded"));
+    auto* label
+        = new VTValueRow(QStringLiteral("Calculation method"), replay::methodLabel(a.calculationVersion));
+    label->setObjectName(QStringLiteral("review.method.label"));
+    auto* description = textBlock(replay::methodDescription(a.calculationVersion), VTFont::caption(),
+        VTPalette::secondaryText, 0, QStringLiteral("review.method.description"));
+    auto* detail = column(6, {coverage, recorded, label, description});
+    static_cast<QVBoxLayout*>(detail->layout())->insertSpacing(3, 2);
+    auto* disclosure = new VTDisclosure(
+        QStringLiteral("How this was measured"), std::nullopt, m_showsMethodDetail, detail);
+    disclosure->setObjectName(QStringLiteral("review.methodDisclosure"));
+    connect(disclosure, &VTDisclosure::expandedChanged, this,
+        [this](bool expanded) { m_showsMethodDetail = expanded; });
+    method->layout()->addWidget(disclosure);
+    return method;
+}
+
+QWidget* ReplayView::makeTimelineSection()
+{
+    m_timeline = new AttentionTimelineView(
+        AttentionTimelineInput::of(*m_session), AttentionTimelineOptions::sessionReview());
+    m_timeline->setObjectName(QStringLiteral("review.timeline"));
+    m_timeline->setTimeZone(m_services.timeZone);
+    m_timeline->setSelection(m_selectedSegmentID);
+    connect(m_timeline, &AttentionTimelineView::selectionChanged, this,
+        [this](const std::optional<QUuid>& id) { selectSegment(id); });
+    m_cardSlot = column(0);
+    m_cardSlot->setObjectName(QStringLiteral("review.selectionCardSlot"));
+    rebuildSelectionCard();
+    auto* section = new VTSection(QStringLiteral("Attention timeline"),
+        QStringLiteral("The session in order. Hover a stretch to isolate it, or click to see what it was."),
+        VTElevation::raised, nullptr, column(16, {m_timeline, m_cardSlot}));
+    section->setObjectName(QStringLiteral("review.timelineSection"));
+    return section;
+}
+
+void ReplayView::rebuildSelectionCard()
+{
+    if (!m_cardSlot)
+        return;
+    auto* layout = m_cardSlot->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ActivitySegmentSnapshot* segment
+        = (m_selectedSegmentID && m_derivation) ? m_derivation->segment(*m_selectedSegmentID) : nullptr;
+    m_cardSlot->setVisible(segment != nullptr);
+    if (segment)
+        layout->addWidget(makeSelectionCard());
+}
+
+QWidget* ReplayView::makeSelectionCard()
+{
+    const ActivitySegmentSnapshot& segment = *m_derivation->segment(*m_selectedSegmentID);
+    class Card final : public QWidget
+    {
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(VTPalette::mutedFill.withOpacity(0.55f).resolved());
+            p.drawRoundedRect(QRectF(rect()), 10, 10);
+        }
+    };
+    auto* card = new Card;
+    card->setObjectName(QStringLiteral("review.selectionCard"));
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(10);
+    h->addWidget(new ActivityIconView(segment.fields, 26));
+    const QString detail = m_derivation->stateText(segment) + QStringLiteral(" \u00B7 ")
+        + timeStyle::mediumTime(segment.fields.startDate, m_services.locale, m_services.timeZone)
+        + QStringLiteral(" \u2013 ")
+        + timeStyle::mediumTime(segment.fields.endDate, m_services.locale, m_services.timeZone);
+    h->addWidget(column(2,
+                     {textBlock(replay::segmentTitle(segment), VTFont::bodyMedium(), VTPalette::primaryText,
+                          1, QStringLiteral("review.selectionCard.title")),
+                         textBlock(detail, VTFont::caption(), VTPalette::secondaryText, 1,
+                             QStringLiteral("review.selectionCard.detail"))}),
+        1);
+    h->addSpacing(10);
+    h->addWidget(textBlock(VTFormat::compactDuration(segment.fields.duration), VTFont::metricSecondary(),
+        VTPalette::primaryText, 1, QStringLiteral("review.selectionCard.duration")));
+    auto* clear = new VTButton(VTButton::Kind::link, QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("review.clearSelection"));
+    clear->setTint(VTPalette::amber);
+    clear->setAccessibleName(QStringLiteral("Clear timeline selection"));
+    connect(clear, &QAbstractButton::clicked, this, &ReplayView::clearSelection);
+    h->addWidget(clear);
+    return card;
+}
+
+QWidget* ReplayView::makeNoInputPeriodsSlot()
+{
+    // The time away from the Mac (the no-input periods with their editor)
+    // is built by its own area and takes this place on the page.
+    auto* slot = column(0);
+    slot->setObjectName(QStringLiteral("review.noInputPeriodsSlot"));
+    return slot;
+}
+
+QWidget* ReplayView::makeActivityDetails()
+{
+    m_activitySlot = column(16);
+    m_activitySlot->setObjectName(QStringLiteral("review.activityContent"));
+    auto* disclosure = new VTDisclosure(QStringLiteral("Activity details"),
+        QStringLiteral("Every application, website, and idle period Vantorelle recorded."),
+        m_showsActivityDetails, m_activitySlot);
+    disclosure->setObjectName(QStringLiteral("review.activityDisclosure"));
+    disclosure->header()->setAccessibleDescription(
+        QStringLiteral("Shows the full per-segment record for this session"));
+    connect(disclosure, &VTDisclosure::expandedChanged, this, [this](bool expanded) {
+        m_showsActivityDetails = expanded;
+        // Built again on the next turn: the disclosure that sent this goes with it.
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    rebuildActivityContent();
+    auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, disclosure);
+    section->setObjectName(QStringLiteral("review.activityDetails"));
+    return section;
+}
+
+void ReplayView::rebuildActivityContent()
+{
+    if (!m_activitySlot)
+        return;
+    auto* layout = m_activitySlot->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rawLog = nullptr;
+    // Collapsed, nothing is built: a long session's rows cost nothing until opened.
+    if (!m_showsActivityDetails)
+        return;
+    auto* modes = new VTSegmentedControl(
+        {replay::rawValue(replay::ActivityMode::grouped), replay::rawValue(replay::ActivityMode::raw)});
+    modes->setObjectName(QStringLiteral("review.activityMode"));
+    modes->setAccessibleName(QStringLiteral("Grouped or raw activity"));
+    modes->setMaximumWidth(220);
+    modes->setCurrentIndex(m_activityMode == replay::ActivityMode::grouped ? 0 : 1);
+    connect(modes, &VTSegmentedControl::activated, this, [this](int index) {
+        // On the next turn: the control that sent this is rebuilt too.
+        QTimer::singleShot(0, this, [this, index] {
+            setActivityMode(index == 0 ? replay::ActivityMode::grouped : replay::ActivityMode::raw);
+        });
+    });
+    layout->addWidget(modes);
+    layout->addWidget(makeActivityContent());
+}
+
+QWidget* ReplayView::makeActivityContent()
+{
+    const ReplayDerivation& d = *m_derivation;
+    if (m_activityMode == replay::ActivityMode::grouped) {
+        if (d.groupedRows.empty()) {
+            auto* empty = new QuellmarchEmptyState(QStringLiteral("No recorded activity"),
+                QStringLiteral("This session has no completed activity segments to review."),
+                QStringLiteral("rectangle.stack.badge.minus"), false, nullptr, nullptr);
+            empty->setObjectName(QStringLiteral("review.groupedEmpty"));
+            return empty;
+        }
+        auto* list = column(4);
+        list->setObjectName(QStringLiteral("review.groupedList"));
+        std::shared_ptr<const ReplayDerivation> keep = m_derivation;
+        auto stateOf = [keep](const ActivitySegmentSnapshot& s) { return keep->stateText(s); };
+        for (const auto& displaySegment : d.groupedRows)
+            list->layout()->addWidget(
+                new ReplayDisplaySegmentRow(displaySegment, stateOf, m_services.locale, m_services.timeZone));
+        return list;
+    }
+    if (d.sortedSegments.empty()) {
+        auto* empty = new QuellmarchEmptyState(QStringLiteral("No completed activity segments"),
+            QStringLiteral("The session contains no activity rows with a positive duration."),
+            QStringLiteral("list.bullet.rectangle"), false, nullptr, nullptr);
+        empty->setObjectName(QStringLiteral("review.rawEmpty"));
+        return empty;
+    }
+    QPointer<ReplayView> self(this);
+    ActivitySegmentRowActions actions {m_services.sessionManager, m_session,
+        m_services.preferences.manualPDFLabelsEnabled(), m_services.showLocalPDFInBrowser,
+        [self](const QUuid& id) {
+            if (self)
+                self->editPDFLabel(id);
+        }};
+    m_rawLog
+        = new RawLogTable(m_derivation, std::move(actions), m_services.sessionManager.ownBundleIdentifier());
+    m_rawLog->setLocale(m_services.locale, m_services.timeZone);
+    m_rawLog->setSelectedSegment(m_selectedSegmentID);
+    connect(m_rawLog, &RawLogTable::segmentChosen, this, [this](const QUuid& id) { selectSegment(id); });
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("review.rawLogScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(m_rawLog);
+    // The table draws on the section's card, not on a filled scroll area.
+    m_rawLog->setAutoFillBackground(false);
+    scroller->setFixedHeight(
+        m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    scroller->viewport()->setAutoFillBackground(false);
+    return scroller;
+}
+
+QWidget* ReplayView::makeNotes()
+{
+    auto* notes = textBlock(m_session->notesStorage().value_or(QString()), VTFont::body(),
+        VTPalette::secondaryText, 0, QStringLiteral("review.notes"));
+    auto* section
+        = new VTSection(QStringLiteral("Session notes"), std::nullopt, VTElevation::raised, nullptr, notes);
+    section->setObjectName(QStringLiteral("review.notesSection"));
+    return section;
+}

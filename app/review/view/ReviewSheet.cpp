@@ -1,0 +1,24 @@
+#include "app/review/view/ReviewSheet.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+QDialog* presentReviewSheet(QWidget* anchor, QWidget* content, const QString& objectName)
+{
+    auto* dialog = new QDialog(anchor ? anchor->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    dialog->open();
+    return dialog;
+}
+
+QString escapedMnemonic(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}

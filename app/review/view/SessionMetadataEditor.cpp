@@ -1,0 +1,173 @@
+#include "app/review/view/SessionMetadataEditor.h"
+
+#include "app/design/containers/VTModal.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/StudySession.h"
+#include "app/review/ReplayTexts.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+VTTextBlock* label(const QString& text)
+{
+    auto* block = new VTTextBlock;
+    block->setLines({VTTextLine::of(text, VTFont::bodyMedium())});
+    return block;
+}
+
+QWidget* group(const QString& title, QWidget* control, int spacing, QWidget* after = nullptr)
+{
+    auto* w = new QWidget;
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(label(title));
+    layout->addWidget(control);
+    if (after)
+        layout->addWidget(after);
+    return w;
+}
+
+} // namespace
+
+SessionMetadataEditor::SessionMetadataEditor(
+    SessionManager& sessionManager, std::shared_ptr<StudySession> session, QWidget* parent)
+    : QWidget(parent)
+    , m_sessionManager(sessionManager)
+    , m_session(std::move(session))
+{
+    setObjectName(QStringLiteral("review.editor"));
+    m_subject = vtInputField(new QLineEdit(m_session->subject()));
+    m_subject->setObjectName(QStringLiteral("editor.subject"));
+    m_subject->setPlaceholderText(QStringLiteral("Subject"));
+    m_goal = vtInputField(new QLineEdit(m_session->goal()));
+    m_goal->setObjectName(QStringLiteral("editor.goal"));
+    m_goal->setPlaceholderText(QStringLiteral("Goal"));
+    m_notes = new QPlainTextEdit(m_session->notesStorage().value_or(QString()));
+    m_notes->setObjectName(QStringLiteral("editor.notes"));
+    m_notes->setFont(VTFont::body());
+    m_notes->setMinimumHeight(120);
+    m_notes->setTabChangesFocus(true);
+    m_notes->installEventFilter(this);
+    m_counter = new VTTextBlock;
+    m_counter->setObjectName(QStringLiteral("editor.counter"));
+    m_counter->setAlignment(Qt::AlignRight);
+    m_error = new VTTextBlock;
+    m_error->setObjectName(QStringLiteral("editor.error"));
+    m_error->hide();
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(group(QStringLiteral("Subject"), m_subject, 7));
+    column->addWidget(group(QStringLiteral("Study goal"), m_goal, 7));
+    column->addWidget(group(QStringLiteral("Notes"), m_notes, 6, m_counter));
+    column->addWidget(m_error);
+
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* cancelButton = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
+    cancelButton->setObjectName(QStringLiteral("editor.cancel"));
+    auto* saveButton = new VTButton(VTButton::Kind::primary, QStringLiteral("Save Changes"));
+    saveButton->setObjectName(QStringLiteral("editor.save"));
+    row->addWidget(cancelButton);
+    row->addWidget(saveButton);
+    connect(cancelButton, &QAbstractButton::clicked, this, &SessionMetadataEditor::cancel);
+    connect(saveButton, &QAbstractButton::clicked, this, &SessionMetadataEditor::save);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, &SessionMetadataEditor::refreshCounter);
+
+    auto* modal = new VTModal(QStringLiteral("Edit Session"),
+        QStringLiteral("Update presentation details without changing recorded activity."), content, footer);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(modal);
+    setMinimumSize(500, 450);
+    refreshCounter();
+}
+
+QString SessionMetadataEditor::subject() const
+{
+    return m_subject->text();
+}
+
+QString SessionMetadataEditor::goal() const
+{
+    return m_goal->text();
+}
+
+QString SessionMetadataEditor::notes() const
+{
+    return m_notes->toPlainText();
+}
+
+QString SessionMetadataEditor::counterText() const
+{
+    return replay::notesCounterText(notes());
+}
+
+void SessionMetadataEditor::refreshCounter()
+{
+    m_counter->setLines({VTTextLine::of(counterText(), VTFont::caption(), VTPalette::secondaryText)});
+}
+
+void SessionMetadataEditor::save()
+{
+    // A session deleted while the sheet was open is not written.
+    if (m_session->isDeleted()) {
+        emit finished();
+        return;
+    }
+    if (m_sessionManager.updateSessionDetails(*m_session, subject(), goal(), notes())) {
+        emit finished();
+        return;
+    }
+    m_validationError = m_sessionManager.lastError();
+    VTTextLine line = VTTextLine::of(m_validationError.value_or(QString()), VTFont::body(), VTPalette::red);
+    line.systemImage = QStringLiteral("exclamationmark.triangle.fill");
+    m_error->setLines({line});
+    m_error->show();
+}
+
+void SessionMetadataEditor::cancel()
+{
+    emit finished();
+}
+
+void SessionMetadataEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool SessionMetadataEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // In the notes Return breaks the line; Ctrl+Return saves.
+    if (watched == m_notes && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ControlModifier)) {
+            save();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

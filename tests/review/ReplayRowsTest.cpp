@@ -1,0 +1,281 @@
+// The raw log's rows and menus acting through the engine, and the grouped rows.
+#include "app/model/LocalPDFPreferences.h"
+#include "app/review/view/ReplayDisplaySegmentRow.h"
+#include "tests/review/ReviewHarness.h"
+
+#include <QMenu>
+
+using namespace reviewtest;
+
+namespace {
+
+const QUuid tab = QUuid::fromString(u"{0b0c0d0e-0000-4000-8000-000000000001}"_qs);
+const QUuid pdf = QUuid::fromString(u"{0b0c0d0e-0000-4000-8000-000000000002}"_qs);
+
+Segment applicationSegment()
+{
+    return Segment {.length = 60, .classification = u"unclassified"_qs};
+}
+
+Segment websiteSegment(bool withTab)
+{
+    return Segment {.length = 60,
+        .app = u"Chrome"_qs,
+        .bundle = u"com.google.Chrome"_qs,
+        .classification = u"unclassified"_qs,
+        .source = u"website"_qs,
+        .host = u"docs.example"_qs,
+        .tab = withTab ? std::optional<QUuid>(tab) : std::nullopt,
+        .browser = u"com.google.Chrome"_qs};
+}
+
+Segment pdfSegment()
+{
+    return Segment {.length = 60,
+        .app = u"Chrome"_qs,
+        .bundle = u"com.google.Chrome"_qs,
+        .classification = u"unclassified"_qs,
+        .source = u"localPDF"_qs,
+        .pdf = pdf,
+        .browser = u"com.google.Chrome"_qs};
+}
+
+QAction* action(QMenu* menu, const QString& name)
+{
+    return menu ? menu->findChild<QAction*>(name) : nullptr;
+}
+
+template<typename T> bool anyRecord(ModelContext& context, const std::function<bool(const T&)>& match)
+{
+    const auto all = context.fetchAll<T>().value_or(std::vector<std::shared_ptr<T>> {});
+    return std::any_of(all.begin(), all.end(), [&](const auto& r) { return match(*r); });
+}
+
+} // namespace
+
+TEST(RawLogRow, menusChangeStoredClassesRulesAndTotals)
+{
+    struct Case
+    {
+        const char* name;
+        Segment segment;
+        const char* item; // objectName of the chosen item
+        const char* absent; // an item that must not be offered, or null
+        const char* storedClass; // the segment's class afterwards
+        std::function<bool(ModelContext&)> rule; // the rule afterwards
+    };
+    auto appRule = [](const char* c) {
+        return [c](ModelContext& m) {
+            return anyRecord<AppClassification>(m, [c](const AppClassification& r) {
+                return r.bundleIdentifier() == u"com.apple.dt.Xcode"_qs
+                    && r.classificationRawValue() == QLatin1String(c);
+            });
+        };
+    };
+    auto hostRule = [](ModelContext& m) {
+        return anyRecord<WebsiteClassification>(m, [](const WebsiteClassification& r) {
+            return r.hostname() == u"docs.example"_qs && r.classificationRawValue() == u"distracting"_qs;
+        });
+    };
+    auto noHostRule = [hostRule](ModelContext& m) { return !hostRule(m); };
+    auto pdfDefault = [](ModelContext& m) {
+        return anyRecord<LocalPDFPreferences>(m,
+            [](const LocalPDFPreferences& r) { return r.defaultClassificationRawValue() == u"neutral"_qs; });
+    };
+    const Case cases[] = {
+        {"application in session", applicationSegment(), "menu.focused.session", nullptr, "focused",
+            [appRule](ModelContext& m) { return !appRule("focused")(m); }},
+        {"application always", applicationSegment(), "menu.focused.always", nullptr, "focused",
+            appRule("focused")},
+        {"tab in session", websiteSegment(true), "menu.distracting.session", nullptr, "distracting",
+            noHostRule},
+        {"website always", websiteSegment(true), "menu.distracting.always", nullptr, "distracting", hostRule},
+        {"website without tab", websiteSegment(false), "menu.distracting.always", "menu.distracting.session",
+            "distracting", hostRule},
+        {"this PDF", pdfSegment(), "menu.focused.thisPDFInSession", "menu.showInBrowser", "focused", {}},
+        {"all PDFs", pdfSegment(), "menu.ignored.allPDFsInSession", nullptr, "ignored", {}},
+        {"future default", pdfSegment(), "menu.neutral.futureDefault", nullptr, "unclassified", pdfDefault},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewHarness r;
+        auto session = r.addSession(u"Reading"_qs, 0, 60, {c.segment});
+        auto view = r.show(session);
+        view->setShowsActivityDetails(true);
+        view->setActivityMode(replay::ActivityMode::raw);
+        ASSERT_TRUE(view->rawLog());
+        std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(0, nullptr));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isEnabled());
+        if (c.absent) {
+            EXPECT_FALSE(action(menu.get(), QString::fromLatin1(c.absent)));
+        }
+        QAction* item = action(menu.get(), QString::fromLatin1(c.item));
+        ASSERT_TRUE(item);
+        item->trigger();
+        ReviewHarness::settle();
+        auto reopened = r.h.reopen();
+        auto stored = reopened->session(session->id());
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->segments().size(), 1u);
+        EXPECT_EQ(stored->segments()[0]->classificationRawValue(), QString::fromLatin1(c.storedClass));
+        if (c.rule) {
+            EXPECT_TRUE(c.rule(*reopened));
+        }
+        // The page shows the new class on its next turn, and the totals follow.
+        EXPECT_EQ(view->rawLog()->row(0).segment().fields.classificationRawValue,
+            QString::fromLatin1(c.storedClass));
+        if (QLatin1String(c.storedClass) == QLatin1String("focused")) {
+            EXPECT_EQ(stored->focusedDuration(), 60);
+            EXPECT_EQ(view->derivation()->breakdown.duration(SessionBreakdown::Kind::focused), 60);
+        }
+    }
+}
+
+TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
+{
+    ReviewHarness r;
+    Segment own {.from = 0, .length = 60, .app = u"Vantorelle"_qs, .bundle = u"com.quellmarch.Quellmarch"_qs};
+    Segment sleep {.from = 60, .length = 60, .app = u"Sleep"_qs, .bundle = u"com.apple.system.sleep"_qs};
+    Segment away {.from = 120, .length = 60, .inactive = true};
+    Segment unconfirmed {.from = 180, .length = 60, .inactive = true};
+    auto session = r.addSession(u"Mixed"_qs, 0, 240, {own, sleep, away, unconfirmed});
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = session->startDate().addingSeconds(120);
+    label.endDate = session->startDate().addingSeconds(180);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = session->startDate().addingSeconds(200);
+    auto interval = std::make_shared<ConfirmedNoInputInterval>(label);
+    interval->setSession(session);
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    RawLogTable* log = view->rawLog();
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->rowCount(), 4);
+    for (int row : {0, 1}) {
+        std::unique_ptr<QMenu> menu(log->makeClassificationMenu(row, nullptr));
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(menu->isEnabled()) << row;
+        EXPECT_TRUE(log->row(row).isClassificationLocked());
+    }
+    const auto confirmed = log->row(2);
+    EXPECT_EQ(confirmed.title(), u"Studying Away from Mac"_qs);
+    EXPECT_EQ(confirmed.badgeTone(), QuellmarchStatusTone::success);
+    EXPECT_TRUE(confirmed.showsResolvedStateText());
+    EXPECT_EQ(log->makeClassificationMenu(2, nullptr), nullptr);
+    const auto open = log->row(3);
+    EXPECT_EQ(open.badgeTitle(), u"Unconfirmed"_qs);
+    EXPECT_EQ(open.badgeTone(), QuellmarchStatusTone::warning);
+    EXPECT_EQ(open.dotColor(), VTColor(VTPalette::gold));
+    std::unique_ptr<QMenu> menu(log->makeClassificationMenu(3, nullptr));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isEnabled());
+    // Nothing happens on a click into a locked control.
+    QTest::mouseClick(log, Qt::LeftButton, {}, log->classificationRect(0).center());
+    EXPECT_FALSE(log->openMenu());
+}
+
+TEST(RawLogRow, pdfMenuOffersLabelsByPreferenceAndShowInBrowserOnlyWhileActive)
+{
+    ReviewHarness r;
+    StartSessionRequest request;
+    request.subject = u"Live"_qs;
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(r.manager().startSession(request));
+    auto active = r.manager().activeSession();
+    Segment live = pdfSegment();
+    ActivitySegment::Fields g;
+    g.id = QUuid::createUuid();
+    g.startDate = active->startDate();
+    g.endDate = active->startDate().addingSeconds(30);
+    g.duration = 30;
+    g.applicationName = live.app;
+    g.bundleIdentifier = live.bundle;
+    g.classificationRawValue = u"unclassified"_qs;
+    g.activitySourceRawValue = u"localPDF"_qs;
+    g.pdfIdentifier = pdf;
+    g.browserBundleIdentifier = live.browser;
+    auto segment = std::make_shared<ActivitySegment>(g);
+    segment->setSession(active);
+    ASSERT_TRUE(r.context().save());
+
+    std::vector<std::tuple<QUuid, QString, QUuid>> requests;
+    auto services = r.services();
+    services.showLocalPDFInBrowser
+        = [&](const QUuid& p, const QString& b, const QUuid& s) { requests.emplace_back(p, b, s); };
+    r.h.preferences.setManualPDFLabelsEnabled(false);
+    auto view = r.show(
+        active, {}, [] {}, services);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    RawLogTable* log = view->rawLog();
+    ASSERT_TRUE(log);
+    const int row = log->rowOfSegment(g.id);
+    ASSERT_GE(row, 0);
+    {
+        std::unique_ptr<QMenu> menu(log->makeClassificationMenu(row, nullptr));
+        EXPECT_FALSE(action(menu.get(), u"menu.editPDFLabel"_qs));
+        EXPECT_TRUE(menu->actions().first()->menu()); // starts with the class submenus
+        QAction* show = action(menu.get(), u"menu.showInBrowser"_qs);
+        ASSERT_TRUE(show);
+        show->trigger();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], std::make_tuple(pdf, u"com.google.Chrome"_qs, active->id()));
+    }
+    r.h.preferences.setManualPDFLabelsEnabled(true);
+    view->refresh();
+    view->setShowsActivityDetails(true);
+    std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(row, nullptr));
+    EXPECT_TRUE(action(menu.get(), u"menu.editPDFLabel"_qs));
+    // Once the session ended the row no longer offers it.
+    r.manager().endSession();
+    ReviewHarness::settle();
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    const int after = view->rawLog()->rowOfSegment(g.id);
+    ASSERT_GE(after, 0);
+    std::unique_ptr<QMenu> ended(view->rawLog()->makeClassificationMenu(after, nullptr));
+    EXPECT_FALSE(action(ended.get(), u"menu.showInBrowser"_qs));
+}
+
+TEST(GroupedRow, summariesCountsStatesAndDisclosure)
+{
+    ReviewHarness r;
+    Segment a {.from = 0, .length = 60};
+    Segment b {.from = 60, .length = 60};
+    Segment c {.from = 120, .length = 60};
+    Segment away1 {.from = 180, .length = 60, .inactive = true};
+    Segment away2 {.from = 240, .length = 60, .inactive = true};
+    auto session = r.addSession(u"Grouped"_qs, 0, 300, {a, b, c, away1, away2});
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = session->startDate().addingSeconds(240);
+    label.endDate = session->startDate().addingSeconds(300);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = session->startDate().addingSeconds(301);
+    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    const auto rows = view->findChildren<ReplayDisplaySegmentRow*>(u"review.groupedRow"_qs);
+    ASSERT_EQ(rows.size(), 2);
+    ReplayDisplaySegmentRow* xcode = rows[0];
+    EXPECT_EQ(xcode->title(), u"Xcode"_qs);
+    EXPECT_TRUE(xcode->detailText().endsWith(u"\u00B7 3 segments"_qs));
+    EXPECT_EQ(xcode->stateText(), u"Focused"_qs);
+    EXPECT_EQ(xcode->stateTone(), replay::StateTone::classification);
+    EXPECT_TRUE(xcode->accessibilityLabelText().endsWith(u", 3 raw segments"_qs));
+    EXPECT_EQ(xcode->accessibilityValueText(), u"Collapsed"_qs);
+    EXPECT_FALSE(xcode->findChild<QWidget*>(u"review.groupedRow.content"_qs));
+    xcode->setExpanded(true);
+    EXPECT_EQ(xcode->accessibilityValueText(), u"Expanded"_qs);
+    EXPECT_EQ(xcode->findChildren<QWidget*>(u"review.groupedRow.rawLine"_qs).size(), 3);
+    ReplayDisplaySegmentRow* awayRow = rows[1];
+    EXPECT_EQ(awayRow->title(), u"Mixed away states"_qs);
+    EXPECT_EQ(awayRow->stateTone(), replay::StateTone::gold);
+}

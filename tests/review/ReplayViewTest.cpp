@@ -1,0 +1,339 @@
+// The review page as a whole: its sections, the picker, the shared
+// selection, the actions with their sheets and dialogs, deletion with undo
+// and export over a fake seam.
+#include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTMetric.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/rows/VTValueRow.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "tests/review/ReviewHarness.h"
+
+#include <QSignalSpy>
+
+using namespace reviewtest;
+
+namespace {
+
+QString textOf(const QWidget* root, const QString& name)
+{
+    const auto* block = find<VTTextBlock>(root, name);
+    if (!block || block->lines().isEmpty())
+        return QString();
+    return block->lines().front().text;
+}
+
+QString valueOf(const QWidget* root, const QString& name)
+{
+    if (const auto* metric = find<VTMetric>(root, name))
+        return metric->value();
+    return QString();
+}
+
+// A v3 session: 20 minutes focused, 5 distracted, 10 away of which the
+// last 4 were confirmed as study.
+std::vector<Segment> mixedSegments()
+{
+    Segment focused {.from = 0, .length = 1200};
+    Segment distracted {.from = 1200,
+        .length = 300,
+        .app = u"Safari"_qs,
+        .bundle = u"com.apple.Safari"_qs,
+        .classification = u"distracting"_qs,
+        .source = u"website"_qs,
+        .host = u"video.example"_qs};
+    Segment away {.from = 1500,
+        .length = 600,
+        .app = u"Xcode"_qs,
+        .classification = u"unclassified"_qs,
+        .inactive = true};
+    return {focused, distracted, away};
+}
+
+} // namespace
+
+TEST(ReplayView, showsTheSessionsFiguresInEverySection)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Organic chemistry"_qs, 0, 2100, mixedSegments());
+    auto view = r.show(session);
+    EXPECT_EQ(view->derivation()->breakdown.duration(SessionBreakdown::Kind::focused), 1200);
+    EXPECT_EQ(valueOf(view.get(), u"review.tile.duration"_qs), u"35m"_qs);
+    EXPECT_EQ(valueOf(view.get(), u"review.tile.focusScore"_qs), u"80%"_qs);
+    EXPECT_EQ(valueOf(view.get(), u"review.tile.focused"_qs), u"20m"_qs);
+    EXPECT_EQ(valueOf(view.get(), u"review.tile.distracted"_qs), u"5m"_qs);
+    EXPECT_TRUE(find(view.get(), u"review.breakdown.onThisMac"_qs));
+    EXPECT_TRUE(find(view.get(), u"review.breakdown.away"_qs));
+    EXPECT_TRUE(find(view.get(), u"review.breakdown.unconfirmedNoInput"_qs));
+    EXPECT_FALSE(find(view.get(), u"review.breakdown.ignored"_qs));
+    EXPECT_FALSE(find(view.get(), u"review.gapWarning"_qs));
+    EXPECT_FALSE(find(view.get(), u"review.notesSection"_qs));
+    EXPECT_TRUE(find(view.get(), u"review.back"_qs));
+    // The slots the neighbouring sections fill.
+    EXPECT_TRUE(find(view.get(), u"review.focusScoreExplainerSlot"_qs));
+    EXPECT_TRUE(find(view.get(), u"review.noInputPeriodsSlot"_qs));
+    const auto* method = find<VTValueRow>(view.get(), u"review.method.label"_qs);
+    ASSERT_TRUE(method);
+    EXPECT_EQ(textOf(view.get(), u"review.method.description"_qs).left(30),
+        u"Calculation v3 keeps the v2 com"_qs.left(30));
+    // A complete record makes a receipt.
+    auto* receipt = find<QAbstractButton>(view.get(), u"review.createReceipt"_qs);
+    ASSERT_TRUE(receipt);
+    EXPECT_TRUE(receipt->isEnabled());
+    EXPECT_EQ(receipt->toolTip(), u"Create a locally generated session receipt"_qs);
+}
+
+TEST(ReplayView, withoutASessionOffersToStartOneOnToday)
+{
+    ReviewHarness r;
+    auto view = r.show(nullptr);
+    EXPECT_TRUE(find<QuellmarchEmptyState>(view.get(), u"review.empty"_qs));
+    EXPECT_FALSE(find(view.get(), u"review.picker"_qs));
+    QSignalSpy posted(&CommandBus::instance(), &CommandBus::posted);
+    auto* start = find<QAbstractButton>(view.get(), u"review.startSession"_qs);
+    ASSERT_TRUE(start);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), u"Quellmarch.Navigate.Today"_qs);
+}
+
+TEST(ReplayView, headerBadgesAndNotesFollowTheStoredValues)
+{
+    ReviewHarness r;
+    auto session = r.addSession(QString(), 0, 600, {}, 3, u"interrupted"_qs);
+    session->setGoal(QString());
+    session->setNotesStorage(u"  "_qs);
+    session->setTimingModeStorage(u"open_ended"_qs);
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session, {}, {});
+    EXPECT_FALSE(find(view.get(), u"review.back"_qs));
+    EXPECT_TRUE(find(view.get(), u"review.notesSection"_qs));
+    auto* status = find<StatusBadge>(view.get(), u"review.badge.status"_qs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->title(), u"Interrupted"_qs);
+    EXPECT_EQ(status->tone(), QuellmarchStatusTone::warning);
+    EXPECT_TRUE(find<StatusBadge>(view.get(), u"review.badge.openEnded"_qs));
+    // No timer: no receipt, and the help says why.
+    auto* receipt = find<QAbstractButton>(view.get(), u"review.createReceipt"_qs);
+    EXPECT_TRUE(receipt->isEnabled() == false);
+    EXPECT_EQ(view->picker()->itemText(0).left(3), u" \u2014 "_qs);
+}
+
+TEST(ReplayView, thePickerAsksForTheChosenSession)
+{
+    ReviewHarness r;
+    auto older = r.addSession(u"Older"_qs, 0, 600, {});
+    auto newer = r.addSession(u"Newer"_qs, 7200, 600, {});
+    std::vector<std::shared_ptr<StudySession>> chosen;
+    auto view = r.show(newer, [&](const std::shared_ptr<StudySession>& s) { chosen.push_back(s); });
+    ASSERT_EQ(view->picker()->count(), 2);
+    EXPECT_EQ(view->picker()->currentIndex(), 0);
+    EXPECT_TRUE(view->picker()->itemText(1).startsWith(u"Older \u2014 Jan 1, 2026"_qs));
+    view->picker()->activated(1);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0]->id(), older->id());
+}
+
+TEST(ReplayView, anotherSessionResetsSelectionModeDisclosuresAndMessage)
+{
+    ReviewHarness r;
+    auto first = r.addSession(u"First"_qs, 0, 2100, mixedSegments());
+    auto second = r.addSession(u"Second"_qs, 7200, 600, {Segment {}});
+    auto view = r.show(first);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    view->setShowsMethodDetail(true);
+    view->selectSegment(first->segments().front()->id());
+    EXPECT_TRUE(find(view.get(), u"review.selectionCard"_qs));
+    // The same session again keeps everything.
+    view->setSession(first, r.sessions());
+    EXPECT_TRUE(view->selectedSegmentID());
+    EXPECT_EQ(view->activityMode(), replay::ActivityMode::raw);
+    view->setSession(second, r.sessions());
+    ReviewHarness::settle();
+    EXPECT_FALSE(view->selectedSegmentID());
+    EXPECT_EQ(view->activityMode(), replay::ActivityMode::grouped);
+    EXPECT_FALSE(view->showsActivityDetails());
+    EXPECT_FALSE(view->showsMethodDetail());
+    EXPECT_FALSE(view->exportMessage());
+    EXPECT_FALSE(find(view.get(), u"review.selectionCard"_qs));
+}
+
+TEST(ReplayView, timelineCardAndRawLogShareOneSelection)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Biology"_qs, 0, 2100, mixedSegments());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ASSERT_TRUE(view->rawLog());
+    const QUuid website = session->segments()[1]->id();
+    // A click on the stretch selects it.
+    view->timeline()->toggleSelection(website, view->timeline()->isSelected(website));
+    EXPECT_EQ(view->selectedSegmentID(), website);
+    EXPECT_EQ(textOf(view.get(), u"review.selectionCard.title"_qs), u"video.example"_qs);
+    EXPECT_TRUE(textOf(view.get(), u"review.selectionCard.detail"_qs).startsWith(u"Distracted \u00B7 "_qs));
+    const int row = view->rawLog()->rowOfSegment(website);
+    ASSERT_EQ(row, 1);
+    EXPECT_TRUE(view->rawLog()->row(row).isSelected());
+    EXPECT_FALSE(view->rawLog()->row(0).isSelected());
+    // Choosing a raw row moves it; the card follows.
+    QTest::mouseClick(
+        view->rawLog(), Qt::LeftButton, {}, view->rawLog()->rowRect(0).center() - QPoint(200, 0));
+    EXPECT_EQ(view->selectedSegmentID(), session->segments()[0]->id());
+    EXPECT_EQ(textOf(view.get(), u"review.selectionCard.title"_qs), u"Xcode"_qs);
+    EXPECT_EQ(view->timeline()->selection(), session->segments()[0]->id());
+    // Clicking the selected stretch again clears; so does Clear.
+    view->timeline()->toggleSelection(*view->selectedSegmentID(), true);
+    EXPECT_FALSE(view->selectedSegmentID());
+    EXPECT_FALSE(find(view.get(), u"review.selectionCard"_qs));
+    view->selectSegment(website);
+    QTest::mouseClick(find<QAbstractButton>(view.get(), u"review.clearSelection"_qs), Qt::LeftButton);
+    EXPECT_FALSE(view->selectedSegmentID());
+    EXPECT_FALSE(view->rawLog()->row(row).isSelected());
+}
+
+TEST(ReplayView, emptyActivityShowsBothEmptyStates)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Empty"_qs, 0, 600, {Segment {.from = 0, .length = 0}});
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    EXPECT_TRUE(find(view.get(), u"review.groupedEmpty"_qs));
+    view->setActivityMode(replay::ActivityMode::raw);
+    EXPECT_TRUE(find(view.get(), u"review.rawEmpty"_qs));
+    EXPECT_FALSE(view->rawLog());
+}
+
+TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Physics"_qs, 0, 5400, {Segment {.length = 5400}});
+    auto view = r.show(session);
+    auto* remove = view->actionsMenu()->findChild<QAction*>(u"review.action.delete"_qs);
+    ASSERT_TRUE(remove);
+    ASSERT_TRUE(remove->isEnabled());
+    // Cancel leaves the session alone.
+    remove->trigger();
+    ASSERT_TRUE(view->deleteConfirmation());
+    EXPECT_EQ(view->deleteConfirmation()->text(), u"Delete Session?"_qs);
+    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
+        u"Physics\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+    QTest::mouseClick(
+        find<QAbstractButton>(view->deleteConfirmation(), u"review.cancelDelete"_qs), Qt::LeftButton);
+    EXPECT_FALSE(view->pendingDeletionID());
+    EXPECT_FALSE(session->isDeleted());
+
+    ReviewHarness::settle();
+    view->requestDeletion();
+    ASSERT_TRUE(view->deleteConfirmation());
+    QTest::mouseClick(
+        find<QAbstractButton>(view->deleteConfirmation(), u"review.confirmDelete"_qs), Qt::LeftButton);
+    EXPECT_FALSE(view->pendingDeletionID());
+    EXPECT_TRUE(r.sessions().empty());
+    EXPECT_TRUE(r.manager().canUndoSessionDeletion());
+    ASSERT_TRUE(r.manager().undoSessionDeletion());
+    ASSERT_EQ(r.sessions().size(), 1u);
+    EXPECT_EQ(r.sessions()[0]->id(), session->id());
+}
+
+TEST(ReplayView, whileTheSessionRunsNothingChangesOrExportsIt)
+{
+    ReviewHarness r;
+    StartSessionRequest request;
+    request.subject = u"Live"_qs;
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(r.manager().startSession(request));
+    r.h.monotonic.advance(120);
+    r.h.wall.setNow(r.h.wall.now().addingSeconds(120));
+    r.manager().tick();
+    auto view = r.show(r.manager().activeSession());
+    for (const char* name : {"review.action.edit", "review.action.exportJSON", "review.action.exportCSV",
+             "review.action.delete"}) {
+        auto* item = view->actionsMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_FALSE(item->isEnabled()) << name;
+    }
+    EXPECT_FALSE(find<QAbstractButton>(view.get(), u"review.createReceipt"_qs)->isEnabled());
+    auto* status = find<StatusBadge>(view.get(), u"review.badge.status"_qs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->title(), u"Recording"_qs);
+    view->requestDeletion();
+    EXPECT_FALSE(view->deleteConfirmation());
+}
+
+namespace {
+
+class FakeExporter final : public SessionExporting
+{
+public:
+    std::optional<QString> encodeError;
+    std::vector<Format> formats;
+    std::function<void(SaveOutcome)> pending;
+
+    Result<QByteArray, QString> encode(const StudySession&, Format format, bool, Date) override
+    {
+        formats.push_back(format);
+        if (encodeError)
+            return Result<QByteArray, QString>::failure(*encodeError);
+        return Result<QByteArray, QString>::success(QByteArray("{}"));
+    }
+    void save(QByteArray, const QString&, Format, std::function<void(SaveOutcome)> done) override
+    {
+        pending = std::move(done);
+    }
+};
+
+} // namespace
+
+TEST(ReplayView, exportReportsSuccessInItsLineAndFailureAsTheEngineError)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Export"_qs, 0, 600, {Segment {.length = 600}});
+    // Without the export service the items stay disabled.
+    {
+        auto view = r.show(session);
+        EXPECT_FALSE(view->actionsMenu()->findChild<QAction*>(u"review.action.exportJSON"_qs)->isEnabled());
+    }
+    FakeExporter exporter;
+    std::vector<QString> failures;
+    auto services = r.services();
+    services.exporter = &exporter;
+    services.reportFailure = [&](const QString& sentence) { failures.push_back(sentence); };
+    auto view = r.show(
+        session, {}, [] {}, services);
+    auto* json = view->actionsMenu()->findChild<QAction*>(u"review.action.exportJSON"_qs);
+    ASSERT_TRUE(json->isEnabled());
+    json->trigger();
+    ASSERT_TRUE(exporter.pending);
+    exporter.pending(SessionExporting::Saved {u"/tmp/a.json"_qs});
+    EXPECT_EQ(view->exportMessage(), u"Export saved successfully."_qs);
+    EXPECT_EQ(textOf(view.get(), u"review.exportMessage"_qs), u"Export saved successfully."_qs);
+    // A cancelled next export leaves no message.
+    view->actionsMenu()->findChild<QAction*>(u"review.action.exportCSV"_qs)->trigger();
+    EXPECT_EQ(exporter.formats.back(), SessionExporting::Format::segmentsCSV);
+    EXPECT_FALSE(find(view.get(), u"review.exportMessage"_qs));
+    exporter.pending(SessionExporting::Cancelled {});
+    EXPECT_FALSE(view->exportMessage());
+    EXPECT_TRUE(failures.empty());
+    // Both failures.
+    view->startExport(SessionExporting::Format::json);
+    exporter.pending(SessionExporting::WriteFailed {u"Disk full"_qs});
+    exporter.encodeError = u"Not encodable"_qs;
+    view->startExport(SessionExporting::Format::json);
+    EXPECT_EQ(failures,
+        (std::vector<QString> {u"Export failed: Disk full"_qs, u"Export failed: Not encodable"_qs}));
+    EXPECT_FALSE(view->exportMessage());
+}
+
+TEST(ReplayView, aStoredChangeShowsOnTheNextTurn)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Before"_qs, 0, 600, {Segment {.length = 600}});
+    auto view = r.show(session);
+    ASSERT_TRUE(r.manager().updateSessionDetails(*session, u"After"_qs, u"Goal"_qs, u"Some notes"_qs));
+    ReviewHarness::settle();
+    EXPECT_TRUE(find(view.get(), u"review.notesSection"_qs));
+    EXPECT_EQ(textOf(view.get(), u"review.notes"_qs), u"Some notes"_qs);
+}

@@ -1,0 +1,232 @@
+// The session review in light and dark over a real engine in a temporary
+// folder: a version 3 session with time studied away, a break, unconfirmed
+// time, website and PDF rows (grouped, raw, the selection card), a session
+// with gaps in its record, a running one, the empty page, both sheets and a
+// 200-character subject.
+#include "app/model/ActivitySegment.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/LocalPDFIdentity.h"
+#include "app/review/view/ReplayView.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/screens/ScreenshotWriter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QRegularExpression>
+
+namespace {
+
+const QString area = QStringLiteral("review");
+const QUuid pdf = QUuid::fromString(QStringLiteral("{5c1d2e3f-0000-4000-8000-00000000f00d}"));
+
+struct Seg
+{
+    double from;
+    double length;
+    QString app;
+    QString bundle;
+    QString classification;
+    bool inactive = false;
+    QString source = QStringLiteral("application");
+    std::optional<QString> host = std::nullopt;
+    std::optional<QUuid> pdfID = std::nullopt;
+    std::optional<QString> label = std::nullopt;
+};
+
+struct Stage
+{
+    Stage()
+    {
+        engine.useMemoryCheckpoints = true;
+        engine.preferences.setOnboardingCompletedVersion(1);
+        engine.preferences.setManualPDFLabelsEnabled(true);
+        engine.build();
+    }
+
+    std::shared_ptr<StudySession> add(const QString& subject, double startOffset, double timer,
+        const std::vector<Seg>& segments, const QString& notes = QString())
+    {
+        StudySession::Fields f;
+        f.id = QUuid::createUuid();
+        f.subject = subject;
+        f.goal = QStringLiteral("Finish chapter 4 problems");
+        f.notesStorage = notes;
+        f.plannedDuration = timer;
+        f.timingModeStorage = QStringLiteral("timer");
+        f.startDate = enginetest::wallAt(startOffset);
+        f.endDate = enginetest::wallAt(startOffset + timer);
+        f.statusRawValue = QStringLiteral("completed");
+        f.timerDuration = timer;
+        f.calculationVersionStorage = 3;
+        f.studyModeStorage = QStringLiteral("mixedStudy");
+        f.schemaVersionStorage = 2;
+        auto session = engine.context->insert(std::make_shared<StudySession>(f));
+        for (const auto& s : segments) {
+            ActivitySegment::Fields g;
+            g.id = QUuid::createUuid();
+            g.startDate = f.startDate.addingSeconds(s.from);
+            g.endDate = f.startDate.addingSeconds(s.from + s.length);
+            g.duration = s.length;
+            g.applicationName = s.app;
+            g.bundleIdentifier = s.bundle;
+            g.classificationRawValue = s.classification;
+            g.isInactive = s.inactive;
+            g.activitySourceRawValue = s.source;
+            g.hostname = s.host;
+            g.pdfIdentifier = s.pdfID;
+            g.pdfDisplayLabelStorage = s.label;
+            if (s.source != QLatin1String("application"))
+                g.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
+            std::make_shared<ActivitySegment>(g)->setSession(session);
+        }
+        engine.context->save();
+        return session;
+    }
+
+    void label(const std::shared_ptr<StudySession>& session, double from, double to, const QString& state)
+    {
+        ConfirmedNoInputInterval::Fields f;
+        f.id = QUuid::createUuid();
+        f.startDate = session->startDate().addingSeconds(from);
+        f.endDate = session->startDate().addingSeconds(to);
+        f.stateRawValue = state;
+        f.sourceRawValue = QStringLiteral("replayEdit");
+        f.createdAt = session->startDate().addingSeconds(to + 1);
+        std::make_shared<ConfirmedNoInputInterval>(f)->setSession(session);
+        engine.context->save();
+    }
+
+    std::vector<std::shared_ptr<StudySession>> sessions()
+    {
+        auto list = engine.context->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {});
+        std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a->startDate() > b->startDate(); });
+        return list;
+    }
+
+    std::unique_ptr<ReplayView> view(const std::shared_ptr<StudySession>& session)
+    {
+        ReplayViewServices services {.sessionManager = *engine.manager,
+            .preferences = engine.preferences,
+            .modelContext = engine.context.get()};
+        services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        services.timeZone = QTimeZone::utc();
+        return std::make_unique<ReplayView>(
+            services, session, sessions(), [](const auto&) {}, [] {});
+    }
+
+    enginetest::EngineHarness engine;
+};
+
+std::vector<Seg> studyDay()
+{
+    const QString xcode = QStringLiteral("Xcode");
+    const QString xcodeID = QStringLiteral("com.apple.dt.Xcode");
+    const QString chrome = QStringLiteral("Google Chrome");
+    const QString chromeID = QStringLiteral("com.google.Chrome");
+    return {
+        {0, 900, xcode, xcodeID, QStringLiteral("focused")},
+        {900, 420, chrome, chromeID, QStringLiteral("focused"), false, QStringLiteral("website"),
+            QStringLiteral("developer.apple.com")},
+        {1320, 300, chrome, chromeID, QStringLiteral("distracting"), false, QStringLiteral("website"),
+            QStringLiteral("video.example")},
+        {1620, 600, chrome, chromeID, QStringLiteral("focused"), false, QStringLiteral("localPDF"),
+            std::nullopt, pdf, QStringLiteral("Lecture 4 slides")},
+        {2220, 900, xcode, xcodeID, QStringLiteral("unclassified"), true},
+        {3120, 600, xcode, xcodeID, QStringLiteral("unclassified"), true},
+        {3720, 300, xcode, xcodeID, QStringLiteral("unclassified"), true},
+        {4020, 780, QStringLiteral("Notes"), QStringLiteral("com.apple.Notes"), QStringLiteral("neutral")},
+    };
+}
+
+void addIdentity(const std::shared_ptr<StudySession>& session)
+{
+    LocalPDFIdentity::Fields p;
+    p.id = pdf;
+    p.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
+    p.displayLabelStorage = QStringLiteral("Lecture 4 slides");
+    p.labelSourceRawValue = QStringLiteral("manual");
+    p.classificationRawValue = QStringLiteral("focused");
+    p.createdAt = session->startDate();
+    std::make_shared<LocalPDFIdentity>(p)->setSession(session);
+}
+
+} // namespace
+
+void writeReviewScreens(ScreenshotWriter& writer)
+{
+    const QSize page(1180, 2300);
+    Stage stage;
+    auto gaps = stage.add(QStringLiteral("Statistics"), -86400, 3600,
+        {{0, 1200, QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"),
+            QStringLiteral("focused")}});
+    auto session = stage.add(QStringLiteral("Organic chemistry"), 0, 4800, studyDay(),
+        QStringLiteral("Went through the reaction mechanisms twice; the PDF examples helped."));
+    addIdentity(session);
+    stage.label(session, 2220, 3120, QStringLiteral("passiveStudy"));
+    stage.label(session, 3120, 3720, QStringLiteral("confirmedBreak"));
+
+    {
+        auto view = stage.view(session);
+        writer.writeLightAndDark(area, QStringLiteral("overview"), view.get(), page);
+        view->setShowsMethodDetail(true);
+        view->setShowsActivityDetails(true);
+        writer.writeLightAndDark(area, QStringLiteral("grouped"), view.get(), QSize(1180, 2900));
+        view->setActivityMode(replay::ActivityMode::raw);
+        view->selectSegment(session->segments()[3]->id());
+        writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900));
+        writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
+    }
+    {
+        auto view = stage.view(gaps);
+        view->setShowsMethodDetail(true);
+        writer.writeLightAndDark(area, QStringLiteral("gap-warning"), view.get(), page);
+    }
+    {
+        auto view = stage.view(nullptr);
+        writer.writeLightAndDark(area, QStringLiteral("empty"), view.get(), QSize(1000, 700));
+    }
+    {
+        auto longSubject = stage.add(
+            QString(200, QLatin1Char('S'))
+                .replace(QRegularExpression(QStringLiteral("S{10}")), QStringLiteral("Subjectful")),
+            3 * 86400, 1800,
+            {{0, 1800, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"),
+                QStringLiteral("focused")}});
+        auto view = stage.view(longSubject);
+        writer.writeLightAndDark(area, QStringLiteral("long-subject"), view.get(), QSize(1000, 1400));
+    }
+    {
+        auto view = stage.view(session);
+        view->resize(1180, 900);
+        view->show();
+        view->editDetails();
+        if (QDialog* sheet = view->editorSheet())
+            writer.writeLightAndDark(area, QStringLiteral("editor-sheet"), sheet, QSize(560, 560));
+        else
+            writer.fail(area, QStringLiteral("editor-sheet"), QStringLiteral("no sheet"));
+        if (view->editorSheet())
+            view->editorSheet()->close();
+        view->editPDFLabel(session->segments()[3]->id());
+        if (QDialog* sheet = view->pdfLabelSheet())
+            writer.writeLightAndDark(area, QStringLiteral("pdf-label-sheet"), sheet, QSize(470, 320));
+        else
+            writer.fail(area, QStringLiteral("pdf-label-sheet"), QStringLiteral("no sheet"));
+        if (view->pdfLabelSheet())
+            view->pdfLabelSheet()->close();
+    }
+    {
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Linear algebra");
+        request.timingMode = SessionTimingMode::openEnded;
+        stage.engine.manager->startSession(request);
+        for (int i = 0; i < 3; ++i) {
+            stage.engine.monotonic.advance(300);
+            stage.engine.wall.setNow(stage.engine.wall.now().addingSeconds(300));
+            stage.engine.manager->tick();
+        }
+        auto view = stage.view(stage.engine.manager->activeSession());
+        writer.writeLightAndDark(area, QStringLiteral("running"), view.get(), page);
+        stage.engine.manager->endSession();
+    }
+}
