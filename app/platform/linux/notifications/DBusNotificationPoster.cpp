@@ -34,8 +34,8 @@ template<typename Then> void whenFinished(const QDBusPendingCall& call, Then the
 DBusNotificationPoster::DBusNotificationPoster(
     const QDBusConnection& sessionBus, QString applicationName, QString iconName)
     : m_bus(sessionBus)
-    , m_outbox(std::make_shared<Outbox>(
-          Outbox {sessionBus, std::move(applicationName), std::move(iconName), {}, false}))
+    , m_outbox(
+          std::make_shared<Outbox>(Outbox {sessionBus, std::move(applicationName), std::move(iconName), {}}))
 { }
 
 NotificationAuthorizationState DBusNotificationPoster::authorizationState()
@@ -102,38 +102,32 @@ void DBusNotificationPoster::post(const QString& title, const QString& body)
 {
     if (!m_bus.isConnected())
         return;
-    m_outbox->waiting.emplace_back(title, body);
-    if (!m_outbox->sending)
-        sendNext(m_outbox);
-}
-
-void DBusNotificationPoster::sendNext(const std::shared_ptr<Outbox>& outbox)
-{
-    if (outbox->waiting.empty()) {
-        outbox->sending = false;
-        return;
-    }
-    outbox->sending = true;
-    auto [title, body] = std::move(outbox->waiting.front());
-    outbox->waiting.pop_front();
+    auto post = std::make_shared<Post>(Post {title, body, std::nullopt});
+    m_outbox->waiting.push_back(post);
     QDBusMessage capabilities = QDBusMessage::createMethodCall(
         notificationsService, notificationsPath, notificationsService, QStringLiteral("GetCapabilities"));
     // Asked at every post: the daemon may have been replaced since the last one.
-    whenFinished(outbox->bus.asyncCall(capabilities),
-        [outbox, title = std::move(title), body = std::move(body)](const QDBusPendingCall& call) {
-            const QDBusPendingReply<QStringList> reply = call;
-            const bool plainText = reply.isValid() && !reply.value().contains(QStringLiteral("body-markup"));
-            QDBusMessage notify = QDBusMessage::createMethodCall(
-                notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
-            notify << outbox->applicationName << quint32(0) << outbox->iconName << title
-                   << (plainText ? body : escapedMarkup(body)) << QStringList() << QVariantMap()
-                   << qint32(-1);
-            // Fire and forget: a missing or failing daemon is not the app's
-            // problem. Messages on one connection keep their order, so the
-            // next post may start now.
-            outbox->bus.asyncCall(notify);
-            sendNext(outbox);
-        });
+    whenFinished(m_bus.asyncCall(capabilities), [outbox = m_outbox, post](const QDBusPendingCall& call) {
+        const QDBusPendingReply<QStringList> reply = call;
+        post->plainText = reply.isValid() && !reply.value().contains(QStringLiteral("body-markup"));
+        sendReady(*outbox);
+    });
+}
+
+void DBusNotificationPoster::sendReady(Outbox& outbox)
+{
+    while (!outbox.waiting.empty() && outbox.waiting.front()->plainText) {
+        const std::shared_ptr<Post> post = outbox.waiting.front();
+        outbox.waiting.pop_front();
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
+        notify << outbox.applicationName << quint32(0) << outbox.iconName << post->title
+               << (*post->plainText ? post->body : escapedMarkup(post->body)) << QStringList()
+               << QVariantMap() << qint32(-1);
+        // Fire and forget: a missing or failing daemon is not the app's
+        // problem. Messages on one connection arrive in the order sent.
+        outbox.bus.asyncCall(notify);
+    }
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -18,9 +19,10 @@ namespace platform {
 // shows as typed and cannot bring in links or images. When the daemon does
 // not say, the body is escaped too.
 //
-// Posts go out one at a time in the order they were made: the next one asks
-// for the capabilities only once the previous Notify is on its way, so two
-// replies finishing in another order cannot swap two notifications.
+// Notifications reach the daemon in the order they were posted: each post
+// asks for the capabilities at once, but its Notify waits until every earlier
+// post has sent its own, so two replies finishing in another order cannot
+// swap two notifications.
 class DBusNotificationPoster final : public NotificationPosting
 {
 public:
@@ -37,15 +39,21 @@ public:
 
 private:
     // Shared with the calls in flight, which may finish after the poster is gone.
+    struct Post
+    {
+        QString title;
+        QString body;
+        std::optional<bool> plainText; // known once the capabilities are in
+    };
     struct Outbox
     {
         QDBusConnection bus;
         QString applicationName;
         QString iconName;
-        std::deque<std::pair<QString, QString>> waiting; // title, body
-        bool sending = false;
+        std::deque<std::shared_ptr<Post>> waiting; // in the order posted
     };
-    static void sendNext(const std::shared_ptr<Outbox>& outbox);
+    // Sends every post at the head of the line whose capabilities are known.
+    static void sendReady(Outbox& outbox);
 
     QDBusConnection m_bus;
     std::shared_ptr<Outbox> m_outbox;
