@@ -7,6 +7,8 @@
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
+#include "app/session/view/FocusScoreExplainer.h"
+#include "app/session/view/NoInputPeriodsSection.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "tests/review/ReviewHarness.h"
 
@@ -70,9 +72,9 @@ TEST(ReplayView, showsTheSessionsFiguresInEverySection)
     EXPECT_FALSE(find(view.get(), u"review.gapWarning"_qs));
     EXPECT_FALSE(find(view.get(), u"review.notesSection"_qs));
     EXPECT_TRUE(find(view.get(), u"review.back"_qs));
-    // The slots the neighbouring sections fill.
-    EXPECT_TRUE(find(view.get(), u"review.focusScoreExplainerSlot"_qs));
-    EXPECT_TRUE(find(view.get(), u"review.noInputPeriodsSlot"_qs));
+    // The focus-score explanation and the time away from the Mac.
+    EXPECT_TRUE(find<FocusScoreExplainer>(view.get(), u"review.focusScoreExplainer"_qs));
+    EXPECT_TRUE(find<NoInputPeriodsSection>(view.get(), u"review.noInputPeriods"_qs));
     const auto* method = find<VTValueRow>(view.get(), u"review.method.label"_qs);
     ASSERT_TRUE(method);
     EXPECT_EQ(textOf(view.get(), u"review.method.description"_qs).left(30),

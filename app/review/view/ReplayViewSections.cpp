@@ -24,6 +24,8 @@
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "app/review/view/ReplayView.h"
 #include "app/review/view/ReviewSheet.h"
+#include "app/session/view/FocusScoreExplainer.h"
+#include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/SessionBreakdownColor.h"
 #include "app/visuals/AttentionTimelineInput.h"
 #include "app/visuals/view/ActivityIconView.h"
@@ -343,10 +345,10 @@ QWidget* ReplayView::makeScoreOverview()
     metrics.rowAlignment = VTFitLayout::RowAlignment::top;
     new VTFitLayout(leading, trailing, metrics, tiles);
 
-    // The focus-score explanation is built by its own area and goes here,
-    // between the tiles and the note on an unavailable score.
-    auto* explainerSlot = column(0);
-    explainerSlot->setObjectName(QStringLiteral("review.focusScoreExplainerSlot"));
+    // How the focus score was formed, between the tiles and the note on an
+    // unavailable score.
+    auto* explainerSlot = new FocusScoreExplainer(b);
+    explainerSlot->setObjectName(QStringLiteral("review.focusScoreExplainer"));
 
     auto* note = new FocusScoreUnavailableNote(b.scoredDuration(), b.focusScore().has_value());
     auto* content = column(16, {tiles, explainerSlot, note});
@@ -538,11 +540,10 @@ QWidget* ReplayView::makeSelectionCard()
 
 QWidget* ReplayView::makeNoInputPeriodsSlot()
 {
-    // The time away from the Mac (the no-input periods with their editor)
-    // is built by its own area and takes this place on the page.
-    auto* slot = column(0);
-    slot->setObjectName(QStringLiteral("review.noInputPeriodsSlot"));
-    return slot;
+    // The time away from the Mac: the no-input periods with their editor.
+    auto* section = new NoInputPeriodsSection(m_services.sessionManager, m_session->id());
+    section->setObjectName(QStringLiteral("review.noInputPeriods"));
+    return section;
 }
 
 QWidget* ReplayView::makeActivityDetails()
