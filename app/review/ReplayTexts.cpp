@@ -1,5 +1,6 @@
 #include "app/review/ReplayTexts.h"
 
+#include "app/accounting/ReplaySegmentPresentationBuilder.h"
 #include "app/format/DateStyle.h"
 #include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
@@ -27,19 +28,7 @@ std::optional<ActivityMode> activityMode(const QString& raw)
 
 QString classificationLabel(ActivityClassification classification)
 {
-    switch (classification) {
-    case ActivityClassification::focused:
-        return QStringLiteral("Focused");
-    case ActivityClassification::distracting:
-        return QStringLiteral("Distracted");
-    case ActivityClassification::neutral:
-        return QStringLiteral("Neutral");
-    case ActivityClassification::unclassified:
-        return QStringLiteral("Unclassified");
-    case ActivityClassification::ignored:
-        return QStringLiteral("Ignored");
-    }
-    return QStringLiteral("Unclassified");
+    return ReplaySegmentPresentationBuilder::classificationLabel(classification);
 }
 
 QString effectiveClassText(ReceiptEffectiveClassification classification)

@@ -1,5 +1,6 @@
 #include "app/settings/view/StarterClassificationRow.h"
 
+#include "app/accounting/ReplaySegmentPresentationBuilder.h"
 #include "app/design/controls/VTStateChip.h"
 #include "app/design/controls/VTTextBlock.h"
 
@@ -67,19 +68,7 @@ StarterClassificationRow::StarterClassificationRow(
 
 QString StarterClassificationRow::title(ActivityClassification classification)
 {
-    switch (classification) {
-    case ActivityClassification::focused:
-        return QStringLiteral("Focused");
-    case ActivityClassification::distracting:
-        return QStringLiteral("Distracted");
-    case ActivityClassification::neutral:
-        return QStringLiteral("Neutral");
-    case ActivityClassification::unclassified:
-        return QStringLiteral("Unclassified");
-    case ActivityClassification::ignored:
-        return QStringLiteral("Ignored");
-    }
-    return {};
+    return ReplaySegmentPresentationBuilder::classificationLabel(classification);
 }
 
 QString StarterClassificationRow::systemImage(ActivityClassification classification)
