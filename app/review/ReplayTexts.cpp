@@ -4,6 +4,7 @@
 #include "app/format/DateStyle.h"
 #include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
+#include "app/session/CalculationMethodText.h"
 #include "common/values/TextMetrics.h"
 
 #include <QDateTime>
@@ -117,30 +118,12 @@ QString coverageText(double percent)
 
 QString methodLabel(std::optional<TrackingCalculationVersion> version)
 {
-    if (!version)
-        return QStringLiteral("Unavailable");
-    return QStringLiteral("Calculation v") + QString::number(version->rawValue());
+    return calculationMethodText::label(version);
 }
 
 QString methodDescription(std::optional<TrackingCalculationVersion> version)
 {
-    if (!version)
-        return QStringLiteral(
-            "This session uses a calculation method that this version of Vantorelle cannot reinterpret.");
-    switch (version->value()) {
-    case TrackingCalculationVersion::v1:
-        return QStringLiteral(
-            "This session keeps the original Vantorelle calculation method used by earlier versions.");
-    case TrackingCalculationVersion::v2:
-        return QStringLiteral(
-            "Calculation v2 reconciles overlapping activity and limits totals to accountable "
-            "session duration.");
-    case TrackingCalculationVersion::v3:
-        return QStringLiteral(
-            "Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed "
-            "off-Mac study and Break time separately.");
-    }
-    return QString();
+    return calculationMethodText::description(version);
 }
 
 QString activityCoverageText(const SessionAccounting& accounting)

@@ -19,6 +19,7 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/receipts/ReceiptBuilder.h"
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
+#include "app/session/CalculationMethodText.h"
 #include "app/session/view/PersonalBestBadge.h"
 #include "app/session/view/SessionBreakdownColor.h"
 #include "app/session/view/ShortTimeText.h"
@@ -392,28 +393,12 @@ QString PostSessionSummaryView::recordedActivityText(const SessionAccounting& ac
 
 QString PostSessionSummaryView::calculationMethodText(std::optional<TrackingCalculationVersion> version)
 {
-    return version ? QStringLiteral("Calculation v") + QString::number(version->rawValue())
-                   : QStringLiteral("Unavailable");
+    return ::calculationMethodText::label(version);
 }
 
 QString PostSessionSummaryView::methodExplanation(std::optional<TrackingCalculationVersion> version)
 {
-    if (!version)
-        return QStringLiteral(
-            "This session uses a calculation method that this version of Vantorelle cannot reinterpret.");
-    switch (version->value()) {
-    case TrackingCalculationVersion::v1:
-        return QStringLiteral(
-            "This session keeps the original Vantorelle calculation method used by earlier versions.");
-    case TrackingCalculationVersion::v2:
-        return QStringLiteral(
-            "Calculation v2 reconciles overlapping activity and limits totals to accountable "
-            "session duration.");
-    case TrackingCalculationVersion::v3:
-        break;
-    }
-    return QStringLiteral("Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed "
-                          "off-Mac study and Break time separately.");
+    return ::calculationMethodText::description(version);
 }
 
 std::vector<std::pair<QString, QString>> PostSessionSummaryView::detailRows(
