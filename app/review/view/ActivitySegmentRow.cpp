@@ -6,6 +6,7 @@
 #include "app/records/LocalPDFClassificationScope.h"
 #include "app/review/ReplayTexts.h"
 #include "app/review/view/ReviewSheet.h"
+#include "app/templates/view/SheetParts.h"
 
 #include <QMenu>
 
@@ -43,7 +44,7 @@ std::shared_ptr<ActivitySegment> storedSegment(const StudySession& session, cons
 
 QAction* addItem(QMenu* menu, const QString& text, const QString& objectName, std::function<void()> action)
 {
-    QAction* item = menu->addAction(escapedMnemonic(text));
+    QAction* item = menu->addAction(sheetparts::literalMenuText(text));
     item->setObjectName(objectName);
     QObject::connect(item, &QAction::triggered, menu, [action = std::move(action)] { action(); });
     return item;
@@ -151,7 +152,7 @@ void ActivitySegmentRow::fillMenu(QMenu& menu, const ActivitySegmentRowActions& 
 
     for (const auto classification : replay::classificationOrder) {
         const QString classID = classIdentifier(classification);
-        QMenu* sub = menu.addMenu(escapedMnemonic(replay::classificationLabel(classification)));
+        QMenu* sub = menu.addMenu(sheetparts::literalMenuText(replay::classificationLabel(classification)));
         sub->setObjectName(QStringLiteral("menu.") + classID);
         const QString prefix = QStringLiteral("menu.") + classID + QLatin1Char('.');
         switch (kind) {

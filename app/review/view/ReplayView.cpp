@@ -15,6 +15,7 @@
 #include "app/review/view/SessionMetadataEditor.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
+#include "app/templates/view/SheetParts.h"
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "common/time/WallClockProviding.h"
 
@@ -276,8 +277,8 @@ void ReplayView::requestDeletion()
     box->setText(QStringLiteral("Delete Session?"));
     box->setInformativeText(replay::deleteConfirmationMessage(m_session->subject(), m_session->startDate(),
         m_session->timerDuration(), m_services.locale, m_services.timeZone));
-    QPushButton* remove
-        = box->addButton(escapedMnemonic(QStringLiteral("Delete Session")), QMessageBox::DestructiveRole);
+    QPushButton* remove = box->addButton(
+        sheetparts::literalMenuText(QStringLiteral("Delete Session")), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("review.confirmDelete"));
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("review.cancelDelete"));

@@ -27,6 +27,7 @@
 #include "app/session/view/FocusScoreExplainer.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/SessionBreakdownColor.h"
+#include "app/templates/view/SheetParts.h"
 #include "app/visuals/AttentionTimelineInput.h"
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/AttentionTimelineView.h"
@@ -115,10 +116,13 @@ VTTextBlock* textBlock(const QString& text, const QFont& font, VTColor color = V
     return block;
 }
 
-QWidget* column(int spacing, std::initializer_list<QWidget*> children = {})
+// A plain box of `children` along one direction, `spacing` apart (absent
+// children are skipped).
+QWidget* box(Qt::Orientation orientation, int spacing, std::initializer_list<QWidget*> children)
 {
     auto* w = new QWidget;
-    auto* layout = new QVBoxLayout(w);
+    QBoxLayout* layout = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(w))
+                                                     : static_cast<QBoxLayout*>(new QHBoxLayout(w));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* child : children) {
@@ -128,17 +132,14 @@ QWidget* column(int spacing, std::initializer_list<QWidget*> children = {})
     return w;
 }
 
+QWidget* column(int spacing, std::initializer_list<QWidget*> children = {})
+{
+    return box(Qt::Vertical, spacing, children);
+}
+
 QWidget* row(int spacing, std::initializer_list<QWidget*> children = {})
 {
-    auto* w = new QWidget;
-    auto* layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) {
-        if (child)
-            layout->addWidget(child);
-    }
-    return w;
+    return box(Qt::Horizontal, spacing, children);
 }
 
 VTColor kindColor(SessionBreakdown::Kind kind)
@@ -220,7 +221,7 @@ void ReplayView::fillActionsMenu()
     m_actionsMenu->clear();
     const bool active = isSessionActive();
     auto add = [this, active](const QString& text, const QString& name, bool available, auto action) {
-        QAction* item = m_actionsMenu->addAction(escapedMnemonic(text));
+        QAction* item = m_actionsMenu->addAction(sheetparts::literalMenuText(text));
         item->setObjectName(name);
         item->setEnabled(!active && available);
         connect(item, &QAction::triggered, this, action);

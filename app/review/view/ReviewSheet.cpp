@@ -15,10 +15,3 @@ QDialog* presentReviewSheet(QWidget* anchor, QWidget* content, const QString& ob
     dialog->open();
     return dialog;
 }
-
-QString escapedMnemonic(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return out;
-}

@@ -8,6 +8,3 @@ class QWidget;
 // A window-modal sheet over the window of `anchor` holding `content`,
 // deleted once closed; Escape closes it like Cancel.
 QDialog* presentReviewSheet(QWidget* anchor, QWidget* content, const QString& objectName);
-
-// A menu or button text with "&" shown as itself rather than as a mnemonic.
-QString escapedMnemonic(const QString& text);
