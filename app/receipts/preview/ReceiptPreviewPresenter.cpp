@@ -2,6 +2,7 @@
 
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 
 #include <QDialog>
@@ -23,11 +24,6 @@ QDialog* ReceiptPreviewPresenter::present(
     QWidget* anchor, ReceiptPreviewSource source, std::function<void()> onDismissed)
 {
     const QString title = ReceiptPreviewPresenter::title(source);
-    auto* dialog = new QDialog(anchor ? anchor->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("receiptPreviewSheet"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(title);
 
     auto* message = new QuellmarchEmptyState(QStringLiteral("Receipt preview unavailable"),
         QStringLiteral("This build cannot show receipts yet."), QStringLiteral("receipt"), false, nullptr,
@@ -41,12 +37,11 @@ QDialog* ReceiptPreviewPresenter::present(
     auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"), footer);
     done->setObjectName(QStringLiteral("receiptPreviewDone"));
     footerLayout->addWidget(done);
-    QObject::connect(done, &QAbstractButton::clicked, dialog, &QDialog::reject);
 
-    auto* modal = new VTModal(title, std::nullopt, message, footer, dialog);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(modal);
+    auto* modal = new VTModal(title, std::nullopt, message, footer);
+    QDialog* dialog = vtMakeSheet(anchor, modal, QStringLiteral("receiptPreviewSheet"));
+    dialog->setWindowTitle(title);
+    QObject::connect(done, &QAbstractButton::clicked, dialog, &QDialog::reject);
     dialog->resize(std::max(dialog->sizeHint().width(), 520), std::max(dialog->sizeHint().height(), 360));
 
     if (onDismissed) {

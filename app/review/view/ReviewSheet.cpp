@@ -1,17 +1,12 @@
 #include "app/review/view/ReviewSheet.h"
 
+#include "app/design/containers/VTSheet.h"
+
 #include <QDialog>
-#include <QVBoxLayout>
 
 QDialog* presentReviewSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
-    auto* dialog = new QDialog(anchor ? anchor->window() : nullptr);
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->open();
     return dialog;
 }

@@ -1,20 +1,17 @@
 #include "app/shell/ui/ShellSheet.h"
 
+#include "app/design/containers/VTSheet.h"
 #include "app/shell/ui/ShellIcons.h"
 
-#include <QVBoxLayout>
+#include <QDialog>
+#include <QLayout>
 
 QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
-    auto* dialog = new QDialog(anchor ? anchor->window() : nullptr);
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->setWindowTitle(QStringLiteral("Vantorelle"));
     dialog->setWindowIcon(ShellIcons::appIcon());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    QLayout* layout = dialog->layout();
     // Texts that wrap ask for their height at a width: the sheet takes the
     // height its content needs at the width it gets.
     const int width = std::max(dialog->sizeHint().width(), 560);

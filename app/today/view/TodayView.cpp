@@ -4,6 +4,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTLargeSurface.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
@@ -55,14 +56,8 @@ inline constexpr int transitionMs = 180;
 // deleted once closed.
 QDialog* makeSheet(QWidget* anchor, QWidget* content, const QString& objectName, QSize minimum)
 {
-    auto* dialog = new QDialog(anchor ? anchor->window() : nullptr);
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->setWindowTitle(QStringLiteral("Vantorelle"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
     dialog->setMinimumSize(minimum);
     dialog->resize(minimum.expandedTo(dialog->sizeHint()));
     return dialog;
