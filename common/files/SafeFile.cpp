@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -205,6 +206,21 @@ AtomicWriteResult writeAtomically(const QString& folder, const QString& finalNam
     if (options.syncFolder)
         syncFolder(folder);
     return {};
+}
+
+mode_t documentMode()
+{
+    // umask can only be read by setting it; set it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+QString describeWriteFailure(const AtomicWriteResult& result, const QString& finalName)
+{
+    const int error = result.error != 0 ? result.error : EIO;
+    return QStringLiteral("Could not save \u201C%1\u201D: %2.")
+        .arg(finalName, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace safefile

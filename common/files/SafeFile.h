@@ -107,4 +107,12 @@ struct AtomicWriteResult
 AtomicWriteResult writeAtomically(const QString& folder, const QString& finalName, const QByteArray& bytes,
     const AtomicWriteOptions& options = {});
 
+// The mode of a document the user chose to save: 0666 less the process's
+// umask, as any other program's new file gets.
+mode_t documentMode();
+
+// One sentence for a failed write of `finalName`, in the system's words:
+// "Could not save “<name>”: <reason>." (the reason from strerror).
+QString describeWriteFailure(const AtomicWriteResult& result, const QString& finalName);
+
 } // namespace safefile

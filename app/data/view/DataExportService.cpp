@@ -1,0 +1,84 @@
+#include "app/data/view/DataExportService.h"
+
+#include "app/data/QuellmarchBackupService.h"
+#include "app/design/panels/FileChooser.h"
+#include "common/files/SafeFile.h"
+
+#include <QFileInfo>
+
+DataExportService::DataExportService(FileChooser& chooser)
+    : m_chooser(chooser)
+{ }
+
+QString DataExportService::extensionOf(ExportContentType type)
+{
+    switch (type) {
+    case ExportContentType::json:
+        return QStringLiteral("json");
+    case ExportContentType::commaSeparatedText:
+        return QStringLiteral("csv");
+    case ExportContentType::plainText:
+        return QStringLiteral("txt");
+    case ExportContentType::backup:
+        return QString(QuellmarchBackupService::fileExtension);
+    }
+    return QString();
+}
+
+QString DataExportService::nameFilterOf(ExportContentType type)
+{
+    switch (type) {
+    case ExportContentType::json:
+        return QStringLiteral("JSON (*.json)");
+    case ExportContentType::commaSeparatedText:
+        return QStringLiteral("Comma-Separated Values (*.csv)");
+    case ExportContentType::plainText:
+        return QStringLiteral("Plain Text (*.txt)");
+    case ExportContentType::backup:
+        return QStringLiteral("Vantorelle Backup (%1)").arg(QuellmarchBackupService::backupFilePattern);
+    }
+    return QString();
+}
+
+QString DataExportService::withExtension(const QString& path, ExportContentType type)
+{
+    const QString suffix = QLatin1Char('.') + extensionOf(type);
+    // A name that is only the extension (".csv") is a hidden file without one.
+    const QString name = QFileInfo(path).fileName();
+    if (name.endsWith(suffix, Qt::CaseInsensitive) && name.size() > suffix.size())
+        return path;
+    return path + suffix;
+}
+
+DataSaveOutcome DataExportService::write(const QByteArray& data, const QString& path)
+{
+    const QFileInfo target(path);
+    safefile::AtomicWriteOptions options;
+    options.mode = safefile::documentMode();
+    const safefile::AtomicWriteResult result
+        = safefile::writeAtomically(target.absolutePath(), target.fileName(), data, options);
+    if (!result.ok())
+        return DataSaveOutcome::failed(safefile::describeWriteFailure(result, target.fileName()));
+    return DataSaveOutcome::saved(target.absoluteFilePath());
+}
+
+void DataExportService::save(const QByteArray& data, const QString& suggestedName, ExportContentType type,
+    QWidget* parent, Completion done)
+{
+    const FileChooserRequest request {
+        .title = QStringLiteral("Export Vantorelle Data"),
+        .suggestedName = suggestedName,
+        .nameFilter = nameFilterOf(type),
+        .defaultSuffix = extensionOf(type),
+    };
+    // The bytes and the completion live in the chooser's callback until the
+    // panel is answered.
+    m_chooser.chooseSaveLocation(
+        request, parent, [data, type, done = std::move(done)](std::optional<QString> chosen) {
+            if (!chosen || chosen->isEmpty()) {
+                done(DataSaveOutcome::cancelled());
+                return;
+            }
+            done(write(data, withExtension(*chosen, type)));
+        });
+}

@@ -1,0 +1,82 @@
+#include "app/design/panels/FileChooser.h"
+
+#include <QFileDialog>
+#include <memory>
+#include <utility>
+
+void QtFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
+{
+    auto* dialog = new QFileDialog(parent, request.title, request.startDirectory);
+    dialog->setObjectName(QStringLiteral("fileChooserDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt asks before replacing an existing file; folders can be created from
+    // the dialog itself.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    if (!request.acceptLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
+    if (!request.nameFilter.isEmpty())
+        dialog->setNameFilter(request.nameFilter);
+    if (!request.defaultSuffix.isEmpty())
+        dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
+
+    // One completion whatever closes the dialog: accept, reject, or the
+    // dialog going away with its parent while still open.
+    auto pending = std::make_shared<Completion>(std::move(done));
+    auto finish = [pending](std::optional<QString> path) {
+        if (!*pending)
+            return;
+        Completion callback = std::exchange(*pending, nullptr);
+        callback(std::move(path));
+    };
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
+            finish(files.first());
+        else
+            finish(std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [finish] { finish(std::nullopt); });
+    // show(), not open(): open() would make the dialog window-modal.
+    dialog->show();
+}
+
+void FakeFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
+{
+    ++m_requestCount;
+    m_lastRequest = request;
+    m_lastParent = parent;
+    if (m_immediate) {
+        done(*m_immediate);
+        return;
+    }
+    // A second request while one is open cancels the first, as a new panel
+    // would replace the old one.
+    if (m_pending)
+        finish(std::nullopt);
+    m_pending = std::move(done);
+}
+
+bool FakeFileChooser::answer(const QString& path)
+{
+    return finish(path);
+}
+
+bool FakeFileChooser::cancel()
+{
+    return finish(std::nullopt);
+}
+
+bool FakeFileChooser::finish(std::optional<QString> path)
+{
+    if (!m_pending)
+        return false;
+    Completion callback = std::exchange(m_pending, nullptr);
+    callback(std::move(path));
+    return true;
+}
