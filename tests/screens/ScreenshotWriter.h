@@ -36,6 +36,7 @@ private:
 
 // Each area of the app adds one function that writes its screens.
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
+void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);

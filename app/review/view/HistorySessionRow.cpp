@@ -85,6 +85,13 @@ HistorySessionRow::HistorySessionRow(QWidget* parent)
 
 HistorySessionRow::~HistorySessionRow() = default;
 
+int HistorySessionRow::trailingColumnWidth()
+{
+    static const int width = std::max(trailingWidth,
+        textWidth(QStringLiteral("Sep 30, 2026 at 12:59 PM"), VTFont::caption()) + 4);
+    return width;
+}
+
 HistorySessionRow::Arrangement HistorySessionRow::arrangementFor(int width)
 {
     return width >= wideMinimum ? Arrangement::wide : Arrangement::compact;
@@ -143,7 +150,7 @@ HistorySessionRow::Geometry HistorySessionRow::geometry() const
     }
     if (arrangement() == Arrangement::wide) {
         g.chevron = QRect(right - chevronWidth, top, chevronWidth, content);
-        g.trailing = QRect(g.chevron.left() - spacing - trailingWidth, top, trailingWidth, content);
+        g.trailing = QRect(g.chevron.left() - spacing - trailingColumnWidth(), top, trailingColumnWidth(), content);
         g.duration = QRect(g.trailing.left() - spacing - durationWidth, top, durationWidth, content);
         g.score = QRect(g.duration.left() - spacing - scoreWidth, top, scoreWidth, content);
         g.titleLine = QRect(x, blockTop, titleWidth, titleLine);
@@ -239,8 +246,7 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
 
     // Timeline slot, content at its trailing edge.
     if (!m_pieces || m_pieces->empty()) {
-        if (m_pieces)
-            drawLine(painter, g.timeline, QStringLiteral("No timeline"), VTFont::footnote(), tertiary, Qt::AlignRight);
+        drawLine(painter, g.timeline, QStringLiteral("No timeline"), VTFont::footnote(), tertiary, Qt::AlignRight);
     } else if (g.timeline.width() > 0) {
         const int w = std::min(timelineMaximum, g.timeline.width());
         const QRectF track(g.timeline.right() + 1 - w, g.timeline.top() + (g.timeline.height() - trackHeight) / 2.0, w,

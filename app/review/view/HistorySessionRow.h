@@ -35,6 +35,9 @@ public:
     static constexpr int scoreWidth = 72;
     static constexpr int durationWidth = 72;
     static constexpr int trailingWidth = 132;
+    // The start text's column: 132 points, widened where the font needs more
+    // for a long date and time.
+    static int trailingColumnWidth();
     static constexpr int chevronWidth = 14;
     static constexpr int indicatorSize = 22;
     static constexpr int spacing = 10;

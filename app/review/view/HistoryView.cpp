@@ -158,6 +158,19 @@ QMessageBox* confirmation(QWidget* parent, const QString& objectName, const QStr
     return dialog;
 }
 
+// The menu buttons of the header and the toolbar in the app's type and
+// colours (the platform style would draw them in its own).
+void styleMenuButton(QToolButton* button)
+{
+    button->setFont(VTFont::body());
+    QPalette palette = button->palette();
+    const QColor text = VTPalette::primaryText.resolved();
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    button->setPalette(palette);
+}
+
 } // namespace
 
 HistoryView::HistoryView(
@@ -232,7 +245,8 @@ QWidget* HistoryView::makeHeaderBlock()
     m_headerBlock = box(QBoxLayout::TopToBottom, 16);
     m_headerBlock->setObjectName(QStringLiteral("history.header"));
     m_headerBlock->setMaximumWidth(maximumWidth);
-    outerLayout->addWidget(m_headerBlock, 1, Qt::AlignLeft);
+    outerLayout->addWidget(m_headerBlock, 1);
+    outerLayout->addStretch(0);
 
     m_actionsHost = box(QBoxLayout::LeftToRight, 0);
     m_actionsHost->layout()->addWidget(makeSelectionBar());
@@ -573,6 +587,8 @@ void HistoryView::updateSummary(const ReceiptMetrics& metrics)
 void HistoryView::updateToolbar()
 {
     const QColor secondary = VTPalette::secondaryText.resolved();
+    styleMenuButton(m_filterButton);
+    styleMenuButton(m_sortButton);
     const QString summary = m_model.filterSummary();
     m_filterButton->setText(sheetparts::literalMenuText(summary));
     m_filterButton->setAccessibleDescription(summary);
@@ -608,6 +624,7 @@ void HistoryView::updateSelectionControls()
     palette.setColor(QPalette::WindowText, VTPalette::secondaryText.resolved());
     m_selectionCount->setPalette(palette);
     m_deleteSelectedButton->setEnabled(m_model.canDeleteSelection());
+    styleMenuButton(m_actionsButton);
     m_actionsButton->setText(selecting ? QStringLiteral("Selection") : QStringLiteral("Actions"));
     m_actionsButton->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
     rebuildActionsMenu();

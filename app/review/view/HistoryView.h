@@ -4,7 +4,9 @@
 #include "app/review/HistoryTexts.h"
 #include "app/review/SessionExportFlow.h"
 
+#include <QDialog>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -20,11 +22,9 @@ class PageHeader;
 class PersistentModel;
 class QAction;
 class QActionGroup;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMessageBox;
 class QStackedWidget;
 class QToolButton;
 class SessionManager;
