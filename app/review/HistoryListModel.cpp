@@ -1,6 +1,7 @@
 #include "app/review/HistoryListModel.h"
 
 #include "app/accounting/TrackingCalculationService.h"
+#include "common/values/Duration.h"
 #include "app/format/DateStyle.h"
 #include "app/insights/LocalizedStandardOrder.h"
 #include "app/model/StudySession.h"
@@ -102,8 +103,9 @@ QStringList HistoryListModel::subjectOptions() const
 {
     QStringList subjects;
     QSet<QString> seen;
+    const Date current = now();
     for (const auto& session : m_sessions) {
-        if (!session->startDate().isFinite() || !isVisible(*session, now()))
+        if (!session->startDate().isFinite() || !isVisible(*session, current))
             continue;
         QString subject = displaySubject(session->subject());
         if (seen.contains(subject))
@@ -143,11 +145,12 @@ HistoryListModel::SessionList HistoryListModel::filteredSessions() const
         }
     }
     const bool anySubject = subjectFilter == allSubjects;
+    const Date current = now();
     SessionList matching;
     matching.reserve(m_sessions.size());
     for (const auto& session : m_sessions) {
         const StudySession& s = *session;
-        if (!isVisible(s, now()))
+        if (!isVisible(s, current))
             continue;
         if (!searchText.isEmpty() && !s.subject().contains(searchText, Qt::CaseInsensitive)
             && !s.goal().contains(searchText, Qt::CaseInsensitive))
@@ -245,11 +248,40 @@ std::vector<HistoryDateSection> HistoryListModel::dateSections(const SessionList
 
 ReceiptMetrics HistoryListModel::metrics(const SessionList& sessions)
 {
-    std::vector<ReceiptMetrics> records;
-    records.reserve(sessions.size());
-    for (const auto& session : sessions)
-        records.push_back(ReceiptMetrics::fromStoredTotals(*session));
-    return TrackingCalculationService::aggregateBreakdown(records);
+    // Combining each session's stored-totals metrics, written out: the same
+    // saturated sums in the same order, without a record per session (the
+    // summary is evaluated on every keystroke and every tick).
+    using duration::sanitizedDuration;
+    using duration::saturatingAdd;
+    ReceiptMetrics c;
+    for (const auto& session : sessions) {
+        const StudySessionFields& f = session->fields();
+        const double timer = sanitizedDuration(f.timerDuration);
+        const double classes[] = {sanitizedDuration(f.focusedDuration), sanitizedDuration(f.distractedDuration),
+            sanitizedDuration(f.neutralDuration), sanitizedDuration(f.unclassifiedDurationStorage.value_or(0.0)),
+            sanitizedDuration(f.ignoredDurationStorage.value_or(0.0)), sanitizedDuration(f.inactiveDuration),
+            sanitizedDuration(f.passiveStudyDurationStorage.value_or(0.0)),
+            sanitizedDuration(f.confirmedBreakDurationStorage.value_or(0.0)),
+            sanitizedDuration(f.systemExcludedDurationStorage.value_or(0.0))};
+        double recorded = 0.0;
+        for (const double d : classes)
+            recorded = saturatingAdd(recorded, d);
+        c.timerDuration = saturatingAdd(c.timerDuration, timer);
+        c.focusedDuration = saturatingAdd(c.focusedDuration, classes[0]);
+        c.distractedDuration = saturatingAdd(c.distractedDuration, classes[1]);
+        c.neutralDuration = saturatingAdd(c.neutralDuration, classes[2]);
+        c.unclassifiedDuration = saturatingAdd(c.unclassifiedDuration, classes[3]);
+        c.ignoredDuration = saturatingAdd(c.ignoredDuration, classes[4]);
+        c.inactiveDuration = saturatingAdd(c.inactiveDuration, classes[5]);
+        c.passiveStudyDuration = saturatingAdd(c.passiveStudyDuration, classes[6]);
+        c.confirmedBreakDuration = saturatingAdd(c.confirmedBreakDuration, classes[7]);
+        c.systemExcludedDuration = saturatingAdd(c.systemExcludedDuration, classes[8]);
+        c.overrunDuration = saturatingAdd(c.overrunDuration, sanitizedDuration(recorded - timer));
+    }
+    c.recordedDuration = c.totalOfClassDurations();
+    c.uncoveredDuration = sanitizedDuration(c.timerDuration - c.recordedDuration);
+    c.focusScore = ReceiptMetrics::focusScoreFor(c.focusedDuration, c.distractedDuration);
+    return c;
 }
 
 HistoryListModel::SessionList HistoryListModel::selectedSessions() const

@@ -49,6 +49,7 @@ struct HistorySummaryValues
     std::optional<QString> scoreContext;
 
     static HistorySummaryValues make(const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters);
+    friend bool operator==(const HistorySummaryValues&, const HistorySummaryValues&) = default;
 };
 
 namespace historyText {

@@ -1,5 +1,6 @@
 // The history list's model without widgets: which sessions are listed, in
 // which order and day group, the subject menu, the summary, the selection.
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/model/StudySession.h"
 #include "app/review/HistoryListModel.h"
 #include "app/review/HistoryTexts.h"
@@ -506,4 +507,40 @@ TEST(HistoryTexts, deletionTexts)
     EXPECT_EQ(historyText::bulkDeleteMessage(1, u"Mar 3, 2026"_qs),
         u"This removes 1 session from Mar 3, 2026, including all recorded activity segments. Reusable classifications remain."_qs);
     EXPECT_EQ(historyText::bulkDeleteMessage(2, u"a"_qs).left(26), u"This removes 2 sessions fr"_qs);
+}
+
+// The summary's sums are written out for speed; they must stay those of
+// combining each session's stored-totals metrics, odd stored values included.
+TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsStoredTotals)
+{
+    const Date now = local(berlinZone, 2026, 4, 1, 12);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 3.0e9;
+    struct Odd
+    {
+        double timer, focused, distracted, neutral;
+        std::optional<double> unclassified, passive, breakTime;
+        double inactive;
+    };
+    const Odd odds[] = {
+        {1800, 600, 300, 100, 50.0, 20.0, 10.0, 5},
+        {nan, -5, nan, 1e308, std::nullopt, std::nullopt, nan, -1},
+        {huge, huge, huge, 0, huge, 0.0, 0.0, huge},
+        {10, 400, 0, 0, 0.0, 0.0, 0.0, 0},
+    };
+    for (std::size_t n = 0; n <= std::size(odds); ++n) {
+        HistoryListModel::SessionList list;
+        std::vector<ReceiptMetrics> records;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto s = session({.start = now.addingSeconds(-3600.0 * double(i + 1)), .timer = odds[i].timer,
+                .focused = odds[i].focused, .distracted = odds[i].distracted, .neutral = odds[i].neutral});
+            s->setUnclassifiedDurationStorage(odds[i].unclassified);
+            s->setPassiveStudyDurationStorage(odds[i].passive);
+            s->setConfirmedBreakDurationStorage(odds[i].breakTime);
+            s->setInactiveDuration(odds[i].inactive);
+            list.push_back(s);
+            records.push_back(ReceiptMetrics::fromStoredTotals(*s));
+        }
+        EXPECT_EQ(HistoryListModel::metrics(list), TrackingCalculationService::aggregateBreakdown(records)) << n;
+    }
 }

@@ -39,18 +39,25 @@ QRect HistorySessionList::columnRect() const
     return QRect(sideMargin, 0, w, m_contentHeight);
 }
 
-void HistorySessionList::setSections(
-    std::vector<HistoryDateSection> sections, bool isSelecting, const QSet<QUuid>& selected)
+void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, bool isSelecting,
+    const QSet<QUuid>& selected, const QSet<QUuid>& changed)
 {
+    const bool selectionChanged = isSelecting != m_isSelecting || selected != m_selected;
     m_sections = std::move(sections);
     m_isSelecting = isSelecting;
     m_selected = selected;
-    // Every row goes back to the pool; placeRows hands them out again.
-    for (auto& [index, row] : m_onScreen)
-        m_free.push_back(row);
-    m_onScreen.clear();
     rebuildItems();
-    placeRows();
+    // Rows whose place now holds another session go back to the pool.
+    for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
+        const auto index = static_cast<std::size_t>(it->first);
+        if (selectionChanged || index >= m_items.size() || m_items[index].session != it->second->content().session) {
+            m_free.push_back(it->second);
+            it = m_onScreen.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    placeRows(changed);
     viewport()->update();
 }
 
@@ -152,7 +159,7 @@ void HistorySessionList::configure(HistorySessionRow* row, const Item& item)
     row->setPieces(piecesFor(*session));
 }
 
-void HistorySessionList::placeRows()
+void HistorySessionList::placeRows(const QSet<QUuid>& changed)
 {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
@@ -175,7 +182,7 @@ void HistorySessionList::placeRows()
             row = takeRow();
         placed.emplace(index, row);
         row->setGeometry(column.left(), it->top - top, column.width(), it->height);
-        if (fresh)
+        if (fresh || changed.contains(it->session->id()))
             configure(row, *it);
         row->show();
     }

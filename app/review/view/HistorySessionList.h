@@ -47,8 +47,11 @@ public:
     explicit HistorySessionList(Callbacks callbacks, QWidget* parent = nullptr);
     ~HistorySessionList() override;
 
-    // New sections (a filter, sort or list change). The scroll position is kept.
-    void setSections(std::vector<HistoryDateSection> sections, bool isSelecting, const QSet<QUuid>& selected);
+    // New sections (a filter, sort or list change). The scroll position is
+    // kept. A row that shows the same session in the same place keeps its
+    // widget and is read again only when its session is among `changed`.
+    void setSections(std::vector<HistoryDateSection> sections, bool isSelecting, const QSet<QUuid>& selected,
+        const QSet<QUuid>& changed = {});
     // Only the selection changed: the rows on screen are told.
     void setSelection(bool isSelecting, const QSet<QUuid>& selected);
     // Drops the cached timeline pieces of these sessions (their activity
@@ -83,7 +86,7 @@ private:
         bool firstInSection = false;
     };
     void rebuildItems();
-    void placeRows();
+    void placeRows(const QSet<QUuid>& changed = {});
     void configure(HistorySessionRow* row, const Item& item);
     HistorySessionRow* takeRow();
     const std::optional<std::vector<TimelinePiece>>& piecesFor(const StudySession& session);

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -116,7 +117,6 @@ void HistorySessionRow::setContent(Content content)
     m_badge->setVisible(v.badgeTitle.has_value());
     m_hover->setSelected(m_content.isSelected);
     setAccessibleName(v.accessibilityLabel);
-    setToolTip(QString());
     placeChildren();
     update();
 }
@@ -133,7 +133,7 @@ bool HistorySessionRow::showsReceiptLink() const
         && m_content.hasReceiptAction;
 }
 
-HistorySessionRow::Geometry HistorySessionRow::geometry() const
+HistorySessionRow::Geometry HistorySessionRow::layoutGeometry() const
 {
     Geometry g;
     const int left = horizontalInset;
@@ -182,7 +182,7 @@ HistorySessionRow::Geometry HistorySessionRow::geometry() const
 
 void HistorySessionRow::placeChildren()
 {
-    const Geometry g = geometry();
+    const Geometry g = layoutGeometry();
     const auto& v = m_content.values;
     // The badge follows the subject on the title line.
     int x = g.titleLine.left();
@@ -205,7 +205,7 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Geometry g = geometry();
+    const Geometry g = layoutGeometry();
     const auto& v = m_content.values;
     const QColor primary = VTPalette::primaryText.resolved();
     const QColor secondary = VTPalette::secondaryText.resolved();
@@ -226,13 +226,13 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
             QStringLiteral("exclamationmark.circle.fill"), VTPalette::gold.resolved(), 11);
         x += size + 6;
     }
-    const int subjectRight = m_badge->isVisible() ? m_badge->geometry().left() - 6 : g.titleLine.right() + 1
+    const int subjectRight = v.badgeTitle.has_value() ? m_badge->geometry().left() - 6 : g.titleLine.right() + 1
             - (v.showsMethodNote ? textWidth(historyText::methodNote, VTFont::footnote()) + 18 : 0);
     const int subjectW = std::min(textWidth(v.title, VTFont::bodyMedium()), std::max(0, subjectRight - x));
     drawLine(painter, QRect(x, g.titleLine.top(), std::max(0, subjectRight - x), g.titleLine.height()), v.title,
         VTFont::bodyMedium(), primary);
     if (v.showsMethodNote) {
-        const int noteLeft = (m_badge->isVisible() ? m_badge->geometry().right() + 1 : x + subjectW) + 6;
+        const int noteLeft = (v.badgeTitle.has_value() ? m_badge->geometry().right() + 1 : x + subjectW) + 6;
         const int noteW = textWidth(historyText::methodNote, VTFont::footnote()) + 12;
         const int noteH = lineHeight(VTFont::footnote()) + 4;
         const QRect note(noteLeft, g.titleLine.top() + (g.titleLine.height() - noteH) / 2,
@@ -283,6 +283,20 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
     if (m_content.showsChevron) {
         VTSymbol::paint(painter, g.chevron, QStringLiteral("chevron.right"), tertiary, 12, VTFont::Weight::semibold);
     }
+}
+
+bool HistorySessionRow::event(QEvent* event)
+{
+    // The score column explains on what the score rests.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (layoutGeometry().score.contains(help->pos()))
+            QToolTip::showText(help->globalPos(), m_content.values.scoreTooltip, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return VTWidget::event(event);
 }
 
 void HistorySessionRow::resizeEvent(QResizeEvent* event)

@@ -86,6 +86,7 @@ signals:
     void receiptRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -106,7 +107,7 @@ private:
         QRect trailing;
         QRect chevron;
     };
-    Geometry geometry() const;
+    Geometry layoutGeometry() const;
     void placeChildren();
     void setHovering(bool hovering);
 

@@ -116,7 +116,13 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
         QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
     AttentionTimelineInput input;
     bool found = false;
-    if (context && session.startDate().isFinite()) {
+    // A running or paused session's segments are in memory already (the
+    // engine extends them every second); reading them again from the
+    // store would cost a query on every tick.
+    if (isActive(session.status())) {
+        input = AttentionTimelineInput::of(session);
+        found = true;
+    } else if (context && session.startDate().isFinite()) {
         const Date start = session.startDate();
         const Date before(std::nextafter(start.secondsSinceReferenceDate(), std::numeric_limits<double>::infinity()));
         const QUuid id = session.id();
@@ -225,10 +231,10 @@ HistoryView::HistoryView(
             [this](PersistentModel* record, const char*) { recordChanged(record); });
     }
     connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
-        updateToolbar();
-        updateSelectionControls();
+        applyAppearance();
         update();
     });
+    applyAppearance();
     rebuildFilterMenu();
     refresh();
 }
@@ -544,7 +550,7 @@ HistoryRowValues HistoryView::rowValues(const StudySession& session) const
     return HistoryRowValues::make(session, m_model.calendar(), m_services.locale);
 }
 
-void HistoryView::refresh()
+void HistoryView::refresh(const QSet<QUuid>& changed)
 {
     m_filtered = m_model.filteredSessions();
     const bool any = !m_model.sessions().empty();
@@ -554,7 +560,7 @@ void HistoryView::refresh()
     if (any)
         updateSummary(HistoryListModel::metrics(m_filtered));
     updateToolbar();
-    updateSelectionControls();
+    updateSelectionControls(false);
     updateExportLine();
     switch (m_state) {
     case State::noSessions:
@@ -566,7 +572,7 @@ void HistoryView::refresh()
         m_body->setCurrentWidget(m_nothingMatches);
         break;
     case State::list:
-        m_list->setSections(m_model.dateSections(m_filtered), m_model.isSelecting, m_model.selectedIDs);
+        m_list->setSections(m_model.dateSections(m_filtered), m_model.isSelecting, m_model.selectedIDs, changed);
         m_body->setCurrentWidget(m_list);
         break;
     }
@@ -575,6 +581,10 @@ void HistoryView::refresh()
 void HistoryView::updateSummary(const ReceiptMetrics& metrics)
 {
     const auto values = HistorySummaryValues::make(metrics, m_filtered.size(), m_model.hasActiveFilters());
+    // A running session's tick changes little of it: only what changed is set.
+    if (m_summaryValues == values)
+        return;
+    m_summaryValues = values;
     m_studyTime->setLabel(values.studyTimeLabel);
     m_studyTime->setValue(values.studyTimeText);
     m_sessionCount->setValue(values.sessionCountText);
@@ -584,19 +594,32 @@ void HistoryView::updateSummary(const ReceiptMetrics& metrics)
     m_focusScore->setContext(values.scoreContext);
 }
 
-void HistoryView::updateToolbar()
+void HistoryView::applyAppearance()
 {
     const QColor secondary = VTPalette::secondaryText.resolved();
     styleMenuButton(m_filterButton);
     styleMenuButton(m_sortButton);
+    styleMenuButton(m_actionsButton);
+    m_filterButton->setIcon(VTSymbol::icon(QStringLiteral("line.3.horizontal.decrease.circle"), secondary));
+    m_sortButton->setIcon(VTSymbol::icon(QStringLiteral("arrow.up.arrow.down"), secondary));
+    m_actionsButton->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
+    const auto actions = m_search->actions();
+    if (!actions.isEmpty())
+        actions.front()->setIcon(VTSymbol::icon(QStringLiteral("magnifyingglass"), secondary));
+    m_clearSearch->setIcon(VTSymbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
+    QPalette palette = m_selectionCount->palette();
+    palette.setColor(QPalette::WindowText, secondary);
+    m_selectionCount->setPalette(palette);
+}
+
+void HistoryView::updateToolbar()
+{
     const QString summary = m_model.filterSummary();
     m_filterButton->setText(sheetparts::literalMenuText(summary));
     m_filterButton->setAccessibleDescription(summary);
-    m_filterButton->setIcon(VTSymbol::icon(QStringLiteral("line.3.horizontal.decrease.circle"), secondary));
     const QString sort = toRawValue(m_model.sortOrder);
     m_sortButton->setText(sort);
     m_sortButton->setAccessibleDescription(sort);
-    m_sortButton->setIcon(VTSymbol::icon(QStringLiteral("arrow.up.arrow.down"), secondary));
     for (QAction* action : m_sortMenu->actions()) {
         if (action->isCheckable())
             action->setChecked(action->data().toString() == sort);
@@ -604,14 +627,10 @@ void HistoryView::updateToolbar()
     m_clearFiltersLink->setVisible(m_model.hasActiveFilters());
     if (m_search->text() != m_model.searchText)
         m_search->setText(m_model.searchText);
-    const auto actions = m_search->actions();
-    if (!actions.isEmpty())
-        actions.front()->setIcon(VTSymbol::icon(QStringLiteral("magnifyingglass"), secondary));
-    m_clearSearch->setIcon(VTSymbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
     m_clearSearch->setVisible(!m_model.searchText.isEmpty());
 }
 
-void HistoryView::updateSelectionControls()
+void HistoryView::updateSelectionControls(bool rebuildMenu)
 {
     const bool selecting = m_model.isSelecting;
     m_selectButton->setVisible(!selecting);
@@ -620,14 +639,10 @@ void HistoryView::updateSelectionControls()
     m_deleteSelectedButton->setVisible(selecting);
     m_doneButton->setVisible(selecting);
     m_selectionCount->setText(historyText::selectionCount(static_cast<qsizetype>(m_model.selectedSessions().size())));
-    QPalette palette = m_selectionCount->palette();
-    palette.setColor(QPalette::WindowText, VTPalette::secondaryText.resolved());
-    m_selectionCount->setPalette(palette);
     m_deleteSelectedButton->setEnabled(m_model.canDeleteSelection());
-    styleMenuButton(m_actionsButton);
     m_actionsButton->setText(selecting ? QStringLiteral("Selection") : QStringLiteral("Actions"));
-    m_actionsButton->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
-    rebuildActionsMenu();
+    if (rebuildMenu)
+        rebuildActionsMenu();
     updateActionsFold();
 }
 
@@ -934,8 +949,9 @@ void HistoryView::scheduleRowRefresh()
     m_rowRefreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_rowRefreshPending = false;
-        m_list->forgetPieces(std::exchange(m_changedSessions, {}));
-        refresh();
+        const QSet<QUuid> changed = std::exchange(m_changedSessions, {});
+        m_list->forgetPieces(changed);
+        refresh(changed);
     });
 }
 

@@ -105,8 +105,9 @@ public:
     void editSession(const std::shared_ptr<StudySession>& session);
     void startExport(const std::shared_ptr<StudySession>& session, SessionExporting::Format format);
     void showToday();
-    // Evaluates everything again (the time or the calendar moved on).
-    void refresh();
+    // Evaluates everything again (the time or the calendar moved on). Rows
+    // on screen are read again when their session is among `changed`.
+    void refresh(const QSet<QUuid>& changed = {});
 
     // ---- what is shown ------------------------------------------------------------
     State state() const { return m_state; }
@@ -139,10 +140,12 @@ private:
     void rebuildFilterMenu();
     void rebuildSortMenu();
     void rebuildActionsMenu();
-    void updateSelectionControls();
+    void updateSelectionControls(bool rebuildMenu = true);
     void updateActionsFold();
     void updateSummary(const ReceiptMetrics& metrics);
     void updateToolbar();
+    // Fonts, colours and symbols that follow the appearance.
+    void applyAppearance();
     void updateExportLine();
     void recordChanged(PersistentModel* record);
     void scheduleRowRefresh();
@@ -157,6 +160,7 @@ private:
     std::vector<QUuid> m_ids;
     State m_state = State::list;
     QStringList m_subjectOptions;
+    std::optional<HistorySummaryValues> m_summaryValues;
 
     std::optional<QUuid> m_pendingDeletion;
     std::optional<QUuid> m_editingSession;
