@@ -1,12 +1,12 @@
 #include "app/review/HistoryListModel.h"
 
 #include "app/accounting/TrackingCalculationService.h"
-#include "common/values/Duration.h"
 #include "app/format/DateStyle.h"
 #include "app/insights/LocalizedStandardOrder.h"
 #include "app/model/StudySession.h"
 #include "app/session/SessionBreakdown.h"
 #include "common/time/WallClockProviding.h"
+#include "common/values/Duration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,9 +173,8 @@ HistoryListModel::SessionList HistoryListModel::filteredSessions() const
             [&](const auto& a, const auto& b) { return laterStart(*a, *b); });
         break;
     case SortOrder::oldest:
-        std::stable_sort(matching.begin(), matching.end(), [](const auto& a, const auto& b) {
-            return seconds(a->startDate()) < seconds(b->startDate());
-        });
+        std::stable_sort(matching.begin(), matching.end(),
+            [](const auto& a, const auto& b) { return seconds(a->startDate()) < seconds(b->startDate()); });
         break;
     case SortOrder::longest:
         std::stable_sort(matching.begin(), matching.end(), [&](const auto& a, const auto& b) {
@@ -257,8 +256,9 @@ ReceiptMetrics HistoryListModel::metrics(const SessionList& sessions)
     for (const auto& session : sessions) {
         const StudySessionFields& f = session->fields();
         const double timer = sanitizedDuration(f.timerDuration);
-        const double classes[] = {sanitizedDuration(f.focusedDuration), sanitizedDuration(f.distractedDuration),
-            sanitizedDuration(f.neutralDuration), sanitizedDuration(f.unclassifiedDurationStorage.value_or(0.0)),
+        const double classes[] = {sanitizedDuration(f.focusedDuration),
+            sanitizedDuration(f.distractedDuration), sanitizedDuration(f.neutralDuration),
+            sanitizedDuration(f.unclassifiedDurationStorage.value_or(0.0)),
             sanitizedDuration(f.ignoredDurationStorage.value_or(0.0)), sanitizedDuration(f.inactiveDuration),
             sanitizedDuration(f.passiveStudyDurationStorage.value_or(0.0)),
             sanitizedDuration(f.confirmedBreakDurationStorage.value_or(0.0)),

@@ -1,8 +1,6 @@
 #pragma once
 // Qt's configuration before the standard headers, so that moc can read them
 // when a QObject header includes this one first.
-#include <QtGlobal>
-
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "common/RawText.h"
@@ -13,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -46,8 +46,8 @@ HistoryRowValues HistoryRowValues::make(
     double coverage = 0.0;
     if (base > 0.0)
         coverage = std::clamp(scored / base * 100.0, 0.0, 100.0);
-    v.lowCoverage = breakdown.focusScore().has_value() && scored >= HistoryListModel::scoredMinimum && base > 0.0
-        && coverage < 50.0;
+    v.lowCoverage = breakdown.focusScore().has_value() && scored >= HistoryListModel::scoredMinimum
+        && base > 0.0 && coverage < 50.0;
     v.scoreText = VTFormat::percentText(v.shownScore);
     if (v.lowCoverage) {
         v.lowCoverageText = QStringLiteral("Low \u00B7 ")
@@ -76,7 +76,8 @@ HistorySummaryValues HistorySummaryValues::make(
     const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters)
 {
     HistorySummaryValues v;
-    v.studyTimeLabel = hasActiveFilters ? QStringLiteral("Matching study time") : QStringLiteral("Study time");
+    v.studyTimeLabel
+        = hasActiveFilters ? QStringLiteral("Matching study time") : QStringLiteral("Study time");
     v.studyTimeText = VTFormat::minutesDuration(combined.focusedDuration + combined.passiveStudyDuration);
     v.sessionCountText = QString::number(static_cast<qulonglong>(sessionCount));
     const double scored = combined.focusedDuration + combined.distractedDuration;
@@ -102,7 +103,8 @@ QString startText(Date start, const AnalyticsCalendar& calendar, const QLocale& 
         + timeStyle::shortTime(start, locale, calendar.timeZone());
 }
 
-QString singleDeleteMessage(const StudySession* session, const AnalyticsCalendar& calendar, const QLocale& locale)
+QString singleDeleteMessage(
+    const StudySession* session, const AnalyticsCalendar& calendar, const QLocale& locale)
 {
     if (!session)
         return QStringLiteral("The session and its activity segments will be removed.");
@@ -121,8 +123,8 @@ QString bulkDeleteAction(qsizetype count)
 
 QString bulkDeleteMessage(qsizetype count, const QString& dateRange)
 {
-    const QString sessions = count == 1 ? QStringLiteral("1 session")
-                                        : QString::number(count) + QStringLiteral(" sessions");
+    const QString sessions
+        = count == 1 ? QStringLiteral("1 session") : QString::number(count) + QStringLiteral(" sessions");
     return QStringLiteral("This removes ") + sessions + QStringLiteral(" from ") + dateRange
         + QStringLiteral(", including all recorded activity segments. Reusable classifications remain.");
 }

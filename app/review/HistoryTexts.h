@@ -48,22 +48,24 @@ struct HistorySummaryValues
     QString scoreHelp;
     std::optional<QString> scoreContext;
 
-    static HistorySummaryValues make(const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters);
+    static HistorySummaryValues make(
+        const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters);
     friend bool operator==(const HistorySummaryValues&, const HistorySummaryValues&) = default;
 };
 
 namespace historyText {
 
 inline const QString methodNote = QStringLiteral("Method unavailable");
-inline const QString methodNoteHelp
-    = QStringLiteral("This session uses a calculation method that this version of Vantorelle cannot reinterpret.");
+inline const QString methodNoteHelp = QStringLiteral(
+    "This session uses a calculation method that this version of Vantorelle cannot reinterpret.");
 inline const QString singleDeleteTitle = QStringLiteral("Delete Session?");
 inline const QString bulkDeleteTitle = QStringLiteral("Delete Selected Sessions?");
 
 // "Mar 3, 2026 at 9:00 AM" in the calendar's zone.
 QString startText(Date start, const AnalyticsCalendar& calendar, const QLocale& locale);
 // The single-deletion message: four lines for a session, one without.
-QString singleDeleteMessage(const StudySession* session, const AnalyticsCalendar& calendar, const QLocale& locale);
+QString singleDeleteMessage(
+    const StudySession* session, const AnalyticsCalendar& calendar, const QLocale& locale);
 // "Delete 3 Sessions"; "Delete 1 Session" for one.
 QString bulkDeleteAction(qsizetype count);
 QString bulkDeleteMessage(qsizetype count, const QString& dateRange);

@@ -1,8 +1,9 @@
 // The history list's model without widgets: which sessions are listed, in
 // which order and day group, the subject menu, the summary, the selection.
+#include "app/review/HistoryListModel.h"
+
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/model/StudySession.h"
-#include "app/review/HistoryListModel.h"
 #include "app/review/HistoryTexts.h"
 #include "common/time/FakeWallClock.h"
 #include "tests/support/Moments.h"
@@ -244,7 +245,8 @@ TEST(HistoryListModel, statusFilterReadsTheStoredStatus)
     using S = HistoryListModel::StatusFilter;
     const Date now = local(berlinZone, 2026, 4, 1, 12);
     Fixture f(now);
-    for (const QString& status : {u"running"_qs, u"paused"_qs, u"completed"_qs, u"interrupted"_qs, u"weird"_qs})
+    for (const QString& status :
+        {u"running"_qs, u"paused"_qs, u"completed"_qs, u"interrupted"_qs, u"weird"_qs})
         f.add({.subject = status, .start = now.addingSeconds(-60), .status = status});
     const std::pair<S, QStringList> cases[] = {
         {S::all, {u"running"_qs, u"paused"_qs, u"completed"_qs, u"interrupted"_qs, u"weird"_qs}},
@@ -264,12 +266,28 @@ TEST(HistoryListModel, fourOrdersWithTheirTies)
     const Date now = local(berlinZone, 2026, 4, 1, 12);
     Fixture f(now);
     // a..e start one hour apart, a the earliest.
-    f.add({.subject = u"a"_qs, .start = now.addingSeconds(-5 * 3600), .timer = 600, .focused = 59, .score = 100});
-    f.add({.subject = u"b"_qs, .start = now.addingSeconds(-4 * 3600), .timer = 1200, .focused = 60, .distracted = 540,
+    f.add({.subject = u"a"_qs,
+        .start = now.addingSeconds(-5 * 3600),
+        .timer = 600,
+        .focused = 59,
+        .score = 100});
+    f.add({.subject = u"b"_qs,
+        .start = now.addingSeconds(-4 * 3600),
+        .timer = 1200,
+        .focused = 60,
+        .distracted = 540,
         .score = 10});
     f.add({.subject = u"c"_qs, .start = now.addingSeconds(-3 * 3600), .timer = 1200});
-    f.add({.subject = u"d"_qs, .start = now.addingSeconds(-2 * 3600), .timer = 300, .focused = 600, .score = 100});
-    f.add({.subject = u"e"_qs, .start = now.addingSeconds(-1 * 3600), .timer = 1200, .focused = 90, .distracted = 10,
+    f.add({.subject = u"d"_qs,
+        .start = now.addingSeconds(-2 * 3600),
+        .timer = 300,
+        .focused = 600,
+        .score = 100});
+    f.add({.subject = u"e"_qs,
+        .start = now.addingSeconds(-1 * 3600),
+        .timer = 1200,
+        .focused = 90,
+        .distracted = 10,
         .score = 90});
     const std::pair<O, QStringList> cases[] = {
         {O::newest, {u"e"_qs, u"d"_qs, u"c"_qs, u"b"_qs, u"a"_qs}},
@@ -302,8 +320,10 @@ TEST(HistoryListModel, equalSessionsKeepTheirListOrder)
 TEST(HistoryListModel, labelsAreTheRawValuesAndNothingElseIsACase)
 {
     EXPECT_EQ(toRawValue(HistoryListModel::DateFilter::week), u"Last 7 days"_qs);
-    EXPECT_EQ(fromRawValue<HistoryListModel::StatusFilter>(u"Active"_qs), HistoryListModel::StatusFilter::active);
-    EXPECT_EQ(fromRawValue<HistoryListModel::SortOrder>(u"Highest focus"_qs), HistoryListModel::SortOrder::focus);
+    EXPECT_EQ(
+        fromRawValue<HistoryListModel::StatusFilter>(u"Active"_qs), HistoryListModel::StatusFilter::active);
+    EXPECT_EQ(
+        fromRawValue<HistoryListModel::SortOrder>(u"Highest focus"_qs), HistoryListModel::SortOrder::focus);
     EXPECT_FALSE(fromRawValue<HistoryListModel::SortOrder>(u"highest focus"_qs).has_value());
 }
 
@@ -345,7 +365,8 @@ TEST(HistoryListModel, filterSummaryAndActiveFilters)
     const Case cases[] = {
         {u""_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, false},
         {u" "_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, true},
-        {u""_qs, D::week, u"Art & Design"_qs, S::completed, u"Last 7 days · Art & Design · Completed"_qs, true},
+        {u""_qs, D::week, u"Art & Design"_qs, S::completed, u"Last 7 days · Art & Design · Completed"_qs,
+            true},
         {u""_qs, D::all, u"All subjects"_qs, S::active, u"Active"_qs, true},
         {u""_qs, D::today, u"All subjects"_qs, S::all, u"Today"_qs, true},
     };
@@ -443,7 +464,8 @@ TEST(HistoryListModel, summaryAddsFocusedAndAwayStudyAndScoresTheCombinedTime)
     EXPECT_EQ(values.scoreText, u"—"_qs);
     EXPECT_FALSE(values.scoreIsSecondary);
 
-    f.add({.start = now.addingSeconds(-3600), .focused = 600, .distracted = 600, .neutral = 3000, .score = 50});
+    f.add(
+        {.start = now.addingSeconds(-3600), .focused = 600, .distracted = 600, .neutral = 3000, .score = 50});
     values = HistorySummaryValues::make(f.model.filteredMetrics(), 2, true);
     EXPECT_EQ(values.studyTimeLabel, u"Matching study time"_qs);
     // 640 s focused; distracted and neutral time are no study time.
@@ -468,9 +490,14 @@ TEST(HistoryTexts, rowValuesFollowStatusVersionAndCoverage)
     EXPECT_EQ(v.badgeTone, HistoryRowValues::BadgeTone::success);
     EXPECT_EQ(v.scoreText, u"—"_qs);
     EXPECT_EQ(v.startText, u"Mar 3, 2026 at 9:05 AM"_qs);
-    EXPECT_EQ(v.accessibilityLabel, u"Untitled session, No study goal, 30m, Mar 3, 2026 at 9:05 AM, Calculation v3, Recording"_qs);
+    EXPECT_EQ(v.accessibilityLabel,
+        u"Untitled session, No study goal, 30m, Mar 3, 2026 at 9:05 AM, Calculation v3, Recording"_qs);
 
-    auto unknown = session({.subject = u"  "_qs, .start = start, .status = u"weird"_qs, .focused = 59, .score = 100,
+    auto unknown = session({.subject = u"  "_qs,
+        .start = start,
+        .status = u"weird"_qs,
+        .focused = 59,
+        .score = 100,
         .version = 7});
     v = HistoryRowValues::make(*unknown, calendar, locale);
     EXPECT_EQ(v.title, u"  "_qs);
@@ -482,7 +509,11 @@ TEST(HistoryTexts, rowValuesFollowStatusVersionAndCoverage)
     EXPECT_FALSE(v.accessibilityLabel.contains(u"percent focus"_qs));
     EXPECT_TRUE(v.accessibilityLabel.contains(u"Calculation method unavailable"_qs));
 
-    auto low = session({.start = start, .focused = 600, .distracted = 200, .neutral = 1000, .score = 75,
+    auto low = session({.start = start,
+        .focused = 600,
+        .distracted = 200,
+        .neutral = 1000,
+        .score = 75,
         .version = std::nullopt});
     v = HistoryRowValues::make(*low, calendar, locale);
     EXPECT_FALSE(v.badgeTitle.has_value());
@@ -497,7 +528,8 @@ TEST(HistoryTexts, deletionTexts)
 {
     const AnalyticsCalendar calendar(qmtest::zone(berlinZone), Qt::Monday);
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    auto s = session({.subject = u"Organic"_qs, .start = local(berlinZone, 2026, 3, 3, 9), .timer = 2700, .goal = u""_qs});
+    auto s = session(
+        {.subject = u"Organic"_qs, .start = local(berlinZone, 2026, 3, 3, 9), .timer = 2700, .goal = u""_qs});
     EXPECT_EQ(historyText::singleDeleteMessage(s.get(), calendar, locale),
         u"Organic\nNo goal\nMarch 3, 2026 · 45m\nThe recorded activity segments will also be deleted."_qs);
     EXPECT_EQ(historyText::singleDeleteMessage(nullptr, calendar, locale),
@@ -532,8 +564,11 @@ TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsStoredTotals)
         HistoryListModel::SessionList list;
         std::vector<ReceiptMetrics> records;
         for (std::size_t i = 0; i < n; ++i) {
-            auto s = session({.start = now.addingSeconds(-3600.0 * double(i + 1)), .timer = odds[i].timer,
-                .focused = odds[i].focused, .distracted = odds[i].distracted, .neutral = odds[i].neutral});
+            auto s = session({.start = now.addingSeconds(-3600.0 * double(i + 1)),
+                .timer = odds[i].timer,
+                .focused = odds[i].focused,
+                .distracted = odds[i].distracted,
+                .neutral = odds[i].neutral});
             s->setUnclassifiedDurationStorage(odds[i].unclassified);
             s->setPassiveStudyDurationStorage(odds[i].passive);
             s->setConfirmedBreakDurationStorage(odds[i].breakTime);
@@ -541,6 +576,7 @@ TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsStoredTotals)
             list.push_back(s);
             records.push_back(ReceiptMetrics::fromStoredTotals(*s));
         }
-        EXPECT_EQ(HistoryListModel::metrics(list), TrackingCalculationService::aggregateBreakdown(records)) << n;
+        EXPECT_EQ(HistoryListModel::metrics(list), TrackingCalculationService::aggregateBreakdown(records))
+            << n;
     }
 }

@@ -2,6 +2,8 @@
 // its three states, the toolbar, selection and deletion, reconciliation, the
 // row's menu and link, the export line, and that the figures read from
 // stored totals equal the calculation.
+#include "app/review/view/HistoryView.h"
+
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/design/containers/PageHeader.h"
@@ -10,7 +12,6 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
-#include "app/review/view/HistoryView.h"
 #include "app/session/SessionBreakdown.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
@@ -18,9 +19,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -49,8 +50,9 @@ struct History
 {
     History() { r.h.wall.setNow(wallAt(nowOffset)); }
 
-    std::shared_ptr<StudySession> add(const QString& subject, double hoursAgo, const QString& status = u"completed"_qs,
-        std::optional<int> version = 3, const std::vector<Segment>& segments = {{.from = 0, .length = 600}})
+    std::shared_ptr<StudySession> add(const QString& subject, double hoursAgo,
+        const QString& status = u"completed"_qs, std::optional<int> version = 3,
+        const std::vector<Segment>& segments = {{.from = 0, .length = 600}})
     {
         auto s = r.addSession(subject, nowOffset - hoursAgo * 3600.0, 600, segments, version, status);
         return s;
@@ -64,8 +66,8 @@ struct History
         services.wallClock = &r.h.wall;
         services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        auto view = std::make_unique<HistoryView>(
-            services, r.sessions(), [this](const std::shared_ptr<StudySession>& s) { opened.push_back(s->id()); });
+        auto view = std::make_unique<HistoryView>(services, r.sessions(),
+            [this](const std::shared_ptr<StudySession>& s) { opened.push_back(s->id()); });
         view->resize(width, 800);
         view->show();
         QCoreApplication::processEvents();
@@ -170,7 +172,8 @@ TEST(HistoryView, filterMenuPickersAreExclusiveAndEscapeTheSubject)
     EXPECT_FALSE(subjects->actions()[0]->isChecked());
     QMenu* statuses = view->filterMenu()->findChild<QMenu*>(u"history.filter.status"_qs);
     statuses->actions()[2]->trigger(); // Interrupted
-    EXPECT_EQ(child<QToolButton>(*view, "history.filterMenuButton")->text(), u"Art && Design · Interrupted"_qs);
+    EXPECT_EQ(
+        child<QToolButton>(*view, "history.filterMenuButton")->text(), u"Art && Design · Interrupted"_qs);
     EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
 }
 
@@ -220,7 +223,8 @@ TEST(HistoryView, oneSelectedSessionTakesTheSingular)
     view->requestBulkDeletion();
     QMessageBox* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)->text(), u"Delete 1 Session"_qs);
+    EXPECT_EQ(
+        dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)->text(), u"Delete 1 Session"_qs);
     EXPECT_TRUE(dialog->informativeText().startsWith(u"This removes 1 session from Jan 10, 2026,"_qs));
 }
 
@@ -294,7 +298,9 @@ TEST(HistoryView, singleDeletionNamesTheSessionAndDeletesOnConfirm)
     QStringList items;
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? u"-"_qs : action->text());
-    EXPECT_EQ(items, (QStringList {u"Create Receipt"_qs, u"Export"_qs, u"Edit Session"_qs, u"-"_qs, u"Delete Session"_qs}));
+    EXPECT_EQ(items,
+        (QStringList {
+            u"Create Receipt"_qs, u"Export"_qs, u"Edit Session"_qs, u"-"_qs, u"Delete Session"_qs}));
     menu->findChild<QAction*>(u"history.row.delete"_qs)->trigger();
     QMessageBox* dialog = openDialog(*view, "history.deleteConfirmation");
     ASSERT_TRUE(dialog);
@@ -307,7 +313,9 @@ TEST(HistoryView, singleDeletionNamesTheSessionAndDeletesOnConfirm)
     ReviewHarness::settle();
 
     view->requestDeletion(a);
-    openDialog(*view, "history.deleteConfirmation")->findChild<QPushButton*>(u"history.confirmDelete"_qs)->click();
+    openDialog(*view, "history.deleteConfirmation")
+        ->findChild<QPushButton*>(u"history.confirmDelete"_qs)
+        ->click();
     EXPECT_TRUE(a->isDeleted());
     EXPECT_FALSE(view->pendingDeletionID().has_value());
 }
@@ -436,12 +444,13 @@ TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
     const Segment neutral {.from = 550, .length = 900, .classification = u"neutral"_qs};
     const Segment away {.from = 1450, .length = 300, .classification = u"unclassified"_qs, .inactive = true};
     int n = 0;
-    for (const std::optional<int> version : {std::optional<int> {}, std::optional<int> {1}, std::optional<int> {2},
-             std::optional<int> {3}, std::optional<int> {9}}) {
+    for (const std::optional<int> version : {std::optional<int> {}, std::optional<int> {1},
+             std::optional<int> {2}, std::optional<int> {3}, std::optional<int> {9}}) {
         for (const auto& segments : {std::vector {focused, distracted}, std::vector {focused, neutral},
                  std::vector {distracted, away}, std::vector {focused, distracted, neutral, away}}) {
             ++n;
-            auto s = h.r.addSession(QStringLiteral("S%1").arg(n), nowOffset - 3600.0 * n, 1800, segments, version);
+            auto s = h.r.addSession(
+                QStringLiteral("S%1").arg(n), nowOffset - 3600.0 * n, 1800, segments, version);
             if (segments.size() == 4) {
                 ConfirmedNoInputInterval::Fields label;
                 label.id = QUuid::createUuid();
@@ -472,7 +481,8 @@ TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
     for (const auto& s : view->filtered()) {
         const ReceiptMetrics metrics = ReceiptMetrics::forSession(*s);
         calculated.push_back(metrics);
-        const SessionBreakdown breakdown(metrics, TrackingCalculationVersion::resolve(s->calculationVersionStorage()));
+        const SessionBreakdown breakdown(
+            metrics, TrackingCalculationVersion::resolve(s->calculationVersionStorage()));
         const auto row = HistoryRowValues::make(*s, calendar, locale);
         const std::optional<double> score
             = breakdown.scoredDuration() >= 60 ? breakdown.focusScore() : std::optional<double> {};
@@ -487,7 +497,8 @@ TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
     for (std::size_t i = 1; i < expectedOrder.size(); ++i) {
         const auto& [a, aStart] = expectedOrder[i - 1];
         const auto& [b, bStart] = expectedOrder[i];
-        EXPECT_TRUE(a > b || (a == b && aStart.secondsSinceReferenceDate() > bStart.secondsSinceReferenceDate()))
+        EXPECT_TRUE(
+            a > b || (a == b && aStart.secondsSinceReferenceDate() > bStart.secondsSinceReferenceDate()))
             << i;
     }
     const ReceiptMetrics combined = TrackingCalculationService::aggregateBreakdown(calculated);

@@ -58,7 +58,8 @@ struct HistoryStage
             g.duration = timer / count;
             g.applicationName = QStringLiteral("Editor");
             g.bundleIdentifier = QStringLiteral("com.example.editor");
-            g.classificationRawValue = QString::fromLatin1(classes[static_cast<std::size_t>(i) % classes.size()]);
+            g.classificationRawValue
+                = QString::fromLatin1(classes[static_cast<std::size_t>(i) % classes.size()]);
             g.activitySourceRawValue = QStringLiteral("application");
             std::make_shared<ActivitySegment>(g)->setSession(session);
         }
@@ -82,7 +83,8 @@ struct HistoryStage
 
     std::unique_ptr<HistoryView> view()
     {
-        HistoryViewServices services {.sessionManager = *engine.manager, .modelContext = engine.context.get()};
+        HistoryViewServices services {
+            .sessionManager = *engine.manager, .modelContext = engine.context.get()};
         services.wallClock = &engine.wall;
         services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
@@ -98,16 +100,16 @@ const std::vector<const char*> scattered {"distracting", "neutral", "neutral", "
 void fill(HistoryStage& stage, int count)
 {
     const QString subjects[] = {QStringLiteral("Organic Chemistry"), QStringLiteral("Linear Algebra"),
-        QStringLiteral("Art & Design"), QStringLiteral("Chapter 9 review"), QStringLiteral("Chapter 10 review"),
-        QStringLiteral("History of Rome"), QStringLiteral("")};
+        QStringLiteral("Art & Design"), QStringLiteral("Chapter 9 review"),
+        QStringLiteral("Chapter 10 review"), QStringLiteral("History of Rome"), QStringLiteral("")};
     const QString goals[] = {QStringLiteral("Problems 1–12"), QString(), QStringLiteral("Flash cards"),
         QStringLiteral("Read and annotate the lecture notes")};
     for (int i = 0; i < count; ++i) {
         const double hoursAgo = 1.0 + i * 7.5;
         const QString status = i == 3 ? QStringLiteral("interrupted") : QStringLiteral("completed");
         const std::optional<int> version = i == 5 ? std::optional<int> {8} : std::optional<int> {3};
-        stage.add(subjects[i % 7], goals[i % 4], hoursAgo, 1200 + (i % 5) * 900, i % 3 == 2 ? scattered : steady,
-            status, version);
+        stage.add(subjects[i % 7], goals[i % 4], hoursAgo, 1200 + (i % 5) * 900,
+            i % 3 == 2 ? scattered : steady, status, version);
     }
     stage.add(QStringLiteral("Thesis writing"), QStringLiteral("Section 3"), 0.3, 900, steady,
         QStringLiteral("running"));
@@ -170,9 +172,11 @@ void writeHistoryScreens(ScreenshotWriter& writer)
         HistoryStage stage;
         const QString longSubject = QStringLiteral(
             "Comparative constitutional law across twelve jurisdictions with a focus on judicial review, "
-            "federalism, emergency powers and the protection of minority rights in post-war democracies today");
-        stage.add(longSubject.left(200), QStringLiteral("A goal that is also rather long so that it has to be cut "
-                                                        "at the end of its column in the row"),
+            "federalism, emergency powers and the protection of minority rights in post-war democracies "
+            "today");
+        stage.add(longSubject.left(200),
+            QStringLiteral("A goal that is also rather long so that it has to be cut "
+                           "at the end of its column in the row"),
             2, 5400, steady, QStringLiteral("interrupted"));
         stage.add(QStringLiteral("Short"), QString(), 30, 600, {});
         stage.recalculate();

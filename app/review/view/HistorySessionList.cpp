@@ -50,7 +50,8 @@ void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, b
     // Rows whose place now holds another session go back to the pool.
     for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
         const auto index = static_cast<std::size_t>(it->first);
-        if (selectionChanged || index >= m_items.size() || m_items[index].session != it->second->content().session) {
+        if (selectionChanged || index >= m_items.size()
+            || m_items[index].session != it->second->content().session) {
             m_free.push_back(it->second);
             it = m_onScreen.erase(it);
         } else {
@@ -255,13 +256,15 @@ void HistorySessionList::paintEvent(QPaintEvent* event)
             const VTText::Layout counted
                 = VTText::layout(QString::number(section.sessions.size()), count, column.width());
             // On the title's first baseline.
-            VTText::draw(painter, QPointF(column.left() + 4 + laid.width + 6, y + laid.ascent - counted.ascent),
-                counted.width, counted, tertiary);
+            VTText::draw(painter,
+                QPointF(column.left() + 4 + laid.width + 6, y + laid.ascent - counted.ascent), counted.width,
+                counted, tertiary);
             continue;
         }
         if (!it->firstInSection) {
             const int inset = m_isSelecting ? 42 : 12;
-            painter.fillRect(QRectF(column.left() + inset, y - entrySpacing / 2.0 - 0.5, column.width() - inset, 1),
+            painter.fillRect(
+                QRectF(column.left() + inset, y - entrySpacing / 2.0 - 0.5, column.width() - inset, 1),
                 divider);
         }
     }

@@ -46,8 +46,8 @@ int textWidth(const QString& text, const QFont& font)
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
-void drawLine(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& color,
-    Qt::Alignment alignment = Qt::AlignLeft, qreal minimumScale = 1.0)
+void drawLine(QPainter& painter, const QRect& box, const QString& text, const QFont& font,
+    const QColor& color, Qt::Alignment alignment = Qt::AlignLeft, qreal minimumScale = 1.0)
 {
     if (box.width() <= 0 || text.isEmpty())
         return;
@@ -88,8 +88,8 @@ HistorySessionRow::~HistorySessionRow() = default;
 
 int HistorySessionRow::trailingColumnWidth()
 {
-    static const int width = std::max(trailingWidth,
-        textWidth(QStringLiteral("Sep 30, 2026 at 12:59 PM"), VTFont::caption()) + 4);
+    static const int width = std::max(
+        trailingWidth, textWidth(QStringLiteral("Sep 30, 2026 at 12:59 PM"), VTFont::caption()) + 4);
     return width;
 }
 
@@ -150,21 +150,23 @@ HistorySessionRow::Geometry HistorySessionRow::layoutGeometry() const
     }
     if (arrangement() == Arrangement::wide) {
         g.chevron = QRect(right - chevronWidth, top, chevronWidth, content);
-        g.trailing = QRect(g.chevron.left() - spacing - trailingColumnWidth(), top, trailingColumnWidth(), content);
+        g.trailing
+            = QRect(g.chevron.left() - spacing - trailingColumnWidth(), top, trailingColumnWidth(), content);
         g.duration = QRect(g.trailing.left() - spacing - durationWidth, top, durationWidth, content);
         g.score = QRect(g.duration.left() - spacing - scoreWidth, top, scoreWidth, content);
         g.titleLine = QRect(x, blockTop, titleWidth, titleLine);
         g.goalLine = QRect(x, blockTop + titleLine + 2, titleWidth, goalLine);
         const int timelineLeft = x + titleWidth + spacing;
-        g.timeline = QRect(timelineLeft, top + (content - 14) / 2,
-            std::max(0, g.score.left() - spacing - timelineLeft), 14);
+        g.timeline = QRect(
+            timelineLeft, top + (content - 14) / 2, std::max(0, g.score.left() - spacing - timelineLeft), 14);
         return g;
     }
     // Compact: title block, score, duration and chevron; below them the
     // timeline and the start text.
     const QString& score = m_content.values.scoreText;
     const int scoreW = std::max(textWidth(score, VTFont::metricSecondary()),
-        m_content.values.lowCoverageText ? textWidth(*m_content.values.lowCoverageText, VTFont::footnote()) : 0);
+        m_content.values.lowCoverageText ? textWidth(*m_content.values.lowCoverageText, VTFont::footnote())
+                                         : 0);
     const int durationW = textWidth(m_content.values.durationText, VTFont::metricSecondary());
     g.chevron = QRect(right - chevronWidth, top, chevronWidth, content);
     g.duration = QRect(g.chevron.left() - spacing - durationW, top, durationW, content);
@@ -176,7 +178,8 @@ HistorySessionRow::Geometry HistorySessionRow::layoutGeometry() const
     const int secondHeight = std::max(14, goalLine);
     const int startW = std::min(textWidth(m_content.values.startText, VTFont::caption()), (right - left) / 2);
     g.trailing = QRect(right - startW, secondTop, startW, secondHeight);
-    g.timeline = QRect(left, secondTop + (secondHeight - 14) / 2, std::max(0, g.trailing.left() - spacing - left), 14);
+    g.timeline = QRect(
+        left, secondTop + (secondHeight - 14) / 2, std::max(0, g.trailing.left() - spacing - left), 14);
     return g;
 }
 
@@ -190,14 +193,15 @@ void HistorySessionRow::placeChildren()
         x += lineHeight(VTFont::footnote()) + 6;
     const QSize badge = m_badge->sizeHint();
     const int noteW = v.showsMethodNote ? textWidth(historyText::methodNote, VTFont::footnote()) + 12 + 6 : 0;
-    const int subjectRoom = std::max(0, g.titleLine.right() + 1 - x - (v.badgeTitle ? badge.width() + 6 : 0) - noteW);
+    const int subjectRoom
+        = std::max(0, g.titleLine.right() + 1 - x - (v.badgeTitle ? badge.width() + 6 : 0) - noteW);
     const int subjectW = std::min(textWidth(v.title, VTFont::bodyMedium()), subjectRoom);
-    m_badge->setGeometry(
-        x + subjectW + 6, g.titleLine.top() + (g.titleLine.height() - badge.height()) / 2, badge.width(), badge.height());
+    m_badge->setGeometry(x + subjectW + 6, g.titleLine.top() + (g.titleLine.height() - badge.height()) / 2,
+        badge.width(), badge.height());
     const QSize link = m_receipt->sizeHint();
     m_receipt->setGeometry(g.trailing.right() + 1 - std::min(link.width(), g.trailing.width()),
-        g.trailing.top() + (g.trailing.height() - link.height()) / 2, std::min(link.width(), g.trailing.width()),
-        link.height());
+        g.trailing.top() + (g.trailing.height() - link.height()) / 2,
+        std::min(link.width(), g.trailing.width()), link.height());
     m_receipt->setVisible(showsReceiptLink());
 }
 
@@ -213,7 +217,8 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
 
     if (m_content.isSelecting) {
         if (m_content.isSelected)
-            VTSymbol::paint(painter, g.indicator, QStringLiteral("checkmark.circle.fill"), VTPalette::amber.resolved(), 17);
+            VTSymbol::paint(painter, g.indicator, QStringLiteral("checkmark.circle.fill"),
+                VTPalette::amber.resolved(), 17);
         else
             VTSymbol::paint(painter, g.indicator, QStringLiteral("circle"), secondary, 17);
     }
@@ -226,11 +231,12 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
             QStringLiteral("exclamationmark.circle.fill"), VTPalette::gold.resolved(), 11);
         x += size + 6;
     }
-    const int subjectRight = v.badgeTitle.has_value() ? m_badge->geometry().left() - 6 : g.titleLine.right() + 1
+    const int subjectRight = v.badgeTitle.has_value() ? m_badge->geometry().left() - 6
+                                                      : g.titleLine.right() + 1
             - (v.showsMethodNote ? textWidth(historyText::methodNote, VTFont::footnote()) + 18 : 0);
     const int subjectW = std::min(textWidth(v.title, VTFont::bodyMedium()), std::max(0, subjectRight - x));
-    drawLine(painter, QRect(x, g.titleLine.top(), std::max(0, subjectRight - x), g.titleLine.height()), v.title,
-        VTFont::bodyMedium(), primary);
+    drawLine(painter, QRect(x, g.titleLine.top(), std::max(0, subjectRight - x), g.titleLine.height()),
+        v.title, VTFont::bodyMedium(), primary);
     if (v.showsMethodNote) {
         const int noteLeft = (v.badgeTitle.has_value() ? m_badge->geometry().right() + 1 : x + subjectW) + 6;
         const int noteW = textWidth(historyText::methodNote, VTFont::footnote()) + 12;
@@ -246,11 +252,12 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
 
     // Timeline slot, content at its trailing edge.
     if (!m_pieces || m_pieces->empty()) {
-        drawLine(painter, g.timeline, QStringLiteral("No timeline"), VTFont::footnote(), tertiary, Qt::AlignRight);
+        drawLine(
+            painter, g.timeline, QStringLiteral("No timeline"), VTFont::footnote(), tertiary, Qt::AlignRight);
     } else if (g.timeline.width() > 0) {
         const int w = std::min(timelineMaximum, g.timeline.width());
-        const QRectF track(g.timeline.right() + 1 - w, g.timeline.top() + (g.timeline.height() - trackHeight) / 2.0, w,
-            trackHeight);
+        const QRectF track(g.timeline.right() + 1 - w,
+            g.timeline.top() + (g.timeline.height() - trackHeight) / 2.0, w, trackHeight);
         AttentionTimelineView::TrackDrawing drawing;
         drawing.size = track.size();
         drawing.trackHeight = trackHeight;
@@ -269,19 +276,21 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
     const QColor scoreColor = v.lowCoverage ? secondary : primary;
     const int scoreLine = lineHeight(VTFont::metricSecondary());
     const int lowLine = lineHeight(VTFont::footnote());
-    const int scoreTop = g.score.top() + (g.score.height() - (v.lowCoverageText ? scoreLine + 1 + lowLine : scoreLine)) / 2;
+    const int scoreTop
+        = g.score.top() + (g.score.height() - (v.lowCoverageText ? scoreLine + 1 + lowLine : scoreLine)) / 2;
     drawLine(painter, QRect(g.score.left(), scoreTop, g.score.width(), scoreLine), v.scoreText,
         VTFont::metricSecondary(), scoreColor, Qt::AlignRight);
     if (v.lowCoverageText) {
-        drawLine(painter, QRect(g.score.left(), scoreTop + scoreLine + 1, g.score.width(), lowLine), *v.lowCoverageText,
-            VTFont::footnote(), scoreColor, Qt::AlignRight);
+        drawLine(painter, QRect(g.score.left(), scoreTop + scoreLine + 1, g.score.width(), lowLine),
+            *v.lowCoverageText, VTFont::footnote(), scoreColor, Qt::AlignRight);
     }
     drawLine(painter, g.duration, v.durationText, VTFont::metricSecondary(), primary, Qt::AlignRight);
     if (showsStartText()) {
         drawLine(painter, g.trailing, v.startText, VTFont::caption(), secondary, Qt::AlignRight, 0.85);
     }
     if (m_content.showsChevron) {
-        VTSymbol::paint(painter, g.chevron, QStringLiteral("chevron.right"), tertiary, 12, VTFont::Weight::semibold);
+        VTSymbol::paint(
+            painter, g.chevron, QStringLiteral("chevron.right"), tertiary, 12, VTFont::Weight::semibold);
     }
 }
 

@@ -111,9 +111,10 @@ private:
 // segment records (a row comes and goes as the list scrolls).
 std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, StudySession& session)
 {
-    static const QStringList fields {QStringLiteral("id"), QStringLiteral("startDate"), QStringLiteral("endDate"),
-        QStringLiteral("duration"), QStringLiteral("applicationName"), QStringLiteral("classificationRawValue"),
-        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
+    static const QStringList fields {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
+        QStringLiteral("classificationRawValue"), QStringLiteral("isInactive"),
+        QStringLiteral("activitySourceRawValue")};
     AttentionTimelineInput input;
     bool found = false;
     // A running or paused session's segments are in memory already (the
@@ -124,10 +125,11 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
         found = true;
     } else if (context && session.startDate().isFinite()) {
         const Date start = session.startDate();
-        const Date before(std::nextafter(start.secondsSinceReferenceDate(), std::numeric_limits<double>::infinity()));
+        const Date before(
+            std::nextafter(start.secondsSinceReferenceDate(), std::numeric_limits<double>::infinity()));
         const QUuid id = session.id();
-        const bool read = context->visitSessionsWithSegmentFields(
-            start, before, fields, [&](StudySession& stored, const std::vector<ActivitySegmentFields>& segments) {
+        const bool read = context->visitSessionsWithSegmentFields(start, before, fields,
+            [&](StudySession& stored, const std::vector<ActivitySegmentFields>& segments) {
                 if (stored.id() != id)
                     return;
                 found = true;
@@ -150,7 +152,8 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
     return AttentionTimeline::pieces(input);
 }
 
-QMessageBox* confirmation(QWidget* parent, const QString& objectName, const QString& title, const QString& message)
+QMessageBox* confirmation(
+    QWidget* parent, const QString& objectName, const QString& title, const QString& message)
 {
     auto* dialog = new QMessageBox(parent);
     dialog->setObjectName(objectName);
@@ -184,7 +187,8 @@ HistoryView::HistoryView(
     : QWidget(parent)
     , m_services(std::move(services))
     , m_ownClock(m_services.wallClock ? nullptr : std::make_unique<SystemWallClock>())
-    , m_model(m_services.wallClock ? *m_services.wallClock : *m_ownClock,
+    , m_model(
+          m_services.wallClock ? *m_services.wallClock : *m_ownClock,
           m_services.calendar ? m_services.calendar : [] { return AnalyticsCalendar::system(); },
           m_services.locale)
     , m_onOpenReplay(std::move(onOpenReplay))
@@ -295,8 +299,8 @@ QWidget* HistoryView::makeSelectionBar()
         m_selectionBar->layout()->addWidget(b);
         return b;
     };
-    m_selectButton = button(VTButton::Kind::secondary, QStringLiteral("Select"), QStringLiteral("history.select"),
-        [this] { enterSelectionMode(); });
+    m_selectButton = button(VTButton::Kind::secondary, QStringLiteral("Select"),
+        QStringLiteral("history.select"), [this] { enterSelectionMode(); });
     m_selectButton->setSystemImage(QStringLiteral("checkmark.circle"));
     m_selectionCount = new QLabel;
     m_selectionCount->setObjectName(QStringLiteral("history.selectionCount"));
@@ -450,8 +454,10 @@ void HistoryView::rebuildFilterMenu()
     };
     auto [dates, dateGroup] = picker(QStringLiteral("Date"), QStringLiteral("history.filter.date"));
     for (const DateFilter filter : allCases<DateFilter>())
-        add(dates, dateGroup, toRawValue(filter), m_model.dateFilter == filter, [this, filter] { setDateFilter(filter); });
-    auto [subjects, subjectGroup] = picker(QStringLiteral("Subject"), QStringLiteral("history.filter.subject"));
+        add(dates, dateGroup, toRawValue(filter), m_model.dateFilter == filter,
+            [this, filter] { setDateFilter(filter); });
+    auto [subjects, subjectGroup]
+        = picker(QStringLiteral("Subject"), QStringLiteral("history.filter.subject"));
     for (const QString& subject : m_subjectOptions)
         add(subjects, subjectGroup, subject, m_model.subjectFilter == subject,
             [this, subject] { setSubjectFilter(subject); });
@@ -489,7 +495,8 @@ void HistoryView::rebuildActionsMenu()
     if (!m_model.isSelecting) {
         QAction* select = add(QStringLiteral("Select Sessions"), QStringLiteral("history.menu.select"),
             [this] { enterSelectionMode(); });
-        select->setIcon(VTSymbol::icon(QStringLiteral("checkmark.circle"), VTPalette::primaryText.resolved()));
+        select->setIcon(
+            VTSymbol::icon(QStringLiteral("checkmark.circle"), VTPalette::primaryText.resolved()));
         return;
     }
     add(QStringLiteral("Select All"), QStringLiteral("history.menu.selectAll"), [this] { selectAll(); });
@@ -515,8 +522,8 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
         };
     };
     const QColor iconColor = VTPalette::primaryText.resolved();
-    QAction* receipt = menu->addAction(VTSymbol::icon(QStringLiteral("receipt"), iconColor),
-        QStringLiteral("Create Receipt"));
+    QAction* receipt = menu->addAction(
+        VTSymbol::icon(QStringLiteral("receipt"), iconColor), QStringLiteral("Create Receipt"));
     receipt->setObjectName(QStringLiteral("history.row.createReceipt"));
     connect(receipt, &QAction::triggered, this, withSession([this](const auto& s) { createReceipt(s); }));
     QMenu* exportMenu = menu->addMenu(QStringLiteral("Export"));
@@ -532,8 +539,8 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
         withSession([this](const auto& s) { startExport(s, SessionExporting::Format::json); }));
     connect(csv, &QAction::triggered, this,
         withSession([this](const auto& s) { startExport(s, SessionExporting::Format::segmentsCSV); }));
-    QAction* edit
-        = menu->addAction(VTSymbol::icon(QStringLiteral("pencil"), iconColor), QStringLiteral("Edit Session"));
+    QAction* edit = menu->addAction(
+        VTSymbol::icon(QStringLiteral("pencil"), iconColor), QStringLiteral("Edit Session"));
     edit->setObjectName(QStringLiteral("history.row.edit"));
     connect(edit, &QAction::triggered, this, withSession([this](const auto& s) { editSession(s); }));
     menu->addSeparator();
@@ -572,7 +579,8 @@ void HistoryView::refresh(const QSet<QUuid>& changed)
         m_body->setCurrentWidget(m_nothingMatches);
         break;
     case State::list:
-        m_list->setSections(m_model.dateSections(m_filtered), m_model.isSelecting, m_model.selectedIDs, changed);
+        m_list->setSections(
+            m_model.dateSections(m_filtered), m_model.isSelecting, m_model.selectedIDs, changed);
         m_body->setCurrentWidget(m_list);
         break;
     }
@@ -589,7 +597,8 @@ void HistoryView::updateSummary(const ReceiptMetrics& metrics)
     m_studyTime->setValue(values.studyTimeText);
     m_sessionCount->setValue(values.sessionCountText);
     m_focusScore->setValue(values.scoreText);
-    m_focusScore->setProminence(values.scoreIsSecondary ? VTMetricProminence::secondary : VTMetricProminence::primary);
+    m_focusScore->setProminence(
+        values.scoreIsSecondary ? VTMetricProminence::secondary : VTMetricProminence::primary);
     m_focusScore->setHelp(values.scoreHelp);
     m_focusScore->setContext(values.scoreContext);
 }
@@ -602,7 +611,8 @@ void HistoryView::applyAppearance()
     styleMenuButton(m_actionsButton);
     m_filterButton->setIcon(VTSymbol::icon(QStringLiteral("line.3.horizontal.decrease.circle"), secondary));
     m_sortButton->setIcon(VTSymbol::icon(QStringLiteral("arrow.up.arrow.down"), secondary));
-    m_actionsButton->setIcon(VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
+    m_actionsButton->setIcon(
+        VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
     const auto actions = m_search->actions();
     if (!actions.isEmpty())
         actions.front()->setIcon(VTSymbol::icon(QStringLiteral("magnifyingglass"), secondary));
@@ -638,7 +648,8 @@ void HistoryView::updateSelectionControls(bool rebuildMenu)
     m_selectAllButton->setVisible(selecting);
     m_deleteSelectedButton->setVisible(selecting);
     m_doneButton->setVisible(selecting);
-    m_selectionCount->setText(historyText::selectionCount(static_cast<qsizetype>(m_model.selectedSessions().size())));
+    m_selectionCount->setText(
+        historyText::selectionCount(static_cast<qsizetype>(m_model.selectedSessions().size())));
     m_deleteSelectedButton->setEnabled(m_model.canDeleteSelection());
     m_actionsButton->setText(selecting ? QStringLiteral("Selection") : QStringLiteral("Actions"));
     if (rebuildMenu)
@@ -655,7 +666,8 @@ void HistoryView::updateActionsFold()
     // moves the actions between the two forms.
     int barWidth = 0;
     int controls = 0;
-    for (QWidget* w : std::initializer_list<QWidget*> {m_selectionCount, m_selectAllButton, m_deleteSelectedButton, m_doneButton}) {
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             m_selectionCount, m_selectAllButton, m_deleteSelectedButton, m_doneButton}) {
         barWidth += w->sizeHint().width();
         ++controls;
     }
@@ -783,7 +795,8 @@ void HistoryView::requestBulkDeletion()
     const auto count = static_cast<qsizetype>(selected.size());
     QMessageBox* dialog = confirmation(this, QStringLiteral("history.bulkDeleteConfirmation"),
         historyText::bulkDeleteTitle, historyText::bulkDeleteMessage(count, m_model.selectedDateRangeText()));
-    QPushButton* remove = dialog->addButton(historyText::bulkDeleteAction(count), QMessageBox::DestructiveRole);
+    QPushButton* remove
+        = dialog->addButton(historyText::bulkDeleteAction(count), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("history.confirmBulkDelete"));
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("history.cancelBulkDelete"));
@@ -815,12 +828,13 @@ void HistoryView::deleteCommand()
 
 void HistoryView::requestDeletion(const std::shared_ptr<StudySession>& session)
 {
-    if (!session || isActive(session->status()) || (m_singleConfirmation && m_singleConfirmation->isVisible()))
+    if (!session || isActive(session->status())
+        || (m_singleConfirmation && m_singleConfirmation->isVisible()))
         return;
     m_pendingDeletion = session->id();
-    QMessageBox* dialog = confirmation(this, QStringLiteral("history.deleteConfirmation"),
-        historyText::singleDeleteTitle,
-        historyText::singleDeleteMessage(session.get(), m_model.calendar(), m_services.locale));
+    QMessageBox* dialog
+        = confirmation(this, QStringLiteral("history.deleteConfirmation"), historyText::singleDeleteTitle,
+            historyText::singleDeleteMessage(session.get(), m_model.calendar(), m_services.locale));
     QPushButton* remove = dialog->addButton(QStringLiteral("Delete Session"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("history.confirmDelete"));
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
