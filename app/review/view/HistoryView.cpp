@@ -424,9 +424,11 @@ QWidget* HistoryView::makeEmptyState(bool noSessions)
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(holder);
+    // The page paints its own background in both appearances; setWidget
+    // would have the holder fill with the platform's window colour.
     scroll->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);
-    scroll->setWidget(holder);
     return scroll;
 }
 
@@ -640,7 +642,7 @@ void HistoryView::updateToolbar()
     m_clearSearch->setVisible(!m_model.searchText.isEmpty());
 }
 
-void HistoryView::updateSelectionControls(bool rebuildMenu)
+void HistoryView::updateSelectionControls(bool selectionChanged)
 {
     const bool selecting = m_model.isSelecting;
     m_selectButton->setVisible(!selecting);
@@ -652,9 +654,12 @@ void HistoryView::updateSelectionControls(bool rebuildMenu)
         historyText::selectionCount(static_cast<qsizetype>(m_model.selectedSessions().size())));
     m_deleteSelectedButton->setEnabled(m_model.canDeleteSelection());
     m_actionsButton->setText(selecting ? QStringLiteral("Selection") : QStringLiteral("Actions"));
-    if (rebuildMenu)
+    // The menu and the fold follow selection changes; a refresh of the list
+    // (every keystroke, every tick of a running session) leaves them.
+    if (selectionChanged) {
         rebuildActionsMenu();
-    updateActionsFold();
+        updateActionsFold();
+    }
 }
 
 void HistoryView::updateActionsFold()

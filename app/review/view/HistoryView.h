@@ -140,7 +140,7 @@ private:
     void rebuildFilterMenu();
     void rebuildSortMenu();
     void rebuildActionsMenu();
-    void updateSelectionControls(bool rebuildMenu = true);
+    void updateSelectionControls(bool selectionChanged = true);
     void updateActionsFold();
     void updateSummary(const ReceiptMetrics& metrics);
     void updateToolbar();
