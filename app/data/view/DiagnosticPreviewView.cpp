@@ -66,7 +66,7 @@ DiagnosticPreviewView::DiagnosticPreviewView(
     m_text = new QPlainTextEdit(card);
     m_text->setObjectName(QStringLiteral("diagnosticReportText"));
     m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

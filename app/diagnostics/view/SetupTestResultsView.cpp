@@ -13,6 +13,7 @@
 #include "app/diagnostics/view/DiagnosticsViewParts.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -273,17 +274,21 @@ SetupTestResultsView::SetupTestResultsView(
     scroll->viewport()->setAutoFillBackground(false);
     m_reportView = new QWidget;
     m_reportView->setObjectName(QStringLiteral("setupTestReport"));
-    m_reportView->setAutoFillBackground(false);
     m_reportColumn = new QVBoxLayout(m_reportView);
     m_reportColumn->setContentsMargins(0, 0, 0, 0);
     m_reportColumn->setSpacing(0);
     scroll->setWidget(m_reportView);
+    // The scroll view shows the card behind it: setWidget() turned the
+    // column's own background on.
+    m_reportView->setAutoFillBackground(false);
     m_stack->addWidget(scroll);
 
     // The footer: the message and the buttons in a row, or the buttons above
     // the message at the trailing edge when the row does not fit.
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("setupTestFooter"));
+    // The message line starts at the leading edge.
+    footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* buttons = new QWidget(footer);
     buttons->setObjectName(QStringLiteral("setupTestFooterButtons"));
     auto* buttonRow = new QHBoxLayout(buttons);
@@ -304,6 +309,7 @@ SetupTestResultsView::SetupTestResultsView(
         buttonRow->addWidget(w, 0, Qt::AlignVCenter);
     m_message = new VTTextBlock(footer);
     m_message->setObjectName(QStringLiteral("setupTestMessage"));
+    m_message->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     VTFitLayout::Metrics metrics;
     metrics.wideSpacing = 12;
     metrics.minimumSpacer = 16;
@@ -386,9 +392,12 @@ void SetupTestResultsView::showReport(const SetupTestReport& report)
     cardTexts->setSpacing(4);
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(8);
-    labelRow->addWidget(textBlock({VTTextLine::of(label(overall.status), headline())}, card,
-                            QStringLiteral("overallStatusLabel")),
-        0, Qt::AlignVCenter);
+    auto* statusLabel
+        = textBlock({VTTextLine::of(label(overall.status), headline())}, card, QStringLiteral("overallStatusLabel"));
+    // One word or two, never wrapped.
+    statusLabel->setMinimumWidth(
+        int(std::ceil(QFontMetricsF(headline()).horizontalAdvance(label(overall.status)))) + 2);
+    labelRow->addWidget(statusLabel, 0, Qt::AlignVCenter);
     auto* badge = new StatusBadge(label(overall.status), symbol(overall.status), tone(overall.status), card);
     badge->setObjectName(QStringLiteral("overallBadge"));
     labelRow->addWidget(badge, 0, Qt::AlignVCenter);
