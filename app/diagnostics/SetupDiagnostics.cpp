@@ -80,8 +80,8 @@ std::optional<QString> sanitisedOSVersion(const QString& version)
 
 std::optional<QString> acceptedArchitecture(const QString& architecture)
 {
-    static const QString accepted[] = {
-        QStringLiteral("x86-64 (x86_64)"), QStringLiteral("ARM64 (arm64)"), QStringLiteral("Unknown")};
+    static const QString accepted[]
+        = {QStringLiteral("x86-64 (x86_64)"), QStringLiteral("ARM64 (arm64)"), QStringLiteral("Unknown")};
     for (const QString& text : accepted) {
         if (architecture == text)
             return architecture;
@@ -104,13 +104,15 @@ std::optional<QString> extensionIdentifier(const QString& origin)
         return std::nullopt;
     if (origin.size() < extensionOriginPrefix.size() + 1)
         return std::nullopt;
-    const QString rest = origin.mid(extensionOriginPrefix.size(), origin.size() - extensionOriginPrefix.size() - 1);
+    const QString rest
+        = origin.mid(extensionOriginPrefix.size(), origin.size() - extensionOriginPrefix.size() - 1);
     if (rest.size() != 32 || !isChromeExtensionIdentifier(rest))
         return std::nullopt;
     return rest;
 }
 
-NativeHostSetupSnapshot inspectNativeHostManifest(const std::optional<QString>& path, const QString& allowedOrigin)
+NativeHostSetupSnapshot inspectNativeHostManifest(
+    const std::optional<QString>& path, const QString& allowedOrigin)
 {
     NativeHostSetupSnapshot snapshot;
     if (!path || !QFileInfo::exists(*path))
@@ -131,8 +133,8 @@ NativeHostSetupSnapshot inspectNativeHostManifest(const std::optional<QString>& 
         const QByteArray helperPath = QByteArray::fromStdString(*helper);
         snapshot.helperPresent = QFileInfo::exists(QString::fromStdString(*helper));
         // As the browser will start it: a file this user may execute.
-        snapshot.helperExecutable
-            = snapshot.helperPresent && QFileInfo(QString::fromStdString(*helper)).isFile()
+        snapshot.helperExecutable = snapshot.helperPresent
+            && QFileInfo(QString::fromStdString(*helper)).isFile()
             && ::access(helperPath.constData(), X_OK) == 0;
     }
     const auto origins = manifest.find("allowed_origins");

@@ -19,8 +19,7 @@ SetupDiagnosticsViewModel::SetupDiagnosticsViewModel(
     : QObject(parent)
     , m_coordinator(coordinator)
     , m_environment(std::move(environment))
-{
-}
+{ }
 
 void SetupDiagnosticsViewModel::run()
 {
@@ -69,8 +68,8 @@ SetupTestInput SetupDiagnosticsViewModel::gatherInput()
         env.registration.manifestPath(bridge::SupportedBrowser::googleChrome), allowedOrigin);
 
     // Problems that say nothing about the setup are not reported.
-    if (const auto issue = bridge::diagnosticIssueForReason(m_coordinator.lastBridgeError());
-        issue && *issue != BrowserDiagnosticIssue::noActiveSession
+    if (const auto issue = bridge::diagnosticIssueForReason(m_coordinator.lastBridgeError()); issue
+        && *issue != BrowserDiagnosticIssue::noActiveSession
         && *issue != BrowserDiagnosticIssue::browserNotFrontmost)
         input.recentIssues << *issue;
     if (input.chromeInstalled && !input.nativeHost.manifestPresent)
@@ -107,7 +106,8 @@ void SetupDiagnosticsViewModel::copyReport()
 {
     if (!m_report)
         return;
-    setMessage(m_environment.clipboard.writeText(m_report->diagnosticText) ? copiedMessage : copyFailedMessage);
+    setMessage(
+        m_environment.clipboard.writeText(m_report->diagnosticText) ? copiedMessage : copyFailedMessage);
 }
 
 void SetupDiagnosticsViewModel::setMessage(const std::optional<QString>& message)

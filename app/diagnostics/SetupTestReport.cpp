@@ -56,8 +56,9 @@ SetupTestItem applicationTracking(const SetupTestInput& in)
 {
     if (in.applicationObservationAvailable)
         return {K::applicationTracking, S::ready,
-            QStringLiteral("Vantorelle can observe the frontmost Mac application. No extra macOS permission is "
-                           "required.")};
+            QStringLiteral(
+                "Vantorelle can observe the frontmost Mac application. No extra macOS permission is "
+                "required.")};
     return {K::applicationTracking, S::unavailable,
         QStringLiteral("Vantorelle could not observe a frontmost Mac application.")};
 }
@@ -101,7 +102,8 @@ SetupTestItem nativeHost(const SetupTestInput& in)
         return {K::nativeHost, S::notEnabled,
             QStringLiteral("Native messaging is not used until Google Chrome is installed.")};
     if (in.browserTrackingEnabled && !host.manifestPresent)
-        return {K::nativeHost, S::needsAttention, QStringLiteral("The Vantorelle native-host manifest is missing.")};
+        return {K::nativeHost, S::needsAttention,
+            QStringLiteral("The Vantorelle native-host manifest is missing.")};
     if (!in.browserTrackingEnabled && !host.isSound())
         return {K::nativeHost, S::notEnabled,
             QStringLiteral("Browser tracking is turned off, so native-host setup is optional.")};
@@ -110,7 +112,8 @@ SetupTestItem nativeHost(const SetupTestInput& in)
             QStringLiteral("The Vantorelle native helper is missing or cannot run.")};
     if (!host.exactConfiguredOriginAuthorised || !host.manifestValid)
         return {K::nativeHost, S::needsAttention,
-            QStringLiteral("The native-host registration does not authorise the expected extension exactly.")};
+            QStringLiteral(
+                "The native-host registration does not authorise the expected extension exactly.")};
     return {K::nativeHost, S::ready,
         QStringLiteral("The native host and executable helper are registered securely.")};
 }
@@ -129,7 +132,8 @@ SetupTestItem chromeExtension(const SetupTestInput& in)
         return item(S::notEnabled, "The Vantorelle Chrome extension was not detected.");
     case State::installed:
     case State::connecting:
-        return item(S::needsAttention, "The extension is present, but a connection has not been confirmed yet.");
+        return item(
+            S::needsAttention, "The extension is present, but a connection has not been confirmed yet.");
     case State::connected:
         if (in.hasProtocolOne())
             return item(S::ready, "The Vantorelle extension returned an authenticated readiness heartbeat.");
@@ -160,8 +164,8 @@ SetupTestItem nativeMessaging(const SetupTestInput& in)
             QStringLiteral("Browser tracking is turned off, so native messaging is optional.")};
     if (heartbeat)
         return {K::nativeMessaging, S::ready,
-            QStringLiteral(
-                "Session-independent native messaging is available. No activity data was sent by this test.")};
+            QStringLiteral("Session-independent native messaging is available. No activity data was sent by "
+                           "this test.")};
     return {K::nativeMessaging, S::needsAttention,
         QStringLiteral("Vantorelle has not received a compatible readiness heartbeat.")};
 }
@@ -173,9 +177,11 @@ SetupTestItem notifications(const SetupTestInput& in)
             QStringLiteral("Session-finish notifications are optional and turned off.")};
     switch (in.notificationState) {
     case Notification::notDetermined:
-        return {K::notifications, S::needsAttention, QStringLiteral("Notification permission has not been requested.")};
+        return {K::notifications, S::needsAttention,
+            QStringLiteral("Notification permission has not been requested.")};
     case Notification::authorized:
-        return {K::notifications, S::ready, QStringLiteral("macOS allows Vantorelle session-finish notifications.")};
+        return {K::notifications, S::ready,
+            QStringLiteral("macOS allows Vantorelle session-finish notifications.")};
     case Notification::denied:
         return {K::notifications, S::needsAttention,
             QStringLiteral("Notifications are denied in macOS System Settings.")};
@@ -238,8 +244,9 @@ std::optional<SetupTestAction> chooseAction(const SetupTestInput& in, const QLis
             return SetupTestAction::openChromeExtensions;
     }
     if (in.notificationPreferenceEnabled && statusOf(K::notifications) != S::ready)
-        return in.notificationState == Notification::notDetermined ? SetupTestAction::requestNotifications
-                                                                   : SetupTestAction::openNotificationSettings;
+        return in.notificationState == Notification::notDetermined
+            ? SetupTestAction::requestNotifications
+            : SetupTestAction::openNotificationSettings;
     return std::nullopt;
 }
 
@@ -296,12 +303,11 @@ QString notificationsText(const SetupTestInput& in)
 QString authenticatedIdentifier(const SetupTestInput& in)
 {
     static const QString none = QStringLiteral("No authenticated extension readiness");
-    const QString value = in.extensionState == State::connected && in.nativeHost.exactConfiguredOriginAuthorised
-            && in.hasProtocolOne()
+    const QString value = in.extensionState == State::connected
+            && in.nativeHost.exactConfiguredOriginAuthorised && in.hasProtocolOne()
         ? in.configuredExtensionIdentifier
         : none;
-    if (value == none
-        || (value.size() == 32 && SetupDiagnostics::isChromeExtensionIdentifier(value)))
+    if (value == none || (value.size() == 32 && SetupDiagnostics::isChromeExtensionIdentifier(value)))
         return value;
     return SetupDiagnostics::unavailableText;
 }
@@ -342,14 +348,17 @@ QString SetupTestReport::makeDiagnosticText(
         QStringLiteral("- Version: ") + versionText(in.appVersion),
         QStringLiteral("- Build: ") + versionText(in.appBuild),
         QStringLiteral("- macOS: ")
-            + SetupDiagnostics::sanitisedOSVersion(in.macOSVersion).value_or(SetupDiagnostics::unavailableText),
+            + SetupDiagnostics::sanitisedOSVersion(in.macOSVersion)
+                  .value_or(SetupDiagnostics::unavailableText),
         QStringLiteral("- Architecture: ")
-            + SetupDiagnostics::acceptedArchitecture(in.architecture).value_or(SetupDiagnostics::unavailableText),
+            + SetupDiagnostics::acceptedArchitecture(in.architecture)
+                  .value_or(SetupDiagnostics::unavailableText),
         QString(),
         QStringLiteral("Permission states"),
         QStringLiteral("- Frontmost application observation: ")
-            + (in.applicationObservationAvailable ? QStringLiteral("Available; no additional permission required")
-                                                  : SetupDiagnostics::unavailableText),
+            + (in.applicationObservationAvailable
+                    ? QStringLiteral("Available; no additional permission required")
+                    : SetupDiagnostics::unavailableText),
         QStringLiteral("- Notifications: ") + notificationsText(in),
         QString(),
         QStringLiteral("Chrome connection"),
@@ -371,7 +380,8 @@ QString SetupTestReport::makeDiagnosticText(
         QStringLiteral("- Manifest valid: ") + yesNo(host.manifestValid),
         QStringLiteral("- Helper present: ") + yesNo(host.helperPresent),
         QStringLiteral("- Helper executable: ") + yesNo(host.helperExecutable),
-        QStringLiteral("- Exact configured origin authorised: ") + yesNo(host.exactConfiguredOriginAuthorised),
+        QStringLiteral("- Exact configured origin authorised: ")
+            + yesNo(host.exactConfiguredOriginAuthorised),
         QString(),
         QStringLiteral("Readiness"),
     };
@@ -387,9 +397,10 @@ QString SetupTestReport::makeDiagnosticText(
         lines << QStringLiteral("- None");
     for (const QString& category : categories)
         lines << QStringLiteral("- ") + category;
-    lines << QString() << QStringLiteral("Privacy exclusions")
-          << QStringLiteral(
-                 "This report excludes URLs, hostnames, page contents, document contents, browsing history, "
-                 "subjects, goals, notes, authentication tokens, private paths, and recorded activity names.");
+    lines
+        << QString() << QStringLiteral("Privacy exclusions")
+        << QStringLiteral(
+               "This report excludes URLs, hostnames, page contents, document contents, browsing history, "
+               "subjects, goals, notes, authentication tokens, private paths, and recorded activity names.");
     return lines.join(QLatin1Char('\n'));
 }

@@ -127,7 +127,8 @@ void BM_SetupSheetToFirstPaint(benchmark::State& state)
     SetupBench bench(*context);
     bench.model->run();
     for (auto _ : state) {
-        SetupTestResultsView view(*bench.model, [] { }, [](SetupTestAction) { });
+        SetupTestResultsView view(
+            *bench.model, [] {}, [](SetupTestAction) {});
         showUntilPainted(view, QSize(700, 660));
         state.PauseTiming();
         view.hide();

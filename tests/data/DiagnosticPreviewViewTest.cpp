@@ -1,6 +1,7 @@
 // The diagnostic report preview: copying, saving through the save panel,
 // and what its message line says after each.
 #include "app/data/view/DiagnosticPreviewView.h"
+
 #include "app/data/view/SaveDiagnosticReport.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -46,7 +47,8 @@ QByteArray fileBytes(const QString& path)
     return file.readAll();
 }
 
-const QString sample = QStringLiteral("Vantorelle Diagnostic Report\nGenerated: 2026-01-01T00:00:00Z\n- Sessions: 3");
+const QString sample
+    = QStringLiteral("Vantorelle Diagnostic Report\nGenerated: 2026-01-01T00:00:00Z\n- Sessions: 3");
 
 } // namespace
 
@@ -54,8 +56,8 @@ TEST(DiagnosticPreviewView, ShowsTheTextVerbatimSelectableAndMonospaced)
 {
     FakeFileChooser chooser;
     FakeClipboard clipboard;
-    DiagnosticPreviewView view({Date::fromUnixSeconds(0), sample + QStringLiteral("\n  indented\t tab")}, chooser,
-        clipboard);
+    DiagnosticPreviewView view(
+        {Date::fromUnixSeconds(0), sample + QStringLiteral("\n  indented\t tab")}, chooser, clipboard);
     EXPECT_EQ(view.textView()->toPlainText(), sample + QStringLiteral("\n  indented\t tab"));
     EXPECT_TRUE(view.textView()->isReadOnly());
     EXPECT_TRUE(view.textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -89,7 +91,8 @@ TEST(DiagnosticPreviewView, SavesTheTextAsUtf8UnderItsNameAndSaysSo)
         ASSERT_TRUE(chooser.isOpen());
         EXPECT_EQ(chooser.lastRequest().suggestedName, "Vantorelle Diagnostic.txt");
         EXPECT_EQ(chooser.lastRequest().title, "Export Vantorelle Data");
-        EXPECT_EQ(chooser.lastRequest().nameFilter, DataExportService::nameFilterOf(ExportContentType::plainText));
+        EXPECT_EQ(
+            chooser.lastRequest().nameFilter, DataExportService::nameFilterOf(ExportContentType::plainText));
         const QString path = folder.filePath(QStringLiteral("Vantorelle Diagnostic.txt"));
         ASSERT_TRUE(chooser.answer(path));
         EXPECT_EQ(view.message(), "Saved");
@@ -151,8 +154,9 @@ TEST(DiagnosticPreviewView, ARefusedCopyAndAFailedSaveSaySo)
     view.save();
     ASSERT_TRUE(QDir(gone).removeRecursively());
     ASSERT_TRUE(chooser.answer(gone + QStringLiteral("/Vantorelle Diagnostic.txt")));
-    EXPECT_EQ(view.message(), QStringLiteral("Diagnostic save failed: Could not save \u201CVantorelle "
-                                             "Diagnostic.txt\u201D: No such file or directory."));
+    EXPECT_EQ(view.message(),
+        QStringLiteral("Diagnostic save failed: Could not save \u201CVantorelle "
+                       "Diagnostic.txt\u201D: No such file or directory."));
     EXPECT_FALSE(QFile::exists(gone));
 }
 
@@ -164,8 +168,8 @@ TEST(DiagnosticPreviewView, EscapeAndCloseShutTheSheetWithoutTouchingAnything)
         window.show();
         FakeFileChooser chooser;
         FakeClipboard clipboard;
-        QPointer<QDialog> sheet = DiagnosticPreviewView::present(
-            &window, {Date::fromUnixSeconds(0), sample}, chooser, clipboard);
+        QPointer<QDialog> sheet
+            = DiagnosticPreviewView::present(&window, {Date::fromUnixSeconds(0), sample}, chooser, clipboard);
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_GE(sheet->minimumWidth(), 660);

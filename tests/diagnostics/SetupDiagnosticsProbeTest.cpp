@@ -1,9 +1,9 @@
 // The setup test's manifest inspection on real files, and its two probes.
 #include "app/browser/NativeHostRegistrationChecker.h"
-#include "app/platform/system/ApplicationBundle.h"
 #include "app/diagnostics/SetupDiagnostics.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/system/ApplicationBundle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -47,16 +47,18 @@ TEST(SetupDiagnostics, InspectsTheManifestOnDisk)
             {true, false, true, true, true}},
         {"wrong type", manifest(host, "socket", "%HELPER%", one), true, {true, false, true, true, true}},
         {"relative path", manifest(host, "stdio", "helper", one), true, {true, false, true, true, true}},
-        {"second origin", manifest(host, "stdio", "%HELPER%", QStringLiteral("[\"%1\",\"%1\"]").arg(origin)), true,
-            {true, false, true, true, false}},
+        {"second origin", manifest(host, "stdio", "%HELPER%", QStringLiteral("[\"%1\",\"%1\"]").arg(origin)),
+            true, {true, false, true, true, false}},
         {"other origin", manifest(host, "stdio", "%HELPER%", "[\"chrome-extension://aaaa/\"]"), true,
             {true, false, true, true, false}},
-        {"origins not strings", manifest(host, "stdio", "%HELPER%", "[1]"), true, {true, false, true, true, false}},
-        {"helper not executable", manifest(host, "stdio", "%HELPER%", one), false, {true, false, true, false, true}},
+        {"origins not strings", manifest(host, "stdio", "%HELPER%", "[1]"), true,
+            {true, false, true, true, false}},
+        {"helper not executable", manifest(host, "stdio", "%HELPER%", one), false,
+            {true, false, true, false, true}},
         {"helper missing", manifest(host, "stdio", "/nonexistent/helper", one), true,
             {true, false, false, false, true}},
-        {"path not a string", QStringLiteral(R"({"name":"%1","type":"stdio","path":7,"allowed_origins":%2})")
-                                  .arg(host, one),
+        {"path not a string",
+            QStringLiteral(R"({"name":"%1","type":"stdio","path":7,"allowed_origins":%2})").arg(host, one),
             true, {true, false, false, false, true}},
     };
     for (const auto& c : cases) {
@@ -105,8 +107,9 @@ TEST(SetupDiagnostics, APipeOrAnOversizedFileInThePlaceOfTheManifestIsPresentBut
     const QString big = dir.filePath(QStringLiteral("big.json"));
     QFile file(big);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(manifest("com.quellmarch.browser_host", "stdio", "/bin/sh", QStringLiteral("[\"%1\"]").arg(origin))
-                   .toUtf8());
+    file.write(
+        manifest("com.quellmarch.browser_host", "stdio", "/bin/sh", QStringLiteral("[\"%1\"]").arg(origin))
+            .toUtf8());
     file.write(QByteArray(SetupDiagnostics::manifestReadLimit, ' '));
     file.close();
     EXPECT_EQ(SetupDiagnostics::inspectNativeHostManifest(big, origin),

@@ -1,7 +1,8 @@
 // The setup test's verdicts, recommended action, sanitisers and text, from
 // hand-made facts.
-#include "app/diagnostics/SetupDiagnostics.h"
 #include "app/diagnostics/SetupTestReport.h"
+
+#include "app/diagnostics/SetupDiagnostics.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
@@ -89,7 +90,8 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
     const QList<Scenario> scenarios {
         {"everything ready", [](SetupTestInput&) {},
             {{K::applicationTracking, S::ready,
-                 "Vantorelle can observe the frontmost Mac application. No extra macOS permission is required."},
+                 "Vantorelle can observe the frontmost Mac application. No extra macOS permission is "
+                 "required."},
                 {K::activitySampling, S::ready,
                     "The in-memory sampling pipeline accepted and finalised a privacy-safe sample."},
                 {K::sessionPersistence, S::ready,
@@ -99,22 +101,27 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
                 {K::chromeExtension, S::ready,
                     "The Vantorelle extension returned an authenticated readiness heartbeat."},
                 {K::nativeMessaging, S::ready,
-                    "Session-independent native messaging is available. No activity data was sent by this test."},
+                    "Session-independent native messaging is available. No activity data was sent by this "
+                    "test."},
                 {K::notifications, S::ready, "macOS allows Vantorelle session-finish notifications."}},
             S::ready, readyOverall, std::nullopt},
         {"no frontmost application, probe passing",
             [](SetupTestInput& in) { in.applicationObservationAvailable = false; },
-            {{K::applicationTracking, S::unavailable, "Vantorelle could not observe a frontmost Mac application."},
+            {{K::applicationTracking, S::unavailable,
+                 "Vantorelle could not observe a frontmost Mac application."},
                 {K::activitySampling, S::unavailable,
                     "The in-memory sampling pipeline accepted and finalised a privacy-safe sample."}},
-            S::needsAttention, "Mac application tracking: Vantorelle could not observe a frontmost Mac application.",
+            S::needsAttention,
+            "Mac application tracking: Vantorelle could not observe a frontmost Mac application.",
             std::nullopt},
         {"sampling probe failed", [](SetupTestInput& in) { in.samplingPipelinePassed = false; },
-            {{K::activitySampling, S::needsAttention, "The sampling pipeline did not complete its in-memory check."}},
-            S::needsAttention, "Activity sampling: The sampling pipeline did not complete its in-memory check.",
-            std::nullopt},
+            {{K::activitySampling, S::needsAttention,
+                "The sampling pipeline did not complete its in-memory check."}},
+            S::needsAttention,
+            "Activity sampling: The sampling pipeline did not complete its in-memory check.", std::nullopt},
         {"store unreadable", [](SetupTestInput& in) { in.persistenceReadable = false; },
-            {{K::sessionPersistence, S::needsAttention, "Vantorelle could not read its local session store."}},
+            {{K::sessionPersistence, S::needsAttention,
+                "Vantorelle could not read its local session store."}},
             S::needsAttention, "Session data persistence: Vantorelle could not read its local session store.",
             std::nullopt},
         {"tracking off, no Chrome, notifications off",
@@ -128,10 +135,14 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
             },
             {{K::chromeApplication, S::unavailable,
                  "Google Chrome is not installed. Browser tracking remains optional."},
-                {K::nativeHost, S::notEnabled, "Native messaging is not used until Google Chrome is installed."},
-                {K::chromeExtension, S::notEnabled, "The Vantorelle extension cannot run without Google Chrome."},
-                {K::nativeMessaging, S::notEnabled, "Native messaging is optional and is not currently in use."},
-                {K::notifications, S::notEnabled, "Session-finish notifications are optional and turned off."}},
+                {K::nativeHost, S::notEnabled,
+                    "Native messaging is not used until Google Chrome is installed."},
+                {K::chromeExtension, S::notEnabled,
+                    "The Vantorelle extension cannot run without Google Chrome."},
+                {K::nativeMessaging, S::notEnabled,
+                    "Native messaging is optional and is not currently in use."},
+                {K::notifications, S::notEnabled,
+                    "Session-finish notifications are optional and turned off."}},
             S::ready, readyOverall, std::nullopt},
         {"tracking on, no Chrome",
             [](SetupTestInput& in) {
@@ -140,7 +151,8 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
             },
             {{K::chromeApplication, S::unavailable,
                 "Google Chrome is not installed. Browser tracking remains optional."}},
-            S::needsAttention, "Google Chrome: Google Chrome is not installed. Browser tracking remains optional.",
+            S::needsAttention,
+            "Google Chrome: Google Chrome is not installed. Browser tracking remains optional.",
             std::nullopt},
         {"no manifest",
             [](SetupTestInput& in) {
@@ -173,46 +185,54 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
             "Native host: The native-host registration does not authorise the expected extension exactly.",
             SetupTestAction::repairNativeHost},
         {"connected with protocol 2", [](SetupTestInput& in) { in.protocolVersion = 2; },
-            {{K::chromeExtension, S::needsAttention, "The extension and Vantorelle versions are incompatible."},
+            {{K::chromeExtension, S::needsAttention,
+                 "The extension and Vantorelle versions are incompatible."},
                 {K::nativeMessaging, S::needsAttention,
                     "Vantorelle has not received a compatible readiness heartbeat."}},
             S::needsAttention, "Chrome extension: The extension and Vantorelle versions are incompatible.",
             SetupTestAction::openChromeExtensions},
         {"connected without a protocol", [](SetupTestInput& in) { in.protocolVersion.reset(); },
-            {{K::chromeExtension, S::needsAttention, "The extension and Vantorelle versions are incompatible."}},
+            {{K::chromeExtension, S::needsAttention,
+                "The extension and Vantorelle versions are incompatible."}},
             S::needsAttention, "Chrome extension: The extension and Vantorelle versions are incompatible.",
             SetupTestAction::openChromeExtensions},
         {"extension not detected", [](SetupTestInput& in) { in.extensionState = State::notInstalled; },
             {{K::chromeExtension, S::notEnabled, "The Vantorelle Chrome extension was not detected."},
                 {K::nativeMessaging, S::needsAttention,
                     "Vantorelle has not received a compatible readiness heartbeat."}},
-            S::needsAttention, "Native messaging: Vantorelle has not received a compatible readiness heartbeat.",
+            S::needsAttention,
+            "Native messaging: Vantorelle has not received a compatible readiness heartbeat.",
             SetupTestAction::openChromeExtensions},
         {"permission required", [](SetupTestInput& in) { in.extensionState = State::permissionRequired; },
             {{K::chromeExtension, S::needsAttention,
                 "The Chrome extension needs permission before it can connect."}},
-            S::needsAttention, "Chrome extension: The Chrome extension needs permission before it can connect.",
+            S::needsAttention,
+            "Chrome extension: The Chrome extension needs permission before it can connect.",
             SetupTestAction::openChromeExtensions},
         {"extension disabled", [](SetupTestInput& in) { in.extensionState = State::extensionDisabled; },
             {{K::chromeExtension, S::notEnabled, "The Vantorelle Chrome extension is disabled."}},
-            S::needsAttention, "Native messaging: Vantorelle has not received a compatible readiness heartbeat.",
+            S::needsAttention,
+            "Native messaging: Vantorelle has not received a compatible readiness heartbeat.",
             SetupTestAction::openChromeExtensions},
         {"unsupported version", [](SetupTestInput& in) { in.extensionState = State::unsupportedVersion; },
             {{K::chromeExtension, S::needsAttention,
                 "The Chrome extension and Vantorelle versions are incompatible."}},
-            S::needsAttention, "Chrome extension: The Chrome extension and Vantorelle versions are incompatible.",
+            S::needsAttention,
+            "Chrome extension: The Chrome extension and Vantorelle versions are incompatible.",
             SetupTestAction::openChromeExtensions},
         {"connection problem", [](SetupTestInput& in) { in.extensionState = State::connectionProblem; },
             {{K::chromeExtension, S::needsAttention,
                 "The extension is installed but is not connected to Vantorelle."}},
-            S::needsAttention, "Chrome extension: The extension is installed but is not connected to Vantorelle.",
+            S::needsAttention,
+            "Chrome extension: The extension is installed but is not connected to Vantorelle.",
             SetupTestAction::openChromeExtensions},
         {"tracking off, Chrome fully working", [](SetupTestInput& in) { in.browserTrackingEnabled = false; },
             {{K::nativeHost, S::ready, "The native host and executable helper are registered securely."},
                 {K::chromeExtension, S::ready,
                     "The Vantorelle extension returned an authenticated readiness heartbeat."},
                 {K::nativeMessaging, S::ready,
-                    "Session-independent native messaging is available. No activity data was sent by this test."}},
+                    "Session-independent native messaging is available. No activity data was sent by this "
+                    "test."}},
             S::ready, readyOverall, std::nullopt},
         {"tracking off, host broken, extension connecting",
             [](SetupTestInput& in) {
@@ -220,7 +240,8 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
                 in.nativeHost.helperExecutable = false;
                 in.extensionState = State::connecting;
             },
-            {{K::nativeHost, S::notEnabled, "Browser tracking is turned off, so native-host setup is optional."},
+            {{K::nativeHost, S::notEnabled,
+                 "Browser tracking is turned off, so native-host setup is optional."},
                 {K::chromeExtension, S::notEnabled,
                     "Browser tracking is turned off, so the Chrome extension is optional."},
                 {K::nativeMessaging, S::notEnabled,
@@ -230,11 +251,13 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
             {{K::notifications, S::needsAttention, "Notifications are denied in macOS System Settings."}},
             S::needsAttention, "Notifications: Notifications are denied in macOS System Settings.",
             SetupTestAction::openNotificationSettings},
-        {"notifications not requested", [](SetupTestInput& in) { in.notificationState = Notification::notDetermined; },
+        {"notifications not requested",
+            [](SetupTestInput& in) { in.notificationState = Notification::notDetermined; },
             {{K::notifications, S::needsAttention, "Notification permission has not been requested."}},
             S::needsAttention, "Notifications: Notification permission has not been requested.",
             SetupTestAction::requestNotifications},
-        {"notifications unavailable", [](SetupTestInput& in) { in.notificationState = Notification::unavailable; },
+        {"notifications unavailable",
+            [](SetupTestInput& in) { in.notificationState = Notification::unavailable; },
             {{K::notifications, S::unavailable, "The current notification permission state is unavailable."}},
             S::needsAttention, "Notifications: The current notification permission state is unavailable.",
             SetupTestAction::openNotificationSettings},
@@ -257,7 +280,8 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
                 in.chromeInstalled = false;
                 in.notificationState = Notification::denied;
             },
-            {}, S::needsAttention, "Google Chrome: Google Chrome is not installed. Browser tracking remains optional.",
+            {}, S::needsAttention,
+            "Google Chrome: Google Chrome is not installed. Browser tracking remains optional.",
             SetupTestAction::openNotificationSettings},
     };
 
@@ -289,7 +313,8 @@ TEST(SetupTestReport, AReportWithoutTheOverallItemSaysTheTestDidNotFinish)
     SetupTestReport report = SetupTestReport::make(allReady(), generated);
     report.items.removeLast();
     EXPECT_EQ(report.overallItem(),
-        (SetupTestItem {K::overallReadiness, S::unavailable, QStringLiteral("The setup test did not finish.")}));
+        (SetupTestItem {
+            K::overallReadiness, S::unavailable, QStringLiteral("The setup test did not finish.")}));
     EXPECT_EQ(SetupTestItem(K::notifications, S::ready, QStringLiteral("x.")).summary(), "Notifications: x.");
 }
 
@@ -302,7 +327,8 @@ TEST(SetupTestReport, ShowsChromesVersionOnlyWhenItPassesTheCheck)
         {QStringLiteral("120 beta"), "Google Chrome is installed."},
         {QStringLiteral("120/1"), "Google Chrome is installed."},
         {QString(49, QLatin1Char('1')), "Google Chrome is installed."},
-        {QString(48, QLatin1Char('1')), "Google Chrome is installed (" + QString(48, QLatin1Char('1')) + ")."},
+        {QString(48, QLatin1Char('1')),
+            "Google Chrome is installed (" + QString(48, QLatin1Char('1')) + ")."},
     };
     for (const auto& [version, detail] : cases) {
         SetupTestInput in = allReady();
@@ -327,10 +353,12 @@ TEST(SetupDiagnostics, SanitisedVersionKeepsShortPlainVersionsOnly)
         {QStringLiteral("١٢"), std::nullopt}, // digits, but not ASCII ones
         {QString(48, QLatin1Char('7')), QString(48, QLatin1Char('7'))},
         {QString(49, QLatin1Char('7')), std::nullopt},
-        {QStringLiteral("  ") + QString(48, QLatin1Char('7')) + QStringLiteral("  "), QString(48, QLatin1Char('7'))},
+        {QStringLiteral("  ") + QString(48, QLatin1Char('7')) + QStringLiteral("  "),
+            QString(48, QLatin1Char('7'))},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(SetupDiagnostics::sanitisedVersion(input), expected) << input.value_or("(none)").toStdString();
+        EXPECT_EQ(SetupDiagnostics::sanitisedVersion(input), expected)
+            << input.value_or("(none)").toStdString();
     }
 }
 
@@ -454,12 +482,14 @@ TEST(SetupTestReport, TheDiagnosticTextPrintsPlaceholdersForWhatFailsItsChecks)
     const QStringList lines = SetupTestReport::make(in, generated).diagnosticText.split('\n');
     const QStringList expected {"- Version: Unavailable", "- Build: Unavailable", "- macOS: Unavailable",
         "- Architecture: Unavailable", "- Frontmost application observation: Unavailable",
-        "- Notifications: Not enabled", "- Chrome application: Not installed", "- Chrome version: Unavailable",
-        "- Browser tracking: Not enabled", "- Extension state: Connection problem",
-        "- Extension version: Unavailable", "- Native host version: Unavailable",
-        "- Native-messaging protocol: 2", "- Authenticated extension ID: No authenticated extension readiness",
+        "- Notifications: Not enabled", "- Chrome application: Not installed",
+        "- Chrome version: Unavailable", "- Browser tracking: Not enabled",
+        "- Extension state: Connection problem", "- Extension version: Unavailable",
+        "- Native host version: Unavailable", "- Native-messaging protocol: 2",
+        "- Authenticated extension ID: No authenticated extension readiness",
         "- Recent readiness heartbeat: No", "- Manifest present: Yes", "- Manifest valid: No",
-        "- Helper present: No", "- Helper executable: No", "- Exact configured origin authorised: No", "- None"};
+        "- Helper present: No", "- Helper executable: No", "- Exact configured origin authorised: No",
+        "- None"};
     for (const QString& line : expected) {
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
     }
@@ -479,7 +509,8 @@ TEST(SetupTestReport, TheDiagnosticTextWordsEveryStateAndPermission)
     }
     const QList<std::tuple<bool, Notification, QString>> notifications {
         {false, Notification::authorized, "Not enabled"}, {true, Notification::notDetermined, "Not enabled"},
-        {true, Notification::authorized, "Allowed"}, {true, Notification::denied, "Blocked in System Settings"},
+        {true, Notification::authorized, "Allowed"},
+        {true, Notification::denied, "Blocked in System Settings"},
         {true, Notification::unavailable, "Unavailable"}};
     for (const auto& [enabled, state, text] : notifications) {
         SetupTestInput in = allReady();

@@ -1,4 +1,6 @@
 // The setup test's results sheet and the screen's setup-test controls.
+#include "app/diagnostics/view/SetupTestResultsView.h"
+
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
@@ -7,7 +9,6 @@
 #include "app/design/tokens/VTSymbol.h"
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
 #include "app/diagnostics/view/DiagnosticsViewParts.h"
-#include "app/diagnostics/view/SetupTestResultsView.h"
 #include "app/model/ModelContext.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/preferences/PreferencesStore.h"
@@ -96,14 +97,16 @@ TEST(SetupTestResultsView, ShowsTheRunningStateUntilTheFirstReport)
     SetupWorld setup;
     SetupDiagnosticsViewModel model(*setup.world.coordinator, setup.environment());
     int runs = 0;
-    SetupTestResultsView view(model, [&] { ++runs; }, [](SetupTestAction) { });
+    SetupTestResultsView view(
+        model, [&] { ++runs; }, [](SetupTestAction) {});
     view.resize(700, 660);
     view.show();
     model.run();
 
     EXPECT_TRUE(view.runningState()->isVisible());
     EXPECT_FALSE(view.reportView()->isVisible());
-    EXPECT_EQ(child<VTTextBlock>(&view, "setupTestRunningTitle")->lines().at(0).text, "Checking Vantorelle setup…");
+    EXPECT_EQ(
+        child<VTTextBlock>(&view, "setupTestRunningTitle")->lines().at(0).text, "Checking Vantorelle setup…");
     EXPECT_EQ(child<VTTextBlock>(&view, "setupTestRunningNote")->lines().at(0).text,
         "This reads configuration and connection metadata only.");
     EXPECT_FALSE(view.copyReportButton()->isEnabled());
@@ -134,7 +137,8 @@ TEST(SetupTestResultsView, EightRowsSevenDividersAndTheOverallCard)
     SetupWorld setup;
     setup.world.installChrome();
     SetupDiagnosticsViewModel model(*setup.world.coordinator, setup.environment());
-    SetupTestResultsView view(model, [] { }, [](SetupTestAction) { });
+    SetupTestResultsView view(
+        model, [] {}, [](SetupTestAction) {});
     view.resize(700, 660);
     view.show();
     model.run();
@@ -163,7 +167,8 @@ TEST(SetupTestResultsView, EightRowsSevenDividersAndTheOverallCard)
 
     // No manifest: the host needs attention and the repair is offered.
     const auto overall = model.report()->overallItem();
-    EXPECT_EQ(child<VTTextBlock>(view.overallCard(), "overallStatusLabel")->lines().at(0).text, "Needs attention");
+    EXPECT_EQ(
+        child<VTTextBlock>(view.overallCard(), "overallStatusLabel")->lines().at(0).text, "Needs attention");
     EXPECT_EQ(child<VTTextBlock>(view.overallCard(), "overallDetail")->lines().at(0).text, overall.detail);
     EXPECT_EQ(child<StatusBadge>(view.overallCard(), "overallBadge")->tone(), QuellmarchStatusTone::warning);
     ASSERT_TRUE(view.actionButton());
@@ -218,7 +223,8 @@ TEST(SetupTestResultsView, TheActionButtonFollowsTheRecommendationAndNoneGivesNo
         c.arrange(setup);
         SetupDiagnosticsViewModel model(*setup.world.coordinator, setup.environment());
         std::optional<SetupTestAction> performed;
-        SetupTestResultsView view(model, [] { }, [&](SetupTestAction action) { performed = action; });
+        SetupTestResultsView view(
+            model, [] {}, [&](SetupTestAction action) { performed = action; });
         view.resize(700, 660);
         view.show();
         model.run();
@@ -239,7 +245,8 @@ TEST(SetupTestResultsView, TheFooterPutsTheButtonsAboveTheMessageWhenNarrow)
 {
     SetupWorld setup;
     SetupDiagnosticsViewModel model(*setup.world.coordinator, setup.environment());
-    SetupTestResultsView view(model, [] { }, [](SetupTestAction) { });
+    SetupTestResultsView view(
+        model, [] {}, [](SetupTestAction) {});
     view.resize(700, 660);
     view.show();
     model.run();
@@ -320,7 +327,8 @@ TEST(SetupTestResultsView, DoneClosesTheSheet)
     QWidget window;
     window.show();
     SetupDiagnosticsViewModel model(*setup.world.coordinator, setup.environment());
-    QPointer<QDialog> sheet = SetupTestResultsView::present(&window, model, [] { }, [](SetupTestAction) { });
+    QPointer<QDialog> sheet = SetupTestResultsView::present(
+        &window, model, [] {}, [](SetupTestAction) {});
     auto* view = sheet->findChild<SetupTestResultsView*>();
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_TRUE(!sheet || !sheet->isVisible());

@@ -212,7 +212,8 @@ TEST_F(SetupTestRunTest, GathersTheFactsOfTheRunningApp)
     EXPECT_TRUE(lines.contains("- Architecture: x86-64 (x86_64)"));
     EXPECT_TRUE(lines.contains("- Chrome version: 120.0.6099.109"));
     EXPECT_TRUE(lines.contains("- Manifest present: No"));
-    EXPECT_TRUE(lines.contains("- " + bridge::message(bridge::BrowserDiagnosticIssue::nativeHostNotRegistered)));
+    EXPECT_TRUE(
+        lines.contains("- " + bridge::message(bridge::BrowserDiagnosticIssue::nativeHostNotRegistered)));
     EXPECT_EQ(statusOf(report, K::nativeHost), S::needsAttention);
     EXPECT_EQ(report.recommendedAction, SetupTestAction::repairNativeHost);
 
@@ -256,8 +257,8 @@ TEST_F(SetupTestDesktopTest, ObservationNeedsAWindowManagerAndNotificationsADaem
         bool windowManager;
         bool daemon;
     };
-    for (const Case c : {Case {"bare X server, no daemon", false, false},
-             Case {"openbox and the daemon", true, true}}) {
+    for (const Case c :
+        {Case {"bare X server, no daemon", false, false}, Case {"openbox and the daemon", true, true}}) {
         SCOPED_TRACE(c.name);
         qmtest::XServer server;
         ASSERT_TRUE(server.start());

@@ -113,7 +113,8 @@ void writeSheet(ScreenshotWriter& writer, const QString& name, const std::functi
 {
     World w;
     arrange(w);
-    auto* view = new SetupTestResultsView(*w.model, [] { }, [](SetupTestAction) { });
+    auto* view = new SetupTestResultsView(
+        *w.model, [] {}, [](SetupTestAction) {});
     Backdrop backdrop(view);
     w.model->run();
     backdrop.resize(size);
@@ -127,21 +128,33 @@ void writeSheet(ScreenshotWriter& writer, const QString& name, const std::functi
 void writeScreens(ScreenshotWriter& writer)
 {
     writeSheet(writer, QStringLiteral("running"), [](World& w) { w.poster.holds = true; });
-    writeSheet(writer, QStringLiteral("all-ready"), [](World& w) { w.preferences.setBrowserTrackingEnabled(false); });
+    writeSheet(writer, QStringLiteral("all-ready"),
+        [](World& w) { w.preferences.setBrowserTrackingEnabled(false); });
     const auto atEnd = [](World&, SetupTestResultsView& view) { scrollToEnd(view); };
-    writeSheet(writer, QStringLiteral("action-repair-native-host"), [](World& w) { w.world.installChrome(); }, atEnd);
-    writeSheet(writer, QStringLiteral("action-open-chrome-extensions"), [](World& w) {
-        w.world.installChrome();
-        w.world.registerChrome();
-    }, atEnd);
-    writeSheet(writer, QStringLiteral("action-enable-notifications"), [](World& w) {
-        w.preferences.setBrowserTrackingEnabled(false);
-        w.poster.state = Notification::notDetermined;
-    }, atEnd);
-    writeSheet(writer, QStringLiteral("action-open-notification-settings"), [](World& w) {
-        w.preferences.setBrowserTrackingEnabled(false);
-        w.poster.state = Notification::unavailable;
-    }, atEnd);
+    writeSheet(
+        writer, QStringLiteral("action-repair-native-host"), [](World& w) { w.world.installChrome(); },
+        atEnd);
+    writeSheet(
+        writer, QStringLiteral("action-open-chrome-extensions"),
+        [](World& w) {
+            w.world.installChrome();
+            w.world.registerChrome();
+        },
+        atEnd);
+    writeSheet(
+        writer, QStringLiteral("action-enable-notifications"),
+        [](World& w) {
+            w.preferences.setBrowserTrackingEnabled(false);
+            w.poster.state = Notification::notDetermined;
+        },
+        atEnd);
+    writeSheet(
+        writer, QStringLiteral("action-open-notification-settings"),
+        [](World& w) {
+            w.preferences.setBrowserTrackingEnabled(false);
+            w.poster.state = Notification::unavailable;
+        },
+        atEnd);
     writeSheet(
         writer, QStringLiteral("narrow-footer-message"),
         [](World& w) {
@@ -165,8 +178,8 @@ void writeScreens(ScreenshotWriter& writer)
         World w;
         w.world.installChrome();
         w.model->run();
-        const QString text = w.model->report()->diagnosticText + QStringLiteral("\n\n")
-            + w.model->report()->diagnosticText;
+        const QString text
+            = w.model->report()->diagnosticText + QStringLiteral("\n\n") + w.model->report()->diagnosticText;
         FakeFileChooser chooser;
         auto* preview = new DiagnosticPreviewView({w.world.wall.now(), text}, chooser, w.world.clipboard);
         Backdrop backdrop(preview);

@@ -32,8 +32,8 @@ public:
     static inline const QString saveFailedPrefix = QStringLiteral("Diagnostic save failed: ");
 
     // The chooser and the clipboard must outlive the view.
-    DiagnosticPreviewView(
-        DiagnosticReport report, FileChooser& chooser, ClipboardWriting& clipboard, QWidget* parent = nullptr);
+    DiagnosticPreviewView(DiagnosticReport report, FileChooser& chooser, ClipboardWriting& clipboard,
+        QWidget* parent = nullptr);
 
     // The sheet over `anchor`'s window, open; it deletes itself when closed.
     static QDialog* present(

@@ -206,11 +206,10 @@ void BrowserDiagnosticsView::performSetupAction(SetupTestAction action)
         return;
     case SetupTestAction::requestNotifications:
         // The answer is not looked at: the test tells what came of it.
-        m_setupModel->notificationService().requestAuthorization(
-            [view = QPointer(this)](bool) {
-                if (view)
-                    view->runSetupTest();
-            });
+        m_setupModel->notificationService().requestAuthorization([view = QPointer(this)](bool) {
+            if (view)
+                view->runSetupTest();
+        });
         return;
     case SetupTestAction::openNotificationSettings:
         // The desktop has no notification settings page to open: the service

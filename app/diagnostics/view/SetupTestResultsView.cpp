@@ -256,9 +256,10 @@ SetupTestResultsView::SetupTestResultsView(
         m_running, QStringLiteral("setupTestRunningTitle"));
     checking->setAlignment(Qt::AlignHCenter);
     runningColumn->addWidget(checking);
-    auto* reads = textBlock({VTTextLine::of(QStringLiteral("This reads configuration and connection metadata only."),
-                                VTFont::textStyle(VTFont::TextStyle::callout), VTPalette::secondaryText)},
-        m_running, QStringLiteral("setupTestRunningNote"));
+    auto* reads
+        = textBlock({VTTextLine::of(QStringLiteral("This reads configuration and connection metadata only."),
+                        VTFont::textStyle(VTFont::TextStyle::callout), VTPalette::secondaryText)},
+            m_running, QStringLiteral("setupTestRunningNote"));
     reads->setAlignment(Qt::AlignHCenter);
     runningColumn->addWidget(reads);
     runningColumn->addStretch(1);
@@ -328,8 +329,8 @@ SetupTestResultsView::SetupTestResultsView(
     });
     connect(m_copyReport, &QAbstractButton::clicked, &m_model, &SetupDiagnosticsViewModel::copyReport);
     connect(m_done, &QAbstractButton::clicked, this, &SetupTestResultsView::doneRequested);
-    for (auto signal : {&SetupDiagnosticsViewModel::reportChanged, &SetupDiagnosticsViewModel::isRunningChanged,
-             &SetupDiagnosticsViewModel::messageChanged})
+    for (auto signal : {&SetupDiagnosticsViewModel::reportChanged,
+             &SetupDiagnosticsViewModel::isRunningChanged, &SetupDiagnosticsViewModel::messageChanged})
         connect(&m_model, signal, this, &SetupTestResultsView::update);
     update();
 }
@@ -387,13 +388,14 @@ void SetupTestResultsView::showReport(const SetupTestReport& report)
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 16, 16, 16);
     cardRow->setSpacing(12);
-    cardRow->addWidget(new SymbolView(symbol(overall.status), tint(overall.status), 22, 0, card), 0, Qt::AlignTop);
+    cardRow->addWidget(
+        new SymbolView(symbol(overall.status), tint(overall.status), 22, 0, card), 0, Qt::AlignTop);
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(4);
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(8);
-    auto* statusLabel
-        = textBlock({VTTextLine::of(label(overall.status), headline())}, card, QStringLiteral("overallStatusLabel"));
+    auto* statusLabel = textBlock(
+        {VTTextLine::of(label(overall.status), headline())}, card, QStringLiteral("overallStatusLabel"));
     // One word or two, never wrapped.
     statusLabel->setMinimumWidth(
         int(std::ceil(QFontMetricsF(headline()).horizontalAdvance(label(overall.status)))) + 2);
@@ -403,14 +405,16 @@ void SetupTestResultsView::showReport(const SetupTestReport& report)
     labelRow->addWidget(badge, 0, Qt::AlignVCenter);
     labelRow->addStretch(1);
     cardTexts->addLayout(labelRow);
-    cardTexts->addWidget(textBlock({VTTextLine::of(overall.detail, VTFont::textStyle(VTFont::TextStyle::callout),
-                                       VTPalette::secondaryText)},
-        card, QStringLiteral("overallDetail")));
+    cardTexts->addWidget(
+        textBlock({VTTextLine::of(overall.detail, VTFont::textStyle(VTFont::TextStyle::callout),
+                      VTPalette::secondaryText)},
+            card, QStringLiteral("overallDetail")));
     cardRow->addLayout(cardTexts, 1);
     column->addWidget(card);
 
     // The check list: every item but the verdict.
-    auto* list = new RoundedPanel(VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline, m_reportContent);
+    auto* list
+        = new RoundedPanel(VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline, m_reportContent);
     list->setObjectName(QStringLiteral("checkList"));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(16, 0, 16, 0);
@@ -429,7 +433,8 @@ void SetupTestResultsView::showReport(const SetupTestReport& report)
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 12, 0, 12);
         rowLayout->setSpacing(12);
-        rowLayout->addWidget(new SymbolView(symbol(item.kind), VTPalette::secondaryText, 13, 22, row), 0, Qt::AlignTop);
+        rowLayout->addWidget(
+            new SymbolView(symbol(item.kind), VTPalette::secondaryText, 13, 22, row), 0, Qt::AlignTop);
         auto* texts = textBlock({VTTextLine::of(::title(item.kind),
                                      VTFont::textStyle(VTFont::TextStyle::callout, VTFont::Weight::semibold)),
                                     VTTextLine::of(item.detail, VTFont::textStyle(VTFont::TextStyle::caption),
@@ -480,7 +485,8 @@ void SetupTestResultsView::showReport(const SetupTestReport& report)
     };
     paint();
     connect(&VTAppearance::instance(), &VTAppearance::changed, paragraph, paint);
-    m_privacy = new VTDisclosure(QStringLiteral("Privacy details"), std::nullopt, privacyOpen, paragraph, m_reportContent);
+    m_privacy = new VTDisclosure(
+        QStringLiteral("Privacy details"), std::nullopt, privacyOpen, paragraph, m_reportContent);
     m_privacy->setObjectName(QStringLiteral("privacyDetails"));
     column->addWidget(m_privacy);
     column->addStretch(1);
