@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     writeHistoryScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);
+    writeSetupTestScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);
