@@ -537,10 +537,10 @@ TEST(OnboardingTestSessionStep, aTestEndsByItselfAtSixtySecondsIntoTheCardWithou
     EXPECT_EQ(a.text(u"onboarding.currentState"_s), u"Current state: Focused"_s);
     a.click(u"onboarding.pauseResume"_s);
     EXPECT_EQ(session->status(), StudySessionStatus::paused);
-    EXPECT_EQ(a.find<QPushButton>(u"onboarding.pauseResume"_s)->text(), u"Resume"_s);
+    EXPECT_EQ(a.find<QAbstractButton>(u"onboarding.pauseResume"_s)->text(), u"Resume"_s);
     a.click(u"onboarding.pauseResume"_s);
     EXPECT_EQ(session->status(), StudySessionStatus::running);
-    EXPECT_EQ(a.find<QPushButton>(u"onboarding.pauseResume"_s)->text(), u"Pause"_s);
+    EXPECT_EQ(a.find<QAbstractButton>(u"onboarding.pauseResume"_s)->text(), u"Pause"_s);
 
     a.advance(30);
     a.advance(31);

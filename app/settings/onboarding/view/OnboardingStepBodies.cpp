@@ -17,6 +17,7 @@
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/onboarding/OnboardingRules.h"
+#include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/StarterClassificationRow.h"
@@ -105,13 +106,10 @@ VTButton* kitButton(VTButton::Kind kind, const QString& objectName, const QStrin
     return button;
 }
 
-// A plain platform button; Return stays the primary button's.
-QPushButton* plainButton(const QString& objectName, const QString& title)
+// The kit's plain button, where a platform's default button would stand.
+VTButton* plainButton(const QString& objectName, const QString& title)
 {
-    auto* button = new QPushButton(title);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
+    return kitButton(VTButton::Kind::secondary, objectName, title);
 }
 
 QuellmarchStatusTone statusTone(OnboardingTone tone)
@@ -322,8 +320,8 @@ QWidget* OnboardingView::readinessBody()
             VTButton* enable = kitButton(
                 VTButton::Kind::primary, u"onboarding.enableNotifications"_s, u"Enable Notifications"_s);
             connect(enable, &VTButton::clicked, this, &OnboardingView::enableNotifications);
-            QPushButton* notNow = plainButton(u"onboarding.notNow"_s, u"Not Now"_s);
-            connect(notNow, &QPushButton::clicked, this, &OnboardingView::declineNotifications);
+            VTButton* notNow = plainButton(u"onboarding.notNow"_s, u"Not Now"_s);
+            connect(notNow, &VTButton::clicked, this, &OnboardingView::declineNotifications);
             layout->addWidget(enable);
             layout->addWidget(notNow);
         }
@@ -340,13 +338,13 @@ QWidget* OnboardingView::readinessBody()
         } else {
             auto* blocked = new QWidget;
             QHBoxLayout* layout = row(blocked, -1);
-            QPushButton* open = plainButton(u"onboarding.openSettings"_s, u"Open System Settings"_s);
-            open->setIcon(VTSymbol::icon(u"gear"_s, VTPalette::primaryText.resolved()));
+            VTButton* open = plainButton(u"onboarding.openSettings"_s, u"Open System Settings"_s);
+            open->setSystemImage(u"gear"_s);
             QuellmarchNotificationService* notifications = &m_services.notifications;
-            connect(open, &QPushButton::clicked, this,
+            connect(open, &VTButton::clicked, this,
                 [notifications] { notifications->openNotificationSettings(); });
-            QPushButton* notNow = plainButton(u"onboarding.notNow"_s, u"Not Now"_s);
-            connect(notNow, &QPushButton::clicked, this, &OnboardingView::declineNotifications);
+            VTButton* notNow = plainButton(u"onboarding.notNow"_s, u"Not Now"_s);
+            connect(notNow, &VTButton::clicked, this, &OnboardingView::declineNotifications);
             layout->addWidget(open);
             layout->addWidget(notNow);
             layout->addStretch(1);
@@ -562,7 +560,7 @@ QWidget* OnboardingView::testSessionBody()
         auto* buttons = new QWidget;
         QHBoxLayout* layout = row(buttons, -1);
         m_pauseResume = plainButton(u"onboarding.pauseResume"_s, u"Pause"_s);
-        connect(m_pauseResume, &QPushButton::clicked, this, &OnboardingView::togglePauseTestSession);
+        connect(m_pauseResume, &VTButton::clicked, this, &OnboardingView::togglePauseTestSession);
         VTButton* complete
             = kitButton(VTButton::Kind::primary, u"onboarding.completeTest"_s, u"Complete Test Session"_s);
         connect(complete, &VTButton::clicked, this, &OnboardingView::completeTestSession);
@@ -698,13 +696,7 @@ QWidget* OnboardingView::classificationBody()
                     : u"You can classify anything later, from a session review."_s,
             QString(), VTFont::caption(), VTPalette::secondaryText);
     } else {
-        auto* divider = new QFrame;
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, VTPalette::divider.resolved());
-        divider->setPalette(palette);
-        vtFollowAppearance(divider);
+        auto* divider = new OnboardingDivider;
         children << divider;
         auto* eyebrow = new VTTextBlock;
         eyebrow->setObjectName(u"onboarding.candidatesEyebrow"_s);
@@ -726,9 +718,12 @@ QWidget* OnboardingView::classificationBody()
             line.style.maxLines = 1;
             name->setLines({line});
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            layout->addWidget(name, 1);
+            layout->addWidget(name, 1, Qt::AlignVCenter);
             layout->addSpacing(10);
-            QPushButton* classify = plainButton(u"onboarding.classify"_s, u"Classify"_s);
+            // A menu button; Return stays the primary button's.
+            auto* classify = new QPushButton(u"Classify"_s);
+            classify->setObjectName(u"onboarding.classify"_s);
+            classify->setAutoDefault(false);
             classify->setFixedWidth(120);
             auto* menu = new QMenu(classify);
             for (const AC c : {AC::focused, AC::distracting, AC::neutral, AC::unclassified, AC::ignored}) {

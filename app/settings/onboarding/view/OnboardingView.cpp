@@ -12,6 +12,7 @@
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/onboarding/OnboardingRules.h"
+#include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingProgressDots.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
@@ -105,16 +106,12 @@ OnboardingView::OnboardingView(const OnboardingServices& services, qint64 lastSt
     centring->addWidget(column, 100);
     centring->addStretch(1);
     m_scroll->setWidget(canvas);
+    // The scroll area gives its content the window colour; the sheet's own shows.
+    canvas->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
 
-    auto* divider = new QFrame;
+    auto* divider = new OnboardingDivider;
     divider->setObjectName(u"onboarding.divider"_s);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, VTPalette::divider.resolved());
-    divider->setPalette(dividerPalette);
-    vtFollowAppearance(divider);
     outer->addWidget(divider);
 
     auto* footer = new QWidget;

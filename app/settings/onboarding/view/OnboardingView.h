@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/NativeHostRegistrationChecker.h"
+#include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/model/StudyRecordEnums.h"
@@ -22,7 +23,6 @@ class QVBoxLayout;
 class QuellmarchNotificationService;
 class SessionManager;
 class StudySession;
-class VTButton;
 class WallClockProviding;
 
 // What the setup assistant works with. Everything but browser tracking must
@@ -86,7 +86,7 @@ public:
 
     // The running test display's texts follow the engine in place.
     VTTextBlock* currentStateLabel() const { return m_currentState; }
-    QPushButton* pauseResumeButton() const { return m_pauseResume; }
+    VTButton* pauseResumeButton() const { return m_pauseResume; }
 
     static constexpr int minimumWidth = 680;
     static constexpr int idealWidth = 760;
@@ -147,5 +147,5 @@ private:
     std::vector<QUuid> m_shownCandidates;
     bool m_shownHasTestSession = false;
     QPointer<VTTextBlock> m_currentState;
-    QPointer<QPushButton> m_pauseResume;
+    QPointer<VTButton> m_pauseResume;
 };
