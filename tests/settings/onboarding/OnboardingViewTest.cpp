@@ -165,7 +165,11 @@ TEST(OnboardingFrame, opensAtTheStoredStepOrAtWelcome)
         EXPECT_EQ(a.find<VTButton>(u"onboarding.primary"_s)->text(),
             c.opens == S::complete ? u"Start Studying"_s : u"Continue"_s);
         // Opening does not write the stored value.
-        EXPECT_EQ(a.defaults().contains(u"onboarding.lastStep"_s), true);
+        bool isNumber = false;
+        const qint64 stored = QByteArray(c.stored).toLongLong(&isNumber);
+        if (isNumber) {
+            EXPECT_EQ(a.defaults().integerValue(u"onboarding.lastStep"_s), stored);
+        }
     }
 }
 
