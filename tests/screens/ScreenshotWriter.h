@@ -38,6 +38,7 @@ private:
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
+void writeOnboardingScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);

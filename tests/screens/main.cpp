@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     writeDiagnosticsScreens(writer);
     writeTodayScreens(writer);
     writeSessionEndScreens(writer);
+    writeOnboardingScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

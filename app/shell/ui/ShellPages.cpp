@@ -12,12 +12,14 @@
 #include "app/format/VTFormat.h"
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
+#include "app/settings/onboarding/view/OnboardingView.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
@@ -208,11 +210,28 @@ ShellPageFactories placeholderPages(ShellPageContext context)
             },
             embedded);
     };
-    f.onboarding = [context](qint64) {
-        SessionManager* manager = &context.sessionManager;
-        return page(QStringLiteral("sheet.onboarding"), QStringLiteral("Welcome to Vantorelle"), {},
-            button(QStringLiteral("onboarding.done"), QStringLiteral("Done"),
-                [manager] { manager->setOnboardingPresented(false); }));
+    f.onboarding = [context](qint64 lastStep) -> QWidget* {
+        if (!context.notifications || !context.modelContext || !context.wallClock) {
+            SessionManager* manager = &context.sessionManager;
+            return page(QStringLiteral("sheet.onboarding"), QStringLiteral("Welcome to Vantorelle"), {},
+                button(QStringLiteral("onboarding.done"), QStringLiteral("Done"),
+                    [manager] { manager->setOnboardingPresented(false); }));
+        }
+        platform::ApplicationCatalogProviding* applications = context.applications;
+        const QString chrome = bridge::bundleIdentifier(bridge::SupportedBrowser::googleChrome);
+        return new OnboardingView(
+            OnboardingServices {
+                .sessionManager = context.sessionManager,
+                .modelContext = *context.modelContext,
+                .notifications = *context.notifications,
+                .wallClock = *context.wallClock,
+                .browserTracking = dynamic_cast<const BrowserTrackingCoordinator*>(context.browserTracking),
+                .isChromeInstalled
+                = [applications,
+                      chrome] { return applications && applications->application(chrome).has_value(); },
+                .registration = NativeHostRegistrationChecker(),
+            },
+            lastStep);
     };
     f.postSessionSummary
         = [context](const std::shared_ptr<StudySession>& session,

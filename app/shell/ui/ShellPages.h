@@ -31,8 +31,9 @@ class SystemClockChangeProviding;
 } // namespace platform
 
 namespace platform {
+class ApplicationCatalogProviding;
 class LoginItemRegistering;
-}
+} // namespace platform
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -109,6 +110,9 @@ struct ShellPageContext
     platform::LoginItemRegistering* loginItem = nullptr;
     // "Show in Browser" of a local PDF: pdf, browser bundle, session.
     std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
+    // Installed applications (the setup assistant asks after Google Chrome);
+    // absent: nothing counts as installed.
+    platform::ApplicationCatalogProviding* applications = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the

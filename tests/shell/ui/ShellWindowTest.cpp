@@ -265,9 +265,10 @@ TEST(SetupAssistant, runAgainResetsTheStepAndPresentsTheSheet)
     l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
     EXPECT_EQ(l.h.app->dependencies().preferences()->onboardingLastStep(), 0);
     ASSERT_TRUE(l.view().onboardingSheet());
-    // Closed by the platform: the flag goes back to false.
+    // The platform cannot close it: only the assistant's own finish does.
     l.view().onboardingSheet()->reject();
-    EXPECT_FALSE(l.h.manager().isOnboardingPresented());
+    EXPECT_TRUE(l.h.manager().isOnboardingPresented());
+    EXPECT_TRUE(l.view().onboardingSheet());
 }
 
 // ---- sidebar ------------------------------------------------------------------
