@@ -17,8 +17,8 @@
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
-#include "app/shell/ui/LiveSessionList.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
@@ -236,14 +236,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         done->setObjectName(QStringLiteral("reviewUnclassified.done"));
         QWidget* result = page(
             QStringLiteral("sheet.reviewUnclassified"), QStringLiteral("Review Unclassified"), {}, done);
-        QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
-        return result;
-    };
-    f.weeklyReceiptPreview = [](const WeeklyAnalytics& week) {
-        auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
-        done->setObjectName(QStringLiteral("receipt.done"));
-        QWidget* result = page(QStringLiteral("sheet.weeklyReceipt"), QStringLiteral("Weekly Receipt"),
-            {QString::number(week.completedSessionCount) + QStringLiteral(" completed sessions")}, done);
         QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
         return result;
     };

@@ -403,6 +403,13 @@ void TodayView::armGreetingTimer()
 
 // ---- receipts -------------------------------------------------------------------
 
+ReceiptPreviewServices TodayView::receiptServices() const
+{
+    return {.defaults = m_services.preferences.defaults(),
+        .wallClock = m_services.wallClock,
+        .monotonicClock = m_services.monotonicClock};
+}
+
 void TodayView::createReceipt(const std::shared_ptr<StudySession>& session)
 {
     if (!session)
@@ -410,10 +417,11 @@ void TodayView::createReceipt(const std::shared_ptr<StudySession>& session)
     if (m_receiptSheet)
         m_receiptSheet->close();
     m_receiptSource = SessionReceiptSource {SessionReceiptInput::fromSession(*session)};
-    m_receiptSheet = ReceiptPreviewPresenter::present(this, *m_receiptSource, [self = QPointer(this)] {
-        if (self)
-            self->m_receiptSource.reset();
-    });
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, *m_receiptSource, receiptServices(), [self = QPointer(this)] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
 }
 
 void TodayView::openDailyReceipt()
@@ -447,10 +455,11 @@ void TodayView::openDailyReceipt()
     if (m_receiptSheet)
         m_receiptSheet->close();
     m_receiptSource = DailyReceiptSource {now(), std::move(inputs), calendar()};
-    m_receiptSheet = ReceiptPreviewPresenter::present(this, *m_receiptSource, [self = QPointer(this)] {
-        if (self)
-            self->m_receiptSource.reset();
-    });
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, *m_receiptSource, receiptServices(), [self = QPointer(this)] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
 }
 
 // ---- review ---------------------------------------------------------------------------
