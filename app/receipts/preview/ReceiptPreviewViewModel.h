@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+class QClipboard;
 class QWidget;
 
 // The state of one receipt preview: the chosen style and include options
@@ -85,6 +86,8 @@ public:
     // Replaces the PNG save (tests; the default asks with the save panel).
     void setSaveOperation(SaveOperation operation) { m_saveOperation = std::move(operation); }
     void setFileChooser(FileChooser* chooser);
+    // Where Copy puts the receipt; none makes every copy fail.
+    void setClipboard(QClipboard* clipboard) { m_services.clipboard = clipboard; }
     // The menu opened by the last successful share.
     QMenu* sharingPicker() const { return m_sharingPicker; }
     // The sharing root the shares go to, or empty when there is no private
