@@ -41,7 +41,10 @@ void ReceiptShareRemovals::removePending()
 
 ReceiptShareRemovals& ReceiptShareRemovals::application(const platform::MonotonicTimeProviding& clock)
 {
-    static QPointer<ReceiptShareRemovals> shared;
+    // One per clock: the app has one clock for its whole life; a test that
+    // brings its own never shares another's.
+    static std::map<const platform::MonotonicTimeProviding*, QPointer<ReceiptShareRemovals>> instances;
+    QPointer<ReceiptShareRemovals>& shared = instances[&clock];
     if (!shared) {
         shared = new ReceiptShareRemovals(clock, QCoreApplication::instance());
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, shared.data(),

@@ -27,8 +27,9 @@ public:
 
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
-    // The application's own, created on first use and removed with it; it
-    // removes what is pending when the application is about to quit.
+    // The application's own for `clock`, created on first use and removed
+    // with the application; it removes what is pending when the application
+    // is about to quit.
     static ReceiptShareRemovals& application(const platform::MonotonicTimeProviding& clock);
 
 private:
