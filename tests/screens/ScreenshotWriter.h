@@ -38,6 +38,7 @@ private:
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
+void writeReceiptPreviewScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeSettingsScreens(ScreenshotWriter& writer);
