@@ -370,6 +370,17 @@ QWidget* ReceiptPreviewView::makeToggle(const QString& label, const QString& des
         m_model->setOptions(options);
     });
     m_toggles.emplace_back(box, flag);
+    // The label follows the kit's text colour in light and dark.
+    const auto colour = [box] {
+        QPalette palette = box->palette();
+        const QColor text = VTPalette::primaryText.resolved();
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::Text, text);
+        box->setPalette(palette);
+    };
+    colour();
+    connect(&VTAppearance::instance(), &VTAppearance::changed, box, colour);
     layout->addWidget(box);
     auto* text = textBlock(description, VTFont::footnote(), VTPalette::secondaryText);
     text->setObjectName(objectName + QStringLiteral(".description"));
@@ -475,6 +486,10 @@ QWidget* ReceiptPreviewView::makeInspector()
     layout->addStretch(1);
 
     scroll->setWidget(column);
+    // setWidget makes the column fill itself with the widget palette's
+    // colour; the window's background is to show through instead.
+    column->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 
