@@ -259,6 +259,15 @@ TEST(ReceiptExportService, copyPutsOneItemWithPngThenTiff)
     EXPECT_EQ(tiff.size(), QSize(receipt.pixelWidth, receipt.pixelHeight));
 }
 
+TEST(ReceiptExportService, withoutATiffWriterTheCopyIsRefusedAndTheClipboardKept)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_qs);
+    EXPECT_EQ(RES::copyToPasteboard(rendered(), *clipboard, QByteArrayLiteral("no-such-format")),
+        ReceiptRenderError::invalidPNG);
+    EXPECT_EQ(clipboard->text(), u"before"_qs);
+}
+
 TEST(ReceiptExportService, bytesThatAreNoImageLeaveTheClipboardAsItWas)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();

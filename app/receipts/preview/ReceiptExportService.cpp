@@ -167,6 +167,12 @@ void savePDFWithPanel(FileChooser& chooser, QWidget* parent, const RenderedRecei
 
 std::optional<ReceiptRenderError> copyToPasteboard(const RenderedReceipt& receipt, QClipboard& clipboard)
 {
+    return copyToPasteboard(receipt, clipboard, QByteArrayLiteral("tiff"));
+}
+
+std::optional<ReceiptRenderError> copyToPasteboard(
+    const RenderedReceipt& receipt, QClipboard& clipboard, const QByteArray& tiffFormat)
+{
     QImage image;
     if (!image.loadFromData(receipt.pngData, "png") || image.isNull())
         return ReceiptRenderError::invalidPNG;
@@ -174,7 +180,7 @@ std::optional<ReceiptRenderError> copyToPasteboard(const RenderedReceipt& receip
     {
         QBuffer buffer(&tiff);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "tiff");
+        QImageWriter writer(&buffer, tiffFormat);
         // Without Qt's TIFF plugin there is no writer and nothing is written.
         if (!writer.canWrite() || !writer.write(image))
             tiff.clear();

@@ -58,6 +58,10 @@ ReceiptSaveResult writeDocument(const QString& path, const QByteArray& bytes);
 // made (the clipboard is left as it was); clipboardFailed when the clipboard,
 // read back, lacks either type.
 std::optional<ReceiptRenderError> copyToPasteboard(const RenderedReceipt& receipt, QClipboard& clipboard);
+// The same with the TIFF copy written in the image format `tiffFormat`: a
+// format Qt has no writer for stands for a missing TIFF plugin.
+std::optional<ReceiptRenderError> copyToPasteboard(
+    const RenderedReceipt& receipt, QClipboard& clipboard, const QByteArray& tiffFormat);
 
 // The sharing root below `temporaryFolder` (the user's private temporary
 // folder).
