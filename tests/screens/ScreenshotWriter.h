@@ -40,6 +40,7 @@ void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
 void writeOnboardingScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
+void writeReceiptPreviewScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeSettingsScreens(ScreenshotWriter& writer);

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     ScreenshotWriter writer(root);
     writeInsightsScreens(writer);
     writeReceiptScreens(writer);
+    writeReceiptPreviewScreens(writer);
     writeReviewScreens(writer);
     writeHistoryScreens(writer);
     writeSessionSetupScreens(writer);

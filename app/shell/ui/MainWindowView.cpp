@@ -232,6 +232,7 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
             .wallClock = m_env.wallClock,
             .pages = m_env.pages,
             .dismissalFile = m_env.dismissalFile,
+            .monotonicClock = &m_env.sessionManager.monotonicClock(),
         });
     case SidebarDestination::settings:
         return pages.settings(m_env.updateController, true);

@@ -269,14 +269,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
         return result;
     };
-    f.weeklyReceiptPreview = [](const WeeklyAnalytics& week) {
-        auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
-        done->setObjectName(QStringLiteral("receipt.done"));
-        QWidget* result = page(QStringLiteral("sheet.weeklyReceipt"), QStringLiteral("Weekly Receipt"),
-            {QString::number(week.completedSessionCount) + QStringLiteral(" completed sessions")}, done);
-        QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
-        return result;
-    };
     addTodayPages(f, context);
     return f;
 }

@@ -86,7 +86,6 @@ struct ShellPageFactories
     // false, or no function: the destination builds a new screen instead.
     std::function<bool(QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs)> updateWeeklyAnalytics;
     std::function<QWidget*()> reviewUnclassified;
-    std::function<QWidget*(const WeeklyAnalytics& week)> weeklyReceiptPreview;
 };
 
 // What the screens built by the factories reach.
