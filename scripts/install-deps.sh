@@ -27,6 +27,8 @@ packages=(
   poppler-utils
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
+  # an independent CSV reader (Python's csv module) that reads the exported tables back
+  python3
 )
 
 missing=()
