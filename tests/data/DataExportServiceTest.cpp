@@ -303,7 +303,7 @@ TEST(QtFileChooser, DrivesTheRealDialog)
     EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
     dialog->setDirectory(folder.path());
     dialog->selectFile(folder.filePath(QStringLiteral("table.txt")));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
     QApplication::processEvents();
     ASSERT_EQ(recorder.calls, 1);
     ASSERT_EQ(recorder.last.kind, DataSaveOutcome::Kind::saved) << recorder.last.errorDescription.toStdString();

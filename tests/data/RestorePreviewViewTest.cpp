@@ -113,7 +113,7 @@ TEST_F(RestorePreview, ShowsWhatTheBackupHolds)
     EXPECT_EQ(textOf(*v, "restorePreview.rules"), QString::number(v->report().ruleCount));
     EXPECT_EQ(textOf(*v, "restorePreview.preferences"), QStringLiteral("Supported preferences only"));
     EXPECT_EQ(textOf(*v, "restorePreview.compatibility"), QStringLiteral("Compatible"));
-    EXPECT_EQ(v->subtitle(), QStringLiteral("March 15, 2026, 9:00\u202FAM"));
+    EXPECT_EQ(v->subtitle(), QStringLiteral("March 15, 2026, 9:00 AM"));
     EXPECT_EQ(RestorePreviewView::subtitleFor(at(0), QLocale(QLocale::German, QLocale::Germany),
                   QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
         QStringLiteral("14. M\u00E4rz 2026, 10:00"));
@@ -191,7 +191,9 @@ TEST_F(RestorePreview, MergeReportsItsCountsAndCloses)
     // host differently.
     auto& c = manager().modelContext();
     c.remove(c.session(fixedID(10)));
-    for (const auto& r : *c.fetchAll<WebsiteClassification>())
+    const auto websites = c.fetchAll<WebsiteClassification>();
+    ASSERT_TRUE(websites);
+    for (const auto& r : *websites)
         r->setClassificationRawValue(QStringLiteral("focused"));
     ASSERT_TRUE(c.save());
 

@@ -11,6 +11,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/format/DateStyle.h"
 #include "app/format/TimeStyle.h"
+#include "common/time/WallClockProviding.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -17,6 +17,18 @@ class VTButton;
 class VTProportionBar;
 class VTTextBlock;
 
+// What a restore of the preview runs with; the defaults are the app's own.
+struct RestorePreviewServices
+{
+    // The plain save of the store; tests inject a failing one.
+    PersistenceSaveOperation saveOperation = saveModelContext;
+    // Empty: the standard safety backup into the backup folder, at the
+    // session manager's current time.
+    QuellmarchBackupService::PreRestoreBackupWriter preRestoreBackupWriter;
+    QLocale locale;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
 // The restore preview: what a validated backup holds, and the two ways to
 // restore it. Merging is always offered; replacing needs the typed word
 // "RESTORE" and no running or paused session, which it follows live. The
@@ -29,17 +41,7 @@ class RestorePreviewView : public QWidget
     Q_OBJECT
 
 public:
-    // What a restore runs with; the defaults are the app's own.
-    struct Services
-    {
-        // The plain save of the store; tests inject a failing one.
-        PersistenceSaveOperation saveOperation = saveModelContext;
-        // Empty: the standard safety backup into the backup folder, at the
-        // session manager's current time.
-        QuellmarchBackupService::PreRestoreBackupWriter preRestoreBackupWriter;
-        QLocale locale;
-        QTimeZone zone = QTimeZone::systemTimeZone();
-    };
+    using Services = RestorePreviewServices;
 
     RestorePreviewView(BackupValidationReport report, SessionManager& sessionManager,
         std::function<void(const QString&)> onComplete, Services services, QWidget* parent = nullptr);
