@@ -355,7 +355,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
 }
 
 Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackupDocument& document,
-    SessionManager& manager, const PersistenceSaveOperation& saveOperation, const DataProgressReporting& progress)
+    SessionManager& manager, const PersistenceSaveOperation& saveOperation,
+    const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();

@@ -70,7 +70,8 @@ Result<ExportFile, QString> DataExportService::exportAllSessions(ModelContext& c
         if (failure)
             return;
         visited.insert(&session);
-        const ExportSession record = ExportSession::fromValues(session, segments, filenameLabelsEnabled, json);
+        const ExportSession record
+            = ExportSession::fromValues(session, segments, filenameLabelsEnabled, json);
         if (json) {
             if (auto added = writer->add(record); !added)
                 failure = added.error();
@@ -85,7 +86,8 @@ Result<ExportFile, QString> DataExportService::exportAllSessions(ModelContext& c
     // which the store orders last, follow from their records.
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (!context.visitSessionsWithSegmentFields(Date::fromReferenceSeconds(-infinity),
-            Date::fromReferenceSeconds(infinity), json ? exportedSegmentFields() : sampleSegmentFields(), take))
+            Date::fromReferenceSeconds(infinity), json ? exportedSegmentFields() : sampleSegmentFields(),
+            take))
         return readFailure(context);
     for (const auto& session : *sessions) {
         if (failure)
@@ -104,7 +106,8 @@ Result<ExportFile, QString> DataExportService::exportAllSessions(ModelContext& c
         auto bytes = writer->finish();
         if (!bytes)
             return bytes.error();
-        return ExportFile {std::move(*bytes), QStringLiteral("Vantorelle Sessions.json"), ExportContentType::json};
+        return ExportFile {
+            std::move(*bytes), QStringLiteral("Vantorelle Sessions.json"), ExportContentType::json};
     }
     return ExportFile {
         csvText(rows), QStringLiteral("Vantorelle Sessions.csv"), ExportContentType::commaSeparatedText};
@@ -120,7 +123,8 @@ Result<ExportFile, QString> DataExportService::exportSession(
         auto bytes = jsonData(document);
         if (!bytes)
             return Result<ExportFile, QString>::failure(bytes.error());
-        return ExportFile {std::move(*bytes), QStringLiteral("Vantorelle Session.json"), ExportContentType::json};
+        return ExportFile {
+            std::move(*bytes), QStringLiteral("Vantorelle Session.json"), ExportContentType::json};
     }
     const ExportSession& record = document.sessions.front();
     QList<QStringList> rows;

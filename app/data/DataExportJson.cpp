@@ -134,8 +134,8 @@ Result<void, QString> ExportJsonWriter::add(const ExportSession& session)
     try {
         encoded = dump(sessionValue(session));
     } catch (const std::exception& e) {
-        return QStringLiteral("The session ") + uuid::toText(session.id) + QStringLiteral(" cannot be exported: ")
-            + QString::fromUtf8(e.what()) + QStringLiteral(".");
+        return QStringLiteral("The session ") + uuid::toText(session.id)
+            + QStringLiteral(" cannot be exported: ") + QString::fromUtf8(e.what()) + QStringLiteral(".");
     }
     const std::string indent(std::size_t(indentWidth * sessionDepth), ' ');
     m_bytes += m_empty ? "\n" : ",\n";

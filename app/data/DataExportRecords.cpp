@@ -10,9 +10,9 @@
 #include "common/RawText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
-#include <cmath>
 
 namespace {
 
@@ -51,12 +51,14 @@ bool keepsPDFLabel(const std::optional<QString>& source, bool filenameLabelsEnab
 
 } // namespace
 
-std::optional<ExportSegment> ExportSegment::fromSegment(const ActivitySegment& segment, bool filenameLabelsEnabled)
+std::optional<ExportSegment> ExportSegment::fromSegment(
+    const ActivitySegment& segment, bool filenameLabelsEnabled)
 {
     return fromFields(segment.fields(), filenameLabelsEnabled);
 }
 
-std::optional<ExportSegment> ExportSegment::fromFields(const ActivitySegmentFields& g, bool filenameLabelsEnabled)
+std::optional<ExportSegment> ExportSegment::fromFields(
+    const ActivitySegmentFields& g, bool filenameLabelsEnabled)
 {
     // Only an end that lies before the start is left out; a NaN date passes
     // (the comparison is false), as it would in any check of "later than".

@@ -79,15 +79,16 @@ public:
     static Result<QByteArray, QString> jsonData(const QuellmarchExportDocument& document);
 
     static inline const QStringList sessionCSVHeader {QStringLiteral("format_version"),
-        QStringLiteral("session_id"), QStringLiteral("subject"), QStringLiteral("goal"), QStringLiteral("notes"),
-        QStringLiteral("planned_seconds"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("status"),
-        QStringLiteral("timer_seconds"), QStringLiteral("focused_seconds"), QStringLiteral("distracted_seconds"),
+        QStringLiteral("session_id"), QStringLiteral("subject"), QStringLiteral("goal"),
+        QStringLiteral("notes"), QStringLiteral("planned_seconds"), QStringLiteral("start"),
+        QStringLiteral("end"), QStringLiteral("status"), QStringLiteral("timer_seconds"),
+        QStringLiteral("focused_seconds"), QStringLiteral("distracted_seconds"),
         QStringLiteral("neutral_seconds"), QStringLiteral("unclassified_seconds"),
         QStringLiteral("ignored_seconds"), QStringLiteral("inactive_seconds"), QStringLiteral("focus_score"),
-        QStringLiteral("longest_focus_seconds"), QStringLiteral("interruptions"), QStringLiteral("study_mode"),
-        QStringLiteral("passive_study_seconds"), QStringLiteral("confirmed_break_seconds"),
-        QStringLiteral("unconfirmed_no_input_seconds"), QStringLiteral("total_confirmed_study_seconds"),
-        QStringLiteral("timing_mode")};
+        QStringLiteral("longest_focus_seconds"), QStringLiteral("interruptions"),
+        QStringLiteral("study_mode"), QStringLiteral("passive_study_seconds"),
+        QStringLiteral("confirmed_break_seconds"), QStringLiteral("unconfirmed_no_input_seconds"),
+        QStringLiteral("total_confirmed_study_seconds"), QStringLiteral("timing_mode")};
     static inline const QStringList segmentCSVHeader {QStringLiteral("format_version"),
         QStringLiteral("session_id"), QStringLiteral("segment_start"), QStringLiteral("segment_end"),
         QStringLiteral("duration_seconds"), QStringLiteral("resource_type"), QStringLiteral("application"),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <cstdint>
 #include <functional>
 
@@ -32,8 +31,8 @@ struct DataOperationProgress
 // Optional everywhere: an empty function is never called.
 using DataProgressReporting = std::function<void(const DataOperationProgress&)>;
 
-inline void reportProgress(const DataProgressReporting& report, DataOperationPhase phase, std::int64_t completed,
-    std::int64_t total = 0)
+inline void reportProgress(const DataProgressReporting& report, DataOperationPhase phase,
+    std::int64_t completed, std::int64_t total = 0)
 {
     if (report)
         report(DataOperationProgress {phase, completed, total});

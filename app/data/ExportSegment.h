@@ -28,6 +28,8 @@ struct ExportSegment
     // Nothing for a segment whose start lies after its end. A PDF label is
     // kept when the user typed it, or when it came from the file name and
     // `filenameLabelsEnabled` allows such labels.
-    static std::optional<ExportSegment> fromSegment(const ActivitySegment& segment, bool filenameLabelsEnabled);
-    static std::optional<ExportSegment> fromFields(const ActivitySegmentFields& segment, bool filenameLabelsEnabled);
+    static std::optional<ExportSegment> fromSegment(
+        const ActivitySegment& segment, bool filenameLabelsEnabled);
+    static std::optional<ExportSegment> fromFields(
+        const ActivitySegmentFields& segment, bool filenameLabelsEnabled);
 };

@@ -52,6 +52,7 @@ struct ExportSession
     // reader gives them (in the order of the session's list). With
     // `withSegments` false the segment list stays empty; the metrics still
     // come from every segment.
-    static ExportSession fromValues(const StudySession& session, const std::vector<ActivitySegmentFields>& segments,
-        bool filenameLabelsEnabled, bool withSegments = true);
+    static ExportSession fromValues(const StudySession& session,
+        const std::vector<ActivitySegmentFields>& segments, bool filenameLabelsEnabled,
+        bool withSegments = true);
 };

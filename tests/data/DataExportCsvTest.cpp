@@ -232,7 +232,8 @@ json.dump({'rows': rows, 'unguarded': unguarded}, sys.stdout)
             for (qsizetype f = 0; f < rows[r].size(); ++f) {
                 // The reader gives back exactly the escaped field's text.
                 const QString escaped = DataExportService::csvField(rows[r][f]);
-                const QString inner = escaped.mid(1, escaped.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                const QString inner = escaped.mid(1, escaped.size() - 2)
+                                          .replace(QStringLiteral("\"\""), QStringLiteral("\""));
                 EXPECT_EQ(fields[f].toString(), inner) << "row " << r << " field " << f;
                 EXPECT_TRUE(inner.endsWith(rows[r][f]));
             }

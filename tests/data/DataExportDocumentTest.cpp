@@ -67,7 +67,8 @@ TEST(ExportSession, FallsBackAsTheRecordSays)
                 EXPECT_FALSE(e.endDate);
                 EXPECT_EQ(e.status, QStringLiteral("running"));
             }},
-        {"unknown status reads interrupted", [](StudySession& s) { s.setStatusRawValue(QStringLiteral("done")); },
+        {"unknown status reads interrupted",
+            [](StudySession& s) { s.setStatusRawValue(QStringLiteral("done")); },
             [](const ExportSession& e) { EXPECT_EQ(e.status, QStringLiteral("interrupted")); }},
         {"missing study mode", [](StudySession& s) { s.setStudyModeStorage(std::nullopt); },
             [](const ExportSession& e) { EXPECT_EQ(e.studyMode, QStringLiteral("computerBased")); }},
@@ -105,7 +106,8 @@ TEST(ExportSession, TakesTheSessionsOneMetricsRecord)
     segment(session, 2, 0, 200, QStringLiteral("application"));
     segment(session, 3, 200, 300, QStringLiteral("website"), QStringLiteral("distracting"));
     segment(session, 4, 300, 400, QStringLiteral("application"), QStringLiteral("neutral"));
-    segment(session, 6, 400, 550, QStringLiteral("application"), QStringLiteral("neutral"))->setIsInactive(true);
+    segment(session, 6, 400, 550, QStringLiteral("application"), QStringLiteral("neutral"))
+        ->setIsInactive(true);
     backuptest::storeInterval(session, 5, 400, 550);
     const ReceiptMetrics metrics = ReceiptMetrics::forSession(*session);
     const ExportSession e = ExportSession::fromSession(*session, false);
@@ -141,7 +143,8 @@ TEST(ExportSegment, FillsEachFieldAsItsSourceAllows)
         {QStringLiteral("application"), std::nullopt, std::nullopt, QStringLiteral("application")},
         {QStringLiteral("website"), QStringLiteral("Google Chrome"), QStringLiteral("example.org"),
             QStringLiteral("website")},
-        {QStringLiteral("localPDF"), QStringLiteral("Google Chrome"), std::nullopt, QStringLiteral("localPDF")},
+        {QStringLiteral("localPDF"), QStringLiteral("Google Chrome"), std::nullopt,
+            QStringLiteral("localPDF")},
         {QStringLiteral("browserFallback"), QStringLiteral("Google Chrome"), std::nullopt,
             QStringLiteral("browserFallback")},
         {QStringLiteral("system"), std::nullopt, std::nullopt, QStringLiteral("system")},
@@ -193,7 +196,8 @@ TEST(ExportSegment, KeepsAPDFLabelOnlyWhenItsSourceAllows)
         s->setPdfLabelSourceRawValue(c.source);
         const auto e = ExportSegment::fromSegment(*s, c.switchOn);
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->pdfLabel, c.kept ? std::optional<QString>(QStringLiteral("Chapter 4.pdf")) : std::nullopt);
+        EXPECT_EQ(
+            e->pdfLabel, c.kept ? std::optional<QString>(QStringLiteral("Chapter 4.pdf")) : std::nullopt);
     }
 }
 
@@ -265,8 +269,9 @@ TEST(ExportJson, AnEmptyDocumentHasItsThreeKeys)
     QuellmarchExportDocument document;
     document.exportedAt = at(0);
     const QByteArray bytes = jsonOf(document);
-    EXPECT_EQ(bytes, QByteArray("{\n  \"exportedAt\": \"2026-03-14T09:00:00Z\",\n  \"formatVersion\": 3,\n"
-                                "  \"sessions\": []\n}"));
+    EXPECT_EQ(bytes,
+        QByteArray("{\n  \"exportedAt\": \"2026-03-14T09:00:00Z\",\n  \"formatVersion\": 3,\n"
+                   "  \"sessions\": []\n}"));
 }
 
 TEST(ExportJson, RefusesADateNoTextCanHold)
@@ -280,8 +285,9 @@ TEST(ExportJson, RefusesADateNoTextCanHold)
     const auto bytes = DataExportService::jsonData(document);
     ASSERT_FALSE(bytes.ok());
     EXPECT_EQ(bytes.error(),
-        QStringLiteral("The session 00000000-0000-4000-8000-000000000009 cannot be exported: a date outside the "
-                       "years 1 to 9999."));
+        QStringLiteral(
+            "The session 00000000-0000-4000-8000-000000000009 cannot be exported: a date outside the "
+            "years 1 to 9999."));
 }
 
 TEST(ExportAllSessions, StreamsTheSameBytesAsTheRecordsInStartOrder)
@@ -300,8 +306,8 @@ TEST(ExportAllSessions, StreamsTheSameBytesAsTheRecordsInStartOrder)
     ASSERT_TRUE(store.context->save());
 
     std::vector<DataOperationProgress> heard;
-    auto file = DataExportService::exportAllSessions(*store.context, DataExportService::Format::csv, true, at(9999),
-        [&](const DataOperationProgress& p) { heard.push_back(p); });
+    auto file = DataExportService::exportAllSessions(*store.context, DataExportService::Format::csv, true,
+        at(9999), [&](const DataOperationProgress& p) { heard.push_back(p); });
     ASSERT_TRUE(file.ok()) << file.error().toStdString();
     EXPECT_EQ(file->suggestedName, QStringLiteral("Vantorelle Sessions.csv"));
     EXPECT_EQ(file->type, ExportContentType::commaSeparatedText);
@@ -321,14 +327,17 @@ TEST(ExportAllSessions, StreamsTheSameBytesAsTheRecordsInStartOrder)
 
     // No JSON date can say "never": that session makes the JSON fail, and
     // the rest, read fresh through a second connection, come out as records.
-    auto refused = DataExportService::exportAllSessions(*store.context, DataExportService::Format::json, true, at(9999));
+    auto refused = DataExportService::exportAllSessions(
+        *store.context, DataExportService::Format::json, true, at(9999));
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().startsWith(QStringLiteral("The session 00000000-0000-4000-8000-000000000030")));
+    EXPECT_TRUE(
+        refused.error().startsWith(QStringLiteral("The session 00000000-0000-4000-8000-000000000030")));
     store.context->remove(odd);
     ASSERT_TRUE(store.context->save());
     document.sessions.pop_back();
     auto reopened = ModelContext::open(store.context->filePath());
-    auto json = DataExportService::exportAllSessions(*reopened, DataExportService::Format::json, true, at(9999));
+    auto json
+        = DataExportService::exportAllSessions(*reopened, DataExportService::Format::json, true, at(9999));
     ASSERT_TRUE(json.ok()) << json.error().toStdString();
     EXPECT_EQ(json->suggestedName, QStringLiteral("Vantorelle Sessions.json"));
     EXPECT_EQ(json->data, jsonOf(document));
@@ -337,10 +346,12 @@ TEST(ExportAllSessions, StreamsTheSameBytesAsTheRecordsInStartOrder)
 TEST(ExportAllSessions, AnEmptyStoreExportsAnEmptyListOrTheHeaderAlone)
 {
     ExportStore store;
-    auto json = DataExportService::exportAllSessions(*store.context, DataExportService::Format::json, false, at(0));
+    auto json
+        = DataExportService::exportAllSessions(*store.context, DataExportService::Format::json, false, at(0));
     ASSERT_TRUE(json.ok());
     EXPECT_EQ(parsed(json->data)["sessions"], json::array());
-    auto csv = DataExportService::exportAllSessions(*store.context, DataExportService::Format::csv, false, at(0));
+    auto csv
+        = DataExportService::exportAllSessions(*store.context, DataExportService::Format::csv, false, at(0));
     ASSERT_TRUE(csv.ok());
     EXPECT_EQ(csv->data, DataExportService::csvText({DataExportService::sessionCSVHeader}));
 }
@@ -360,15 +371,17 @@ TEST(ExportSession, OneSessionAsJsonOrAsItsSegmentsTable)
     EXPECT_EQ(csv->suggestedName, QStringLiteral("Vantorelle Session.csv"));
     const QString id = QStringLiteral("00000000-0000-4000-8000-000000000001");
     EXPECT_EQ(QString::fromUtf8(csv->data),
-        QStringLiteral("\"format_version\",\"session_id\",\"segment_start\",\"segment_end\",\"duration_seconds\","
-                       "\"resource_type\",\"application\",\"browser\",\"hostname\",\"pdf_label\",\"classification\","
-                       "\"inactive\"\r\n")
+        QStringLiteral(
+            "\"format_version\",\"session_id\",\"segment_start\",\"segment_end\",\"duration_seconds\","
+            "\"resource_type\",\"application\",\"browser\",\"hostname\",\"pdf_label\",\"classification\","
+            "\"inactive\"\r\n")
             + QStringLiteral("\"3\",\"%1\",\"2026-03-14T09:00:00Z\",\"2026-03-14T09:01:40Z\",\"100.000\","
                              "\"application\",\"Notes\",\"\",\"\",\"\",\"focused\",\"false\"\r\n")
                   .arg(id)
-            + QStringLiteral("\"3\",\"%1\",\"2026-03-14T09:01:40Z\",\"2026-03-14T09:03:20Z\",\"100.000\","
-                             "\"website\",\"Google Chrome\",\"Google Chrome\",\"example.org\",\"\",\"focused\","
-                             "\"false\"\r\n")
+            + QStringLiteral(
+                "\"3\",\"%1\",\"2026-03-14T09:01:40Z\",\"2026-03-14T09:03:20Z\",\"100.000\","
+                "\"website\",\"Google Chrome\",\"Google Chrome\",\"example.org\",\"\",\"focused\","
+                "\"false\"\r\n")
                   .arg(id));
 
     ExportStore empty;

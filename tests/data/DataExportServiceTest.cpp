@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -170,13 +170,15 @@ TEST(BackupSavePanel, AsksUnderItsOwnTitleAndWritesAVerifiedFile)
     ASSERT_TRUE(chooser.isOpen());
     EXPECT_EQ(chooser.lastPanel(), FakeFileChooser::Panel::save);
     EXPECT_EQ(chooser.lastRequest().title, QStringLiteral("Create Vantorelle History Backup"));
-    EXPECT_EQ(chooser.lastRequest().suggestedName, QStringLiteral("Vantorelle History Backup.quellmarchbackup"));
+    EXPECT_EQ(
+        chooser.lastRequest().suggestedName, QStringLiteral("Vantorelle History Backup.quellmarchbackup"));
     EXPECT_EQ(chooser.lastRequest().nameFilter, QStringLiteral("Vantorelle Backup (*.quellmarchbackup)"));
     // A name typed without the type's extension gets it, so the reader
     // (which wants the extension) can read it back.
     chooser.answer(folder.filePath(QStringLiteral("notes.backup")));
     EXPECT_EQ(recorder.calls, 1);
-    ASSERT_EQ(recorder.last.kind, DataSaveOutcome::Kind::saved) << recorder.last.errorDescription.toStdString();
+    ASSERT_EQ(recorder.last.kind, DataSaveOutcome::Kind::saved)
+        << recorder.last.errorDescription.toStdString();
     EXPECT_EQ(recorder.last.path, folder.filePath(QStringLiteral("notes.backup.quellmarchbackup")));
     EXPECT_EQ(contentOf(recorder.last.path), backup);
 }
@@ -200,14 +202,15 @@ TEST(BackupSavePanel, EachAnswerLeavesTheDiskAsItShould)
     const Case cases[] = {
         {"cancel writes nothing", std::nullopt, false, true, good, DataSaveOutcome::Kind::cancelled, {},
             std::nullopt},
-        {"cancel keeps an existing file", QByteArray("old"), false, true, good, DataSaveOutcome::Kind::cancelled, {},
-            QByteArray("old")},
+        {"cancel keeps an existing file", QByteArray("old"), false, true, good,
+            DataSaveOutcome::Kind::cancelled, {}, QByteArray("old")},
         {"an existing file is replaced whole", QByteArray(100000, 'x'), false, false, good,
             DataSaveOutcome::Kind::saved, {}, good},
         {"a vanished folder fails and leaves nothing", std::nullopt, true, false, good,
             DataSaveOutcome::Kind::failed,
-            QStringLiteral("Could not save \u201CVantorelle History Backup.quellmarchbackup\u201D: No such file or "
-                           "directory."),
+            QStringLiteral(
+                "Could not save \u201CVantorelle History Backup.quellmarchbackup\u201D: No such file or "
+                "directory."),
             std::nullopt},
         {"a bad read-back keeps the file and says why", std::nullopt, false, false, QByteArray("{}"),
             DataSaveOutcome::Kind::failed, QStringLiteral("unused"), QByteArray("{}")},
@@ -215,7 +218,8 @@ TEST(BackupSavePanel, EachAnswerLeavesTheDiskAsItShould)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder;
-        const QString target = folder.filePath(QStringLiteral("sub/Vantorelle History Backup.quellmarchbackup"));
+        const QString target
+            = folder.filePath(QStringLiteral("sub/Vantorelle History Backup.quellmarchbackup"));
         ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("sub"))));
         if (c.existing)
             writeFile(target, *c.existing);
@@ -306,7 +310,8 @@ TEST(QtFileChooser, DrivesTheRealDialog)
     static_cast<QDialog*>(dialog)->accept();
     QApplication::processEvents();
     ASSERT_EQ(recorder.calls, 1);
-    ASSERT_EQ(recorder.last.kind, DataSaveOutcome::Kind::saved) << recorder.last.errorDescription.toStdString();
+    ASSERT_EQ(recorder.last.kind, DataSaveOutcome::Kind::saved)
+        << recorder.last.errorDescription.toStdString();
     EXPECT_EQ(recorder.last.path, folder.filePath(QStringLiteral("table.txt.csv")));
     EXPECT_EQ(contentOf(recorder.last.path), QByteArray("a,b\r\n"));
 

@@ -1,8 +1,9 @@
 // The settings' data flows and the review's one-session export over a real
 // session manager, store and files, with the fake chooser answering: the
 // message of every outcome, cancel included.
-#include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/DataSettingsController.h"
+
+#include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/SessionExportService.h"
 #include "app/design/panels/FileChooser.h"
 #include "tests/data/BackupStoreFixture.h"
@@ -144,9 +145,10 @@ TEST_F(DataSettingsFlows, ChoosingABackupGivesItsReportOrTheReadersSentence)
         QString message;
     };
     const Case cases[] = {
-        {"a good backup", QStringLiteral("good.quellmarchbackup"), *bytes, DataSettingsOutcome::Kind::succeeded,
-            QString()},
-        {"an empty file", QStringLiteral("empty.quellmarchbackup"), QByteArray(), DataSettingsOutcome::Kind::failed,
+        {"a good backup", QStringLiteral("good.quellmarchbackup"), *bytes,
+            DataSettingsOutcome::Kind::succeeded, QString()},
+        {"an empty file", QStringLiteral("empty.quellmarchbackup"), QByteArray(),
+            DataSettingsOutcome::Kind::failed,
             QStringLiteral("Restore validation failed: The selected backup file is empty.")},
         {"another type", QStringLiteral("notes.json"), *bytes, DataSettingsOutcome::Kind::failed,
             QStringLiteral("Restore validation failed: Choose a .quellmarchbackup file.")},
@@ -186,19 +188,22 @@ TEST_F(DataSettingsFlows, TheReviewsOneSessionExportGoesThroughTheSharedPanel)
     ASSERT_TRUE(session);
     std::optional<QString> message;
     QString reported;
-    const sessionExport::Callbacks callbacks {[&](const std::optional<QString>& m) { message = m; },
-        [&](const QString& e) { reported = e; }};
+    const sessionExport::Callbacks callbacks {
+        [&](const std::optional<QString>& m) { message = m; }, [&](const QString& e) { reported = e; }};
 
-    sessionExport::start(exporter, *session, SessionExporting::Format::segmentsCSV, false, at(1000), callbacks);
+    sessionExport::start(
+        exporter, *session, SessionExporting::Format::segmentsCSV, false, at(1000), callbacks);
     EXPECT_EQ(chooser.lastRequest().suggestedName, QStringLiteral("Vantorelle Session.csv"));
     EXPECT_EQ(chooser.lastRequest().nameFilter, QStringLiteral("Comma-Separated Values (*.csv)"));
     chooser.answer(out.filePath(QStringLiteral("one.csv")));
     EXPECT_EQ(message, std::optional<QString>(QStringLiteral("Export saved successfully.")));
-    EXPECT_TRUE(contentOf(out.filePath(QStringLiteral("one.csv"))).startsWith("\"format_version\",\"session_id\""));
+    EXPECT_TRUE(
+        contentOf(out.filePath(QStringLiteral("one.csv"))).startsWith("\"format_version\",\"session_id\""));
 
     sessionExport::start(exporter, *session, SessionExporting::Format::json, false, at(1000), callbacks);
     EXPECT_EQ(chooser.lastRequest().suggestedName, QStringLiteral("Vantorelle Session.json"));
     chooser.answer(out.filePath(QStringLiteral("gone/one.json")));
     EXPECT_FALSE(message);
-    EXPECT_EQ(reported, QStringLiteral("Export failed: Could not save \u201Cone.json\u201D: No such file or directory."));
+    EXPECT_EQ(reported,
+        QStringLiteral("Export failed: Could not save \u201Cone.json\u201D: No such file or directory."));
 }

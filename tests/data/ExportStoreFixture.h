@@ -15,7 +15,8 @@ namespace exporttest {
 struct ExportStore
 {
     qmtest::TemporaryFolder folder;
-    std::unique_ptr<ModelContext> context = ModelContext::open(folder.filePath(QStringLiteral("store.sqlite")));
+    std::unique_ptr<ModelContext> context
+        = ModelContext::open(folder.filePath(QStringLiteral("store.sqlite")));
 
     std::shared_ptr<StudySession> session(int id, double start, double length)
     {
@@ -23,8 +24,8 @@ struct ExportStore
     }
 };
 
-inline std::shared_ptr<ActivitySegment> segment(const std::shared_ptr<StudySession>& session, int id, double from,
-    double to, const QString& source, const QString& classification = QStringLiteral("focused"))
+inline std::shared_ptr<ActivitySegment> segment(const std::shared_ptr<StudySession>& session, int id,
+    double from, double to, const QString& source, const QString& classification = QStringLiteral("focused"))
 {
     auto s = backuptest::storeSegment(session, id, from, to, classification);
     s->setActivitySourceRawValue(source);

@@ -1,8 +1,9 @@
 // The restore preview over a real session manager and store: the gate of
 // "Replace Current Data", both restores with their messages, a failing save
 // in red with the sheet kept, progress while a restore runs, and Escape.
-#include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/RestorePreviewView.h"
+
+#include "app/data/QuellmarchBackupService.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "tests/data/BackupStoreFixture.h"
@@ -43,8 +44,8 @@ protected:
         storeSegment(a, 2, 0, 300);
         auto b = storeSession(c, 10, 3600, 900);
         storeSegment(b, 11, 3600, 4500, QStringLiteral("distracting"));
-        c.insert(std::make_shared<AppClassification>(QStringLiteral("com.apple.Notes"), QStringLiteral("Notes"),
-            ActivityClassification::focused, at(0)));
+        c.insert(std::make_shared<AppClassification>(QStringLiteral("com.apple.Notes"),
+            QStringLiteral("Notes"), ActivityClassification::focused, at(0)));
         c.insert(std::make_shared<WebsiteClassification>(
             QStringLiteral("example.org"), ActivityClassification::distracting, at(0)));
         ASSERT_TRUE(c.save());
@@ -61,12 +62,14 @@ protected:
         return *report;
     }
 
-    std::unique_ptr<RestorePreviewView> view(BackupValidationReport report, RestorePreviewView::Services services = {})
+    std::unique_ptr<RestorePreviewView> view(
+        BackupValidationReport report, RestorePreviewView::Services services = {})
     {
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         services.zone = QTimeZone::utc();
-        auto v = std::make_unique<RestorePreviewView>(std::move(report), manager(),
-            [this](const QString& message) { completed.push_back(message); }, std::move(services));
+        auto v = std::make_unique<RestorePreviewView>(
+            std::move(report), manager(), [this](const QString& message) { completed.push_back(message); },
+            std::move(services));
         v->resize(RestorePreviewView::minimumWidth, RestorePreviewView::minimumHeight);
         return v;
     }
@@ -222,7 +225,8 @@ TEST_F(RestorePreview, ReplaceReportsEverySessionAddedAfterASafetyBackup)
         QStringLiteral("Restore complete: 2 sessions added, 0 duplicates skipped, 0 rule conflicts preserved "
                        "locally."));
     const QString backups = h.home() + QStringLiteral("/Quellmarch/Backups");
-    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("Pre-Restore-*.quellmarchbackup")}, QDir::Files).size(), 1);
+    EXPECT_EQ(
+        QDir(backups).entryList({QStringLiteral("Pre-Restore-*.quellmarchbackup")}, QDir::Files).size(), 1);
     EXPECT_EQ(storedSessions(), 2u);
 }
 
@@ -256,7 +260,8 @@ TEST_F(RestorePreview, AFailedRestoreShowsItsErrorInRedAndKeepsTheSheet)
     EXPECT_EQ(progressLine, QStringLiteral("Saving\u2026"));
     EXPECT_TRUE(completed.empty());
     EXPECT_EQ(finished, 0);
-    EXPECT_EQ(v->errorMessage(), std::optional<QString>(QStringLiteral("The study history could not be saved: disk full")));
+    EXPECT_EQ(v->errorMessage(),
+        std::optional<QString>(QStringLiteral("The study history could not be saved: disk full")));
     auto* error = child<VTTextBlock>(*v, "restorePreview.error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->lines().first().text, *v->errorMessage());
@@ -280,7 +285,8 @@ TEST_F(RestorePreview, MergingDuringASessionIsRefusedInRed)
     QObject::connect(v.get(), &RestorePreviewView::finished, [&] { ++finished; });
     QTest::mouseClick(child<VTButton>(*v, "restorePreview.merge"), Qt::LeftButton);
     EXPECT_EQ(v->errorMessage(),
-        std::optional<QString>(QStringLiteral("Finish the active session before creating or restoring a backup.")));
+        std::optional<QString>(
+            QStringLiteral("Finish the active session before creating or restoring a backup.")));
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(completed.empty());
 }
@@ -296,8 +302,8 @@ TEST_F(RestorePreview, EscapeClosesTheSheetWithoutRestoring)
     QWidget window;
     window.resize(800, 700);
     window.show();
-    QPointer<QDialog> sheet = RestorePreviewView::present(&window, report, manager(),
-        [this](const QString& message) { completed.push_back(message); });
+    QPointer<QDialog> sheet = RestorePreviewView::present(
+        &window, report, manager(), [this](const QString& message) { completed.push_back(message); });
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);

@@ -91,25 +91,26 @@ void DataExportService::save(const QByteArray& backup, QWidget* parent, Completi
         .nameFilter = nameFilterOf(ExportContentType::backup),
         .defaultSuffix = extensionOf(ExportContentType::backup),
     };
-    m_chooser.chooseSaveLocation(request, parent, [backup, done = std::move(done)](std::optional<QString> chosen) {
-        if (!chosen || chosen->isEmpty()) {
-            done(DataSaveOutcome::cancelled());
-            return;
-        }
-        const DataSaveOutcome written = write(backup, withExtension(*chosen, ExportContentType::backup));
-        if (written.kind != DataSaveOutcome::Kind::saved) {
+    m_chooser.chooseSaveLocation(
+        request, parent, [backup, done = std::move(done)](std::optional<QString> chosen) {
+            if (!chosen || chosen->isEmpty()) {
+                done(DataSaveOutcome::cancelled());
+                return;
+            }
+            const DataSaveOutcome written = write(backup, withExtension(*chosen, ExportContentType::backup));
+            if (written.kind != DataSaveOutcome::Kind::saved) {
+                done(written);
+                return;
+            }
+            // A backup is only reported once it reads back as a restore would
+            // read it. A file that does not stays: it is the user's, and the
+            // message says why it cannot be trusted.
+            if (auto check = QuellmarchBackupService::readBackup(written.path, backupReadCap); !check) {
+                done(DataSaveOutcome::failed(check.error().description()));
+                return;
+            }
             done(written);
-            return;
-        }
-        // A backup is only reported once it reads back as a restore would
-        // read it. A file that does not stays: it is the user's, and the
-        // message says why it cannot be trusted.
-        if (auto check = QuellmarchBackupService::readBackup(written.path, backupReadCap); !check) {
-            done(DataSaveOutcome::failed(check.error().description()));
-            return;
-        }
-        done(written);
-    });
+        });
 }
 
 void DataExportService::open(QWidget* parent, OpenCompletion done)

@@ -35,8 +35,8 @@ void DataSettingsController::exportAllSessions(
         [done = std::move(done)](const DataSaveOutcome& outcome) {
             switch (outcome.kind) {
             case DataSaveOutcome::Kind::saved:
-                done({DataSettingsOutcome::Kind::succeeded, exportSaved, QFileInfo(outcome.path).absolutePath(),
-                    std::nullopt});
+                done({DataSettingsOutcome::Kind::succeeded, exportSaved,
+                    QFileInfo(outcome.path).absolutePath(), std::nullopt});
                 return;
             case DataSaveOutcome::Kind::cancelled:
                 done({});
@@ -50,7 +50,8 @@ void DataSettingsController::exportAllSessions(
 
 void DataSettingsController::createBackup(QWidget* parent, Done done)
 {
-    auto document = QuellmarchBackupService::makeDocument(m_sessionManager, m_sessionManager.wallClock().now());
+    auto document
+        = QuellmarchBackupService::makeDocument(m_sessionManager, m_sessionManager.wallClock().now());
     if (!document) {
         done(failed(backupFailed + document.error().description()));
         return;

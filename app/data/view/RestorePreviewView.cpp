@@ -63,9 +63,10 @@ QWidget* detailsGrid(const BackupValidationReport& report)
     layout->setVerticalSpacing(8);
     int row = 0;
     for (const auto& [label, value] : rows) {
-        layout->addWidget(textBlock(label, VTFont::body(), VTPalette::secondaryText), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        layout->addWidget(textBlock(value.first, VTFont::bodyMedium(), VTPalette::primaryText, value.second), row, 1,
-            Qt::AlignTop);
+        layout->addWidget(
+            textBlock(label, VTFont::body(), VTPalette::secondaryText), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(textBlock(value.first, VTFont::bodyMedium(), VTPalette::primaryText, value.second),
+            row, 1, Qt::AlignTop);
         ++row;
     }
     layout->setColumnStretch(1, 1);
@@ -87,9 +88,10 @@ RestorePreviewView::RestorePreviewView(BackupValidationReport report, SessionMan
     auto* validated = new SectionCard(QStringLiteral("Validated history backup"), std::nullopt,
         QStringLiteral("checkmark.shield"), SectionCard::Style::secondary, nullptr, detailsGrid(m_report));
 
-    auto* mergeNote = textBlock(QStringLiteral("Merge preserves current records, skips duplicate session IDs, and "
-                                               "keeps current rules when classifications conflict."),
-        VTFont::textStyle(VTFont::TextStyle::callout), VTPalette::secondaryText);
+    auto* mergeNote
+        = textBlock(QStringLiteral("Merge preserves current records, skips duplicate session IDs, and "
+                                   "keeps current rules when classifications conflict."),
+            VTFont::textStyle(VTFont::TextStyle::callout), VTPalette::secondaryText);
 
     m_confirmation = vtInputField(new QLineEdit);
     m_confirmation->setObjectName(QStringLiteral("restorePreview.confirmation"));
@@ -110,8 +112,8 @@ RestorePreviewView::RestorePreviewView(BackupValidationReport report, SessionMan
         VTFont::body(), VTPalette::secondaryText));
     replaceColumn->addWidget(m_confirmation);
     replaceColumn->addWidget(replaceRow);
-    auto* replaceCard = new SectionCard(QStringLiteral("Replace Current Vantorelle Data"), std::nullopt, QString(),
-        SectionCard::Style::secondary, nullptr, replaceContent);
+    auto* replaceCard = new SectionCard(QStringLiteral("Replace Current Vantorelle Data"), std::nullopt,
+        QString(), SectionCard::Style::secondary, nullptr, replaceContent);
 
     m_error = new VTTextBlock;
     m_error->setObjectName(QStringLiteral("restorePreview.error"));
@@ -162,14 +164,16 @@ RestorePreviewView::RestorePreviewView(BackupValidationReport report, SessionMan
     connect(m_replace, &QAbstractButton::clicked, this, [this] { restore(true); });
     connect(m_confirmation, &QLineEdit::textChanged, this, &RestorePreviewView::refreshButtons);
     // A session started or ended anywhere while the sheet is open.
-    connect(&m_sessionManager, &SessionManager::activeSessionChanged, this, &RestorePreviewView::refreshButtons);
+    connect(
+        &m_sessionManager, &SessionManager::activeSessionChanged, this, &RestorePreviewView::refreshButtons);
     refreshButtons();
 }
 
 QDialog* RestorePreviewView::present(QWidget* anchor, BackupValidationReport report,
     SessionManager& sessionManager, std::function<void(const QString&)> onComplete, Services services)
 {
-    auto* view = new RestorePreviewView(std::move(report), sessionManager, std::move(onComplete), std::move(services));
+    auto* view = new RestorePreviewView(
+        std::move(report), sessionManager, std::move(onComplete), std::move(services));
     QDialog* dialog = vtMakeSheet(anchor, view, QStringLiteral("restorePreviewSheet"));
     dialog->setWindowTitle(QStringLiteral("Restore Preview"));
     dialog->setMinimumSize(minimumWidth, minimumHeight);
@@ -191,7 +195,8 @@ QString RestorePreviewView::subtitle() const
 QString RestorePreviewView::subtitleFor(Date createdAt, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime at = createdAt.toQDateTime().toTimeZone(zone);
-    return dateStyle::longDate(at.date(), locale) + QStringLiteral(", ") + timeStyle::shortTime(at.time(), locale);
+    return dateStyle::longDate(at.date(), locale) + QStringLiteral(", ")
+        + timeStyle::shortTime(at.time(), locale);
 }
 
 QString RestorePreviewView::completionMessage(const BackupRestoreResult& result)
@@ -249,9 +254,8 @@ void RestorePreviewView::showProgress(const DataOperationProgress& progress)
 {
     // The restore holds the main thread: the line is drawn at once, and only
     // when what it says changes by a visible step.
-    const auto percent = [](const DataOperationProgress& p) {
-        return p.total > 0 ? p.completed * 100 / p.total : -1;
-    };
+    const auto percent
+        = [](const DataOperationProgress& p) { return p.total > 0 ? p.completed * 100 / p.total : -1; };
     if (m_lastShown && m_lastShown->phase == progress.phase && percent(*m_lastShown) == percent(progress))
         return;
     m_lastShown = progress;
@@ -277,7 +281,8 @@ void RestorePreviewView::restore(bool replacing)
     m_lastShown.reset();
     refreshButtons();
     m_progress->show();
-    showProgress({replacing ? DataOperationPhase::writingSafetyBackup : DataOperationPhase::addingSessions, 0, 0});
+    showProgress(
+        {replacing ? DataOperationPhase::writingSafetyBackup : DataOperationPhase::addingSessions, 0, 0});
     // Disabled buttons are drawn before the restore holds the thread.
     repaint();
 

@@ -23,17 +23,18 @@ void SessionExportService::save(
 {
     const ExportContentType type
         = format == Format::json ? ExportContentType::json : ExportContentType::commaSeparatedText;
-    m_panels.save(data, suggestedName, type, m_panelParent, [done = std::move(done)](const DataSaveOutcome& outcome) {
-        switch (outcome.kind) {
-        case DataSaveOutcome::Kind::saved:
-            done(Saved {outcome.path});
-            return;
-        case DataSaveOutcome::Kind::cancelled:
-            done(Cancelled {});
-            return;
-        case DataSaveOutcome::Kind::failed:
-            done(WriteFailed {outcome.errorDescription});
-            return;
-        }
-    });
+    m_panels.save(
+        data, suggestedName, type, m_panelParent, [done = std::move(done)](const DataSaveOutcome& outcome) {
+            switch (outcome.kind) {
+            case DataSaveOutcome::Kind::saved:
+                done(Saved {outcome.path});
+                return;
+            case DataSaveOutcome::Kind::cancelled:
+                done(Cancelled {});
+                return;
+            case DataSaveOutcome::Kind::failed:
+                done(WriteFailed {outcome.errorDescription});
+                return;
+            }
+        });
 }

@@ -79,7 +79,8 @@ void FakeFileChooser::chooseExistingFile(const FileChooserRequest& request, QWid
     this->request(Panel::open, request, parent, std::move(done));
 }
 
-void FakeFileChooser::request(Panel panel, const FileChooserRequest& request, QWidget* parent, Completion done)
+void FakeFileChooser::request(
+    Panel panel, const FileChooserRequest& request, QWidget* parent, Completion done)
 {
     ++m_requestCount;
     m_lastPanel = panel;
