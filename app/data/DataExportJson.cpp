@@ -6,7 +6,9 @@
 #include "app/data/ExportJsonWriter.h"
 #include "common/values/Uuid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -25,11 +27,6 @@ struct Unwritable : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
 std::string dateText(Date date)
 {
     auto formatted = backupDates::format(date);
@@ -38,74 +35,173 @@ std::string dateText(Date date)
     return std::move(*formatted);
 }
 
-double number(double value)
+// What the encoder writes for a value, produced without building a tree: a
+// whole history has a million segments, and a tree of each costs more than
+// the rest of the export together. The forms are the encoder's own (the
+// tests compare a document with a dump of its parsed self).
+void appendString(std::string& out, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double value)
 {
     // The records make every number finite; one that is not would come out
     // as null, which is no number.
     if (!std::isfinite(value))
         throw Unwritable("a number that is not finite");
-    return value;
+    out += json(value).dump();
 }
 
-json segmentValue(const ExportSegment& s)
+void appendDate(std::string& out, Date date)
 {
-    json o = json::object();
-    o["startDate"] = dateText(s.startDate);
-    o["endDate"] = dateText(s.endDate);
-    o["duration"] = number(s.duration);
-    o["resourceType"] = text(s.resourceType);
-    o["applicationDisplayName"] = text(s.applicationDisplayName);
+    out += '"';
+    out += dateText(date);
+    out += '"';
+}
+
+// Writes the members of one object, each on its own line at `indent`; the
+// caller gives them in sorted key order.
+struct ObjectWriter
+{
+    std::string& out;
+    const std::string& indent;
+    bool first = true;
+
+    std::string& key(const char* name)
+    {
+        out += first ? "{\n" : ",\n";
+        first = false;
+        out += indent;
+        out += '"';
+        out += name;
+        out += "\": ";
+        return out;
+    }
+    void close(const std::string& outerIndent)
+    {
+        if (first) {
+            out += "{}";
+            return;
+        }
+        out += '\n';
+        out += outerIndent;
+        out += '}';
+    }
+};
+
+void appendSegment(
+    std::string& out, const ExportSegment& s, const std::string& outer, const std::string& inner)
+{
+    ObjectWriter o {out, inner};
+    appendString(o.key("applicationDisplayName"), s.applicationDisplayName);
     if (s.browserDisplayName)
-        o["browserDisplayName"] = text(*s.browserDisplayName);
+        appendString(o.key("browserDisplayName"), *s.browserDisplayName);
+    appendString(o.key("classification"), s.classification);
+    appendNumber(o.key("duration"), s.duration);
+    appendDate(o.key("endDate"), s.endDate);
     if (s.hostname)
-        o["hostname"] = text(*s.hostname);
+        appendString(o.key("hostname"), *s.hostname);
+    o.key("inactive") += s.inactive ? "true" : "false";
     if (s.pdfLabel)
-        o["pdfLabel"] = text(*s.pdfLabel);
-    o["classification"] = text(s.classification);
-    o["inactive"] = s.inactive;
-    return o;
+        appendString(o.key("pdfLabel"), *s.pdfLabel);
+    appendString(o.key("resourceType"), s.resourceType);
+    appendDate(o.key("startDate"), s.startDate);
+    o.close(outer);
 }
 
-json sessionValue(const ExportSession& s)
+// One session as the encoder writes it in the root's "sessions" list: its
+// keys three levels in, its segments four and five levels in.
+void appendSession(std::string& out, const ExportSession& s)
 {
-    json o = json::object();
-    o["id"] = uuid::toText(s.id).toStdString();
-    o["subject"] = text(s.subject);
-    o["goal"] = text(s.goal);
-    o["notes"] = text(s.notes);
-    if (s.plannedDuration)
-        o["plannedDuration"] = number(*s.plannedDuration);
-    o["startDate"] = dateText(s.startDate);
+    static const std::string level0(indentWidth * sessionDepth, ' ');
+    static const std::string level1(indentWidth * (sessionDepth + 1), ' ');
+    static const std::string level2(indentWidth * (sessionDepth + 2), ' ');
+    static const std::string level3(indentWidth * (sessionDepth + 3), ' ');
+    ObjectWriter o {out, level1};
+    appendNumber(o.key("confirmedBreakDuration"), s.confirmedBreakDuration);
+    appendNumber(o.key("distractedDuration"), s.distractedDuration);
     if (s.endDate)
-        o["endDate"] = dateText(*s.endDate);
-    o["status"] = text(s.status);
-    o["timerDuration"] = number(s.timerDuration);
-    o["focusedDuration"] = number(s.focusedDuration);
-    o["distractedDuration"] = number(s.distractedDuration);
-    o["neutralDuration"] = number(s.neutralDuration);
-    o["unclassifiedDuration"] = number(s.unclassifiedDuration);
-    o["ignoredDuration"] = number(s.ignoredDuration);
-    o["inactiveDuration"] = number(s.inactiveDuration);
-    o["studyMode"] = text(s.studyMode);
-    o["passiveStudyDuration"] = number(s.passiveStudyDuration);
-    o["confirmedBreakDuration"] = number(s.confirmedBreakDuration);
-    o["timingMode"] = text(s.timingMode);
-    o["totalConfirmedStudyDuration"] = number(s.totalConfirmedStudyDuration);
+        appendDate(o.key("endDate"), *s.endDate);
     if (s.focusScore)
-        o["focusScore"] = number(*s.focusScore);
-    o["longestFocusBlock"] = number(s.longestFocusBlock);
-    o["meaningfulInterruptions"] = s.meaningfulInterruptions;
-    json segments = json::array();
-    for (const auto& segment : s.segments)
-        segments.push_back(segmentValue(segment));
-    o["segments"] = std::move(segments);
-    return o;
+        appendNumber(o.key("focusScore"), *s.focusScore);
+    appendNumber(o.key("focusedDuration"), s.focusedDuration);
+    appendString(o.key("goal"), s.goal);
+    appendString(o.key("id"), uuid::toText(s.id));
+    appendNumber(o.key("ignoredDuration"), s.ignoredDuration);
+    appendNumber(o.key("inactiveDuration"), s.inactiveDuration);
+    appendNumber(o.key("longestFocusBlock"), s.longestFocusBlock);
+    o.key("meaningfulInterruptions") += std::to_string(s.meaningfulInterruptions);
+    appendNumber(o.key("neutralDuration"), s.neutralDuration);
+    appendString(o.key("notes"), s.notes);
+    appendNumber(o.key("passiveStudyDuration"), s.passiveStudyDuration);
+    if (s.plannedDuration)
+        appendNumber(o.key("plannedDuration"), *s.plannedDuration);
+    std::string& segments = o.key("segments");
+    if (s.segments.empty()) {
+        segments += "[]";
+    } else {
+        segments += '[';
+        bool first = true;
+        for (const auto& segment : s.segments) {
+            segments += first ? "\n" : ",\n";
+            first = false;
+            segments += level2;
+            appendSegment(segments, segment, level2, level3);
+        }
+        segments += '\n';
+        segments += level1;
+        segments += ']';
+    }
+    appendDate(o.key("startDate"), s.startDate);
+    appendString(o.key("status"), s.status);
+    appendString(o.key("studyMode"), s.studyMode);
+    appendString(o.key("subject"), s.subject);
+    appendNumber(o.key("timerDuration"), s.timerDuration);
+    appendString(o.key("timingMode"), s.timingMode);
+    appendNumber(o.key("totalConfirmedStudyDuration"), s.totalConfirmedStudyDuration);
+    appendNumber(o.key("unclassifiedDuration"), s.unclassifiedDuration);
+    o.close(level0);
 }
 
 std::string dump(const json& value)
 {
-    // Texts are the store's own and valid UTF-16; should one still not
-    // convert, a replacement character is better than no export.
     return value.dump(indentWidth, ' ', false, json::error_handler_t::replace);
 }
 
@@ -130,30 +226,26 @@ Result<void, QString> ExportJsonWriter::add(const ExportSession& session)
 {
     if (m_failure)
         return *m_failure;
-    std::string encoded;
+    // Written whole into a buffer kept between sessions, then appended once.
+    m_session.clear();
+    m_session += m_empty ? "\n" : ",\n";
+    m_session.append(std::size_t(indentWidth * sessionDepth), ' ');
     try {
-        encoded = dump(sessionValue(session));
+        appendSession(m_session, session);
     } catch (const std::exception& e) {
         return QStringLiteral("The session ") + uuid::toText(session.id)
             + QStringLiteral(" cannot be exported: ") + QString::fromUtf8(e.what()) + QStringLiteral(".");
     }
-    const std::string indent(std::size_t(indentWidth * sessionDepth), ' ');
-    m_bytes += m_empty ? "\n" : ",\n";
     m_empty = false;
-    m_bytes.append(indent.data(), qsizetype(indent.size()));
-    // No text value holds a raw line break (JSON escapes it), so every line
-    // break of the dump starts a line that moves in by the session's depth.
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = encoded.find('\n', from);
-        if (at == std::string::npos) {
-            m_bytes.append(encoded.data() + from, qsizetype(encoded.size() - from));
-            break;
-        }
-        m_bytes.append(encoded.data() + from, qsizetype(at + 1 - from));
-        m_bytes.append(indent.data(), qsizetype(indent.size()));
-        from = at + 1;
-    }
+    // Grown by doubling and filled in place: this Qt's append copied the
+    // whole document for every session, which made a large export take
+    // seconds longer.
+    const qsizetype old = m_bytes.size();
+    const qsizetype needed = old + qsizetype(m_session.size());
+    if (needed > m_bytes.capacity())
+        m_bytes.reserve(std::max(needed, m_bytes.capacity() * 2));
+    m_bytes.resize(needed);
+    std::memcpy(m_bytes.data() + old, m_session.data(), m_session.size());
     return {};
 }
 

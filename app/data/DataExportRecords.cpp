@@ -8,6 +8,7 @@
 #include "app/model/BrowserEnums.h"
 #include "app/model/StudySession.h"
 #include "common/RawText.h"
+#include "common/values/Uuid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,11 +101,13 @@ ExportSession ExportSession::fromValues(const StudySession& session,
     SessionSnapshot snapshot;
     snapshot.fields = session.fields();
     if (snapshot.calculationVersion()) {
+        // The sample of each segment, as ActivitySegmentSnapshot::sample()
+        // makes it, without copying the segment's other values first.
         snapshot.samples.reserve(segments.size());
-        ActivitySegmentSnapshot copy;
-        for (const auto& values : segments) {
-            copy.fields = values;
-            snapshot.samples.push_back(copy.sample());
+        for (const auto& g : segments) {
+            snapshot.samples.push_back(ReceiptActivitySample {g.startDate, g.endDate, g.duration,
+                storedValue::classification(g.classificationRawValue), g.isInactive,
+                storedValue::activitySource(g.activitySourceRawValue), uuid::toText(g.id)});
         }
         snapshot.confirmedIntervals = session.confirmedStudyIntervals();
     }

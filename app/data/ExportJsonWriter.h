@@ -8,11 +8,12 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // Writes an export document one session at a time, so a large history is
-// never held as one tree of values. Each session is encoded on its own and
-// indented into place: the bytes equal one pretty-printed dump of the whole
-// document.
+// never held as one tree of values. Each session is written in place, in the
+// form of one pretty-printed dump of the whole document by the JSON library
+// (the tests hold the two equal).
 class ExportJsonWriter
 {
 public:
@@ -25,6 +26,7 @@ public:
 
 private:
     QByteArray m_bytes;
+    std::string m_session;
     std::optional<QString> m_failure;
     bool m_empty = true;
 };

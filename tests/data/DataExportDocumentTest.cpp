@@ -226,7 +226,9 @@ TEST(ExportJson, WritesSortedKeysWholeSecondDatesAndLeavesAbsentKeysOut)
     ExportStore store;
     auto session = store.session(1, 0.75, 600);
     session->setTimingModeStorage(QStringLiteral("open_ended"));
-    session->setSubject(QStringLiteral("Quotes \" and \\ and\nlines \u00E9\U0001F600"));
+    session->setSubject(
+        QStringLiteral("Quotes \" and \\ and\nlines \u00E9\U0001F600 / \x01\x1f\t\b\f\r\x7f"));
+    session->setGoal(QString(QChar(0xD800)) + QStringLiteral("lone half"));
     auto web = segment(session, 2, 10.9, 20.2, QStringLiteral("website"));
     web->setHostname(QStringLiteral("example.org"));
     web->setDuration(1.0 / 3.0);

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -63,10 +64,21 @@ QWidget* detailsGrid(const BackupValidationReport& report)
     layout->setVerticalSpacing(8);
     int row = 0;
     for (const auto& [label, value] : rows) {
-        layout->addWidget(
-            textBlock(label, VTFont::body(), VTPalette::secondaryText), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        layout->addWidget(textBlock(value.first, VTFont::bodyMedium(), VTPalette::primaryText, value.second),
-            row, 1, Qt::AlignTop);
+        auto* name = textBlock(label, VTFont::body(), VTPalette::secondaryText);
+        // One line each, cut with an ellipsis: a file's 256-byte "Created by"
+        // must not push the rest of the sheet away. The whole text is the
+        // tool tip.
+        VTTextLine line = VTTextLine::of(value.first, VTFont::bodyMedium(), VTPalette::primaryText);
+        line.style.maxLines = 1;
+        auto* shown = new VTTextBlock;
+        shown->setObjectName(value.second);
+        shown->setLines({line});
+        shown->setToolTip(value.first);
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // The value column takes what is left, however wide its text wants to be.
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        layout->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(shown, row, 1, Qt::AlignTop);
         ++row;
     }
     layout->setColumnStretch(1, 1);
@@ -138,14 +150,21 @@ RestorePreviewView::RestorePreviewView(BackupValidationReport report, SessionMan
     column->addWidget(validated);
     column->addWidget(mergeNote);
     column->addWidget(replaceCard);
-    column->addWidget(m_progress);
     column->addWidget(m_error);
 
     auto* footer = new QWidget;
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 0, 0, 0);
     footerRow->setSpacing(12);
-    footerRow->addStretch(1);
+    // A running restore's progress takes the footer's free space, so showing
+    // it moves nothing else.
+    auto* room = new QWidget;
+    auto* roomLayout = new QHBoxLayout(room);
+    roomLayout->setContentsMargins(0, 0, 12, 0);
+    roomLayout->addWidget(m_progress);
+    // The modal gives its footer only the width the footer asks for.
+    room->setFixedWidth(progressWidth);
+    footerRow->addWidget(room, 1);
     m_cancel = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("restorePreview.cancel"));
     m_merge = new VTButton(VTButton::Kind::primary, QStringLiteral("Merge with Current Data"));
@@ -261,7 +280,13 @@ void RestorePreviewView::showProgress(const DataOperationProgress& progress)
     m_lastShown = progress;
     m_progressText->setLines(
         {VTTextLine::of(progressText(progress), VTFont::body(), VTPalette::secondaryText)});
-    const double done = progress.total > 0 ? double(progress.completed) / double(progress.total) : 0.0;
+    // The whole restore as one bar: its steps in order, the counted one
+    // filling its share as it goes.
+    constexpr double steps
+        = double(int(DataOperationPhase::reloading) - int(DataOperationPhase::writingSafetyBackup) + 1);
+    const double within = progress.total > 0 ? double(progress.completed) / double(progress.total) : 0.0;
+    const double step = std::max(0, int(progress.phase) - int(DataOperationPhase::writingSafetyBackup));
+    const double done = std::clamp((step + within) / steps, 0.0, 1.0);
     m_progressBar->setSegments({
         VTProportion {QStringLiteral("done"), QStringLiteral("Done"), done, VTPalette::accent, {}},
         VTProportion {QStringLiteral("left"), QStringLiteral("Left"), 1.0 - done, VTPalette::mutedFill, {}},

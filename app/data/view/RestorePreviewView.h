@@ -71,6 +71,8 @@ public:
 
     static constexpr int minimumWidth = 590;
     static constexpr int minimumHeight = 570;
+    // The footer's room for a running restore's progress, beside the buttons.
+    static constexpr int progressWidth = 230;
 
 signals:
     // The sheet should close: cancelled or restored.
