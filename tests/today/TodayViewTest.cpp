@@ -25,8 +25,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QGraphicsEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -291,7 +291,8 @@ TEST(TodaySummarySectionTest, TheFigureAndSentenceStandSideBySideWhenTheyFitAndS
         int width;
         bool sideBySide;
     };
-    for (const Case c : {Case {ideal + 40, true}, Case {ideal, true}, Case {ideal - 1, false}, Case {240, false}}) {
+    for (const Case c :
+        {Case {ideal + 40, true}, Case {ideal, true}, Case {ideal - 1, false}, Case {240, false}}) {
         SCOPED_TRACE(c.width);
         section.resize(c.width, section.heightForWidth(c.width));
         section.show();

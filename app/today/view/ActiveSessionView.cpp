@@ -145,8 +145,8 @@ ActiveSessionView::ActiveSessionView(
             continue;
         }
         const QString symbol = QString::fromUtf8(item.symbol);
-        QAction* action
-            = menu->addAction(VTSymbol::icon(symbol, VTPalette::primaryText.resolved()), QString::fromUtf8(item.title));
+        QAction* action = menu->addAction(
+            VTSymbol::icon(symbol, VTPalette::primaryText.resolved()), QString::fromUtf8(item.title));
         action->setData(symbol);
         const ActivityClassification classification = item.classification;
         connect(action, &QAction::triggered, this,

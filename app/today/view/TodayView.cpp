@@ -35,18 +35,18 @@
 
 #include <QDialog>
 #include <QGraphicsEffect>
-#include <QPainter>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
@@ -311,8 +311,9 @@ QMenu* TodayView::moreActionsMenu()
         review->setObjectName(QStringLiteral("today.reviewUnclassified"));
         connect(review, &QAction::triggered, this, &TodayView::openReviewUnclassified);
     }
-    QAction* daily = menu->addAction(
-        VTSymbol::icon(QStringLiteral("receipt"), VTPalette::primaryText.resolved()), QStringLiteral("Daily Receipt"));
+    QAction* daily
+        = menu->addAction(VTSymbol::icon(QStringLiteral("receipt"), VTPalette::primaryText.resolved()),
+            QStringLiteral("Daily Receipt"));
     daily->setObjectName(QStringLiteral("today.dailyReceipt"));
     daily->setEnabled(TodaySessions::isDailyReceiptItemEnabled(todaySessions()));
     connect(daily, &QAction::triggered, this, &TodayView::openDailyReceipt);
