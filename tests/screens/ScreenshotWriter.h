@@ -37,6 +37,7 @@ private:
 // Each area of the app adds one function that writes its screens.
 void writeDataScreens(ScreenshotWriter& writer);
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
+void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);

@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     writeInsightsScreens(writer);
     writeReceiptScreens(writer);
     writeReviewScreens(writer);
+    writeHistoryScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);
     writeSetupTestScreens(writer);

@@ -13,12 +13,13 @@
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
-#include "app/shell/ui/LiveSessionList.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
@@ -179,8 +180,18 @@ ShellPageFactories placeholderPages(ShellPageContext context)
             },
             session, sessions, std::move(onSelect), std::move(onBack));
     };
-    f.history = [](const SessionList& sessions, SessionAction) {
-        return page(QStringLiteral("page.history"), QStringLiteral("History"), recentSessions(sessions, 8));
+    f.history = [context](const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
+        HistoryViewServices services {
+            .sessionManager = context.sessionManager,
+            .modelContext = context.modelContext,
+            .wallClock = context.wallClock,
+        };
+        auto* view = new HistoryView(services, sessions, std::move(onOpenReplay));
+        if (LiveSessionList* live = context.liveSessions) {
+            QObject::connect(live, &LiveSessionList::sessionsChanged, view,
+                [view, live] { view->setSessions(live->sessions()); });
+        }
+        return view;
     };
     f.settings = [context](VantorelleUpdateController& updateController, bool embedded) -> QWidget* {
         if (!context.notifications)
