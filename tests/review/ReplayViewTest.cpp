@@ -393,3 +393,27 @@ TEST(ReplayView, theRunningSessionsFiguresChangeInTheSectionsThereAre)
     EXPECT_EQ(textOf(view.get(), u"review.notes"_qs), u"Remember the proofs"_qs);
     r.manager().endSession();
 }
+
+TEST(ReplayView, activityDetailsOpenedWhileHiddenShowWithThePage)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Hidden"_qs, 0, 600, mixedSegments());
+    auto view = r.show(session);
+    view->hide();
+    for (const auto mode : {replay::ActivityMode::grouped, replay::ActivityMode::raw}) {
+        view->setShowsActivityDetails(false);
+        view->setActivityMode(mode);
+        view->setShowsActivityDetails(true);
+        view->show();
+        ReviewHarness::settle();
+        auto* section = find<QWidget>(view.get(), u"review.activityDetails"_qs);
+        ASSERT_TRUE(section);
+        EXPECT_TRUE(section->isVisible()) << replay::rawValue(mode).toStdString();
+        // The section is as tall as its opened content, not its header alone.
+        auto* content = find<QWidget>(view.get(), u"review.activityContent"_qs);
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->isVisible());
+        EXPECT_GT(content->height(), 100);
+        view->hide();
+    }
+}

@@ -246,7 +246,8 @@ void ReplayView::rebuildActivitySection()
     delete m_column->layout()->replaceWidget(old, fresh);
     // Shown at once, as a new page is: measured hidden, the disclosure would
     // keep the height of its header alone.
-    fresh->setVisible(m_column->isVisible());
+    if (m_column->isVisible())
+        fresh->show();
     old->hide();
     old->deleteLater();
     m_activitySection = fresh;
