@@ -442,6 +442,9 @@ public:
     // ---- writes the main window makes (app/engine/SessionManagerShellWrites.cpp)
     // The user dismissed the error banner.
     void clearLastError();
+    // A screen's operation failed outside the engine (an export's write):
+    // the sentence shows in the error banner like the engine's own.
+    void reportError(const QString& sentence);
     // (The post-session summary is closed with dismissPostSessionSummary.)
     // The sheet bindings: the platform closed the recovery sheet or the
     // setup assistant, or the assistant is asked for again.

@@ -5,6 +5,11 @@ void SessionManager::clearLastError()
     publish(m_lastError, std::optional<QString>(), &SessionManager::lastErrorChanged);
 }
 
+void SessionManager::reportError(const QString& sentence)
+{
+    setLastError(sentence);
+}
+
 void SessionManager::clearPendingRecoverySession()
 {
     publish(m_pendingRecoverySession, std::shared_ptr<StudySession>(),

@@ -2,6 +2,9 @@
 
 #include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/browser/NativeHostRegistrationChecker.h"
+#include "app/data/view/DataExportService.h"
+#include "app/data/view/SessionExportService.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
@@ -80,6 +83,14 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     m_delegate->setDependencies(m_dependencies.get());
     m_delegate->setTrayAvailable(m_options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
 
+    FileChooser* chooser = m_options.fileChooser;
+    if (!chooser) {
+        m_ownFileChooser = std::make_unique<QtFileChooser>();
+        chooser = m_ownFileChooser.get();
+    }
+    m_exportPanels = std::make_unique<DataExportService>(*chooser);
+    m_sessionExporter = std::make_unique<SessionExportService>(*m_exportPanels);
+
     if (m_dependencies->isWorking()) {
         m_sessions = std::make_unique<LiveSessionList>(*m_dependencies->modelContext());
         m_pages = std::make_unique<ShellPageFactories>(
@@ -98,6 +109,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .loginItem = platform.loginItem,
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
                 .applications = platform.applications,
+                .sessionExporter = m_sessionExporter.get(),
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

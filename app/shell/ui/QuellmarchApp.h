@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 
+class DataExportService;
+class FileChooser;
 class LiveSessionList;
+class SessionExportService;
 class MainWindowView;
 class QuellmarchStatusItemController;
 class SidebarBrowserStatuses;
@@ -47,6 +50,8 @@ struct QuellmarchAppOptions
     // Screens provided by other parts; absent: placeholder pages.
     std::optional<ShellPageFactories> pages;
     QString dismissalFile;
+    // Where save panels come from; absent: Qt's own dialog.
+    FileChooser* fileChooser = nullptr;
 };
 
 // The application object: builds the dependency container, the delegate,
@@ -91,6 +96,11 @@ private:
     std::unique_ptr<LiveSessionList> m_sessions;
     std::unique_ptr<ShellPageFactories> m_pages;
     std::unique_ptr<SidebarBrowserStatuses> m_sidebarBrowsers;
+    // The save panels of exports, backups and reports, and the one-session
+    // export of the review and the history list.
+    std::unique_ptr<FileChooser> m_ownFileChooser;
+    std::unique_ptr<DataExportService> m_exportPanels;
+    std::unique_ptr<SessionExportService> m_sessionExporter;
     QPointer<ShellWindow> m_mainWindow;
     QPointer<ShellWindow> m_settingsWindow;
     QPointer<MainWindowView> m_mainView;

@@ -30,6 +30,12 @@
 
 namespace {
 
+// An export that fails shows its sentence in the main window's error banner.
+std::function<void(const QString&)> reportToEngine(SessionManager& manager)
+{
+    return [&manager](const QString& sentence) { manager.reportError(sentence); };
+}
+
 // Where the platform offers no launch at login.
 class UnavailableLoginItem final : public platform::LoginItemRegistering
 {
@@ -178,6 +184,8 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                 .sessionManager = context.sessionManager,
                 .preferences = context.preferences,
                 .modelContext = context.modelContext,
+                .exporter = context.sessionExporter,
+                .reportFailure = reportToEngine(context.sessionManager),
                 .showLocalPDFInBrowser = context.showLocalPDFInBrowser,
             },
             session, sessions, std::move(onSelect), std::move(onBack));
@@ -186,6 +194,8 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         HistoryViewServices services {
             .sessionManager = context.sessionManager,
             .modelContext = context.modelContext,
+            .exporter = context.sessionExporter,
+            .reportFailure = reportToEngine(context.sessionManager),
             .wallClock = context.wallClock,
         };
         auto* view = new HistoryView(services, sessions, std::move(onOpenReplay));

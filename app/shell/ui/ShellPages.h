@@ -19,6 +19,7 @@ class ModelContext;
 class PreferencesStore;
 class QuellmarchNotificationService;
 class SessionControlling;
+class SessionExporting;
 class SessionManager;
 class SessionTemplateStore;
 class StudySession;
@@ -112,6 +113,9 @@ struct ShellPageContext
     // Installed applications (the setup assistant asks after Google Chrome);
     // absent: nothing counts as installed.
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // Saving one session to a file from the review and the history list;
+    // absent: their export items stay disabled.
+    SessionExporting* sessionExporter = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the

@@ -3,6 +3,7 @@
 // banners, the recovery sheet and the Insights destination. Widgets are
 // found by their objectName.
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
@@ -10,6 +11,7 @@
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/receipts/preview/ReceiptPreviewView.h"
+#include "app/review/view/ReplayView.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -723,4 +726,45 @@ TEST(Insights, startASessionOnTheLockedPageSwitchesToToday)
     ASSERT_TRUE(start);
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(l.view().destination(), SidebarDestination::today);
+}
+
+// ---- exports ------------------------------------------------------------------
+
+TEST(Exports, theReviewSavesThroughTheAppsPanelAndAFailedWriteShowsInTheErrorBanner)
+{
+    FakeFileChooser chooser;
+    QuellmarchAppOptions options;
+    options.fileChooser = &chooser;
+    Launched l(options);
+    auto session = storedSession(l.h, l.h.wall.now().addingSeconds(-7200), u"Export me"_qs);
+    l.view().openReplay(session);
+    QApplication::processEvents();
+    auto* review = qobject_cast<ReplayView*>(l.view().destinationView());
+    ASSERT_TRUE(review);
+    QAction* json = review->actionsMenu()->findChild<QAction*>(u"review.action.exportJSON"_qs);
+    ASSERT_TRUE(json);
+    ASSERT_TRUE(json->isEnabled());
+
+    json->trigger();
+    ASSERT_TRUE(chooser.isOpen());
+    EXPECT_EQ(chooser.lastRequest().title, u"Export Vantorelle Data"_qs);
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Session.json"_qs);
+    const QString saved = l.h.home() + u"/export"_qs;
+    chooser.answer(saved);
+    QFile file(saved + u".json"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("Export me")) << text.left(200).toStdString();
+    EXPECT_EQ(review->exportMessage(), u"Export saved successfully."_qs);
+    EXPECT_FALSE(l.view().errorBanner());
+
+    // A folder gone before the write: the banner says why, nothing is written.
+    review->startExport(SessionExporting::Format::segmentsCSV);
+    ASSERT_TRUE(chooser.isOpen());
+    chooser.answer(l.h.home() + u"/gone/segments.csv"_qs);
+    ASSERT_TRUE(l.view().errorBanner());
+    EXPECT_EQ(textOf(find(l.view().errorBanner(), u"errorBanner.message"_qs)),
+        u"Export failed: Could not save \u201Csegments.csv\u201D: No such file or directory."_qs);
+    EXPECT_FALSE(review->exportMessage());
+    EXPECT_FALSE(QFileInfo::exists(l.h.home() + u"/gone"_qs));
 }
