@@ -61,7 +61,6 @@ struct TypeState
     std::vector<std::shared_ptr<PersistentModel>> inserted;
     std::vector<std::shared_ptr<PersistentModel>> updated;
     std::vector<std::shared_ptr<PersistentModel>> deleted;
-    std::unique_ptr<QSqlQuery> insertQuery;
     std::unique_ptr<QSqlQuery> updateQuery;
     std::unique_ptr<QSqlQuery> deleteQuery;
     std::unique_ptr<QSqlQuery> byKeyQuery;

@@ -237,14 +237,29 @@ bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentMode
         names << QString::fromLatin1(c.name);
         marks << QStringLiteral("?");
     }
-    if (!prepare(ts.insertQuery,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", "))))
+    // Stepped through SQLite's C interface on QtSql's connection, inside the
+    // transaction QtSql began: restoring a backup or undoing a deletion
+    // inserts hundreds of thousands of rows, and QtSql's own work for each
+    // run of a statement cost about as much as SQLite's insert itself. The
+    // values are bound as the driver binds them, so the rows are the same.
+    auto* statement
+        = this->statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", ")));
+    if (!statement) {
+        lastErrorCode = 0;
         return false;
+    }
+    std::vector<QVariant> values(ts.info->columns.size());
     for (const auto& m : ts.inserted) {
-        if (!bindAndRun(*ts.insertQuery, *ts.info, *m, 0))
-            return false;
-        m->m_rowId = ts.insertQuery->lastInsertId().toLongLong();
+        StatementRun run(*statement);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = ts.info->columns[i].get(*m);
+            run.bindAsDriver(int(i), values[i]);
+        }
+        run.step();
+        if (run.failed())
+            return fail(run);
+        m->m_rowId = run.lastInsertedRow();
         assigned.push_back(m.get());
     }
     return true;
