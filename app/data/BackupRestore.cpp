@@ -90,11 +90,18 @@ void applyPreferences(const BackupPreferences& p, PreferencesStore& store)
     store.setOnboardingCompletedVersion(p.onboardingCompletedVersion);
 }
 
-Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& context)
+namespace {
+
+using NewSession = Result<std::shared_ptr<StudySession>, BackupFailure>;
+
+// The backed-up session as a new record with all its children, not yet in
+// the context: a session that joins whole brings its children's keys to the
+// store in one question instead of one lookup each.
+NewSession sessionWithChildren(const BackupSession& b)
 {
     const auto status = fromRawValue<StudySessionStatus>(QStringView(b.status));
     if (!status)
-        return Error::invalidRecord(uuid::toText(b.id));
+        return NewSession::failure(Error::invalidRecord(uuid::toText(b.id)));
     const bool wasActive = *status == StudySessionStatus::running || *status == StudySessionStatus::paused;
 
     StudySession::Fields f;
@@ -128,13 +135,13 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     f.studyModeStorage = b.studyMode;
     if (b.schemaVersion)
         f.schemaVersionStorage = int(*b.schemaVersion);
-    auto session = context.insert(std::make_shared<StudySession>(f));
+    auto session = std::make_shared<StudySession>(f);
 
     if (b.confirmedNoInputIntervals) {
         for (const auto& c : *b.confirmedNoInputIntervals) {
             if (!isAccepted<ConfirmedStudyState>(c.state) || !isAccepted<ConfirmedStudyStateSource>(c.source)
                 || !(c.endDate > c.startDate))
-                return Error::invalidRecord(uuid::toText(c.id));
+                return NewSession::failure(Error::invalidRecord(uuid::toText(c.id)));
             ConfirmedNoInputInterval::Fields i;
             i.id = c.id;
             i.startDate = c.startDate;
@@ -148,7 +155,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     }
     for (const auto& g : b.segments) {
         if (!isAccepted<ActivityClassification>(g.classification))
-            return Error::invalidRecord(uuid::toText(g.id));
+            return NewSession::failure(Error::invalidRecord(uuid::toText(g.id)));
         ActivitySegment::Fields s;
         s.id = g.id;
         s.startDate = g.startDate;
@@ -171,7 +178,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     }
     for (const auto& p : b.localPDFIdentities) {
         if (!isAccepted<ActivityClassification>(p.classification))
-            return Error::invalidRecord(uuid::toText(p.id));
+            return NewSession::failure(Error::invalidRecord(uuid::toText(p.id)));
         LocalPDFIdentity::Fields l;
         l.id = p.id;
         l.browserBundleIdentifier = p.browserBundleIdentifier;
@@ -181,6 +188,42 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
         l.createdAt = p.createdAt;
         std::make_shared<LocalPDFIdentity>(l)->setSession(session);
     }
+    return NewSession::success(std::move(session));
+}
+
+const BackupSession& sessionOf(const BackupSession& session)
+{
+    return session;
+}
+const BackupSession& sessionOf(const BackupSession* session)
+{
+    return *session;
+}
+
+// Stages the sessions with their children, in order, together.
+template<typename Sessions>
+Result<void, BackupFailure> insertSessions(const Sessions& sessions, ModelContext& context)
+{
+    std::vector<std::shared_ptr<StudySession>> whole;
+    whole.reserve(sessions.size());
+    for (const auto& s : sessions) {
+        auto session = sessionWithChildren(sessionOf(s));
+        if (!session)
+            return session.error();
+        whole.push_back(std::move(*session));
+    }
+    context.insertAll(whole);
+    return {};
+}
+
+} // namespace
+
+Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& context)
+{
+    auto session = sessionWithChildren(b);
+    if (!session)
+        return session.error();
+    context.insert(*session);
     return {};
 }
 
@@ -229,10 +272,8 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
     const auto replace = [&]() -> Result<void, BackupFailure> {
         if (auto r = deleteAllData(context); !r)
             return r;
-        for (const auto& s : document.sessions) {
-            if (auto r = insertSession(s, context); !r)
-                return r;
-        }
+        if (auto r = insertSessions(document.sessions, context); !r)
+            return r;
         for (const auto& r : document.applicationRules) {
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
             if (!classification)
@@ -371,10 +412,8 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
         }
         if (auto r = checkIdentifierCollisions(toAdd, context); !r)
             return r;
-        for (const auto* s : toAdd) {
-            if (auto r = insertSession(*s, context); !r)
-                return r;
-        }
+        if (auto r = insertSessions(toAdd, context); !r)
+            return r;
         auto rules = mergeRules(document, context);
         if (!rules)
             return rules.error();

@@ -16,6 +16,32 @@ std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_pt
     return d->insert(record);
 }
 
+std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
+    const std::vector<std::shared_ptr<PersistentModel>>& records)
+{
+    std::vector<const StudySession*> sessions;
+    QSet<const StudySession*> asked;
+    for (const auto& record : records) {
+        if (record && !record->m_context && record->recordType() == RecordType::studySession) {
+            const auto* session = static_cast<const StudySession*>(record.get());
+            sessions.push_back(session);
+            asked.insert(session);
+        }
+    }
+    // What the store holds does not change while records are staged, so one
+    // answer serves every session's insert.
+    const auto notStored = d->childKeysNotStored(sessions);
+    const auto* outerKeys = std::exchange(d->keysNotStored, &notStored);
+    const auto* outerAsked = std::exchange(d->keysAskedFor, &asked);
+    std::vector<std::shared_ptr<PersistentModel>> out;
+    out.reserve(records.size());
+    for (const auto& record : records)
+        out.push_back(d->insert(record));
+    d->keysNotStored = outerKeys;
+    d->keysAskedFor = outerAsked;
+    return out;
+}
+
 void ModelContext::remove(const std::shared_ptr<PersistentModel>& record)
 {
     d->remove(record);
@@ -122,8 +148,12 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         // The children's keys are asked of the store together: a restored
         // session brings hundreds of segments, and one lookup each cost more
         // than writing them.
-        const auto notStored = childKeysNotStored(s);
-        const auto* outer = std::exchange(keysNotStored, &notStored);
+        std::array<QSet<QString>, recordTypeCount> notStored;
+        const auto* outer = keysNotStored;
+        if (!keysAskedFor || !keysAskedFor->contains(&s)) {
+            notStored = childKeysNotStored({&s});
+            keysNotStored = &notStored;
+        }
         auto insertAll = [&](auto& list) {
             auto items = list.items;
             for (const auto& child : items) {
