@@ -31,8 +31,9 @@ class SystemClockChangeProviding;
 } // namespace platform
 
 namespace platform {
+class ApplicationCatalogProviding;
 class LoginItemRegistering;
-}
+} // namespace platform
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -85,7 +86,6 @@ struct ShellPageFactories
     // false, or no function: the destination builds a new screen instead.
     std::function<bool(QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs)> updateWeeklyAnalytics;
     std::function<QWidget*()> reviewUnclassified;
-    std::function<QWidget*(const WeeklyAnalytics& week)> weeklyReceiptPreview;
 };
 
 // What the screens built by the factories reach.
@@ -109,6 +109,9 @@ struct ShellPageContext
     platform::LoginItemRegistering* loginItem = nullptr;
     // "Show in Browser" of a local PDF: pdf, browser bundle, session.
     std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
+    // Installed applications (the setup assistant asks after Google Chrome);
+    // absent: nothing counts as installed.
+    platform::ApplicationCatalogProviding* applications = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the
