@@ -201,12 +201,17 @@ const BackupSession& sessionOf(const BackupSession* session)
 }
 
 // Stages the sessions with their children, in order, together.
+// Each session counts as added once it is built.
 template<typename Sessions>
-Result<void, BackupFailure> insertSessions(const Sessions& sessions, ModelContext& context)
+Result<void, BackupFailure> insertSessions(
+    const Sessions& sessions, ModelContext& context, const DataProgressReporting& progress)
 {
     std::vector<std::shared_ptr<StudySession>> whole;
     whole.reserve(sessions.size());
+    const auto total = std::int64_t(sessions.size());
+    std::int64_t added = 0;
     for (const auto& s : sessions) {
+        reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
         auto session = sessionWithChildren(sessionOf(s));
         if (!session)
             return session.error();
@@ -256,13 +261,14 @@ Result<void, BackupFailure> deleteAllData(ModelContext& context)
 
 Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBackupDocument& document,
     SessionManager& manager, Date now, const PersistenceSaveOperation& saveOperation,
-    const PreRestoreBackupWriter& preRestoreBackupWriter)
+    const PreRestoreBackupWriter& preRestoreBackupWriter, const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();
     ModelContext& context = manager.modelContext();
     if (auto saved = saveStagedChanges(context, saveOperation); !saved)
         return saved.error();
+    reportProgress(progress, DataOperationPhase::writingSafetyBackup, 0);
     auto snapshot = makeDocument(manager, now);
     if (!snapshot)
         return snapshot.error();
@@ -270,10 +276,12 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
         return QuellmarchBackupError::preRestoreBackupFailed();
 
     const auto replace = [&]() -> Result<void, BackupFailure> {
+        reportProgress(progress, DataOperationPhase::removingCurrentData, 0);
         if (auto r = deleteAllData(context); !r)
             return r;
-        if (auto r = insertSessions(document.sessions, context); !r)
+        if (auto r = insertSessions(document.sessions, context, progress); !r)
             return r;
+        reportProgress(progress, DataOperationPhase::addingRules, 0);
         for (const auto& r : document.applicationRules) {
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
             if (!classification)
@@ -288,6 +296,7 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
             context.insert(std::make_shared<WebsiteClassification>(r.hostname, *classification, r.updatedAt));
         }
         applyPreferences(document.preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::saving, 0);
         if (auto saved = saveOperation(context); !saved)
             return saveFailure(saved.error());
         return {};
@@ -296,9 +305,11 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
     if (auto replaced = replace(); !replaced) {
         context.rollback();
         applyPreferences(snapshot->preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::reloading, 0);
         finish(manager);
         return replaced.error();
     }
+    reportProgress(progress, DataOperationPhase::reloading, 0);
     finish(manager);
     return BackupRestoreResult {std::int64_t(document.sessions.size()), 0,
         std::int64_t(document.applicationRules.size() + document.websiteRules.size()), 0};
@@ -387,7 +398,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
 }
 
 Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackupDocument& document,
-    SessionManager& manager, const PersistenceSaveOperation& saveOperation)
+    SessionManager& manager, const PersistenceSaveOperation& saveOperation,
+    const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();
@@ -412,12 +424,14 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
         }
         if (auto r = checkIdentifierCollisions(toAdd, context); !r)
             return r;
-        if (auto r = insertSessions(toAdd, context); !r)
+        if (auto r = insertSessions(toAdd, context, progress); !r)
             return r;
+        reportProgress(progress, DataOperationPhase::addingRules, 0);
         auto rules = mergeRules(document, context);
         if (!rules)
             return rules.error();
         applyPreferences(document.preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::saving, 0);
         if (auto saved = saveOperation(context); !saved)
             return saveFailure(saved.error());
         result.sessionsAdded = std::int64_t(toAdd.size());
@@ -430,9 +444,11 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
     if (auto merged = merge(); !merged) {
         context.rollback();
         applyPreferences(snapshot, manager.preferences());
+        reportProgress(progress, DataOperationPhase::reloading, 0);
         finish(manager);
         return merged.error();
     }
+    reportProgress(progress, DataOperationPhase::reloading, 0);
     finish(manager);
     return result;
 }
