@@ -7,10 +7,16 @@
 
 #include <QUuid>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-using nlohmann::json;
+// Objects as lists of their members: a backup holds hundreds of thousands
+// of small objects, and a list is one allocation each where a tree map is
+// one per member (reading the file took most of a backup's time). Looking
+// a key up finds the same member either way; the last of repeated keys wins
+// in both.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -240,7 +246,17 @@ BackupPDFIdentity decodeIdentity(const json& o, const Where& w)
     return p;
 }
 
-BackupSession decodeSession(const json& o, const Where& w)
+// The segments of one session, decoded while the file was read (see
+// SegmentStreamingReader): their list in the document is left empty.
+struct StreamedSegments
+{
+    std::vector<BackupSegment> segments;
+    // The first segment that failed to decode, thrown when the session's
+    // segments are decoded, so that failures keep the document's order.
+    std::exception_ptr failure;
+};
+
+BackupSession decodeSession(const json& o, const Where& w, StreamedSegments* streamed)
 {
     requireObject(o, w);
     BackupSession s;
@@ -267,9 +283,15 @@ BackupSession decodeSession(const json& o, const Where& w)
         s.confirmedNoInputIntervals = std::move(list);
     }
     const json& segments = requiredArray(o, "segments", w);
-    s.segments.reserve(segments.size());
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        s.segments.push_back(decodeSegment(segments[i], child("segment", i, w)));
+    if (streamed) {
+        if (streamed->failure)
+            std::rethrow_exception(streamed->failure);
+        s.segments = std::move(streamed->segments);
+    } else {
+        s.segments.reserve(segments.size());
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            s.segments.push_back(decodeSegment(segments[i], child("segment", i, w)));
+    }
     const json& identities = requiredArray(o, "localPDFIdentities", w);
     s.localPDFIdentities.reserve(identities.size());
     for (std::size_t i = 0; i < identities.size(); ++i)
@@ -298,7 +320,11 @@ BackupPreferences decodePreferences(const json& o, const Where& w)
     return p;
 }
 
-QuellmarchBackupDocument decodeDocument(const json& o)
+// Streamed segments by session index; a session without an entry has its
+// segments in the document.
+using StreamedSessions = std::vector<std::optional<StreamedSegments>>;
+
+QuellmarchBackupDocument decodeDocument(const json& o, StreamedSessions& streamed)
 {
     const Where w {QStringLiteral("the document")};
     requireObject(o, w);
@@ -309,8 +335,8 @@ QuellmarchBackupDocument decodeDocument(const json& o)
     const json& sessions = requiredArray(o, "sessions", w);
     d.sessions.reserve(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i)
-        d.sessions.push_back(
-            decodeSession(sessions[i], {QStringLiteral("session ") + QString::number(i + 1)}));
+        d.sessions.push_back(decodeSession(sessions[i], {QStringLiteral("session ") + QString::number(i + 1)},
+            i < streamed.size() && streamed[i] ? &*streamed[i] : nullptr));
     const json& apps = requiredArray(o, "applicationRules", w);
     d.applicationRules.reserve(apps.size());
     for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -331,6 +357,146 @@ QuellmarchBackupDocument decodeDocument(const json& o)
     d.preferences = decodePreferences(required(o, "preferences", w), {QStringLiteral("the preferences")});
     return d;
 }
+
+// Builds the document's tree as the library's own reader does, except that
+// each element of a session's "segments" list is decoded as soon as it has
+// been read and then dropped: the segments are nearly all of a backup, and
+// a tree of them took most of a restore's memory and time. The rest of the
+// tree is decoded afterwards as before; a segment's failure is kept and
+// thrown where decoding the whole tree would have met it.
+class SegmentStreamingReader
+{
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    SegmentStreamingReader(json& root, StreamedSessions& streamed)
+        : m_root(root)
+        , m_streamed(streamed)
+    { }
+
+    bool null() { return value(json(nullptr)); }
+    bool boolean(bool v) { return value(json(v)); }
+    bool number_integer(number_integer_t v) { return value(json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return value(json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return value(json(v)); }
+    bool string(string_t& v) { return value(json(std::move(v))); }
+    bool binary(binary_t& v) { return value(json::binary(std::move(v))); }
+
+    bool start_object(std::size_t)
+    {
+        open(json::value_t::object);
+        return true;
+    }
+    bool key(string_t& k)
+    {
+        m_keys.back() = k;
+        m_member = &(*m_stack.back())[k];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t)
+    {
+        // The list is one of the document's sessions (reset when the key
+        // repeats, as the last one counts) or one session's segments.
+        const bool sessions = m_stack.size() == 1 && m_stack[0]->is_object() && m_keys[0] == "sessions";
+        const bool segments = m_stack.size() == 3 && m_sessionsList && m_stack[1] == m_sessionsList
+            && m_stack[2]->is_object() && m_keys[2] == "segments";
+        open(json::value_t::array);
+        if (sessions) {
+            m_sessionsList = m_stack.back();
+            m_streamed.clear();
+        } else if (segments) {
+            m_segmentsList = m_stack.back();
+            m_session = m_sessionsList->size() - 1;
+            if (m_streamed.size() <= m_session)
+                m_streamed.resize(m_session + 1);
+            m_streamed[m_session].emplace();
+            m_segmentIndex = 0;
+            m_where = {QStringLiteral("session ") + QString::number(m_session + 1)};
+        }
+        return true;
+    }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // Places a new value where the tree is being built; its address.
+    json* place(json&& v)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        if (m_stack.back()->is_array()) {
+            m_stack.back()->push_back(std::move(v));
+            return &m_stack.back()->back();
+        }
+        *m_member = std::move(v);
+        return m_member;
+    }
+
+    bool value(json&& v)
+    {
+        place(std::move(v));
+        takeSegment();
+        return true;
+    }
+
+    void open(json::value_t type)
+    {
+        m_stack.push_back(place(json(type)));
+        m_keys.emplace_back();
+    }
+
+    bool close()
+    {
+        json* closed = m_stack.back();
+        m_stack.pop_back();
+        m_keys.pop_back();
+        if (closed == m_segmentsList)
+            m_segmentsList = nullptr;
+        else if (closed == m_sessionsList)
+            m_sessionsList = nullptr;
+        else
+            takeSegment();
+        return true;
+    }
+
+    // A value just completed in a segments list: decoded and dropped.
+    void takeSegment()
+    {
+        if (m_stack.empty() || m_stack.back() != m_segmentsList)
+            return;
+        auto& streamed = *m_streamed[m_session];
+        if (!streamed.failure) {
+            try {
+                streamed.segments.push_back(
+                    decodeSegment(m_segmentsList->back(), child("segment", m_segmentIndex, m_where)));
+            } catch (...) {
+                streamed.failure = std::current_exception();
+                streamed.segments.clear();
+            }
+        }
+        ++m_segmentIndex;
+        m_segmentsList->erase(m_segmentsList->size() - 1);
+    }
+
+    json& m_root;
+    StreamedSessions& m_streamed;
+    std::vector<json*> m_stack;
+    // The latest key of each open object (empty for lists).
+    std::vector<std::string> m_keys;
+    json* m_member = nullptr;
+    json* m_sessionsList = nullptr;
+    json* m_segmentsList = nullptr;
+    std::size_t m_session = 0;
+    std::size_t m_segmentIndex = 0;
+    Where m_where;
+};
 
 // The deepest nesting of arrays and objects in the text, outside strings;
 // stops counting once past `limit`.
@@ -377,12 +543,20 @@ Result<QuellmarchBackupDocument, BackupFailure> decode(const QByteArray& bytes)
         return BackupFailure(BackupFailure::Kind::decoding,
             readFailed + QStringLiteral("its values are nested more than ")
                 + QString::number(maximumNestingDepth) + QStringLiteral(" levels deep."));
-    json root = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (root.is_discarded())
+    json root;
+    StreamedSessions streamed;
+    SegmentStreamingReader reader(root, streamed);
+    bool parsed = false;
+    try {
+        parsed = json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed)
         return BackupFailure(BackupFailure::Kind::decoding,
             readFailed + QStringLiteral("it is not valid JSON text in UTF-8."));
     try {
-        return decodeDocument(root);
+        return decodeDocument(root, streamed);
     } catch (const DecodeError& e) {
         return BackupFailure(BackupFailure::Kind::decoding, readFailed + e.problem + u'.');
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "app/data/QuellmarchBackupService.h"
 #include "common/values/Uuid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -18,7 +19,9 @@ namespace {
 class Writer
 {
 public:
-    std::string out;
+    // The file's bytes, written in place: building them elsewhere and
+    // copying them at the end cost as much as writing them.
+    QByteArray out;
     QString error;
 
     bool failed() const { return !error.isEmpty(); }
@@ -26,7 +29,7 @@ public:
     void newline()
     {
         out += '\n';
-        out.append(std::size_t(m_depth) * 2, ' ');
+        out.append(qsizetype(m_depth) * 2, ' ');
     }
 
     void beginObject()
@@ -81,6 +84,16 @@ public:
     {
         const QByteArray utf8 = text.toUtf8();
         out += '"';
+        // Most texts need no escape at all: copied whole.
+        if (std::none_of(utf8.begin(), utf8.end(), [](char ch) {
+                const auto c = static_cast<unsigned char>(ch);
+                return c < 0x20 || c == '"' || c == '\\';
+            })) {
+            out += utf8;
+            out += '"';
+            done();
+            return;
+        }
         for (const char ch : utf8) {
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
@@ -128,7 +141,7 @@ public:
     {
         char buffer[24];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, r.ptr);
+        out.append(buffer, qsizetype(r.ptr - buffer));
         done();
     }
     // False for NaN and the infinities, which JSON cannot carry.
@@ -138,7 +151,7 @@ public:
             return false;
         char buffer[32];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, r.ptr);
+        out.append(buffer, qsizetype(r.ptr - buffer));
         done();
         return true;
     }
@@ -148,7 +161,7 @@ public:
         if (!text)
             return false;
         out += '"';
-        out += *text;
+        out.append(text->data(), qsizetype(text->size()));
         out += '"';
         done();
         return true;
@@ -156,7 +169,7 @@ public:
     void identifier(const QUuid& id)
     {
         out += '"';
-        out += uuid::toText(id).toLatin1().constData();
+        out += uuid::toText(id).toLatin1();
         out += '"';
         done();
     }
@@ -375,6 +388,17 @@ namespace QuellmarchBackupService {
 Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& document)
 {
     Writer w;
+    // About what a record takes in the file, so that the bytes are seldom
+    // moved while they grow; pages never written cost no memory.
+    std::int64_t records = std::int64_t(document.applicationRules.size() + document.websiteRules.size());
+    std::int64_t segments = 0;
+    for (const auto& s : document.sessions) {
+        segments += std::int64_t(s.segments.size());
+        records += 1 + std::int64_t(s.localPDFIdentities.size())
+            + std::int64_t(s.confirmedNoInputIntervals ? s.confirmedNoInputIntervals->size() : 0);
+    }
+    w.out.reserve(
+        qsizetype(std::min<std::int64_t>(segments * 480 + records * 640 + 4096, backupReadCap + 1)));
     w.beginObject();
     w.key("appVersion");
     w.string(document.appVersion);
@@ -424,7 +448,7 @@ Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& documen
     w.out += '\n';
     if (w.failed())
         return BackupFailure(BackupFailure::Kind::encoding, w.error);
-    return QByteArray(w.out.data(), qsizetype(w.out.size()));
+    return std::move(w.out);
 }
 
 } // namespace QuellmarchBackupService

@@ -90,11 +90,18 @@ void applyPreferences(const BackupPreferences& p, PreferencesStore& store)
     store.setOnboardingCompletedVersion(p.onboardingCompletedVersion);
 }
 
-Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& context)
+namespace {
+
+using NewSession = Result<std::shared_ptr<StudySession>, BackupFailure>;
+
+// The backed-up session as a new record with all its children, not yet in
+// the context: a session that joins whole brings its children's keys to the
+// store in one question instead of one lookup each.
+NewSession sessionWithChildren(const BackupSession& b)
 {
     const auto status = fromRawValue<StudySessionStatus>(QStringView(b.status));
     if (!status)
-        return Error::invalidRecord(uuid::toText(b.id));
+        return NewSession::failure(Error::invalidRecord(uuid::toText(b.id)));
     const bool wasActive = *status == StudySessionStatus::running || *status == StudySessionStatus::paused;
 
     StudySession::Fields f;
@@ -128,13 +135,13 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     f.studyModeStorage = b.studyMode;
     if (b.schemaVersion)
         f.schemaVersionStorage = int(*b.schemaVersion);
-    auto session = context.insert(std::make_shared<StudySession>(f));
+    auto session = std::make_shared<StudySession>(f);
 
     if (b.confirmedNoInputIntervals) {
         for (const auto& c : *b.confirmedNoInputIntervals) {
             if (!isAccepted<ConfirmedStudyState>(c.state) || !isAccepted<ConfirmedStudyStateSource>(c.source)
                 || !(c.endDate > c.startDate))
-                return Error::invalidRecord(uuid::toText(c.id));
+                return NewSession::failure(Error::invalidRecord(uuid::toText(c.id)));
             ConfirmedNoInputInterval::Fields i;
             i.id = c.id;
             i.startDate = c.startDate;
@@ -148,7 +155,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     }
     for (const auto& g : b.segments) {
         if (!isAccepted<ActivityClassification>(g.classification))
-            return Error::invalidRecord(uuid::toText(g.id));
+            return NewSession::failure(Error::invalidRecord(uuid::toText(g.id)));
         ActivitySegment::Fields s;
         s.id = g.id;
         s.startDate = g.startDate;
@@ -171,7 +178,7 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
     }
     for (const auto& p : b.localPDFIdentities) {
         if (!isAccepted<ActivityClassification>(p.classification))
-            return Error::invalidRecord(uuid::toText(p.id));
+            return NewSession::failure(Error::invalidRecord(uuid::toText(p.id)));
         LocalPDFIdentity::Fields l;
         l.id = p.id;
         l.browserBundleIdentifier = p.browserBundleIdentifier;
@@ -181,6 +188,47 @@ Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& 
         l.createdAt = p.createdAt;
         std::make_shared<LocalPDFIdentity>(l)->setSession(session);
     }
+    return NewSession::success(std::move(session));
+}
+
+const BackupSession& sessionOf(const BackupSession& session)
+{
+    return session;
+}
+const BackupSession& sessionOf(const BackupSession* session)
+{
+    return *session;
+}
+
+// Stages the sessions with their children, in order, together.
+// Each session counts as added once it is built.
+template<typename Sessions>
+Result<void, BackupFailure> insertSessions(
+    const Sessions& sessions, ModelContext& context, const DataProgressReporting& progress)
+{
+    std::vector<std::shared_ptr<StudySession>> whole;
+    whole.reserve(sessions.size());
+    const auto total = std::int64_t(sessions.size());
+    std::int64_t added = 0;
+    for (const auto& s : sessions) {
+        reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
+        auto session = sessionWithChildren(sessionOf(s));
+        if (!session)
+            return session.error();
+        whole.push_back(std::move(*session));
+    }
+    context.insertAll(whole);
+    return {};
+}
+
+} // namespace
+
+Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& context)
+{
+    auto session = sessionWithChildren(b);
+    if (!session)
+        return session.error();
+    context.insert(*session);
     return {};
 }
 
@@ -231,13 +279,8 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
         reportProgress(progress, DataOperationPhase::removingCurrentData, 0);
         if (auto r = deleteAllData(context); !r)
             return r;
-        const auto total = std::int64_t(document.sessions.size());
-        std::int64_t added = 0;
-        for (const auto& s : document.sessions) {
-            reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
-            if (auto r = insertSession(s, context); !r)
-                return r;
-        }
+        if (auto r = insertSessions(document.sessions, context, progress); !r)
+            return r;
         reportProgress(progress, DataOperationPhase::addingRules, 0);
         for (const auto& r : document.applicationRules) {
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
@@ -381,13 +424,8 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
         }
         if (auto r = checkIdentifierCollisions(toAdd, context); !r)
             return r;
-        const auto total = std::int64_t(toAdd.size());
-        std::int64_t added = 0;
-        for (const auto* s : toAdd) {
-            reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
-            if (auto r = insertSession(*s, context); !r)
-                return r;
-        }
+        if (auto r = insertSessions(toAdd, context, progress); !r)
+            return r;
         reportProgress(progress, DataOperationPhase::addingRules, 0);
         auto rules = mergeRules(document, context);
         if (!rules)

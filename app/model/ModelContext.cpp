@@ -75,6 +75,7 @@ PreparedStatement* ModelContextPrivate::statement(const QString& sql)
 bool ModelContextPrivate::fail(const StatementRun& run)
 {
     lastError = run.errorText();
+    lastErrorCode = run.errorCode();
     return false;
 }
 
@@ -99,7 +100,6 @@ ModelContext::~ModelContext()
             for (const auto& m : *list)
                 d->detach(*m);
         }
-        ts.insertQuery.reset();
         ts.updateQuery.reset();
         ts.deleteQuery.reset();
         ts.byKeyQuery.reset();

@@ -65,6 +65,23 @@ public:
         return std::static_pointer_cast<T>(insertRecord(record));
     }
     std::shared_ptr<PersistentModel> insertRecord(const std::shared_ptr<PersistentModel>& record);
+    // Stages the insertion of each record as insert() would, in order, and
+    // returns what insert() would return for each. The keys of the sessions'
+    // children are asked of the store together, in key order: restoring many
+    // sessions at once then reads each page of a key index once.
+    std::vector<std::shared_ptr<PersistentModel>> insertRecords(
+        const std::vector<std::shared_ptr<PersistentModel>>& records);
+    template<typename T>
+    std::vector<std::shared_ptr<T>> insertAll(const std::vector<std::shared_ptr<T>>& records)
+    {
+        const auto inserted
+            = insertRecords(std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()));
+        std::vector<std::shared_ptr<T>> out;
+        out.reserve(inserted.size());
+        for (const auto& record : inserted)
+            out.push_back(std::static_pointer_cast<T>(record));
+        return out;
+    }
 
     // Stages the deletion of a record; a session takes its segments,
     // no-input labels and PDF identities with it.

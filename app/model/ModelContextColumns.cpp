@@ -176,6 +176,43 @@ void fromV(const QVariant& v, SessionLink& out)
     out.rowId = v.isNull() ? 0 : v.toLongLong();
 }
 
+int bindAsDriver(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    // The driver's test for NULL: an empty variant, or a null text or bytes.
+    const QMetaType type = value.metaType();
+    if (value.isNull()
+        || (type == QMetaType::fromType<QString>()
+            && static_cast<const QString*>(value.constData())->isNull())
+        || (type == QMetaType::fromType<QByteArray>()
+            && static_cast<const QByteArray*>(value.constData())->isNull()))
+        return sqlite3_bind_null(statement, index);
+    switch (type.id()) {
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::QString: {
+        const auto* text = static_cast<const QString*>(value.constData());
+        return sqlite3_bind_text16(
+            statement, index, text->utf16(), int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+    }
+    default: {
+        // The stored fields never give another type; the driver writes its text.
+        const QString text = value.toString();
+        return sqlite3_bind_text16(
+            statement, index, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 // Reading a row stepped through SQLite's C interface. Each reader takes the
 // value straight from SQLite when it has the storage class the column is
 // declared with, and otherwise goes through the driver's QVariant and fromV,

@@ -97,6 +97,13 @@ void fromRow(const StatementRow& row, int column, SessionLink& out);
 // What Qt's SQLite driver makes of result column `column` of the row.
 QVariant driverValue(sqlite3_stmt* statement, int column);
 
+// Binds `value` to parameter `index` (from 1) the way Qt's SQLite driver
+// binds a QSqlQuery's value, so that a row written through SQLite's C
+// interface holds exactly what the driver would have stored. A text is
+// bound without a copy: `value` must outlive the statement's step. SQLite's
+// result code.
+int bindAsDriver(sqlite3_stmt* statement, int index, const QVariant& value);
+
 template<typename V> QString declarationFor()
 {
     if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QUuid>)

@@ -344,34 +344,48 @@ void ModelContextPrivate::loadChildren(const StudySession& session, RecordType c
 }
 
 std::array<QSet<QString>, recordTypeCount> ModelContextPrivate::childKeysNotStored(
-    const StudySession& session)
+    const std::vector<const StudySession*>& sessions)
 {
     std::array<QSet<QString>, recordTypeCount> notStored;
-    auto ask = [&](const auto& list) {
-        if (list.items.empty())
-            return;
-        const RecordType type = list.items.front()->recordType();
+    auto ask = [&](RecordType type, auto listOf) {
         auto& ts = state(type);
         if (!ts.info->keyColumn)
             return;
         QStringList keys;
-        for (const auto& child : list.items) {
-            if (!child->m_context)
-                keys << ts.info->keyOf(*child);
+        for (const auto* session : sessions) {
+            for (const auto& child : listOf(*session).items) {
+                if (!child->m_context)
+                    keys << ts.info->keyOf(*child);
+            }
         }
+        if (keys.isEmpty())
+            return;
+        // In key order, each lookup continues where the one before ended in
+        // the key's index, instead of reading pages all over it.
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         auto* statement = this->statement(storeSchema::storedKeysQuery(*ts.info));
         if (!statement)
             return;
         QSet<QString> candidates(keys.begin(), keys.end());
+        QString stored;
         for (qsizetype from = 0; from < keys.size(); from += storeSchema::keysPerLookup) {
             StatementRun run(*statement);
             const qsizetype to = std::min(keys.size(), from + storeSchema::keysPerLookup);
             for (qsizetype i = from; i < to; ++i)
                 run.bind(int(i - from), keys[i]);
-            QString stored;
             const auto row = run.row();
             while (run.step()) {
                 storeColumns::fromRow(row, 0, stored);
+                // A stored row in memory as a deleted record, or under
+                // another key now, holds the key for nobody (as findByKey
+                // finds): restoring a history over itself deletes and
+                // inserts the same keys in one save.
+                if (const auto it = ts.byRow.constFind(run.integer(1)); it != ts.byRow.constEnd()) {
+                    if (const auto live = it->lock();
+                        live && (live->isDeleted() || ts.info->keyOf(*live) != stored))
+                        continue;
+                }
                 candidates.remove(stored);
             }
             // Unknown keys are then looked up one by one, as always.
@@ -380,8 +394,12 @@ std::array<QSet<QString>, recordTypeCount> ModelContextPrivate::childKeysNotStor
         }
         notStored[std::size_t(type)] = std::move(candidates);
     };
-    ask(session.m_segments);
-    ask(session.m_intervals);
-    ask(session.m_pdfIdentities);
+    ask(
+        RecordType::activitySegment, [](const StudySession& s) -> const auto& { return s.m_segments; });
+    ask(
+        RecordType::confirmedNoInputInterval,
+        [](const StudySession& s) -> const auto& { return s.m_intervals; });
+    ask(
+        RecordType::localPDFIdentity, [](const StudySession& s) -> const auto& { return s.m_pdfIdentities; });
     return notStored;
 }

@@ -61,7 +61,6 @@ struct TypeState
     std::vector<std::shared_ptr<PersistentModel>> inserted;
     std::vector<std::shared_ptr<PersistentModel>> updated;
     std::vector<std::shared_ptr<PersistentModel>> deleted;
-    std::unique_ptr<QSqlQuery> insertQuery;
     std::unique_ptr<QSqlQuery> updateQuery;
     std::unique_ptr<QSqlQuery> deleteQuery;
     std::unique_ptr<QSqlQuery> byKeyQuery;
@@ -90,6 +89,8 @@ struct ModelContextPrivate
     // type, the children's keys that the store was found not to hold, so
     // that each is not looked up on its own.
     const std::array<QSet<QString>, recordTypeCount>* keysNotStored = nullptr;
+    // The sessions whose children's keys keysNotStored already answers for.
+    const QSet<const StudySession*>* keysAskedFor = nullptr;
 
     ~ModelContextPrivate();
 
@@ -116,7 +117,12 @@ struct ModelContextPrivate
     std::shared_ptr<PersistentModel> liveByKey(TypeState& ts, const QString& key);
     // Of the keys of the session's detached children, those the store does
     // not hold; empty when the store cannot be asked.
-    std::array<QSet<QString>, recordTypeCount> childKeysNotStored(const StudySession& session);
+    // Of the keys of the sessions' detached children, those no record
+    // outside memory can hold: keys the store does not hold, and keys whose
+    // stored row is in memory as a deleted record or under another key (the
+    // answer findByKey would give). Empty when the store cannot be asked.
+    std::array<QSet<QString>, recordTypeCount> childKeysNotStored(
+        const std::vector<const StudySession*>& sessions);
     std::shared_ptr<StudySession> sessionByRow(qint64 rowId);
     void maybePrune(TypeState& ts);
 

@@ -222,8 +222,8 @@ QString storedKeysQuery(const TypeInfo& info)
     QStringList marks;
     for (int i = 0; i < keysPerLookup; ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-        .arg(QLatin1String(info.keyColumn), QLatin1String(info.table), marks.join(u", "));
+    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+        .arg(QLatin1String(info.keyColumn), rowColumn, QLatin1String(info.table), marks.join(u", "));
 }
 
 QString childrenQuery(const TypeInfo& info)

@@ -34,7 +34,7 @@ QString byRowQuery(const TypeInfo& info); // bound: the row key
 QString byKeyQuery(const TypeInfo& info); // bound: the key text
 QString childrenQuery(const TypeInfo& info); // bound: the session's row key, in child order
 // The stored keys among keysPerLookup bound key texts (unbound ones are NULL
-// and match nothing).
+// and match nothing), each with its row key.
 inline constexpr int keysPerLookup = 128;
 QString storedKeysQuery(const TypeInfo& info);
 // The named segment columns of one session's segments, in the order that

@@ -16,6 +16,32 @@ std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_pt
     return d->insert(record);
 }
 
+std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
+    const std::vector<std::shared_ptr<PersistentModel>>& records)
+{
+    std::vector<const StudySession*> sessions;
+    QSet<const StudySession*> asked;
+    for (const auto& record : records) {
+        if (record && !record->m_context && record->recordType() == RecordType::studySession) {
+            const auto* session = static_cast<const StudySession*>(record.get());
+            sessions.push_back(session);
+            asked.insert(session);
+        }
+    }
+    // What the store holds does not change while records are staged, so one
+    // answer serves every session's insert.
+    const auto notStored = d->childKeysNotStored(sessions);
+    const auto* outerKeys = std::exchange(d->keysNotStored, &notStored);
+    const auto* outerAsked = std::exchange(d->keysAskedFor, &asked);
+    std::vector<std::shared_ptr<PersistentModel>> out;
+    out.reserve(records.size());
+    for (const auto& record : records)
+        out.push_back(d->insert(record));
+    d->keysNotStored = outerKeys;
+    d->keysAskedFor = outerAsked;
+    return out;
+}
+
 void ModelContext::remove(const std::shared_ptr<PersistentModel>& record)
 {
     d->remove(record);
@@ -122,8 +148,12 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         // The children's keys are asked of the store together: a restored
         // session brings hundreds of segments, and one lookup each cost more
         // than writing them.
-        const auto notStored = childKeysNotStored(s);
-        const auto* outer = std::exchange(keysNotStored, &notStored);
+        std::array<QSet<QString>, recordTypeCount> notStored;
+        const auto* outer = keysNotStored;
+        if (!keysAskedFor || !keysAskedFor->contains(&s)) {
+            notStored = childKeysNotStored({&s});
+            keysNotStored = &notStored;
+        }
         auto insertAll = [&](auto& list) {
             auto items = list.items;
             for (const auto& child : items) {
@@ -237,14 +267,29 @@ bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentMode
         names << QString::fromLatin1(c.name);
         marks << QStringLiteral("?");
     }
-    if (!prepare(ts.insertQuery,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", "))))
+    // Stepped through SQLite's C interface on QtSql's connection, inside the
+    // transaction QtSql began: restoring a backup or undoing a deletion
+    // inserts hundreds of thousands of rows, and QtSql's own work for each
+    // run of a statement cost about as much as SQLite's insert itself. The
+    // values are bound as the driver binds them, so the rows are the same.
+    auto* statement
+        = this->statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", ")));
+    if (!statement) {
+        lastErrorCode = 0;
         return false;
+    }
+    std::vector<QVariant> values(ts.info->columns.size());
     for (const auto& m : ts.inserted) {
-        if (!bindAndRun(*ts.insertQuery, *ts.info, *m, 0))
-            return false;
-        m->m_rowId = ts.insertQuery->lastInsertId().toLongLong();
+        StatementRun run(*statement);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = ts.info->columns[i].get(*m);
+            run.bindAsDriver(int(i), values[i]);
+        }
+        run.step();
+        if (run.failed())
+            return fail(run);
+        m->m_rowId = run.lastInsertedRow();
         assigned.push_back(m.get());
     }
     return true;

@@ -82,6 +82,16 @@ void StatementRun::bind(int index, const QString& value)
     sqlite3_bind_text(m_statement.handle, index + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+bool StatementRun::bindAsDriver(int index, const QVariant& value)
+{
+    const int result = storeColumns::bindAsDriver(m_statement.handle, index + 1, value);
+    if (result != SQLITE_OK) {
+        m_failed = true;
+        m_errorCode = result;
+    }
+    return result == SQLITE_OK;
+}
+
 bool StatementRun::step()
 {
     if (m_failed)
@@ -90,7 +100,14 @@ bool StatementRun::step()
     if (result == SQLITE_ROW)
         return true;
     m_failed = result != SQLITE_DONE;
+    if (m_failed)
+        m_errorCode = result;
     return false;
+}
+
+qint64 StatementRun::lastInsertedRow() const
+{
+    return sqlite3_last_insert_rowid(sqlite3_db_handle(m_statement.handle));
 }
 
 QString StatementRun::errorText() const

@@ -2,10 +2,12 @@
 
 // Internal to the model library: statements stepped through SQLite's C
 // interface on the connection QtSql holds, for the reads that serve many
-// rows. QtSql hands every value over as a QVariant, which costs more than
-// SQLite's own read; these readers take the values straight into the
-// records' field structs. Writes, transactions and single-row lookups stay
-// with QtSql.
+// rows and for a save's inserts. QtSql hands every value over as a QVariant
+// and does its own bookkeeping for each statement run, which costs more than
+// SQLite's own read or write; these readers take the values straight into
+// the records' field structs, and the inserts bind values exactly as the
+// driver binds them. Transactions, edits, deletions and single-row lookups
+// stay with QtSql.
 
 #include "app/model/ModelContextColumns.h"
 
@@ -69,12 +71,19 @@ public:
     void bind(int index, qint64 value);
     void bind(int index, double value);
     void bind(int index, const QString& value);
+    // As Qt's driver binds it (storeColumns::bindAsDriver); `value` must
+    // outlive the next step. False when SQLite refused it.
+    bool bindAsDriver(int index, const QVariant& value);
 
     // True with a row to read; false at the end or on an error.
     bool step();
     // After step() returned false: whether the statement failed, and why.
     bool failed() const { return m_failed; }
     QString errorText() const;
+    // SQLite's result code of the failure.
+    int errorCode() const { return m_errorCode; }
+    // The row key of the row the last step inserted.
+    qint64 lastInsertedRow() const;
 
     storeColumns::StatementRow row() const { return {m_statement.handle, m_statement.texts.data()}; }
     qint64 integer(int column) const;
@@ -84,4 +93,5 @@ public:
 private:
     PreparedStatement& m_statement;
     bool m_failed = false;
+    int m_errorCode = 0;
 };

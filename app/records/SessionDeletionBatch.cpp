@@ -78,8 +78,8 @@ Result<std::vector<std::shared_ptr<StudySession>>, QString> restoreSessions(
             return Restored::failure(sessionAlreadyStoredDescription);
     }
 
-    std::vector<std::shared_ptr<StudySession>> restored;
-    restored.reserve(batch.snapshots.size());
+    std::vector<std::shared_ptr<StudySession>> whole;
+    whole.reserve(batch.snapshots.size());
     for (const auto& snapshot : batch.snapshots) {
         StudySessionFields fields = snapshot.session;
         // The one field not copied raw: whatever does not read as open-ended
@@ -91,8 +91,10 @@ Result<std::vector<std::shared_ptr<StudySession>>, QString> restoreSessions(
         restoreChildren<LocalPDFIdentity>(snapshot.localPDFIdentities, session);
         restoreChildren<ConfirmedNoInputInterval>(snapshot.confirmedIntervals, session);
         restoreChildren<ActivitySegment>(snapshot.segments, session);
-        restored.push_back(context.insert(session));
+        whole.push_back(std::move(session));
     }
+    // Together, so that the store is asked for all the children's keys at once.
+    auto restored = context.insertAll(whole);
     if (const auto saved = save(context); !saved) {
         context.rollback();
         return Restored::failure(saved.error().description);

@@ -353,6 +353,109 @@ TEST(BackupValidation, MalformedTextIsRefusedWithOneSentence)
     EXPECT_EQ(outcome(d), QStringLiteral("valid"));
 }
 
+// Segments are decoded while the text is read, the rest of the document
+// afterwards: whichever failure comes first in the document's order (its
+// keys, then each session's fields, intervals and segments in turn) is the
+// one reported, wherever it stands in the text, and of repeated keys the
+// last counts. The document's keys are written sorted, so "segments" stands
+// before "subject" and "sessions" before "websiteRules".
+TEST(BackupValidation, TheFirstFailureInDocumentOrderIsReportedWhereverItStandsInTheText)
+{
+    auto secondSession = [](json& d) -> json& {
+        json copy = d["sessions"][0];
+        copy["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A11";
+        copy["segments"][0]["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A12";
+        copy["confirmedNoInputIntervals"][0]["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A13";
+        d["sessions"].push_back(copy);
+        return d["sessions"][1];
+    };
+    auto thirdSegment = [](json& session) {
+        json second = session["segments"][0];
+        second["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A21";
+        json third = second;
+        third["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A22";
+        session["segments"].push_back(second);
+        session["segments"].push_back(third);
+    };
+    const std::vector<Case> cases {
+        {"a session's field after its segments in the text",
+            [](json& d) {
+                session0(d)["segments"][0]["duration"] = "600";
+                session0(d)["subject"] = 7;
+            },
+            unreadable + QStringLiteral("\"subject\" in session 1 must be a text.")},
+        {"a document key before the sessions",
+            [](json& d) {
+                session0(d)["segments"][0]["duration"] = "600";
+                d["createdAt"] = 5;
+            },
+            unreadable
+                + QStringLiteral(
+                    "\"createdAt\" in the document must be a date such as 2025-03-14T09:26:53Z.")},
+        {"a segment before a document key after the sessions",
+            [](json& d) {
+                session0(d)["segments"][0]["duration"] = "600";
+                d.erase("websiteRules");
+            },
+            unreadable + QStringLiteral("\"duration\" in segment 1 of session 1 must be a number.")},
+        {"an interval of the first session before a segment of the second",
+            [&](json& d) {
+                secondSession(d)["segments"][0]["isInactive"] = 0;
+                session0(d)["confirmedNoInputIntervals"][0]["state"] = 3;
+            },
+            unreadable + QStringLiteral("\"state\" in confirmed interval 1 of session 1 must be a text.")},
+        {"the first broken segment of a session",
+            [&](json& d) {
+                thirdSegment(session0(d));
+                session0(d)["segments"][2]["duration"] = "600";
+                session0(d)["segments"][1] = 1;
+            },
+            unreadable + QStringLiteral("segment 2 of session 1 must be an object.")},
+        {"a broken segment of the second session",
+            [&](json& d) {
+                thirdSegment(secondSession(d));
+                d["sessions"][1]["segments"][2].erase("bundleIdentifier");
+            },
+            unreadable + QStringLiteral("\"bundleIdentifier\" is missing in segment 3 of session 2.")},
+        {"a segment list inside a segment",
+            [](json& d) {
+                session0(d)["segments"][0]["segments"] = {1, 2};
+            },
+            QStringLiteral("valid")},
+    };
+    for (const auto& c : cases) {
+        json d = backuptest::validDocument();
+        c.change(d);
+        EXPECT_EQ(outcome(d).toStdString(), c.expected.toStdString()) << c.name;
+    }
+
+    // Repeated keys in the text: the last one counts.
+    const std::string valid = backuptest::validDocument().dump();
+    auto withText = [&](const std::string& from, const std::string& to) {
+        std::string text = valid;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        auto report = svc::decodeAndValidate(
+            QByteArray::fromStdString(text), BackupValidationLimits::defaultLimits());
+        return report ? QStringLiteral("valid %1 sessions %2 segments")
+                            .arg(report->document.sessions.size())
+                            .arg(report->segmentCount)
+                      : report.error().description();
+    };
+    EXPECT_EQ(withText("\"segments\":[", "\"segments\":[1],\"segments\":["),
+        QStringLiteral("valid 1 sessions 1 segments"));
+    EXPECT_EQ(withText("\"segments\":[", "\"segments\":[],\"segments\":[1],\"segments\":["),
+        QStringLiteral("valid 1 sessions 1 segments"));
+    EXPECT_EQ(withText("\"startDate\":\"2026-01-01T10:00:00Z\",\"status\"",
+                  "\"segments\":[1],\"startDate\":\"2026-01-01T10:00:00Z\",\"status\""),
+        unreadable + QStringLiteral("segment 1 of session 1 must be an object."));
+    EXPECT_EQ(withText("\"sessions\":[", "\"sessions\":[{\"segments\":[1]}],\"sessions\":["),
+        QStringLiteral("valid 1 sessions 1 segments"));
+    EXPECT_EQ(withText("\"sessions\":[", "\"sessions\":[],\"sessions\":[{\"segments\":[1]},"),
+        unreadable + QStringLiteral("\"id\" is missing in session 1."));
+}
+
 TEST(BackupValidation, CountLimitsPassAtTheBoundAndFailPastIt)
 {
     // Small limits stand in for the shared ones; each bound is probed at and one past it.

@@ -9,9 +9,11 @@
 #include "common/values/Uuid.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,4 +141,102 @@ TEST_F(SessionBulkWriteTest, DeletingASessionRemovesTheChildrenMovedIntoItAndOnl
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.at(QStringLiteral("From")), QStringList {uuid::toText(stays->id())});
     EXPECT_EQ(moved->modelContext(), nullptr);
+}
+
+// Many sessions staged together ask the store for all their children's keys
+// in one pass. Each case stages the same sessions once one by one and once
+// together, on two copies of one store, and both must store the same rows
+// and hand back the same records: a key stored already, a key stored in a
+// row whose deletion is staged (restoring a history over itself), a key
+// stored under another key in memory, and a key two new sessions share.
+TEST_F(SessionBulkWriteTest, SessionsStagedTogetherAreStoredAsWhenStagedOneByOne)
+{
+    const QUuid kept = QUuid::createUuid();
+    const QUuid doomedKey = QUuid::createUuid();
+    const QUuid renamedKey = QUuid::createUuid();
+    const QUuid shared = QUuid::createUuid();
+    {
+        auto stored = m_context->insert(detachedSession(0));
+        stored->setSubject(QStringLiteral("Stored"));
+        segmentOf(stored, 1, kept);
+        segmentOf(stored, 2, renamedKey);
+        auto doomed = m_context->insert(detachedSession(10));
+        doomed->setSubject(QStringLiteral("Doomed"));
+        segmentOf(doomed, 11, doomedKey);
+        ASSERT_TRUE(m_context->save());
+    }
+    m_context.reset();
+    const QString copyPath = m_dir.filePath(QStringLiteral("copy.store"));
+    ASSERT_TRUE(QFile::copy(m_path, copyPath));
+
+    // What each way stages and stores: the records insert() gave back
+    // (whether each new one stayed itself), then the stored rows.
+    auto run = [&](const QString& path, bool together) {
+        auto context = ModelContext::open(path);
+        EXPECT_TRUE(context);
+        m_context = std::move(context);
+        const auto all = m_context->fetchSessions();
+        EXPECT_TRUE(all);
+        for (const auto& s : *all) {
+            if (s->subject() == u"Doomed") {
+                s->segments();
+                m_context->remove(s);
+            } else {
+                // Stored under another key in memory: the old key is free.
+                for (const auto& g : s->segments()) {
+                    if (g->id() == renamedKey)
+                        g->setId(QUuid(0x5eed, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8));
+                }
+            }
+        }
+        std::vector<std::shared_ptr<StudySession>> sessions;
+        std::vector<std::shared_ptr<ActivitySegment>> children;
+        for (int n = 0; n < 3; ++n) {
+            auto session = detachedSession(100 + n);
+            session->setSubject(QStringLiteral("New %1").arg(n));
+            for (int i = 0; i < 140; ++i)
+                children.push_back(segmentOf(
+                    session, 1000 * n + i, QUuid(0x5eed, ushort(n), ushort(i), 0, 0, 0, 0, 0, 0, 0, 0)));
+            sessions.push_back(session);
+        }
+        children.push_back(segmentOf(sessions[0], 500, kept));
+        children.push_back(segmentOf(sessions[1], 501, doomedKey));
+        children.push_back(segmentOf(sessions[1], 502, renamedKey));
+        children.push_back(segmentOf(sessions[0], 503, shared));
+        children.push_back(segmentOf(sessions[2], 504, shared));
+        std::vector<std::shared_ptr<StudySession>> staged;
+        if (together) {
+            staged = m_context->insertAll(sessions);
+        } else {
+            for (const auto& s : sessions)
+                staged.push_back(m_context->insert(s));
+        }
+        QStringList outcome;
+        for (std::size_t i = 0; i < staged.size(); ++i)
+            outcome << (staged[i] == sessions[i] ? QStringLiteral("itself") : QStringLiteral("other"));
+        for (const auto& child : children) {
+            const bool inContext = child->modelContext() == m_context.get();
+            outcome << (inContext ? child->session()->subject() : QStringLiteral("detached"));
+        }
+        EXPECT_TRUE(m_context->save()) << m_context->lastErrorDescription().toStdString();
+        for (const auto& [subject, ids] : storedSegments())
+            outcome << subject + u':' + ids.join(u',');
+        m_context.reset();
+        return outcome;
+    };
+    m_path = copyPath;
+    const QStringList oneByOne = run(copyPath, false);
+    m_path = m_dir.filePath(QStringLiteral("Quellmarch.store"));
+    const QStringList together = run(m_path, true);
+    EXPECT_EQ(together, oneByOne);
+    // The cases did happen: the kept key moved, the others are new rows.
+    EXPECT_TRUE(std::any_of(oneByOne.begin(), oneByOne.end(), [&](const QString& line) {
+        return line.startsWith(u"New 0:") && line.contains(uuid::toText(kept));
+    }));
+    EXPECT_TRUE(std::any_of(oneByOne.begin(), oneByOne.end(), [&](const QString& line) {
+        return line.startsWith(u"New 1:") && line.contains(uuid::toText(doomedKey));
+    }));
+    EXPECT_TRUE(std::any_of(oneByOne.begin(), oneByOne.end(), [&](const QString& line) {
+        return line.startsWith(u"New 1:") && line.contains(uuid::toText(renamedKey));
+    }));
 }
