@@ -41,6 +41,7 @@ void writeReceiptScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeSettingsScreens(ScreenshotWriter& writer);
+void writeSettingsPanesScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeSessionEndScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     writeReviewScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);
+    writeSettingsPanesScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);

@@ -96,6 +96,9 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .liveSessions = m_sessions.get(),
                 .notifications = m_dependencies->notificationService(),
                 .loginItem = platform.loginItem,
+                .browserCoordinator
+                = dynamic_cast<BrowserTrackingCoordinator*>(m_dependencies->browserTracking()),
+                .applications = platform.applications,
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),

@@ -14,6 +14,7 @@
 #include <vector>
 
 class BrowserTrackingCoordinating;
+class BrowserTrackingCoordinator;
 class LiveSessionList;
 class ModelContext;
 class PreferencesStore;
@@ -31,8 +32,9 @@ class SystemClockChangeProviding;
 } // namespace platform
 
 namespace platform {
+class ApplicationCatalogProviding;
 class LoginItemRegistering;
-}
+} // namespace platform
 
 using SessionList = std::vector<std::shared_ptr<StudySession>>;
 using SessionAction = std::function<void(const std::shared_ptr<StudySession>&)>;
@@ -107,6 +109,10 @@ struct ShellPageContext
     // What the settings need besides; the settings stay a plain page without them.
     QuellmarchNotificationService* notifications = nullptr;
     platform::LoginItemRegistering* loginItem = nullptr;
+    // The settings' browsers pane, diagnostics and data actions; without
+    // them those parts are left out.
+    BrowserTrackingCoordinator* browserCoordinator = nullptr;
+    platform::ApplicationCatalogProviding* applications = nullptr;
     // "Show in Browser" of a local PDF: pdf, browser bundle, session.
     std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
 };

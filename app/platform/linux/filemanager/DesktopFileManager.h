@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/platform/interfaces/FileManagerShowing.h"
+
+#include <functional>
+
+class QUrl;
+
+namespace platform {
+
+// The file manager of the desktop: a file is revealed through
+// org.freedesktop.FileManager1.ShowItems on the session bus; without such a
+// service (or when it refuses) its folder is opened with the desktop's
+// handler for folders, as openFolder does.
+class DesktopFileManager final : public FileManagerShowing
+{
+public:
+    // `openUrl` opens a folder's URL; the desktop's handler unless given.
+    explicit DesktopFileManager(std::function<bool(const QUrl&)> openUrl = {});
+
+    bool revealFile(const QString& path) override;
+    bool openFolder(const QString& path) override;
+
+    static inline constexpr int callTimeoutMs = 2000;
+
+private:
+    std::function<bool(const QUrl&)> m_openUrl;
+};
+
+} // namespace platform

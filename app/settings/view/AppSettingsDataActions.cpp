@@ -1,0 +1,163 @@
+#include "app/settings/view/AppSettingsDataActions.h"
+
+#include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/DataExportService.h"
+#include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/panels/FileChooser.h"
+#include "app/engine/SessionManager.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SettingsActionOutcome fromSave(const DataSaveOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case DataSaveOutcome::Kind::saved:
+        return SettingsActionOutcome::saved(outcome.path);
+    case DataSaveOutcome::Kind::cancelled:
+        break;
+    case DataSaveOutcome::Kind::failed:
+        return SettingsActionOutcome::failed(outcome.errorDescription);
+    }
+    return SettingsActionOutcome::cancelled();
+}
+
+} // namespace
+
+AppSettingsDataActions::AppSettingsDataActions(SessionManager& sessionManager, FileChooser& chooser)
+    : m_sessionManager(sessionManager)
+    , m_chooser(chooser)
+{ }
+
+void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done)
+{
+    // Waits for the export documents: until `exporter` is set there is
+    // nothing to save.
+    if (!exporter) {
+        done(SettingsActionOutcome::failed(u"Exporting sessions is not available in this version."_s));
+        return;
+    }
+    const Result<QByteArray, QString> bytes = exporter(format);
+    if (!bytes) {
+        done(SettingsActionOutcome::failed(bytes.error()));
+        return;
+    }
+    const bool json = format == SettingsExportFormat::json;
+    DataExportService(m_chooser).save(*bytes,
+        json ? u"Vantorelle Sessions.json"_s : u"Vantorelle Sessions.csv"_s,
+        json ? ExportContentType::json : ExportContentType::commaSeparatedText, anchor,
+        [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
+}
+
+void AppSettingsDataActions::createBackup(QWidget* anchor, Completion done)
+{
+    auto document
+        = QuellmarchBackupService::makeDocument(m_sessionManager, m_sessionManager.wallClock().now());
+    if (!document) {
+        done(SettingsActionOutcome::failed(document.error().description()));
+        return;
+    }
+    auto bytes = QuellmarchBackupService::encodeVerified(*document);
+    if (!bytes) {
+        done(SettingsActionOutcome::failed(bytes.error().description()));
+        return;
+    }
+    const FileChooserRequest request {
+        .title = u"Create Vantorelle History Backup"_s,
+        .suggestedName = u"Vantorelle History Backup.quellmarchbackup"_s,
+        .nameFilter = DataExportService::nameFilterOf(ExportContentType::backup),
+        .defaultSuffix = DataExportService::extensionOf(ExportContentType::backup),
+    };
+    m_chooser.chooseSaveLocation(
+        request, anchor, [data = std::move(*bytes), done = std::move(done)](std::optional<QString> chosen) {
+            if (!chosen || chosen->isEmpty()) {
+                done(SettingsActionOutcome::cancelled());
+                return;
+            }
+            const DataSaveOutcome written = DataExportService::write(
+                data, DataExportService::withExtension(*chosen, ExportContentType::backup));
+            if (written.kind != DataSaveOutcome::Kind::saved) {
+                done(fromSave(written));
+                return;
+            }
+            // Verified as a restore would read it.
+            const auto readBack = QuellmarchBackupService::readBackup(written.path);
+            if (!readBack) {
+                done(SettingsActionOutcome::failed(readBack.error().description()));
+                return;
+            }
+            done(SettingsActionOutcome::saved(written.path));
+        });
+}
+
+void AppSettingsDataActions::restoreBackup(QWidget* anchor, Completion done)
+{
+    // Waits for the restore's open panel.
+    if (!chooseBackupFile) {
+        done(SettingsActionOutcome::cancelled());
+        return;
+    }
+    chooseBackupFile(anchor, [this, anchor, done = std::move(done)](std::optional<QString> path) {
+        if (!path || path->isEmpty()) {
+            done(SettingsActionOutcome::cancelled());
+            return;
+        }
+        restoreFromFile(*path, anchor, done);
+    });
+}
+
+void AppSettingsDataActions::restoreFromFile(const QString& path, QWidget* anchor, Completion done)
+{
+    auto report = QuellmarchBackupService::readBackup(path, backupReadCap);
+    if (!report) {
+        done(SettingsActionOutcome::failed(report.error().description()));
+        return;
+    }
+    // Waits for the restore preview.
+    if (!presentRestorePreview) {
+        done(SettingsActionOutcome::cancelled());
+        return;
+    }
+    presentRestorePreview(*report, anchor, [done = std::move(done)](std::optional<QString> text) {
+        done(text ? SettingsActionOutcome::completed(*text) : SettingsActionOutcome::cancelled());
+    });
+}
+
+void AppSettingsDataActions::saveDiagnosticReport(
+    const DiagnosticReport& report, QWidget* anchor, Completion done)
+{
+    DataExportService(m_chooser).save(report.text.toUtf8(), u"Vantorelle Diagnostic.txt"_s,
+        ExportContentType::plainText, anchor,
+        [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
+}
+
+void AppSettingsDataActions::previewDiagnosticReport(
+    const DiagnosticReport& report, QWidget* anchor, std::function<void()> dismissed)
+{
+    auto* text = new QPlainTextEdit(report.text);
+    text->setObjectName(u"settings.diagnosticReportText"_s);
+    text->setReadOnly(true);
+    text->setMinimumSize(520, 320);
+    auto* footer = new QWidget;
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* close = new VTButton(VTButton::Kind::primary, u"Done"_s, footer);
+    close->setObjectName(u"settings.diagnosticReportDone"_s);
+    buttons->addWidget(close);
+    auto* modal = new VTModal(u"Diagnostic Report"_s, std::nullopt, text, footer);
+    QDialog* sheet = vtMakeSheet(anchor, modal, u"settings.diagnosticReportSheet"_s);
+    QObject::connect(close, &VTButton::clicked, sheet, &QDialog::accept);
+    QObject::connect(sheet, &QDialog::finished, sheet, [dismissed = std::move(dismissed)] {
+        if (dismissed)
+            dismissed();
+    });
+    sheet->open();
+}

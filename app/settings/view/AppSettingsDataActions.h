@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/data/BackupValidationReport.h"
+#include "app/settings/SettingsDataActions.h"
+#include "common/Result.h"
+
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+class FileChooser;
+class SessionManager;
+
+// The settings' data actions over the app's services: the history backup
+// (built, verified, saved through the file chooser and read back), the
+// diagnostic report's save panel and its preview. Export documents and the
+// restore's open panel and preview come from the export and restore screens
+// through the hooks below; while a hook is not set its action fails with a
+// sentence saying so (or, for the restore, ends as cancelled).
+class AppSettingsDataActions final : public SettingsDataActions
+{
+public:
+    // The bytes of every stored session as the format's document.
+    using SessionsExporter = std::function<Result<QByteArray, QString>(SettingsExportFormat format)>;
+    // The restore's open panel: the chosen file, nothing when cancelled.
+    using BackupFileChooser
+        = std::function<void(QWidget* anchor, std::function<void(std::optional<QString>)>)>;
+    // The restore preview of a validated backup; `done` gets its closing
+    // sentence, or nothing when it was closed without a restore.
+    using RestorePresenter = std::function<void(const BackupValidationReport& report, QWidget* anchor,
+        std::function<void(std::optional<QString>)> done)>;
+
+    AppSettingsDataActions(SessionManager& sessionManager, FileChooser& chooser);
+
+    void exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done) override;
+    void createBackup(QWidget* anchor, Completion done) override;
+    void restoreBackup(QWidget* anchor, Completion done) override;
+    void saveDiagnosticReport(const DiagnosticReport& report, QWidget* anchor, Completion done) override;
+    void previewDiagnosticReport(
+        const DiagnosticReport& report, QWidget* anchor, std::function<void()> dismissed) override;
+
+    // Validates the chosen file (at most `maximumBytes`) and presents the
+    // preview; the restore's second half, after the open panel.
+    void restoreFromFile(const QString& path, QWidget* anchor, Completion done);
+
+    SessionsExporter exporter;
+    BackupFileChooser chooseBackupFile;
+    RestorePresenter presentRestorePreview;
+
+private:
+    SessionManager& m_sessionManager;
+    FileChooser& m_chooser;
+};
