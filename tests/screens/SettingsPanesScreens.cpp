@@ -85,7 +85,7 @@ void writeSettingsPanesScreens(ScreenshotWriter& writer)
         view->state().setShowsStarterApplications(true);
         view->state().setShowsStarterWebsites(true);
         view->state().clearWebsiteRules();
-        shootView(writer, u"classifications-starter-lists"_s, view.get(), {880, 2900});
+        shootView(writer, u"classifications-starter-lists"_s, view.get(), {880, 3100});
     }
     {
         settingstest::PanesFixture f;

@@ -77,15 +77,20 @@ BrowsersSettingsPane::BrowsersSettingsPane(BrowserTrackingCoordinator& coordinat
     m_badge->setObjectName(u"settings.browsers.badge"_s);
     line->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_row = row;
-    section->addRow(row);
 
-    // The warning's place in the section: a row that is empty while no
-    // warning shows.
-    m_warningSlot = new QWidget;
+    // The warning sits under the row, inside the same section row, so that
+    // no divider is left over while it is hidden.
+    auto* block = new QWidget;
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(0);
+    blockLayout->addWidget(row);
+    m_warningSlot = new QWidget(block);
     m_warningSlot->setObjectName(u"settings.browsers.warningSlot"_s);
     auto* slotLayout = new QVBoxLayout(m_warningSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    section->addRow(m_warningSlot);
+    blockLayout->addWidget(m_warningSlot);
+    section->addRow(block);
 
     m_disclosure = new VTDisclosure(u"Advanced and troubleshooting"_s,
         u"Connection details, native host status, and diagnostics."_s, m_model->showsDiagnostics(), nullptr);
