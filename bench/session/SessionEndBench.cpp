@@ -1,6 +1,7 @@
 // The end of a session as the student meets it: the summary of a long,
 // busy session up to its first paint, the time-away section of a session
 // with many stretches without input, and one frame of the confetti.
+#include "app/design/controls/VTText.h"
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/PostSessionSummaryView.h"
@@ -88,6 +89,8 @@ void BM_SummaryTwelveHoursToFirstPaint(benchmark::State& state)
         benchmark::DoNotOptimize(sheet.grab().size());
         state.PauseTiming();
         delete view;
+        // Every round meets the summary's texts for the first time.
+        VTText::forgetMeasurements();
         state.ResumeTiming();
     }
 }

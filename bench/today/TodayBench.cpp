@@ -1,5 +1,6 @@
 // The Today destination at the size of the reference store (5,000 sessions,
 // 1,000,000 segments), over the real engine with fake clocks.
+#include "app/design/controls/VTText.h"
 #include "app/model/ActivitySegment.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
@@ -121,6 +122,8 @@ static void BM_IdlePageToFirstPaint(benchmark::State& state)
 {
     double fetchMs = 0;
     for (auto _ : state) {
+        // Each round meets the page's texts for the first time.
+        VTText::forgetMeasurements();
         Engine engine(true);
         QElapsedTimer fetch;
         fetch.start();

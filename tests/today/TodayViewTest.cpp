@@ -7,6 +7,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/platform/fakes/FakeSystemClockChangeSource.h"
 #include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/session/view/PassiveStudyControlBar.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +58,16 @@ QStringList menuTexts(QMenu* menu)
             texts << action->text();
     }
     return texts;
+}
+
+// Every item of the menu shows its symbol.
+bool everyItemHasASymbol(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->icon().isNull())
+            return false;
+    }
+    return true;
 }
 
 class TodayViewTest : public ::testing::Test
@@ -157,6 +169,7 @@ TEST_F(TodayViewTest, AnEmptyStoreShowsTheGreetingTheFormAndTheFirstRunSentence)
     // No groups: no review item; no session today: the receipt item opens the notice.
     QMenu* menu = view->moreActionsMenu();
     EXPECT_EQ(menuTexts(menu), QStringList {QStringLiteral("Daily Receipt")});
+    EXPECT_TRUE(everyItemHasASymbol(menu));
     ASSERT_TRUE(menu->actions().front()->isEnabled());
     menu->actions().front()->trigger();
     ASSERT_TRUE(view->dailyReceiptNotice());
@@ -247,6 +260,58 @@ TEST_F(TodayViewTest, StartingFromTheFormShowsTheCardAndSpacePausesAndResumesOnc
     EXPECT_EQ(field->text(), QStringLiteral(" "));
 }
 
+TEST_F(TodayViewTest, TheCardFadesInScalingUnlessMotionIsReducedAndDropsTheEffectAfterwards)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        VTAppearance::instance().setReduceMotion(reduced);
+        show();
+        ASSERT_TRUE(startFromForm(QStringLiteral("Transition %1").arg(reduced)));
+        ActiveSessionView* card = view->liveCard();
+        ASSERT_TRUE(card);
+        QGraphicsEffect* effect = card->graphicsEffect();
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->objectName(), QStringLiteral("contentTransition"));
+        EXPECT_EQ(effect->property("scales").toBool(), !reduced);
+        // The effect only lasts as long as the transition.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->graphicsEffect() == nullptr; }, 2000));
+        h.manager->endSession();
+        QCoreApplication::processEvents();
+    }
+    VTAppearance::instance().setReduceMotion(std::nullopt);
+}
+
+TEST(TodaySummarySectionTest, TheFigureAndSentenceStandSideBySideWhenTheyFitAndStackOtherwise)
+{
+    TodaySummarySection section(QStringLiteral("2h 05m"),
+        QStringLiteral("You studied across three sessions today, most of it focused."), std::nullopt);
+    const int ideal = section.figure()->sizeHint().width() + 16 + section.sentence()->sizeHint().width();
+    struct Case
+    {
+        int width;
+        bool sideBySide;
+    };
+    for (const Case c :
+        {Case {ideal + 40, true}, Case {ideal, true}, Case {ideal - 1, false}, Case {240, false}}) {
+        SCOPED_TRACE(c.width);
+        section.resize(c.width, section.heightForWidth(c.width));
+        section.show();
+        QCoreApplication::processEvents();
+        section.resize(c.width, section.heightForWidth(c.width));
+        QCoreApplication::processEvents();
+        const QRect figure = section.figure()->geometry();
+        const QRect sentence = section.sentence()->geometry();
+        if (c.sideBySide) {
+            EXPECT_EQ(sentence.left(), figure.right() + 1 + 16);
+            EXPECT_EQ(sentence.bottom(), figure.bottom());
+        } else {
+            EXPECT_EQ(sentence.left(), figure.left());
+            EXPECT_EQ(sentence.top(), figure.bottom() + 1 + 6);
+            EXPECT_LE(sentence.right(), c.width - 1);
+        }
+    }
+}
+
 TEST_F(TodayViewTest, EndSessionEndsAtOnceAndTheIdlePageShowsTheNewRow)
 {
     show();
@@ -301,6 +366,7 @@ TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAw
     EXPECT_EQ(menuTexts(menu),
         (QStringList {QStringLiteral("Focused"), QStringLiteral("Distracted"), QStringLiteral("Neutral"),
             QStringLiteral("Ignored"), QStringLiteral("Leave Unclassified")}));
+    EXPECT_TRUE(everyItemHasASymbol(menu));
     menu->actions().front()->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(h.manager->currentClassification(), ActivityClassification::focused);
@@ -370,6 +436,7 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
     EXPECT_EQ(menuTexts(menu),
         (QStringList {QStringLiteral("Open Session Review"), QStringLiteral("Create Receipt"),
             QStringLiteral("Delete Session")}));
+    EXPECT_TRUE(everyItemHasASymbol(menu));
     EXPECT_TRUE(menu->actions()[1]->isEnabled());
     menu->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());

@@ -1,6 +1,7 @@
 #include "app/design/controls/VTText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -8,6 +9,50 @@
 namespace VTText {
 
 namespace {
+
+// Shaping text is the dearest part of laying out a screen, and the same
+// texts are measured again and again (size hints, heights for widths, the
+// paint), so results are kept by everything they depend on. Per thread, as
+// receipts may be drawn away from the main thread; emptied when full.
+struct MeasureKey
+{
+    QString text;
+    QString font;
+    qreal tracking = 0;
+    int maxLines = 0;
+    qreal minimumScale = 1;
+    bool uppercase = false;
+    qreal width = 0;
+
+    bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0)
+{
+    return qHashMulti(
+        seed, key.text, key.font, key.tracking, key.maxLines, key.minimumScale, key.uppercase, key.width);
+}
+
+inline constexpr qsizetype measureCacheLimit = 4096;
+
+MeasureKey keyOf(const QString& text, const Style& style, qreal width)
+{
+    return {
+        text, style.font.key(), style.tracking, style.maxLines, style.minimumScale, style.uppercase, width};
+}
+
+template<typename Value> Value* cached(QHash<MeasureKey, Value>& cache, const MeasureKey& key)
+{
+    const auto found = cache.find(key);
+    return found == cache.end() ? nullptr : &found.value();
+}
+
+template<typename Value> const Value& remember(QHash<MeasureKey, Value>& cache, MeasureKey key, Value value)
+{
+    if (cache.size() >= measureCacheLimit)
+        cache.clear();
+    return cache.insert(std::move(key), std::move(value)).value();
+}
 
 QString prepared(const QString& text, const Style& style)
 {
@@ -56,8 +101,11 @@ Layout measure(const QString& text, const QFont& font, int maxLines, qreal width
                 line = metrics.elidedText(line, Qt::ElideRight, width);
         }
     }
-    for (const QString& line : laid.lines)
-        laid.width = std::max(laid.width, metrics.horizontalAdvance(line));
+    laid.lineWidths.reserve(laid.lines.size());
+    for (const QString& line : laid.lines) {
+        laid.lineWidths << metrics.horizontalAdvance(line);
+        laid.width = std::max(laid.width, laid.lineWidths.back());
+    }
     laid.lineSpacing = metrics.lineSpacing();
     laid.ascent = metrics.ascent();
     laid.height
@@ -90,16 +138,33 @@ QFont styledFont(const Style& style)
     return font;
 }
 
+namespace {
+
+thread_local QHash<MeasureKey, qreal> widths;
+thread_local QHash<MeasureKey, Layout> layouts;
+
+} // namespace
+
+void forgetMeasurements()
+{
+    widths.clear();
+    layouts.clear();
+}
+
 qreal idealWidth(const QString& text, const Style& style)
 {
+    MeasureKey key = keyOf(text, style, -1);
+    if (const qreal* known = cached(widths, key))
+        return *known;
     const QFontMetricsF metrics(styledFont(style));
     qreal widest = 0;
     for (const QString& paragraph : prepared(text, style).split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-    return std::ceil(widest);
+    return remember(widths, std::move(key), std::ceil(widest));
 }
 
-Layout layout(const QString& text, const Style& style, qreal width)
+// Lays `text` out without the cache.
+static Layout measured(const QString& text, const Style& style, qreal width)
 {
     const QString shown = prepared(text, style);
     QFont font = styledFont(style);
@@ -115,6 +180,14 @@ Layout layout(const QString& text, const Style& style, qreal width)
     return measure(shown, font, style.maxLines, width);
 }
 
+Layout layout(const QString& text, const Style& style, qreal width)
+{
+    MeasureKey key = keyOf(text, style, width);
+    if (const Layout* known = cached(layouts, key))
+        return *known;
+    return remember(layouts, std::move(key), measured(text, style, width));
+}
+
 void draw(QPainter& painter, const QPointF& topLeft, qreal width, const Layout& laid, const QColor& color,
     Qt::Alignment alignment)
 {
@@ -125,9 +198,11 @@ void draw(QPainter& painter, const QPointF& topLeft, qreal width, const Layout& 
     painter.setFont(laid.font);
     painter.setPen(color);
     qreal baseline = topLeft.y() + laid.ascent;
-    for (const QString& line : laid.lines) {
+    for (qsizetype i = 0; i < laid.lines.size(); ++i) {
+        const QString& line = laid.lines[i];
         qreal x = topLeft.x();
-        const qreal advance = metrics.horizontalAdvance(line);
+        const qreal advance
+            = i < laid.lineWidths.size() ? laid.lineWidths[i] : metrics.horizontalAdvance(line);
         if (alignment & Qt::AlignHCenter)
             x += (width - advance) / 2;
         else if (alignment & Qt::AlignRight)

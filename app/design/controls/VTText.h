@@ -33,7 +33,14 @@ struct Layout
     qreal height = 0; // all lines
     qreal ascent = 0; // first baseline from the top
     qreal lineSpacing = 0;
+    // The advance of each line, as measured.
+    QList<qreal> lineWidths;
 };
+
+// Measurements are kept per thread and reused; this forgets the calling
+// thread's, so that a benchmark can measure a screen meeting its texts for
+// the first time.
+void forgetMeasurements();
 
 // The font of `style` with its tracking applied.
 QFont styledFont(const Style& style);

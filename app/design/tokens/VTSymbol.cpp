@@ -127,6 +127,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("questionmark.circle"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("questionmark.circle.fill"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
+        {QStringLiteral("receipt"), QStringLiteral("document-print-preview-symbolic")},
         {QStringLiteral("rectangle.stack"), QStringLiteral("view-paged-symbolic")},
         {QStringLiteral("rectangle.stack.badge.minus"), QStringLiteral("list-remove-symbolic")},
         {QStringLiteral("rectangle.stack.badge.plus"), QStringLiteral("list-add-symbolic")},

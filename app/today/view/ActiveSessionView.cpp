@@ -144,8 +144,10 @@ ActiveSessionView::ActiveSessionView(
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.title));
-        action->setData(QString::fromUtf8(item.symbol));
+        const QString symbol = QString::fromUtf8(item.symbol);
+        QAction* action = menu->addAction(
+            VTSymbol::icon(symbol, VTPalette::primaryText.resolved()), QString::fromUtf8(item.title));
+        action->setData(symbol);
         const ActivityClassification classification = item.classification;
         connect(action, &QAction::triggered, this,
             [this, classification] { m_services.sessionManager.classifyCurrentActivity(classification); });

@@ -125,22 +125,31 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
     vtFollowAppearance(this);
 }
 
+namespace {
+
+QIcon menuIcon(const char* symbol)
+{
+    return VTSymbol::icon(QString::fromLatin1(symbol), VTPalette::primaryText.resolved());
+}
+
+} // namespace
+
 QMenu* RecentSessionRow::makeContextMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("today.recentRow.menu"));
-    QAction* open = menu->addAction(QStringLiteral("Open Session Review"));
+    QAction* open = menu->addAction(menuIcon("chart.bar.xaxis"), QStringLiteral("Open Session Review"));
     connect(open, &QAction::triggered, this, [this] {
         if (m_actions.open)
             m_actions.open();
     });
-    QAction* receipt = menu->addAction(QStringLiteral("Create Receipt"));
+    QAction* receipt = menu->addAction(menuIcon("receipt"), QStringLiteral("Create Receipt"));
     receipt->setEnabled(m_actions.canCreateReceipt);
     connect(receipt, &QAction::triggered, this, [this] {
         if (m_actions.createReceipt)
             m_actions.createReceipt();
     });
-    QAction* remove = menu->addAction(QStringLiteral("Delete Session"));
+    QAction* remove = menu->addAction(menuIcon("trash"), QStringLiteral("Delete Session"));
     connect(remove, &QAction::triggered, this, [this] {
         if (m_actions.requestDeletion)
             m_actions.requestDeletion();

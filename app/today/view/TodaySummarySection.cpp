@@ -5,9 +5,67 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// The figure and the sentence side by side, 16 apart on one bottom line,
+// when both fit the width at their ideal sizes; otherwise stacked and
+// leading-aligned, 6 apart.
+class SummaryLine final : public QWidget
+{
+public:
+    SummaryLine(QWidget* figure, QWidget* sentence)
+        : m_figure(figure)
+        , m_sentence(sentence)
+        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->addWidget(figure);
+        m_layout->addWidget(sentence, 1);
+        arrange(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(fits(event->size().width()));
+    }
+
+private:
+    static constexpr int sideSpacing = 16;
+    static constexpr int stackSpacing = 6;
+
+    bool fits(int width) const
+    {
+        return m_figure->sizeHint().width() + sideSpacing + m_sentence->sizeHint().width() <= width;
+    }
+
+    void arrange(bool sideBySide)
+    {
+        const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_arranged && m_layout->direction() == direction)
+            return;
+        m_arranged = true;
+        m_layout->setDirection(direction);
+        m_layout->setSpacing(sideBySide ? sideSpacing : stackSpacing);
+        const Qt::Alignment alignment = sideBySide ? Qt::AlignBottom : Qt::AlignLeft;
+        m_layout->setAlignment(m_figure, alignment);
+        m_layout->setAlignment(m_sentence, alignment);
+        m_layout->setStretchFactor(m_sentence, sideBySide ? 1 : 0);
+    }
+
+    QWidget* m_figure;
+    QWidget* m_sentence;
+    QBoxLayout* m_layout;
+    bool m_arranged = false;
+};
+
+} // namespace
 
 DailyGoalProgressBar::DailyGoalProgressBar(double progress, bool reached, QWidget* parent)
     : QWidget(parent)
@@ -64,13 +122,9 @@ TodaySummarySection::TodaySummarySection(const QString& figureText, const QStrin
     m_sentence->setLines({VTTextLine::of(sentenceText, VTFont::body(), VTPalette::secondaryText)});
     // The sentence takes the rest of the row, starting right after the figure.
     m_sentence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The sentence follows the figure 16 apart, on the figure's baseline, and
-    // wraps within the rest of the row.
-    auto* line = new QHBoxLayout;
-    line->setSpacing(16);
-    line->addWidget(m_figure, 0, Qt::AlignBottom);
-    line->addWidget(m_sentence, 1, Qt::AlignBottom);
-    column->addLayout(line);
+    auto* line = new SummaryLine(m_figure, m_sentence);
+    line->setObjectName(QStringLiteral("today.summary.line"));
+    column->addWidget(line);
 
     if (goal) {
         auto* card = new QWidget;

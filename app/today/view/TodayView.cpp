@@ -34,23 +34,27 @@
 #include "common/time/WallClockProviding.h"
 
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
 
-// The content switch: a fade of this length on an ease-in-out curve.
+// The content switch: a fade of this length on an ease-in-out curve,
+// growing from this scale around the centre unless motion is reduced.
 inline constexpr int transitionMs = 180;
+inline constexpr qreal transitionStartScale = 0.985;
 
 // A window-modal sheet over the window of `anchor` holding `content`,
 // deleted once closed.
@@ -63,20 +67,65 @@ QDialog* makeSheet(QWidget* anchor, QWidget* content, const QString& objectName,
     return dialog;
 }
 
+// Draws the widget at an opacity and a scale around its centre, for the
+// length of the transition only.
+class ScaleFadeEffect final : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setProgress(qreal progress, bool scales)
+    {
+        m_opacity = progress;
+        m_scale = scales ? transitionStartScale + (1.0 - transitionStartScale) * progress : 1.0;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->setOpacity(m_opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, m_scale != 1.0);
+        const QSizeF size = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+        const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    qreal m_opacity = 0.0;
+    qreal m_scale = transitionStartScale;
+};
+
 void fadeIn(QWidget* widget)
 {
-    // Nothing to animate on a screen not on view yet, or with reduced motion.
-    if (VTAppearance::instance().reduceMotion() || !widget->window()->isVisible())
+    // Nothing to animate on a screen not on view yet; with reduced motion
+    // the content only fades.
+    if (!widget->window()->isVisible())
         return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0.0);
+    const bool scales = !VTAppearance::instance().reduceMotion();
+    auto* effect = new ScaleFadeEffect(widget);
+    effect->setObjectName(QStringLiteral("contentTransition"));
+    effect->setProperty("scales", scales);
+    effect->setProgress(0.0, scales);
     widget->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    auto* animation = new QVariantAnimation(widget);
     animation->setDuration(transitionMs);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] {
+    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+        [effect, scales](const QVariant& value) { effect->setProgress(value.toReal(), scales); });
+    QObject::connect(animation, &QVariantAnimation::finished, widget, [widget] {
         // Drawing through the effect costs on every frame: drop it.
         widget->setGraphicsEffect(nullptr);
     });
@@ -256,11 +305,15 @@ QMenu* TodayView::moreActionsMenu()
     QMenu* menu = m_more->menu();
     menu->clear();
     if (!m_services.sessionManager.unclassifiedActivityGroups().empty()) {
-        QAction* review = menu->addAction(QStringLiteral("Review Unclassified…"));
+        QAction* review = menu->addAction(
+            VTSymbol::icon(QStringLiteral("questionmark.circle"), VTPalette::primaryText.resolved()),
+            QStringLiteral("Review Unclassified…"));
         review->setObjectName(QStringLiteral("today.reviewUnclassified"));
         connect(review, &QAction::triggered, this, &TodayView::openReviewUnclassified);
     }
-    QAction* daily = menu->addAction(QStringLiteral("Daily Receipt"));
+    QAction* daily
+        = menu->addAction(VTSymbol::icon(QStringLiteral("receipt"), VTPalette::primaryText.resolved()),
+            QStringLiteral("Daily Receipt"));
     daily->setObjectName(QStringLiteral("today.dailyReceipt"));
     daily->setEnabled(TodaySessions::isDailyReceiptItemEnabled(todaySessions()));
     connect(daily, &QAction::triggered, this, &TodayView::openDailyReceipt);
