@@ -8,8 +8,10 @@
 
 namespace platform {
 
-DesktopFileManager::DesktopFileManager(std::function<bool(const QUrl&)> openUrl)
+DesktopFileManager::DesktopFileManager(
+    std::function<bool(const QUrl&)> openUrl, std::optional<QDBusConnection> bus)
     : m_openUrl(std::move(openUrl))
+    , m_bus(std::move(bus))
 {
     if (!m_openUrl)
         m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -17,7 +19,7 @@ DesktopFileManager::DesktopFileManager(std::function<bool(const QUrl&)> openUrl)
 
 bool DesktopFileManager::revealFile(const QString& path)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_bus ? *m_bus : QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),

@@ -2,7 +2,9 @@
 
 #include "app/platform/interfaces/FileManagerShowing.h"
 
+#include <QDBusConnection>
 #include <functional>
+#include <optional>
 
 class QUrl;
 
@@ -16,7 +18,9 @@ class DesktopFileManager final : public FileManagerShowing
 {
 public:
     // `openUrl` opens a folder's URL; the desktop's handler unless given.
-    explicit DesktopFileManager(std::function<bool(const QUrl&)> openUrl = {});
+    // `bus` is the session bus unless given.
+    explicit DesktopFileManager(
+        std::function<bool(const QUrl&)> openUrl = {}, std::optional<QDBusConnection> bus = std::nullopt);
 
     bool revealFile(const QString& path) override;
     bool openFolder(const QString& path) override;
@@ -25,6 +29,7 @@ public:
 
 private:
     std::function<bool(const QUrl&)> m_openUrl;
+    std::optional<QDBusConnection> m_bus;
 };
 
 } // namespace platform
