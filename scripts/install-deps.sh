@@ -25,6 +25,9 @@ packages=(
   adwaita-icon-theme
   # pdfinfo and pdftoppm, which read back the receipt PDFs in the tests
   poppler-utils
+  # the clipboard's TIFF copy of a receipt (Qt's TIFF image plugin) and xclip, which reads the
+  # clipboard back in the tests
+  qt6-image-formats-plugins xclip
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
 )

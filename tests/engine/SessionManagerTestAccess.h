@@ -55,6 +55,11 @@ struct SessionManagerTestAccess
         m.updateCurrentActivity(name, bundle, inactive);
     }
     static void setLastError(SessionManager& m, const QString& sentence) { m.setLastError(sentence); }
+    // Another application came to the front, as the system would say.
+    static void activateApplication(SessionManager& m, const QString& name, const QString& bundle)
+    {
+        m.handleApplicationActivated(name, bundle);
+    }
     static void setSessionDeletionUndo(
         SessionManager& m, bool canUndo, const std::optional<QString>& description)
     {

@@ -1,7 +1,13 @@
+#include "app/design/tokens/VTAppearance.h"
 #include "app/receipts/ReceiptBuildError.h"
+#include "app/receipts/preview/ReceiptPreviewView.h"
 #include "app/receipts/view/ReceiptRenderer.h"
+#include "tests/receipts/PreviewTestSupport.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/support/ReceiptFixtures.h"
+
+#include <QCoreApplication>
+#include <functional>
 
 namespace fx = receiptfixtures;
 
@@ -81,4 +87,52 @@ void writeReceiptScreens(ScreenshotWriter& writer)
             }
         }
     }
+}
+
+namespace {
+
+// One preview window as the user sees it, after `prepare` has acted on it.
+void writePreview(ScreenshotWriter& writer, const QString& name, ReceiptPreviewSource source,
+    const std::function<void(ReceiptPreviewView&, previewtest::Services&)>& prepare = {})
+{
+    previewtest::Services services;
+    ReceiptPreviewView view(ReceiptPreviewViewModel::make(std::move(source), services.services()));
+    if (prepare)
+        prepare(view, services);
+    QCoreApplication::processEvents();
+    writer.writeLightAndDark(QStringLiteral("receipt-preview"), name, &view,
+        QSize(ReceiptPreviewView::idealWindowWidth, ReceiptPreviewView::idealWindowHeight));
+    services.chooser.cancel();
+}
+
+} // namespace
+
+void writeReceiptPreviewScreens(ScreenshotWriter& writer)
+{
+    using namespace previewtest;
+    VTAppearance::instance().setReduceMotion(true);
+    const auto inspector = [](ReceiptPreviewView& view, Services&) { view.setShowsInspector(true); };
+    const DailyReceiptSource daily {morning,
+        {finishedInput(), finishedInput(1500, 300, QStringLiteral("Maths"), morning.addingSeconds(4000))},
+        StudyCalendar(qmtest::zone("UTC"))};
+    writePreview(writer, QStringLiteral("session"), SessionReceiptSource {finishedInput()});
+    writePreview(
+        writer, QStringLiteral("session-inspector"), SessionReceiptSource {finishedInput()}, inspector);
+    writePreview(writer, QStringLiteral("daily-inspector"), daily, inspector);
+    writePreview(writer, QStringLiteral("weekly-inspector"), WeeklyReceiptSource {week(4)}, inspector);
+    writePreview(writer, QStringLiteral("feedback-and-error"), SessionReceiptSource {finishedInput()},
+        [](ReceiptPreviewView& view, Services&) {
+            view.model().copyImage();
+            view.model().share(nullptr);
+        });
+    writePreview(writer, QStringLiteral("saving"), SessionReceiptSource {finishedInput()},
+        [](ReceiptPreviewView& view, Services&) {
+            view.setShowsInspector(true);
+            view.model().savePNG();
+            QCoreApplication::processEvents();
+        });
+    SessionReceiptInput active = finishedInput();
+    active.status = StudySessionStatus::running;
+    writePreview(writer, QStringLiteral("unavailable"), SessionReceiptSource {active});
+    VTAppearance::instance().setReduceMotion(std::nullopt);
 }

@@ -36,12 +36,16 @@ private:
 
 // Each area of the app adds one function that writes its screens.
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
+void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);
+void writeOnboardingScreens(ScreenshotWriter& writer);
 void writeReceiptScreens(ScreenshotWriter& writer);
+void writeReceiptPreviewScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeSettingsScreens(ScreenshotWriter& writer);
 void writeSettingsPanesScreens(ScreenshotWriter& writer);
+void writeSetupTestScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeSessionEndScreens(ScreenshotWriter& writer);
 void writeStudyingAwayScreens(ScreenshotWriter& writer);

@@ -17,15 +17,19 @@ int main(int argc, char** argv)
     ScreenshotWriter writer(root);
     writeInsightsScreens(writer);
     writeReceiptScreens(writer);
+    writeReceiptPreviewScreens(writer);
     writeReviewScreens(writer);
+    writeHistoryScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);
     writeSettingsPanesScreens(writer);
+    writeSetupTestScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);
     writeTodayScreens(writer);
     writeSessionEndScreens(writer);
+    writeOnboardingScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;

@@ -5,8 +5,10 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTMetric.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/preferences/PreferenceKeys.h"
+#include "app/receipts/preview/ReceiptPreviewView.h"
 #include "app/session/view/PersonalBestBadge.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/VantorelleConfettiOverlay.h"
@@ -319,6 +321,43 @@ TEST_F(PostSessionSummaryTest, anEndedSessionIsSummarisedAndDoneClearsThePending
     EXPECT_FALSE(m().pendingPostSession());
     EXPECT_FALSE(m().pendingPostSessionAllowsCelebration());
     EXPECT_TRUE(m().pendingPostSessionPersonalBests().empty());
+}
+
+TEST_F(PostSessionSummaryTest, anEndedSessionsReceiptIsSavedAsAPngFromTheSummary)
+{
+    StartSessionRequest request;
+    request.subject = u"Organic chemistry"_qs;
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(m().startSession(request));
+    for (int i = 0; i < 120; ++i) {
+        h.monotonic.advance(1);
+        h.wall.setNow(h.wall.now().addingSeconds(1));
+        m().tick();
+    }
+    m().endSession();
+    ASSERT_TRUE(m().pendingPostSession());
+    auto view = sheet(m().pendingPostSession());
+    ASSERT_TRUE(view->receiptButton()->isEnabled());
+    view->receiptButton()->click();
+    ASSERT_TRUE(view->receiptSheet());
+    auto* preview = view->receiptSheet()->findChild<ReceiptPreviewView*>();
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(preview->model().content());
+    EXPECT_EQ(preview->model().content()->title, u"Organic chemistry"_qs);
+
+    FakeFileChooser chooser;
+    preview->model().setFileChooser(&chooser);
+    preview->findChild<QAbstractButton*>(u"receiptPreview.savePNG"_qs)->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chooser.isOpen());
+    qmtest::TemporaryFolder folder;
+    const QString target = folder.filePath(chooser.lastRequest().suggestedName);
+    ASSERT_TRUE(chooser.answer(target));
+    QImage saved;
+    ASSERT_TRUE(saved.load(target, "png"));
+    EXPECT_EQ(saved.width(), 660);
+    EXPECT_EQ(preview->model().feedbackMessage(), u"PNG saved"_qs);
+    view->receiptSheet()->close();
 }
 
 TEST_F(PostSessionSummaryTest, badgesShowInTheReportedOrderReadAsTheirTitles)

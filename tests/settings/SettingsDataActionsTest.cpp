@@ -34,7 +34,7 @@ TEST(SettingsDataActions, ABackupIsWrittenWhereChosenAndReadsBackAsARestoreWould
     ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
     QTemporaryDir folder;
     FakeFileChooser chooser;
-    AppSettingsDataActions actions(f.h.manager(), chooser);
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
 
     chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"mine"_s)));
     const SettingsActionOutcome saved = run([&](auto done) { actions.createBackup(nullptr, done); });
@@ -63,7 +63,7 @@ TEST(SettingsDataActions, TheRestoreRefusesAFileOneByteOverTheCapButReadsOneAtIt
 {
     PanesFixture f;
     FakeFileChooser chooser;
-    AppSettingsDataActions actions(f.h.manager(), chooser);
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
     std::optional<BackupValidationReport> presented;
     actions.presentRestorePreview = [&](const BackupValidationReport& report, QWidget*, auto done) {
         presented = report;
@@ -106,7 +106,7 @@ TEST(SettingsDataActions, TheReportIsSavedAsTextAndExportsWaitForTheirDocuments)
     PanesFixture f;
     QTemporaryDir folder;
     FakeFileChooser chooser;
-    AppSettingsDataActions actions(f.h.manager(), chooser);
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
     chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"report"_s)));
     const SettingsActionOutcome saved = run([&](auto done) {
         actions.saveDiagnosticReport(

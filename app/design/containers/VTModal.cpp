@@ -166,7 +166,10 @@ VTModal::VTModal(const QString& title, const std::optional<QString>& subtitle, Q
     if (footer) {
         auto* footerRow = new QHBoxLayout;
         footerRow->setContentsMargins(0, 0, 0, 0);
-        footerRow->addStretch(1);
+        // A footer that asks to expand spans the card (its own layout then
+        // places the buttons at the trailing edge); others sit there.
+        if (!(footer->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag))
+            footerRow->addStretch(1);
         footerRow->addWidget(footer);
         column->addLayout(footerRow);
     }

@@ -124,6 +124,18 @@ VTFitLayout::Placement VTFitLayout::place(int width) const
     Placement p;
     p.arrangement = arrangementFor(width);
     const QSize trailingIdeal = idealSize(m_trailing);
+    if (p.arrangement == Arrangement::narrow && m_metrics.narrowTrailingFirst) {
+        const int trailingWidth = std::min(trailingIdeal.width(), width);
+        const int trailingHeight = hasTrailing() ? heightAt(m_trailing, trailingWidth) : 0;
+        p.trailing = QRect(width - trailingWidth, 0, trailingWidth, trailingHeight);
+        const int leadingWidth = std::min(idealSize(m_leading).width(), width);
+        const int leadingHeight = heightAt(m_leading, leadingWidth);
+        const int top = leadingHeight > 0 && trailingHeight > 0 ? trailingHeight + m_metrics.narrowSpacing
+                                                                : trailingHeight;
+        p.leading = QRect(width - leadingWidth, top, leadingWidth, leadingHeight);
+        p.height = top + leadingHeight;
+        return p;
+    }
     if (p.arrangement == Arrangement::narrow) {
         const int leadingHeight = heightAt(m_leading, width);
         p.leading = QRect(0, 0, width, leadingHeight);

@@ -25,6 +25,10 @@ public:
         RowAlignment rowAlignment = RowAlignment::centre;
         // False: always a row (the leading child wraps instead).
         bool allowsNarrow = true;
+        // In the column, the trailing child goes first and both keep their
+        // ideal widths at the trailing edge (a footer whose buttons stay
+        // above its message line).
+        bool narrowTrailingFirst = false;
     };
 
     VTFitLayout(QWidget* leading, QWidget* trailing, const Metrics& metrics, QWidget* parent = nullptr);

@@ -142,6 +142,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
         {QStringLiteral("tag"), QStringLiteral("bookmark-new-symbolic")},
         {QStringLiteral("target"), QStringLiteral("find-location-symbolic")},
+        {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
         {QStringLiteral("timer"), QStringLiteral("preferences-system-time-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("waveform.path.ecg"), QStringLiteral("preferences-system-details-symbolic")},

@@ -8,6 +8,8 @@
 #include "app/diagnostics/ExtensionsPage.h"
 #include "app/diagnostics/view/BrowserDiagnosticsRow.h"
 #include "app/diagnostics/view/DiagnosticsViewParts.h"
+#include "app/diagnostics/view/SetupTestResultsView.h"
+#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QHBoxLayout>
@@ -84,6 +86,17 @@ BrowserDiagnosticsView::BrowserDiagnosticsView(BrowserTrackingCoordinator& coord
     column->addStretch(1);
 
     connect(m_runSetupTest, &QAbstractButton::clicked, this, &BrowserDiagnosticsView::setupTestRequested);
+    connect(m_runSetupTest, &QAbstractButton::clicked, this, [this] {
+        if (!m_setupModel)
+            return;
+        // The sheet first, so the running state shows while the test waits.
+        if (!m_setupTestSheet) {
+            m_setupTestSheet = SetupTestResultsView::present(
+                this, *m_setupModel, [this] { runSetupTest(); },
+                [this](SetupTestAction action) { performSetupAction(action); });
+        }
+        runSetupTest();
+    });
     connect(m_refresh, &QAbstractButton::clicked, m_model, &BrowserDiagnosticsViewModel::refresh);
     connect(m_copySummary, &QAbstractButton::clicked, m_model, &BrowserDiagnosticsViewModel::copySummary);
     for (auto signal :
@@ -161,6 +174,49 @@ void BrowserDiagnosticsView::updateFromModel()
     m_messageLine->setVisible(m_model->message().has_value());
     m_messageLine->setLines({VTTextLine::of(m_model->message().value_or(QString()),
         VTFont::textStyle(VTFont::TextStyle::caption), VTPalette::secondaryText)});
+}
+
+SetupDiagnosticsViewModel& BrowserDiagnosticsView::enableSetupTest(
+    SetupDiagnosticsViewModel::Environment environment)
+{
+    Q_ASSERT(!m_setupModel);
+    m_setupModel = new SetupDiagnosticsViewModel(m_model->coordinator(), std::move(environment), this);
+    connect(m_setupModel, &SetupDiagnosticsViewModel::isRunningChanged, this,
+        [this] { setSetupTestRunning(m_setupModel->isRunning()); });
+    return *m_setupModel;
+}
+
+void BrowserDiagnosticsView::runSetupTest()
+{
+    if (m_setupModel)
+        m_setupModel->run();
+}
+
+void BrowserDiagnosticsView::performSetupAction(SetupTestAction action)
+{
+    if (!m_setupModel)
+        return;
+    switch (action) {
+    case SetupTestAction::repairNativeHost:
+        m_model->repairRegistration(bridge::SupportedBrowser::googleChrome);
+        runSetupTest();
+        return;
+    case SetupTestAction::openChromeExtensions:
+        openExtensionsPage(bridge::SupportedBrowser::googleChrome, m_model->catalog());
+        return;
+    case SetupTestAction::requestNotifications:
+        // The answer is not looked at: the test tells what came of it.
+        m_setupModel->notificationService().requestAuthorization([view = QPointer(this)](bool) {
+            if (view)
+                view->runSetupTest();
+        });
+        return;
+    case SetupTestAction::openNotificationSettings:
+        // The desktop has no notification settings page to open: the service
+        // answers false and nothing opens.
+        m_setupModel->notificationService().openNotificationSettings();
+        return;
+    }
 }
 
 void BrowserDiagnosticsView::askToRemove(bridge::SupportedBrowser browser)

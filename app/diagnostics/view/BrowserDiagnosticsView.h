@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/diagnostics/BrowserDiagnosticsViewModel.h"
+#include "app/diagnostics/SetupDiagnosticsViewModel.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -10,6 +11,7 @@
 class ApplicationIconCache;
 class BrowserDiagnosticsRow;
 class BusyIndicator;
+class QDialog;
 class QVBoxLayout;
 class VTButton;
 class VTTextBlock;
@@ -21,9 +23,11 @@ class VTTextBlock;
 // the model's last sentence. It refreshes each time it is shown and keeps no
 // timer; all it shows comes from its model, which it owns.
 //
-// The setup test itself is not part of this screen: "Run Setup Test" asks
-// for it through setupTestRequested(), and whoever runs it reports
-// setSetupTestRunning().
+// "Run Setup Test" asks for the setup test through setupTestRequested().
+// Once enableSetupTest() has given the screen what the test reads, the screen
+// runs it itself: the results sheet opens at once and the run follows; the
+// sheet's actions repair the host registration, open Chrome's extensions
+// page or ask for notifications, and run the test again.
 class BrowserDiagnosticsView final : public QWidget
 {
     Q_OBJECT
@@ -46,6 +50,15 @@ public:
     VTButton* copySummaryButton() const { return m_copySummary; }
     BusyIndicator* busyIndicator() const { return m_busy; }
     VTTextBlock* messageLine() const { return m_messageLine; }
+    // The screen's setup test model, created from the screen's coordinator;
+    // owned by the screen. Call once.
+    SetupDiagnosticsViewModel& enableSetupTest(SetupDiagnosticsViewModel::Environment environment);
+    SetupDiagnosticsViewModel* setupViewModel() const { return m_setupModel; }
+    // The results sheet while it is shown.
+    QDialog* setupTestSheet() const { return m_setupTestSheet; }
+    // Carries out the sheet's recommended action.
+    void performSetupAction(SetupTestAction action);
+
     // The removal question while it is asked.
     QMessageBox* removalConfirmation() const { return m_removalConfirmation; }
 
@@ -62,6 +75,7 @@ protected:
 
 private:
     void askToRemove(bridge::SupportedBrowser browser);
+    void runSetupTest();
     void answerRemoval(bool remove);
 
     BrowserDiagnosticsViewModel* m_model;
@@ -77,4 +91,6 @@ private:
     VTButton* m_copySummary;
     VTTextBlock* m_messageLine;
     QPointer<QMessageBox> m_removalConfirmation;
+    SetupDiagnosticsViewModel* m_setupModel = nullptr;
+    QPointer<QDialog> m_setupTestSheet;
 };

@@ -1,49 +1,71 @@
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
 
-#include "app/design/containers/QuellmarchEmptyState.h"
-#include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
-#include "app/design/controls/VTButton.h"
+#include "app/receipts/preview/ReceiptPreviewView.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+// Keeps the sheet open while its view refuses to be dismissed: the title
+// bar's close and Escape then do nothing, like the disabled Done.
+class DismissGuard final : public QObject
+{
+public:
+    DismissGuard(ReceiptPreviewView* view, QObject* parent)
+        : QObject(parent)
+        , m_view(view)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_view || m_view->canDismiss())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<ReceiptPreviewView> m_view;
+};
+
+} // namespace
 
 QString ReceiptPreviewPresenter::title(const ReceiptPreviewSource& source)
 {
-    struct Titles
+    struct Kinds
     {
-        QString operator()(const SessionReceiptSource&) const { return QStringLiteral("Session Receipt"); }
-        QString operator()(const DailyReceiptSource&) const { return QStringLiteral("Daily Receipt"); }
-        QString operator()(const WeeklyReceiptSource&) const { return QStringLiteral("Weekly Receipt"); }
+        ReceiptKind operator()(const SessionReceiptSource&) const { return ReceiptKind::session; }
+        ReceiptKind operator()(const DailyReceiptSource&) const { return ReceiptKind::daily; }
+        ReceiptKind operator()(const WeeklyReceiptSource&) const { return ReceiptKind::weekly; }
     };
-    return std::visit(Titles {}, source);
+    return ReceiptPreviewView::title(std::visit(Kinds {}, source));
 }
 
-QDialog* ReceiptPreviewPresenter::present(
-    QWidget* anchor, ReceiptPreviewSource source, std::function<void()> onDismissed)
+QDialog* ReceiptPreviewPresenter::present(QWidget* anchor, ReceiptPreviewSource source,
+    const ReceiptPreviewServices& services, std::function<void()> onDismissed)
 {
     const QString title = ReceiptPreviewPresenter::title(source);
-
-    auto* message = new QuellmarchEmptyState(QStringLiteral("Receipt preview unavailable"),
-        QStringLiteral("This build cannot show receipts yet."), QStringLiteral("receipt"), false, nullptr,
-        nullptr);
-    message->setObjectName(QStringLiteral("receiptPreviewPlaceholder"));
-
-    auto* footer = new QWidget;
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->addStretch();
-    auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"), footer);
-    done->setObjectName(QStringLiteral("receiptPreviewDone"));
-    footerLayout->addWidget(done);
-
-    auto* modal = new VTModal(title, std::nullopt, message, footer);
-    QDialog* dialog = vtMakeSheet(anchor, modal, QStringLiteral("receiptPreviewSheet"));
+    auto* view = new ReceiptPreviewView(ReceiptPreviewViewModel::make(std::move(source), services));
+    QDialog* dialog = vtMakeSheet(anchor, view, QStringLiteral("receiptPreviewSheet"));
     dialog->setWindowTitle(title);
-    QObject::connect(done, &QAbstractButton::clicked, dialog, &QDialog::reject);
-    dialog->resize(std::max(dialog->sizeHint().width(), 520), std::max(dialog->sizeHint().height(), 360));
-
+    dialog->setMinimumSize(ReceiptPreviewView::minimumWindowWidth, ReceiptPreviewView::minimumWindowHeight);
+    dialog->resize(ReceiptPreviewView::idealWindowWidth, ReceiptPreviewView::idealWindowHeight);
+    dialog->installEventFilter(new DismissGuard(view, dialog));
+    QObject::connect(view, &ReceiptPreviewView::doneRequested, dialog, &QDialog::reject);
     if (onDismissed) {
         QObject::connect(
             dialog, &QDialog::finished, dialog, [onDismissed = std::move(onDismissed)] { onDismissed(); });

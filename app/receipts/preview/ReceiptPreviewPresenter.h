@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/receipts/preview/ReceiptPreviewServices.h"
 #include "app/receipts/preview/ReceiptPreviewSource.h"
 
 #include <QPointer>
@@ -9,15 +10,16 @@ class QDialog;
 class QWidget;
 
 // The one way screens open a receipt preview: a window-modal sheet over the
-// window of `anchor`, for one source. `onDismissed` runs once when the sheet
-// closes by any means, so the screen can clear the source it keeps. Until the
-// preview window is built, the sheet says what the receipt will hold and that
-// it cannot be shown yet.
+// window of `anchor` holding a ReceiptPreviewView with a new model for
+// `source`. Done, Escape and the title bar's close all close it, never while
+// a save or export is under way. `onDismissed` runs once when the sheet
+// closes, so the screen can clear the source it keeps; opening again makes a
+// new model.
 class ReceiptPreviewPresenter
 {
 public:
-    static QDialog* present(
-        QWidget* anchor, ReceiptPreviewSource source, std::function<void()> onDismissed = {});
+    static QDialog* present(QWidget* anchor, ReceiptPreviewSource source,
+        const ReceiptPreviewServices& services, std::function<void()> onDismissed = {});
 
     // The sheet's window title for a source: "Session Receipt", "Daily
     // Receipt" or "Weekly Receipt".

@@ -7,6 +7,7 @@
 #include "app/model/LocalPDFIdentity.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/preferences/PreferencesStore.h"
 #include "app/receipts/SessionReceiptInput.h"
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
 #include "app/review/view/LocalPDFLabelEditor.h"
@@ -234,8 +235,11 @@ void ReplayView::createReceipt()
         return;
     m_receiptSource = m_session->id();
     QPointer<ReplayView> self(this);
+    const ReceiptPreviewServices services {.defaults = m_services.preferences.defaults(),
+        .wallClock = m_services.sessionManager.wallClock(),
+        .monotonicClock = m_services.sessionManager.monotonicClock()};
     m_receiptSheet = ReceiptPreviewPresenter::present(
-        this, SessionReceiptSource {SessionReceiptInput::fromSession(*m_session)}, [self] {
+        this, SessionReceiptSource {SessionReceiptInput::fromSession(*m_session)}, services, [self] {
             if (self)
                 self->m_receiptSource.reset();
         });

@@ -675,8 +675,11 @@ void PostSessionSummaryView::createReceipt()
 {
     if (!canCreateReceipt(*m_session, m_accounting) || m_receiptSheet)
         return;
+    const ReceiptPreviewServices services {.defaults = m_manager.preferences().defaults(),
+        .wallClock = m_manager.wallClock(),
+        .monotonicClock = m_manager.monotonicClock()};
     m_receiptSheet = ReceiptPreviewPresenter::present(
-        this, SessionReceiptSource {SessionReceiptInput::fromSession(*m_session)}, [] {});
+        this, SessionReceiptSource {SessionReceiptInput::fromSession(*m_session)}, services, [] {});
 }
 
 // ---- celebration ---------------------------------------------------------------

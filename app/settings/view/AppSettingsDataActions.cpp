@@ -2,16 +2,13 @@
 
 #include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/DataExportService.h"
-#include "app/design/containers/VTModal.h"
-#include "app/design/containers/VTSheet.h"
-#include "app/design/controls/VTButton.h"
+#include "app/data/view/DiagnosticPreviewView.h"
+#include "app/data/view/SaveDiagnosticReport.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -32,9 +29,11 @@ SettingsActionOutcome fromSave(const DataSaveOutcome& outcome)
 
 } // namespace
 
-AppSettingsDataActions::AppSettingsDataActions(SessionManager& sessionManager, FileChooser& chooser)
+AppSettingsDataActions::AppSettingsDataActions(
+    SessionManager& sessionManager, FileChooser& chooser, ClipboardWriting& clipboard)
     : m_sessionManager(sessionManager)
     , m_chooser(chooser)
+    , m_clipboard(clipboard)
 { }
 
 void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done)
@@ -134,30 +133,17 @@ void AppSettingsDataActions::restoreFromFile(const QString& path, QWidget* ancho
 void AppSettingsDataActions::saveDiagnosticReport(
     const DiagnosticReport& report, QWidget* anchor, Completion done)
 {
-    DataExportService(m_chooser).save(report.text.toUtf8(), u"Vantorelle Diagnostic.txt"_s,
-        ExportContentType::plainText, anchor,
+    DataExportService service(m_chooser);
+    ::saveDiagnosticReport(service, report, anchor,
         [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
 }
 
 void AppSettingsDataActions::previewDiagnosticReport(
     const DiagnosticReport& report, QWidget* anchor, std::function<void()> dismissed)
 {
-    auto* text = new QPlainTextEdit(report.text);
-    text->setObjectName(u"settings.diagnosticReportText"_s);
-    text->setReadOnly(true);
-    text->setMinimumSize(520, 320);
-    auto* footer = new QWidget;
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    auto* close = new VTButton(VTButton::Kind::primary, u"Done"_s, footer);
-    close->setObjectName(u"settings.diagnosticReportDone"_s);
-    buttons->addWidget(close);
-    auto* modal = new VTModal(u"Diagnostic Report"_s, std::nullopt, text, footer);
-    QDialog* sheet = vtMakeSheet(anchor, modal, u"settings.diagnosticReportSheet"_s);
-    QObject::connect(close, &VTButton::clicked, sheet, &QDialog::accept);
+    QDialog* sheet = DiagnosticPreviewView::present(anchor, report, m_chooser, m_clipboard);
     QObject::connect(sheet, &QDialog::finished, sheet, [dismissed = std::move(dismissed)] {
         if (dismissed)
             dismissed();
     });
-    sheet->open();
 }

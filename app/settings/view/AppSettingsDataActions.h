@@ -8,12 +8,13 @@
 #include <functional>
 #include <optional>
 
+class ClipboardWriting;
 class FileChooser;
 class SessionManager;
 
 // The settings' data actions over the app's services: the history backup
 // (built, verified, saved through the file chooser and read back), the
-// diagnostic report's save panel and its preview. Export documents and the
+// diagnostic report's save and its preview sheet. Export documents and the
 // restore's open panel and preview come from the export and restore screens
 // through the hooks below; while a hook is not set its action fails with a
 // sentence saying so (or, for the restore, ends as cancelled).
@@ -30,7 +31,8 @@ public:
     using RestorePresenter = std::function<void(const BackupValidationReport& report, QWidget* anchor,
         std::function<void(std::optional<QString>)> done)>;
 
-    AppSettingsDataActions(SessionManager& sessionManager, FileChooser& chooser);
+    // The chooser and the clipboard (the preview's copy) must outlive it.
+    AppSettingsDataActions(SessionManager& sessionManager, FileChooser& chooser, ClipboardWriting& clipboard);
 
     void exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done) override;
     void createBackup(QWidget* anchor, Completion done) override;
@@ -50,4 +52,5 @@ public:
 private:
     SessionManager& m_sessionManager;
     FileChooser& m_chooser;
+    ClipboardWriting& m_clipboard;
 };

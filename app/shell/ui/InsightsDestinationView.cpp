@@ -14,6 +14,8 @@
 #include "app/insights/dismissals/InsightDismissalStore.h"
 #include "app/insights/facts/LocalInsightEngine.h"
 #include "app/model/StudySession.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/receipts/preview/ReceiptPreviewPresenter.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
 #include "app/shell/ui/LiveSessionList.h"
@@ -21,6 +23,7 @@
 #include "app/shell/ui/ShellText.h"
 #include "common/time/WallClockProviding.h"
 
+#include <QDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -224,7 +227,8 @@ void InsightsDestinationView::rebuildContent()
 void InsightsDestinationView::updateMenu()
 {
     const auto& selected = m_analytics->selected();
-    m_receiptAction->setEnabled(selected && selected->completedSessionCount > 0);
+    m_receiptAction->setEnabled(
+        selected && selected->completedSessionCount > 0 && m_environment.monotonicClock != nullptr);
 }
 
 void InsightsDestinationView::presentReviewUnclassified()
@@ -236,8 +240,16 @@ void InsightsDestinationView::presentReviewUnclassified()
 void InsightsDestinationView::presentWeeklyReceipt()
 {
     const auto& selected = m_analytics->selected();
-    if (!selected)
+    if (!selected || !m_environment.monotonicClock || m_receiptSheet)
         return;
-    presentSheet(this, m_environment.pages.weeklyReceiptPreview(*selected),
-        QStringLiteral("sheet.weeklyReceiptDialog"));
+    m_receiptSource = WeeklyReceiptSource {*selected};
+    const ReceiptPreviewServices services {.defaults = m_environment.preferences.defaults(),
+        .wallClock = m_environment.wallClock,
+        .monotonicClock = *m_environment.monotonicClock};
+    m_receiptSheet
+        = ReceiptPreviewPresenter::present(this, *m_receiptSource, services, [self = QPointer(this)] {
+              if (self)
+                  self->m_receiptSource.reset();
+          });
+    m_receiptSheet->setObjectName(QStringLiteral("sheet.weeklyReceiptDialog"));
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/receipts/preview/ReceiptPreviewSource.h"
 #include "app/shell/ui/ShellPages.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class InsightDismissalStore;
 class LiveSessionList;
@@ -16,6 +19,10 @@ class WallClockProviding;
 class WeeklyAnalyticsViewModel;
 class QToolButton;
 class VTTextBlock;
+
+namespace platform {
+class MonotonicTimeProviding;
+}
 
 // The main window's Insights destination: a fresh weekly analytics view
 // model and a fresh dismissal store (which reads the dismissal file again) on
@@ -36,6 +43,9 @@ public:
         const ShellPageFactories& pages;
         // Where the dismissal file lies; empty: the standard file.
         QString dismissalFile;
+        // The clock a shared receipt's removal waits on; without one the
+        // weekly receipt is not offered.
+        const platform::MonotonicTimeProviding* monotonicClock = nullptr;
     };
 
     explicit InsightsDestinationView(const Environment& environment, QWidget* parent = nullptr);
@@ -45,6 +55,8 @@ public:
     InsightDismissalStore& dismissals() const { return *m_dismissals; }
     QMenu* moreActionsMenu() const { return m_menu; }
     int loadCount() const { return m_loadCount; }
+    // The week whose receipt preview is open.
+    const std::optional<ReceiptPreviewSource>& receiptSource() const { return m_receiptSource; }
 
     // The availability of the weekly screen: counted sessions and their
     // distinct local days at `now`.
@@ -71,4 +83,6 @@ private:
     VTTextBlock* m_dismissalError = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_receiptAction = nullptr;
+    std::optional<ReceiptPreviewSource> m_receiptSource;
+    QPointer<QDialog> m_receiptSheet;
 };

@@ -10,6 +10,7 @@
 #include "app/shell/core/session/SessionControlling.h"
 #include "app/shell/ui/InsightsDestinationView.h"
 #include "app/shell/ui/LiveSessionList.h"
+#include "app/shell/ui/OnboardingSheet.h"
 #include "app/shell/ui/RecoveryPanel.h"
 #include "app/shell/ui/ShellBanners.h"
 #include "app/shell/ui/ShellSheet.h"
@@ -231,6 +232,7 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
             .wallClock = m_env.wallClock,
             .pages = m_env.pages,
             .dismissalFile = m_env.dismissalFile,
+            .monotonicClock = &m_env.sessionManager.monotonicClock(),
         });
     case SidebarDestination::settings:
         return pages.settings(m_env.updateController, true);
@@ -373,19 +375,18 @@ void MainWindowView::syncOnboardingSheet()
     const bool presented = m_env.sessionManager.isOnboardingPresented();
     if (!presented && m_onboardingSheet) {
         m_closingSheet = true;
-        m_onboardingSheet->close();
+        // Only the presenter closes the assistant: the sheet refuses the rest.
+        if (auto* sheet = qobject_cast<OnboardingSheet*>(m_onboardingSheet.data()))
+            sheet->dismiss();
+        else
+            m_onboardingSheet->close();
         m_closingSheet = false;
         m_onboardingSheet = nullptr;
     }
     if (!presented || m_onboardingSheet)
         return;
-    SessionManager* manager = &m_env.sessionManager;
-    m_onboardingSheet = presentSheet(this, m_env.pages.onboarding(m_env.preferences.onboardingLastStep()),
-        QStringLiteral("sheet.onboarding"));
-    connect(m_onboardingSheet, &QDialog::finished, this, [this, manager] {
-        if (!m_closingSheet && manager->isOnboardingPresented())
-            manager->setOnboardingPresented(false);
-    });
+    m_onboardingSheet
+        = presentOnboardingSheet(this, m_env.pages.onboarding(m_env.preferences.onboardingLastStep()));
 }
 
 void MainWindowView::syncPostSessionSheet()

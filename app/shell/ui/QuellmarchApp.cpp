@@ -98,8 +98,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .loginItem = platform.loginItem,
                 .browserCoordinator
                 = dynamic_cast<BrowserTrackingCoordinator*>(m_dependencies->browserTracking()),
-                .applications = platform.applications,
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
+                .applications = platform.applications,
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

@@ -15,13 +15,16 @@
 #include "app/format/VTFormat.h"
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/linux/filemanager/DesktopFileManager.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
+#include "app/settings/onboarding/view/OnboardingView.h"
 #include "app/settings/view/AppSettingsDataActions.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/core/info/InfoDictionary.h"
@@ -41,7 +44,7 @@ class SettingsDataParts : public QObject
 {
 public:
     explicit SettingsDataParts(SessionManager& sessionManager)
-        : dataActions(sessionManager, chooser)
+        : dataActions(sessionManager, chooser, clipboard)
     { }
 
     SystemClipboard clipboard;
@@ -202,8 +205,18 @@ ShellPageFactories placeholderPages(ShellPageContext context)
             },
             session, sessions, std::move(onSelect), std::move(onBack));
     };
-    f.history = [](const SessionList& sessions, SessionAction) {
-        return page(QStringLiteral("page.history"), QStringLiteral("History"), recentSessions(sessions, 8));
+    f.history = [context](const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
+        HistoryViewServices services {
+            .sessionManager = context.sessionManager,
+            .modelContext = context.modelContext,
+            .wallClock = context.wallClock,
+        };
+        auto* view = new HistoryView(services, sessions, std::move(onOpenReplay));
+        if (LiveSessionList* live = context.liveSessions) {
+            QObject::connect(live, &LiveSessionList::sessionsChanged, view,
+                [view, live] { view->setSessions(live->sessions()); });
+        }
+        return view;
     };
     f.settings = [context](VantorelleUpdateController& updateController, bool embedded) -> QWidget* {
         if (!context.notifications)
@@ -255,11 +268,28 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         parts->setParent(view);
         return view;
     };
-    f.onboarding = [context](qint64) {
-        SessionManager* manager = &context.sessionManager;
-        return page(QStringLiteral("sheet.onboarding"), QStringLiteral("Welcome to Vantorelle"), {},
-            button(QStringLiteral("onboarding.done"), QStringLiteral("Done"),
-                [manager] { manager->setOnboardingPresented(false); }));
+    f.onboarding = [context](qint64 lastStep) -> QWidget* {
+        if (!context.notifications || !context.modelContext || !context.wallClock) {
+            SessionManager* manager = &context.sessionManager;
+            return page(QStringLiteral("sheet.onboarding"), QStringLiteral("Welcome to Vantorelle"), {},
+                button(QStringLiteral("onboarding.done"), QStringLiteral("Done"),
+                    [manager] { manager->setOnboardingPresented(false); }));
+        }
+        platform::ApplicationCatalogProviding* applications = context.applications;
+        const QString chrome = bridge::bundleIdentifier(bridge::SupportedBrowser::googleChrome);
+        return new OnboardingView(
+            OnboardingServices {
+                .sessionManager = context.sessionManager,
+                .modelContext = *context.modelContext,
+                .notifications = *context.notifications,
+                .wallClock = *context.wallClock,
+                .browserTracking = dynamic_cast<const BrowserTrackingCoordinator*>(context.browserTracking),
+                .isChromeInstalled
+                = [applications,
+                      chrome] { return applications && applications->application(chrome).has_value(); },
+                .registration = NativeHostRegistrationChecker(),
+            },
+            lastStep);
     };
     f.postSessionSummary
         = [context](const std::shared_ptr<StudySession>& session,
@@ -294,14 +324,6 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         done->setObjectName(QStringLiteral("reviewUnclassified.done"));
         QWidget* result = page(
             QStringLiteral("sheet.reviewUnclassified"), QStringLiteral("Review Unclassified"), {}, done);
-        QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
-        return result;
-    };
-    f.weeklyReceiptPreview = [](const WeeklyAnalytics& week) {
-        auto* done = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
-        done->setObjectName(QStringLiteral("receipt.done"));
-        QWidget* result = page(QStringLiteral("sheet.weeklyReceipt"), QStringLiteral("Weekly Receipt"),
-            {QString::number(week.completedSessionCount) + QStringLiteral(" completed sessions")}, done);
         QObject::connect(done, &QAbstractButton::clicked, result, [result] { result->window()->close(); });
         return result;
     };

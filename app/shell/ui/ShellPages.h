@@ -87,7 +87,6 @@ struct ShellPageFactories
     // false, or no function: the destination builds a new screen instead.
     std::function<bool(QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs)> updateWeeklyAnalytics;
     std::function<QWidget*()> reviewUnclassified;
-    std::function<QWidget*(const WeeklyAnalytics& week)> weeklyReceiptPreview;
 };
 
 // What the screens built by the factories reach.
@@ -112,9 +111,11 @@ struct ShellPageContext
     // The settings' browsers pane, diagnostics and data actions; without
     // them those parts are left out.
     BrowserTrackingCoordinator* browserCoordinator = nullptr;
-    platform::ApplicationCatalogProviding* applications = nullptr;
     // "Show in Browser" of a local PDF: pdf, browser bundle, session.
     std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
+    // Installed applications (the setup assistant asks after Google Chrome);
+    // absent: nothing counts as installed.
+    platform::ApplicationCatalogProviding* applications = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the

@@ -456,17 +456,29 @@ void TodayView::armGreetingTimer()
 
 // ---- receipts -------------------------------------------------------------------
 
+ReceiptPreviewServices TodayView::receiptServices() const
+{
+    return {.defaults = m_services.preferences.defaults(),
+        .wallClock = m_services.wallClock,
+        .monotonicClock = m_services.monotonicClock};
+}
+
 void TodayView::createReceipt(const std::shared_ptr<StudySession>& session)
 {
     if (!session)
         return;
-    if (m_receiptSheet)
+    if (m_receiptSheet) {
+        // A preview that is saving refuses to close; it stays the one shown.
         m_receiptSheet->close();
+        if (m_receiptSheet && m_receiptSheet->isVisible())
+            return;
+    }
     m_receiptSource = SessionReceiptSource {SessionReceiptInput::fromSession(*session)};
-    m_receiptSheet = ReceiptPreviewPresenter::present(this, *m_receiptSource, [self = QPointer(this)] {
-        if (self)
-            self->m_receiptSource.reset();
-    });
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, *m_receiptSource, receiptServices(), [self = QPointer(this)] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
 }
 
 void TodayView::openDailyReceipt()
@@ -497,13 +509,18 @@ void TodayView::openDailyReceipt()
     inputs.reserve(today.size());
     for (const auto& session : today)
         inputs.push_back(SessionReceiptInput::fromSession(*session));
-    if (m_receiptSheet)
+    if (m_receiptSheet) {
+        // A preview that is saving refuses to close; it stays the one shown.
         m_receiptSheet->close();
+        if (m_receiptSheet && m_receiptSheet->isVisible())
+            return;
+    }
     m_receiptSource = DailyReceiptSource {now(), std::move(inputs), calendar()};
-    m_receiptSheet = ReceiptPreviewPresenter::present(this, *m_receiptSource, [self = QPointer(this)] {
-        if (self)
-            self->m_receiptSource.reset();
-    });
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, *m_receiptSource, receiptServices(), [self = QPointer(this)] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
 }
 
 // ---- review ---------------------------------------------------------------------------

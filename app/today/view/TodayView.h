@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
+#include "app/receipts/preview/ReceiptPreviewServices.h"
 #include "app/receipts/preview/ReceiptPreviewSource.h"
 #include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/today/TodaySessions.h"
@@ -119,6 +120,7 @@ private:
     void scheduleCardUpdate();
     void armGreetingTimer();
     void closeDailyReceiptNotice();
+    ReceiptPreviewServices receiptServices() const;
 
     TodayServices m_services;
     TodaySessionList m_sessions;

@@ -1,6 +1,8 @@
 // Stand-ins for logind, the ScreenSaver, the notification daemon and the
 // Mutter idle monitor, served on the session bus that dbus-run-session gives
-// this program. Tests drive them through com.quellmarch.test.FakeDesktop.
+// this program; on request ("--portal-openuri", "--filemanager", not part of
+// the default set) the portal's OpenURI and the file manager's ShowItems,
+// which record what they were asked to open. Tests drive them through com.quellmarch.test.FakeDesktop.
 // "--notifications-markup" and "--notifications-silent" serve a notification
 // daemon that reads bodies as markup or one that never answers.
 // Prints the bus address on the first line, then "ready"; exits when its
@@ -140,6 +142,39 @@ private:
     }
 };
 
+class PortalOpenUri : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.OpenURI")
+public:
+    // "<parent>|<path the descriptor is open on>|ask=<true|false>"
+    QStringList opened;
+public slots:
+    QDBusObjectPath OpenFile(
+        const QString& parent, const QDBusUnixFileDescriptor& fd, const QVariantMap& options)
+    {
+        char target[4096] = {};
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd.fileDescriptor());
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QString path = length > 0 ? QString::fromLocal8Bit(target, int(length)) : QString();
+        opened << QStringLiteral("%1|%2|ask=%3")
+                      .arg(parent, path,
+                          options.value(QStringLiteral("ask")).toBool() ? QStringLiteral("true")
+                                                                        : QStringLiteral("false"));
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+    }
+};
+
+class FileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
 class Control : public QObject
 {
     Q_OBJECT
@@ -150,8 +185,12 @@ public:
     ScreenSaver* screenSaver = nullptr;
     MutterIdle* mutter = nullptr;
     Notifications* notifications = nullptr;
+    PortalOpenUri* portal = nullptr;
+    FileManager* fileManager = nullptr;
 
 public slots:
+    QStringList OpenedFiles() { return portal->opened; }
+    QStringList ShownItems() { return fileManager->shown; }
     void EmitPrepareForSleep(bool start)
     {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -201,7 +240,11 @@ int main(int argc, char** argv)
     ScreenSaver screenSaver;
     MutterIdle mutter;
     Notifications notifications;
+    PortalOpenUri portal;
+    FileManager fileManager;
     Control control;
+    control.portal = &portal;
+    control.fileManager = &fileManager;
     control.logind = &logind;
     control.session = &session;
     control.screenSaver = &screenSaver;
@@ -226,6 +269,14 @@ int main(int argc, char** argv)
     if (wants("--notifications") || notifications.bodyMarkup || notifications.silent) {
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, exportAll);
         bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    if (args.contains(QLatin1String("--portal-openuri"))) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal, exportAll);
+        bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    if (args.contains(QLatin1String("--filemanager"))) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, exportAll);
+        bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
     bus.registerObject(QStringLiteral("/control"), &control, exportAll);
     bus.registerService(QStringLiteral("com.quellmarch.test.FakeDesktop"));

@@ -9,6 +9,7 @@
 #include "app/insights/facts/LocalInsightEnums.h"
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/receipts/preview/ReceiptPreviewView.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
@@ -265,9 +266,10 @@ TEST(SetupAssistant, runAgainResetsTheStepAndPresentsTheSheet)
     l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
     EXPECT_EQ(l.h.app->dependencies().preferences()->onboardingLastStep(), 0);
     ASSERT_TRUE(l.view().onboardingSheet());
-    // Closed by the platform: the flag goes back to false.
+    // The platform cannot close it: only the assistant's own finish does.
     l.view().onboardingSheet()->reject();
-    EXPECT_FALSE(l.h.manager().isOnboardingPresented());
+    EXPECT_TRUE(l.h.manager().isOnboardingPresented());
+    EXPECT_TRUE(l.view().onboardingSheet());
 }
 
 // ---- sidebar ------------------------------------------------------------------
@@ -575,7 +577,26 @@ TEST(Insights, reloadsWhenAnalysedFieldsChangeAndNotOtherwiseAndReadsDismissalsO
     EXPECT_EQ(insights->loadCount(), 1);
     // The weekly receipt opens its preview as a sheet.
     insights->moreActionsMenu()->actions().at(1)->trigger();
-    EXPECT_TRUE(l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.weeklyReceiptDialog"_qs));
+    auto* receiptSheet = l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.weeklyReceiptDialog"_qs);
+    ASSERT_TRUE(receiptSheet);
+    auto* preview = receiptSheet->findChild<ReceiptPreviewView*>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->model().kind(), ReceiptKind::weekly);
+    EXPECT_TRUE(preview->model().content());
+    ASSERT_TRUE(insights->receiptSource());
+    // Closing clears the week; opening again makes a new model.
+    const std::weak_ptr<ReceiptPreviewViewModel> first = preview->sharedModel();
+    receiptSheet->close();
+    EXPECT_FALSE(insights->receiptSource());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.expired());
+    insights->moreActionsMenu()->actions().at(1)->trigger();
+    receiptSheet = l.h.app->mainWindow()->findChild<QDialog*>(u"sheet.weeklyReceiptDialog"_qs);
+    ASSERT_TRUE(receiptSheet);
+    ASSERT_TRUE(receiptSheet->findChild<ReceiptPreviewView*>());
+    EXPECT_TRUE(insights->receiptSource());
+    EXPECT_TRUE(receiptSheet->findChild<ReceiptPreviewView*>()->model().content());
+    receiptSheet->close();
 
     // Nothing that the analytics read changes: no reload.
     QApplication::processEvents();

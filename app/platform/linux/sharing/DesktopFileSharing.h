@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/platform/interfaces/FileSharing.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Sharing on a Linux desktop, without a shell anywhere:
+// - Open With: the portal's OpenURI.OpenFile with "ask" (its application
+//   chooser), handed an open descriptor so a sandboxed portal can read the
+//   file; when the portal is missing or refuses, xdg-open (the default
+//   application).
+// - Send by Email: xdg-email --attach, offered only when xdg-email is on PATH.
+// - Show in Files: org.freedesktop.FileManager1.ShowItems; when no file
+//   manager answers, xdg-open on the file's folder.
+// Programs are looked up on PATH when used and started detached, with the
+// path as one argument.
+class DesktopFileSharing final : public FileSharing
+{
+public:
+    static inline const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+    static inline const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString openUriInterface = QStringLiteral("org.freedesktop.portal.OpenURI");
+    static inline const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+    static inline const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+    explicit DesktopFileSharing(const QDBusConnection& sessionBus = QDBusConnection::sessionBus());
+
+    void openWith(const QString& path) override;
+    bool canSendByEmail() const override;
+    void sendByEmail(const QString& path) override;
+    void showInFiles(const QString& path) override;
+
+    // The argument lists the programs get, for the tests.
+    static QStringList emailArguments(const QString& path);
+
+private:
+    // Starts `program` found on PATH; false when it is not there or did not start.
+    static bool startProgram(const QString& program, const QStringList& arguments);
+
+    QDBusConnection m_bus;
+};
+
+} // namespace platform

@@ -1,0 +1,295 @@
+#include "app/review/view/HistorySessionList.h"
+
+#include "app/design/controls/VTText.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/model/StudySession.h"
+#include "app/review/view/HistorySessionRow.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+HistorySessionList::HistorySessionList(Callbacks callbacks, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("history.list"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+HistorySessionList::~HistorySessionList() = default;
+
+int HistorySessionList::headerHeight() const
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(VTFont::eyebrow()).height())) + 6;
+}
+
+QRect HistorySessionList::columnRect() const
+{
+    const int w = std::max(0, std::min(maximumWidth, viewport()->width() - 2 * sideMargin));
+    return QRect(sideMargin, 0, w, m_contentHeight);
+}
+
+void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, bool isSelecting,
+    const QSet<QUuid>& selected, const QSet<QUuid>& changed)
+{
+    const bool selectionChanged = isSelecting != m_isSelecting || selected != m_selected;
+    m_sections = std::move(sections);
+    m_isSelecting = isSelecting;
+    m_selected = selected;
+    rebuildItems();
+    // Rows whose place now holds another session go back to the pool.
+    for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
+        const auto index = static_cast<std::size_t>(it->first);
+        if (selectionChanged || index >= m_items.size()
+            || m_items[index].session != it->second->content().session) {
+            m_free.push_back(it->second);
+            it = m_onScreen.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    placeRows(changed);
+    viewport()->update();
+}
+
+void HistorySessionList::setSelection(bool isSelecting, const QSet<QUuid>& selected)
+{
+    m_isSelecting = isSelecting;
+    m_selected = selected;
+    for (auto& [index, row] : m_onScreen)
+        configure(row, m_items[static_cast<std::size_t>(index)]);
+    viewport()->update();
+}
+
+void HistorySessionList::forgetPieces(const QSet<QUuid>& sessions)
+{
+    for (const QUuid& id : sessions) {
+        if (const auto it = m_pieceIndex.find(id); it != m_pieceIndex.end()) {
+            m_pieceCache.erase(*it);
+            m_pieceIndex.erase(it);
+        }
+    }
+}
+
+void HistorySessionList::rebuildItems()
+{
+    m_items.clear();
+    const int width = columnRect().width();
+    m_rowHeight = HistorySessionRow::heightFor(HistorySessionRow::arrangementFor(width));
+    int y = 0;
+    for (std::size_t s = 0; s < m_sections.size(); ++s) {
+        if (s > 0)
+            y += sectionSpacing;
+        m_items.push_back(Item {static_cast<int>(s), y, headerHeight(), nullptr, false});
+        y += headerHeight() + entrySpacing;
+        bool first = true;
+        for (const auto& session : m_sections[s].sessions) {
+            m_items.push_back(Item {static_cast<int>(s), y, m_rowHeight, session, first});
+            y += m_rowHeight + entrySpacing;
+            first = false;
+        }
+    }
+    m_contentHeight = m_items.empty() ? 0 : y + bottomMargin;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+}
+
+HistorySessionRow* HistorySessionList::takeRow()
+{
+    if (!m_free.empty()) {
+        HistorySessionRow* row = m_free.back();
+        m_free.pop_back();
+        return row;
+    }
+    auto* row = new HistorySessionRow(viewport());
+    m_rowWidgets.push_back(row);
+    connect(row, &HistorySessionRow::clicked, this, [this, row] {
+        if (m_callbacks.clicked && row->content().session)
+            m_callbacks.clicked(row->content().session);
+    });
+    connect(row, &HistorySessionRow::contextMenuRequested, this, [this, row](const QPoint& at) {
+        if (m_callbacks.contextMenu && row->content().session)
+            m_callbacks.contextMenu(row->content().session, at);
+    });
+    connect(row, &HistorySessionRow::receiptRequested, this, [this, row] {
+        if (m_callbacks.createReceipt && row->content().session)
+            m_callbacks.createReceipt(row->content().session);
+    });
+    return row;
+}
+
+const std::optional<std::vector<TimelinePiece>>& HistorySessionList::piecesFor(const StudySession& session)
+{
+    if (const auto it = m_pieceIndex.find(session.id()); it != m_pieceIndex.end()) {
+        m_pieceCache.splice(m_pieceCache.end(), m_pieceCache, *it);
+        return (*it)->second;
+    }
+    std::optional<std::vector<TimelinePiece>> pieces;
+    if (m_callbacks.loadPieces)
+        pieces = m_callbacks.loadPieces(session);
+    m_pieceCache.emplace_back(session.id(), std::move(pieces));
+    m_pieceIndex.insert(session.id(), std::prev(m_pieceCache.end()));
+    while (m_pieceCache.size() > pieceCacheSize) {
+        m_pieceIndex.remove(m_pieceCache.front().first);
+        m_pieceCache.pop_front();
+    }
+    return m_pieceCache.back().second;
+}
+
+void HistorySessionList::configure(HistorySessionRow* row, const Item& item)
+{
+    const auto& session = item.session;
+    HistorySessionRow::Content content;
+    content.session = session;
+    content.values = m_callbacks.values ? m_callbacks.values(*session) : HistoryRowValues {};
+    content.isSelecting = m_isSelecting;
+    content.isSelected = m_selected.contains(session->id());
+    content.showsChevron = !m_isSelecting;
+    content.hasReceiptAction = !content.values.isActive;
+    row->setContent(std::move(content));
+    row->setPieces(piecesFor(*session));
+}
+
+void HistorySessionList::placeRows(const QSet<QUuid>& changed)
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const QRect column = columnRect();
+    // The first item that ends below the top edge.
+    const auto first = std::lower_bound(m_items.begin(), m_items.end(), top,
+        [](const Item& item, int y) { return item.top + item.height <= y; });
+    std::map<int, HistorySessionRow*> placed;
+    for (auto it = first; it != m_items.end() && it->top < bottom; ++it) {
+        if (!it->session)
+            continue;
+        const int index = static_cast<int>(it - m_items.begin());
+        HistorySessionRow* row = nullptr;
+        if (const auto found = m_onScreen.find(index); found != m_onScreen.end()) {
+            row = found->second;
+            m_onScreen.erase(found);
+        }
+        const bool fresh = row == nullptr;
+        if (fresh)
+            row = takeRow();
+        placed.emplace(index, row);
+        row->setGeometry(column.left(), it->top - top, column.width(), it->height);
+        if (fresh || changed.contains(it->session->id()))
+            configure(row, *it);
+        row->show();
+    }
+    for (auto& [index, row] : m_onScreen) {
+        row->hide();
+        m_free.push_back(row);
+    }
+    m_onScreen = std::move(placed);
+    for (HistorySessionRow* row : m_free) {
+        row->hide();
+    }
+}
+
+std::vector<HistorySessionRow*> HistorySessionList::visibleRows() const
+{
+    std::vector<HistorySessionRow*> rows;
+    for (const auto& [index, row] : m_onScreen)
+        rows.push_back(row);
+    return rows;
+}
+
+HistorySessionRow* HistorySessionList::rowFor(const QUuid& sessionID) const
+{
+    for (const auto& [index, row] : m_onScreen) {
+        if (row->content().session && row->content().session->id() == sessionID)
+            return row;
+    }
+    return nullptr;
+}
+
+void HistorySessionList::scrollToSession(const QUuid& sessionID)
+{
+    for (const Item& item : m_items) {
+        if (item.session && item.session->id() == sessionID) {
+            verticalScrollBar()->setValue(item.top);
+            return;
+        }
+    }
+}
+
+void HistorySessionList::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int top = verticalScrollBar()->value();
+    const QRect exposed = event->rect().translated(0, top);
+    const QRect column = columnRect();
+    const QColor secondary = VTPalette::secondaryText.resolved();
+    const QColor tertiary = VTPalette::tertiaryText.resolved();
+    const QColor divider = VTPalette::divider.resolved();
+    const auto first = std::lower_bound(m_items.begin(), m_items.end(), exposed.top(),
+        [](const Item& item, int y) { return item.top + item.height <= y; });
+    // A divider sits in the gap above a row that is not its section's first.
+    auto begin = first == m_items.begin() ? first : std::prev(first);
+    for (auto it = begin; it != m_items.end() && it->top <= exposed.bottom() + entrySpacing; ++it) {
+        const int y = it->top - top;
+        if (!it->session) {
+            const auto& section = m_sections[static_cast<std::size_t>(it->section)];
+            VTText::Style title;
+            title.font = VTFont::eyebrow();
+            title.tracking = 0.7;
+            title.uppercase = true;
+            title.maxLines = 1;
+            const QString titleText = HistoryDateSection::title(section.kind);
+            const VTText::Layout laid = VTText::layout(titleText, title, column.width() - 8);
+            VTText::draw(painter, QPointF(column.left() + 4, y), laid.width, laid, secondary);
+            VTText::Style count;
+            count.font = VTFont::footnote();
+            count.maxLines = 1;
+            const VTText::Layout counted
+                = VTText::layout(QString::number(section.sessions.size()), count, column.width());
+            // On the title's first baseline.
+            VTText::draw(painter,
+                QPointF(column.left() + 4 + laid.width + 6, y + laid.ascent - counted.ascent), counted.width,
+                counted, tertiary);
+            continue;
+        }
+        if (!it->firstInSection) {
+            const int inset = m_isSelecting ? 42 : 12;
+            painter.fillRect(
+                QRectF(column.left() + inset, y - entrySpacing / 2.0 - 0.5, column.width() - inset, 1),
+                divider);
+        }
+    }
+}
+
+void HistorySessionList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const int previousHeight = m_rowHeight;
+    rebuildItems();
+    if (previousHeight != m_rowHeight) {
+        for (auto& [index, row] : m_onScreen)
+            m_free.push_back(row);
+        m_onScreen.clear();
+    }
+    placeRows();
+}
+
+void HistorySessionList::scrollContentsBy(int, int)
+{
+    placeRows();
+    viewport()->update();
+}
+
+bool HistorySessionList::viewportEvent(QEvent* event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}

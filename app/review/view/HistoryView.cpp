@@ -1,0 +1,997 @@
+#include "app/review/view/HistoryView.h"
+
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/controls/VTMetric.h"
+#include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ActivitySegment.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/receipts/SessionReceiptInput.h"
+#include "app/receipts/preview/ReceiptPreviewPresenter.h"
+#include "app/review/view/HistorySessionList.h"
+#include "app/review/view/HistorySessionRow.h"
+#include "app/review/view/ReviewSheet.h"
+#include "app/review/view/SessionMetadataEditor.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/shell/core/commands/CommandNames.h"
+#include "app/templates/view/SheetParts.h"
+#include "app/visuals/AttentionTimeline.h"
+#include "app/visuals/AttentionTimelineInput.h"
+#include "common/time/SystemWallClock.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* box(QBoxLayout::Direction direction, int spacing, QWidget* parent = nullptr)
+{
+    auto* w = new QWidget(parent);
+    auto* layout = new QBoxLayout(direction, w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return w;
+}
+
+// The divider between the summary's first figure and the others.
+class SummaryDivider final : public VTWidget
+{
+public:
+    SummaryDivider() { setFixedSize(1, 46); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VTPalette::divider.resolved());
+    }
+};
+
+// The summary's pieces side by side when they fit, else stacked.
+class SummaryBox final : public QWidget
+{
+public:
+    SummaryBox()
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(24);
+    }
+    QBoxLayout* boxLayout() const { return m_layout; }
+    int rowWidth() const
+    {
+        int w = 0;
+        for (int i = 0; i < m_layout->count(); ++i) {
+            if (QWidget* child = m_layout->itemAt(i)->widget())
+                w += child->sizeHint().width() + 24;
+        }
+        return w;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool row = width() >= rowWidth();
+        const auto direction = row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_layout->direction() != direction) {
+            m_layout->setDirection(direction);
+            m_layout->setSpacing(row ? 24 : 10);
+            m_layout->setAlignment(row ? Qt::AlignTop | Qt::AlignLeft : Qt::AlignLeft);
+        }
+    }
+
+private:
+    QBoxLayout* m_layout;
+};
+
+// Segments read as values for one session's timeline, without making
+// segment records (a row comes and goes as the list scrolls).
+std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, StudySession& session)
+{
+    static const QStringList fields {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
+        QStringLiteral("classificationRawValue"), QStringLiteral("isInactive"),
+        QStringLiteral("activitySourceRawValue")};
+    AttentionTimelineInput input;
+    bool found = false;
+    // A running or paused session's segments are in memory already (the
+    // engine extends them every second); reading them again from the
+    // store would cost a query on every tick.
+    if (isActive(session.status())) {
+        input = AttentionTimelineInput::of(session);
+        found = true;
+    } else if (context && session.startDate().isFinite()) {
+        const Date start = session.startDate();
+        const Date before(
+            std::nextafter(start.secondsSinceReferenceDate(), std::numeric_limits<double>::infinity()));
+        const QUuid id = session.id();
+        const bool read = context->visitSessionsWithSegmentFields(start, before, fields,
+            [&](StudySession& stored, const std::vector<ActivitySegmentFields>& segments) {
+                if (stored.id() != id)
+                    return;
+                found = true;
+                input.segments.reserve(segments.size());
+                for (const auto& values : segments)
+                    input.segments.push_back(TimelineSegment::of(values));
+            });
+        if (!read)
+            found = false;
+    }
+    if (!found)
+        input.segments = AttentionTimelineInput::of(session).segments;
+    if (input.segments.empty())
+        return std::nullopt;
+    input.calculationVersion = TrackingCalculationVersion::resolve(session.calculationVersionStorage());
+    input.timerDuration = session.timerDuration();
+    input.sessionStart = session.startDate();
+    input.sessionEnd = session.endDate();
+    input.confirmedIntervals = session.confirmedStudyIntervals();
+    return AttentionTimeline::pieces(input);
+}
+
+QMessageBox* confirmation(
+    QWidget* parent, const QString& objectName, const QString& title, const QString& message)
+{
+    auto* dialog = new QMessageBox(parent);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(title);
+    dialog->setText(title);
+    dialog->setInformativeText(message);
+    return dialog;
+}
+
+// The menu buttons of the header and the toolbar in the app's type and
+// colours (the platform style would draw them in its own).
+void styleMenuButton(QToolButton* button)
+{
+    button->setFont(VTFont::body());
+    QPalette palette = button->palette();
+    const QColor text = VTPalette::primaryText.resolved();
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    button->setPalette(palette);
+}
+
+} // namespace
+
+HistoryView::HistoryView(
+    HistoryViewServices services, SessionList sessions, SessionAction onOpenReplay, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_ownClock(m_services.wallClock ? nullptr : std::make_unique<SystemWallClock>())
+    , m_model(
+          m_services.wallClock ? *m_services.wallClock : *m_ownClock,
+          m_services.calendar ? m_services.calendar : [] { return AnalyticsCalendar::system(); },
+          m_services.locale)
+    , m_onOpenReplay(std::move(onOpenReplay))
+{
+    setObjectName(QStringLiteral("page.history"));
+    setWindowTitle(QString());
+    m_model.setSessions(std::move(sessions));
+    for (const auto& s : m_model.sessions())
+        m_ids.push_back(s->id());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeaderBlock());
+
+    m_body = new QStackedWidget;
+    HistorySessionList::Callbacks callbacks;
+    callbacks.clicked = [this](const std::shared_ptr<StudySession>& s) { activate(s); };
+    callbacks.contextMenu = [this](const std::shared_ptr<StudySession>& s, const QPoint& at) {
+        if (QMenu* menu = makeRowMenu(s))
+            menu->popup(at);
+    };
+    callbacks.createReceipt = [this](const std::shared_ptr<StudySession>& s) { createReceipt(s); };
+    callbacks.loadPieces = [context = m_services.modelContext](const StudySession& s) {
+        return loadPieces(context, const_cast<StudySession&>(s));
+    };
+    callbacks.values = [this](const StudySession& s) { return rowValues(s); };
+    m_list = new HistorySessionList(std::move(callbacks));
+    m_noSessions = makeEmptyState(true);
+    m_nothingMatches = makeEmptyState(false);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_noSessions);
+    m_body->addWidget(m_nothingMatches);
+    layout->addWidget(m_body, 1);
+
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, this);
+    deleteKey->setObjectName(QStringLiteral("history.deleteShortcut"));
+    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &HistoryView::deleteCommand);
+    setFocusPolicy(Qt::StrongFocus);
+
+    if (m_services.modelContext) {
+        connect(m_services.modelContext, &ModelContext::recordChanged, this,
+            [this](PersistentModel* record, const char*) { recordChanged(record); });
+    }
+    connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
+        applyAppearance();
+        update();
+    });
+    applyAppearance();
+    rebuildFilterMenu();
+    refresh();
+}
+
+HistoryView::~HistoryView() = default;
+
+// ---- composition ------------------------------------------------------------------
+
+QWidget* HistoryView::makeHeaderBlock()
+{
+    auto* outer = new QWidget;
+    auto* outerLayout = new QHBoxLayout(outer);
+    outerLayout->setContentsMargins(margin, margin, margin, 16);
+    m_headerBlock = box(QBoxLayout::TopToBottom, 16);
+    m_headerBlock->setObjectName(QStringLiteral("history.header"));
+    m_headerBlock->setMaximumWidth(maximumWidth);
+    outerLayout->addWidget(m_headerBlock, 1);
+    outerLayout->addStretch(0);
+
+    m_actionsHost = box(QBoxLayout::LeftToRight, 0);
+    m_actionsHost->layout()->addWidget(makeSelectionBar());
+    m_actionsButton = new QToolButton;
+    m_actionsButton->setObjectName(QStringLiteral("history.actionsMenuButton"));
+    m_actionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_actionsButton->setAutoRaise(true);
+    m_actionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_actionsMenu = new QMenu(m_actionsButton);
+    m_actionsMenu->setObjectName(QStringLiteral("history.actionsMenu"));
+    m_actionsButton->setMenu(m_actionsMenu);
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, &HistoryView::rebuildActionsMenu);
+    m_actionsHost->layout()->addWidget(m_actionsButton);
+    m_actionsButton->hide();
+
+    m_pageHeader = new PageHeader(
+        QStringLiteral("History"), QStringLiteral("Every session recorded on this Mac."), m_actionsHost);
+    m_pageHeader->setObjectName(QStringLiteral("history.pageHeader"));
+    m_headerBlock->layout()->addWidget(m_pageHeader);
+    m_headerBlock->layout()->addWidget(makeSummary());
+    m_headerBlock->layout()->addWidget(makeToolbar());
+
+    VTTextLine line = VTTextLine::of(QString(), VTFont::caption(), VTPalette::green);
+    m_exportLine = new VTTextBlock;
+    m_exportLine->setObjectName(QStringLiteral("history.exportMessage"));
+    m_exportLine->hide();
+    m_headerBlock->layout()->addWidget(m_exportLine);
+    return outer;
+}
+
+QWidget* HistoryView::makeSelectionBar()
+{
+    m_selectionBar = box(QBoxLayout::LeftToRight, 9);
+    m_selectionBar->setObjectName(QStringLiteral("history.selectionBar"));
+    static_cast<QBoxLayout*>(m_selectionBar->layout())->setAlignment(Qt::AlignVCenter);
+    auto button = [this](VTButton::Kind kind, const QString& text, const QString& name, auto action) {
+        auto* b = new VTButton(kind, text);
+        b->setObjectName(name);
+        connect(b, &QAbstractButton::clicked, this, action);
+        m_selectionBar->layout()->addWidget(b);
+        return b;
+    };
+    m_selectButton = button(VTButton::Kind::secondary, QStringLiteral("Select"),
+        QStringLiteral("history.select"), [this] { enterSelectionMode(); });
+    m_selectButton->setSystemImage(QStringLiteral("checkmark.circle"));
+    m_selectionCount = new QLabel;
+    m_selectionCount->setObjectName(QStringLiteral("history.selectionCount"));
+    m_selectionCount->setTextFormat(Qt::PlainText);
+    m_selectionCount->setFont(VTFont::body());
+    m_selectionBar->layout()->addWidget(m_selectionCount);
+    m_selectAllButton = button(VTButton::Kind::secondary, QStringLiteral("Select All"),
+        QStringLiteral("history.selectAll"), [this] { selectAll(); });
+    m_deleteSelectedButton = button(VTButton::Kind::destructive, QStringLiteral("Delete Selected"),
+        QStringLiteral("history.deleteSelected"), [this] { requestBulkDeletion(); });
+    m_doneButton = button(VTButton::Kind::secondary, QStringLiteral("Done"), QStringLiteral("history.done"),
+        [this] { exitSelectionMode(); });
+    return m_selectionBar;
+}
+
+QWidget* HistoryView::makeSummary()
+{
+    auto* summary = new SummaryBox;
+    summary->setObjectName(QStringLiteral("history.summary"));
+    m_summary = summary;
+    m_studyTime = new VTMetric(QStringLiteral("Study time"), QString(), VTMetricProminence::hero);
+    m_studyTime->setObjectName(QStringLiteral("history.summary.studyTime"));
+    m_sessionCount = new VTMetric(QStringLiteral("Sessions"), QString(), VTMetricProminence::primary);
+    m_sessionCount->setObjectName(QStringLiteral("history.summary.sessions"));
+    m_focusScore = new VTMetric(QStringLiteral("Focus score"), QString(), VTMetricProminence::primary);
+    m_focusScore->setObjectName(QStringLiteral("history.summary.focusScore"));
+    summary->boxLayout()->addWidget(m_studyTime);
+    summary->boxLayout()->addWidget(new SummaryDivider);
+    summary->boxLayout()->addWidget(m_sessionCount);
+    summary->boxLayout()->addWidget(m_focusScore);
+    summary->boxLayout()->addStretch(1);
+    summary->boxLayout()->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    return summary;
+}
+
+QWidget* HistoryView::makeToolbar()
+{
+    m_toolbar = box(QBoxLayout::LeftToRight, 10);
+    m_toolbar->setObjectName(QStringLiteral("history.toolbar"));
+    auto* layout = static_cast<QBoxLayout*>(m_toolbar->layout());
+
+    m_search = vtInputField(new QLineEdit);
+    m_search->setObjectName(QStringLiteral("history.search"));
+    m_search->setPlaceholderText(QStringLiteral("Search subject or goal"));
+    m_search->setAccessibleName(QStringLiteral("Search session subject or goal"));
+    m_search->setMinimumWidth(180);
+    m_search->setMaximumWidth(340);
+    m_search->setFixedWidth(280);
+    auto* magnifier = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    magnifier->setObjectName(QStringLiteral("history.searchSymbol"));
+    m_clearSearch = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("history.clearSearch"));
+    m_clearSearch->setToolTip(QStringLiteral("Clear search"));
+    m_clearSearch->setText(QStringLiteral("Clear search"));
+    connect(m_clearSearch, &QAction::triggered, this, [this] { setSearchText(QString()); });
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { setSearchText(text); });
+    layout->addWidget(m_search);
+
+    m_filterButton = new QToolButton;
+    m_filterButton->setObjectName(QStringLiteral("history.filterMenuButton"));
+    m_filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_filterButton->setAutoRaise(true);
+    m_filterButton->setPopupMode(QToolButton::InstantPopup);
+    m_filterButton->setAccessibleName(QStringLiteral("Filter sessions"));
+    m_filterMenu = new QMenu(m_filterButton);
+    m_filterMenu->setObjectName(QStringLiteral("history.filterMenu"));
+    m_filterButton->setMenu(m_filterMenu);
+    // The subjects follow the list; the menu is filled again when it opens.
+    connect(m_filterMenu, &QMenu::aboutToShow, this, &HistoryView::rebuildFilterMenu);
+    layout->addWidget(m_filterButton);
+
+    m_sortButton = new QToolButton;
+    m_sortButton->setObjectName(QStringLiteral("history.sortMenuButton"));
+    m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sortButton->setAutoRaise(true);
+    m_sortButton->setPopupMode(QToolButton::InstantPopup);
+    m_sortButton->setAccessibleName(QStringLiteral("Sort sessions"));
+    m_sortMenu = new QMenu(m_sortButton);
+    m_sortMenu->setObjectName(QStringLiteral("history.sortMenu"));
+    m_sortButton->setMenu(m_sortMenu);
+    rebuildSortMenu();
+    layout->addWidget(m_sortButton);
+
+    m_clearFiltersLink = new VTButton(VTButton::Kind::link, QStringLiteral("Clear"));
+    m_clearFiltersLink->setObjectName(QStringLiteral("history.clearFilters"));
+    m_clearFiltersLink->setTint(VTPalette::amber);
+    m_clearFiltersLink->setAccessibleName(QStringLiteral("Clear all filters"));
+    connect(m_clearFiltersLink, &QAbstractButton::clicked, this, &HistoryView::clearFilters);
+    layout->addWidget(m_clearFiltersLink);
+    layout->addStretch(1);
+    return m_toolbar;
+}
+
+QWidget* HistoryView::makeEmptyState(bool noSessions)
+{
+    auto* action = new VTButton(VTButton::Kind::primary,
+        noSessions ? QStringLiteral("Start a session") : QStringLiteral("Clear Filters"));
+    QuellmarchEmptyState* empty = nullptr;
+    if (noSessions) {
+        action->setObjectName(QStringLiteral("history.startSession"));
+        action->setSystemImage(QStringLiteral("play.fill"));
+        connect(action, &QAbstractButton::clicked, this, &HistoryView::showToday);
+        empty = new QuellmarchEmptyState(QStringLiteral("No sessions yet"),
+            QStringLiteral("Every session you finish is kept here."), std::nullopt, true, action, nullptr);
+        empty->setObjectName(QStringLiteral("history.noSessions"));
+    } else {
+        action->setObjectName(QStringLiteral("history.clearFiltersButton"));
+        connect(action, &QAbstractButton::clicked, this, &HistoryView::clearFilters);
+        empty = new QuellmarchEmptyState(QStringLiteral("Nothing matches"),
+            QStringLiteral("Try a different search, or clear the filters."),
+            QStringLiteral("line.3.horizontal.decrease.circle"), false, action, nullptr);
+        empty->setObjectName(QStringLiteral("history.nothingMatches"));
+    }
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(margin, 0, margin, margin);
+    holderLayout->addWidget(empty, 0, Qt::AlignTop);
+    holderLayout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(holder);
+    // The page paints its own background in both appearances; setWidget
+    // would have the holder fill with the platform's window colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    holder->setAutoFillBackground(false);
+    return scroll;
+}
+
+// ---- menus ------------------------------------------------------------------------------
+
+void HistoryView::rebuildFilterMenu()
+{
+    m_subjectOptions = m_model.subjectOptions();
+    m_filterMenu->clear();
+    auto picker = [this](const QString& title, const QString& name) {
+        QMenu* sub = m_filterMenu->addMenu(title);
+        sub->setObjectName(name);
+        auto* group = new QActionGroup(sub);
+        group->setExclusive(true);
+        return std::pair {sub, group};
+    };
+    auto add = [this](QMenu* menu, QActionGroup* group, const QString& text, bool checked, auto action) {
+        QAction* item = menu->addAction(sheetparts::literalMenuText(text));
+        item->setCheckable(true);
+        item->setChecked(checked);
+        item->setData(text);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    auto [dates, dateGroup] = picker(QStringLiteral("Date"), QStringLiteral("history.filter.date"));
+    for (const DateFilter filter : allCases<DateFilter>())
+        add(dates, dateGroup, toRawValue(filter), m_model.dateFilter == filter,
+            [this, filter] { setDateFilter(filter); });
+    auto [subjects, subjectGroup]
+        = picker(QStringLiteral("Subject"), QStringLiteral("history.filter.subject"));
+    for (const QString& subject : m_subjectOptions)
+        add(subjects, subjectGroup, subject, m_model.subjectFilter == subject,
+            [this, subject] { setSubjectFilter(subject); });
+    auto [statuses, statusGroup] = picker(QStringLiteral("Status"), QStringLiteral("history.filter.status"));
+    for (const StatusFilter filter : allCases<StatusFilter>())
+        add(statuses, statusGroup, toRawValue(filter), m_model.statusFilter == filter,
+            [this, filter] { setStatusFilter(filter); });
+}
+
+void HistoryView::rebuildSortMenu()
+{
+    m_sortMenu->clear();
+    m_sortMenu->addSection(QStringLiteral("Sort"));
+    auto* group = new QActionGroup(m_sortMenu);
+    group->setExclusive(true);
+    for (const SortOrder order : allCases<SortOrder>()) {
+        QAction* item = m_sortMenu->addAction(toRawValue(order));
+        item->setCheckable(true);
+        item->setChecked(m_model.sortOrder == order);
+        item->setData(toRawValue(order));
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, order] { setSortOrder(order); });
+    }
+}
+
+void HistoryView::rebuildActionsMenu()
+{
+    m_actionsMenu->clear();
+    auto add = [this](const QString& text, const QString& name, auto action) {
+        QAction* item = m_actionsMenu->addAction(text);
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    if (!m_model.isSelecting) {
+        QAction* select = add(QStringLiteral("Select Sessions"), QStringLiteral("history.menu.select"),
+            [this] { enterSelectionMode(); });
+        select->setIcon(
+            VTSymbol::icon(QStringLiteral("checkmark.circle"), VTPalette::primaryText.resolved()));
+        return;
+    }
+    add(QStringLiteral("Select All"), QStringLiteral("history.menu.selectAll"), [this] { selectAll(); });
+    QAction* remove = add(QStringLiteral("Delete Selected"), QStringLiteral("history.menu.deleteSelected"),
+        [this] { requestBulkDeletion(); });
+    remove->setEnabled(m_model.canDeleteSelection());
+    add(QStringLiteral("Cancel Selection"), QStringLiteral("history.menu.cancelSelection"),
+        [this] { exitSelectionMode(); });
+}
+
+QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
+{
+    if (!session || isActive(session->status()))
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("history.rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QUuid id = session->id();
+    auto withSession = [this, id](auto action) {
+        return [this, id, action] {
+            if (auto s = sessionWithID(id))
+                action(s);
+        };
+    };
+    const QColor iconColor = VTPalette::primaryText.resolved();
+    QAction* receipt = menu->addAction(
+        VTSymbol::icon(QStringLiteral("receipt"), iconColor), QStringLiteral("Create Receipt"));
+    receipt->setObjectName(QStringLiteral("history.row.createReceipt"));
+    connect(receipt, &QAction::triggered, this, withSession([this](const auto& s) { createReceipt(s); }));
+    QMenu* exportMenu = menu->addMenu(QStringLiteral("Export"));
+    exportMenu->setObjectName(QStringLiteral("history.row.export"));
+    QAction* json = exportMenu->addAction(QStringLiteral("Session as JSON"));
+    json->setObjectName(QStringLiteral("history.row.exportJSON"));
+    QAction* csv = exportMenu->addAction(QStringLiteral("Detailed CSV"));
+    csv->setObjectName(QStringLiteral("history.row.exportCSV"));
+    // Saving to a file waits for the export service behind the seam.
+    json->setEnabled(m_services.exporter != nullptr);
+    csv->setEnabled(m_services.exporter != nullptr);
+    connect(json, &QAction::triggered, this,
+        withSession([this](const auto& s) { startExport(s, SessionExporting::Format::json); }));
+    connect(csv, &QAction::triggered, this,
+        withSession([this](const auto& s) { startExport(s, SessionExporting::Format::segmentsCSV); }));
+    QAction* edit = menu->addAction(
+        VTSymbol::icon(QStringLiteral("pencil"), iconColor), QStringLiteral("Edit Session"));
+    edit->setObjectName(QStringLiteral("history.row.edit"));
+    connect(edit, &QAction::triggered, this, withSession([this](const auto& s) { editSession(s); }));
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Delete Session"));
+    remove->setObjectName(QStringLiteral("history.row.delete"));
+    connect(remove, &QAction::triggered, this, withSession([this](const auto& s) { requestDeletion(s); }));
+    return menu;
+}
+
+// ---- evaluation -------------------------------------------------------------------------
+
+HistoryRowValues HistoryView::rowValues(const StudySession& session) const
+{
+    return HistoryRowValues::make(session, m_model.calendar(), m_services.locale);
+}
+
+void HistoryView::refresh(const QSet<QUuid>& changed)
+{
+    m_filtered = m_model.filteredSessions();
+    const bool any = !m_model.sessions().empty();
+    m_state = !any ? State::noSessions : m_filtered.empty() ? State::nothingMatches : State::list;
+    m_summary->setVisible(any);
+    m_toolbar->setVisible(any);
+    if (any)
+        updateSummary(HistoryListModel::metrics(m_filtered));
+    updateToolbar();
+    updateSelectionControls(false);
+    updateExportLine();
+    switch (m_state) {
+    case State::noSessions:
+        m_list->setSections({}, m_model.isSelecting, m_model.selectedIDs);
+        m_body->setCurrentWidget(m_noSessions);
+        break;
+    case State::nothingMatches:
+        m_list->setSections({}, m_model.isSelecting, m_model.selectedIDs);
+        m_body->setCurrentWidget(m_nothingMatches);
+        break;
+    case State::list:
+        m_list->setSections(
+            m_model.dateSections(m_filtered), m_model.isSelecting, m_model.selectedIDs, changed);
+        m_body->setCurrentWidget(m_list);
+        break;
+    }
+}
+
+void HistoryView::updateSummary(const ReceiptMetrics& metrics)
+{
+    const auto values = HistorySummaryValues::make(metrics, m_filtered.size(), m_model.hasActiveFilters());
+    // A running session's tick changes little of it: only what changed is set.
+    if (m_summaryValues == values)
+        return;
+    m_summaryValues = values;
+    m_studyTime->setLabel(values.studyTimeLabel);
+    m_studyTime->setValue(values.studyTimeText);
+    m_sessionCount->setValue(values.sessionCountText);
+    m_focusScore->setValue(values.scoreText);
+    m_focusScore->setProminence(
+        values.scoreIsSecondary ? VTMetricProminence::secondary : VTMetricProminence::primary);
+    m_focusScore->setHelp(values.scoreHelp);
+    m_focusScore->setContext(values.scoreContext);
+}
+
+void HistoryView::applyAppearance()
+{
+    const QColor secondary = VTPalette::secondaryText.resolved();
+    styleMenuButton(m_filterButton);
+    styleMenuButton(m_sortButton);
+    styleMenuButton(m_actionsButton);
+    m_filterButton->setIcon(VTSymbol::icon(QStringLiteral("line.3.horizontal.decrease.circle"), secondary));
+    m_sortButton->setIcon(VTSymbol::icon(QStringLiteral("arrow.up.arrow.down"), secondary));
+    m_actionsButton->setIcon(
+        VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
+    const auto actions = m_search->actions();
+    if (!actions.isEmpty())
+        actions.front()->setIcon(VTSymbol::icon(QStringLiteral("magnifyingglass"), secondary));
+    m_clearSearch->setIcon(VTSymbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
+    QPalette palette = m_selectionCount->palette();
+    palette.setColor(QPalette::WindowText, secondary);
+    m_selectionCount->setPalette(palette);
+}
+
+void HistoryView::updateToolbar()
+{
+    const QString summary = m_model.filterSummary();
+    m_filterButton->setText(sheetparts::literalMenuText(summary));
+    m_filterButton->setAccessibleDescription(summary);
+    const QString sort = toRawValue(m_model.sortOrder);
+    m_sortButton->setText(sort);
+    m_sortButton->setAccessibleDescription(sort);
+    for (QAction* action : m_sortMenu->actions()) {
+        if (action->isCheckable())
+            action->setChecked(action->data().toString() == sort);
+    }
+    m_clearFiltersLink->setVisible(m_model.hasActiveFilters());
+    if (m_search->text() != m_model.searchText)
+        m_search->setText(m_model.searchText);
+    m_clearSearch->setVisible(!m_model.searchText.isEmpty());
+}
+
+void HistoryView::updateSelectionControls(bool selectionChanged)
+{
+    const bool selecting = m_model.isSelecting;
+    m_selectButton->setVisible(!selecting);
+    m_selectionCount->setVisible(selecting);
+    m_selectAllButton->setVisible(selecting);
+    m_deleteSelectedButton->setVisible(selecting);
+    m_doneButton->setVisible(selecting);
+    m_selectionCount->setText(
+        historyText::selectionCount(static_cast<qsizetype>(m_model.selectedSessions().size())));
+    m_deleteSelectedButton->setEnabled(m_model.canDeleteSelection());
+    m_actionsButton->setText(selecting ? QStringLiteral("Selection") : QStringLiteral("Actions"));
+    // The menu and the fold follow selection changes; a refresh of the list
+    // (every keystroke, every tick of a running session) leaves them.
+    if (selectionChanged) {
+        rebuildActionsMenu();
+        updateActionsFold();
+    }
+}
+
+void HistoryView::updateActionsFold()
+{
+    if (!m_pageHeader)
+        return;
+    // The full row when it fits beside the title, else one menu. Measured
+    // with the wider selection-mode row, so entering selection mode never
+    // moves the actions between the two forms.
+    int barWidth = 0;
+    int controls = 0;
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             m_selectionCount, m_selectAllButton, m_deleteSelectedButton, m_doneButton}) {
+        barWidth += w->sizeHint().width();
+        ++controls;
+    }
+    barWidth = std::max(barWidth + 9 * (controls - 1), m_selectButton->sizeHint().width());
+    const int needed = m_pageHeader->titleBlock()->sizeHint().width() + 16 + barWidth;
+    const int available = std::min(maximumWidth, width() - 2 * margin);
+    const bool fold = available < needed;
+    m_selectionBar->setVisible(!fold);
+    m_actionsButton->setVisible(fold);
+    m_actionsHost->updateGeometry();
+}
+
+bool HistoryView::actionsFolded() const
+{
+    return m_actionsButton->isVisibleTo(const_cast<HistoryView*>(this));
+}
+
+void HistoryView::updateExportLine()
+{
+    m_exportLine->setVisible(m_exportMessage.has_value());
+    if (!m_exportMessage)
+        return;
+    VTTextLine line = VTTextLine::of(*m_exportMessage, VTFont::caption(), VTPalette::green);
+    line.systemImage = QStringLiteral("checkmark.circle.fill");
+    m_exportLine->setLines({line});
+}
+
+// ---- state changes ----------------------------------------------------------------------
+
+void HistoryView::setSessions(SessionList sessions)
+{
+    std::vector<QUuid> ids;
+    ids.reserve(sessions.size());
+    for (const auto& s : sessions)
+        ids.push_back(s->id());
+    m_model.setSessions(std::move(sessions));
+    // Only a change of the identifiers reconciles: a rename keeps a subject
+    // filter that no longer matches anything.
+    if (ids != m_ids) {
+        m_ids = std::move(ids);
+        m_model.reconcileSelection();
+        rebuildFilterMenu();
+    }
+    refresh();
+}
+
+void HistoryView::setSearchText(const QString& text)
+{
+    if (m_model.searchText == text)
+        return;
+    m_model.searchText = text;
+    refresh();
+}
+
+void HistoryView::setDateFilter(DateFilter filter)
+{
+    m_model.dateFilter = filter;
+    refresh();
+}
+
+void HistoryView::setSubjectFilter(const QString& subject)
+{
+    m_model.subjectFilter = subject;
+    refresh();
+}
+
+void HistoryView::setStatusFilter(StatusFilter filter)
+{
+    m_model.statusFilter = filter;
+    refresh();
+}
+
+void HistoryView::setSortOrder(SortOrder order)
+{
+    m_model.sortOrder = order;
+    refresh();
+}
+
+void HistoryView::clearFilters()
+{
+    m_model.clearFilters();
+    refresh();
+}
+
+void HistoryView::enterSelectionMode()
+{
+    m_model.isSelecting = true;
+    updateSelectionControls();
+    m_list->setSelection(true, m_model.selectedIDs);
+}
+
+void HistoryView::exitSelectionMode()
+{
+    m_model.exitSelectionMode();
+    updateSelectionControls();
+    m_list->setSelection(false, m_model.selectedIDs);
+}
+
+void HistoryView::selectAll()
+{
+    m_model.selectAllMatching();
+    updateSelectionControls();
+    m_list->setSelection(m_model.isSelecting, m_model.selectedIDs);
+}
+
+void HistoryView::activate(const std::shared_ptr<StudySession>& session)
+{
+    if (!session)
+        return;
+    if (m_model.isSelecting) {
+        m_model.toggleSelection(session->id());
+        updateSelectionControls();
+        m_list->setSelection(true, m_model.selectedIDs);
+        return;
+    }
+    if (m_onOpenReplay)
+        m_onOpenReplay(session);
+}
+
+void HistoryView::requestBulkDeletion()
+{
+    if (!m_model.canDeleteSelection() || (m_bulkConfirmation && m_bulkConfirmation->isVisible()))
+        return;
+    const auto selected = m_model.selectedSessions();
+    const auto count = static_cast<qsizetype>(selected.size());
+    QMessageBox* dialog = confirmation(this, QStringLiteral("history.bulkDeleteConfirmation"),
+        historyText::bulkDeleteTitle, historyText::bulkDeleteMessage(count, m_model.selectedDateRangeText()));
+    QPushButton* remove
+        = dialog->addButton(historyText::bulkDeleteAction(count), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("history.confirmBulkDelete"));
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("history.cancelBulkDelete"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    QPointer<HistoryView> self(this);
+    connect(dialog, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+        if (self && button == remove)
+            self->confirmBulkDeletion();
+    });
+    m_bulkConfirmation = dialog;
+    dialog->open();
+}
+
+void HistoryView::confirmBulkDeletion()
+{
+    const auto selected = m_model.selectedSessions();
+    if (!selected.empty())
+        m_services.sessionManager.deleteSessions(selected);
+    // Selection mode ends whatever the session manager answered.
+    exitSelectionMode();
+}
+
+void HistoryView::deleteCommand()
+{
+    if (m_model.isSelecting && m_model.canDeleteSelection())
+        requestBulkDeletion();
+}
+
+void HistoryView::requestDeletion(const std::shared_ptr<StudySession>& session)
+{
+    if (!session || isActive(session->status())
+        || (m_singleConfirmation && m_singleConfirmation->isVisible()))
+        return;
+    m_pendingDeletion = session->id();
+    QMessageBox* dialog
+        = confirmation(this, QStringLiteral("history.deleteConfirmation"), historyText::singleDeleteTitle,
+            historyText::singleDeleteMessage(session.get(), m_model.calendar(), m_services.locale));
+    QPushButton* remove = dialog->addButton(QStringLiteral("Delete Session"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("history.confirmDelete"));
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("history.cancelDelete"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    QPointer<HistoryView> self(this);
+    connect(dialog, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+        if (!self)
+            return;
+        if (button == remove)
+            self->confirmSingleDeletion();
+        else
+            self->cancelSingleDeletion();
+    });
+    connect(dialog, &QDialog::rejected, this, [self] {
+        if (self)
+            self->m_pendingDeletion.reset();
+    });
+    m_singleConfirmation = dialog;
+    dialog->open();
+}
+
+void HistoryView::confirmSingleDeletion()
+{
+    if (!m_pendingDeletion)
+        return;
+    const auto target = sessionWithID(*m_pendingDeletion);
+    m_pendingDeletion.reset();
+    if (target && !target->isDeleted())
+        m_services.sessionManager.deleteSessions({target});
+}
+
+void HistoryView::cancelSingleDeletion()
+{
+    m_pendingDeletion.reset();
+}
+
+void HistoryView::createReceipt(const std::shared_ptr<StudySession>& session)
+{
+    if (!session || isActive(session->status()) || m_receiptSheet)
+        return;
+    m_receiptSource = session->id();
+    QPointer<HistoryView> self(this);
+    m_receiptSheet = ReceiptPreviewPresenter::present(
+        this, SessionReceiptSource {SessionReceiptInput::fromSession(*session)}, [self] {
+            if (self)
+                self->m_receiptSource.reset();
+        });
+}
+
+void HistoryView::editSession(const std::shared_ptr<StudySession>& session)
+{
+    if (!session || isActive(session->status()) || m_editorSheet)
+        return;
+    m_editingSession = session->id();
+    auto* editor = new SessionMetadataEditor(m_services.sessionManager, session);
+    m_editorSheet = presentReviewSheet(this, editor, QStringLiteral("history.editorSheet"));
+    QDialog* sheet = m_editorSheet;
+    connect(editor, &SessionMetadataEditor::finished, sheet, &QDialog::close);
+    QPointer<HistoryView> self(this);
+    connect(sheet, &QObject::destroyed, this, [self] {
+        if (self)
+            self->m_editingSession.reset();
+    });
+}
+
+void HistoryView::startExport(const std::shared_ptr<StudySession>& session, SessionExporting::Format format)
+{
+    if (!session || !m_services.exporter || isActive(session->status()))
+        return;
+    QPointer<HistoryView> self(this);
+    sessionExport::Callbacks callbacks;
+    callbacks.setMessage = [self](const std::optional<QString>& message) {
+        if (!self)
+            return;
+        self->m_exportMessage = message;
+        self->updateExportLine();
+    };
+    callbacks.reportError = [report = m_services.reportFailure](const QString& sentence) {
+        if (report)
+            report(sentence);
+    };
+    sessionExport::start(*m_services.exporter, *session, format,
+        m_services.sessionManager.localPDFFilenameLabelsEnabled(), m_model.now(), callbacks);
+}
+
+void HistoryView::showToday()
+{
+    CommandBus::instance().post(QString(CommandNames::navigateToday));
+}
+
+std::shared_ptr<StudySession> HistoryView::sessionWithID(const QUuid& id) const
+{
+    for (const auto& s : m_model.sessions()) {
+        if (s->id() == id)
+            return s;
+    }
+    return nullptr;
+}
+
+// ---- store changes ----------------------------------------------------------------------
+
+void HistoryView::recordChanged(PersistentModel* record)
+{
+    // A listed session's fields, or one of its children, changed: the
+    // figures and the rows follow on the next turn of the event loop.
+    if (auto* session = dynamic_cast<StudySession*>(record)) {
+        m_changedSessions.insert(session->id());
+    } else if (auto* segment = dynamic_cast<ActivitySegment*>(record)) {
+        if (const auto owner = segment->session())
+            m_changedSessions.insert(owner->id());
+    } else if (auto* interval = dynamic_cast<ConfirmedNoInputInterval*>(record)) {
+        if (const auto owner = interval->session())
+            m_changedSessions.insert(owner->id());
+    } else {
+        return;
+    }
+    scheduleRowRefresh();
+}
+
+void HistoryView::scheduleRowRefresh()
+{
+    if (m_rowRefreshPending)
+        return;
+    m_rowRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rowRefreshPending = false;
+        const QSet<QUuid> changed = std::exchange(m_changedSessions, {});
+        m_list->forgetPieces(changed);
+        refresh(changed);
+    });
+}
+
+// ---- events -----------------------------------------------------------------------------
+
+void HistoryView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VTPalette::contentBackground.resolved());
+}
+
+void HistoryView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateActionsFold();
+}
+
+void HistoryView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the destination ends selection mode; filters stay.
+    if (!event->spontaneous() && m_model.isSelecting)
+        exitSelectionMode();
+}

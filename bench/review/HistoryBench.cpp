@@ -1,0 +1,269 @@
+// The History destination over the reference store (5,000 sessions,
+// 1,000,000 segments) and the real engine with fake clocks: the page to its
+// first paint, a search keystroke, a filter change and a sort change to the
+// repaint, one scrolled frame, the memory that scrolling to the end adds,
+// and the page's share of a running session's tick.
+#include "app/model/ActivitySegment.h"
+#include "app/review/view/HistorySessionList.h"
+#include "app/review/view/HistoryView.h"
+#include "bench/support/ReferenceStore.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                             : -1;
+}
+
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class FirstPaint final : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// The engine over the reference store's working copy; "now" is the
+// store's Sunday evening.
+struct Engine
+{
+    Engine()
+    {
+        h.context = ModelContext::open(qmbench::ReferenceStore::shared().workingCopy());
+        h.useMemoryCheckpoints = true;
+        h.defaults.setValue(QStringLiteral("metrics.derivedRevision"), 1);
+        h.preferences.setOnboardingCompletedVersion(1);
+        h.wall.setNow(qmtest::local("Europe/Berlin", 2023, 4, 23, 21, 0));
+        h.build();
+    }
+
+    // What the main window hands over: all sessions, newest first.
+    HistoryView::SessionList sessions()
+    {
+        auto list = h.context->fetchSessions().value_or(HistoryView::SessionList {});
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a->startDate().secondsSinceReferenceDate() > b->startDate().secondsSinceReferenceDate();
+        });
+        return list;
+    }
+
+    std::unique_ptr<HistoryView> view(const HistoryView::SessionList& list)
+    {
+        HistoryViewServices services {.sessionManager = *h.manager, .modelContext = h.context.get()};
+        services.wallClock = &h.wall;
+        services.calendar = [] { return AnalyticsCalendar(qmtest::zone("Europe/Berlin"), Qt::Monday); };
+        auto v = std::make_unique<HistoryView>(services, list, [](const auto&) {});
+        v->resize(1180, 900);
+        return v;
+    }
+
+    std::unique_ptr<HistoryView> shown(const HistoryView::SessionList& list)
+    {
+        auto v = view(list);
+        v->show();
+        QApplication::processEvents();
+        return v;
+    }
+
+    enginetest::EngineHarness h;
+};
+
+// A state change until the page is drawn again.
+template<typename Change> void measureRepaints(benchmark::State& state, HistoryView& view, Change change)
+{
+    int step = 0;
+    for (auto _ : state) {
+        change(step++);
+        view.repaint();
+        view.list()->viewport()->repaint();
+    }
+}
+
+} // namespace
+
+// From building the page with the fetched list to its first paint; the
+// fetch (the main window's query) is reported apart.
+static void BM_HistoryToFirstPaint(benchmark::State& state)
+{
+    Engine engine;
+    double fetchMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer fetch;
+        fetch.start();
+        const auto list = engine.sessions();
+        fetchMs = double(fetch.nsecsElapsed()) / 1e6;
+        FirstPaint paint;
+        QElapsedTimer timer;
+        timer.start();
+        auto view = engine.view(list);
+        qApp->installEventFilter(&paint);
+        view->show();
+        while (!paint.painted)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        qApp->removeEventFilter(&paint);
+    }
+    state.counters["fetchMs"] = fetchMs;
+}
+BENCHMARK(BM_HistoryToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One keystroke of typing and deleting a search: every listed session's
+// subject and goal are searched, the summary, the sections and the rows on
+// screen follow.
+static void BM_SearchKeystroke(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    const QString typed = QStringLiteral("chem");
+    measureRepaints(state, *view, [&](int step) {
+        const int phase = step % (2 * typed.size());
+        const int length = phase < typed.size() ? phase + 1 : 2 * typed.size() - phase - 1;
+        view->setSearchText(typed.left(length));
+    });
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+static void BM_FilterChange(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    const HistoryView::DateFilter dates[] = {HistoryView::DateFilter::month, HistoryView::DateFilter::all,
+        HistoryView::DateFilter::week, HistoryView::DateFilter::all};
+    measureRepaints(state, *view, [&](int step) { view->setDateFilter(dates[step % 4]); });
+}
+BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
+
+// Each of the four orders in turn, "Highest focus" among them.
+static void BM_SortChange(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    measureRepaints(state, *view, [&](int step) {
+        view->setSortOrder(allCases<HistoryView::SortOrder>()[static_cast<std::size_t>(step % 4)]);
+    });
+}
+BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);
+
+static void BM_SortByHighestFocus(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    measureRepaints(state, *view, [&](int step) {
+        view->setSortOrder(step % 2 ? HistoryView::SortOrder::focus : HistoryView::SortOrder::newest);
+    });
+}
+BENCHMARK(BM_SortByHighestFocus)->Unit(benchmark::kMillisecond);
+
+// One frame of scrolling by 120 points through the whole list: rows that
+// come on screen read their session's segments for the timeline.
+static void BM_ScrollOneFrame(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    int y = 0;
+    for (auto _ : state) {
+        y = (y + 120) % std::max(1, bar->maximum());
+        bar->setValue(y);
+        view->list()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ScrollOneFrame)->Unit(benchmark::kMillisecond);
+
+// Resident memory that scrolling from the top to the end adds.
+static void BM_ScrollToTheEndMemory(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.shown(engine.sessions());
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    double before = 0;
+    double after = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QApplication::processEvents();
+        before = residentMegabytes();
+        for (int y = 0; y <= bar->maximum(); y += 300) {
+            bar->setValue(y);
+            view->list()->viewport()->repaint();
+        }
+        QApplication::processEvents();
+        after = residentMegabytes();
+    }
+    state.counters["beforeMB"] = before;
+    state.counters["afterMB"] = after;
+    state.counters["growthMB"] = after - before;
+    state.counters["rowWidgets"] = view->list()->rowWidgetCount();
+}
+BENCHMARK(BM_ScrollToTheEndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A running session's tick as the page sees it: the timer and the open
+// segment grow, the store reports the change, and the page follows on the
+// next turn of the event loop. CPU time of the main thread per tick.
+static void BM_RunningSessionTick(benchmark::State& state)
+{
+    Engine engine;
+    const Date start = engine.h.wall.now().addingSeconds(-3600);
+    auto session = enginetest::insertRunningSession(*engine.h.context, start, 300, 12.0);
+    SessionManagerTestAccess::setActiveSession(*engine.h.manager, session);
+    auto view = engine.shown(engine.sessions());
+    const auto& last = session->segments().back();
+    double cpu = 0;
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        const double before = threadCpuSeconds();
+        session->setTimerDuration(session->timerDuration() + 1);
+        last->setDuration(last->duration() + 1);
+        // The deferred refresh and the paints it asks for.
+        QApplication::processEvents();
+        const double spent = threadCpuSeconds() - before;
+        cpu += spent;
+        ++ticks;
+        state.SetIterationTime(spent);
+    }
+    state.counters["cpuMsPerTick"] = ticks ? cpu * 1e3 / double(ticks) : 0;
+    SessionManagerTestAccess::setActiveSession(*engine.h.manager, nullptr);
+}
+BENCHMARK(BM_RunningSessionTick)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The list's evaluation alone (filter, order, sections, combined figures)
+// over the 5,000 sessions, without widgets.
+static void BM_ListEvaluation(benchmark::State& state)
+{
+    Engine engine;
+    auto view = engine.view(engine.sessions());
+    const HistoryListModel& model = view->model();
+    for (auto _ : state) {
+        const auto filtered = model.filteredSessions();
+        benchmark::DoNotOptimize(model.dateSections(filtered).size());
+        benchmark::DoNotOptimize(HistoryListModel::metrics(filtered).focusedDuration);
+    }
+}
+BENCHMARK(BM_ListEvaluation)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,129 @@
+// The sharing menu's three items against the desktop: the portal's OpenURI
+// and the file manager's ShowItems served by the fake desktop on a private
+// bus, and stand-ins for xdg-email and xdg-open on PATH.
+#include "app/platform/linux/sharing/DesktopFileSharing.h"
+#include "app/receipts/preview/ReceiptPreviewViewModel.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/receipts/PreviewTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace qmtest;
+using namespace previewtest;
+
+namespace {
+
+// A program that writes its arguments, one a line, to `<name>.args` beside it.
+void fakeProgram(const TemporaryFolder& bin, const QString& name)
+{
+    const QString out = bin.filePath(name + u".args"_qs);
+    ASSERT_TRUE(
+        writeExecutable(bin.filePath(name), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\n"));
+}
+
+QStringList argumentsOf(const TemporaryFolder& bin, const QString& name)
+{
+    const QString out = bin.filePath(name + u".args"_qs);
+    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
+        return {};
+    return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList listOf(const QVariant& reply)
+{
+    return reply.toStringList();
+}
+
+// Shares a receipt through a model that uses `sharing`, and triggers the
+// menu item `name`; gives the shared file.
+QString shareAndTrigger(Services& s, platform::FileSharing& sharing, const QString& name)
+{
+    ReceiptPreviewServices services = s.services();
+    services.sharing = &sharing;
+    const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
+    QWidget anchor;
+    model->share(&anchor);
+    EXPECT_TRUE(model->sharingPicker());
+    if (!model->sharingPicker())
+        return {};
+    QAction* action = model->sharingPicker()->findChild<QAction*>(name);
+    EXPECT_TRUE(action) << name.toStdString();
+    if (action)
+        action->trigger();
+    const QStringList shares = entries(s.sharingRoot());
+    if (shares.isEmpty())
+        return {};
+    const QString folder = s.sharingRoot() + u'/' + shares.front();
+    return folder + u'/' + entries(folder).value(0);
+}
+
+} // namespace
+
+TEST(ReceiptSharingDesktop, openWithAsksThePortalsChooserWithTheFileAndShowInFilesSelectsIt)
+{
+    FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--portal-openuri"_qs, u"--filemanager"_qs}));
+    platform::DesktopFileSharing sharing(bus.connection());
+    {
+        Services s;
+        const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.openWith"_qs);
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !listOf(bus.control(u"OpenedFiles"_qs)).isEmpty(); }));
+        EXPECT_EQ(listOf(bus.control(u"OpenedFiles"_qs)), QStringList {u"|"_qs + file + u"|ask=true"_qs});
+    }
+    {
+        Services s;
+        const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.showInFiles"_qs);
+        ASSERT_TRUE(waitUntil([&] { return !listOf(bus.control(u"ShownItems"_qs)).isEmpty(); }));
+        EXPECT_EQ(listOf(bus.control(u"ShownItems"_qs)), QStringList {QUrl::fromLocalFile(file).toString()});
+    }
+}
+
+TEST(ReceiptSharingDesktop, withoutThePortalOrAFileManagerTheDefaultApplicationOpensTheFileOrItsFolder)
+{
+    FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    TemporaryFolder bin;
+    fakeProgram(bin, u"xdg-open"_qs);
+    ScopedEnv path("PATH", bin.path());
+    platform::DesktopFileSharing sharing(bus.connection());
+    {
+        Services s;
+        const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.openWith"_qs);
+        EXPECT_EQ(argumentsOf(bin, u"xdg-open"_qs), QStringList {file});
+    }
+    ASSERT_TRUE(QFile::remove(bin.filePath(u"xdg-open.args"_qs)));
+    {
+        Services s;
+        const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.showInFiles"_qs);
+        EXPECT_EQ(argumentsOf(bin, u"xdg-open"_qs), QStringList {QFileInfo(file).absolutePath()});
+    }
+}
+
+TEST(ReceiptSharingDesktop, sendByEmailAttachesTheFileOnlyWhereAComposerCanBeStarted)
+{
+    TemporaryFolder bin;
+    ScopedEnv path("PATH", bin.path());
+    platform::DesktopFileSharing sharing(QDBusConnection(u"none"_qs));
+    EXPECT_FALSE(sharing.canSendByEmail());
+    {
+        Services s;
+        ReceiptPreviewServices services = s.services();
+        services.sharing = &sharing;
+        const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
+        QWidget anchor;
+        model->share(&anchor);
+        ASSERT_TRUE(model->sharingPicker());
+        EXPECT_FALSE(model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.email"_qs));
+    }
+    fakeProgram(bin, u"xdg-email"_qs);
+    EXPECT_TRUE(sharing.canSendByEmail());
+    Services s;
+    // The name, spaces and all, reaches the program as one argument.
+    const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.email"_qs);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(argumentsOf(bin, u"xdg-email"_qs), (QStringList {u"--attach"_qs, file}));
+}

@@ -1,0 +1,532 @@
+// The History destination over the real engine and an SQLite store, offscreen:
+// its three states, the toolbar, selection and deletion, reconciliation, the
+// row's menu and link, the export line, and that the figures read from
+// stored totals equal the calculation.
+#include "app/review/view/HistoryView.h"
+
+#include "app/accounting/FocusCalculator.h"
+#include "app/accounting/TrackingCalculationService.h"
+#include "app/design/containers/PageHeader.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTMetric.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/review/view/HistorySessionList.h"
+#include "app/review/view/HistorySessionRow.h"
+#include "app/session/SessionBreakdown.h"
+#include "app/shell/core/commands/CommandBus.h"
+#include "app/shell/core/commands/CommandNames.h"
+#include "tests/review/ReviewHarness.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace reviewtest;
+
+namespace {
+
+// Day 10 of 2026 (a Saturday), noon UTC.
+const double nowOffset = 9 * 86400.0 + 12 * 3600.0;
+
+class FakeExporter final : public SessionExporting
+{
+public:
+    Result<QByteArray, QString> encode(const StudySession&, Format, bool, Date) override
+    {
+        return Result<QByteArray, QString>::success(QByteArray("bytes"));
+    }
+    void save(QByteArray, const QString&, Format, std::function<void(SaveOutcome)> done) override
+    {
+        done(Saved {QStringLiteral("/tmp/x.json")});
+    }
+};
+
+struct History
+{
+    History() { r.h.wall.setNow(wallAt(nowOffset)); }
+
+    std::shared_ptr<StudySession> add(const QString& subject, double hoursAgo,
+        const QString& status = u"completed"_qs, std::optional<int> version = 3,
+        const std::vector<Segment>& segments = {{.from = 0, .length = 600}})
+    {
+        auto s = r.addSession(subject, nowOffset - hoursAgo * 3600.0, 600, segments, version, status);
+        return s;
+    }
+
+    std::unique_ptr<HistoryView> show(int width = 1100)
+    {
+        HistoryViewServices services {.sessionManager = r.manager(), .modelContext = &r.context()};
+        services.exporter = exporter ? &*exporter : nullptr;
+        services.reportFailure = [this](const QString& s) { failures << s; };
+        services.wallClock = &r.h.wall;
+        services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
+        services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        auto view = std::make_unique<HistoryView>(services, r.sessions(),
+            [this](const std::shared_ptr<StudySession>& s) { opened.push_back(s->id()); });
+        view->resize(width, 800);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    // The store changed: the main window hands over the new list.
+    void reload(HistoryView& view)
+    {
+        ReviewHarness::settle();
+        view.setSessions(r.sessions());
+    }
+
+    ReviewHarness r;
+    std::optional<FakeExporter> exporter;
+    QStringList failures;
+    std::vector<QUuid> opened;
+};
+
+template<typename T = QWidget> T* child(const QWidget& root, const char* name)
+{
+    return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+bool shown(const QWidget& root, const char* name)
+{
+    const QWidget* w = child(root, name);
+    return w && w->isVisibleTo(&root);
+}
+
+QMessageBox* openDialog(const HistoryView& view, const char* name)
+{
+    return view.findChild<QMessageBox*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(HistoryView, showsNoSessionsWithHeaderActionsButNoSummaryOrToolbar)
+{
+    History h;
+    auto view = h.show();
+    EXPECT_EQ(view->state(), HistoryView::State::noSessions);
+    EXPECT_TRUE(shown(*view, "history.noSessions"));
+    EXPECT_TRUE(shown(*view, "history.select"));
+    EXPECT_FALSE(shown(*view, "history.summary"));
+    EXPECT_FALSE(shown(*view, "history.toolbar"));
+
+    QSignalSpy posted(&CommandBus::instance(), &CommandBus::posted);
+    child<VTButton>(*view, "history.startSession")->click();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.front().front().toString(), QString(CommandNames::navigateToday));
+}
+
+TEST(HistoryView, nothingMatchesUntilClearFiltersKeepingTheSortOrder)
+{
+    History h;
+    h.add(u"Biology"_qs, 2);
+    h.add(u"Chemistry"_qs, 30);
+    auto view = h.show();
+    EXPECT_EQ(view->state(), HistoryView::State::list);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), u"2"_qs);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->label(), u"Study time"_qs);
+
+    view->setSortOrder(HistoryView::SortOrder::focus);
+    EXPECT_FALSE(shown(*view, "history.clearFilters"));
+    auto* search = child<QLineEdit>(*view, "history.search");
+    QTest::keyClicks(search, u"zz"_qs);
+    EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
+    EXPECT_TRUE(shown(*view, "history.nothingMatches"));
+    EXPECT_TRUE(shown(*view, "history.summary"));
+    EXPECT_TRUE(shown(*view, "history.clearFilters"));
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->label(), u"Matching study time"_qs);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), u"0"_qs);
+
+    child<VTButton>(*view, "history.clearFiltersButton")->click();
+    EXPECT_EQ(view->state(), HistoryView::State::list);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(view->model().sortOrder, HistoryView::SortOrder::focus);
+    EXPECT_EQ(child<QToolButton>(*view, "history.sortMenuButton")->text(), u"Highest focus"_qs);
+}
+
+TEST(HistoryView, filterMenuPickersAreExclusiveAndEscapeTheSubject)
+{
+    History h;
+    h.add(u"Art & Design"_qs, 2);
+    h.add(u"Biology"_qs, 3, u"interrupted"_qs);
+    auto view = h.show();
+    QMenu* subjects = view->filterMenu()->findChild<QMenu*>(u"history.filter.subject"_qs);
+    ASSERT_TRUE(subjects);
+    QStringList texts;
+    for (QAction* a : subjects->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList {u"All subjects"_qs, u"Art && Design"_qs, u"Biology"_qs}));
+    subjects->actions()[1]->trigger();
+    EXPECT_EQ(view->model().subjectFilter, u"Art & Design"_qs);
+    EXPECT_EQ(child<QToolButton>(*view, "history.filterMenuButton")->text(), u"Art && Design"_qs);
+    EXPECT_EQ(view->filtered().size(), 1u);
+
+    view->filterMenu()->aboutToShow();
+    subjects = view->filterMenu()->findChild<QMenu*>(u"history.filter.subject"_qs);
+    EXPECT_TRUE(subjects->actions()[1]->isChecked());
+    EXPECT_FALSE(subjects->actions()[0]->isChecked());
+    QMenu* statuses = view->filterMenu()->findChild<QMenu*>(u"history.filter.status"_qs);
+    statuses->actions()[2]->trigger(); // Interrupted
+    EXPECT_EQ(
+        child<QToolButton>(*view, "history.filterMenuButton")->text(), u"Art && Design · Interrupted"_qs);
+    EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
+}
+
+TEST(HistoryView, selectSelectAllAndDeleteSelectedThroughTheEngine)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto b = h.add(u"Chemistry"_qs, 26);
+    auto c = h.add(u"Biophysics"_qs, 50);
+    auto view = h.show();
+    child<VTButton>(*view, "history.select")->click();
+    EXPECT_TRUE(view->model().isSelecting);
+    EXPECT_EQ(child<QLabel>(*view, "history.selectionCount")->text(), u"0 selected"_qs);
+    EXPECT_FALSE(child<VTButton>(*view, "history.deleteSelected")->isEnabled());
+
+    // Select All takes only the matching sessions.
+    view->setSearchText(u"bio"_qs);
+    child<VTButton>(*view, "history.selectAll")->click();
+    EXPECT_EQ(view->model().selectedIDs, (QSet<QUuid> {a->id(), c->id()}));
+    view->clearFilters();
+    ASSERT_TRUE(child<VTButton>(*view, "history.deleteSelected")->isEnabled());
+    child<VTButton>(*view, "history.deleteSelected")->click();
+    QMessageBox* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->text(), u"Delete Selected Sessions?"_qs);
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->informativeText().startsWith(u"This removes 2 sessions from "_qs));
+    auto* confirm = dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs);
+    EXPECT_EQ(confirm->text(), u"Delete 2 Sessions"_qs);
+    confirm->click();
+    EXPECT_FALSE(view->model().isSelecting);
+    EXPECT_TRUE(view->model().selectedIDs.isEmpty());
+    h.reload(*view);
+    ASSERT_EQ(view->model().sessions().size(), 1u);
+    EXPECT_EQ(view->model().sessions().front()->id(), b->id());
+    EXPECT_TRUE(h.r.manager().canUndoSessionDeletion());
+}
+
+TEST(HistoryView, oneSelectedSessionTakesTheSingular)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    view->enterSelectionMode();
+    view->activate(a);
+    view->requestBulkDeletion();
+    QMessageBox* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(
+        dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)->text(), u"Delete 1 Session"_qs);
+    EXPECT_TRUE(dialog->informativeText().startsWith(u"This removes 1 session from Jan 10, 2026,"_qs));
+}
+
+TEST(HistoryView, aRefusedBulkDeletionStillEndsSelectionMode)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    view->enterSelectionMode();
+    view->activate(a);
+    view->requestBulkDeletion();
+    ASSERT_TRUE(openDialog(*view, "history.bulkDeleteConfirmation"));
+    // The session is resumed elsewhere while the dialog is open.
+    a->setStatusRawValue(u"running"_qs);
+    ASSERT_TRUE(h.r.context().save());
+    openDialog(*view, "history.bulkDeleteConfirmation")
+        ->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)
+        ->click();
+    EXPECT_EQ(h.r.manager().lastError(), u"End the active session before deleting session history."_qs);
+    EXPECT_FALSE(a->isDeleted());
+    EXPECT_FALSE(view->model().isSelecting);
+    EXPECT_TRUE(view->model().selectedIDs.isEmpty());
+}
+
+TEST(HistoryView, deleteKeyAsksOnlyInSelectionModeForFinishedSessions)
+{
+    struct Case
+    {
+        const char* name;
+        bool selecting;
+        std::vector<int> selected;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"outside selection mode", false, {0}, false},
+        {"nothing selected", true, {}, false},
+        {"a paused session selected", true, {0, 1}, false},
+        {"finished sessions", true, {0, 2}, true},
+    };
+    for (const Case& c : cases) {
+        History h;
+        std::vector<std::shared_ptr<StudySession>> sessions {
+            h.add(u"Done"_qs, 2), h.add(u"Paused"_qs, 1, u"paused"_qs), h.add(u"Odd"_qs, 3, u"weird"_qs)};
+        auto view = h.show();
+        view->setFocus();
+        if (c.selecting)
+            view->enterSelectionMode();
+        QSet<QUuid> ids;
+        for (int i : c.selected)
+            ids.insert(sessions[static_cast<std::size_t>(i)]->id());
+        for (const QUuid& id : ids) {
+            for (const auto& s : sessions) {
+                if (s->id() == id && c.selecting)
+                    view->activate(s);
+            }
+        }
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        EXPECT_EQ(openDialog(*view, "history.bulkDeleteConfirmation") != nullptr, c.asks) << c.name;
+    }
+}
+
+TEST(HistoryView, singleDeletionNamesTheSessionAndDeletesOnConfirm)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    a->setGoal(QString());
+    ASSERT_TRUE(h.r.context().save());
+    auto view = h.show();
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(a));
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? u"-"_qs : action->text());
+    EXPECT_EQ(items,
+        (QStringList {
+            u"Create Receipt"_qs, u"Export"_qs, u"Edit Session"_qs, u"-"_qs, u"Delete Session"_qs}));
+    menu->findChild<QAction*>(u"history.row.delete"_qs)->trigger();
+    QMessageBox* dialog = openDialog(*view, "history.deleteConfirmation");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(view->pendingDeletionID(), a->id());
+    EXPECT_EQ(dialog->informativeText(),
+        u"Biology\nNo goal\nJanuary 10, 2026 · 10m\nThe recorded activity segments will also be deleted."_qs);
+    dialog->findChild<QPushButton*>(u"history.cancelDelete"_qs)->click();
+    EXPECT_FALSE(view->pendingDeletionID().has_value());
+    EXPECT_FALSE(a->isDeleted());
+    ReviewHarness::settle();
+
+    view->requestDeletion(a);
+    openDialog(*view, "history.deleteConfirmation")
+        ->findChild<QPushButton*>(u"history.confirmDelete"_qs)
+        ->click();
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_FALSE(view->pendingDeletionID().has_value());
+}
+
+TEST(HistoryView, deletionReconcilesTheSubjectFilterButARenameDoesNot)
+{
+    History h;
+    auto chem = h.add(u"Chemistry"_qs, 2);
+    auto bio = h.add(u"Biology"_qs, 3);
+    auto view = h.show();
+    view->enterSelectionMode();
+    view->activate(chem);
+    view->activate(bio);
+    view->setSubjectFilter(u"Chemistry"_qs);
+
+    ASSERT_TRUE(h.r.manager().updateSessionDetails(*chem, u"Organic"_qs, QString(), QString()));
+    h.reload(*view);
+    EXPECT_EQ(view->model().subjectFilter, u"Chemistry"_qs);
+    EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
+    EXPECT_EQ(view->model().selectedIDs.size(), 2);
+
+    ASSERT_TRUE(h.r.manager().deleteSessions({chem}));
+    h.reload(*view);
+    EXPECT_EQ(view->model().subjectFilter, u"All subjects"_qs);
+    EXPECT_EQ(view->model().selectedIDs, QSet<QUuid> {bio->id()});
+    EXPECT_EQ(view->state(), HistoryView::State::list);
+}
+
+TEST(HistoryView, clickOpensTheReviewOrTogglesWhileSelecting)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    HistorySessionRow* row = view->list()->rowFor(a->id());
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_EQ(h.opened.front(), a->id());
+
+    view->enterSelectionMode();
+    row = view->list()->rowFor(a->id());
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(view->model().selectedIDs.contains(a->id()));
+    EXPECT_TRUE(view->list()->rowFor(a->id())->content().isSelected);
+    QTest::mouseClick(view->list()->rowFor(a->id()), Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_TRUE(view->model().selectedIDs.isEmpty());
+}
+
+TEST(HistoryView, activeRowsHaveNoMenuAndNoReceiptLink)
+{
+    History h;
+    auto running = h.add(u"Live"_qs, 0.1, u"running"_qs);
+    auto done = h.add(u"Done"_qs, 2);
+    auto view = h.show(1200);
+    EXPECT_EQ(view->makeRowMenu(running), nullptr);
+    for (const auto& [session, link] : {std::pair {running, false}, std::pair {done, true}}) {
+        HistorySessionRow* row = view->list()->rowFor(session->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->arrangement(), HistorySessionRow::Arrangement::wide);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(row, &enter);
+        EXPECT_EQ(row->showsReceiptLink(), link) << session->subject().toStdString();
+        EXPECT_EQ(row->receiptLink()->isVisibleTo(row), link);
+    }
+    view->enterSelectionMode();
+    HistorySessionRow* row = view->list()->rowFor(done->id());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_FALSE(row->showsReceiptLink());
+    EXPECT_FALSE(row->content().showsChevron);
+
+    // Under the compact arrangement the start text stays under the pointer.
+    view->exitSelectionMode();
+    view->resize(640, 800);
+    QCoreApplication::processEvents();
+    row = view->list()->rowFor(done->id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->arrangement(), HistorySessionRow::Arrangement::compact);
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_FALSE(row->showsReceiptLink());
+    EXPECT_TRUE(row->showsStartText());
+    EXPECT_TRUE(view->actionsFolded());
+    EXPECT_EQ(child<QToolButton>(*view, "history.actionsMenuButton")->text(), u"Actions"_qs);
+    view->enterSelectionMode();
+    EXPECT_EQ(child<QToolButton>(*view, "history.actionsMenuButton")->text(), u"Selection"_qs);
+}
+
+TEST(HistoryView, exportShowsTheSuccessLine)
+{
+    History h;
+    h.exporter.emplace();
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    EXPECT_FALSE(shown(*view, "history.exportMessage"));
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(a));
+    QAction* json = menu->findChild<QAction*>(u"history.row.exportJSON"_qs);
+    ASSERT_TRUE(json && json->isEnabled());
+    json->trigger();
+    EXPECT_EQ(view->exportMessage(), u"Export saved successfully."_qs);
+    EXPECT_TRUE(shown(*view, "history.exportMessage"));
+}
+
+TEST(HistoryView, leavingTheScreenEndsSelectionButKeepsFilters)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    view->enterSelectionMode();
+    view->activate(a);
+    view->setSearchText(u"bio"_qs);
+    view->hide();
+    EXPECT_FALSE(view->model().isSelecting);
+    EXPECT_TRUE(view->model().selectedIDs.isEmpty());
+    EXPECT_EQ(view->model().searchText, u"bio"_qs);
+}
+
+// Rows, the "Highest focus" order and the summary read stored totals; over
+// every calculation version (and one this build does not know) they must
+// equal what the calculation gives.
+TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
+{
+    History h;
+    const Segment focused {.from = 0, .length = 400};
+    const Segment distracted {.from = 400, .length = 150, .classification = u"distracting"_qs};
+    const Segment neutral {.from = 550, .length = 900, .classification = u"neutral"_qs};
+    const Segment away {.from = 1450, .length = 300, .classification = u"unclassified"_qs, .inactive = true};
+    int n = 0;
+    for (const std::optional<int> version : {std::optional<int> {}, std::optional<int> {1},
+             std::optional<int> {2}, std::optional<int> {3}, std::optional<int> {9}}) {
+        for (const auto& segments : {std::vector {focused, distracted}, std::vector {focused, neutral},
+                 std::vector {distracted, away}, std::vector {focused, distracted, neutral, away}}) {
+            ++n;
+            auto s = h.r.addSession(
+                QStringLiteral("S%1").arg(n), nowOffset - 3600.0 * n, 1800, segments, version);
+            if (segments.size() == 4) {
+                ConfirmedNoInputInterval::Fields label;
+                label.id = QUuid::createUuid();
+                label.startDate = s->startDate().addingSeconds(1450);
+                label.endDate = s->startDate().addingSeconds(1650);
+                label.stateRawValue = u"passiveStudy"_qs;
+                label.sourceRawValue = u"replayEdit"_qs;
+                label.createdAt = s->startDate().addingSeconds(1700);
+                std::make_shared<ConfirmedNoInputInterval>(label)->setSession(s);
+            }
+            if (version == 9) {
+                s->setFocusedDuration(300);
+                s->setDistractedDuration(200);
+                s->setFocusScore(60);
+            }
+        }
+    }
+    ASSERT_TRUE(h.r.context().save());
+    ASSERT_TRUE(FocusCalculator::recalculateAllTotals(h.r.context()));
+    ASSERT_TRUE(h.r.context().save());
+    auto view = h.show();
+    view->setSortOrder(HistoryView::SortOrder::focus);
+
+    const AnalyticsCalendar calendar(QTimeZone::utc(), Qt::Monday);
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    std::vector<ReceiptMetrics> calculated;
+    std::vector<std::pair<double, Date>> expectedOrder;
+    for (const auto& s : view->filtered()) {
+        const ReceiptMetrics metrics = ReceiptMetrics::forSession(*s);
+        calculated.push_back(metrics);
+        const SessionBreakdown breakdown(
+            metrics, TrackingCalculationVersion::resolve(s->calculationVersionStorage()));
+        const auto row = HistoryRowValues::make(*s, calendar, locale);
+        const std::optional<double> score
+            = breakdown.scoredDuration() >= 60 ? breakdown.focusScore() : std::optional<double> {};
+        ASSERT_EQ(row.shownScore.has_value(), score.has_value()) << s->subject().toStdString();
+        if (score) {
+            EXPECT_NEAR(*row.shownScore, *score, 1e-9) << s->subject().toStdString();
+        }
+        EXPECT_EQ(row.scoreTooltip, breakdown.scoreCoverageExplanation()) << s->subject().toStdString();
+        expectedOrder.emplace_back(score.value_or(-1), s->startDate());
+    }
+    // The listed order is the order by calculated scores.
+    for (std::size_t i = 1; i < expectedOrder.size(); ++i) {
+        const auto& [a, aStart] = expectedOrder[i - 1];
+        const auto& [b, bStart] = expectedOrder[i];
+        EXPECT_TRUE(
+            a > b || (a == b && aStart.secondsSinceReferenceDate() > bStart.secondsSinceReferenceDate()))
+            << i;
+    }
+    const ReceiptMetrics combined = TrackingCalculationService::aggregateBreakdown(calculated);
+    const auto expected = HistorySummaryValues::make(combined, calculated.size(), false);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->value(), expected.studyTimeText);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.focusScore")->value(), expected.scoreText);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), u"20"_qs);
+}
+
+TEST(HistoryView, rowsExistOnlyOnScreen)
+{
+    History h;
+    for (int i = 0; i < 150; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    const int onScreen = static_cast<int>(list->visibleRows().size());
+    EXPECT_GT(onScreen, 3);
+    EXPECT_LT(list->rowWidgetCount(), 30);
+    for (int y = 0; y <= list->contentHeight(); y += 300) {
+        list->verticalScrollBar()->setValue(y);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(list->rowWidgetCount(), 30);
+    EXPECT_LE(list->cachedPieceCount(), HistorySessionList::pieceCacheSize);
+    // The last session is on screen, with its timeline read.
+    HistorySessionRow* last = list->rowFor(view->filtered().back()->id());
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(last->pieces().has_value());
+    EXPECT_FALSE(last->pieces()->empty());
+}
