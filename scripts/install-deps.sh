@@ -30,6 +30,8 @@ packages=(
   qt6-image-formats-plugins xclip
   # time zone rules, so that calendar tests can pin a zone such as Europe/Berlin
   tzdata
+  # an independent CSV reader (Python's csv module) that reads the exported tables back
+  python3
 )
 
 missing=()

@@ -213,13 +213,14 @@ Result<void, BackupFailure> deleteAllData(ModelContext& context)
 
 Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBackupDocument& document,
     SessionManager& manager, Date now, const PersistenceSaveOperation& saveOperation,
-    const PreRestoreBackupWriter& preRestoreBackupWriter)
+    const PreRestoreBackupWriter& preRestoreBackupWriter, const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();
     ModelContext& context = manager.modelContext();
     if (auto saved = saveStagedChanges(context, saveOperation); !saved)
         return saved.error();
+    reportProgress(progress, DataOperationPhase::writingSafetyBackup, 0);
     auto snapshot = makeDocument(manager, now);
     if (!snapshot)
         return snapshot.error();
@@ -227,12 +228,17 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
         return QuellmarchBackupError::preRestoreBackupFailed();
 
     const auto replace = [&]() -> Result<void, BackupFailure> {
+        reportProgress(progress, DataOperationPhase::removingCurrentData, 0);
         if (auto r = deleteAllData(context); !r)
             return r;
+        const auto total = std::int64_t(document.sessions.size());
+        std::int64_t added = 0;
         for (const auto& s : document.sessions) {
+            reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
             if (auto r = insertSession(s, context); !r)
                 return r;
         }
+        reportProgress(progress, DataOperationPhase::addingRules, 0);
         for (const auto& r : document.applicationRules) {
             const auto classification = fromRawValue<ActivityClassification>(QStringView(r.classification));
             if (!classification)
@@ -247,6 +253,7 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
             context.insert(std::make_shared<WebsiteClassification>(r.hostname, *classification, r.updatedAt));
         }
         applyPreferences(document.preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::saving, 0);
         if (auto saved = saveOperation(context); !saved)
             return saveFailure(saved.error());
         return {};
@@ -255,9 +262,11 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
     if (auto replaced = replace(); !replaced) {
         context.rollback();
         applyPreferences(snapshot->preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::reloading, 0);
         finish(manager);
         return replaced.error();
     }
+    reportProgress(progress, DataOperationPhase::reloading, 0);
     finish(manager);
     return BackupRestoreResult {std::int64_t(document.sessions.size()), 0,
         std::int64_t(document.applicationRules.size() + document.websiteRules.size()), 0};
@@ -346,7 +355,8 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
 }
 
 Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackupDocument& document,
-    SessionManager& manager, const PersistenceSaveOperation& saveOperation)
+    SessionManager& manager, const PersistenceSaveOperation& saveOperation,
+    const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();
@@ -371,14 +381,19 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
         }
         if (auto r = checkIdentifierCollisions(toAdd, context); !r)
             return r;
+        const auto total = std::int64_t(toAdd.size());
+        std::int64_t added = 0;
         for (const auto* s : toAdd) {
+            reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
             if (auto r = insertSession(*s, context); !r)
                 return r;
         }
+        reportProgress(progress, DataOperationPhase::addingRules, 0);
         auto rules = mergeRules(document, context);
         if (!rules)
             return rules.error();
         applyPreferences(document.preferences, manager.preferences());
+        reportProgress(progress, DataOperationPhase::saving, 0);
         if (auto saved = saveOperation(context); !saved)
             return saveFailure(saved.error());
         result.sessionsAdded = std::int64_t(toAdd.size());
@@ -391,9 +406,11 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
     if (auto merged = merge(); !merged) {
         context.rollback();
         applyPreferences(snapshot, manager.preferences());
+        reportProgress(progress, DataOperationPhase::reloading, 0);
         finish(manager);
         return merged.error();
     }
+    reportProgress(progress, DataOperationPhase::reloading, 0);
     finish(manager);
     return result;
 }

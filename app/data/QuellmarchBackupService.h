@@ -4,6 +4,7 @@
 #include "app/data/BackupRestoreResult.h"
 #include "app/data/BackupValidationLimits.h"
 #include "app/data/BackupValidationReport.h"
+#include "app/data/DataOperationProgress.h"
 #include "app/data/QuellmarchBackupDocument.h"
 #include "app/records/PersistenceSaveOperation.h"
 #include "common/Result.h"
@@ -86,12 +87,14 @@ using PreRestoreBackupWriter = std::function<Result<QString, BackupFailure>(cons
 
 // Makes the store hold exactly the document's history after a verified
 // safety backup of the current one (snapshot taken at `now`); one save.
+// `progress` hears each step and, while sessions are added, their count.
 Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBackupDocument& document,
     SessionManager& manager, Date now, const PersistenceSaveOperation& saveOperation,
-    const PreRestoreBackupWriter& preRestoreBackupWriter);
+    const PreRestoreBackupWriter& preRestoreBackupWriter, const DataProgressReporting& progress = {});
 // Adds what the store does not hold yet; one save.
 Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackupDocument& document,
-    SessionManager& manager, const PersistenceSaveOperation& saveOperation = saveModelContext);
+    SessionManager& manager, const PersistenceSaveOperation& saveOperation = saveModelContext,
+    const DataProgressReporting& progress = {});
 
 // The shared steps of both restores.
 Result<void, BackupFailure> insertSession(const BackupSession& session, ModelContext& context);

@@ -1,9 +1,12 @@
 // The raw log's rows and menus acting through the engine, and the grouped rows.
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/model/LocalPDFPreferences.h"
+#include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "tests/review/ReviewHarness.h"
 
 #include <QMenu>
+#include <QScrollBar>
 
 using namespace reviewtest;
 
@@ -278,4 +281,63 @@ TEST(GroupedRow, summariesCountsStatesAndDisclosure)
     ReplayDisplaySegmentRow* awayRow = rows[1];
     EXPECT_EQ(awayRow->title(), u"Mixed away states"_qs);
     EXPECT_EQ(awayRow->stateTone(), replay::StateTone::gold);
+}
+
+TEST(GroupedRow, aLongListMakesRowsOnlyInViewAndKeepsOpenedRowsOpen)
+{
+    ReviewHarness r;
+    // Two Xcode stretches make the first run (it opens), then the
+    // applications alternate, one run per segment.
+    std::vector<Segment> segments {Segment {.from = 0, .length = 30}, Segment {.from = 30, .length = 30}};
+    for (int i = 0; i < 400; ++i) {
+        const bool notes = i % 2 == 0;
+        segments.push_back(Segment {.from = 60.0 + i * 30,
+            .length = 30,
+            .app = notes ? u"Notes"_qs : u"Xcode"_qs,
+            .bundle = notes ? u"com.apple.Notes"_qs : u"com.apple.dt.Xcode"_qs});
+    }
+    auto session = r.addSession(u"Long"_qs, 0, 60 + 400 * 30, segments);
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    ReviewHarness::settle();
+    GroupedActivityList* list = view->groupedList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rowCount(), 401);
+    const auto made = [&] { return list->findChildren<ReplayDisplaySegmentRow*>().size(); };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), 100);
+    ASSERT_TRUE(list->rowWidget(0));
+    EXPECT_FALSE(list->rowWidget(400));
+    // Every run has its place, closed ones one above the other.
+    const int closed = list->rowRect(1).height();
+    EXPECT_GT(closed, 0);
+    EXPECT_EQ(list->rowRect(400).top(), 400 * (closed + GroupedActivityList::rowSpacing));
+    EXPECT_EQ(list->height(), list->rowRect(400).bottom() + 1);
+
+    // Opened, the first run pushes the others down.
+    list->rowWidget(0)->setExpanded(true);
+    ReviewHarness::settle();
+    EXPECT_GT(list->rowRect(0).height(), closed);
+    EXPECT_EQ(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + GroupedActivityList::rowSpacing);
+    EXPECT_EQ(list->rowWidget(1)->geometry(), list->rowRect(1));
+
+    // Scrolled to the end, the last runs are made and the closed first ones go.
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ReviewHarness::settle();
+    ASSERT_TRUE(list->rowWidget(400));
+    EXPECT_EQ(list->rowWidget(400)->title(), u"Xcode"_qs);
+    EXPECT_FALSE(list->rowWidget(1));
+    EXPECT_LT(made(), 100);
+    // The opened run stays open, also with new figures of the same session.
+    ASSERT_TRUE(list->rowWidget(0));
+    EXPECT_TRUE(list->rowWidget(0)->isExpanded());
+    view->refresh();
+    ASSERT_EQ(view->groupedList(), list);
+    ASSERT_TRUE(list->rowWidget(0));
+    EXPECT_TRUE(list->rowWidget(0)->isExpanded());
+    bar->setValue(list->mapTo(view->page()->content(), QPoint()).y());
+    ReviewHarness::settle();
+    ASSERT_TRUE(list->rowWidget(1));
+    EXPECT_FALSE(list->rowWidget(1)->isExpanded());
 }

@@ -7,6 +7,7 @@
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
+#include "app/format/VTFormat.h"
 #include "app/session/view/FocusScoreExplainer.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/shell/core/commands/CommandBus.h"
@@ -338,4 +339,81 @@ TEST(ReplayView, aStoredChangeShowsOnTheNextTurn)
     ReviewHarness::settle();
     EXPECT_TRUE(find(view.get(), u"review.notesSection"_qs));
     EXPECT_EQ(textOf(view.get(), u"review.notes"_qs), u"Some notes"_qs);
+}
+
+TEST(ReplayView, theRunningSessionsFiguresChangeInTheSectionsThereAre)
+{
+    ReviewHarness r;
+    StartSessionRequest request;
+    request.subject = u"Live"_qs;
+    request.timingMode = SessionTimingMode::openEnded;
+    r.manager().startSession(request);
+    auto session = r.manager().activeSession();
+    ASSERT_TRUE(session);
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+    auto tick = [&](const QString& app, int seconds) {
+        r.h.frontmost.activate(app, u"com.example."_qs + app);
+        for (int i = 0; i < seconds; ++i) {
+            r.h.monotonic.advance(1);
+            r.h.wall.setNow(r.h.wall.now().addingSeconds(1));
+            r.manager().tick();
+        }
+        ReviewHarness::settle();
+    };
+    tick(u"Editor"_qs, 30);
+    QPointer<VTMetric> duration = find<VTMetric>(view.get(), u"review.tile.duration"_qs);
+    QPointer<AttentionTimelineView> timeline = view->timeline();
+    QPointer<RawLogTable> log = view->rawLog();
+    ASSERT_TRUE(duration);
+    ASSERT_TRUE(timeline);
+    ASSERT_TRUE(log);
+    const QString before = duration->value();
+    ASSERT_GE(log->rowCount(), 1);
+    const double recorded
+        = log->row(log->rowCount() - 1).segment().fields.endDate.secondsSinceReferenceDate();
+    const AttentionTimelineInput input = timeline->input();
+
+    tick(u"Browser"_qs, 45);
+    // The same widgets show the new figures.
+    ASSERT_TRUE(duration && timeline && log);
+    EXPECT_EQ(find<VTMetric>(view.get(), u"review.tile.duration"_qs), duration.data());
+    EXPECT_EQ(view->timeline(), timeline.data());
+    EXPECT_EQ(view->rawLog(), log.data());
+    EXPECT_NE(duration->value(), before);
+    EXPECT_EQ(duration->value(), VTFormat::compactDuration(session->timerDuration()));
+    EXPECT_GT(log->row(log->rowCount() - 1).segment().fields.endDate.secondsSinceReferenceDate(), recorded);
+    EXPECT_FALSE(timeline->input() == input);
+    EXPECT_EQ(log->height(), log->sizeHint().height());
+    // A change of what the page holds builds it again: notes appear.
+    session->setNotesStorage(u"Remember the proofs"_qs);
+    view->refresh();
+    EXPECT_EQ(textOf(view.get(), u"review.notes"_qs), u"Remember the proofs"_qs);
+    r.manager().endSession();
+}
+
+TEST(ReplayView, activityDetailsOpenedWhileHiddenShowWithThePage)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Hidden"_qs, 0, 600, mixedSegments());
+    auto view = r.show(session);
+    view->hide();
+    for (const auto mode : {replay::ActivityMode::grouped, replay::ActivityMode::raw}) {
+        view->setShowsActivityDetails(false);
+        view->setActivityMode(mode);
+        view->setShowsActivityDetails(true);
+        view->show();
+        ReviewHarness::settle();
+        auto* section = find<QWidget>(view.get(), u"review.activityDetails"_qs);
+        ASSERT_TRUE(section);
+        EXPECT_TRUE(section->isVisible()) << replay::rawValue(mode).toStdString();
+        // The section is as tall as its opened content, not its header alone.
+        auto* content = find<QWidget>(view.get(), u"review.activityContent"_qs);
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->isVisible());
+        EXPECT_GT(content->height(), 100);
+        view->hide();
+    }
 }

@@ -3,10 +3,12 @@
 // time, website and PDF rows (grouped, raw, the selection card), a session
 // with gaps in its record, a running one, the empty page, both sheets and a
 // 200-character subject.
+#include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFIdentity.h"
 #include "app/review/view/ReplayView.h"
+#include "app/shell/ui/ShellAppearance.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/screens/ScreenshotWriter.h"
 
@@ -151,10 +153,39 @@ void addIdentity(const std::shared_ptr<StudySession>& session)
     std::make_shared<LocalPDFIdentity>(p)->setSession(session);
 }
 
+// Both looks as the app draws them: the shell sets the application palette
+// of each look, which the desktop's own controls on the page (the actions
+// button, the picker, the notes editor's scroll bars) draw with.
+struct Looks
+{
+    ScreenshotWriter& writer;
+
+    void writeLightAndDark(const QString& where, const QString& name, QWidget* widget, QSize size)
+    {
+        widget->resize(size);
+        widget->show();
+        for (const auto& [mode, suffix] : {std::pair {VTAppearance::Mode::light, QStringLiteral("-light")},
+                 std::pair {VTAppearance::Mode::dark, QStringLiteral("-dark")}}) {
+            VTAppearance::instance().setMode(mode);
+            ShellAppearance::applyPalette();
+            writer.write(where, name + suffix, ScreenshotWriter::png(widget));
+        }
+        VTAppearance::instance().setMode(VTAppearance::Mode::light);
+        ShellAppearance::applyPalette();
+        widget->hide();
+    }
+
+    void fail(const QString& where, const QString& name, const QString& why)
+    {
+        writer.fail(where, name, why);
+    }
+};
+
 } // namespace
 
-void writeReviewScreens(ScreenshotWriter& writer)
+void writeReviewScreens(ScreenshotWriter& shots)
 {
+    Looks writer {shots};
     const QSize page(1180, 2300);
     Stage stage;
     auto gaps = stage.add(QStringLiteral("Statistics"), -86400, 3600,

@@ -35,6 +35,7 @@ private:
 };
 
 // Each area of the app adds one function that writes its screens.
+void writeDataScreens(ScreenshotWriter& writer);
 void writeDiagnosticsScreens(ScreenshotWriter& writer);
 void writeHistoryScreens(ScreenshotWriter& writer);
 void writeInsightsScreens(ScreenshotWriter& writer);

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);
     writeDiagnosticsScreens(writer);
+    writeDataScreens(writer);
     writeTodayScreens(writer);
     writeSessionEndScreens(writer);
     writeOnboardingScreens(writer);

@@ -82,3 +82,48 @@ void DataExportService::save(const QByteArray& data, const QString& suggestedNam
             done(write(data, withExtension(*chosen, type)));
         });
 }
+
+void DataExportService::save(const QByteArray& backup, QWidget* parent, Completion done)
+{
+    const FileChooserRequest request {
+        .title = QStringLiteral("Create Vantorelle History Backup"),
+        .suggestedName = QStringLiteral("Vantorelle History Backup.quellmarchbackup"),
+        .nameFilter = nameFilterOf(ExportContentType::backup),
+        .defaultSuffix = extensionOf(ExportContentType::backup),
+    };
+    m_chooser.chooseSaveLocation(
+        request, parent, [backup, done = std::move(done)](std::optional<QString> chosen) {
+            if (!chosen || chosen->isEmpty()) {
+                done(DataSaveOutcome::cancelled());
+                return;
+            }
+            const DataSaveOutcome written = write(backup, withExtension(*chosen, ExportContentType::backup));
+            if (written.kind != DataSaveOutcome::Kind::saved) {
+                done(written);
+                return;
+            }
+            // A backup is only reported once it reads back as a restore would
+            // read it. A file that does not stays: it is the user's, and the
+            // message says why it cannot be trusted.
+            if (auto check = QuellmarchBackupService::readBackup(written.path, backupReadCap); !check) {
+                done(DataSaveOutcome::failed(check.error().description()));
+                return;
+            }
+            done(written);
+        });
+}
+
+void DataExportService::open(QWidget* parent, OpenCompletion done)
+{
+    const FileChooserRequest request {
+        .title = QStringLiteral("Restore Vantorelle History Backup"),
+        .nameFilter = nameFilterOf(ExportContentType::backup),
+    };
+    m_chooser.chooseExistingFile(request, parent, [done = std::move(done)](std::optional<QString> chosen) {
+        if (!chosen || chosen->isEmpty()) {
+            done(std::nullopt);
+            return;
+        }
+        done(*chosen);
+    });
+}

@@ -143,6 +143,7 @@ void VTMetric::setContext(const std::optional<QString>& context)
 
 void VTMetric::refresh()
 {
+    m_heights.fill({-1, 0});
     setAccessibleName(accessibilityLabel(m_label, m_value, m_context));
     setAccessibleDescription(m_help.value_or(QString()));
     setToolTip(m_help.value_or(QString()));
@@ -196,7 +197,14 @@ QSize VTMetric::minimumSizeHint() const
 
 int VTMetric::heightForWidth(int width) const
 {
-    return static_cast<int>(geometry(width).height);
+    for (const auto& [w, h] : m_heights) {
+        if (w == width)
+            return h;
+    }
+    const int height = static_cast<int>(geometry(width).height);
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
 }
 
 int VTMetric::firstBaseline() const

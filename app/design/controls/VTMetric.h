@@ -2,7 +2,9 @@
 
 #include "app/design/controls/VTWidget.h"
 
+#include <array>
 #include <optional>
+#include <utility>
 
 enum class VTMetricProminence { hero, primary, secondary };
 
@@ -63,4 +65,8 @@ private:
     QString m_systemImage;
     std::optional<QString> m_help;
     std::optional<QString> m_context;
+    // Heights of the last few widths asked for, until a text changes:
+    // layouts ask for the same widths again and again.
+    mutable std::array<std::pair<int, int>, 4> m_heights {};
+    mutable std::size_t m_nextHeight = 0;
 };

@@ -50,7 +50,7 @@ void VTTextBlock::setLeadingSymbol(const std::optional<LeadingSymbol>& symbol)
 
 void VTTextBlock::refresh()
 {
-    m_heightCache.reset();
+    m_layoutCache.fill(std::nullopt);
     m_sizeHintCache.reset();
     QStringList spoken;
     for (const VTTextLine& line : m_lines) {
@@ -114,13 +114,21 @@ QSize VTTextBlock::minimumSizeHint() const
 
 int VTTextBlock::heightForWidth(int width) const
 {
-    // Layouts ask again and again for the same width; shaping the text each
+    // Layouts ask again and again for the same widths; shaping the text each
     // time would make a long list slow to lay out.
-    if (m_heightCache && m_heightCache->first == width)
-        return m_heightCache->second;
-    const int height = static_cast<int>(layoutFor(width).height);
-    m_heightCache = std::pair(width, height);
-    return height;
+    return static_cast<int>(cachedLayout(width).height);
+}
+
+const VTTextBlock::Laid& VTTextBlock::cachedLayout(int width) const
+{
+    for (const auto& entry : m_layoutCache) {
+        if (entry && entry->first == width)
+            return entry->second;
+    }
+    auto& slot = m_layoutCache[static_cast<std::size_t>(m_nextCacheSlot)];
+    m_nextCacheSlot = (m_nextCacheSlot + 1) % cachedWidths;
+    slot = std::pair(width, layoutFor(width));
+    return slot->second;
 }
 
 int VTTextBlock::firstBaseline() const
@@ -136,7 +144,7 @@ void VTTextBlock::paintEvent(QPaintEvent*)
     Q_ASSERT(thread() == QThread::currentThread());
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const Laid laid = layoutFor(width());
+    const Laid& laid = cachedLayout(width());
     const int column = symbolColumnWidth();
     if (column > 0 && !laid.texts.isEmpty()) {
         const VTText::Layout& first = laid.texts.first();

@@ -4,6 +4,9 @@
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 
+#include <array>
+#include <optional>
+
 // One text of a block: its style, colour and an optional symbol drawn before
 // it (a label), all on the first line's baseline.
 struct VTTextLine
@@ -80,7 +83,12 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     std::optional<LeadingSymbol> m_symbol;
     QAccessible::Role m_role = QAccessible::StaticText;
-    // The last height asked for and the ideal size, until the lines change.
-    mutable std::optional<std::pair<int, int>> m_heightCache;
+    // The layouts of the last few widths asked for and the ideal size, until
+    // the lines change: layouts ask for the minimum, the ideal and the given
+    // width in turn, and painting needs the layout of the width it has.
+    static constexpr int cachedWidths = 4;
+    mutable std::array<std::optional<std::pair<int, Laid>>, cachedWidths> m_layoutCache;
+    mutable int m_nextCacheSlot = 0;
     mutable std::optional<QSize> m_sizeHintCache;
+    const Laid& cachedLayout(int width) const;
 };

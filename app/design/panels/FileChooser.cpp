@@ -4,34 +4,30 @@
 #include <memory>
 #include <utility>
 
-void QtFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
+namespace {
+
+QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 {
     auto* dialog = new QFileDialog(parent, request.title, request.startDirectory);
     dialog->setObjectName(QStringLiteral("fileChooserDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // Qt asks before replacing an existing file; folders can be created from
-    // the dialog itself.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog->setOption(QFileDialog::ReadOnly, false);
     if (!request.acceptLabel.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
     if (!request.nameFilter.isEmpty())
         dialog->setNameFilter(request.nameFilter);
-    if (!request.defaultSuffix.isEmpty())
-        dialog->setDefaultSuffix(request.defaultSuffix);
-    if (!request.suggestedName.isEmpty())
-        dialog->selectFile(request.suggestedName);
+    return dialog;
+}
 
+void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
+{
     // One completion whatever closes the dialog: accept, reject, or the
     // dialog going away with its parent while still open.
-    auto pending = std::make_shared<Completion>(std::move(done));
+    auto pending = std::make_shared<FileChooser::Completion>(std::move(done));
     auto finish = [pending](std::optional<QString> path) {
         if (!*pending)
             return;
-        Completion callback = std::exchange(*pending, nullptr);
+        FileChooser::Completion callback = std::exchange(*pending, nullptr);
         callback(std::move(path));
     };
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
@@ -46,9 +42,48 @@ void QtFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidge
     dialog->show();
 }
 
+} // namespace
+
+void QtFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
+{
+    QFileDialog* dialog = makeDialog(request, parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt asks before replacing an existing file; folders can be created from
+    // the dialog itself.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    if (!request.defaultSuffix.isEmpty())
+        dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
+    showFreeStanding(dialog, std::move(done));
+}
+
+void QtFileChooser::chooseExistingFile(const FileChooserRequest& request, QWidget* parent, Completion done)
+{
+    QFileDialog* dialog = makeDialog(request, parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // One file that exists; a folder cannot be chosen.
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    showFreeStanding(dialog, std::move(done));
+}
+
 void FakeFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
 {
+    this->request(Panel::save, request, parent, std::move(done));
+}
+
+void FakeFileChooser::chooseExistingFile(const FileChooserRequest& request, QWidget* parent, Completion done)
+{
+    this->request(Panel::open, request, parent, std::move(done));
+}
+
+void FakeFileChooser::request(
+    Panel panel, const FileChooserRequest& request, QWidget* parent, Completion done)
+{
     ++m_requestCount;
+    m_lastPanel = panel;
     m_lastRequest = request;
     m_lastParent = parent;
     if (m_immediate) {

@@ -37,6 +37,11 @@ public:
     // absolute path, or with nothing when the user cancelled or the panel was
     // closed another way.
     virtual void chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done) = 0;
+
+    // Shows an open panel the same way for one existing file (no folders,
+    // no several files); `done` as above. The request's name fields are
+    // unused.
+    virtual void chooseExistingFile(const FileChooserRequest& request, QWidget* parent, Completion done) = 0;
 };
 
 // Qt's own save dialog, free-standing (not window-modal), asking before it
@@ -45,6 +50,7 @@ class QtFileChooser final : public FileChooser
 {
 public:
     void chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done) override;
+    void chooseExistingFile(const FileChooserRequest& request, QWidget* parent, Completion done) override;
 };
 
 // A chooser that answers when the test says so: the pending request and its
@@ -53,8 +59,13 @@ class FakeFileChooser final : public FileChooser
 {
 public:
     void chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done) override;
+    void chooseExistingFile(const FileChooserRequest& request, QWidget* parent, Completion done) override;
+
+    enum class Panel { save, open };
 
     bool isOpen() const { return static_cast<bool>(m_pending); }
+    // Which kind of panel the last request asked for.
+    Panel lastPanel() const { return m_lastPanel; }
     const FileChooserRequest& lastRequest() const { return m_lastRequest; }
     QWidget* lastParent() const { return m_lastParent; }
     int requestCount() const { return m_requestCount; }
@@ -69,8 +80,10 @@ public:
 
 private:
     bool finish(std::optional<QString> path);
+    void request(Panel panel, const FileChooserRequest& request, QWidget* parent, Completion done);
 
     FileChooserRequest m_lastRequest;
+    Panel m_lastPanel = Panel::save;
     QPointer<QWidget> m_lastParent;
     Completion m_pending;
     int m_requestCount = 0;

@@ -16,7 +16,9 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/receipts/SessionReceiptInput.h"
+#include "app/preferences/PreferencesStore.h"
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
+#include "app/receipts/preview/ReceiptPreviewServices.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/ReviewSheet.h"
@@ -884,8 +886,12 @@ void HistoryView::createReceipt(const std::shared_ptr<StudySession>& session)
         return;
     m_receiptSource = session->id();
     QPointer<HistoryView> self(this);
+    SessionManager& manager = m_services.sessionManager;
+    const ReceiptPreviewServices services {.defaults = manager.preferences().defaults(),
+        .wallClock = manager.wallClock(),
+        .monotonicClock = manager.monotonicClock()};
     m_receiptSheet = ReceiptPreviewPresenter::present(
-        this, SessionReceiptSource {SessionReceiptInput::fromSession(*session)}, [self] {
+        this, SessionReceiptSource {SessionReceiptInput::fromSession(*session)}, services, [self] {
             if (self)
                 self->m_receiptSource.reset();
         });

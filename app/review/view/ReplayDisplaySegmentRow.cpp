@@ -131,6 +131,8 @@ void ReplayDisplaySegmentRow::setExpanded(bool expanded)
     if (m_chevron)
         m_chevron->setLines({VTTextLine::of(m_expanded ? QStringLiteral("\u2304") : QStringLiteral("\u203A"),
             VTFont::body(), VTPalette::tertiaryText)});
+    // A list that places its rows itself learns of the new height.
+    updateGeometry();
 }
 
 QString ReplayDisplaySegmentRow::title() const

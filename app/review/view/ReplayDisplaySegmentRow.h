@@ -24,6 +24,7 @@ public:
         std::function<QString(const ActivitySegmentSnapshot&)> stateOf, const QLocale& locale,
         const QTimeZone& zone, QWidget* parent = nullptr);
 
+    const ReplayDisplaySegment& displaySegment() const { return m_segment; }
     bool isDisclosable() const;
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);

@@ -10,6 +10,7 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/receipts/SessionReceiptInput.h"
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
+#include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/LocalPDFLabelEditor.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReviewSheet.h"
@@ -110,7 +111,21 @@ void ReplayView::refresh()
         m_derivation = std::make_shared<const ReplayDerivation>(ReplayDerivation::of(*m_session));
     else
         m_derivation.reset();
+    // The running session changes every second: while the page keeps its
+    // sections, only the figures in them change.
+    if (m_column && m_session && !m_shape.isEmpty() && pageShape() == m_shape) {
+        for (const auto& update : m_figureUpdates)
+            update();
+        for (const auto& update : m_activityFigureUpdates)
+            update();
+        return;
+    }
     rebuild();
+}
+
+void ReplayView::onFigures(std::function<void()> update)
+{
+    (m_buildingActivity ? m_activityFigureUpdates : m_figureUpdates).push_back(std::move(update));
 }
 
 void ReplayView::scheduleRefresh()
@@ -158,6 +173,12 @@ void ReplayView::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     m_timeline = nullptr;
     m_rawLog = nullptr;
+    m_groupedList = nullptr;
+    m_activitySection = nullptr;
+    m_figureUpdates.clear();
+    m_activityFigureUpdates.clear();
+    m_column = column;
+    m_shape.clear();
     if (!m_session) {
         layout->addWidget(makeEmptyState());
     } else {
@@ -169,10 +190,12 @@ void ReplayView::rebuild()
         layout->addWidget(makeStudyBreakdown());
         layout->addWidget(makeTimelineSection());
         layout->addWidget(makeNoInputPeriodsSlot());
-        layout->addWidget(makeActivityDetails());
+        m_activitySection = makeActivityDetails();
+        layout->addWidget(m_activitySection);
         if (replay::showsNotes(m_session->notesStorage()))
             layout->addWidget(makeNotes());
         layout->addStretch(1);
+        m_shape = pageShape();
     }
     // The old sections go at the next turn of the event loop; they must not
     // show under the new ones until then.
@@ -199,8 +222,7 @@ void ReplayView::setActivityMode(replay::ActivityMode mode)
     if (m_activityMode == mode)
         return;
     m_activityMode = mode;
-    // The whole page, so that the disclosure measures its new content.
-    rebuild();
+    rebuildActivitySection();
 }
 
 void ReplayView::setShowsActivityDetails(bool shown)
@@ -208,7 +230,29 @@ void ReplayView::setShowsActivityDetails(bool shown)
     if (m_showsActivityDetails == shown)
         return;
     m_showsActivityDetails = shown;
-    rebuild();
+    rebuildActivitySection();
+}
+
+void ReplayView::rebuildActivitySection()
+{
+    if (!m_session || !m_column || !m_activitySection) {
+        rebuild();
+        return;
+    }
+    // A new section, so that its disclosure measures its new content; the
+    // other sections stay as they are.
+    QWidget* old = m_activitySection;
+    m_activityFigureUpdates.clear();
+    QWidget* fresh = makeActivityDetails();
+    delete m_column->layout()->replaceWidget(old, fresh);
+    // Shown at once, as a new page is: measured hidden, the disclosure would
+    // keep the height of its header alone.
+    if (m_column->isVisible())
+        fresh->show();
+    old->hide();
+    old->deleteLater();
+    m_activitySection = fresh;
+    m_shape = pageShape();
 }
 
 void ReplayView::setShowsMethodDetail(bool shown)

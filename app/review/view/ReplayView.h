@@ -3,6 +3,7 @@
 #include "app/review/ReplayDerivation.h"
 #include "app/review/ReplayTexts.h"
 #include "app/review/SessionExportFlow.h"
+#include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/visuals/view/AttentionTimelineView.h"
 
@@ -115,6 +116,7 @@ public:
     QComboBox* picker() const { return m_picker; }
     AttentionTimelineView* timeline() const { return m_timeline; }
     RawLogTable* rawLog() const { return m_rawLog; }
+    GroupedActivityList* groupedList() const { return m_groupedList; }
     QuellmarchPage* page() const { return m_page; }
     const std::optional<QUuid>& pendingDeletionID() const { return m_pendingDeletion; }
 
@@ -141,6 +143,13 @@ private:
     QWidget* makeNotes();
 
     void rebuild();
+    // Only the activity details, for a change of their mode or disclosure.
+    void rebuildActivitySection();
+    // What decides which widgets the page holds; while it stays the same,
+    // new figures go into the widgets there are instead of new ones.
+    QString pageShape() const;
+    // Registers how a section takes new figures of the same session in place.
+    void onFigures(std::function<void()> update);
     void rebuildSelectionCard();
     void rebuildActivityContent();
     void rebuildExportLine();
@@ -173,6 +182,13 @@ private:
     QPointer<QWidget> m_exportSlot;
     QPointer<QWidget> m_activitySlot;
     QPointer<RawLogTable> m_rawLog;
+    QPointer<GroupedActivityList> m_groupedList;
+    QPointer<QWidget> m_column;
+    QPointer<QWidget> m_activitySection;
+    QString m_shape;
+    std::vector<std::function<void()>> m_figureUpdates;
+    std::vector<std::function<void()>> m_activityFigureUpdates;
+    bool m_buildingActivity = false;
     QPointer<QMenu> m_actionsMenu;
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_pdfLabelSheet;

@@ -20,6 +20,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "app/review/view/ReplayView.h"
@@ -140,6 +141,18 @@ QWidget* column(int spacing, std::initializer_list<QWidget*> children = {})
 QWidget* row(int spacing, std::initializer_list<QWidget*> children = {})
 {
     return box(Qt::Horizontal, spacing, children);
+}
+
+// Sets a widget's value only when the text changed: every new text makes
+// the page lay out again, and the running session's figures come each second.
+template<typename Widget> auto valueSetter(Widget* widget, const QString& shown)
+{
+    return [widget = QPointer<Widget>(widget), last = shown](const QString& text) mutable {
+        if (!widget || text == last)
+            return;
+        last = text;
+        widget->setValue(text);
+    };
 }
 
 VTColor kindColor(SessionBreakdown::Kind kind)
@@ -348,10 +361,44 @@ QWidget* ReplayView::makeScoreOverview()
 
     // How the focus score was formed, between the tiles and the note on an
     // unavailable score.
-    auto* explainerSlot = new FocusScoreExplainer(b);
-    explainerSlot->setObjectName(QStringLiteral("review.focusScoreExplainer"));
+    auto makeExplainer = [](const SessionBreakdown& from) {
+        auto* explainer = new FocusScoreExplainer(from);
+        explainer->setObjectName(QStringLiteral("review.focusScoreExplainer"));
+        return explainer;
+    };
+    auto* explainerSlot = column(0, {makeExplainer(b)});
 
     auto* note = new FocusScoreUnavailableNote(b.scoredDuration(), b.focusScore().has_value());
+    onFigures([this, setDuration = valueSetter(duration, duration->value()),
+                  setFocus = valueSetter(focus, focus->value()),
+                  setFocused = valueSetter(focused, focused->value()),
+                  setDistracted = valueSetter(distracted, distracted->value()), note = QPointer(note),
+                  focusTile = QPointer(focus), slot = QPointer(explainerSlot),
+                  lines = FocusScoreExplainer::lines(b), help = b.scoreCoverageExplanation(),
+                  makeExplainer]() mutable {
+        const SessionBreakdown& now = m_derivation->breakdown;
+        // The lines under the tiles and the focus tile's help name durations too.
+        if (const QString nowHelp = now.scoreCoverageExplanation(); focusTile && nowHelp != help) {
+            help = nowHelp;
+            focusTile->setHelp(help);
+        }
+        if (QStringList nowLines = FocusScoreExplainer::lines(now); slot && nowLines != lines) {
+            lines = std::move(nowLines);
+            while (QLayoutItem* item = slot->layout()->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            slot->layout()->addWidget(makeExplainer(now));
+        }
+        setDuration(VTFormat::compactDuration(m_session->timerDuration()));
+        setFocus(replay::focusTileValue(now));
+        setFocused(VTFormat::compactDuration(now.duration(SessionBreakdown::Kind::focused)));
+        setDistracted(VTFormat::compactDuration(now.duration(SessionBreakdown::Kind::distracted)));
+        const double scored = now.scoredDuration();
+        const bool hasScore = now.focusScore().has_value();
+        if (note && note->message() != FocusScoreUnavailableNote::message(scored, hasScore))
+            note->setSession(scored, hasScore);
+    });
     auto* content = column(16, {tiles, explainerSlot, note});
     auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, content);
     section->setObjectName(QStringLiteral("review.scoreOverview"));
@@ -374,12 +421,15 @@ QWidget* ReplayView::makeStudyBreakdown()
     accounted->setObjectName(QStringLiteral("review.breakdown.accounted"));
     layout->addWidget(accounted);
 
-    QList<VTProportion> parts;
-    for (const auto& r : b.rowsWithTime()) {
-        const auto k = replay::kindPresentation(r.kind);
-        parts << VTProportion {k.identifier, k.label, r.duration, kindColor(r.kind), k.symbol};
-    }
-    auto* bar = new VTProportionBar(parts, 12);
+    auto proportions = [](const SessionBreakdown& from) {
+        QList<VTProportion> parts;
+        for (const auto& r : from.rowsWithTime()) {
+            const auto k = replay::kindPresentation(r.kind);
+            parts << VTProportion {k.identifier, k.label, r.duration, kindColor(r.kind), k.symbol};
+        }
+        return parts;
+    };
+    auto* bar = new VTProportionBar(proportions(b), 12);
     bar->setObjectName(QStringLiteral("review.breakdown.bar"));
     layout->addWidget(bar);
 
@@ -404,6 +454,10 @@ QWidget* ReplayView::makeStudyBreakdown()
             auto* r = new VTValueRow(k.label, VTFormat::compactDuration(b.duration(kind)), k.symbol,
                 kindColor(kind), false, k.explanation);
             r->setObjectName(QStringLiteral("review.breakdown.") + k.identifier);
+            onFigures(
+                [this, set = valueSetter(r, VTFormat::compactDuration(b.duration(kind))), kind]() mutable {
+                    set(VTFormat::compactDuration(m_derivation->breakdown.duration(kind)));
+                });
             g->layout()->addWidget(r);
         }
         layout->addWidget(g);
@@ -416,6 +470,17 @@ QWidget* ReplayView::makeStudyBreakdown()
         VTFormat::compactDuration(replay::breakdownTotal(b)), QString(), std::nullopt, true);
     total->setObjectName(QStringLiteral("review.breakdown.total"));
     layout->addWidget(total);
+    onFigures([this, setStudy = valueSetter(study, VTFormat::compactDuration(b.focusedStudyDuration())),
+                  setAccounted = valueSetter(accounted, VTFormat::compactDuration(b.accountedDuration())),
+                  setTotal = valueSetter(total, VTFormat::compactDuration(replay::breakdownTotal(b))),
+                  bar = QPointer(bar), proportions]() mutable {
+        const SessionBreakdown& now = m_derivation->breakdown;
+        setStudy(VTFormat::compactDuration(now.focusedStudyDuration()));
+        setAccounted(VTFormat::compactDuration(now.accountedDuration()));
+        setTotal(VTFormat::compactDuration(replay::breakdownTotal(now)));
+        if (bar)
+            bar->setSegments(proportions(now));
+    });
     layout->addWidget(makeMethodSection());
 
     auto* section = new VTSection(QStringLiteral("Study breakdown"),
@@ -448,6 +513,12 @@ QWidget* ReplayView::makeMethodSection()
     auto* label
         = new VTValueRow(QStringLiteral("Calculation method"), replay::methodLabel(a.calculationVersion));
     label->setObjectName(QStringLiteral("review.method.label"));
+    onFigures(
+        [this, setCoverage = valueSetter(coverage, replay::activityCoverageText(a)),
+            setRecorded = valueSetter(recorded, VTFormat::compactDuration(a.recordedDuration))]() mutable {
+            setCoverage(replay::activityCoverageText(m_derivation->accounting));
+            setRecorded(VTFormat::compactDuration(m_derivation->accounting.recordedDuration));
+        });
     auto* description = textBlock(replay::methodDescription(a.calculationVersion), VTFont::caption(),
         VTPalette::secondaryText, 0, QStringLiteral("review.method.description"));
     auto* detail = column(6, {coverage, recorded, label, description});
@@ -470,6 +541,11 @@ QWidget* ReplayView::makeTimelineSection()
     m_timeline->setSelection(m_selectedSegmentID);
     connect(m_timeline, &AttentionTimelineView::selectionChanged, this,
         [this](const std::optional<QUuid>& id) { selectSegment(id); });
+    onFigures([this] {
+        if (m_timeline)
+            m_timeline->setInput(AttentionTimelineInput::of(*m_session));
+        rebuildSelectionCard();
+    });
     m_cardSlot = column(0);
     m_cardSlot->setObjectName(QStringLiteral("review.selectionCardSlot"));
     rebuildSelectionCard();
@@ -549,6 +625,7 @@ QWidget* ReplayView::makeNoInputPeriodsSlot()
 
 QWidget* ReplayView::makeActivityDetails()
 {
+    m_buildingActivity = true;
     m_activitySlot = column(16);
     m_activitySlot->setObjectName(QStringLiteral("review.activityContent"));
     auto* disclosure = new VTDisclosure(QStringLiteral("Activity details"),
@@ -560,9 +637,10 @@ QWidget* ReplayView::makeActivityDetails()
     connect(disclosure, &VTDisclosure::expandedChanged, this, [this](bool expanded) {
         m_showsActivityDetails = expanded;
         // Built again on the next turn: the disclosure that sent this goes with it.
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        QTimer::singleShot(0, this, [this] { rebuildActivitySection(); });
     });
     rebuildActivityContent();
+    m_buildingActivity = false;
     auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, disclosure);
     section->setObjectName(QStringLiteral("review.activityDetails"));
     return section;
@@ -578,6 +656,7 @@ void ReplayView::rebuildActivityContent()
         delete item;
     }
     m_rawLog = nullptr;
+    m_groupedList = nullptr;
     // Collapsed, nothing is built: a long session's rows cost nothing until opened.
     if (!m_showsActivityDetails)
         return;
@@ -608,14 +687,12 @@ QWidget* ReplayView::makeActivityContent()
             empty->setObjectName(QStringLiteral("review.groupedEmpty"));
             return empty;
         }
-        auto* list = column(4);
-        list->setObjectName(QStringLiteral("review.groupedList"));
-        std::shared_ptr<const ReplayDerivation> keep = m_derivation;
-        auto stateOf = [keep](const ActivitySegmentSnapshot& s) { return keep->stateText(s); };
-        for (const auto& displaySegment : d.groupedRows)
-            list->layout()->addWidget(
-                new ReplayDisplaySegmentRow(displaySegment, stateOf, m_services.locale, m_services.timeZone));
-        return list;
+        m_groupedList = new GroupedActivityList(m_derivation, m_services.locale, m_services.timeZone);
+        onFigures([this] {
+            if (m_groupedList)
+                m_groupedList->setDerivation(m_derivation);
+        });
+        return m_groupedList;
     }
     if (d.sortedSegments.empty()) {
         auto* empty = new QuellmarchEmptyState(QStringLiteral("No completed activity segments"),
@@ -648,6 +725,13 @@ QWidget* ReplayView::makeActivityContent()
     scroller->setFixedHeight(
         m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
     scroller->viewport()->setAutoFillBackground(false);
+    onFigures([this, scroller = QPointer(scroller)] {
+        if (!m_rawLog || !scroller)
+            return;
+        m_rawLog->setDerivation(m_derivation);
+        scroller->setFixedHeight(
+            m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    });
     return scroller;
 }
 
@@ -659,4 +743,36 @@ QWidget* ReplayView::makeNotes()
         = new VTSection(QStringLiteral("Session notes"), std::nullopt, VTElevation::raised, nullptr, notes);
     section->setObjectName(QStringLiteral("review.notesSection"));
     return section;
+}
+
+QString ReplayView::pageShape() const
+{
+    if (!m_session || !m_derivation)
+        return QString();
+    const StudySession& s = *m_session;
+    const SessionBreakdown& b = m_derivation->breakdown;
+    const SessionAccounting& a = m_derivation->accounting;
+    QStringList parts {s.id().toString(), s.subject(), s.goal(),
+        s.notesStorage() ? QStringLiteral("+") + *s.notesStorage() : QStringLiteral("-"), s.statusRawValue(),
+        QString::number(static_cast<int>(s.timingMode())),
+        QString::number(s.startDate().secondsSinceReferenceDate(), 'g', 17),
+        QString::number(canCreateReceipt()), QString::number(isSessionActive()),
+        QString::number(m_services.preferences.manualPDFLabelsEnabled())};
+    for (const auto& option : m_sessions)
+        parts << option->id().toString();
+    // The focus tile's look.
+    parts << QString::number(replay::focusTileIsSecondary(b));
+    // Which rows the breakdown lists.
+    for (const auto& r : b.rowsWithTime())
+        parts << replay::kindPresentation(r.kind).identifier;
+    for (const auto kind : replay::onThisMacKinds)
+        parts << QString::number(b.duration(kind) > 0);
+    for (const auto kind : replay::awayKinds)
+        parts << QString::number(b.duration(kind) > 0);
+    parts << QString::number(replay::showsGapWarning(a)) << replay::methodLabel(a.calculationVersion);
+    // The activity details: open or not, which view, and whether it is empty.
+    parts << QString::number(m_showsActivityDetails) << replay::rawValue(m_activityMode)
+          << QString::number(m_derivation->groupedRows.empty())
+          << QString::number(m_derivation->sortedSegments.empty());
+    return parts.join(QChar(0x1F));
 }

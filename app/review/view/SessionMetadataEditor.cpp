@@ -4,6 +4,8 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VTWidget.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/StudySession.h"
@@ -12,10 +14,67 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
+
+// The notes editor in the look of the kit's fields: the control background
+// in a rounded rectangle with a hairline border, 10 points inside it, and
+// text in the palette's colours. The editor draws its text with its own
+// palette, which would otherwise keep the desktop's colours when the app's
+// appearance differs from them.
+class NotesFieldLook final : public QObject
+{
+public:
+    static constexpr qreal cornerRadius = 11;
+    static constexpr int padding = 10;
+
+    explicit NotesFieldLook(QPlainTextEdit* field)
+        : QObject(field)
+        , m_field(field)
+    {
+        field->setFrameShape(QFrame::NoFrame);
+        field->viewport()->setAutoFillBackground(false);
+        field->document()->setDocumentMargin(padding);
+        field->installEventFilter(this);
+        applyColours();
+        connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
+            applyColours();
+            m_field->update();
+            m_field->viewport()->update();
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Under the viewport, which draws the text on a clear background.
+        if (watched == m_field && event->type() == QEvent::Paint) {
+            QPainter painter(m_field);
+            VTLook look;
+            look.fill = VTPalette::controlBackground;
+            look.border = VTPalette::hairline;
+            look.borderWidth = 1;
+            vtPaintShape(painter, m_field->rect(), cornerRadius, VTResolvedLook::of(look));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void applyColours()
+    {
+        QPalette palette = m_field->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, VTPalette::primaryText.resolved());
+        palette.setColor(QPalette::PlaceholderText, VTPalette::tertiaryText.resolved());
+        palette.setColor(QPalette::Highlight, VTPalette::amber.withOpacity(0.35f).resolved());
+        palette.setColor(QPalette::HighlightedText, VTPalette::primaryText.resolved());
+        m_field->setPalette(palette);
+    }
+
+    QPlainTextEdit* m_field;
+};
 
 VTTextBlock* label(const QString& text)
 {
@@ -56,6 +115,7 @@ SessionMetadataEditor::SessionMetadataEditor(
     m_notes->setObjectName(QStringLiteral("editor.notes"));
     m_notes->setFont(VTFont::body());
     m_notes->setMinimumHeight(120);
+    new NotesFieldLook(m_notes);
     m_notes->setTabChangesFocus(true);
     m_notes->installEventFilter(this);
     m_counter = new VTTextBlock;

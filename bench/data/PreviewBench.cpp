@@ -1,0 +1,98 @@
+// The restore preview from a read report to its first paint, for the backup
+// at the segment limit (5,000 sessions, 250,000 segments): the report moves
+// into the sheet as the settings window hands it over.
+
+#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
+#include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/RestorePreviewView.h"
+#include "app/engine/SessionManager.h"
+#include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
+#include "app/model/ModelContext.h"
+#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
+#include "app/platform/fakes/FakeIdleTimeProvider.h"
+#include "app/platform/fakes/FakeMonotonicClock.h"
+#include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "bench/support/BackupLimitStore.h"
+#include "bench/support/BenchSupport.h"
+#include "common/time/FakeWallClock.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace svc = QuellmarchBackupService;
+
+namespace {
+
+struct Engine
+{
+    explicit Engine(const QString& storePath)
+        : context(ModelContext::open(storePath))
+        , monotonic(5000.0)
+        , wall(Date::fromUnixSeconds(1767225600))
+        , preferences(defaults)
+    {
+        if (!context)
+            qmbench::fail("preview bench: cannot open", storePath);
+        manager = std::make_unique<SessionManager>(SessionManagerDependencies {
+            .modelContext = *context,
+            .monotonicTimeProvider = monotonic,
+            .wallClock = wall,
+            .idleTimeProvider = idle,
+            .frontmostApplicationProvider = frontmost,
+            .browserTracking = browser,
+            .preferences = preferences,
+            .notificationPoster = notifications,
+            .checkpointStore = checkpoints,
+            .systemEventSource = &events,
+        });
+    }
+
+    std::unique_ptr<ModelContext> context;
+    platform::FakeMonotonicClock monotonic;
+    FakeWallClock wall;
+    platform::FakeIdleTimeProvider idle;
+    platform::FakeFrontmostApplicationProvider frontmost;
+    FakeBrowserTrackingCoordinator browser;
+    InMemoryUserDefaults defaults;
+    PreferencesStore preferences;
+    platform::FakeNotificationPoster notifications;
+    platform::FakeSystemEventSource events;
+    InMemorySessionCheckpointStore checkpoints;
+    std::unique_ptr<SessionManager> manager;
+};
+
+void BM_RestorePreviewToFirstPaint(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    Engine engine(qmbench::copyBackupLimitStoreInto(folder.path()));
+    auto document = svc::makeDocument(*engine.manager, engine.wall.now());
+    if (!document)
+        qmbench::fail("preview bench: no document", document.error().description());
+    auto bytes = svc::encodeVerified(*document);
+    if (!bytes)
+        qmbench::fail("preview bench: not encoded", bytes.error().description());
+    auto read = svc::decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits());
+    if (!read)
+        qmbench::fail("preview bench: not read", read.error().description());
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each sheet gets its own report, as each read does.
+        BackupValidationReport report = *read;
+        state.ResumeTiming();
+        RestorePreviewView view(std::move(report), *engine.manager, [](const QString&) {}, {});
+        view.resize(RestorePreviewView::minimumWidth, RestorePreviewView::minimumHeight);
+        view.show();
+        benchmark::DoNotOptimize(view.grab());
+        state.PauseTiming();
+        view.hide();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RestorePreviewToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
