@@ -101,7 +101,7 @@ TEST(SettingsDataActions, TheRestoreRefusesAFileOneByteOverTheCapButReadsOneAtIt
     EXPECT_TRUE(presented.has_value());
 }
 
-TEST(SettingsDataActions, TheReportIsSavedAsTextAndExportsWaitForTheirDocuments)
+TEST(SettingsDataActions, TheReportIsSavedAsTextAndAnEmptyStoreExportsTheHeaderAlone)
 {
     PanesFixture f;
     QTemporaryDir folder;
@@ -119,17 +119,16 @@ TEST(SettingsDataActions, TheReportIsSavedAsTextAndExportsWaitForTheirDocuments)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("Vantorelle Diagnostic Report\nline"));
 
-    // Without the export documents the action says so instead of saving.
-    EXPECT_EQ(
-        run([&](auto done) { actions.exportAllSessions(SettingsExportFormat::json, nullptr, done); }).kind,
-        SettingsActionOutcome::Kind::failed);
-    actions.exporter = [](SettingsExportFormat format) -> Result<QByteArray, QString> {
-        return Result<QByteArray, QString>::success(
-            QByteArray(format == SettingsExportFormat::csv ? "\"formatVersion\"\r\n" : "{}"));
-    };
+    // An empty store exports the sessions table's header row alone.
     chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"sessions"_s)));
     const SettingsActionOutcome exported
         = run([&](auto done) { actions.exportAllSessions(SettingsExportFormat::csv, nullptr, done); });
     EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Sessions.csv"_s);
-    EXPECT_EQ(exported, SettingsActionOutcome::saved(folder.filePath(u"sessions.csv"_s)));
+    EXPECT_EQ(chooser.lastRequest().title, u"Export Vantorelle Data"_s);
+    ASSERT_EQ(exported, SettingsActionOutcome::saved(folder.filePath(u"sessions.csv"_s)));
+    QFile csv(exported.path);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray text = csv.readAll();
+    EXPECT_TRUE(text.startsWith("\"format_version\","));
+    EXPECT_EQ(text.count("\r\n"), 1);
 }

@@ -38,21 +38,15 @@ AppSettingsDataActions::AppSettingsDataActions(
 
 void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done)
 {
-    // Waits for the export documents: until `exporter` is set there is
-    // nothing to save.
-    if (!exporter) {
-        done(SettingsActionOutcome::failed(u"Exporting sessions is not available in this version."_s));
+    const auto file = DataExportService::exportAllSessions(m_sessionManager.modelContext(),
+        format == SettingsExportFormat::json ? DataExportService::Format::json
+                                             : DataExportService::Format::csv,
+        m_sessionManager.localPDFFilenameLabelsEnabled(), m_sessionManager.wallClock().now());
+    if (!file) {
+        done(SettingsActionOutcome::failed(file.error()));
         return;
     }
-    const Result<QByteArray, QString> bytes = exporter(format);
-    if (!bytes) {
-        done(SettingsActionOutcome::failed(bytes.error()));
-        return;
-    }
-    const bool json = format == SettingsExportFormat::json;
-    DataExportService(m_chooser).save(*bytes,
-        json ? u"Vantorelle Sessions.json"_s : u"Vantorelle Sessions.csv"_s,
-        json ? ExportContentType::json : ExportContentType::commaSeparatedText, anchor,
+    DataExportService(m_chooser).save(file->data, file->suggestedName, file->type, anchor,
         [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
 }
 

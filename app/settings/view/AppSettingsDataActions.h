@@ -14,15 +14,12 @@ class SessionManager;
 
 // The settings' data actions over the app's services: the history backup
 // (built, verified, saved through the file chooser and read back), the
-// diagnostic report's save and its preview sheet. Export documents and the
-// restore's open panel and preview come from the export and restore screens
-// through the hooks below; while a hook is not set its action fails with a
-// sentence saying so (or, for the restore, ends as cancelled).
+// diagnostic report's save and its preview sheet, and the export of every
+// session. The restore's open panel and preview come through the hooks
+// below; while they are not set the restore ends as cancelled.
 class AppSettingsDataActions final : public SettingsDataActions
 {
 public:
-    // The bytes of every stored session as the format's document.
-    using SessionsExporter = std::function<Result<QByteArray, QString>(SettingsExportFormat format)>;
     // The restore's open panel: the chosen file, nothing when cancelled.
     using BackupFileChooser
         = std::function<void(QWidget* anchor, std::function<void(std::optional<QString>)>)>;
@@ -45,7 +42,6 @@ public:
     // preview; the restore's second half, after the open panel.
     void restoreFromFile(const QString& path, QWidget* anchor, Completion done);
 
-    SessionsExporter exporter;
     BackupFileChooser chooseBackupFile;
     RestorePresenter presentRestorePreview;
 
