@@ -337,6 +337,12 @@ public:
     void renameLocalPDF(
         const ActivitySegment& segment, StudySession& session, const std::optional<QString>& label);
     void clearFilenameDerivedPDFLabels();
+    // The class newly seen PDFs get: the stored preference's, unclassified
+    // while there is none. Setting it creates the preferences row when
+    // missing (file-name labels off) and saves as a save point does;
+    // activity already recorded keeps its class.
+    ActivityClassification newPDFClassification() const;
+    void setNewPDFClassification(ActivityClassification classification);
 
     // Whether the current activity is this application itself (not a page
     // or a PDF inside it).

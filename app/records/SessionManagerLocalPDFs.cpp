@@ -197,3 +197,15 @@ void SessionManager::clearFilenameDerivedPDFLabels()
     }
     persist(CheckpointWriteMode::due);
 }
+
+ActivityClassification SessionManager::newPDFClassification() const
+{
+    return m_localPDFPreferences ? m_localPDFPreferences->defaultClassification()
+                                 : ActivityClassification::unclassified;
+}
+
+void SessionManager::setNewPDFClassification(ActivityClassification classification)
+{
+    ensureLocalPDFPreferences().setDefaultClassification(classification);
+    persist(CheckpointWriteMode::due);
+}

@@ -21,13 +21,14 @@ constexpr qint64 customGoalStart = 120;
 
 } // namespace
 
-SettingsSectionsState::SettingsSectionsState(const Services& services, QObject* parent)
+SettingsSectionsState::SettingsSectionsState(Services services, QObject* parent)
     : QObject(parent)
-    , m_sessionManager(services.sessionManager)
-    , m_preferences(services.preferences)
-    , m_notifications(services.notifications)
-    , m_updateController(services.updateController)
-    , m_loginItem(services.loginItem)
+    , m_services(std::move(services))
+    , m_sessionManager(m_services.sessionManager)
+    , m_preferences(m_services.preferences)
+    , m_notifications(m_services.notifications)
+    , m_updateController(m_services.updateController)
+    , m_loginItem(m_services.loginItem)
 { }
 
 SettingsSectionsState::~SettingsSectionsState() = default;

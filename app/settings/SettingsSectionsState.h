@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/diagnostics/BrowserDiagnosticsViewModel.h"
+#include "app/diagnostics/DiagnosticReport.h"
+#include "app/model/StudyRecordEnums.h"
+#include "app/settings/SettingsDataActions.h"
 #include "app/settings/SettingsMessage.h"
 #include "app/shell/core/loginitem/LoginItemService.h"
 
@@ -8,13 +12,16 @@
 #include <optional>
 
 class PreferencesStore;
+class BrowserTrackingCoordinator;
 class QuellmarchNotificationService;
+class QWidget;
 class SessionManager;
 class VantorelleUpdateController;
 
 namespace platform {
+class FileManagerShowing;
 class LoginItemRegistering;
-}
+} // namespace platform
 
 // What one copy of the settings shares among its panes, without widgets: the
 // notice, the disclosure flags, the delete-all flow, its own login-item
@@ -34,9 +41,25 @@ public:
         // The system's launch-at-login registration; the state's own
         // LoginItemService is made over it.
         platform::LoginItemRegistering& loginItem;
+
+        // Browser tracking's coordinator; without it the Tracking category
+        // shows no browsers pane and clearing browser diagnostics only
+        // sets its notice.
+        BrowserTrackingCoordinator* browserCoordinator = nullptr;
+        // What the browser diagnostics screen and the diagnostic report read
+        // of the machine: the application catalog, the clipboard, the host
+        // registration, the version and the system.
+        std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics = std::nullopt;
+        std::optional<QString> buildVersion = std::nullopt;
+        // Export, backup, restore and the report's save and preview; the
+        // Data and Privacy actions that need them do nothing without.
+        SettingsDataActions* dataActions = nullptr;
+        platform::FileManagerShowing* fileManager = nullptr;
+        // Opens the prefilled feedback mail; whether the desktop took it.
+        std::function<bool()> openFeedbackMail = {};
     };
 
-    explicit SettingsSectionsState(const Services& services, QObject* parent = nullptr);
+    explicit SettingsSectionsState(Services services, QObject* parent = nullptr);
     ~SettingsSectionsState() override;
 
     SessionManager& sessionManager() const { return m_sessionManager; }
@@ -44,6 +67,15 @@ public:
     QuellmarchNotificationService& notifications() const { return m_notifications; }
     VantorelleUpdateController& updateController() const { return m_updateController; }
     LoginItemService& loginItem() { return m_loginItem; }
+    BrowserTrackingCoordinator* browserCoordinator() const { return m_services.browserCoordinator; }
+    const std::optional<BrowserDiagnosticsViewModel::Environment>& diagnosticsEnvironment() const
+    {
+        return m_services.diagnostics;
+    }
+    SettingsDataActions* dataActions() const { return m_services.dataActions; }
+    // Where panels and sheets of the data actions belong; the settings view.
+    QWidget* anchor() const { return m_anchor; }
+    void setAnchor(QWidget* anchor) { m_anchor = anchor; }
 
     // ---- shared view state ------------------------------------------------
     const std::optional<SettingsMessage>& message() const { return m_message; }
@@ -125,13 +157,76 @@ public:
     // the values present when the observation starts, call nothing.
     void observeBrowserDetailPreferences(QObject* scope);
 
+    // ---- Tracking (SettingsSectionsTracking.cpp) ------------------------------
+    // The coordinator's pause flag; a write pauses for this session only.
+    bool pauseForThisSession() const;
+    void setPauseForThisSession(bool paused);
+    bool filenameLabels() const;
+    void setFilenameLabels(bool enabled);
+    ActivityClassification newPDFClassification() const;
+    void setNewPDFClassification(ActivityClassification classification);
+    // "Record website names": the first focused site of the built-in table.
+    static QString exampleDomain();
+
+    // ---- Classifications ------------------------------------------------------
+    void clearApplicationRules();
+    void clearWebsiteRules();
+    void clearManualPDFLabels();
+    void clearFilenamePDFLabels();
+
+    // ---- Privacy ----------------------------------------------------------------
+    // A fresh report of now; nothing is kept.
+    DiagnosticReport makeDiagnosticReport() const;
+    // Presents the preview while set.
+    const std::optional<DiagnosticReport>& diagnosticReport() const { return m_diagnosticReport; }
+    void setDiagnosticReport(const std::optional<DiagnosticReport>& report);
+    void previewDiagnosticReport();
+    void copyDiagnosticSummary();
+    void saveDiagnosticReport();
+    void sendFeedback();
+    void clearBrowserDiagnostics();
+
+    // ---- Data ---------------------------------------------------------------------
+    const std::optional<QString>& lastExportFolder() const { return m_lastExportFolder; }
+    const std::optional<QString>& lastBackupPath() const { return m_lastBackupPath; }
+    void exportAllSessions(SettingsExportFormat format);
+    void createBackup();
+    void restoreBackup();
+    // The data folder ("<XDG data home>"), the latest export's folder, the
+    // latest backup shown in its folder, the folder of automatic backups.
+    void openDataFolder();
+    void openLastExportFolder();
+    void revealLastBackup();
+    void openBackupFolder();
+
+    // ---- Permanent actions ------------------------------------------------------
+    bool showsReset() const { return m_showsReset; }
+    void setShowsReset(bool shown);
+    const QString& resetText() const { return m_resetText; }
+    void setResetText(const QString& text);
+    // "Reset…": an empty field, then the sheet.
+    void beginReset();
+    // Only for exactly "RESET".
+    bool canReset() const;
+    // Runs the reset and closes the sheet; the outcome becomes the notice.
+    void reset();
+
+    // The message a failed engine call leaves: its sentence as a warning;
+    // none when there is no sentence.
+    std::optional<SettingsMessage> engineFailureMessage() const;
+
 signals:
     void messageChanged();
+    void diagnosticReportChanged();
+    void dataFoldersChanged();
+    void showsResetChanged(bool shown);
+    void resetTextChanged();
     void disclosuresChanged();
     void showsDeleteAllConfirmationChanged(bool value);
     void deleteAllErrorChanged();
 
 private:
+    Services m_services;
     SessionManager& m_sessionManager;
     PreferencesStore& m_preferences;
     QuellmarchNotificationService& m_notifications;
@@ -145,4 +240,10 @@ private:
     bool m_showsDiagnosticsDetail = false;
     bool m_showsDeleteAllConfirmation = false;
     std::optional<QString> m_deleteAllError;
+    std::optional<DiagnosticReport> m_diagnosticReport;
+    std::optional<QString> m_lastExportFolder;
+    std::optional<QString> m_lastBackupPath;
+    bool m_showsReset = false;
+    QString m_resetText;
+    QWidget* m_anchor = nullptr;
 };

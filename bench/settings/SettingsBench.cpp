@@ -1,6 +1,7 @@
 // The settings window at the size of the reference store (5,000 sessions,
 // 1,000,000 segments), over fakes for the machine and the clocks. The
 // settings read no session: opening them costs the same at any store size.
+#include "app/settings/BrowsersPaneModel.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "bench/support/ReferenceStore.h"
@@ -150,3 +151,64 @@ static void BM_SettingsIdle(benchmark::State& state)
     state.counters["timerEvents"] = timers;
 }
 BENCHMARK(BM_SettingsIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A switch from General to one of the categories built over the engine and
+// browser tracking, to its first paint: Tracking with its first status
+// refresh, Classifications with both starter lists open, Privacy with its
+// tools open, Data.
+static void BM_SettingsSwitchToPane(benchmark::State& state)
+{
+    Launched launched;
+    QuellmarchApp& app = *launched.harness.app;
+    app.openSettings();
+    untilFirstPaint(app.settingsWindow());
+    auto* view = app.settingsWindow()->findChild<QuellmarchSettingsView*>();
+    view->state().setShowsStarterApplications(true);
+    view->state().setShowsStarterWebsites(true);
+    view->state().setShowsDiagnosticsDetail(true);
+    const auto category = static_cast<QuellmarchSettingsCategory>(state.range(0));
+    state.SetLabel(toRawValue(category).toStdString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->setCategory(QuellmarchSettingsCategory::general);
+        untilFirstPaint(app.settingsWindow());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view->setCategory(category);
+        untilFirstPaint(app.settingsWindow());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_SettingsSwitchToPane)
+    ->Arg(static_cast<int>(QuellmarchSettingsCategory::tracking))
+    ->Arg(static_cast<int>(QuellmarchSettingsCategory::classifications))
+    ->Arg(static_cast<int>(QuellmarchSettingsCategory::privacy))
+    ->Arg(static_cast<int>(QuellmarchSettingsCategory::data))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// One two-second refresh of the shown browsers pane: the status service
+// reads the bridge folder and the host manifest, the catalog is asked for
+// Chrome, and the row is set again.
+static void BM_BrowsersPaneRefresh(benchmark::State& state)
+{
+    Launched launched;
+    QuellmarchApp& app = *launched.harness.app;
+    app.openSettings();
+    untilFirstPaint(app.settingsWindow());
+    auto* view = app.settingsWindow()->findChild<QuellmarchSettingsView*>();
+    view->setCategory(QuellmarchSettingsCategory::tracking);
+    untilFirstPaint(app.settingsWindow());
+    if (!view->browsersPane()) {
+        state.SkipWithError("no browsers pane");
+        return;
+    }
+    for (auto _ : state) {
+        // The fake boot clock fires the pane's deadline synchronously.
+        launched.harness.monotonic.advance(BrowsersPaneModel::refreshInterval);
+    }
+}
+BENCHMARK(BM_BrowsersPaneRefresh)->Unit(benchmark::kMicrosecond);

@@ -82,6 +82,19 @@ TEST_F(ApplicationCatalogTest, AnEntryWhoseProgramIsGoneIsNotInstalled)
     EXPECT_FALSE(catalog.openApplication("stale"));
 }
 
+TEST_F(ApplicationCatalogTest, TellsWhetherAnApplicationIsInstalledAsTheFullLookupDoes)
+{
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    for (const char* id :
+        {"com.google.Chrome", " com.google.Chrome\n", "stale", "com.microsoft.edgemac", ""}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(catalog.isInstalled(QString::fromUtf8(id)),
+            catalog.application(QString::fromUtf8(id)).has_value());
+    }
+    EXPECT_TRUE(catalog.isInstalled("com.google.Chrome"));
+}
+
 TEST_F(ApplicationCatalogTest, ReadsTheVersionFromThePackageDatabase)
 {
     const QString dpkg = root.filePath("dpkg");

@@ -45,6 +45,7 @@ void writeReceiptPreviewScreens(ScreenshotWriter& writer);
 void writeReviewScreens(ScreenshotWriter& writer);
 void writeSessionSetupScreens(ScreenshotWriter& writer);
 void writeSettingsScreens(ScreenshotWriter& writer);
+void writeSettingsPanesScreens(ScreenshotWriter& writer);
 void writeSetupTestScreens(ScreenshotWriter& writer);
 void writeShellScreens(ScreenshotWriter& writer);
 void writeSessionEndScreens(ScreenshotWriter& writer);

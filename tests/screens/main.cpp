@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     writeHistoryScreens(writer);
     writeSessionSetupScreens(writer);
     writeSettingsScreens(writer);
+    writeSettingsPanesScreens(writer);
     writeSetupTestScreens(writer);
     writeShellScreens(writer);
     writeStudyingAwayScreens(writer);

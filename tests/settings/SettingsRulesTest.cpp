@@ -4,6 +4,7 @@
 // switches' observers.
 #include "app/platform/fakes/FakeLoginItem.h"
 #include "app/settings/AboutSettingsTexts.h"
+#include "app/settings/BrowsersSettingsRow.h"
 #include "app/settings/QuellmarchSettingsCategory.h"
 #include "app/settings/SettingsMinuteText.h"
 #include "app/settings/SettingsSectionsState.h"
@@ -342,4 +343,54 @@ TEST(DeleteAll, IsRefusedDuringASessionWithTheEnginesSentenceAndClosesTheConfirm
     EXPECT_EQ(f.state->deleteAllError(), "End the active session before deleting all sessions.");
     ASSERT_TRUE(f.h.reopen()->fetchSessions());
     EXPECT_EQ(f.h.reopen()->fetchSessions()->size(), 1u);
+}
+
+TEST(BrowsersSettingsRow, MapsInstallationRegistrationConnectionPauseAndSessionToOneRowState)
+{
+    using C = BrowserExtensionConnectionState;
+    using R = BrowsersRowState;
+    struct Case
+    {
+        bool installed;
+        bool registered;
+        C connection;
+        bool paused;
+        bool session;
+        R expected;
+    };
+    const Case cases[] = {
+        {false, true, C::connected, false, false, R::setupRequired},
+        {true, false, C::connected, false, true, R::setupRequired},
+        {false, false, C::connecting, true, true, R::setupRequired},
+        {true, true, C::notInstalled, false, false, R::setupRequired},
+        {true, true, C::installed, false, false, R::connecting},
+        {true, true, C::connecting, true, true, R::connecting},
+        {true, true, C::connected, false, false, R::ready},
+        {true, true, C::connected, false, true, R::recording},
+        {true, true, C::connected, true, false, R::paused},
+        {true, true, C::connected, true, true, R::paused},
+        {true, true, C::permissionRequired, false, false, R::connectionProblem},
+        {true, true, C::extensionDisabled, false, false, R::setupRequired},
+        {true, true, C::unsupportedVersion, false, true, R::connectionProblem},
+        {true, true, C::connectionProblem, true, true, R::connectionProblem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toRawValue(c.connection).toStdString() + (c.installed ? " installed" : "")
+            + (c.registered ? " registered" : "") + (c.paused ? " paused" : "")
+            + (c.session ? " session" : ""));
+        const R state = browsersRow::state(c.installed, c.registered, c.connection, c.paused, c.session);
+        EXPECT_EQ(state, c.expected);
+        EXPECT_EQ(browsersRow::needsAttention(state),
+            c.expected == R::setupRequired || c.expected == R::connectionProblem);
+    }
+    // A list without Chrome yields a blank Chrome status.
+    BrowserExtensionStatus other;
+    other.browser = bridge::SupportedBrowser::firefox;
+    other.state = C::connected;
+    const BrowserExtensionStatus listed = browsersRow::listedStatus({other});
+    EXPECT_EQ(listed.browser, bridge::SupportedBrowser::googleChrome);
+    EXPECT_EQ(listed.state, C::notInstalled);
+    EXPECT_FALSE(listed.lastEventReceived.has_value());
+    EXPECT_EQ(browsersRow::presentation(R::paused).systemImage, QStringLiteral("pause.circle.fill"));
+    EXPECT_EQ(browsersRow::presentation(R::connecting).tone, BrowsersRowTone::neutral);
 }

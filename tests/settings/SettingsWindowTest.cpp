@@ -66,7 +66,7 @@ TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinim
     EXPECT_EQ(embedded->detailScrollArea()->maximumWidth(), 900);
 }
 
-TEST(SettingsWindow, AboutHasNoHeaderTrackingOnlyItsHeaderForNowAndTheIdealWidthFollowsTracking)
+TEST(SettingsWindow, AboutHasNoHeaderTrackingHasItsFourGroupsAndTheIdealWidthFollowsTracking)
 {
     SettingsFixture f;
     auto view = f.view();
@@ -78,7 +78,8 @@ TEST(SettingsWindow, AboutHasNoHeaderTrackingOnlyItsHeaderForNowAndTheIdealWidth
     settle();
     EXPECT_TRUE(view->header()->isVisible());
     EXPECT_EQ(headerText(*view), "Tracking\nWhat Vantorelle watches while a session is running.");
-    EXPECT_TRUE(view->sections()->groups().isEmpty());
+    EXPECT_EQ(groupTitles(view->sections()), QStringList({"Idle time", "Browser detail", "PDF names"}));
+    EXPECT_EQ(view->sections()->groups().size(), 4);
     EXPECT_EQ(view->detailIdealWidth(), 760);
     EXPECT_EQ(view->detailScrollArea()->sizeHint().width(), 760);
 

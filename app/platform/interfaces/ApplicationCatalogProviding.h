@@ -17,6 +17,12 @@ public:
     virtual ~ApplicationCatalogProviding() = default;
     // Nothing when no such application is installed.
     virtual std::optional<ApplicationInfo> application(const QString& bundleIdentifier) = 0;
+    // Whether such an application is installed, without reading its version
+    // (which can take tens of milliseconds): for checks made again and again.
+    virtual bool isInstalled(const QString& bundleIdentifier)
+    {
+        return application(bundleIdentifier).has_value();
+    }
     // Starts the application, handing it `urls` when its entry accepts them.
     virtual bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) = 0;
     // Opens a URL with the desktop's handler for it.

@@ -26,10 +26,15 @@ Phase6SettingsSections::Phase6SettingsSections(
         &Phase6SettingsSections::presentDeleteAllConfirmation);
     connect(&m_state, &SettingsSectionsState::deleteAllErrorChanged, this,
         &Phase6SettingsSections::presentDeleteAllFailure);
+    connect(&m_state, &SettingsSectionsState::showsResetChanged, this, &Phase6SettingsSections::presentReset);
+    connect(&m_state, &SettingsSectionsState::diagnosticReportChanged, this,
+        &Phase6SettingsSections::presentDiagnosticReport);
     buildCategory();
     // A field set before this frame existed still presents its dialog.
     if (m_state.showsDeleteAllConfirmation())
         presentDeleteAllConfirmation(true);
+    if (m_state.showsReset())
+        presentReset(true);
     if (m_state.deleteAllError())
         presentDeleteAllFailure();
 }
@@ -111,10 +116,16 @@ void Phase6SettingsSections::buildCategory()
         buildAbout();
         break;
     case QuellmarchSettingsCategory::tracking:
+        buildTracking();
+        break;
     case QuellmarchSettingsCategory::classifications:
+        buildClassifications();
+        break;
     case QuellmarchSettingsCategory::privacy:
+        buildPrivacy();
+        break;
     case QuellmarchSettingsCategory::data:
-        // Their panes are not part of the app yet: the header alone.
+        buildData();
         break;
     }
 }

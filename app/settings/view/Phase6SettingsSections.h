@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QDialog;
 class QVBoxLayout;
 class SettingsSectionsState;
 class VTSettingsSection;
@@ -41,6 +42,8 @@ public:
     // The open dialogs, for tests and screenshots; null when not shown.
     QMessageBox* deleteAllConfirmation() const { return m_deleteAllConfirmation; }
     QMessageBox* deleteAllFailureAlert() const { return m_deleteAllFailure; }
+    // The reset sheet while it is shown.
+    QDialog* resetSheet() const { return m_resetSheet; }
 
     static constexpr int groupSpacing = 32;
 
@@ -75,6 +78,23 @@ private:
     void buildAppearance();
     // About (AboutSettingsPane.cpp).
     void buildAbout();
+    // Tracking (TrackingSettingsPane.cpp).
+    void buildTracking();
+    QList<QWidget*> idleTimeRows(QObject* scope);
+    QList<QWidget*> browserDetailRows(QObject* scope);
+    QList<QWidget*> pdfNameRows(QObject* scope);
+    QWidget* trackingAdvancedDisclosure(QObject* scope);
+    // Classifications (ClassificationSettingsPane.cpp).
+    void buildClassifications();
+    // Privacy (PrivacySettingsPane.cpp).
+    void buildPrivacy();
+    // Data and the permanent actions (DataSettingsPane.cpp).
+    void buildData();
+    QWidget* permanentActions();
+    void presentReset(bool shown);
+    void presentDiagnosticReport();
+    // The shared notice under a group's rows, following the state's message.
+    QWidget* messageNotice(QObject* scope);
 
     void presentDeleteAllConfirmation(bool shown);
     void presentDeleteAllFailure();
@@ -85,4 +105,6 @@ private:
     QList<QPointer<QWidget>> m_groups;
     QPointer<QMessageBox> m_deleteAllConfirmation;
     QPointer<QMessageBox> m_deleteAllFailure;
+    QPointer<QDialog> m_resetSheet;
+    bool m_diagnosticPreviewShown = false;
 };

@@ -5,6 +5,7 @@
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/Phase6SettingsSections.h"
 
 #include <QHBoxLayout>
@@ -109,6 +110,7 @@ QuellmarchSettingsView::QuellmarchSettingsView(
         settingsCategory::title(m_category), settingsCategory::subtitle(m_category), nullptr);
     m_header->setObjectName(u"settings.header"_s);
     m_detailColumn->addWidget(m_header);
+    m_state->setAnchor(this);
     m_sections = new Phase6SettingsSections(*m_state, m_category);
     m_detailColumn->addWidget(m_sections);
     m_detailColumn->addStretch(1);
@@ -124,6 +126,11 @@ QuellmarchSettingsView::QuellmarchSettingsView(
 }
 
 QuellmarchSettingsView::~QuellmarchSettingsView() = default;
+
+BrowsersSettingsPane* QuellmarchSettingsView::browsersPane() const
+{
+    return m_browsersPane;
+}
 
 void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
 {
@@ -234,6 +241,18 @@ void QuellmarchSettingsView::setCategory(QuellmarchSettingsCategory category)
 
 void QuellmarchSettingsView::refreshDetail()
 {
+    const bool tracking = m_category == QuellmarchSettingsCategory::tracking;
+    if (m_browsersPane && !tracking) {
+        m_detailColumn->removeWidget(m_browsersPane);
+        m_browsersPane->hide();
+        m_browsersPane->deleteLater();
+        m_browsersPane = nullptr;
+    }
+    if (tracking && !m_browsersPane && m_state->browserCoordinator()) {
+        m_browsersPane = new BrowsersSettingsPane(
+            *m_state->browserCoordinator(), m_state->sessionManager(), m_state->diagnosticsEnvironment());
+        m_detailColumn->insertWidget(m_detailColumn->indexOf(m_sections), m_browsersPane);
+    }
     for (const auto& [category, rowButton] : m_rows)
         rowButton->setSelected(category == m_category);
     // About has no page header; its content starts the column.

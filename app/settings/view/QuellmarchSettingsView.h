@@ -3,10 +3,12 @@
 #include "app/settings/QuellmarchSettingsCategory.h"
 #include "app/settings/SettingsSectionsState.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <optional>
 
+class BrowsersSettingsPane;
 class PageHeader;
 class Phase6SettingsSections;
 class QScrollArea;
@@ -35,6 +37,9 @@ public:
 
     SettingsSectionsState& state() { return *m_state; }
     Phase6SettingsSections* sections() const { return m_sections; }
+    // Shown between the header and the groups while Tracking is; made each
+    // time Tracking is chosen, and only with browser tracking's coordinator.
+    BrowsersSettingsPane* browsersPane() const;
     PageHeader* header() const { return m_header; }
     VTNavigationRow* sidebarRow(QuellmarchSettingsCategory category) const;
     QScrollArea* detailScrollArea() const { return m_detail; }
@@ -59,4 +64,5 @@ private:
     QVBoxLayout* m_detailColumn = nullptr;
     PageHeader* m_header = nullptr;
     Phase6SettingsSections* m_sections = nullptr;
+    QPointer<BrowsersSettingsPane> m_browsersPane;
 };

@@ -107,6 +107,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .liveSessions = m_sessions.get(),
                 .notifications = m_dependencies->notificationService(),
                 .loginItem = platform.loginItem,
+                .browserCoordinator
+                = dynamic_cast<BrowserTrackingCoordinator*>(m_dependencies->browserTracking()),
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
                 .applications = platform.applications,
                 .sessionExporter = m_sessionExporter.get(),

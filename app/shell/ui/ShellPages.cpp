@@ -7,12 +7,17 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/SectionCard.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/diagnostics/view/FeedbackMail.h"
+#include "app/diagnostics/view/SystemClipboard.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/VTFormat.h"
 #include "app/insights/view/WeeklyAnalyticsView.h"
 #include "app/model/StudySession.h"
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
+#include "app/platform/linux/filemanager/DesktopFileManager.h"
+#include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
@@ -20,13 +25,16 @@
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/session/view/SessionSetupView.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
+#include "app/settings/view/AppSettingsDataActions.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/core/info/InfoDictionary.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/ShellText.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
 
 #include <QVBoxLayout>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -35,6 +43,21 @@ std::function<void(const QString&)> reportToEngine(SessionManager& manager)
 {
     return [&manager](const QString& sentence) { manager.reportError(sentence); };
 }
+
+// The settings' clipboard, save panel, file manager and data actions, alive
+// as long as the settings view that owns it.
+class SettingsDataParts : public QObject
+{
+public:
+    explicit SettingsDataParts(SessionManager& sessionManager)
+        : dataActions(sessionManager, chooser, clipboard)
+    { }
+
+    SystemClipboard clipboard;
+    QtFileChooser chooser;
+    platform::DesktopFileManager fileManager;
+    AppSettingsDataActions dataActions;
+};
 
 // Where the platform offers no launch at login.
 class UnavailableLoginItem final : public platform::LoginItemRegistering
@@ -210,15 +233,50 @@ ShellPageFactories placeholderPages(ShellPageContext context)
             return page(embedded ? QStringLiteral("page.settings") : QStringLiteral("page.settingsWindow"),
                 QStringLiteral("Settings"), {});
         static UnavailableLoginItem unavailable;
-        return new QuellmarchSettingsView(
+        // What the settings' data and diagnostics actions use, owned by the
+        // settings view made here.
+        auto* parts = new SettingsDataParts(context.sessionManager);
+        static const nlohmann::json info = infoDictionary::bundled();
+        const auto text = [](QLatin1StringView key) -> std::optional<QString> {
+            const auto it = info.find(std::string(key.data(), key.size()));
+            if (it == info.end() || !it->is_string())
+                return std::nullopt;
+            return QString::fromStdString(it->get<std::string>());
+        };
+        const std::optional<QString> shortVersion = text(infoDictionary::shortVersionKey);
+        const std::optional<QString> buildVersion = text(infoDictionary::buildVersionKey);
+        std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics;
+        if (context.applications && context.wallClock) {
+            diagnostics.emplace(BrowserDiagnosticsViewModel::Environment {
+                .catalog = *context.applications,
+                .wallClock = *context.wallClock,
+                .clipboard = parts->clipboard,
+                .bundle = platform::ApplicationBundle::running(),
+                .appVersion = shortVersion,
+                .system = SystemDescription::current(),
+                .registration = NativeHostRegistrationChecker(),
+            });
+        }
+        auto* view = new QuellmarchSettingsView(
             SettingsSectionsState::Services {
                 .sessionManager = context.sessionManager,
                 .preferences = context.preferences,
                 .notifications = *context.notifications,
                 .updateController = updateController,
                 .loginItem = context.loginItem ? *context.loginItem : unavailable,
+                .browserCoordinator = context.browserCoordinator,
+                .diagnostics = std::move(diagnostics),
+                .buildVersion = buildVersion,
+                .dataActions = &parts->dataActions,
+                .fileManager = &parts->fileManager,
+                .openFeedbackMail =
+                    [shortVersion, buildVersion] {
+                        return openFeedbackMail(shortVersion, buildVersion, SystemDescription::current());
+                    },
             },
             embedded);
+        parts->setParent(view);
+        return view;
     };
     f.onboarding = [context](qint64 lastStep) -> QWidget* {
         if (!context.notifications || !context.modelContext || !context.wallClock) {

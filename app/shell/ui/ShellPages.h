@@ -14,6 +14,7 @@
 #include <vector>
 
 class BrowserTrackingCoordinating;
+class BrowserTrackingCoordinator;
 class LiveSessionList;
 class ModelContext;
 class PreferencesStore;
@@ -108,6 +109,9 @@ struct ShellPageContext
     // What the settings need besides; the settings stay a plain page without them.
     QuellmarchNotificationService* notifications = nullptr;
     platform::LoginItemRegistering* loginItem = nullptr;
+    // The settings' browsers pane, diagnostics and data actions; without
+    // them those parts are left out.
+    BrowserTrackingCoordinator* browserCoordinator = nullptr;
     // "Show in Browser" of a local PDF: pdf, browser bundle, session.
     std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser = {};
     // Installed applications (the setup assistant asks after Google Chrome);

@@ -162,6 +162,11 @@ std::optional<ApplicationInfo> DesktopApplicationCatalog::application(const QStr
     return info;
 }
 
+bool DesktopApplicationCatalog::isInstalled(const QString& bundleIdentifier)
+{
+    return installedEntry(bundleIdentifier, nullptr).has_value();
+}
+
 std::optional<QString> DesktopApplicationCatalog::readVersion(
     const DesktopEntry& entry, const QString& executable)
 {

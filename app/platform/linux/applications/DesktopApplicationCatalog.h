@@ -28,6 +28,7 @@ public:
     explicit DesktopApplicationCatalog(DesktopEntryIndex& index, QString dpkgDirectory = {});
 
     std::optional<ApplicationInfo> application(const QString& bundleIdentifier) override;
+    bool isInstalled(const QString& bundleIdentifier) override;
     QIcon icon(const QString& bundleIdentifier) override;
     QIcon contentTypeIcon(const QString& mimeType) override;
     bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) override;

@@ -1,0 +1,336 @@
+// The state's members for the Tracking, Classifications, Privacy and Data
+// categories and the reset.
+#include "app/browser/BrowserExtensionStatusService.h"
+#include "app/browser/BrowserTrackingCoordinator.h"
+#include "app/data/QuellmarchBackupService.h"
+#include "app/diagnostics/ClipboardWriting.h"
+#include "app/diagnostics/DiagnosticReportBuilder.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/BuiltInClassifications.h"
+#include "app/model/WebsiteClassification.h"
+#include "app/platform/interfaces/FileManagerShowing.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/settings/SettingsSectionsState.h"
+#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "common/files/AppPaths.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SettingsMessage success(const QString& text)
+{
+    return {text, SettingsNoticeTone::success};
+}
+
+SettingsMessage warning(const QString& text)
+{
+    return {text, SettingsNoticeTone::warning};
+}
+
+// Runs `call` and tells whether the engine set an error sentence meanwhile:
+// operations that return nothing report a failure only that way.
+template<typename Call> bool setsError(SessionManager& manager, Call&& call)
+{
+    bool failed = false;
+    const QMetaObject::Connection watch = QObject::connect(&manager, &SessionManager::lastErrorChanged,
+        [&] { failed = manager.lastError().has_value() && !manager.lastError()->isEmpty(); });
+    call();
+    QObject::disconnect(watch);
+    return failed;
+}
+
+} // namespace
+
+// ---- Tracking -----------------------------------------------------------------
+
+bool SettingsSectionsState::pauseForThisSession() const
+{
+    return m_services.browserCoordinator && m_services.browserCoordinator->browserTrackingPaused();
+}
+
+void SettingsSectionsState::setPauseForThisSession(bool paused)
+{
+    m_sessionManager.setBrowserTrackingPaused(paused);
+}
+
+bool SettingsSectionsState::filenameLabels() const
+{
+    return m_sessionManager.localPDFFilenameLabelsEnabled();
+}
+
+void SettingsSectionsState::setFilenameLabels(bool enabled)
+{
+    m_sessionManager.setLocalPDFFilenameLabelsEnabled(enabled);
+}
+
+ActivityClassification SettingsSectionsState::newPDFClassification() const
+{
+    return m_sessionManager.newPDFClassification();
+}
+
+void SettingsSectionsState::setNewPDFClassification(ActivityClassification classification)
+{
+    m_sessionManager.setNewPDFClassification(classification);
+}
+
+QString SettingsSectionsState::exampleDomain()
+{
+    for (const auto& site : WebsiteClassification::builtInWebsites()) {
+        if (site.classification == ActivityClassification::focused)
+            return site.hostname;
+    }
+    return u"docs.google.com"_s;
+}
+
+// ---- Classifications ----------------------------------------------------------
+
+std::optional<SettingsMessage> SettingsSectionsState::engineFailureMessage() const
+{
+    const auto& error = m_sessionManager.lastError();
+    if (!error || error->isEmpty())
+        return std::nullopt;
+    return warning(*error);
+}
+
+void SettingsSectionsState::clearApplicationRules()
+{
+    setMessage(m_sessionManager.clearApplicationClassifications() ? success(u"Application rules cleared"_s)
+                                                                  : engineFailureMessage());
+}
+
+void SettingsSectionsState::clearWebsiteRules()
+{
+    setMessage(m_sessionManager.clearWebsiteClassifications() ? success(u"Website rules cleared"_s)
+                                                              : engineFailureMessage());
+}
+
+void SettingsSectionsState::clearManualPDFLabels()
+{
+    bool cleared = false;
+    const bool errorSet
+        = setsError(m_sessionManager, [&] { cleared = m_sessionManager.resetLocalPDFLabels(); });
+    if (cleared) {
+        setMessage(success(u"Manual PDF labels cleared"_s));
+        return;
+    }
+    // A store that could not be read leaves no sentence of its own.
+    setMessage(errorSet ? engineFailureMessage() : warning(u"Manual PDF labels could not be cleared."_s));
+}
+
+void SettingsSectionsState::clearFilenamePDFLabels()
+{
+    const bool failed
+        = setsError(m_sessionManager, [&] { m_sessionManager.clearFilenameDerivedPDFLabels(); });
+    setMessage(failed ? engineFailureMessage() : success(u"Filename-derived PDF labels cleared"_s));
+}
+
+// ---- Privacy --------------------------------------------------------------------
+
+DiagnosticReport SettingsSectionsState::makeDiagnosticReport() const
+{
+    QList<BrowserExtensionStatus> statuses;
+    if (m_services.browserCoordinator)
+        statuses = m_services.browserCoordinator->statusService().statuses();
+    const auto& environment = m_services.diagnostics;
+    return DiagnosticReportBuilder::makeReport(
+        DiagnosticReportSources {
+            .modelContext = m_sessionManager.modelContext(),
+            .preferences = m_preferences,
+            .hasActiveSession = m_sessionManager.activeSession() != nullptr,
+            .notificationAuthorization = m_notifications.authorizationState(),
+            .browserStatuses = statuses,
+            .shortVersion = environment ? environment->appVersion : std::nullopt,
+            .buildVersion = m_services.buildVersion,
+            .system = environment ? environment->system : SystemDescription::current(),
+        },
+        m_sessionManager.wallClock().now());
+}
+
+void SettingsSectionsState::setDiagnosticReport(const std::optional<DiagnosticReport>& report)
+{
+    if (m_diagnosticReport == report)
+        return;
+    m_diagnosticReport = report;
+    emit diagnosticReportChanged();
+}
+
+void SettingsSectionsState::previewDiagnosticReport()
+{
+    setDiagnosticReport(makeDiagnosticReport());
+}
+
+void SettingsSectionsState::copyDiagnosticSummary()
+{
+    const DiagnosticReport report = makeDiagnosticReport();
+    if (m_services.diagnostics)
+        m_services.diagnostics->clipboard.writeText(report.text);
+    setMessage(success(u"Diagnostic summary copied"_s));
+}
+
+void SettingsSectionsState::saveDiagnosticReport()
+{
+    if (!m_services.dataActions)
+        return;
+    const DiagnosticReport report = makeDiagnosticReport();
+    QPointer<SettingsSectionsState> self(this);
+    m_services.dataActions->saveDiagnosticReport(
+        report, m_anchor, [self](const SettingsActionOutcome& outcome) {
+            if (!self)
+                return;
+            switch (outcome.kind) {
+            case SettingsActionOutcome::Kind::done:
+                self->setMessage(success(u"Diagnostic report saved"_s));
+                break;
+            case SettingsActionOutcome::Kind::cancelled:
+                self->setMessage(std::nullopt);
+                break;
+            case SettingsActionOutcome::Kind::failed:
+                self->setMessage(warning(u"Diagnostic save failed: "_s + outcome.text));
+                break;
+            }
+        });
+}
+
+void SettingsSectionsState::sendFeedback()
+{
+    const bool opened = m_services.openFeedbackMail && m_services.openFeedbackMail();
+    if (!opened)
+        setMessage(
+            warning(u"Email is unavailable. You can save a reviewed report and attach it manually."_s));
+}
+
+void SettingsSectionsState::clearBrowserDiagnostics()
+{
+    if (BrowserTrackingCoordinator* coordinator = m_services.browserCoordinator) {
+        BrowserExtensionStatusService& service = coordinator->statusService();
+        service.clearRecordedEvents();
+        service.refresh(m_sessionManager.wallClock().now());
+    }
+    setMessage(success(u"Browser diagnostic history cleared"_s));
+}
+
+// ---- Data -------------------------------------------------------------------------
+
+void SettingsSectionsState::exportAllSessions(SettingsExportFormat format)
+{
+    setMessage(std::nullopt);
+    if (!m_services.dataActions)
+        return;
+    QPointer<SettingsSectionsState> self(this);
+    m_services.dataActions->exportAllSessions(format, m_anchor, [self](const SettingsActionOutcome& outcome) {
+        if (!self)
+            return;
+        if (outcome.kind == SettingsActionOutcome::Kind::done) {
+            self->m_lastExportFolder = QFileInfo(outcome.path).absolutePath();
+            emit self->dataFoldersChanged();
+            self->setMessage(success(u"Export saved successfully"_s));
+        } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {
+            self->setMessage(warning(u"Export failed: "_s + outcome.text));
+        }
+    });
+}
+
+void SettingsSectionsState::createBackup()
+{
+    setMessage(std::nullopt);
+    if (!m_services.dataActions)
+        return;
+    QPointer<SettingsSectionsState> self(this);
+    m_services.dataActions->createBackup(m_anchor, [self](const SettingsActionOutcome& outcome) {
+        if (!self)
+            return;
+        if (outcome.kind == SettingsActionOutcome::Kind::done) {
+            self->m_lastBackupPath = outcome.path;
+            emit self->dataFoldersChanged();
+            self->setMessage(success(u"History backup created and verified"_s));
+        } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {
+            self->setMessage(warning(u"Backup failed: "_s + outcome.text));
+        }
+    });
+}
+
+void SettingsSectionsState::restoreBackup()
+{
+    setMessage(std::nullopt);
+    if (!m_services.dataActions)
+        return;
+    QPointer<SettingsSectionsState> self(this);
+    m_services.dataActions->restoreBackup(m_anchor, [self](const SettingsActionOutcome& outcome) {
+        if (!self)
+            return;
+        if (outcome.kind == SettingsActionOutcome::Kind::done)
+            self->setMessage(success(outcome.text));
+        else if (outcome.kind == SettingsActionOutcome::Kind::failed)
+            self->setMessage(warning(u"Restore validation failed: "_s + outcome.text));
+    });
+}
+
+void SettingsSectionsState::openDataFolder()
+{
+    if (m_services.fileManager)
+        m_services.fileManager->openFolder(paths::dataHome());
+}
+
+void SettingsSectionsState::openLastExportFolder()
+{
+    if (m_services.fileManager && m_lastExportFolder)
+        m_services.fileManager->openFolder(*m_lastExportFolder);
+}
+
+void SettingsSectionsState::revealLastBackup()
+{
+    if (m_services.fileManager && m_lastBackupPath)
+        m_services.fileManager->revealFile(*m_lastBackupPath);
+}
+
+void SettingsSectionsState::openBackupFolder()
+{
+    if (!m_services.fileManager)
+        return;
+    const auto folder = QuellmarchBackupService::backupDirectory();
+    if (folder)
+        m_services.fileManager->openFolder(*folder);
+}
+
+// ---- Permanent actions --------------------------------------------------------------
+
+void SettingsSectionsState::setShowsReset(bool shown)
+{
+    if (m_showsReset == shown)
+        return;
+    m_showsReset = shown;
+    emit showsResetChanged(shown);
+}
+
+void SettingsSectionsState::setResetText(const QString& text)
+{
+    if (m_resetText == text)
+        return;
+    m_resetText = text;
+    emit resetTextChanged();
+}
+
+void SettingsSectionsState::beginReset()
+{
+    setResetText(QString());
+    setShowsReset(true);
+}
+
+bool SettingsSectionsState::canReset() const
+{
+    return m_resetText == u"RESET"_s;
+}
+
+void SettingsSectionsState::reset()
+{
+    if (!canReset())
+        return;
+    setMessage(m_sessionManager.resetAllData() ? success(u"History and preferences reset"_s)
+                                               : engineFailureMessage());
+    setShowsReset(false);
+}

@@ -1,0 +1,143 @@
+#include "app/settings/view/AppSettingsDataActions.h"
+
+#include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/DataExportService.h"
+#include "app/data/view/DiagnosticPreviewView.h"
+#include "app/data/view/SaveDiagnosticReport.h"
+#include "app/design/panels/FileChooser.h"
+#include "app/engine/SessionManager.h"
+#include "common/time/WallClockProviding.h"
+
+#include <QDialog>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SettingsActionOutcome fromSave(const DataSaveOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case DataSaveOutcome::Kind::saved:
+        return SettingsActionOutcome::saved(outcome.path);
+    case DataSaveOutcome::Kind::cancelled:
+        break;
+    case DataSaveOutcome::Kind::failed:
+        return SettingsActionOutcome::failed(outcome.errorDescription);
+    }
+    return SettingsActionOutcome::cancelled();
+}
+
+} // namespace
+
+AppSettingsDataActions::AppSettingsDataActions(
+    SessionManager& sessionManager, FileChooser& chooser, ClipboardWriting& clipboard)
+    : m_sessionManager(sessionManager)
+    , m_chooser(chooser)
+    , m_clipboard(clipboard)
+{ }
+
+void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done)
+{
+    const auto file = DataExportService::exportAllSessions(m_sessionManager.modelContext(),
+        format == SettingsExportFormat::json ? DataExportService::Format::json
+                                             : DataExportService::Format::csv,
+        m_sessionManager.localPDFFilenameLabelsEnabled(), m_sessionManager.wallClock().now());
+    if (!file) {
+        done(SettingsActionOutcome::failed(file.error()));
+        return;
+    }
+    DataExportService(m_chooser).save(file->data, file->suggestedName, file->type, anchor,
+        [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
+}
+
+void AppSettingsDataActions::createBackup(QWidget* anchor, Completion done)
+{
+    auto document
+        = QuellmarchBackupService::makeDocument(m_sessionManager, m_sessionManager.wallClock().now());
+    if (!document) {
+        done(SettingsActionOutcome::failed(document.error().description()));
+        return;
+    }
+    auto bytes = QuellmarchBackupService::encodeVerified(*document);
+    if (!bytes) {
+        done(SettingsActionOutcome::failed(bytes.error().description()));
+        return;
+    }
+    const FileChooserRequest request {
+        .title = u"Create Vantorelle History Backup"_s,
+        .suggestedName = u"Vantorelle History Backup.quellmarchbackup"_s,
+        .nameFilter = DataExportService::nameFilterOf(ExportContentType::backup),
+        .defaultSuffix = DataExportService::extensionOf(ExportContentType::backup),
+    };
+    m_chooser.chooseSaveLocation(
+        request, anchor, [data = std::move(*bytes), done = std::move(done)](std::optional<QString> chosen) {
+            if (!chosen || chosen->isEmpty()) {
+                done(SettingsActionOutcome::cancelled());
+                return;
+            }
+            const DataSaveOutcome written = DataExportService::write(
+                data, DataExportService::withExtension(*chosen, ExportContentType::backup));
+            if (written.kind != DataSaveOutcome::Kind::saved) {
+                done(fromSave(written));
+                return;
+            }
+            // Verified as a restore would read it.
+            const auto readBack = QuellmarchBackupService::readBackup(written.path);
+            if (!readBack) {
+                done(SettingsActionOutcome::failed(readBack.error().description()));
+                return;
+            }
+            done(SettingsActionOutcome::saved(written.path));
+        });
+}
+
+void AppSettingsDataActions::restoreBackup(QWidget* anchor, Completion done)
+{
+    // Waits for the restore's open panel.
+    if (!chooseBackupFile) {
+        done(SettingsActionOutcome::cancelled());
+        return;
+    }
+    chooseBackupFile(anchor, [this, anchor, done = std::move(done)](std::optional<QString> path) {
+        if (!path || path->isEmpty()) {
+            done(SettingsActionOutcome::cancelled());
+            return;
+        }
+        restoreFromFile(*path, anchor, done);
+    });
+}
+
+void AppSettingsDataActions::restoreFromFile(const QString& path, QWidget* anchor, Completion done)
+{
+    auto report = QuellmarchBackupService::readBackup(path, backupReadCap);
+    if (!report) {
+        done(SettingsActionOutcome::failed(report.error().description()));
+        return;
+    }
+    // Waits for the restore preview.
+    if (!presentRestorePreview) {
+        done(SettingsActionOutcome::cancelled());
+        return;
+    }
+    presentRestorePreview(*report, anchor, [done = std::move(done)](std::optional<QString> text) {
+        done(text ? SettingsActionOutcome::completed(*text) : SettingsActionOutcome::cancelled());
+    });
+}
+
+void AppSettingsDataActions::saveDiagnosticReport(
+    const DiagnosticReport& report, QWidget* anchor, Completion done)
+{
+    DataExportService service(m_chooser);
+    ::saveDiagnosticReport(service, report, anchor,
+        [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
+}
+
+void AppSettingsDataActions::previewDiagnosticReport(
+    const DiagnosticReport& report, QWidget* anchor, std::function<void()> dismissed)
+{
+    QDialog* sheet = DiagnosticPreviewView::present(anchor, report, m_chooser, m_clipboard);
+    QObject::connect(sheet, &QDialog::finished, sheet, [dismissed = std::move(dismissed)] {
+        if (dismissed)
+            dismissed();
+    });
+}

@@ -1,0 +1,134 @@
+// The settings' data actions over the real backup service and store: a
+// verified backup through the save panel, the restore's read cap at its
+// boundary (sparse files), the report's save, and the hooks still open.
+#include "app/data/QuellmarchBackupService.h"
+#include "app/design/panels/FileChooser.h"
+#include "app/engine/SessionManager.h"
+#include "app/settings/view/AppSettingsDataActions.h"
+#include "tests/settings/SettingsPanesFixture.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SettingsActionOutcome run(const std::function<void(SettingsDataActions::Completion)>& action)
+{
+    std::optional<SettingsActionOutcome> result;
+    action([&](const SettingsActionOutcome& outcome) { result = outcome; });
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(SettingsActionOutcome::cancelled());
+}
+
+} // namespace
+
+TEST(SettingsDataActions, ABackupIsWrittenWhereChosenAndReadsBackAsARestoreWould)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+
+    chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"mine"_s)));
+    const SettingsActionOutcome saved = run([&](auto done) { actions.createBackup(nullptr, done); });
+    EXPECT_EQ(chooser.lastRequest().title, u"Create Vantorelle History Backup"_s);
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle History Backup.quellmarchbackup"_s);
+    ASSERT_EQ(saved.kind, SettingsActionOutcome::Kind::done) << saved.text.toStdString();
+    EXPECT_EQ(saved.path, folder.filePath(u"mine.quellmarchbackup"_s));
+    const auto report = QuellmarchBackupService::readBackup(saved.path);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->document.sessions.size(), 1u);
+
+    chooser.setImmediateAnswer(std::optional<QString>());
+    EXPECT_EQ(
+        run([&](auto done) { actions.createBackup(nullptr, done); }), SettingsActionOutcome::cancelled());
+
+    // During a session nothing is asked: the document is refused first.
+    ASSERT_TRUE(f.startSession());
+    const int asked = chooser.requestCount();
+    const SettingsActionOutcome refused = run([&](auto done) { actions.createBackup(nullptr, done); });
+    EXPECT_EQ(refused.kind, SettingsActionOutcome::Kind::failed);
+    EXPECT_EQ(refused.text, u"Finish the active session before creating or restoring a backup."_s);
+    EXPECT_EQ(chooser.requestCount(), asked);
+}
+
+TEST(SettingsDataActions, TheRestoreRefusesAFileOneByteOverTheCapButReadsOneAtIt)
+{
+    PanesFixture f;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    std::optional<BackupValidationReport> presented;
+    actions.presentRestorePreview = [&](const BackupValidationReport& report, QWidget*, auto done) {
+        presented = report;
+        done(u"Restore complete"_s);
+    };
+    QTemporaryDir folder;
+    const auto sparse = [&](const QString& name, qint64 size) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        return path;
+    };
+    const SettingsActionOutcome over = run([&](auto done) {
+        actions.restoreFromFile(sparse(u"over.quellmarchbackup"_s, backupReadCap + 1), nullptr, done);
+    });
+    EXPECT_EQ(over, SettingsActionOutcome::failed(u"The selected backup exceeds the 128 MB safety limit."_s));
+    // At the cap the size passes; the zeros then fail to decode.
+    const SettingsActionOutcome at = run([&](auto done) {
+        actions.restoreFromFile(sparse(u"at.quellmarchbackup"_s, backupReadCap), nullptr, done);
+    });
+    EXPECT_EQ(at.kind, SettingsActionOutcome::Kind::failed);
+    EXPECT_NE(at.text, over.text);
+    const SettingsActionOutcome empty = run(
+        [&](auto done) { actions.restoreFromFile(sparse(u"empty.quellmarchbackup"_s, 0), nullptr, done); });
+    EXPECT_EQ(empty, SettingsActionOutcome::failed(u"The selected backup file is empty."_s));
+    EXPECT_FALSE(presented.has_value());
+
+    // A good file reaches the preview, whose sentence completes the action.
+    chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"good"_s)));
+    const SettingsActionOutcome saved = run([&](auto done) { actions.createBackup(nullptr, done); });
+    ASSERT_EQ(saved.kind, SettingsActionOutcome::Kind::done);
+    EXPECT_EQ(run([&](auto done) { actions.restoreFromFile(saved.path, nullptr, done); }),
+        SettingsActionOutcome::completed(u"Restore complete"_s));
+    EXPECT_TRUE(presented.has_value());
+}
+
+TEST(SettingsDataActions, TheReportIsSavedAsTextAndAnEmptyStoreExportsTheHeaderAlone)
+{
+    PanesFixture f;
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"report"_s)));
+    const SettingsActionOutcome saved = run([&](auto done) {
+        actions.saveDiagnosticReport(
+            DiagnosticReport {Date(), u"Vantorelle Diagnostic Report\nline"_s}, nullptr, done);
+    });
+    EXPECT_EQ(chooser.lastRequest().title, u"Export Vantorelle Data"_s);
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Diagnostic.txt"_s);
+    ASSERT_EQ(saved.kind, SettingsActionOutcome::Kind::done);
+    QFile file(saved.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Vantorelle Diagnostic Report\nline"));
+
+    // An empty store exports the sessions table's header row alone.
+    chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"sessions"_s)));
+    const SettingsActionOutcome exported
+        = run([&](auto done) { actions.exportAllSessions(SettingsExportFormat::csv, nullptr, done); });
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Sessions.csv"_s);
+    EXPECT_EQ(chooser.lastRequest().title, u"Export Vantorelle Data"_s);
+    ASSERT_EQ(exported, SettingsActionOutcome::saved(folder.filePath(u"sessions.csv"_s)));
+    QFile csv(exported.path);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray text = csv.readAll();
+    EXPECT_TRUE(text.startsWith("\"format_version\","));
+    EXPECT_EQ(text.count("\r\n"), 1);
+}
