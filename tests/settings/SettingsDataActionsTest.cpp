@@ -2,12 +2,15 @@
 // verified backup through the save panel, the restore's read cap at its
 // boundary (sparse files), the report's save, and the hooks still open.
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/RestorePreviewView.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/settings/view/AppSettingsDataActions.h"
 #include "tests/settings/SettingsPanesFixture.h"
 #include "tests/support/study/StoreFixture.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -131,4 +134,40 @@ TEST(SettingsDataActions, TheReportIsSavedAsTextAndAnEmptyStoreExportsTheHeaderA
     const QByteArray text = csv.readAll();
     EXPECT_TRUE(text.startsWith("\"format_version\","));
     EXPECT_EQ(text.count("\r\n"), 1);
+}
+
+TEST(SettingsDataActions, RestoreOpensTheSharedPanelThenThePreviewAndClosingItRestoresNothing)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    chooser.setImmediateAnswer(std::optional<QString>(folder.filePath(u"mine"_s)));
+    const SettingsActionOutcome saved = run([&](auto done) { actions.createBackup(nullptr, done); });
+    ASSERT_EQ(saved.kind, SettingsActionOutcome::Kind::done) << saved.text.toStdString();
+    chooser.setImmediateAnswer(std::nullopt);
+
+    QWidget window;
+    window.show();
+    std::optional<SettingsActionOutcome> outcome;
+    actions.restoreBackup(&window, [&](const SettingsActionOutcome& o) { outcome = o; });
+    ASSERT_TRUE(chooser.isOpen());
+    EXPECT_EQ(chooser.lastPanel(), FakeFileChooser::Panel::open);
+    chooser.answer(saved.path);
+    auto* preview = window.findChild<RestorePreviewView*>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->report().document.sessions.size(), 1u);
+    EXPECT_FALSE(outcome.has_value());
+
+    QDialog* sheet = qobject_cast<QDialog*>(preview->window());
+    ASSERT_TRUE(sheet);
+    sheet->reject();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, SettingsActionOutcome::cancelled());
+    const auto stored = f.h.manager().modelContext().fetchSessions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 1u);
 }

@@ -3,12 +3,15 @@
 #include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/DataExportService.h"
 #include "app/data/view/DiagnosticPreviewView.h"
+#include "app/data/view/RestorePreviewView.h"
 #include "app/data/view/SaveDiagnosticReport.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QDialog>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +37,29 @@ AppSettingsDataActions::AppSettingsDataActions(
     : m_sessionManager(sessionManager)
     , m_chooser(chooser)
     , m_clipboard(clipboard)
-{ }
+{
+    // The restore's open panel and its preview sheet; tests may put others
+    // in their place.
+    chooseBackupFile = [this](QWidget* anchor, std::function<void(std::optional<QString>)> done) {
+        DataExportService panels(m_chooser);
+        panels.open(anchor, [done = std::move(done)](const std::optional<QString>& path) { done(path); });
+    };
+    presentRestorePreview = [this](const BackupValidationReport& report, QWidget* anchor,
+                                std::function<void(std::optional<QString>)> done) {
+        // `done` runs once: with the restore's closing sentence, or with
+        // nothing when the sheet closes without a restore.
+        auto pending = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
+        auto finish = [pending](std::optional<QString> text) {
+            if (!*pending)
+                return;
+            auto callback = std::exchange(*pending, nullptr);
+            callback(std::move(text));
+        };
+        QDialog* sheet = RestorePreviewView::present(
+            anchor, report, m_sessionManager, [finish](const QString& text) { finish(text); });
+        QObject::connect(sheet, &QDialog::finished, sheet, [finish] { finish(std::nullopt); });
+    };
+}
 
 void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWidget* anchor, Completion done)
 {

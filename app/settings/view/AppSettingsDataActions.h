@@ -16,7 +16,8 @@ class SessionManager;
 // (built, verified, saved through the file chooser and read back), the
 // diagnostic report's save and its preview sheet, and the export of every
 // session. The restore's open panel and preview come through the hooks
-// below; while they are not set the restore ends as cancelled.
+// below: the shared open panel and the restore preview sheet unless replaced;
+// a hook emptied makes the restore end as cancelled.
 class AppSettingsDataActions final : public SettingsDataActions
 {
 public:
