@@ -6,6 +6,7 @@
 // library would quietly write null for NaN.
 
 #include "app/data/BackupDates.h"
+#include "app/data/JsonStringText.h"
 #include "app/data/QuellmarchBackupService.h"
 #include "common/values/Uuid.h"
 
@@ -82,54 +83,7 @@ public:
 
     void string(const QString& text)
     {
-        const QByteArray utf8 = text.toUtf8();
-        out += '"';
-        // Most texts need no escape at all: copied whole.
-        if (std::none_of(utf8.begin(), utf8.end(), [](char ch) {
-                const auto c = static_cast<unsigned char>(ch);
-                return c < 0x20 || c == '"' || c == '\\';
-            })) {
-            out += utf8;
-            out += '"';
-            done();
-            return;
-        }
-        for (const char ch : utf8) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += ch;
-                }
-            }
-        }
-        out += '"';
+        appendJsonString(out, text.toUtf8());
         done();
     }
     void boolean(bool v)

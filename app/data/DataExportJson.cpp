@@ -4,6 +4,7 @@
 #include "app/data/BackupDates.h"
 #include "app/data/DataExportService.h"
 #include "app/data/ExportJsonWriter.h"
+#include "app/data/JsonStringText.h"
 #include "common/values/Uuid.h"
 
 #include <algorithm>
@@ -41,43 +42,7 @@ std::string dateText(Date date)
 // tests compare a document with a dump of its parsed self).
 void appendString(std::string& out, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    out += '"';
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xF];
-                out += hex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    appendJsonString(out, value.toUtf8());
 }
 
 void appendNumber(std::string& out, double value)
