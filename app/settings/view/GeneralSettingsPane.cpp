@@ -1,6 +1,7 @@
 // The General category: Personalisation, Startup, New sessions and Setup.
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTEditingEnd.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/design/tokens/VTFont.h"
@@ -31,30 +32,6 @@ VTSettingsRow* row(const QString& title, const std::optional<QString>& detail, Q
 {
     return new VTSettingsRow(title, detail, QString(), trailing);
 }
-
-// Shows the stored text once editing ends (Return or leaving the field).
-class EditingEndWatcher : public QObject
-{
-public:
-    EditingEndWatcher(QLineEdit* field, std::function<void()> ended)
-        : QObject(field)
-        , m_ended(std::move(ended))
-    {
-        field->installEventFilter(this);
-        connect(field, &QLineEdit::editingFinished, this, [this] { m_ended(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_ended();
-        return false;
-    }
-
-private:
-    std::function<void()> m_ended;
-};
 
 } // namespace
 
@@ -190,7 +167,7 @@ QWidget* Phase6SettingsSections::firstNameControls(QObject*)
         if (!field->hasFocus() && field->text() != name)
             field->setText(name);
     });
-    new EditingEndWatcher(field, [field, p] {
+    vtOnEditingEnd(field, [field, p] {
         if (field->text() != p->firstName())
             field->setText(p->firstName());
     });

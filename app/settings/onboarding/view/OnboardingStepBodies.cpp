@@ -6,6 +6,7 @@
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTEditingEnd.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTSettingsRow.h"
@@ -130,30 +131,6 @@ QFont callout(VTFont::Weight weight = VTFont::Weight::regular)
     return VTFont::textStyle(VTFont::TextStyle::callout, weight);
 }
 
-// Calls `ended` when the field loses the focus or its editing is finished.
-class EditingEnd final : public QObject
-{
-public:
-    EditingEnd(QLineEdit* field, std::function<void()> ended)
-        : QObject(field)
-        , m_ended(std::move(ended))
-    {
-        field->installEventFilter(this);
-        connect(field, &QLineEdit::editingFinished, this, [this] { m_ended(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_ended();
-        return false;
-    }
-
-private:
-    std::function<void()> m_ended;
-};
-
 } // namespace
 
 QWidget* OnboardingView::makeBody()
@@ -220,7 +197,7 @@ QWidget* OnboardingView::nameBody()
         if (!*editing && field->text() != name)
             field->setText(name);
     });
-    new EditingEnd(field, [field, p, editing] {
+    vtOnEditingEnd(field, [field, p, editing] {
         *editing = false;
         if (field->text() != p->firstName())
             field->setText(p->firstName());
