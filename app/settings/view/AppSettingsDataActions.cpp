@@ -13,8 +13,6 @@
 #include <memory>
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 SettingsActionOutcome fromSave(const DataSaveOutcome& outcome)
@@ -88,32 +86,10 @@ void AppSettingsDataActions::createBackup(QWidget* anchor, Completion done)
         done(SettingsActionOutcome::failed(bytes.error().description()));
         return;
     }
-    const FileChooserRequest request {
-        .title = u"Create Vantorelle History Backup"_s,
-        .suggestedName = u"Vantorelle History Backup.quellmarchbackup"_s,
-        .nameFilter = DataExportService::nameFilterOf(ExportContentType::backup),
-        .defaultSuffix = DataExportService::extensionOf(ExportContentType::backup),
-    };
-    m_chooser.chooseSaveLocation(
-        request, anchor, [data = std::move(*bytes), done = std::move(done)](std::optional<QString> chosen) {
-            if (!chosen || chosen->isEmpty()) {
-                done(SettingsActionOutcome::cancelled());
-                return;
-            }
-            const DataSaveOutcome written = DataExportService::write(
-                data, DataExportService::withExtension(*chosen, ExportContentType::backup));
-            if (written.kind != DataSaveOutcome::Kind::saved) {
-                done(fromSave(written));
-                return;
-            }
-            // Verified as a restore would read it.
-            const auto readBack = QuellmarchBackupService::readBackup(written.path);
-            if (!readBack) {
-                done(SettingsActionOutcome::failed(readBack.error().description()));
-                return;
-            }
-            done(SettingsActionOutcome::saved(written.path));
-        });
+    // The shared backup panel writes the bytes and reads the file back as a
+    // restore would.
+    DataExportService(m_chooser).save(*bytes, anchor,
+        [done = std::move(done)](const DataSaveOutcome& outcome) { done(fromSave(outcome)); });
 }
 
 void AppSettingsDataActions::restoreBackup(QWidget* anchor, Completion done)

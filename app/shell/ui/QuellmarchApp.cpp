@@ -112,6 +112,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
                 .applications = platform.applications,
                 .sessionExporter = m_sessionExporter.get(),
+                .fileChooser = chooser,
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

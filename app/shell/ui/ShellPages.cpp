@@ -44,17 +44,20 @@ std::function<void(const QString&)> reportToEngine(SessionManager& manager)
     return [&manager](const QString& sentence) { manager.reportError(sentence); };
 }
 
-// The settings' clipboard, save panel, file manager and data actions, alive
-// as long as the settings view that owns it.
+// The settings' clipboard, file manager and data actions, alive as long as
+// the settings view that owns it. The save panels are the app's own chooser;
+// without one (a shell made only of pages) Qt's dialog.
 class SettingsDataParts : public QObject
 {
 public:
-    explicit SettingsDataParts(SessionManager& sessionManager)
-        : dataActions(sessionManager, chooser, clipboard)
+    SettingsDataParts(SessionManager& sessionManager, FileChooser* appChooser)
+        : chooser(appChooser ? *appChooser : ownChooser)
+        , dataActions(sessionManager, chooser, clipboard)
     { }
 
     SystemClipboard clipboard;
-    QtFileChooser chooser;
+    QtFileChooser ownChooser;
+    FileChooser& chooser;
     platform::DesktopFileManager fileManager;
     AppSettingsDataActions dataActions;
 };
@@ -235,7 +238,7 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         static UnavailableLoginItem unavailable;
         // What the settings' data and diagnostics actions use, owned by the
         // settings view made here.
-        auto* parts = new SettingsDataParts(context.sessionManager);
+        auto* parts = new SettingsDataParts(context.sessionManager, context.fileChooser);
         static const nlohmann::json info = infoDictionary::bundled();
         const auto text = [](QLatin1StringView key) -> std::optional<QString> {
             const auto it = info.find(std::string(key.data(), key.size()));

@@ -15,6 +15,7 @@
 
 class BrowserTrackingCoordinating;
 class BrowserTrackingCoordinator;
+class FileChooser;
 class LiveSessionList;
 class ModelContext;
 class PreferencesStore;
@@ -120,6 +121,8 @@ struct ShellPageContext
     // Saving one session to a file from the review and the history list;
     // absent: their export items stay disabled.
     SessionExporting* sessionExporter = nullptr;
+    // The app's save and open panels; absent: Qt's dialog.
+    FileChooser* fileChooser = nullptr;
 };
 
 // The screens as far as they exist: the compact setup form, the
