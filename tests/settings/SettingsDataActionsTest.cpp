@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace settingstest;
 using namespace Qt::StringLiterals;
@@ -170,4 +171,100 @@ TEST(SettingsDataActions, RestoreOpensTheSharedPanelThenThePreviewAndClosingItRe
     const auto stored = f.h.manager().modelContext().fetchSessions();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), 1u);
+}
+
+TEST(SettingsDataActions, AllSessionsAreExportedEarliestFirstThroughTheSharedPanelOrSayWhyNot)
+{
+    PanesFixture f;
+    const Date now = f.h.wall.now();
+    qmtest::addFocusedSession(f.h.manager().modelContext(), now.addingSeconds(-3600), 600, u"Later"_s);
+    qmtest::addFocusedSession(f.h.manager().modelContext(), now.addingSeconds(-7200), 600, u"Earlier"_s);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+
+    std::optional<SettingsActionOutcome> outcome;
+    const auto record = [&](const SettingsActionOutcome& o) { outcome = o; };
+    actions.exportAllSessions(SettingsExportFormat::json, nullptr, record);
+    EXPECT_EQ(chooser.lastRequest().title, u"Export Vantorelle Data"_s);
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Sessions.json"_s);
+    chooser.answer(folder.filePath(u"all"_s));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, SettingsActionOutcome::saved(folder.filePath(u"all.json"_s)));
+    QFile file(outcome->path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto root = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    ASSERT_EQ(root["sessions"].size(), 2u);
+    EXPECT_EQ(root["sessions"][0]["subject"], "Earlier");
+
+    outcome.reset();
+    actions.exportAllSessions(SettingsExportFormat::csv, nullptr, record);
+    EXPECT_EQ(chooser.lastRequest().suggestedName, u"Vantorelle Sessions.csv"_s);
+    chooser.cancel();
+    EXPECT_EQ(outcome, std::optional(SettingsActionOutcome::cancelled()));
+
+    outcome.reset();
+    actions.exportAllSessions(SettingsExportFormat::csv, nullptr, record);
+    chooser.answer(folder.filePath(u"gone/all.csv"_s));
+    EXPECT_EQ(outcome,
+        std::optional(SettingsActionOutcome::failed(
+            u"Could not save \u201Call.csv\u201D: No such file or directory."_s)));
+}
+
+TEST(SettingsDataActions, AChosenBackupReachesThePreviewOrFailsWithTheReadersSentence)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    auto document = QuellmarchBackupService::makeDocument(f.h.manager(), f.h.wall.now());
+    ASSERT_TRUE(document.ok());
+    const auto bytes = QuellmarchBackupService::encodeVerified(*document);
+    ASSERT_TRUE(bytes.ok());
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    std::optional<BackupValidationReport> presented;
+    actions.presentRestorePreview = [&](const BackupValidationReport& report, QWidget*, auto done) {
+        presented = report;
+        done(u"Restore complete"_s);
+    };
+    struct Case
+    {
+        const char* name;
+        QString file;
+        std::optional<QByteArray> content;
+        SettingsActionOutcome expected;
+    };
+    const Case cases[] = {
+        {"a good backup", u"good.quellmarchbackup"_s, *bytes,
+            SettingsActionOutcome::completed(u"Restore complete"_s)},
+        {"an empty file", u"empty.quellmarchbackup"_s, QByteArray(),
+            SettingsActionOutcome::failed(u"The selected backup file is empty."_s)},
+        {"another type", u"notes.json"_s, *bytes,
+            SettingsActionOutcome::failed(u"Choose a .quellmarchbackup file."_s)},
+        {"cancelled", QString(), std::nullopt, SettingsActionOutcome::cancelled()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presented.reset();
+        if (c.content) {
+            QFile file(folder.filePath(c.file));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*c.content);
+        }
+        std::optional<SettingsActionOutcome> outcome;
+        actions.restoreBackup(nullptr, [&](const SettingsActionOutcome& o) { outcome = o; });
+        EXPECT_EQ(chooser.lastPanel(), FakeFileChooser::Panel::open);
+        if (c.file.isEmpty())
+            chooser.cancel();
+        else
+            chooser.answer(folder.filePath(c.file));
+        EXPECT_EQ(outcome, std::optional(c.expected));
+        EXPECT_EQ(presented.has_value(), c.expected.kind == SettingsActionOutcome::Kind::done);
+        if (presented) {
+            EXPECT_EQ(presented->document.sessions.size(), 1u);
+        }
+    }
 }
