@@ -8,6 +8,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
+#include "app/templates/view/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,22 +55,14 @@ LocalPDFLabelEditor::LocalPDFLabelEditor(SessionManager& sessionManager,
         VTFont::body(), VTPalette::secondaryText)});
     column->addWidget(help);
 
-    auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    auto* cancelButton = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("pdfLabel.cancel"));
-    auto* saveButton = new VTButton(VTButton::Kind::primary, QStringLiteral("Save"));
-    saveButton->setObjectName(QStringLiteral("pdfLabel.save"));
-    row->addWidget(cancelButton);
-    row->addWidget(saveButton);
-    connect(cancelButton, &QAbstractButton::clicked, this, &LocalPDFLabelEditor::cancel);
-    connect(saveButton, &QAbstractButton::clicked, this, &LocalPDFLabelEditor::save);
+    const sheetparts::CancelConfirmFooter footer = sheetparts::cancelConfirmFooter(
+        QStringLiteral("Save"), QStringLiteral("pdfLabel.cancel"), QStringLiteral("pdfLabel.save"));
+    connect(footer.cancel, &QAbstractButton::clicked, this, &LocalPDFLabelEditor::cancel);
+    connect(footer.confirm, &QAbstractButton::clicked, this, &LocalPDFLabelEditor::save);
     connect(m_field, &QLineEdit::returnPressed, this, &LocalPDFLabelEditor::save);
 
     auto* modal = new VTModal(QStringLiteral("Label Local PDF"),
-        QStringLiteral("The label is private and scoped to this session."), content, footer);
+        QStringLiteral("The label is private and scoped to this session."), content, footer.widget);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(modal);

@@ -10,6 +10,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/StudySession.h"
 #include "app/review/ReplayTexts.h"
+#include "app/templates/view/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,26 +77,6 @@ private:
     QPlainTextEdit* m_field;
 };
 
-VTTextBlock* label(const QString& text)
-{
-    auto* block = new VTTextBlock;
-    block->setLines({VTTextLine::of(text, VTFont::bodyMedium())});
-    return block;
-}
-
-QWidget* group(const QString& title, QWidget* control, int spacing, QWidget* after = nullptr)
-{
-    auto* w = new QWidget;
-    auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    layout->addWidget(label(title));
-    layout->addWidget(control);
-    if (after)
-        layout->addWidget(after);
-    return w;
-}
-
 } // namespace
 
 SessionMetadataEditor::SessionMetadataEditor(
@@ -129,27 +110,28 @@ SessionMetadataEditor::SessionMetadataEditor(
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(group(QStringLiteral("Subject"), m_subject, 7));
-    column->addWidget(group(QStringLiteral("Study goal"), m_goal, 7));
-    column->addWidget(group(QStringLiteral("Notes"), m_notes, 6, m_counter));
+    column->addWidget(sheetparts::group(QStringLiteral("Subject"), m_subject, 7));
+    column->addWidget(sheetparts::group(QStringLiteral("Study goal"), m_goal, 7));
+    // The counter sits under the notes, as far from them as they are from
+    // their label.
+    auto* notes = new QWidget;
+    auto* notesColumn = new QVBoxLayout(notes);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(6);
+    notesColumn->addWidget(m_notes);
+    notesColumn->addWidget(m_counter);
+    column->addWidget(sheetparts::group(QStringLiteral("Notes"), notes, 6));
     column->addWidget(m_error);
 
-    auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    auto* cancelButton = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("editor.cancel"));
-    auto* saveButton = new VTButton(VTButton::Kind::primary, QStringLiteral("Save Changes"));
-    saveButton->setObjectName(QStringLiteral("editor.save"));
-    row->addWidget(cancelButton);
-    row->addWidget(saveButton);
-    connect(cancelButton, &QAbstractButton::clicked, this, &SessionMetadataEditor::cancel);
-    connect(saveButton, &QAbstractButton::clicked, this, &SessionMetadataEditor::save);
+    const sheetparts::CancelConfirmFooter footer = sheetparts::cancelConfirmFooter(
+        QStringLiteral("Save Changes"), QStringLiteral("editor.cancel"), QStringLiteral("editor.save"));
+    connect(footer.cancel, &QAbstractButton::clicked, this, &SessionMetadataEditor::cancel);
+    connect(footer.confirm, &QAbstractButton::clicked, this, &SessionMetadataEditor::save);
     connect(m_notes, &QPlainTextEdit::textChanged, this, &SessionMetadataEditor::refreshCounter);
 
     auto* modal = new VTModal(QStringLiteral("Edit Session"),
-        QStringLiteral("Update presentation details without changing recorded activity."), content, footer);
+        QStringLiteral("Update presentation details without changing recorded activity."), content,
+        footer.widget);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(modal);

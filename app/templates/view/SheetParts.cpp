@@ -1,5 +1,6 @@
 #include "app/templates/view/SheetParts.h"
 
+#include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/tokens/VTFont.h"
 
@@ -60,6 +61,22 @@ QWidget* group(const QString& label, QWidget* content, int spacing, VTColor labe
     layout->addWidget(text(label, VTFont::bodyMedium(), labelColor, 1));
     layout->addWidget(content);
     return holder;
+}
+
+CancelConfirmFooter cancelConfirmFooter(
+    const QString& confirmText, const QString& cancelObjectName, const QString& confirmObjectName)
+{
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* cancel = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(cancelObjectName);
+    auto* confirm = new VTButton(VTButton::Kind::primary, confirmText);
+    confirm->setObjectName(confirmObjectName);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    return {footer, cancel, confirm};
 }
 
 QString literalMenuText(const QString& text)

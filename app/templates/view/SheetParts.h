@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QWidget;
+class VTButton;
 
 // The pieces the template sheets and the setup form share: labels, message
 // lines and fields, every text shown as plain text.
@@ -35,6 +36,17 @@ QString literalMenuText(const QString& text);
 // A tooltip that shows a user's text as typed: tooltips would otherwise
 // read anything that looks like markup as rich text.
 QString plainToolTip(const QString& text);
+
+// A sheet's footer: "Cancel" and the confirming button at the trailing
+// edge, in that order.
+struct CancelConfirmFooter
+{
+    QWidget* widget;
+    VTButton* cancel;
+    VTButton* confirm;
+};
+CancelConfirmFooter cancelConfirmFooter(
+    const QString& confirmText, const QString& cancelObjectName, const QString& confirmObjectName);
 
 // A minutes field at most 120 wide and the word "minutes".
 QWidget* minutesRow(QLineEdit* field, int spacing);
