@@ -30,14 +30,6 @@ namespace svc = QuellmarchBackupService;
 
 namespace {
 
-double peakResidentMegabytes()
-{
-    struct rusage usage
-    { };
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // A session manager over one store file, with fakes for everything else.
 struct Engine
 {
@@ -122,7 +114,7 @@ void BM_BackupAtTheSegmentLimit(benchmark::State& state)
         }
     }
     state.counters["file MB"] = double(bytes) / 1048576.0;
-    state.counters["peak RSS MB"] = peakResidentMegabytes();
+    state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_BackupAtTheSegmentLimit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 
@@ -147,7 +139,7 @@ void BM_ReplaceWithItsOwnBackup(benchmark::State& state)
             return;
         }
     }
-    state.counters["peak RSS MB"] = peakResidentMegabytes();
+    state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_ReplaceWithItsOwnBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 
@@ -166,7 +158,7 @@ void BM_MergeIntoAnEmptyStore(benchmark::State& state)
             return;
         }
     }
-    state.counters["peak RSS MB"] = peakResidentMegabytes();
+    state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_MergeIntoAnEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 
@@ -188,7 +180,7 @@ void BM_RefuseTheReferenceStore(benchmark::State& state)
             return;
         }
     }
-    state.counters["peak RSS MB"] = peakResidentMegabytes();
+    state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_RefuseTheReferenceStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 

@@ -19,14 +19,6 @@
 
 namespace {
 
-double peakResidentMegabytes()
-{
-    struct rusage usage
-    { };
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // The reference store's "now": Sunday 23 April 2023, 21:00 in Berlin.
 const Date exportedAt = Date::fromUnixSeconds(1682276400);
 
@@ -47,7 +39,7 @@ void exportAll(benchmark::State& state, DataExportService::Format format)
         benchmark::DoNotOptimize(file->data.constData());
     }
     state.counters["bytes"] = double(bytes);
-    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.counters["peakRSS_MB"] = qmbench::peakResidentMegabytes();
 }
 
 void BM_ExportAllSessionsAsJson(benchmark::State& state)

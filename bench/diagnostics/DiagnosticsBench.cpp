@@ -9,6 +9,7 @@
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "bench/support/FirstPaint.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/diagnostics/DiagnosticsFixture.h"
 
@@ -102,21 +103,6 @@ void BM_ReportOnReferenceStore(benchmark::State& state)
 }
 BENCHMARK(BM_ReportOnReferenceStore)->Unit(benchmark::kMillisecond);
 
-// Notes the first paint of the screen.
-class FirstPaint final : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 void BM_ScreenToFirstPaint(benchmark::State& state)
 {
     InstalledChrome chrome;
@@ -127,7 +113,7 @@ void BM_ScreenToFirstPaint(benchmark::State& state)
     const BrowserDiagnosticsViewModel::Environment environment {
         catalog, world.wall, world.clipboard, base.bundle, base.appVersion, base.system, base.registration};
     for (auto _ : state) {
-        FirstPaint paint;
+        qmbench::FirstPaint paint;
         BrowserDiagnosticsView view(*world.coordinator, environment);
         view.installEventFilter(&paint);
         view.resize(720, 480);

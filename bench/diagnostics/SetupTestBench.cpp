@@ -11,6 +11,7 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "bench/support/FirstPaint.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/diagnostics/DiagnosticsFixture.h"
 
@@ -96,24 +97,9 @@ void BM_SetupTestReportMake(benchmark::State& state)
 }
 BENCHMARK(BM_SetupTestReportMake)->Unit(benchmark::kMicrosecond);
 
-// Notes the first paint of a widget.
-class FirstPaint final : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 void showUntilPainted(QWidget& widget, QSize size)
 {
-    FirstPaint paint;
+    qmbench::FirstPaint paint;
     widget.installEventFilter(&paint);
     widget.resize(size);
     widget.show();

@@ -6,6 +6,8 @@
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistoryView.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/FirstPaint.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
@@ -19,37 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                             : -1;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-class FirstPaint final : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 // The engine over the reference store's working copy; "now" is the
 // store's Sunday evening.
@@ -120,7 +91,7 @@ static void BM_HistoryToFirstPaint(benchmark::State& state)
         fetch.start();
         const auto list = engine.sessions();
         fetchMs = double(fetch.nsecsElapsed()) / 1e6;
-        FirstPaint paint;
+        qmbench::FirstPaint paint;
         QElapsedTimer timer;
         timer.start();
         auto view = engine.view(list);
@@ -209,13 +180,13 @@ static void BM_ScrollToTheEndMemory(benchmark::State& state)
     for (auto _ : state) {
         bar->setValue(0);
         QApplication::processEvents();
-        before = residentMegabytes();
+        before = qmbench::residentMegabytes();
         for (int y = 0; y <= bar->maximum(); y += 300) {
             bar->setValue(y);
             view->list()->viewport()->repaint();
         }
         QApplication::processEvents();
-        after = residentMegabytes();
+        after = qmbench::residentMegabytes();
     }
     state.counters["beforeMB"] = before;
     state.counters["afterMB"] = after;
@@ -238,12 +209,12 @@ static void BM_RunningSessionTick(benchmark::State& state)
     double cpu = 0;
     std::int64_t ticks = 0;
     for (auto _ : state) {
-        const double before = threadCpuSeconds();
+        const double before = qmbench::threadCpuSeconds();
         session->setTimerDuration(session->timerDuration() + 1);
         last->setDuration(last->duration() + 1);
         // The deferred refresh and the paints it asks for.
         QApplication::processEvents();
-        const double spent = threadCpuSeconds() - before;
+        const double spent = qmbench::threadCpuSeconds() - before;
         cpu += spent;
         ++ticks;
         state.SetIterationTime(spent);

@@ -2,6 +2,7 @@
 // 1,000,000 segments), over fakes for the machine and the clocks.
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/shell/ui/ShellHarness.h"
 
@@ -28,16 +29,6 @@ protected:
         return false;
     }
 };
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                             : -1;
-}
 
 void spin(int milliseconds)
 {
@@ -99,7 +90,7 @@ static void BM_ResidentMemoryWithOnlyTheTray(benchmark::State& state)
         harness.app->start();
         harness.app->mainWindow()->close();
         spin(200);
-        megabytes = residentMegabytes();
+        megabytes = qmbench::residentMegabytes();
     }
     state.counters["residentMB"] = megabytes;
 }

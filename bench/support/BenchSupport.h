@@ -20,4 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point from);
 
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds();
+// The process's resident memory now, and the most it has held, in MB;
+// -1 when it cannot be read.
+double residentMegabytes();
+double peakResidentMegabytes();
+
 } // namespace qmbench

@@ -6,6 +6,8 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ActiveSessionView.h"
 #include "app/today/view/TodayView.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/FirstPaint.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
@@ -19,38 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                             : -1;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Notes the first paint of any widget under the watched one.
-class FirstPaint final : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 // The engine over a store: the reference store's working copy, or an empty
 // store in the harness's folder. "Now" is the reference store's evening.
@@ -95,7 +65,7 @@ struct Engine
     // Shows the idle page and returns the milliseconds to its first paint.
     double showIdlePage(const TodaySessionList& list, std::unique_ptr<TodayView>& view)
     {
-        FirstPaint paint;
+        qmbench::FirstPaint paint;
         QElapsedTimer timer;
         timer.start();
         view = std::make_unique<TodayView>(services(), list, nullptr, nullptr);
@@ -154,14 +124,14 @@ static void BM_LiveCardTick(benchmark::State& state)
     double cpu = 0;
     std::int64_t ticks = 0;
     for (auto _ : state) {
-        const double before = threadCpuSeconds();
+        const double before = qmbench::threadCpuSeconds();
         session->setTimerDuration(session->timerDuration() + 1);
         last->setDuration(last->duration() + 1);
         card.update();
         card.repaint();
-        cpu += threadCpuSeconds() - before;
+        cpu += qmbench::threadCpuSeconds() - before;
         ++ticks;
-        state.SetIterationTime(threadCpuSeconds() - before);
+        state.SetIterationTime(qmbench::threadCpuSeconds() - before);
     }
     state.counters["cpuMsPerTick"] = ticks ? cpu * 1e3 / double(ticks) : 0;
     SessionManagerTestAccess::setActiveSession(*engine.h.manager, nullptr);
@@ -179,16 +149,16 @@ static void BM_ResidentMemoryOfTheIdlePage(benchmark::State& state)
             Engine engine(false);
             std::unique_ptr<TodayView> view;
             engine.showIdlePage(engine.sessions(), view);
-            empty = residentMegabytes();
+            empty = qmbench::residentMegabytes();
         }
         {
             Engine engine(true);
-            state.counters["afterEngineMB"] = residentMegabytes();
+            state.counters["afterEngineMB"] = qmbench::residentMegabytes();
             const TodaySessionList list = engine.sessions();
-            state.counters["afterFetchMB"] = residentMegabytes();
+            state.counters["afterFetchMB"] = qmbench::residentMegabytes();
             std::unique_ptr<TodayView> view;
             engine.showIdlePage(list, view);
-            reference = residentMegabytes();
+            reference = qmbench::residentMegabytes();
         }
     }
     state.counters["emptyStoreMB"] = empty;
