@@ -39,7 +39,8 @@ Result<QString, BackupFailure> backupDirectory()
     return folder;
 }
 
-Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, std::int64_t maximumBytes)
+Result<BackupValidationReport, BackupFailure> readBackup(
+    const QString& path, std::int64_t maximumBytes, const DataProgressReporting& progress)
 {
     if (QFileInfo(path).suffix().compare(fileExtension, Qt::CaseInsensitive) != 0)
         return QuellmarchBackupError::invalidFileType();
@@ -48,6 +49,7 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
     const std::int64_t mebibytes = maximumBytes >= 1048576 ? maximumBytes >> 20 : 1;
     // No link is followed and nothing but a regular file is opened; one byte
     // past the cap is read to tell a file that grew meanwhile.
+    reportProgress(progress, DataOperationPhase::readingBackupFile, 0);
     const auto read = safefile::readRegularFile(path, maximumBytes);
     switch (read.status) {
     case safefile::ReadStatus::data:
@@ -63,7 +65,7 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
     }
     if (read.data.isEmpty())
         return QuellmarchBackupError::emptyFile();
-    return decodeAndValidate(read.data, BackupValidationLimits::defaultLimits());
+    return decodeAndValidate(read.data, BackupValidationLimits::defaultLimits(), progress);
 }
 
 QString preRestoreBackupFileName(Date time, const QUuid& id)
