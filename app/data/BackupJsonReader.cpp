@@ -534,15 +534,14 @@ private:
         }
         for (std::size_t index = 0;; ++index) {
             Value element;
-            if (child == Place::segment) {
+            if (child == Place::segment && m_hooks.segmentRead) {
                 // Read, handed over and dropped: the segments are nearly
                 // all of a backup.
                 const auto values = m_values.mark();
                 const auto texts = m_texts.mark();
                 if (!value(child, element))
                     return false;
-                if (m_hooks.segmentRead)
-                    m_hooks.segmentRead(session, index, element);
+                m_hooks.segmentRead(session, index, element);
                 m_values.rewind(values);
                 m_texts.rewind(texts);
                 if (m_hooks.advanced)

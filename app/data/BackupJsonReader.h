@@ -73,7 +73,8 @@ struct Hooks
     std::function<void()> sessionsStarted;
     // The "segments" list of session `session` (from 0) starts.
     std::function<void(std::size_t session)> segmentsStarted;
-    // One element of that list, read whole; it is dropped once this returns.
+    // One element of that list, read whole; when set, the element is
+    // dropped once this returns and the list stays empty in the tree.
     std::function<void(std::size_t session, std::size_t index, const Value& segment)> segmentRead;
     // Bytes read so far, told after each segment and session.
     std::function<void(std::size_t bytesRead)> advanced;

@@ -59,7 +59,7 @@ public:
         : m_report(report)
         , m_phase(phase)
         , m_total(total)
-        , m_step(total > 100 ? total / 100 : 1)
+        , m_step(total > 100 ? (total + 99) / 100 : 1)
         , m_next(m_step)
     {
         reportProgress(m_report, m_phase, 0, m_total);
