@@ -274,8 +274,15 @@ public:
 
     BackupSegment segment(const Value& o, const Where& w)
     {
-        requireObject(o, w);
         BackupSegment s;
+        segment(o, w, s);
+        return s;
+    }
+    // Into a record already in its list: moving each decoded segment there
+    // cost as much as decoding it.
+    void segment(const Value& o, const Where& w, BackupSegment& s)
+    {
+        requireObject(o, w);
         s.id = identifierValue(required(o, "id", w), "id", w);
         s.startDate = requiredDate(o, "startDate", w);
         s.endDate = requiredDate(o, "endDate", w);
@@ -292,7 +299,6 @@ public:
         s.pdfDisplayLabel = optionalText(o, "pdfDisplayLabel", w);
         s.pdfLabelSource = optionalText(o, "pdfLabelSource", w);
         s.browserFallbackReason = optionalText(o, "browserFallbackReason", w);
-        return s;
     }
 
     BackupPDFIdentity identity(const Value& o, const Where& w)
@@ -335,7 +341,7 @@ public:
             return;
         try {
             const Where sessionWhere {"session", session + 1, nullptr};
-            entry.segments.push_back(segment(o, child("segment", index, sessionWhere)));
+            segment(o, child("segment", index, sessionWhere), entry.segments.emplace_back());
         } catch (...) {
             entry.failure = std::current_exception();
             entry.segments.clear();

@@ -13,17 +13,67 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
 namespace {
 
+// The file's bytes, written in place through a cursor: building them
+// elsewhere and copying them at the end cost as much as writing them, and
+// QByteArray's own appending checks more than a writer that only adds needs.
+class Bytes
+{
+public:
+    void reserve(qsizetype n)
+    {
+        if (n > m_data.size())
+            resize(n);
+    }
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_data.size())
+            resize(std::max(m_data.size() * 2, m_size + n + 4096));
+        char* at = m_base + m_size;
+        m_size += n;
+        return at;
+    }
+    void append(const char* text, qsizetype n) { std::memcpy(room(n), text, std::size_t(n)); }
+    void append(qsizetype count, char c) { std::memset(room(count), c, std::size_t(count)); }
+    Bytes& operator+=(char c)
+    {
+        *room(1) = c;
+        return *this;
+    }
+    Bytes& operator+=(const char* text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    QByteArray take()
+    {
+        m_data.truncate(m_size);
+        m_base = nullptr;
+        m_size = 0;
+        return std::move(m_data);
+    }
+
+private:
+    void resize(qsizetype n)
+    {
+        m_data.resize(n);
+        m_base = m_data.data();
+    }
+
+    QByteArray m_data;
+    char* m_base = nullptr;
+    qsizetype m_size = 0;
+};
+
 class Writer
 {
 public:
-    // The file's bytes, written in place: building them elsewhere and
-    // copying them at the end cost as much as writing them.
-    QByteArray out;
+    Bytes out;
     QString error;
 
     bool failed() const { return !error.isEmpty(); }
@@ -98,9 +148,7 @@ public:
             done();
             return;
         }
-        const qsizetype at = out.size();
-        out.resize(at + n + 2);
-        char* o = out.data() + at;
+        char* o = out.room(n + 2);
         *o++ = '"';
         for (qsizetype i = 0; i < n; ++i)
             *o++ = char(units[i]);
@@ -455,7 +503,7 @@ Result<QByteArray, BackupFailure> encode(
     if (w.failed())
         return BackupFailure(BackupFailure::Kind::encoding, w.error);
     steps.finish();
-    return std::move(w.out);
+    return w.out.take();
 }
 
 } // namespace QuellmarchBackupService

@@ -114,6 +114,21 @@ int hexValue(char c)
     return -1;
 }
 
+// Whether any of the eight bytes is a control character, a quote, a
+// backslash or not ASCII: each test sets a byte's high bit exactly where the
+// byte matches (the classic word-at-a-time tests, exact for bytes below 0x80,
+// and bytes from 0x80 up are caught by their own high bit).
+bool endsPlainRun(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto zeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
+    const std::uint64_t quote = zeroByte(word ^ (ones * '"'));
+    const std::uint64_t backslash = zeroByte(word ^ (ones * '\\'));
+    return ((control | quote | backslash) | (word & highs)) != 0;
+}
+
 // A double as strtod reads it in the C locale, whatever the process's
 // locale: only for numbers out of a double's range, where it tells an
 // overflow (infinity) from an underflow (zero or a subnormal).
@@ -321,7 +336,15 @@ private:
         const char* start = m_p;
         bool escaped = false;
         while (true) {
-            // Plain ASCII is the common case.
+            // Plain ASCII is the common case: eight bytes at a time while
+            // none of them ends the run.
+            while (m_end - m_p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, m_p, 8);
+                if (endsPlainRun(word))
+                    break;
+                m_p += 8;
+            }
             while (m_p < m_end) {
                 const auto c = static_cast<unsigned char>(*m_p);
                 if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
