@@ -1,5 +1,6 @@
 #include "app/data/BackupJsonReader.h"
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -129,6 +130,15 @@ bool endsPlainRun(std::uint64_t word)
     return ((control | quote | backslash) | (word & highs)) != 0;
 }
 
+// The bytes a text holds as they are: printable ASCII but the quote and the
+// backslash.
+constexpr std::array<bool, 256> plainInText = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0x20; c < 0x80; ++c)
+        table[std::size_t(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
 // A double as strtod reads it in the C locale, whatever the process's
 // locale: only for numbers out of a double's range, where it tells an
 // overflow (infinity) from an underflow (zero or a subnormal).
@@ -188,8 +198,20 @@ public:
 private:
     void skipWhitespace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
+        // Pretty-printed text is indented by runs of spaces.
+        constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+        while (true) {
+            while (m_p < m_end && (*m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+                ++m_p;
+            std::uint64_t word = 0;
+            while (m_end - m_p >= 8 && (std::memcpy(&word, m_p, 8), word == spaces))
+                m_p += 8;
+            const char* start = m_p;
+            while (m_p < m_end && *m_p == ' ')
+                ++m_p;
+            if (m_p == start)
+                return;
+        }
     }
 
     bool value(Place place, Value& out)
@@ -345,12 +367,8 @@ private:
                     break;
                 m_p += 8;
             }
-            while (m_p < m_end) {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
-                    break;
+            while (m_p < m_end && plainInText[static_cast<unsigned char>(*m_p)])
                 ++m_p;
-            }
             if (m_p == m_end)
                 return false;
             const auto c = static_cast<unsigned char>(*m_p);
