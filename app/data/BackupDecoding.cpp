@@ -521,7 +521,14 @@ Result<QuellmarchBackupDocument, BackupFailure> decode(
     // The reader stops at the first level past the limit, and the text of a
     // file it refuses is looked at again: a file whose brackets nest too
     // deep gets that sentence wherever else it is malformed.
-    if (!tree.read(bytes.constData(), bytes.constData() + bytes.size(), maximumNestingDepth, hooks)) {
+    bool parsed = false;
+    try {
+        parsed = tree.read(bytes.constData(), bytes.constData() + bytes.size(), maximumNestingDepth, hooks);
+    } catch (const std::exception&) {
+        // Memory for the tree ran out: the text is refused like a broken one.
+        parsed = false;
+    }
+    if (!parsed) {
         if (nestingDepth(bytes, maximumNestingDepth) > maximumNestingDepth)
             return BackupFailure(BackupFailure::Kind::decoding,
                 readFailed + QStringLiteral("its values are nested more than ")
