@@ -6,6 +6,7 @@
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
 #include "bench/support/SqliteAlone.h"
 #include "common/values/Uuid.h"
@@ -24,13 +25,26 @@ const TypeInfo& typeInfo(RecordType type)
 void BM_OpenAndListSessions(benchmark::State& state)
 {
     const QString path = ReferenceStore::shared().path();
+    double openMs = 0, listMs = 0, closeMs = 0;
     for (auto _ : state) {
+        const auto openStart = qmbench::Clock::now();
         auto context = ModelContext::open(path);
+        const auto listStart = qmbench::Clock::now();
         auto sessions = context->fetchSessions();
         if (!sessions || sessions->size() != referenceStore::sessionCount)
             state.SkipWithError("wrong session count");
         benchmark::DoNotOptimize(sessions);
+        const auto closeStart = qmbench::Clock::now();
+        sessions.reset();
+        context.reset();
+        openMs += qmbench::millisecondsSince(openStart) - qmbench::millisecondsSince(listStart);
+        listMs += qmbench::millisecondsSince(listStart) - qmbench::millisecondsSince(closeStart);
+        closeMs += qmbench::millisecondsSince(closeStart);
     }
+    // Where the time goes: opening, reading the list, dropping it all again.
+    state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
+    state.counters["list_ms"] = benchmark::Counter(listMs, benchmark::Counter::kAvgIterations);
+    state.counters["close_ms"] = benchmark::Counter(closeMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenAndListSessions)->Unit(benchmark::kMillisecond);
 
