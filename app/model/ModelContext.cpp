@@ -4,6 +4,7 @@
 
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
+#include "app/model/ParallelSegmentReader.h"
 #include "common/files/AppPaths.h"
 #include "common/values/Uuid.h"
 
@@ -123,6 +124,7 @@ ModelContext::~ModelContext()
     }
     // SQLite refuses to close a connection with statements still open.
     d->statements.clear();
+    d->segmentReaders.clear();
     const QString name = d->connectionName;
     d->db.close();
     d->db = QSqlDatabase();

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <array>
 
+class SegmentReaderConnection;
 class StudySession;
 
 struct ColumnInfo
@@ -78,6 +79,8 @@ struct ModelContextPrivate
     QSqlDatabase db;
     // The bulk readers' statements on db's own SQLite connection.
     PreparedStatements statements;
+    // Connections of the bulk readers' workers, kept between reads.
+    std::vector<std::unique_ptr<SegmentReaderConnection>> segmentReaders;
     QString lastError;
     // SQLite's result code of the last failure (0 when it gave none).
     int lastErrorCode = 0;
@@ -95,11 +98,11 @@ struct ModelContextPrivate
     // The sessions whose children's keys keysNotStored already answers for.
     const QSet<const StudySession*>* keysAskedFor = nullptr;
 
-    // From how many sessions to read on a whole-store visit the segments
-    // are read on worker threads with connections of their own; below it,
-    // opening those costs more than it saves. Tests lower it to reach that
-    // path with a small store.
-    static inline std::size_t parallelSegmentReadMinimum = 256;
+    // From how many sessions a visit reads their segments on worker
+    // threads with connections of their own; below it, handing the work
+    // over costs more than it saves. Tests lower it to reach that path with
+    // a small store.
+    static inline std::size_t parallelSegmentReadMinimum = 24;
 
     ~ModelContextPrivate();
 

@@ -1,74 +1,48 @@
 #include "app/model/ParallelSegmentReader.h"
 
 #include "app/model/ModelContextPrivate.h"
-#include "app/model/PreparedStatements.h"
 
 #include <algorithm>
 #include <sqlite3.h>
 
+SegmentReaderConnection::SegmentReaderConnection(const QString& path)
+{
+    // Nothing writes while a reader reads (a visit must not save), so each
+    // read sees the store as the last save left it.
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &m_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        m_error = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection))
+                               : QStringLiteral("The store could not be opened for reading.");
+        m_errorCode = m_connection ? sqlite3_errcode(m_connection) : SQLITE_CANTOPEN;
+        return;
+    }
+    sqlite3_busy_timeout(m_connection, 5000);
+    m_statements.setConnection(m_connection);
+}
+
+SegmentReaderConnection::~SegmentReaderConnection()
+{
+    m_statements.clear();
+    sqlite3_close(m_connection);
+}
+
+PreparedStatement* SegmentReaderConnection::statement(const QString& sql)
+{
+    if (!m_error.isEmpty())
+        return nullptr;
+    auto* statement = m_statements.statement(sql, &m_error);
+    // A connection that failed is not kept for later reads.
+    if (!statement)
+        m_errorCode = sqlite3_errcode(m_connection);
+    return statement;
+}
+
 namespace {
 
-// One worker's own connection, opened for reading only. Its first read
-// sees the store as the last save left it: nothing writes while the caller
-// visits, as a visit must not save.
-class WorkerConnection
+// Reads the rows of one run into `chunk`, grouped by session.
+bool readRows(StatementRun& run, const std::vector<const ColumnInfo*>& columns, SegmentReadChunk& chunk)
 {
-public:
-    explicit WorkerConnection(const QString& path)
-    {
-        const QByteArray file = path.toUtf8();
-        if (sqlite3_open_v2(
-                file.constData(), &m_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-            != SQLITE_OK) {
-            m_error = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection))
-                                   : QStringLiteral("The store could not be opened for reading.");
-            m_errorCode = m_connection ? sqlite3_errcode(m_connection) : SQLITE_CANTOPEN;
-            return;
-        }
-        sqlite3_busy_timeout(m_connection, 5000);
-        m_statements.setConnection(m_connection);
-    }
-    ~WorkerConnection()
-    {
-        m_statements.clear();
-        sqlite3_close(m_connection);
-    }
-    WorkerConnection(const WorkerConnection&) = delete;
-    WorkerConnection& operator=(const WorkerConnection&) = delete;
-
-    PreparedStatement* statement(const QString& sql)
-    {
-        if (!m_error.isEmpty())
-            return nullptr;
-        auto* statement = m_statements.statement(sql, &m_error);
-        if (!statement)
-            m_errorCode = sqlite3_errcode(m_connection);
-        return statement;
-    }
-    const QString& error() const { return m_error; }
-    int errorCode() const { return m_errorCode; }
-
-private:
-    sqlite3* m_connection = nullptr;
-    PreparedStatements m_statements;
-    QString m_error;
-    int m_errorCode = 0;
-};
-
-SegmentReadChunk readChunk(WorkerConnection& connection, const QString& sql,
-    const std::vector<const ColumnInfo*>& columns, std::pair<qint64, qint64> span)
-{
-    SegmentReadChunk chunk;
-    auto* statement = connection.statement(sql);
-    if (!statement) {
-        chunk.failed = true;
-        chunk.error = connection.error();
-        chunk.errorCode = connection.errorCode();
-        return chunk;
-    }
-    StatementRun run(*statement);
-    run.bind(0, span.first);
-    run.bind(1, span.second);
     const auto row = run.row();
     std::vector<ActivitySegmentFields>* values = nullptr;
     while (run.step()) {
@@ -85,30 +59,39 @@ SegmentReadChunk readChunk(WorkerConnection& connection, const QString& sql,
         for (std::size_t i = 0; i < columns.size(); ++i)
             columns[i]->read(&fields, row, int(i) + 1);
     }
-    if (run.failed()) {
-        chunk.sessions.clear();
-        chunk.failed = true;
-        chunk.error = run.errorText();
-        chunk.errorCode = run.errorCode();
-    }
-    return chunk;
+    if (!run.failed())
+        return true;
+    chunk.sessions.clear();
+    chunk.failed = true;
+    chunk.error = run.errorText();
+    chunk.errorCode = run.errorCode();
+    return false;
 }
 
 } // namespace
 
-ParallelSegmentReader::ParallelSegmentReader(QString path, QString sql,
-    std::vector<const ColumnInfo*> columns, std::vector<std::pair<qint64, qint64>> spans, int workerCount)
-    : m_path(std::move(path))
+ParallelSegmentReader::ParallelSegmentReader(std::vector<std::unique_ptr<SegmentReaderConnection>>& idle,
+    QString path, QString sql, std::vector<const ColumnInfo*> columns, std::vector<SegmentReadSpan> spans,
+    int workerCount)
+    : m_idle(idle)
+    , m_path(std::move(path))
     , m_sql(std::move(sql))
     , m_columns(std::move(columns))
     , m_spans(std::move(spans))
 {
-    const int workers = std::max(1, workerCount);
+    const std::size_t workers = std::size_t(std::max(1, workerCount));
     // One chunk ahead per worker, and one the caller is visiting.
-    m_window = std::size_t(workers) + 1;
-    m_workers.reserve(std::size_t(workers));
-    for (int i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+    m_window = workers + 1;
+    m_connections.resize(workers);
+    for (auto& connection : m_connections) {
+        if (m_idle.empty())
+            break;
+        connection = std::move(m_idle.back());
+        m_idle.pop_back();
+    }
+    m_workers.reserve(workers);
+    for (auto& connection : m_connections)
+        m_workers.emplace_back([this, &connection] { work(connection); });
 }
 
 ParallelSegmentReader::~ParallelSegmentReader()
@@ -120,15 +103,20 @@ ParallelSegmentReader::~ParallelSegmentReader()
     m_changed.notify_all();
     for (auto& worker : m_workers)
         worker.join();
+    for (auto& connection : m_connections) {
+        if (connection && connection->isOpen())
+            m_idle.push_back(std::move(connection));
+    }
 }
 
-int ParallelSegmentReader::workerCountFor(std::size_t sessionCount)
+int ParallelSegmentReader::workerCountFor(std::size_t sessionCount, std::size_t sessionsPerWorker)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // The caller's own thread works on the values; more than three readers
     // only contend for the same pages.
-    const int byCores = int(std::clamp(cores - 1, 1u, 3u));
-    return int(std::min<std::size_t>(std::size_t(byCores), std::max<std::size_t>(1, sessionCount / 64)));
+    const std::size_t byCores = std::clamp(cores - 1, 1u, 3u);
+    return int(std::min(
+        byCores, std::max<std::size_t>(1, sessionCount / std::max<std::size_t>(1, sessionsPerWorker))));
 }
 
 SegmentReadChunk ParallelSegmentReader::take(std::size_t index)
@@ -142,9 +130,8 @@ SegmentReadChunk ParallelSegmentReader::take(std::size_t index)
     return std::move(node.mapped());
 }
 
-void ParallelSegmentReader::work()
+void ParallelSegmentReader::work(std::unique_ptr<SegmentReaderConnection>& connection)
 {
-    std::unique_ptr<WorkerConnection> connection;
     for (;;) {
         std::size_t index = 0;
         {
@@ -157,8 +144,28 @@ void ParallelSegmentReader::work()
             index = m_nextToRead++;
         }
         if (!connection)
-            connection = std::make_unique<WorkerConnection>(m_path);
-        SegmentReadChunk chunk = readChunk(*connection, m_sql, m_columns, m_spans[index]);
+            connection = std::make_unique<SegmentReaderConnection>(m_path);
+        const SegmentReadSpan& span = m_spans[index];
+        SegmentReadChunk chunk;
+        auto* statement = connection->statement(m_sql);
+        if (!statement) {
+            chunk.failed = true;
+            chunk.error = connection->error();
+            chunk.errorCode = connection->errorCode();
+        } else if (span.sessions.empty()) {
+            StatementRun run(*statement);
+            run.bind(0, span.first);
+            run.bind(1, span.last);
+            readRows(run, m_columns, chunk);
+        } else {
+            for (const qint64 session : span.sessions) {
+                StatementRun run(*statement);
+                run.bind(0, session);
+                run.bind(1, session);
+                if (!readRows(run, m_columns, chunk))
+                    break;
+            }
+        }
         {
             std::lock_guard lock(m_mutex);
             m_ready.emplace(index, std::move(chunk));

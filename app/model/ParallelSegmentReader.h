@@ -7,20 +7,57 @@
 // few, the read keeps up with the work done on the values.
 
 #include "app/model/ActivitySegment.h"
+#include "app/model/PreparedStatements.h"
 
 #include <QString>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 struct ColumnInfo;
+struct sqlite3;
 
-// The segments of one span of session rows, grouped by session in row order,
-// each session's in the order its list loads in.
+// A connection of a reader's own to the store's file, opened for reading
+// only. The context keeps those it opened for its next reads: opening one
+// reads the store's schema again.
+class SegmentReaderConnection
+{
+public:
+    explicit SegmentReaderConnection(const QString& path);
+    ~SegmentReaderConnection();
+    SegmentReaderConnection(const SegmentReaderConnection&) = delete;
+    SegmentReaderConnection& operator=(const SegmentReaderConnection&) = delete;
+
+    bool isOpen() const { return m_connection && m_error.isEmpty(); }
+    // The kept statement for `sql`, or null with error() set.
+    PreparedStatement* statement(const QString& sql);
+    const QString& error() const { return m_error; }
+    int errorCode() const { return m_errorCode; }
+
+private:
+    sqlite3* m_connection = nullptr;
+    PreparedStatements m_statements;
+    QString m_error;
+    int m_errorCode = 0;
+};
+
+// Which sessions one chunk reads: either every session whose row lies in
+// [first, last], or the sessions listed, each on its own, in that order
+// (a session without segments then gives no entry).
+struct SegmentReadSpan
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    std::vector<qint64> sessions;
+};
+
+// The segments of one chunk, grouped by session in the order read, each
+// session's in the order its list loads in.
 struct SegmentReadChunk
 {
     std::vector<std::pair<qint64, std::vector<ActivitySegmentFields>>> sessions;
@@ -33,11 +70,13 @@ class ParallelSegmentReader
 {
 public:
     // `sql` selects the session row and then the `columns` of every segment
-    // whose session row lies between its two bound values, ordered by session
-    // and then as a session's list loads; `spans` are the session rows each
-    // chunk covers, in order. Reading starts at once.
-    ParallelSegmentReader(QString path, QString sql, std::vector<const ColumnInfo*> columns,
-        std::vector<std::pair<qint64, qint64>> spans, int workerCount);
+    // whose session row lies between its two bound values, ordered by
+    // session and then as a session's list loads. Reading starts at once,
+    // on connections taken from `idle` (or opened on `path`), given back
+    // when done.
+    ParallelSegmentReader(std::vector<std::unique_ptr<SegmentReaderConnection>>& idle, QString path,
+        QString sql, std::vector<const ColumnInfo*> columns, std::vector<SegmentReadSpan> spans,
+        int workerCount);
     ParallelSegmentReader(const ParallelSegmentReader&) = delete;
     ParallelSegmentReader& operator=(const ParallelSegmentReader&) = delete;
     // Stops the workers after the chunk each is reading and waits for them.
@@ -49,16 +88,18 @@ public:
     // a whole store's values are never all held at once.
     SegmentReadChunk take(std::size_t index);
 
-    // How many workers a read of this many sessions is worth on this machine.
-    static int workerCountFor(std::size_t sessionCount);
+    // How many workers are worth it on this machine for this many chunks'
+    // worth of sessions.
+    static int workerCountFor(std::size_t sessionCount, std::size_t sessionsPerWorker);
 
 private:
-    void work();
+    void work(std::unique_ptr<SegmentReaderConnection>& connection);
 
+    std::vector<std::unique_ptr<SegmentReaderConnection>>& m_idle;
     const QString m_path;
     const QString m_sql;
     const std::vector<const ColumnInfo*> m_columns;
-    const std::vector<std::pair<qint64, qint64>> m_spans;
+    const std::vector<SegmentReadSpan> m_spans;
     std::size_t m_window = 1;
 
     std::mutex m_mutex;
@@ -67,5 +108,6 @@ private:
     std::size_t m_nextToTake = 0;
     bool m_stopping = false;
     std::map<std::size_t, SegmentReadChunk> m_ready;
+    std::vector<std::unique_ptr<SegmentReaderConnection>> m_connections;
     std::vector<std::thread> m_workers;
 };

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -454,16 +455,27 @@ TEST_F(StoreReadTest, AVisitMayReadTheStoreAgain)
 namespace {
 
 // What each session is visited with, by session id.
-std::map<QUuid, std::vector<std::pair<QUuid, double>>> visitedSegments(ModelContext& context, bool* ok)
+// What each session is visited with, by session id: by the whole-store
+// visit, or by the visit of the sessions starting in [from, before), which
+// must also come in start order.
+std::map<QUuid, std::vector<std::pair<QUuid, double>>> visitedSegments(
+    ModelContext& context, bool* ok, std::optional<std::pair<double, double>> span = std::nullopt)
 {
+    const QStringList names {QStringLiteral("id"), QStringLiteral("startDate")};
     std::map<QUuid, std::vector<std::pair<QUuid, double>>> out;
-    *ok = context.visitSessionsWithSegmentFields({QStringLiteral("id"), QStringLiteral("startDate")},
-        [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
-            EXPECT_EQ(out.count(session.id()), 0u) << "visited twice";
-            auto& segments = out[session.id()];
-            for (const auto& f : values)
-                segments.emplace_back(f.id, f.startDate.secondsSinceReferenceDate());
-        });
+    double lastStart = -1e300;
+    const auto visit = [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+        EXPECT_EQ(out.count(session.id()), 0u) << "visited twice";
+        if (span) {
+            EXPECT_GE(session.startDate().secondsSinceReferenceDate(), lastStart);
+            lastStart = session.startDate().secondsSinceReferenceDate();
+        }
+        auto& segments = out[session.id()];
+        for (const auto& f : values)
+            segments.emplace_back(f.id, f.startDate.secondsSinceReferenceDate());
+    };
+    *ok = span ? context.visitSessionsWithSegmentFields(Date(span->first), Date(span->second), names, visit)
+               : context.visitSessionsWithSegmentFields(names, visit);
     return out;
 }
 
@@ -528,6 +540,16 @@ TEST_F(StoreReadTest, AWholeStoreReadByWorkersGivesEachSessionItsOwnSegments)
         const auto visited = visitedSegments(*context, &ok);
         ASSERT_TRUE(ok) << context->lastErrorDescription().toStdString();
         EXPECT_EQ(visited, expected);
+        // Sessions starting in a span, one of them with its list in memory.
+        auto inMemory = context->fetchSessions(Date(2000), Date(2001));
+        ASSERT_EQ(inMemory->size(), 1u);
+        (*inMemory)[0]->segments();
+        const auto spanned = visitedSegments(*context, &ok, std::pair {1000.0, 6005.0});
+        ASSERT_TRUE(ok) << context->lastErrorDescription().toStdString();
+        auto expectedInSpan = expected;
+        std::erase_if(expectedInSpan, [&](const auto& item) { return !spanned.count(item.first); });
+        EXPECT_EQ(spanned.size(), 501u);
+        EXPECT_EQ(spanned, expectedInSpan);
     });
 }
 
