@@ -210,7 +210,7 @@ bool visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits, QHash<qi
     const std::size_t perSpan = std::clamp<std::size_t>(rows.size() / (std::size_t(workers) * 16), 8, 64);
     std::vector<SegmentReadSpan> spans;
     for (std::size_t i = 0; i < rows.size(); i += perSpan)
-        spans.push_back({rows[i], rows[std::min(rows.size(), i + perSpan) - 1], {}});
+        spans.push_back({rows[i], rows[std::min(rows.size(), i + perSpan) - 1]});
 
     ParallelSegmentReader reader(d.segmentReaders, d.path,
         storeSchema::segmentFieldsOfSessionSpanQuery(namesOf(columns)), columns, std::move(spans), workers);
@@ -223,68 +223,17 @@ bool visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits, QHash<qi
         }
         for (auto& [row, values] : chunk.sessions) {
             auto* session = waiting.take(row);
-            if (!session)
-                continue;
-            visits.values() = std::move(values);
-            visits.visitRead(*session);
+            if (session) {
+                std::swap(visits.values(), values);
+                visits.visitRead(*session);
+            }
+            reader.recycle(std::move(values));
         }
     }
     // Sessions without a stored segment.
     visits.values().clear();
     for (auto* session : std::as_const(waiting))
         visits.visitRead(*session);
-    return true;
-}
-
-// The sessions of a span, in their order; those `fromStore` marks have their
-// segments read on worker threads, a few sessions at a time, ahead of the
-// visits.
-bool visitSpanInParallel(ModelContextPrivate& d, SegmentVisits& visits,
-    const std::vector<std::shared_ptr<StudySession>>& sessions, const std::vector<bool>& fromStore,
-    const std::vector<const ColumnInfo*>& columns)
-{
-    std::vector<qint64> stored;
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        if (fromStore[i])
-            stored.push_back(sessions[i]->persistentIdentifier());
-    }
-    const int workers = ParallelSegmentReader::workerCountFor(stored.size(), 8);
-    const std::size_t perChunk = std::clamp<std::size_t>(stored.size() / (std::size_t(workers) * 4), 2, 64);
-    std::vector<SegmentReadSpan> chunks;
-    for (std::size_t i = 0; i < stored.size(); i += perChunk) {
-        const auto first = stored.begin() + qsizetype(i);
-        chunks.push_back(
-            {0, 0, std::vector<qint64>(first, first + qsizetype(std::min(perChunk, stored.size() - i)))});
-    }
-
-    ParallelSegmentReader reader(d.segmentReaders, d.path,
-        storeSchema::segmentFieldsOfSessionSpanQuery(namesOf(columns)), columns, std::move(chunks), workers);
-    SegmentReadChunk chunk;
-    std::size_t storedIndex = 0;
-    std::size_t entry = 0; // the chunk's next entry; sessions without segments have none
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        auto& session = *sessions[i];
-        if (!fromStore[i]) {
-            visits.visitRecords(session);
-            continue;
-        }
-        if (storedIndex % perChunk == 0) {
-            chunk = reader.take(storedIndex / perChunk);
-            entry = 0;
-            if (chunk.failed) {
-                d.lastError = chunk.error;
-                d.lastErrorCode = chunk.errorCode;
-                return false;
-            }
-        }
-        const qint64 row = stored[storedIndex++];
-        auto& values = visits.values();
-        if (entry < chunk.sessions.size() && chunk.sessions[entry].first == row)
-            values = std::move(chunk.sessions[entry++].second);
-        else
-            values.clear();
-        visits.visitRead(session);
-    }
     return true;
 }
 
@@ -370,14 +319,9 @@ bool ModelContext::visitSessionsWithSegmentFields(
     if (!sessions)
         return false;
 
+    // Read on this thread: a span's few sessions are read sooner than
+    // worker threads can be handed them.
     SegmentVisits visits(*d, visit);
-    std::vector<bool> fromStore(sessions->size());
-    std::size_t storedCount = 0;
-    for (std::size_t i = 0; i < sessions->size(); ++i)
-        storedCount += (fromStore[i] = !visits.fromRecords(*(*sessions)[i])) ? 1 : 0;
-    if (worthReadingInParallel(*d, storedCount))
-        return visitSpanInParallel(*d, visits, *sessions, fromStore, *columns);
-
     PreparedStatement* statement = nullptr;
     for (const auto& session : *sessions) {
         if (visits.fromRecords(*session)) {

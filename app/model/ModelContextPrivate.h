@@ -98,11 +98,11 @@ struct ModelContextPrivate
     // The sessions whose children's keys keysNotStored already answers for.
     const QSet<const StudySession*>* keysAskedFor = nullptr;
 
-    // From how many sessions a visit reads their segments on worker
-    // threads with connections of their own; below it, handing the work
-    // over costs more than it saves. Tests lower it to reach that path with
-    // a small store.
-    static inline std::size_t parallelSegmentReadMinimum = 24;
+    // From how many sessions a whole-store visit reads their segments on
+    // worker threads with connections of their own; below it, handing the
+    // work over costs more than it saves. Tests lower it to reach that path
+    // with a small store.
+    static inline std::size_t parallelSegmentReadMinimum = 256;
 
     ~ModelContextPrivate();
 

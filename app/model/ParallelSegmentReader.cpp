@@ -38,38 +38,6 @@ PreparedStatement* SegmentReaderConnection::statement(const QString& sql)
     return statement;
 }
 
-namespace {
-
-// Reads the rows of one run into `chunk`, grouped by session.
-bool readRows(StatementRun& run, const std::vector<const ColumnInfo*>& columns, SegmentReadChunk& chunk)
-{
-    const auto row = run.row();
-    std::vector<ActivitySegmentFields>* values = nullptr;
-    while (run.step()) {
-        // Only an integer names a session row, as in the lookup of one
-        // session's list; a real between two rows names none.
-        if (!run.isInteger(0))
-            continue;
-        const qint64 sessionRow = run.integer(0);
-        if (!values || chunk.sessions.back().first != sessionRow) {
-            chunk.sessions.emplace_back(sessionRow, std::vector<ActivitySegmentFields>());
-            values = &chunk.sessions.back().second;
-        }
-        auto& fields = values->emplace_back();
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            columns[i]->read(&fields, row, int(i) + 1);
-    }
-    if (!run.failed())
-        return true;
-    chunk.sessions.clear();
-    chunk.failed = true;
-    chunk.error = run.errorText();
-    chunk.errorCode = run.errorCode();
-    return false;
-}
-
-} // namespace
-
 ParallelSegmentReader::ParallelSegmentReader(std::vector<std::unique_ptr<SegmentReaderConnection>>& idle,
     QString path, QString sql, std::vector<const ColumnInfo*> columns, std::vector<SegmentReadSpan> spans,
     int workerCount)
@@ -119,6 +87,55 @@ int ParallelSegmentReader::workerCountFor(std::size_t sessionCount, std::size_t 
         byCores, std::max<std::size_t>(1, sessionCount / std::max<std::size_t>(1, sessionsPerWorker))));
 }
 
+// Reads the rows of one run into `chunk`, grouped by session.
+bool ParallelSegmentReader::readRows(StatementRun& run, SegmentReadChunk& chunk)
+{
+    const auto row = run.row();
+    std::vector<ActivitySegmentFields>* values = nullptr;
+    while (run.step()) {
+        // Only an integer names a session row, as in the lookup of one
+        // session's list; a real between two rows names none.
+        if (!run.isInteger(0))
+            continue;
+        const qint64 sessionRow = run.integer(0);
+        if (!values || chunk.sessions.back().first != sessionRow) {
+            chunk.sessions.emplace_back(sessionRow, spareValues());
+            values = &chunk.sessions.back().second;
+        }
+        auto& fields = values->emplace_back();
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i]->read(&fields, row, int(i) + 1);
+    }
+    if (!run.failed())
+        return true;
+    chunk.sessions.clear();
+    chunk.failed = true;
+    chunk.error = run.errorText();
+    chunk.errorCode = run.errorCode();
+    return false;
+}
+
+std::vector<ActivitySegmentFields> ParallelSegmentReader::spareValues()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    auto values = std::move(m_spare.back());
+    m_spare.pop_back();
+    return values;
+}
+
+void ParallelSegmentReader::recycle(std::vector<ActivitySegmentFields>&& values)
+{
+    values.clear();
+    if (values.capacity() == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    // As many as the chunks in flight can use; the rest are let go.
+    if (m_spare.size() < 256)
+        m_spare.push_back(std::move(values));
+}
+
 SegmentReadChunk ParallelSegmentReader::take(std::size_t index)
 {
     std::unique_lock lock(m_mutex);
@@ -152,19 +169,11 @@ void ParallelSegmentReader::work(std::unique_ptr<SegmentReaderConnection>& conne
             chunk.failed = true;
             chunk.error = connection->error();
             chunk.errorCode = connection->errorCode();
-        } else if (span.sessions.empty()) {
+        } else {
             StatementRun run(*statement);
             run.bind(0, span.first);
             run.bind(1, span.last);
-            readRows(run, m_columns, chunk);
-        } else {
-            for (const qint64 session : span.sessions) {
-                StatementRun run(*statement);
-                run.bind(0, session);
-                run.bind(1, session);
-                if (!readRows(run, m_columns, chunk))
-                    break;
-            }
+            readRows(run, chunk);
         }
         {
             std::lock_guard lock(m_mutex);

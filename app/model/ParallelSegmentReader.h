@@ -46,14 +46,12 @@ private:
     int m_errorCode = 0;
 };
 
-// Which sessions one chunk reads: either every session whose row lies in
-// [first, last], or the sessions listed, each on its own, in that order
-// (a session without segments then gives no entry).
+// The session rows one chunk reads: every session whose row lies in
+// [first, last].
 struct SegmentReadSpan
 {
     qint64 first = 0;
     qint64 last = 0;
-    std::vector<qint64> sessions;
 };
 
 // The segments of one chunk, grouped by session in the order read, each
@@ -87,6 +85,10 @@ public:
     // order. The workers read only a few chunks ahead of the caller, so that
     // a whole store's values are never all held at once.
     SegmentReadChunk take(std::size_t index);
+    // Gives back a session's values once visited: the workers fill it again,
+    // so that a read does not grow a new list of these large values for
+    // every session.
+    void recycle(std::vector<ActivitySegmentFields>&& values);
 
     // How many workers are worth it on this machine for this many chunks'
     // worth of sessions.
@@ -94,6 +96,8 @@ public:
 
 private:
     void work(std::unique_ptr<SegmentReaderConnection>& connection);
+    bool readRows(StatementRun& run, SegmentReadChunk& chunk);
+    std::vector<ActivitySegmentFields> spareValues();
 
     std::vector<std::unique_ptr<SegmentReaderConnection>>& m_idle;
     const QString m_path;
@@ -108,6 +112,7 @@ private:
     std::size_t m_nextToTake = 0;
     bool m_stopping = false;
     std::map<std::size_t, SegmentReadChunk> m_ready;
+    std::vector<std::vector<ActivitySegmentFields>> m_spare;
     std::vector<std::unique_ptr<SegmentReaderConnection>> m_connections;
     std::vector<std::thread> m_workers;
 };
