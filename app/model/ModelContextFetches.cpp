@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 // Rows of one type read by `sql` (with its bound values), seen through the
@@ -199,8 +200,10 @@ bool worthReadingInParallel(ModelContextPrivate& d, std::size_t sessions)
 // The waiting sessions' segments read on worker threads in spans of
 // session rows, each span visited as soon as it is read and in row order,
 // as the single read of the table would give them.
-bool visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits, QHash<qint64, StudySession*>& waiting,
-    const std::vector<const ColumnInfo*>& columns)
+// Nothing when no worker thread could be started: nothing is visited then,
+// and the caller reads on its own connection.
+std::optional<bool> visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits,
+    QHash<qint64, StudySession*>& waiting, const std::vector<const ColumnInfo*>& columns)
 {
     std::vector<qint64> rows(waiting.keyBegin(), waiting.keyEnd());
     std::sort(rows.begin(), rows.end());
@@ -214,6 +217,8 @@ bool visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits, QHash<qi
 
     ParallelSegmentReader reader(d.segmentReaders, d.path,
         storeSchema::segmentFieldsOfSessionSpanQuery(namesOf(columns)), columns, std::move(spans), workers);
+    if (!reader.started())
+        return std::nullopt;
     for (std::size_t i = 0; i < reader.chunkCount(); ++i) {
         auto chunk = reader.take(i);
         if (chunk.failed) {
@@ -259,8 +264,10 @@ bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
     }
     if (waiting.isEmpty())
         return true;
-    if (worthReadingInParallel(*d, std::size_t(waiting.size())))
-        return visitReadInParallel(*d, visits, waiting, *columns);
+    if (worthReadingInParallel(*d, std::size_t(waiting.size()))) {
+        if (const auto read = visitReadInParallel(*d, visits, waiting, *columns))
+            return *read;
+    }
 
     // The rest from one read of the store, session by session, each in the
     // order its list loads in.

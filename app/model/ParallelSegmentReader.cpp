@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sqlite3.h>
+#include <system_error>
 
 SegmentReaderConnection::SegmentReaderConnection(const QString& path)
 {
@@ -58,8 +59,14 @@ ParallelSegmentReader::ParallelSegmentReader(std::vector<std::unique_ptr<Segment
         m_idle.pop_back();
     }
     m_workers.reserve(workers);
-    for (auto& connection : m_connections)
-        m_workers.emplace_back([this, &connection] { work(connection); });
+    for (auto& connection : m_connections) {
+        // A system out of threads reads with fewer workers, or none.
+        try {
+            m_workers.emplace_back([this, &connection] { work(connection); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
 ParallelSegmentReader::~ParallelSegmentReader()

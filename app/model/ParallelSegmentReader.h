@@ -80,6 +80,8 @@ public:
     // Stops the workers after the chunk each is reading and waits for them.
     ~ParallelSegmentReader();
 
+    // Whether a worker could be started; without one nothing is read.
+    bool started() const { return !m_workers.empty(); }
     std::size_t chunkCount() const { return m_spans.size(); }
     // The chunk at `index`, waiting until it is read; each is taken once, in
     // order. The workers read only a few chunks ahead of the caller, so that
