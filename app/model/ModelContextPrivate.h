@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <array>
 
+class SegmentReaderConnection;
 class StudySession;
 
 struct ColumnInfo
@@ -71,10 +72,15 @@ struct ModelContextPrivate
 {
     ModelContext* q = nullptr;
     QString path;
+    // The file opened at `path`, as device and inode: readers that open the
+    // path again read only while it still names the same file.
+    std::pair<quint64, quint64> fileIdentity {0, 0};
     QString connectionName;
     QSqlDatabase db;
     // The bulk readers' statements on db's own SQLite connection.
     PreparedStatements statements;
+    // Connections of the bulk readers' workers, kept between reads.
+    std::vector<std::unique_ptr<SegmentReaderConnection>> segmentReaders;
     QString lastError;
     // SQLite's result code of the last failure (0 when it gave none).
     int lastErrorCode = 0;
@@ -92,7 +98,16 @@ struct ModelContextPrivate
     // The sessions whose children's keys keysNotStored already answers for.
     const QSet<const StudySession*>* keysAskedFor = nullptr;
 
+    // From how many sessions a whole-store visit reads their segments on
+    // worker threads with connections of their own; below it, handing the
+    // work over costs more than it saves. Tests lower it to reach that path
+    // with a small store.
+    static inline std::size_t parallelSegmentReadMinimum = 256;
+
     ~ModelContextPrivate();
+
+    // Whether `path` still names the file this context opened.
+    bool pathNamesOpenedFile() const;
 
     TypeState& state(RecordType t) { return types[static_cast<std::size_t>(t)]; }
     TypeState& state(const PersistentModel& m) { return state(m.recordType()); }
