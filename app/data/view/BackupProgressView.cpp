@@ -8,6 +8,7 @@
 #include "app/design/tokens/VTFont.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -23,6 +24,11 @@ BackupProgressView::BackupProgressView(const QString& title, QWidget* parent)
     column->setSpacing(10);
     m_text = new VTTextBlock;
     m_text->setObjectName(QStringLiteral("backupProgress.text"));
+    // The line's room is kept from the start: the steps are drawn while the
+    // operation holds the thread, when no layout request is handled.
+    m_text->setLines({VTTextLine::of(QStringLiteral("Checking sessions: 0 of 0"), VTFont::body())});
+    m_text->setMinimumHeight(m_text->sizeHint().height());
+    m_text->setLines({});
     m_bar = new VTProportionBar({}, 6);
     m_bar->setObjectName(QStringLiteral("backupProgress.bar"));
     column->addWidget(m_text);
@@ -54,11 +60,6 @@ void BackupProgressView::showProgress(const DataOperationProgress& progress)
     });
     if (QWidget* top = window(); top && top->layout())
         top->layout()->activate();
-    // Nothing can be drawn into a window the desktop has not shown yet: its
-    // window-system events are let in (never the user's input, so nothing
-    // can be clicked meanwhile), as a progress dialog does.
-    if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }
 
@@ -68,6 +69,14 @@ BackupProgressSheet::BackupProgressSheet(QWidget* anchor, const QString& title)
     m_sheet = vtMakeSheet(anchor, m_view, QStringLiteral("backupProgressSheet"));
     m_sheet->setWindowTitle(title);
     m_sheet->show();
+    // Nothing is drawn into a window before the desktop shows it. Until it
+    // does (briefly), window-system events are let in, never the user's
+    // input, and all before the operation starts: nothing they set off can
+    // meet it halfway, and an operation that must not run during a session
+    // looks for one after this.
+    const QDeadlineTimer deadline(exposureWait);
+    while (m_sheet->windowHandle() && !m_sheet->windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 BackupProgressSheet::~BackupProgressSheet()

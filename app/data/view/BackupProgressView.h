@@ -52,6 +52,9 @@ public:
     DataProgressReporting listener() const;
     void close();
 
+    // How long the sheet waits at most for the desktop to show it, in ms.
+    static constexpr int exposureWait = 200;
+
 private:
     QPointer<QDialog> m_sheet;
     QPointer<BackupProgressView> m_view;
