@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <type_traits>
 
 namespace {
@@ -27,8 +29,19 @@ class Bytes
 public:
     void reserve(qsizetype n)
     {
-        if (n > m_data.size())
-            resize(n);
+        if (n <= m_data.size())
+            return;
+        resize(n);
+#ifdef MADV_POPULATE_WRITE
+        // The text of a large history fills hundreds of megabytes: their pages
+        // are mapped in one call rather than one fault at a time (where the
+        // system cannot, they fault in as they are written).
+        constexpr std::uintptr_t page = 4096;
+        const auto start = (reinterpret_cast<std::uintptr_t>(m_base) + page - 1) & ~(page - 1);
+        const auto stop = (reinterpret_cast<std::uintptr_t>(m_base) + std::uintptr_t(n)) & ~(page - 1);
+        if (stop > start)
+            ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+#endif
     }
     char* room(qsizetype n)
     {
@@ -38,8 +51,14 @@ public:
         m_size += n;
         return at;
     }
-    void append(const char* text, qsizetype n) { std::memcpy(room(n), text, std::size_t(n)); }
-    void append(qsizetype count, char c) { std::memset(room(count), c, std::size_t(count)); }
+    void append(const char* text, qsizetype n)
+    {
+        std::memcpy(room(n), text, std::size_t(n));
+    }
+    void append(qsizetype count, char c)
+    {
+        std::memset(room(count), c, std::size_t(count));
+    }
     Bytes& operator+=(char c)
     {
         *room(1) = c;
