@@ -1,7 +1,9 @@
 // The restore preview over a real session manager and store: backups of
 // version 1 and 2, a long "Created by", the word typed, a session active, a
-// failed restore and a restore in progress, in light and dark.
+// failed restore and a restore in progress, in light and dark; and the
+// progress of creating, saving and reading a backup.
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/BackupProgressView.h"
 #include "app/data/view/RestorePreviewView.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "tests/data/BackupStoreFixture.h"
@@ -11,6 +13,7 @@
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,31 @@ QByteArray grabbed(QWidget* widget)
 
 void writeDataScreens(ScreenshotWriter& writer)
 {
+    // Creating a backup half way through its sessions, writing the file
+    // (no count), and reading a chosen file part way through its bytes.
+    // At the size the sheet gives it.
+    const auto progressSize = [](QWidget& v) {
+        return QSize(std::max(BackupProgressView::minimumWidth, v.sizeHint().width()),
+            v.heightForWidth(BackupProgressView::minimumWidth) > 0
+                ? v.heightForWidth(BackupProgressView::minimumWidth)
+                : v.sizeHint().height());
+    };
+    {
+        BackupProgressView v(QString(BackupProgressView::creatingTitle));
+        v.showProgress({DataOperationPhase::encodingBackup, 2500, 5000});
+        writer.writeLightAndDark(area, QStringLiteral("backup-progress-creating"), &v, progressSize(v));
+    }
+    {
+        BackupProgressView v(QString(BackupProgressView::savingTitle));
+        v.showProgress({DataOperationPhase::writingBackupFile, 0, 0});
+        writer.writeLightAndDark(area, QStringLiteral("backup-progress-saving"), &v, progressSize(v));
+    }
+    {
+        BackupProgressView v(QString(BackupProgressView::readingTitle));
+        v.showProgress({DataOperationPhase::decodingBackup, 31'000'000, 118'000'000});
+        writer.writeLightAndDark(area, QStringLiteral("backup-progress-reading"), &v, progressSize(v));
+    }
+
     Stage stage;
     const BackupValidationReport current = stage.report();
     {
