@@ -23,6 +23,7 @@ struct ActivitySegmentFields;
 struct ModelContextPrivate;
 struct SegmentListPosition;
 struct SegmentReadFilter;
+struct SessionChildFields;
 
 template<typename T> using FetchResult = std::optional<std::vector<std::shared_ptr<T>>>;
 
@@ -65,17 +66,29 @@ public:
         return std::static_pointer_cast<T>(insertRecord(record));
     }
     std::shared_ptr<PersistentModel> insertRecord(const std::shared_ptr<PersistentModel>& record);
+    // How insertRecords() learns which unique keys the store holds already.
+    enum class KeyCheck {
+        // The keys of the sessions' children are asked of the store together,
+        // in key order: restoring many sessions at once then reads each page
+        // of a key index once.
+        askStore,
+        // The store is not asked: every key is taken to be free, and a save
+        // that meets one taken fails on the store's unique rule (see
+        // lastErrorRejectsChanges()). For callers that have reason to expect
+        // free keys and that stage again with askStore after such a failure,
+        // which then turns a taken key into an edit of its stored record.
+        atSave,
+    };
     // Stages the insertion of each record as insert() would, in order, and
-    // returns what insert() would return for each. The keys of the sessions'
-    // children are asked of the store together, in key order: restoring many
-    // sessions at once then reads each page of a key index once.
+    // returns what insert() would return for each.
     std::vector<std::shared_ptr<PersistentModel>> insertRecords(
-        const std::vector<std::shared_ptr<PersistentModel>>& records);
+        const std::vector<std::shared_ptr<PersistentModel>>& records, KeyCheck check = KeyCheck::askStore);
     template<typename T>
-    std::vector<std::shared_ptr<T>> insertAll(const std::vector<std::shared_ptr<T>>& records)
+    std::vector<std::shared_ptr<T>> insertAll(
+        const std::vector<std::shared_ptr<T>>& records, KeyCheck check = KeyCheck::askStore)
     {
-        const auto inserted
-            = insertRecords(std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()));
+        const auto inserted = insertRecords(
+            std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()), check);
         std::vector<std::shared_ptr<T>> out;
         out.reserve(inserted.size());
         for (const auto& record : inserted)
@@ -87,7 +100,33 @@ public:
     // no-input labels and PDF identities with it.
     void remove(const std::shared_ptr<PersistentModel>& record);
 
+    // Stages the deletion of each record as remove() would. The children in
+    // memory of sessions whose lists are not loaded are looked for once for
+    // all of them, rather than once for each session.
+    void removeRecords(const std::vector<std::shared_ptr<PersistentModel>>& records);
+    template<typename T> void removeAll(const std::vector<std::shared_ptr<T>>& records)
+    {
+        removeRecords(std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()));
+    }
+
     bool hasChanges() const;
+
+    // While one of these lives, the store keeps as many pages in memory as a
+    // save of many rows gets, and the usual number (with its memory) comes
+    // back when the last one ends. For work that reads many rows and then
+    // saves changes to them: each page is then read from the file once,
+    // rather than once for the reading and again for the save.
+    class LargeCacheScope
+    {
+    public:
+        explicit LargeCacheScope(ModelContext& context);
+        ~LargeCacheScope();
+        LargeCacheScope(const LargeCacheScope&) = delete;
+        LargeCacheScope& operator=(const LargeCacheScope&) = delete;
+
+    private:
+        ModelContext& m_context;
+    };
 
     // Writes every staged change in one transaction. On failure nothing is
     // written, the changes stay staged and lastErrorDescription() holds the
@@ -152,6 +191,13 @@ public:
     bool visitSegmentFields(const QStringList& fieldNames, const SegmentReadFilter& filter,
         const std::function<void(StudySession&, const ActivitySegmentFields&, const SegmentListPosition&)>&
             visit);
+
+    // The values of the session's children, as its three lists give them
+    // (segments(), confirmedNoInputIntervals(), localPDFIdentities()). A list
+    // that is not in memory is read from the store without making records
+    // of its children, unless children of its kind have staged changes.
+    // Nothing when the store cannot be read (see lastErrorDescription()).
+    std::optional<SessionChildFields> childFieldsOf(const StudySession& session);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

@@ -17,7 +17,7 @@ std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_pt
 }
 
 std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
-    const std::vector<std::shared_ptr<PersistentModel>>& records)
+    const std::vector<std::shared_ptr<PersistentModel>>& records, KeyCheck check)
 {
     std::vector<const StudySession*> sessions;
     QSet<const StudySession*> asked;
@@ -30,15 +30,19 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
     }
     // What the store holds does not change while records are staged, so one
     // answer serves every session's insert.
-    const auto notStored = d->childKeysNotStored(sessions);
+    std::array<QSet<QString>, recordTypeCount> notStored;
+    if (check == KeyCheck::askStore)
+        notStored = d->childKeysNotStored(sessions);
     const auto* outerKeys = std::exchange(d->keysNotStored, &notStored);
     const auto* outerAsked = std::exchange(d->keysAskedFor, &asked);
+    const bool outerFree = std::exchange(d->keysTakenFree, d->keysTakenFree || check == KeyCheck::atSave);
     std::vector<std::shared_ptr<PersistentModel>> out;
     out.reserve(records.size());
     for (const auto& record : records)
         out.push_back(d->insert(record));
     d->keysNotStored = outerKeys;
     d->keysAskedFor = outerAsked;
+    d->keysTakenFree = outerFree;
     return out;
 }
 
@@ -82,7 +86,8 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         const QString key = ts.info->keyOf(*record);
         const auto* notStored
             = keysNotStored ? &(*keysNotStored)[std::size_t(record->recordType())] : nullptr;
-        existing = notStored && notStored->contains(key) ? liveByKey(ts, key) : findByKey(ts, key, &failed);
+        existing = keysTakenFree || (notStored && notStored->contains(key)) ? liveByKey(ts, key)
+                                                                            : findByKey(ts, key, &failed);
     } else if (ts.info->link) {
         if (auto owner = sessionOf(*record, *ts.info->link(*record)); owner && owner->m_context == q) {
             const QString key = ts.info->keyOf(*record);
@@ -150,7 +155,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         // than writing them.
         std::array<QSet<QString>, recordTypeCount> notStored;
         const auto* outer = keysNotStored;
-        if (!keysAskedFor || !keysAskedFor->contains(&s)) {
+        if (!keysTakenFree && (!keysAskedFor || !keysAskedFor->contains(&s))) {
             notStored = childKeysNotStored({&s});
             keysNotStored = &notStored;
         }
@@ -169,7 +174,18 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
     return record;
 }
 
-void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
+void ModelContext::removeRecords(const std::vector<std::shared_ptr<PersistentModel>>& records)
+{
+    ModelContextPrivate::UnlistedSessions unlisted;
+    for (const auto& record : records)
+        d->remove(record, &unlisted);
+    for (std::size_t type = 0; type < unlisted.size(); ++type) {
+        if (!unlisted[type].empty())
+            d->removeChildrenOf(RecordType(type), unlisted[type]);
+    }
+}
+
+void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record, UnlistedSessions* unlisted)
 {
     if (!record || record->m_context != q || record->isDeleted())
         return;
@@ -204,7 +220,6 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
         // the rest are removed by the store's cascade.
         for (auto childType : {RecordType::activitySegment, RecordType::confirmedNoInputInterval,
                  RecordType::localPDFIdentity}) {
-            auto& cs = state(childType);
             std::vector<std::shared_ptr<PersistentModel>> doomed;
             // A loaded list holds every child in memory that names the
             // session (lists follow each link), so it is taken as it is:
@@ -225,21 +240,44 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
             if (listed) {
                 for (const auto& child : doomed)
                     remove(child);
-                continue;
+            } else if (unlisted) {
+                (*unlisted)[std::size_t(childType)].push_back(session);
+            } else {
+                removeChildrenOf(childType, {session});
             }
-            for (const auto& weak : std::as_const(cs.byRow)) {
-                if (auto child = weak.lock();
-                    child && !child->isDeleted() && linkTargets(*cs.info->link(*child), session.get()))
-                    doomed.push_back(child);
-            }
-            for (const auto& child : cs.inserted) {
-                if (linkTargets(*cs.info->link(*child), session.get()))
-                    doomed.push_back(child);
-            }
-            for (const auto& child : doomed)
-                remove(child);
         }
     }
+}
+
+void ModelContextPrivate::removeChildrenOf(
+    RecordType childType, const std::vector<std::shared_ptr<StudySession>>& sessions)
+{
+    auto& cs = state(childType);
+    QSet<const StudySession*> objects;
+    QSet<qint64> rows;
+    for (const auto& session : sessions) {
+        objects.insert(session.get());
+        if (session->m_rowId != 0)
+            rows.insert(session->m_rowId);
+    }
+    // As linkTargets, for all the sessions at once.
+    auto named = [&](PersistentModel& child) {
+        const auto& link = *cs.info->link(child);
+        if (const auto owner = link.object.lock())
+            return objects.contains(owner.get());
+        return link.rowId != 0 && rows.contains(link.rowId);
+    };
+    std::vector<std::shared_ptr<PersistentModel>> doomed;
+    for (const auto& weak : std::as_const(cs.byRow)) {
+        if (auto child = weak.lock(); child && !child->isDeleted() && named(*child))
+            doomed.push_back(child);
+    }
+    for (const auto& child : cs.inserted) {
+        if (named(*child))
+            doomed.push_back(child);
+    }
+    for (const auto& child : doomed)
+        remove(child);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,33 +344,66 @@ namespace {
 class LargeWriteCache
 {
 public:
-    LargeWriteCache(const QSqlDatabase& db, bool large)
-        : m_query(db)
+    LargeWriteCache(ModelContextPrivate& d, bool large)
+        : m_d(large ? &d : nullptr)
     {
-        if (!large || !m_query.exec(QStringLiteral("PRAGMA cache_size")) || !m_query.next())
-            return;
-        m_usual = m_query.value(0).toLongLong();
-        m_query.finish();
-        m_raised = m_query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeCacheKiB));
+        if (m_d)
+            m_d->holdLargeCache();
     }
     ~LargeWriteCache()
     {
-        if (m_raised)
-            m_query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_usual));
+        if (m_d)
+            m_d->releaseLargeCache();
     }
     LargeWriteCache(const LargeWriteCache&) = delete;
     LargeWriteCache& operator=(const LargeWriteCache&) = delete;
 
-    static constexpr int largeCacheKiB = 64 * 1024;
     static constexpr std::size_t manyRows = 1000;
 
 private:
-    QSqlQuery m_query;
-    qlonglong m_usual = 0;
-    bool m_raised = false;
+    ModelContextPrivate* m_d;
 };
 
+// Room for every page that deleting or restoring about a tenth of a large
+// store changes: the random keys of the children's unique index spread the
+// changes over nearly every page of that index (about 50 MiB for a million
+// segments), and a cache that fills up with changed pages writes them to
+// the log before the commit and writes them again at the commit.
+constexpr int largeCacheKiB = 128 * 1024;
+
 } // namespace
+
+void ModelContextPrivate::holdLargeCache()
+{
+    if (largeCacheHolds++ > 0)
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA cache_size")) || !query.next())
+        return;
+    usualCacheSize = query.value(0).toLongLong();
+    query.finish();
+    cacheRaised = query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeCacheKiB));
+}
+
+void ModelContextPrivate::releaseLargeCache()
+{
+    if (--largeCacheHolds > 0 || !cacheRaised)
+        return;
+    cacheRaised = false;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(usualCacheSize));
+}
+
+ModelContext::LargeCacheScope::LargeCacheScope(ModelContext& context)
+    : m_context(context)
+{
+    m_context.d->holdLargeCache();
+}
+
+ModelContext::LargeCacheScope::~LargeCacheScope()
+{
+    m_context.d->releaseLargeCache();
+}
 
 bool ModelContext::save()
 {
@@ -342,7 +413,7 @@ bool ModelContext::save()
     for (const auto& ts : d->types)
         rows += ts.inserted.size() + ts.updated.size() + ts.deleted.size();
     const LargeWriteCache cache(
-        d->db, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
+        *d, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
     std::vector<PersistentModel*> assigned;
     auto attempt = [&]() -> bool {
         if (!d->db.transaction())
@@ -440,6 +511,10 @@ bool ModelContext::save()
             d->detach(*m);
         }
         ts.deleted.clear();
+        // Rows are also learnt here, not only when read: records that were
+        // inserted and then let go (a restore's children) must not pile up.
+        if (!ts.inserted.empty())
+            d->maybePrune(ts);
         for (const auto& m : ts.inserted) {
             m->m_state = PersistentModel::State::clean;
             ts.byRow.insert(m->m_rowId, m);
