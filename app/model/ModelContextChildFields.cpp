@@ -27,13 +27,15 @@ template<typename T>
 bool ModelContextPrivate::childFields(const StudySession& session, std::vector<typename T::Fields>& out)
 {
     auto& ts = state(childTypeOf<T>());
-    bool listLoaded = false;
-    if constexpr (std::is_same_v<T, ActivitySegment>)
-        listLoaded = session.m_segments.loaded;
-    else if constexpr (std::is_same_v<T, ConfirmedNoInputInterval>)
-        listLoaded = session.m_intervals.loaded;
-    else
-        listLoaded = session.m_pdfIdentities.loaded;
+    auto loaded = [&] {
+        if constexpr (std::is_same_v<T, ActivitySegment>)
+            return session.m_segments.loaded;
+        else if constexpr (std::is_same_v<T, ConfirmedNoInputInterval>)
+            return session.m_intervals.loaded;
+        else
+            return session.m_pdfIdentities.loaded;
+    };
+    const bool listLoaded = loaded();
     // Records decide where they are in memory: a loaded list, staged
     // changes of the kind (an edit may have moved a child, a deletion
     // hides one), and a session that is new, of no context or staged for
@@ -41,6 +43,9 @@ bool ModelContextPrivate::childFields(const StudySession& session, std::vector<t
     if (listLoaded || session.m_context != q || session.m_rowId == 0 || session.isDeleted()
         || hasStagedChanges(ts.info->type) || !deletedSessionRows.isEmpty()) {
         const auto& records = children<T>(session);
+        // A list that could not be read stays unloaded (and empty).
+        if (session.m_context == q && !loaded())
+            return false;
         out.reserve(records.size());
         for (const auto& child : records) {
             out.push_back(child->fields());
