@@ -66,35 +66,36 @@ public:
         return std::static_pointer_cast<T>(insertRecord(record));
     }
     std::shared_ptr<PersistentModel> insertRecord(const std::shared_ptr<PersistentModel>& record);
-    // How insertRecords() learns which unique keys the store holds already.
-    enum class KeyCheck {
-        // The keys of the sessions' children are asked of the store together,
-        // in key order: restoring many sessions at once then reads each page
-        // of a key index once.
-        askStore,
-        // The store is not asked: every key is taken to be free, and a save
-        // that meets one taken fails on the store's unique rule (see
-        // lastErrorRejectsChanges()). For callers that have reason to expect
-        // free keys and that stage again with askStore after such a failure,
-        // which then turns a taken key into an edit of its stored record.
-        atSave,
-    };
     // Stages the insertion of each record as insert() would, in order, and
-    // returns what insert() would return for each.
+    // returns what insert() would return for each. The keys of the sessions'
+    // children are asked of the store together, in key order: restoring many
+    // sessions at once then reads each page of a key index once.
     std::vector<std::shared_ptr<PersistentModel>> insertRecords(
-        const std::vector<std::shared_ptr<PersistentModel>>& records, KeyCheck check = KeyCheck::askStore);
+        const std::vector<std::shared_ptr<PersistentModel>>& records);
     template<typename T>
-    std::vector<std::shared_ptr<T>> insertAll(
-        const std::vector<std::shared_ptr<T>>& records, KeyCheck check = KeyCheck::askStore)
+    std::vector<std::shared_ptr<T>> insertAll(const std::vector<std::shared_ptr<T>>& records)
     {
-        const auto inserted = insertRecords(
-            std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()), check);
+        const auto inserted
+            = insertRecords(std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()));
         std::vector<std::shared_ptr<T>> out;
         out.reserve(inserted.size());
         for (const auto& record : inserted)
             out.push_back(std::static_pointer_cast<T>(record));
         return out;
     }
+
+    // Stages the insertion of a new session (as insert() does) with
+    // children given as plain values, which the next save writes in the same
+    // transaction without making a record of each: for putting back many
+    // rows at once. Until that save the children are seen by no read
+    // through the context (the session's lists stay as they are); after it
+    // the session's lists read them from the store. Their keys are not
+    // looked up: a key the store holds already fails the save on its unique
+    // rule (see lastErrorRejectsChanges()), where insert() would have made
+    // the child an edit of the stored record. A rollback, or the removal of
+    // the session, drops them with it.
+    std::shared_ptr<StudySession> insertWithChildValues(
+        const std::shared_ptr<StudySession>& session, const SessionChildFields& children);
 
     // Stages the deletion of a record; a session takes its segments,
     // no-input labels and PDF identities with it.

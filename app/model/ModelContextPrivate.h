@@ -6,6 +6,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ModelContextColumns.h"
 #include "app/model/PreparedStatements.h"
+#include "app/model/SessionChildFields.h"
 #include "app/model/SessionLink.h"
 
 #include <QHash>
@@ -91,9 +92,14 @@ struct ModelContextPrivate
     const std::array<QSet<QString>, recordTypeCount>* keysNotStored = nullptr;
     // The sessions whose children's keys keysNotStored already answers for.
     const QSet<const StudySession*>* keysAskedFor = nullptr;
-    // While records are staged with ModelContext::KeyCheck::atSave: no key
-    // is looked up in the store.
-    bool keysTakenFree = false;
+    // ModelContext::insertWithChildValues: children the next save writes
+    // from their values, with the session they belong to.
+    struct StagedChildValues
+    {
+        std::shared_ptr<StudySession> owner;
+        SessionChildFields values;
+    };
+    std::vector<StagedChildValues> stagedChildValues;
     // ModelContext::LargeCacheScope and large saves: how many hold the large
     // page cache, and the size to go back to.
     int largeCacheHolds = 0;
@@ -160,6 +166,9 @@ struct ModelContextPrivate
     void detach(PersistentModel& m);
 
     bool writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned);
+    // The kept INSERT statement of a type, or null with lastError set.
+    PreparedStatement* insertStatement(const TypeInfo& info);
+    bool writeChildValues();
     bool bindAndRun(QSqlQuery& query, const TypeInfo& info, const PersistentModel& m, qint64 rowId);
 
     // How many records of one type there are through the staged changes

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record)
@@ -17,7 +18,7 @@ std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_pt
 }
 
 std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
-    const std::vector<std::shared_ptr<PersistentModel>>& records, KeyCheck check)
+    const std::vector<std::shared_ptr<PersistentModel>>& records)
 {
     std::vector<const StudySession*> sessions;
     QSet<const StudySession*> asked;
@@ -30,20 +31,25 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
     }
     // What the store holds does not change while records are staged, so one
     // answer serves every session's insert.
-    std::array<QSet<QString>, recordTypeCount> notStored;
-    if (check == KeyCheck::askStore)
-        notStored = d->childKeysNotStored(sessions);
+    const auto notStored = d->childKeysNotStored(sessions);
     const auto* outerKeys = std::exchange(d->keysNotStored, &notStored);
     const auto* outerAsked = std::exchange(d->keysAskedFor, &asked);
-    const bool outerFree = std::exchange(d->keysTakenFree, d->keysTakenFree || check == KeyCheck::atSave);
     std::vector<std::shared_ptr<PersistentModel>> out;
     out.reserve(records.size());
     for (const auto& record : records)
         out.push_back(d->insert(record));
     d->keysNotStored = outerKeys;
     d->keysAskedFor = outerAsked;
-    d->keysTakenFree = outerFree;
     return out;
+}
+
+std::shared_ptr<StudySession> ModelContext::insertWithChildValues(
+    const std::shared_ptr<StudySession>& session, const SessionChildFields& children)
+{
+    auto inserted = std::static_pointer_cast<StudySession>(d->insert(session));
+    if (inserted)
+        d->stagedChildValues.push_back({inserted, children});
+    return inserted;
 }
 
 void ModelContext::remove(const std::shared_ptr<PersistentModel>& record)
@@ -86,8 +92,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         const QString key = ts.info->keyOf(*record);
         const auto* notStored
             = keysNotStored ? &(*keysNotStored)[std::size_t(record->recordType())] : nullptr;
-        existing = keysTakenFree || (notStored && notStored->contains(key)) ? liveByKey(ts, key)
-                                                                            : findByKey(ts, key, &failed);
+        existing = notStored && notStored->contains(key) ? liveByKey(ts, key) : findByKey(ts, key, &failed);
     } else if (ts.info->link) {
         if (auto owner = sessionOf(*record, *ts.info->link(*record)); owner && owner->m_context == q) {
             const QString key = ts.info->keyOf(*record);
@@ -155,7 +160,7 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
         // than writing them.
         std::array<QSet<QString>, recordTypeCount> notStored;
         const auto* outer = keysNotStored;
-        if (!keysTakenFree && (!keysAskedFor || !keysAskedFor->contains(&s))) {
+        if (!keysAskedFor || !keysAskedFor->contains(&s)) {
             notStored = childKeysNotStored({&s});
             keysNotStored = &notStored;
         }
@@ -213,6 +218,7 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record,
 
     if (record->recordType() == RecordType::studySession) {
         auto session = std::static_pointer_cast<StudySession>(record);
+        std::erase_if(stagedChildValues, [&](const auto& staged) { return staged.owner == session; });
         if (session->m_rowId != 0)
             deletedSessionRows.insert(session->m_rowId);
         touch(session);
@@ -296,12 +302,10 @@ bool ModelContextPrivate::bindAndRun(
     return true;
 }
 
-bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned)
+PreparedStatement* ModelContextPrivate::insertStatement(const TypeInfo& info)
 {
-    if (ts.inserted.empty())
-        return true;
     QStringList names, marks;
-    for (const auto& c : ts.info->columns) {
+    for (const auto& c : info.columns) {
         names << QString::fromLatin1(c.name);
         marks << QStringLiteral("?");
     }
@@ -312,11 +316,60 @@ bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentMode
     // values are bound as the driver binds them, so the rows are the same.
     auto* statement
         = this->statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", ")));
-    if (!statement) {
+                              .arg(QLatin1String(info.table), names.join(u", "), marks.join(u", ")));
+    if (!statement)
         lastErrorCode = 0;
+    return statement;
+}
+
+bool ModelContextPrivate::writeChildValues()
+{
+    auto write = [&](RecordType type, auto valuesOf) {
+        const auto& info = *state(type).info;
+        auto* statement = insertStatement(info);
+        if (!statement)
+            return false;
+        // One record of the type lends its columns' readers to every row.
+        const auto scratch = info.create();
+        using Fields = std::remove_cvref_t<decltype(valuesOf(stagedChildValues.front()).front())>;
+        auto& fields = *static_cast<Fields*>(info.fieldsOf(*scratch));
+        std::vector<QVariant> values(info.columns.size());
+        for (const auto& staged : stagedChildValues) {
+            for (const auto& row : valuesOf(staged)) {
+                fields = row;
+                fields.session = SessionLink {staged.owner, staged.owner->m_rowId};
+                StatementRun run(*statement);
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    values[i] = info.columns[i].get(*scratch);
+                    run.bindAsDriver(int(i), values[i]);
+                }
+                run.step();
+                if (run.failed())
+                    return fail(run);
+            }
+        }
+        return true;
+    };
+    if (stagedChildValues.empty())
+        return true;
+    return write(
+               RecordType::activitySegment,
+               [](const StagedChildValues& s) -> const auto& { return s.values.segments; })
+        && write(
+            RecordType::confirmedNoInputInterval,
+            [](const StagedChildValues& s) -> const auto& { return s.values.confirmedNoInputIntervals; })
+        && write(
+            RecordType::localPDFIdentity,
+            [](const StagedChildValues& s) -> const auto& { return s.values.localPDFIdentities; });
+}
+
+bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned)
+{
+    if (ts.inserted.empty())
+        return true;
+    auto* statement = insertStatement(*ts.info);
+    if (!statement)
         return false;
-    }
     std::vector<QVariant> values(ts.info->columns.size());
     for (const auto& m : ts.inserted) {
         StatementRun run(*statement);
@@ -412,6 +465,9 @@ bool ModelContext::save()
     std::size_t rows = 0;
     for (const auto& ts : d->types)
         rows += ts.inserted.size() + ts.updated.size() + ts.deleted.size();
+    for (const auto& staged : d->stagedChildValues)
+        rows += staged.values.segments.size() + staged.values.confirmedNoInputIntervals.size()
+            + staged.values.localPDFIdentities.size();
     const LargeWriteCache cache(
         *d, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
     std::vector<PersistentModel*> assigned;
@@ -470,6 +526,8 @@ bool ModelContext::save()
             if (ts.info->type != RecordType::studySession && !d->writeInserts(ts, assigned))
                 return false;
         }
+        if (!d->writeChildValues())
+            return false;
         if (!d->db.commit())
             return d->fail(d->db);
         return true;
@@ -545,6 +603,12 @@ bool ModelContext::save()
             });
         }
     }
+    // Children written from values are read from the store from now on.
+    for (const auto& staged : d->stagedChildValues) {
+        if (staged.owner->m_context == this)
+            ModelContextPrivate::invalidateChildren(*staged.owner);
+    }
+    d->stagedChildValues.clear();
     d->deletedSessionRows.clear();
     d->touchedParents.clear();
     d->lastError.clear();
@@ -584,6 +648,7 @@ void ModelContext::rollback()
     }
     d->touchedParents.clear();
     d->deletedSessionRows.clear();
+    d->stagedChildValues.clear();
     for (auto& ts : d->types) {
         if (!ts.info->keyColumn)
             continue;
@@ -598,6 +663,8 @@ void ModelContext::rollback()
 
 bool ModelContext::hasChanges() const
 {
+    if (!d->stagedChildValues.empty())
+        return true;
     for (const auto& ts : d->types) {
         if (!ts.inserted.empty() || !ts.deleted.empty())
             return true;

@@ -81,40 +81,54 @@ Result<std::vector<std::shared_ptr<StudySession>>, QString> restoreSessions(
             return Restored::failure(sessionAlreadyStoredDescription);
     }
 
-    auto rebuild = [&] {
+    // The session with every stored field of the snapshot.
+    auto sessionOf = [](const SessionDeletionSnapshot& snapshot) {
+        StudySessionFields fields = snapshot.session;
+        // The one field not copied raw: whatever does not read as open-ended
+        // reads as a timer, so it is stored as one.
+        fields.timingModeStorage = toRawValue(storedValue::timingMode(fields.timingModeStorage));
+        return std::make_shared<StudySession>(fields);
+    };
+    std::vector<std::shared_ptr<StudySession>> restored;
+    restored.reserve(batch.snapshots.size());
+    // The children's keys were the deleted rows' own, so the store is
+    // expected not to hold them, and they go back as the values they were
+    // copied as: a record for each of a hundred thousand children, and a
+    // lookup of each key (nearly every page of a large key index), cost more
+    // than writing the rows. Only when nothing else is staged, so that
+    // starting again after a refusal drops nothing but this restore.
+    bool asRecords = context.hasChanges();
+    Result<void, StoreSaveFailure> saved;
+    if (!asRecords) {
+        for (const auto& snapshot : batch.snapshots) {
+            restored.push_back(context.insertWithChildValues(sessionOf(snapshot),
+                SessionChildFields {
+                    snapshot.segments, snapshot.confirmedIntervals, snapshot.localPDFIdentities}));
+        }
+        saved = save(context);
+        // A key was taken after all (or the store refuses the rows for
+        // another reason, which the next save meets again): as records, with
+        // the keys asked first, a child whose key is stored becomes an edit
+        // of the stored record, as any insert does.
+        if (!saved && saved.error().rejectsChanges) {
+            context.rollback();
+            restored.clear();
+            asRecords = true;
+        }
+    }
+    if (asRecords) {
         std::vector<std::shared_ptr<StudySession>> whole;
         whole.reserve(batch.snapshots.size());
         for (const auto& snapshot : batch.snapshots) {
-            StudySessionFields fields = snapshot.session;
-            // The one field not copied raw: whatever does not read as
-            // open-ended reads as a timer, so it is stored as one.
-            fields.timingModeStorage = toRawValue(storedValue::timingMode(fields.timingModeStorage));
             // Whole before it joins the context, so that the context takes
             // in its children together rather than one at a time.
-            auto session = std::make_shared<StudySession>(fields);
+            auto session = sessionOf(snapshot);
             restoreChildren<LocalPDFIdentity>(snapshot.localPDFIdentities, session);
             restoreChildren<ConfirmedNoInputInterval>(snapshot.confirmedIntervals, session);
             restoreChildren<ActivitySegment>(snapshot.segments, session);
             whole.push_back(std::move(session));
         }
-        return whole;
-    };
-    // The children's keys were the deleted rows' own, so the store is
-    // expected not to hold them: asking it for each (a read of nearly every
-    // page of a large key index) is left to the save's unique rule. Only when
-    // nothing else is staged, so that starting again after a refusal drops
-    // nothing but this restore.
-    const bool expectFreeKeys = !context.hasChanges();
-    auto restored = context.insertAll(
-        rebuild(), expectFreeKeys ? ModelContext::KeyCheck::atSave : ModelContext::KeyCheck::askStore);
-    auto saved = save(context);
-    if (!saved && expectFreeKeys && saved.error().rejectsChanges) {
-        // A key was taken after all (or the store refuses the rows for
-        // another reason, which the second save meets again): staged with
-        // the keys asked first, a child whose key is stored becomes an edit
-        // of the stored record, as any insert does.
-        context.rollback();
-        restored = context.insertAll(rebuild());
+        restored = context.insertAll(whole);
         saved = save(context);
     }
     if (!saved) {

@@ -355,51 +355,66 @@ TEST_F(SessionChildFieldsTest, SessionsRemovedTogetherTakeTheirChildrenInMemoryW
     }
 }
 
-// Left to the save, a taken key fails it on the store's unique rule and
-// writes nothing; staged again with the keys asked, the child becomes the
-// stored record, as it always did. Free keys store the same rows either way.
-TEST_F(SessionChildFieldsTest, KeysLeftToTheSaveFailItWhenTakenAndStoreTheSameRowsWhenFree)
+// Children given as values are stored as the same children given as
+// records would be, in the same order; until the save no read sees them, and
+// a rollback or the session's removal drops them with the session.
+TEST_F(SessionChildFieldsTest, ChildrenGivenAsValuesAreStoredAsRecordsWouldBe)
 {
-    const QUuid taken = QUuid::createUuid();
-    {
-        auto old = addSession(QStringLiteral("Old"), 0);
-        addSegment(old, 1, QStringLiteral("Owned"))->setId(taken);
-        ASSERT_TRUE(m_context->save());
-    }
+    const QUuid id = addRichSession(QStringLiteral("Original"), 1000)->id();
+    ASSERT_TRUE(m_context->save());
     reopen();
-    auto build = [&](bool withTakenKey) {
-        StudySession::Fields f;
-        f.id = QUuid::createUuid();
-        f.subject = QStringLiteral("New");
-        f.startDate = Date(100);
-        f.statusRawValue = QStringLiteral("completed");
-        auto session = std::make_shared<StudySession>(f);
-        for (int i = 0; i < 3; ++i) {
-            auto s = addSegment(session, 100 + i, QStringLiteral("App%1").arg(i));
-            if (withTakenKey && i == 1)
-                s->setId(taken);
-        }
-        return session;
-    };
+    const auto original = m_context->session(id);
+    const auto values = *m_context->childFieldsOf(*original);
+    const auto described = describe(fromLists(*original));
+    m_context->remove(original);
+    ASSERT_TRUE(m_context->save());
+    auto copyOfOriginal = [&] { return std::make_shared<StudySession>(original->fields()); };
 
-    m_context->insertAll(std::vector {build(true)}, ModelContext::KeyCheck::atSave);
+    // Dropped by a rollback and by the removal of the session.
+    for (const bool removeIt : {false, true}) {
+        auto session = m_context->insertWithChildValues(copyOfOriginal(), values);
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->segments().empty());
+        EXPECT_TRUE(m_context->hasChanges());
+        if (removeIt) {
+            m_context->remove(session);
+            EXPECT_FALSE(m_context->hasChanges());
+            ASSERT_TRUE(m_context->save());
+        } else {
+            m_context->rollback();
+        }
+        EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM ActivitySegment")), 0);
+    }
+
+    auto session = m_context->insertWithChildValues(copyOfOriginal(), values);
+    ASSERT_TRUE(m_context->save()) << m_context->lastErrorDescription().toStdString();
+    // The lists now read the rows from the store; as records they read the same.
+    EXPECT_EQ(describe(fromLists(*session)), described);
+    reopen();
+    EXPECT_EQ(describe(fromLists(*m_context->session(id))), described);
+}
+
+// A child key the store holds already fails the save on the store's unique
+// rule, and nothing is written; insert() would have made the child an edit
+// of the stored record instead.
+TEST_F(SessionChildFieldsTest, AChildValueWithAStoredKeyFailsTheSave)
+{
+    const QUuid id = addRichSession(QStringLiteral("Stored"), 1000)->id();
+    ASSERT_TRUE(m_context->save());
+    reopen();
+    auto values = *m_context->childFieldsOf(*m_context->session(id));
+    values.segments.erase(values.segments.begin() + 1, values.segments.end());
+    values.confirmedNoInputIntervals.clear();
+    values.localPDFIdentities.clear();
+    StudySession::Fields f;
+    f.id = QUuid::createUuid();
+    f.subject = QStringLiteral("New");
+    f.statusRawValue = QStringLiteral("completed");
+    m_context->insertWithChildValues(std::make_shared<StudySession>(f), values);
     EXPECT_FALSE(m_context->save());
     EXPECT_TRUE(m_context->lastErrorRejectsChanges());
     EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM StudySession")), 1);
-    m_context->rollback();
-    m_context->insertAll(std::vector {build(true)});
-    ASSERT_TRUE(m_context->save()) << m_context->lastErrorDescription().toStdString();
-    EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM ActivitySegment")), 3);
-    EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM ActivitySegment a JOIN StudySession s "
-                                        "ON s.persistentID = a.session WHERE s.subject = 'New'")),
-        3);
-
-    auto free = build(false);
-    ASSERT_EQ(m_context->insertAll(std::vector {free}, ModelContext::KeyCheck::atSave).front(), free);
-    ASSERT_TRUE(m_context->save()) << m_context->lastErrorDescription().toStdString();
-    EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM ActivitySegment")), 6);
-    reopen();
-    const auto stored = m_context->session(free->id());
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(describe(fromLists(*stored)), describe(fromLists(*free)));
+    EXPECT_EQ(storedRows(QStringLiteral("SELECT count(*) FROM ActivitySegment")), 4);
+    // Still staged after the failed save, as every change is.
+    EXPECT_TRUE(m_context->hasChanges());
 }
