@@ -3,6 +3,8 @@
 #include "app/insights/AnalyticsCalculator.h"
 #include "app/insights/AnalyticsSessionSource.h"
 
+#include <future>
+
 WeeklyAnalyticsViewModel::WeeklyAnalyticsViewModel(std::shared_ptr<AnalyticsSessionSource> source,
     Date referenceDate, AnalyticsCalendar calendar, const WallClockProviding& clock, QObject* parent)
     : QObject(parent)
@@ -61,8 +63,22 @@ void WeeklyAnalyticsViewModel::recompute()
     const AnalyticsWeek before = previousWeek();
     cover(std::min(before.start, m_week.start), m_week.end);
 
-    auto selected = AnalyticsCalculator::weeklyAnalytics(m_week, m_inputs, m_calendar, m_clock.now());
-    auto previous = AnalyticsCalculator::weeklyAnalytics(before, m_inputs, m_calendar, m_clock.now());
+    const Date now = m_clock.now();
+    // The two weeks only read the inputs, so the previous one is worked out
+    // on a thread of its own meanwhile, with a time zone of its own: Qt's
+    // zones may be shared between threads only as separate instances.
+    const QTimeZone ownZone(m_calendar.timeZone().id());
+    std::future<WeeklyAnalytics> previousWeekAnalytics;
+    if (ownZone.isValid() && ownZone == m_calendar.timeZone()) {
+        previousWeekAnalytics = std::async(std::launch::async,
+            [this, before, now, calendar = AnalyticsCalendar(ownZone, m_calendar.firstWeekday())] {
+                return AnalyticsCalculator::weeklyAnalytics(before, m_inputs, calendar, now);
+            });
+    }
+    auto selected = AnalyticsCalculator::weeklyAnalytics(m_week, m_inputs, m_calendar, now);
+    auto previous = previousWeekAnalytics.valid()
+        ? previousWeekAnalytics.get()
+        : AnalyticsCalculator::weeklyAnalytics(before, m_inputs, m_calendar, now);
     const bool selectedDiffers = m_selected != selected;
     const bool previousDiffers = m_previous != previous;
     m_selected = std::move(selected);

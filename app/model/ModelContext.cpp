@@ -4,6 +4,7 @@
 
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
+#include "app/model/ParallelSegmentReader.h"
 #include "common/files/AppPaths.h"
 #include "common/values/Uuid.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +24,15 @@ sqlite3* connectionOf(const QSqlDatabase& db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::pair<quint64, quint64> fileIdentityOf(const QString& path)
+{
+    struct stat status
+    { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 QString sqlError(const QSqlError& e)
@@ -36,6 +47,12 @@ QString sqlError(const QSqlError& e)
 } // namespace
 
 ModelContextPrivate::~ModelContextPrivate() = default;
+
+bool ModelContextPrivate::pathNamesOpenedFile() const
+{
+    const auto identity = fileIdentityOf(path);
+    return identity.second != 0 && identity == fileIdentity;
+}
 
 bool ModelContextPrivate::fail(const QSqlQuery& query)
 {
@@ -107,6 +124,7 @@ ModelContext::~ModelContext()
     }
     // SQLite refuses to close a connection with statements still open.
     d->statements.clear();
+    d->segmentReaders.clear();
     const QString name = d->connectionName;
     d->db.close();
     d->db = QSqlDatabase();
@@ -167,6 +185,7 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
     if (!p->db.open())
         return report(sqlError(p->db.lastError()));
     p->statements.setConnection(connectionOf(p->db));
+    p->fileIdentity = fileIdentityOf(p->path);
 
     QSqlQuery query(p->db);
     auto run = [&](const QString& sql) {

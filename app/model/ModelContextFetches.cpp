@@ -9,6 +9,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
+#include "app/model/ParallelSegmentReader.h"
 #include "app/model/SegmentListPosition.h"
 #include "app/model/SegmentReadFilter.h"
 #include "app/model/StudySession.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 // Rows of one type read by `sql` (with its bound values), seen through the
@@ -183,6 +185,63 @@ QStringList namesOf(const std::vector<const ColumnInfo*>& columns)
     return names;
 }
 
+// Whether the segments of this many sessions can be read by other
+// connections: enough of them to be worth it, a file those connections reach
+// under the context's path, and no transaction of the context's own open,
+// whose changes only its connection would see.
+bool worthReadingInParallel(ModelContextPrivate& d, std::size_t sessions)
+{
+    if (sessions < ModelContextPrivate::parallelSegmentReadMinimum)
+        return false;
+    sqlite3* connection = d.statements.connection();
+    return connection && sqlite3_get_autocommit(connection) != 0 && d.pathNamesOpenedFile();
+}
+
+// The waiting sessions' segments read on worker threads in spans of
+// session rows, each span visited as soon as it is read and in row order,
+// as the single read of the table would give them.
+// Nothing when no worker thread could be started: nothing is visited then,
+// and the caller reads on its own connection.
+std::optional<bool> visitReadInParallel(ModelContextPrivate& d, SegmentVisits& visits,
+    QHash<qint64, StudySession*>& waiting, const std::vector<const ColumnInfo*>& columns)
+{
+    std::vector<qint64> rows(waiting.keyBegin(), waiting.keyEnd());
+    std::sort(rows.begin(), rows.end());
+    const int workers = ParallelSegmentReader::workerCountFor(rows.size(), 64);
+    // Spans small enough that only a few sessions' values are held at once,
+    // and enough of them that the workers finish close together.
+    const std::size_t perSpan = std::clamp<std::size_t>(rows.size() / (std::size_t(workers) * 16), 8, 64);
+    std::vector<SegmentReadSpan> spans;
+    for (std::size_t i = 0; i < rows.size(); i += perSpan)
+        spans.push_back({rows[i], rows[std::min(rows.size(), i + perSpan) - 1]});
+
+    ParallelSegmentReader reader(d.segmentReaders, d.path,
+        storeSchema::segmentFieldsOfSessionSpanQuery(namesOf(columns)), columns, std::move(spans), workers);
+    if (!reader.started())
+        return std::nullopt;
+    for (std::size_t i = 0; i < reader.chunkCount(); ++i) {
+        auto chunk = reader.take(i);
+        if (chunk.failed) {
+            d.lastError = chunk.error;
+            d.lastErrorCode = chunk.errorCode;
+            return false;
+        }
+        for (auto& [row, values] : chunk.sessions) {
+            auto* session = waiting.take(row);
+            if (session) {
+                std::swap(visits.values(), values);
+                visits.visitRead(*session);
+            }
+            reader.recycle(std::move(values));
+        }
+    }
+    // Sessions without a stored segment.
+    visits.values().clear();
+    for (auto* session : std::as_const(waiting))
+        visits.visitRead(*session);
+    return true;
+}
+
 } // namespace
 
 bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames, const SegmentVisit& visit)
@@ -205,6 +264,10 @@ bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
     }
     if (waiting.isEmpty())
         return true;
+    if (worthReadingInParallel(*d, std::size_t(waiting.size()))) {
+        if (const auto read = visitReadInParallel(*d, visits, waiting, *columns))
+            return *read;
+    }
 
     // The rest from one read of the store, session by session, each in the
     // order its list loads in.
@@ -263,6 +326,8 @@ bool ModelContext::visitSessionsWithSegmentFields(
     if (!sessions)
         return false;
 
+    // Read on this thread: a span's few sessions are read sooner than
+    // worker threads can be handed them.
     SegmentVisits visits(*d, visit);
     PreparedStatement* statement = nullptr;
     for (const auto& session : *sessions) {

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <array>
 
+class SegmentReaderConnection;
 class StudySession;
 
 struct ColumnInfo
@@ -72,10 +73,15 @@ struct ModelContextPrivate
 {
     ModelContext* q = nullptr;
     QString path;
+    // The file opened at `path`, as device and inode: readers that open the
+    // path again read only while it still names the same file.
+    std::pair<quint64, quint64> fileIdentity {0, 0};
     QString connectionName;
     QSqlDatabase db;
     // The bulk readers' statements on db's own SQLite connection.
     PreparedStatements statements;
+    // Connections of the bulk readers' workers, kept between reads.
+    std::vector<std::unique_ptr<SegmentReaderConnection>> segmentReaders;
     QString lastError;
     // SQLite's result code of the last failure (0 when it gave none).
     int lastErrorCode = 0;
@@ -106,7 +112,16 @@ struct ModelContextPrivate
     qlonglong usualCacheSize = 0;
     bool cacheRaised = false;
 
+    // From how many sessions a whole-store visit reads their segments on
+    // worker threads with connections of their own; below it, handing the
+    // work over costs more than it saves. Tests lower it to reach that path
+    // with a small store.
+    static inline std::size_t parallelSegmentReadMinimum = 256;
+
     ~ModelContextPrivate();
+
+    // Whether `path` still names the file this context opened.
+    bool pathNamesOpenedFile() const;
 
     TypeState& state(RecordType t) { return types[static_cast<std::size_t>(t)]; }
     TypeState& state(const PersistentModel& m) { return state(m.recordType()); }

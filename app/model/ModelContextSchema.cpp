@@ -246,6 +246,13 @@ QString allSegmentFieldsQuery(const QStringList& columns)
         .arg((QStringList {QStringLiteral("session")} + columns).join(u", "), QLatin1String(info.childOrder));
 }
 
+QString segmentFieldsOfSessionSpanQuery(const QStringList& columns)
+{
+    const auto& info = ModelContextPrivate::typeInfos()[std::size_t(RecordType::activitySegment)];
+    return QStringLiteral("SELECT %1 FROM ActivitySegment WHERE session BETWEEN ? AND ? ORDER BY session, %2")
+        .arg((QStringList {QStringLiteral("session")} + columns).join(u", "), QLatin1String(info.childOrder));
+}
+
 QString filteredSegmentFieldsQuery(const QStringList& columns, const SegmentReadFilter& filter)
 {
     QString sql = QStringLiteral("SELECT session, persistentID, startDate%1 FROM ActivitySegment")
@@ -280,6 +287,8 @@ std::vector<IndexedQuery> indexedQueries()
     // Every segment, but in the index's order: sorting a whole store's
     // segments first would cost more than reading them.
     out.push_back({QStringLiteral("segment values of every session"), allSegmentFieldsQuery(segmentColumns)});
+    out.push_back({QStringLiteral("segment values of a span of sessions"),
+        segmentFieldsOfSessionSpanQuery(segmentColumns)});
     return out;
 }
 

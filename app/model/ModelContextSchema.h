@@ -43,6 +43,8 @@ QString segmentFieldsQuery(const QStringList& columns);
 // The session's row key and the named columns of every segment that has a
 // session, session by session, each in the order its list loads in.
 QString allSegmentFieldsQuery(const QStringList& columns);
+// The same for the sessions whose row keys lie between two bound values.
+QString segmentFieldsOfSessionSpanQuery(const QStringList& columns);
 // The session's row key, the row key, the start and the named columns of
 // every segment the filter does not surely rule out, in the order the table
 // keeps them: a scan of the table, as the index would give the same rows

@@ -83,7 +83,10 @@ void BM_WeekAndComparisonFromStore(benchmark::State& state)
     state.counters["sessionsCounted"] = static_cast<double>(counted);
     state.counters["storeSessions"] = referenceStore::sessionCount;
 }
-BENCHMARK(BM_WeekAndComparisonFromStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekAndComparisonFromStore)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // One step back: only the newly needed week is read.
 void BM_MoveOneWeekBack(benchmark::State& state)
@@ -104,7 +107,7 @@ void BM_MoveOneWeekBack(benchmark::State& state)
     }
     state.counters["sessionsRead"] = static_cast<double>(sessions);
 }
-BENCHMARK(BM_MoveOneWeekBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveOneWeekBack)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Reading alone: the snapshots of the two weeks, taken from the store.
 void BM_ReadTwoWeeksOfSnapshots(benchmark::State& state)
@@ -117,7 +120,7 @@ void BM_ReadTwoWeeksOfSnapshots(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(source.sessionsStarting(previous.start, week.end));
 }
-BENCHMARK(BM_ReadTwoWeeksOfSnapshots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTwoWeeksOfSnapshots)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // SQLite alone for the store's share of the week and its comparison: the
 // queries the snapshots are read with (the sessions of the two weeks, each

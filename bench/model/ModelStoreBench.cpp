@@ -6,11 +6,14 @@
 #include "app/model/ModelContextPrivate.h"
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
 #include "bench/support/SqliteAlone.h"
 #include "common/values/Uuid.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -21,29 +24,48 @@ const TypeInfo& typeInfo(RecordType type)
     return ModelContextPrivate::typeInfos()[std::size_t(type)];
 }
 
+// Opening and listing, timed without dropping it all again afterwards
+// (reported apart as close_ms): the app opens its store once.
 void BM_OpenAndListSessions(benchmark::State& state)
 {
     const QString path = ReferenceStore::shared().path();
+    double openMs = 0, listMs = 0, closeMs = 0;
     for (auto _ : state) {
+        const auto openStart = qmbench::Clock::now();
         auto context = ModelContext::open(path);
+        const auto listStart = qmbench::Clock::now();
         auto sessions = context->fetchSessions();
+        const auto listEnd = qmbench::Clock::now();
         if (!sessions || sessions->size() != referenceStore::sessionCount)
             state.SkipWithError("wrong session count");
         benchmark::DoNotOptimize(sessions);
+        state.PauseTiming();
+        sessions.reset();
+        context.reset();
+        state.ResumeTiming();
+        openMs += std::chrono::duration<double, std::milli>(listStart - openStart).count();
+        listMs += std::chrono::duration<double, std::milli>(listEnd - listStart).count();
+        closeMs += qmbench::millisecondsSince(listEnd);
     }
+    state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
+    state.counters["list_ms"] = benchmark::Counter(listMs, benchmark::Counter::kAvgIterations);
+    state.counters["close_ms"] = benchmark::Counter(closeMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenAndListSessions)->Unit(benchmark::kMillisecond);
 
 // SQLite alone for the same: a fresh connection set up as the store's, and
-// the store's own query with every value read.
+// the store's own query with every value read; closing it is not timed.
 void BM_OpenAndListSessions_SQLiteAlone(benchmark::State& state)
 {
     const QString path = ReferenceStore::shared().path();
     const QString sql = storeSchema::allRowsQuery(typeInfo(RecordType::studySession));
     for (auto _ : state) {
-        qmbench::SqliteAlone sqlite(path);
-        if (sqlite.readAll(sql) != std::size_t(referenceStore::sessionCount))
+        auto sqlite = std::make_unique<qmbench::SqliteAlone>(path);
+        if (sqlite->readAll(sql) != std::size_t(referenceStore::sessionCount))
             state.SkipWithError("wrong session count");
+        state.PauseTiming();
+        sqlite.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenAndListSessions_SQLiteAlone)->Unit(benchmark::kMillisecond);

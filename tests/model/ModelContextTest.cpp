@@ -9,6 +9,7 @@
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/values/Uuid.h"
+#include "tests/model/SegmentReadPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -825,72 +826,74 @@ TEST_F(ModelContextTest, SegmentFieldsOfEachSessionMatchItsList)
     a.reset();
     c.reset();
 
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        reopen();
-        const auto held = m_context->fetchSessions(); // keeps what prepare() loads
-        testCase.prepare(*m_context);
-        std::map<QString, std::vector<SegmentRead>> bySubject;
-        std::map<QString, std::vector<SegmentRead>> expected;
-        bool namesUnread = true;
-        ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(readFields,
-            [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
-                EXPECT_FALSE(bySubject.count(session.subject())) << "visited twice";
-                auto& reads = bySubject[session.subject()];
-                for (const auto& f : values) {
-                    reads.push_back(readOf(f));
-                    namesUnread = namesUnread && f.applicationName.isEmpty();
-                }
-            }))
-            << m_context->lastErrorDescription().toStdString();
-        const auto sessions = m_context->fetchSessions();
-        for (const auto& session : *sessions) {
-            auto& reads = expected[session->subject()];
-            for (const auto& segment : session->segments())
-                reads.push_back(readOf(segment->fields()));
-        }
-        EXPECT_EQ(bySubject.size(), expected.size());
-        for (const auto& [subject, reads] : expected) {
-            SCOPED_TRACE(subject.toStdString());
-            EXPECT_EQ(bySubject[subject], reads);
-        }
-        // Fields not asked for are not read from the store.
-        EXPECT_EQ(namesUnread, testCase.fromStore);
-
-        // The same for the sessions starting in a span, visited in start order.
-        for (const auto& [from, before] : {std::pair {0.0, 1000.0}, std::pair {150.0, 350.0}}) {
-            SCOPED_TRACE(from);
+    forEachSegmentReadPath([&] {
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.name);
             reopen();
-            const auto heldAgain = m_context->fetchSessions();
+            const auto held = m_context->fetchSessions(); // keeps what prepare() loads
             testCase.prepare(*m_context);
-            std::vector<QString> visited;
-            std::map<QString, std::vector<SegmentRead>> read;
-            namesUnread = true;
-            ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(Date(from), Date(before), readFields,
+            std::map<QString, std::vector<SegmentRead>> bySubject;
+            std::map<QString, std::vector<SegmentRead>> expected;
+            bool namesUnread = true;
+            ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(readFields,
                 [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
-                    visited.push_back(session.subject());
+                    EXPECT_FALSE(bySubject.count(session.subject())) << "visited twice";
+                    auto& reads = bySubject[session.subject()];
                     for (const auto& f : values) {
-                        read[session.subject()].push_back(readOf(f));
+                        reads.push_back(readOf(f));
                         namesUnread = namesUnread && f.applicationName.isEmpty();
                     }
                 }))
                 << m_context->lastErrorDescription().toStdString();
-            std::vector<QString> inOrder;
-            const auto span = m_context->fetchSessions(Date(from), Date(before));
-            for (const auto& session : *span) {
-                inOrder.push_back(session->subject());
-                std::vector<SegmentRead> reads;
+            const auto sessions = m_context->fetchSessions();
+            for (const auto& session : *sessions) {
+                auto& reads = expected[session->subject()];
                 for (const auto& segment : session->segments())
                     reads.push_back(readOf(segment->fields()));
-                EXPECT_EQ(read[session->subject()], reads) << session->subject().toStdString();
             }
-            EXPECT_EQ(visited, inOrder);
-            EXPECT_GE(visited.size(), 2u);
-            if (from == 0.0) {
-                EXPECT_EQ(namesUnread, testCase.fromStore);
+            EXPECT_EQ(bySubject.size(), expected.size());
+            for (const auto& [subject, reads] : expected) {
+                SCOPED_TRACE(subject.toStdString());
+                EXPECT_EQ(bySubject[subject], reads);
+            }
+            // Fields not asked for are not read from the store.
+            EXPECT_EQ(namesUnread, testCase.fromStore);
+
+            // The same for the sessions starting in a span, visited in start order.
+            for (const auto& [from, before] : {std::pair {0.0, 1000.0}, std::pair {150.0, 350.0}}) {
+                SCOPED_TRACE(from);
+                reopen();
+                const auto heldAgain = m_context->fetchSessions();
+                testCase.prepare(*m_context);
+                std::vector<QString> visited;
+                std::map<QString, std::vector<SegmentRead>> read;
+                namesUnread = true;
+                ASSERT_TRUE(m_context->visitSessionsWithSegmentFields(Date(from), Date(before), readFields,
+                    [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+                        visited.push_back(session.subject());
+                        for (const auto& f : values) {
+                            read[session.subject()].push_back(readOf(f));
+                            namesUnread = namesUnread && f.applicationName.isEmpty();
+                        }
+                    }))
+                    << m_context->lastErrorDescription().toStdString();
+                std::vector<QString> inOrder;
+                const auto span = m_context->fetchSessions(Date(from), Date(before));
+                for (const auto& session : *span) {
+                    inOrder.push_back(session->subject());
+                    std::vector<SegmentRead> reads;
+                    for (const auto& segment : session->segments())
+                        reads.push_back(readOf(segment->fields()));
+                    EXPECT_EQ(read[session->subject()], reads) << session->subject().toStdString();
+                }
+                EXPECT_EQ(visited, inOrder);
+                EXPECT_GE(visited.size(), 2u);
+                if (from == 0.0) {
+                    EXPECT_EQ(namesUnread, testCase.fromStore);
+                }
             }
         }
-    }
+    });
 }
 
 // A visit that stages segment changes makes every later visit read the
@@ -904,32 +907,35 @@ TEST_F(ModelContextTest, SegmentChangesStagedDuringTheVisitsAreSeen)
     }
     ASSERT_TRUE(m_context->save());
 
-    for (const bool span : {false, true}) {
-        SCOPED_TRACE(span);
-        reopen();
-        int visits = 0;
-        const auto visit = [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
-            if (visits++ == 0) {
-                const auto sessions = m_context->fetchSessions();
-                for (const auto& s : *sessions) {
-                    for (const auto& segment : s->segments())
-                        segment->setDuration(42);
+    forEachSegmentReadPath([&] {
+        for (const bool span : {false, true}) {
+            SCOPED_TRACE(span);
+            reopen();
+            int visits = 0;
+            const auto visit = [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+                if (visits++ == 0) {
+                    const auto sessions = m_context->fetchSessions();
+                    for (const auto& s : *sessions) {
+                        for (const auto& segment : s->segments())
+                            segment->setDuration(42);
+                    }
+                    return;
                 }
-                return;
-            }
-            std::vector<SegmentRead> reads, records;
-            for (const auto& f : values)
-                reads.push_back(readOf(f));
-            for (const auto& segment : session.segments())
-                records.push_back(readOf(segment->fields()));
-            EXPECT_EQ(reads, records);
-            ASSERT_EQ(reads.size(), 2u);
-            EXPECT_EQ(reads[0].duration, 42);
-        };
-        ASSERT_TRUE(span ? m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), readFields, visit)
-                         : m_context->visitSessionsWithSegmentFields(readFields, visit));
-        EXPECT_EQ(visits, 3);
-    }
+                std::vector<SegmentRead> reads, records;
+                for (const auto& f : values)
+                    reads.push_back(readOf(f));
+                for (const auto& segment : session.segments())
+                    records.push_back(readOf(segment->fields()));
+                EXPECT_EQ(reads, records);
+                ASSERT_EQ(reads.size(), 2u);
+                EXPECT_EQ(reads[0].duration, 42);
+            };
+            ASSERT_TRUE(span
+                    ? m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), readFields, visit)
+                    : m_context->visitSessionsWithSegmentFields(readFields, visit));
+            EXPECT_EQ(visits, 3);
+        }
+    });
 }
 
 TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadErrors)
@@ -956,9 +962,11 @@ TEST_F(ModelContextTest, SegmentFieldsReadRefusesUnknownNamesAndReportsReadError
     RawConnection raw(m_path);
     raw.exec(QStringLiteral("DROP TABLE ActivitySegment"));
     visits = 0;
-    EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(readFields, count));
-    EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
-        << m_context->lastErrorDescription().toStdString();
+    forEachSegmentReadPath([&] {
+        EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(readFields, count));
+        EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
+            << m_context->lastErrorDescription().toStdString();
+    });
     EXPECT_FALSE(m_context->visitSessionsWithSegmentFields(Date(0), Date(1000), readFields, count));
     EXPECT_TRUE(m_context->lastErrorDescription().contains(u"ActivitySegment"))
         << m_context->lastErrorDescription().toStdString();

@@ -7,14 +7,17 @@
 #include "app/model/ModelContextSchema.h"
 #include "app/model/StudySession.h"
 #include "common/values/Uuid.h"
+#include "tests/model/SegmentReadPaths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -348,12 +351,14 @@ TEST_F(StoreReadTest, BulkReadsGiveWhatTheDriverGivesForAnyStoredValue)
     };
     // A fresh context, so that the segment lists are not in memory: every
     // visit reads the store.
-    context = ModelContext::open(m_path);
-    ASSERT_TRUE(context->visitSessionsWithSegmentFields(allSegmentFieldNames(), compareVisit))
-        << context->lastErrorDescription().toStdString();
-    ASSERT_TRUE(context->visitSessionsWithSegmentFields(
-        Date(-1e300), Date(1e300), allSegmentFieldNames(), compareVisit))
-        << context->lastErrorDescription().toStdString();
+    forEachSegmentReadPath([&] {
+        context = ModelContext::open(m_path);
+        ASSERT_TRUE(context->visitSessionsWithSegmentFields(allSegmentFieldNames(), compareVisit))
+            << context->lastErrorDescription().toStdString();
+        ASSERT_TRUE(context->visitSessionsWithSegmentFields(
+            Date(-1e300), Date(1e300), allSegmentFieldNames(), compareVisit))
+            << context->lastErrorDescription().toStdString();
+    });
 }
 
 // The reads that serve one session, or one span of them, must find their rows
@@ -427,19 +432,159 @@ TEST_F(StoreReadTest, AVisitMayReadTheStoreAgain)
         }
         ASSERT_TRUE(context->save());
     }
-    auto context = ModelContext::open(m_path);
+    forEachSegmentReadPath([&] {
+        auto context = ModelContext::open(m_path);
+        const QStringList names {QStringLiteral("id"), QStringLiteral("startDate")};
+        std::size_t outer = 0;
+        std::size_t inner = 0;
+        const auto count = [&](StudySession&, const std::vector<ActivitySegmentFields>& values) {
+            inner += values.size();
+        };
+        ASSERT_TRUE(context->visitSessionsWithSegmentFields(names,
+            [&](StudySession&, const std::vector<ActivitySegmentFields>& values) {
+                outer += values.size();
+                EXPECT_TRUE(context->visitSessionsWithSegmentFields(names, count));
+                EXPECT_TRUE(context->visitSessionsWithSegmentFields(Date(0), Date(1000), names, count));
+            }))
+            << context->lastErrorDescription().toStdString();
+        EXPECT_EQ(outer, 6u);
+        EXPECT_EQ(inner, 3u * 2u * 6u);
+    });
+}
+
+namespace {
+
+// What each session is visited with, by session id.
+// What each session is visited with, by session id: by the whole-store
+// visit, or by the visit of the sessions starting in [from, before), which
+// must also come in start order.
+std::map<QUuid, std::vector<std::pair<QUuid, double>>> visitedSegments(
+    ModelContext& context, bool* ok, std::optional<std::pair<double, double>> span = std::nullopt)
+{
     const QStringList names {QStringLiteral("id"), QStringLiteral("startDate")};
-    std::size_t outer = 0;
-    std::size_t inner = 0;
-    const auto count
-        = [&](StudySession&, const std::vector<ActivitySegmentFields>& values) { inner += values.size(); };
-    ASSERT_TRUE(context->visitSessionsWithSegmentFields(names,
-        [&](StudySession&, const std::vector<ActivitySegmentFields>& values) {
-            outer += values.size();
-            EXPECT_TRUE(context->visitSessionsWithSegmentFields(names, count));
-            EXPECT_TRUE(context->visitSessionsWithSegmentFields(Date(0), Date(1000), names, count));
-        }))
-        << context->lastErrorDescription().toStdString();
-    EXPECT_EQ(outer, 6u);
-    EXPECT_EQ(inner, 3u * 2u * 6u);
+    std::map<QUuid, std::vector<std::pair<QUuid, double>>> out;
+    double lastStart = -1e300;
+    const auto visit = [&](StudySession& session, const std::vector<ActivitySegmentFields>& values) {
+        EXPECT_EQ(out.count(session.id()), 0u) << "visited twice";
+        if (span) {
+            EXPECT_GE(session.startDate().secondsSinceReferenceDate(), lastStart);
+            lastStart = session.startDate().secondsSinceReferenceDate();
+        }
+        auto& segments = out[session.id()];
+        for (const auto& f : values)
+            segments.emplace_back(f.id, f.startDate.secondsSinceReferenceDate());
+    };
+    *ok = span ? context.visitSessionsWithSegmentFields(Date(span->first), Date(span->second), names, visit)
+               : context.visitSessionsWithSegmentFields(names, visit);
+    return out;
+}
+
+} // namespace
+
+// A store large enough to be read by several workers in many spans: every
+// session once, with its own segments in its list's order, however the
+// table interleaves them, and sessions without segments or whose segments
+// lie between spans included.
+TEST_F(StoreReadTest, AWholeStoreReadByWorkersGivesEachSessionItsOwnSegments)
+{
+    constexpr int sessions = 700;
+    {
+        auto context = ModelContext::open(m_path);
+        std::vector<std::shared_ptr<StudySession>> made;
+        for (int n = 0; n < sessions; ++n) {
+            auto session = std::make_shared<StudySession>();
+            session->setId(QUuid::createUuid());
+            session->setStartDate(Date(10.0 * n));
+            made.push_back(context->insert(session));
+        }
+        // Segments written round-robin across the sessions, each session's
+        // later starts first, so neither the table's order nor the insert
+        // order is a list's order; every seventh session has none.
+        for (int k = 0; k < 4; ++k) {
+            for (int n = 0; n < sessions; ++n) {
+                if (n % 7 == 3)
+                    continue;
+                auto segment = std::make_shared<ActivitySegment>();
+                segment->setId(QUuid::createUuid());
+                segment->setStartDate(Date(10.0 * n + 4 - k + (k == 2 && n % 5 == 0 ? 1 : 0)));
+                segment->setSession(made[std::size_t(n)]);
+            }
+        }
+        ASSERT_TRUE(context->save()) << context->lastErrorDescription().toStdString();
+    }
+    {
+        // A segment whose session column holds a real between two sessions'
+        // rows belongs to neither.
+        RawStore raw(m_path);
+        raw.exec(QStringLiteral(
+            "INSERT INTO ActivitySegment (id, startDate, endDate, duration, applicationName, "
+            "bundleIdentifier, classificationRawValue, isInactive, session) VALUES ('%1', 5, 6, "
+            "1, 'Pages', 'com.apple.iWork.Pages', 'focused', 0, 100.5)")
+                     .arg(uuid::createText()));
+    }
+
+    std::map<QUuid, std::vector<std::pair<QUuid, double>>> expected;
+    {
+        auto context = ModelContext::open(m_path);
+        const auto all = context->fetchSessions();
+        ASSERT_EQ(all->size(), std::size_t(sessions));
+        for (const auto& session : *all) {
+            auto& segments = expected[session->id()];
+            for (const auto& segment : session->segments())
+                segments.emplace_back(segment->id(), segment->startDate().secondsSinceReferenceDate());
+        }
+    }
+    forEachSegmentReadPath([&] {
+        auto context = ModelContext::open(m_path);
+        bool ok = false;
+        const auto visited = visitedSegments(*context, &ok);
+        ASSERT_TRUE(ok) << context->lastErrorDescription().toStdString();
+        EXPECT_EQ(visited, expected);
+        // Sessions starting in a span, one of them with its list in memory.
+        auto inMemory = context->fetchSessions(Date(2000), Date(2001));
+        ASSERT_EQ(inMemory->size(), 1u);
+        (*inMemory)[0]->segments();
+        const auto spanned = visitedSegments(*context, &ok, std::pair {1000.0, 6005.0});
+        ASSERT_TRUE(ok) << context->lastErrorDescription().toStdString();
+        auto expectedInSpan = expected;
+        std::erase_if(expectedInSpan, [&](const auto& item) { return !spanned.count(item.first); });
+        EXPECT_EQ(spanned.size(), 501u);
+        EXPECT_EQ(spanned, expectedInSpan);
+    });
+}
+
+// Readers of their own open the store's path again: once the path names
+// another file (the store was moved, or replaced under it), the context's
+// own connection reads instead, and still gives the context's store.
+TEST_F(StoreReadTest, AWholeStoreReadStaysWithTheOpenedFileWhenItsPathChanges)
+{
+    QUuid segmentId;
+    {
+        auto context = ModelContext::open(m_path);
+        auto session = std::make_shared<StudySession>();
+        session->setId(QUuid::createUuid());
+        session = context->insert(session);
+        auto segment = std::make_shared<ActivitySegment>();
+        segmentId = QUuid::createUuid();
+        segment->setId(segmentId);
+        segment->setSession(session);
+        ASSERT_TRUE(context->save());
+    }
+    forEachSegmentReadPath([&] {
+        const QString moved = m_dir.filePath(QStringLiteral("Moved.store"));
+        auto context = ModelContext::open(m_path);
+        ASSERT_TRUE(QFile::rename(m_path, moved));
+        // An empty store where the old one was.
+        ASSERT_TRUE(ModelContext::open(m_path));
+        bool ok = false;
+        const auto visited = visitedSegments(*context, &ok);
+        ASSERT_TRUE(ok) << context->lastErrorDescription().toStdString();
+        ASSERT_EQ(visited.size(), 1u);
+        ASSERT_EQ(visited.begin()->second.size(), 1u);
+        EXPECT_EQ(visited.begin()->second.front().first, segmentId);
+        context.reset();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(m_path + suffix);
+        ASSERT_TRUE(QFile::rename(moved, m_path));
+    });
 }
