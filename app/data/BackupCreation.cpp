@@ -111,7 +111,13 @@ QString appVersionString()
     return appVersionString(infoDictionary::bundled());
 }
 
-BackupSession makeBackupSession(const StudySession& session)
+} // namespace QuellmarchBackupService
+
+namespace {
+
+// The session's own fields, its labels and its PDF identities; the segments
+// are the caller's.
+BackupSession backupSessionWithoutSegments(const StudySession& session)
 {
     const auto& f = session.fields();
     BackupSession b;
@@ -144,18 +150,6 @@ BackupSession makeBackupSession(const StudySession& session)
     }
     b.confirmedNoInputIntervals = std::move(written);
 
-    auto segments = session.segments();
-    std::stable_sort(segments.begin(), segments.end(),
-        [](const auto& x, const auto& y) { return isEarlierNaNLast(x->startDate(), y->startDate()); });
-    b.segments.reserve(segments.size());
-    for (const auto& s : segments) {
-        const auto& g = s->fields();
-        b.segments.push_back({g.id, g.startDate, g.endDate, g.duration, g.applicationName, g.bundleIdentifier,
-            g.classificationRawValue, g.isInactive, g.activitySourceRawValue, g.browserBundleIdentifier,
-            g.hostname, g.tabSessionIdentifier, g.pdfIdentifier, g.pdfDisplayLabelStorage,
-            g.pdfLabelSourceRawValue, g.browserFallbackReasonRawValue});
-    }
-
     const auto& identities = session.localPDFIdentities();
     b.localPDFIdentities.reserve(identities.size());
     for (const auto& p : identities) {
@@ -165,7 +159,57 @@ BackupSession makeBackupSession(const StudySession& session)
     return b;
 }
 
-Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& manager, Date createdAt)
+// The segments in their list's order, then by start (stable, so that
+// segments starting together keep that order).
+template<typename Fields, typename Get>
+std::vector<BackupSegment> backupSegments(const std::vector<Fields>& segments, Get fieldsOf)
+{
+    std::vector<const ActivitySegmentFields*> ordered;
+    ordered.reserve(segments.size());
+    for (const auto& s : segments)
+        ordered.push_back(&fieldsOf(s));
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const auto* x, const auto* y) { return isEarlierNaNLast(x->startDate, y->startDate); });
+    std::vector<BackupSegment> out;
+    out.reserve(ordered.size());
+    for (const auto* g : ordered) {
+        out.push_back({g->id, g->startDate, g->endDate, g->duration, g->applicationName, g->bundleIdentifier,
+            g->classificationRawValue, g->isInactive, g->activitySourceRawValue, g->browserBundleIdentifier,
+            g->hostname, g->tabSessionIdentifier, g->pdfIdentifier, g->pdfDisplayLabelStorage,
+            g->pdfLabelSourceRawValue, g->browserFallbackReasonRawValue});
+    }
+    return out;
+}
+
+// Every stored field of a segment but its session.
+const QStringList& segmentFieldNames()
+{
+    static const QStringList names {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
+        QStringLiteral("bundleIdentifier"), QStringLiteral("classificationRawValue"),
+        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue"),
+        QStringLiteral("browserBundleIdentifier"), QStringLiteral("hostname"),
+        QStringLiteral("tabSessionIdentifier"), QStringLiteral("pdfIdentifier"),
+        QStringLiteral("pdfDisplayLabelStorage"), QStringLiteral("pdfLabelSourceRawValue"),
+        QStringLiteral("browserFallbackReasonRawValue")};
+    return names;
+}
+
+} // namespace
+
+namespace QuellmarchBackupService {
+
+BackupSession makeBackupSession(const StudySession& session)
+{
+    BackupSession b = backupSessionWithoutSegments(session);
+    b.segments = backupSegments(
+        session.segments(),
+        [](const std::shared_ptr<ActivitySegment>& s) -> const auto& { return s->fields(); });
+    return b;
+}
+
+Result<QuellmarchBackupDocument, BackupFailure> makeDocument(
+    SessionManager& manager, Date createdAt, const DataProgressReporting& progress)
 {
     if (manager.activeSession())
         return QuellmarchBackupError::activeSession();
@@ -190,9 +234,33 @@ Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& man
     d.formatVersion = QuellmarchBackupDocument::currentFormatVersion;
     d.appVersion = appVersionString();
     d.createdAt = createdAt;
+
+    // The segments' values come from one read of the store, without a record
+    // for each: the sessions are visited in no set order and put in theirs.
+    DataProgressSteps steps(progress, DataOperationPhase::collectingHistory, std::int64_t(sessions->size()));
+    QHash<const StudySession*, std::size_t> places;
+    places.reserve(qsizetype(sessions->size()));
+    for (std::size_t i = 0; i < sessions->size(); ++i)
+        places.insert((*sessions)[i].get(), i);
+    std::vector<std::optional<BackupSession>> built(sessions->size());
+    std::int64_t visited = 0;
+    const bool read = context.visitSessionsWithSegmentFields(
+        segmentFieldNames(), [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+            const auto it = places.constFind(&session);
+            if (it == places.constEnd())
+                return;
+            BackupSession b = backupSessionWithoutSegments(session);
+            b.segments = backupSegments(
+                segments, [](const ActivitySegmentFields& f) -> const auto& { return f; });
+            built[*it] = std::move(b);
+            steps.advance(++visited);
+        });
+    if (!read)
+        return storeFailure();
     d.sessions.reserve(sessions->size());
-    for (const auto& s : *sessions)
-        d.sessions.push_back(makeBackupSession(*s));
+    for (std::size_t i = 0; i < sessions->size(); ++i)
+        d.sessions.push_back(built[i] ? std::move(*built[i]) : makeBackupSession(*(*sessions)[i]));
+    steps.finish();
     d.applicationRules.reserve(applications->size());
     for (const auto& r : *applications)
         d.applicationRules.push_back(
@@ -204,20 +272,21 @@ Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& man
     return d;
 }
 
-Result<QByteArray, BackupFailure> encodeVerified(const QuellmarchBackupDocument& document)
+Result<QByteArray, BackupFailure> encodeVerified(
+    const QuellmarchBackupDocument& document, const DataProgressReporting& progress)
 {
     // A history past a count limit fails the validation of its bytes with
     // that limit's sentence whatever else it holds: said before spending the
     // time and memory of encoding it.
     if (auto counted = checkCounts(document, BackupValidationLimits::defaultLimits()); !counted)
         return counted.error();
-    auto bytes = encode(document);
+    auto bytes = encode(document, progress);
     if (!bytes)
         return bytes.error();
     // A file no reader would open is no backup: refused before it is written.
     if (bytes->size() > backupReadCap)
         return QuellmarchBackupError::fileTooLarge(backupReadCap >> 20);
-    if (auto check = decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits()); !check)
+    if (auto check = decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits(), progress); !check)
         return check.error();
     return bytes;
 }

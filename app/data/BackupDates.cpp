@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -28,15 +27,15 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, unsigned& 
 
 namespace backupDates {
 
-std::optional<std::string> format(Date date)
+bool formatInto(Date date, char* out)
 {
     const double unix = date.unixSeconds();
     if (!std::isfinite(unix))
-        return std::nullopt;
+        return false;
     const double whole = std::floor(unix);
     // Years 0001 to 9999 only: the form has four year digits.
     if (whole < -62135596800.0 || whole > 253402300799.0)
-        return std::nullopt;
+        return false;
     const auto seconds = static_cast<std::int64_t>(whole);
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
@@ -48,11 +47,33 @@ std::optional<std::string> format(Date date)
     unsigned m = 0;
     unsigned d = 0;
     civilFromDays(days, y, m, d);
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y),
-        m, d, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-        static_cast<long long>(rest % 60));
-    return std::string(buffer);
+    const auto put = [&](std::size_t at, std::int64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[at + std::size_t(i)] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, y, 4);
+    out[4] = '-';
+    put(5, m, 2);
+    out[7] = '-';
+    put(8, d, 2);
+    out[10] = 'T';
+    put(11, rest / 3600, 2);
+    out[13] = ':';
+    put(14, rest / 60 % 60, 2);
+    out[16] = ':';
+    put(17, rest % 60, 2);
+    out[19] = 'Z';
+    return true;
+}
+
+std::optional<std::string> format(Date date)
+{
+    std::string text(textLength, '\0');
+    if (!formatInto(date, text.data()))
+        return std::nullopt;
+    return text;
 }
 
 std::optional<Date> parse(std::string_view text)

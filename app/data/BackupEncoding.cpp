@@ -13,16 +13,86 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <type_traits>
 
 namespace {
+
+// The file's bytes, written in place through a cursor: building them
+// elsewhere and copying them at the end cost as much as writing them, and
+// QByteArray's own appending checks more than a writer that only adds needs.
+class Bytes
+{
+public:
+    void reserve(qsizetype n)
+    {
+        if (n <= m_data.size())
+            return;
+        resize(n);
+#ifdef MADV_POPULATE_WRITE
+        // The text of a large history fills hundreds of megabytes: their pages
+        // are mapped in one call rather than one fault at a time (where the
+        // system cannot, they fault in as they are written).
+        constexpr std::uintptr_t page = 4096;
+        const auto start = (reinterpret_cast<std::uintptr_t>(m_base) + page - 1) & ~(page - 1);
+        const auto stop = (reinterpret_cast<std::uintptr_t>(m_base) + std::uintptr_t(n)) & ~(page - 1);
+        if (stop > start)
+            ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+#endif
+    }
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_data.size())
+            resize(std::max(m_data.size() * 2, m_size + n + 4096));
+        char* at = m_base + m_size;
+        m_size += n;
+        return at;
+    }
+    void append(const char* text, qsizetype n)
+    {
+        std::memcpy(room(n), text, std::size_t(n));
+    }
+    void append(qsizetype count, char c)
+    {
+        std::memset(room(count), c, std::size_t(count));
+    }
+    Bytes& operator+=(char c)
+    {
+        *room(1) = c;
+        return *this;
+    }
+    Bytes& operator+=(const char* text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    QByteArray take()
+    {
+        m_data.truncate(m_size);
+        m_base = nullptr;
+        m_size = 0;
+        return std::move(m_data);
+    }
+
+private:
+    void resize(qsizetype n)
+    {
+        m_data.resize(n);
+        m_base = m_data.data();
+    }
+
+    QByteArray m_data;
+    char* m_base = nullptr;
+    qsizetype m_size = 0;
+};
 
 class Writer
 {
 public:
-    // The file's bytes, written in place: building them elsewhere and
-    // copying them at the end cost as much as writing them.
-    QByteArray out;
+    Bytes out;
     QString error;
 
     bool failed() const { return !error.isEmpty(); }
@@ -83,7 +153,25 @@ public:
 
     void string(const QString& text)
     {
-        appendJsonString(out, text.toUtf8());
+        // Most texts are plain ASCII with nothing to escape: written straight
+        // from the UTF-16 units, without a UTF-8 copy first.
+        const qsizetype n = text.size();
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = units[i];
+            plain = c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+        }
+        if (!plain) {
+            appendJsonString(out, text.toUtf8());
+            done();
+            return;
+        }
+        char* o = out.room(n + 2);
+        *o++ = '"';
+        for (qsizetype i = 0; i < n; ++i)
+            *o++ = char(units[i]);
+        *o = '"';
         done();
     }
     void boolean(bool v)
@@ -111,20 +199,39 @@ public:
     }
     bool date(Date v)
     {
-        const auto text = backupDates::format(v);
-        if (!text)
+        char text[backupDates::textLength + 2];
+        if (!backupDates::formatInto(v, text + 1))
             return false;
-        out += '"';
-        out.append(text->data(), qsizetype(text->size()));
-        out += '"';
+        text[0] = '"';
+        text[backupDates::textLength + 1] = '"';
+        out.append(text, qsizetype(sizeof text));
         done();
         return true;
     }
+    // Upper case, as uuid::toText writes it.
     void identifier(const QUuid& id)
     {
-        out += '"';
-        out += uuid::toText(id).toLatin1();
-        out += '"';
+        static constexpr char digits[] = "0123456789ABCDEF";
+        char text[38];
+        char* o = text;
+        const auto hex = [&](unsigned value, int count) {
+            for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
+                *o++ = digits[(value >> shift) & 0x0F];
+        };
+        *o++ = '"';
+        hex(id.data1, 8);
+        *o++ = '-';
+        hex(id.data2, 4);
+        *o++ = '-';
+        hex(id.data3, 4);
+        *o++ = '-';
+        hex(id.data4[0], 2);
+        hex(id.data4[1], 2);
+        *o++ = '-';
+        for (int i = 2; i < 8; ++i)
+            hex(id.data4[i], 2);
+        *o++ = '"';
+        out.append(text, qsizetype(sizeof text));
         done();
     }
 
@@ -159,11 +266,16 @@ void numberField(Writer& w, const char* k, double v, const char* kind, const QUu
     }
 }
 
-void dateField(Writer& w, const char* k, Date v, const QString& what)
+// `what` names the record, a text or a function giving it: worded only for
+// the sentence of a failure.
+template<typename What> void dateField(Writer& w, const char* k, Date v, const What& what)
 {
     w.key(k);
     if (!w.date(v)) {
-        w.fail(k, what, true);
+        if constexpr (std::is_invocable_v<What>)
+            w.fail(k, what(), true);
+        else
+            w.fail(k, what, true);
         w.out += "null";
         w.done();
     }
@@ -181,22 +293,23 @@ void writeInterval(Writer& w, const BackupConfirmedInterval& c)
 {
     const auto what = [&] { return named("confirmed interval", c.id); };
     w.beginObject();
-    dateField(w, "createdAt", c.createdAt, what());
-    dateField(w, "endDate", c.endDate, what());
+    dateField(w, "createdAt", c.createdAt, what);
+    dateField(w, "endDate", c.endDate, what);
     w.key("id");
     w.identifier(c.id);
     w.key("source");
     w.string(c.source);
-    dateField(w, "startDate", c.startDate, what());
+    dateField(w, "startDate", c.startDate, what);
     w.key("state");
     w.string(c.state);
     if (c.supersededAt)
-        dateField(w, "supersededAt", *c.supersededAt, what());
+        dateField(w, "supersededAt", *c.supersededAt, what);
     w.endObject();
 }
 
 void writeSegment(Writer& w, const BackupSegment& s)
 {
+    const auto what = [&] { return named("segment", s.id); };
     w.beginObject();
     optionalString(w, "activitySource", s.activitySource);
     w.key("applicationName");
@@ -208,7 +321,7 @@ void writeSegment(Writer& w, const BackupSegment& s)
     w.key("classification");
     w.string(s.classification);
     numberField(w, "duration", s.duration, "segment", s.id);
-    dateField(w, "endDate", s.endDate, named("segment", s.id));
+    dateField(w, "endDate", s.endDate, what);
     optionalString(w, "hostname", s.hostname);
     w.key("id");
     w.identifier(s.id);
@@ -220,7 +333,7 @@ void writeSegment(Writer& w, const BackupSegment& s)
         w.identifier(*s.pdfIdentifier);
     }
     optionalString(w, "pdfLabelSource", s.pdfLabelSource);
-    dateField(w, "startDate", s.startDate, named("segment", s.id));
+    dateField(w, "startDate", s.startDate, what);
     if (s.tabSessionIdentifier) {
         w.key("tabSessionIdentifier");
         w.identifier(*s.tabSessionIdentifier);
@@ -235,7 +348,7 @@ void writeIdentity(Writer& w, const BackupPDFIdentity& p)
     w.string(p.browserBundleIdentifier);
     w.key("classification");
     w.string(p.classification);
-    dateField(w, "createdAt", p.createdAt, named("PDF identity", p.id));
+    dateField(w, "createdAt", p.createdAt, [&] { return named("PDF identity", p.id); });
     optionalString(w, "displayLabel", p.displayLabel);
     w.key("id");
     w.identifier(p.id);
@@ -245,7 +358,7 @@ void writeIdentity(Writer& w, const BackupPDFIdentity& p)
 
 void writeSession(Writer& w, const BackupSession& s)
 {
-    const QString what = named("session", s.id);
+    const auto what = [&] { return named("session", s.id); };
     w.beginObject();
     if (s.calculationVersion) {
         w.key("calculationVersion");
@@ -339,7 +452,8 @@ void writePreferences(Writer& w, const BackupPreferences& p)
 
 namespace QuellmarchBackupService {
 
-Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& document)
+Result<QByteArray, BackupFailure> encode(
+    const QuellmarchBackupDocument& document, const DataProgressReporting& progress)
 {
     Writer w;
     // About what a record takes in the file, so that the bytes are seldom
@@ -367,7 +481,8 @@ Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& documen
         w.string(r.bundleIdentifier);
         w.key("classification");
         w.string(r.classification);
-        dateField(w, "updatedAt", r.updatedAt, QStringLiteral("application rule ") + r.bundleIdentifier);
+        dateField(w, "updatedAt", r.updatedAt,
+            [&] { return QStringLiteral("application rule ") + r.bundleIdentifier; });
         w.endObject();
     }
     w.endArray();
@@ -378,11 +493,15 @@ Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& documen
     writePreferences(w, document.preferences);
     w.key("sessions");
     w.beginArray();
+    DataProgressSteps steps(
+        progress, DataOperationPhase::encodingBackup, std::int64_t(document.sessions.size()));
+    std::int64_t written = 0;
     for (const auto& s : document.sessions) {
         if (w.failed())
             break;
         w.element();
         writeSession(w, s);
+        steps.advance(++written);
     }
     w.endArray();
     w.key("websiteRules");
@@ -394,7 +513,7 @@ Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& documen
         w.string(r.classification);
         w.key("hostname");
         w.string(r.hostname);
-        dateField(w, "updatedAt", r.updatedAt, QStringLiteral("website rule ") + r.hostname);
+        dateField(w, "updatedAt", r.updatedAt, [&] { return QStringLiteral("website rule ") + r.hostname; });
         w.endObject();
     }
     w.endArray();
@@ -402,7 +521,8 @@ Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& documen
     w.out += '\n';
     if (w.failed())
         return BackupFailure(BackupFailure::Kind::encoding, w.error);
-    return std::move(w.out);
+    steps.finish();
+    return w.out.take();
 }
 
 } // namespace QuellmarchBackupService

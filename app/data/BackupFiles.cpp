@@ -39,8 +39,16 @@ Result<QString, BackupFailure> backupDirectory()
     return folder;
 }
 
-Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, std::int64_t maximumBytes)
+} // namespace QuellmarchBackupService
+
+namespace {
+
+// The bytes of the file at `path` as readBackup takes them in, before any
+// decoding: the file gate of a chosen backup.
+Result<QByteArray, BackupFailure> readBackupBytes(
+    const QString& path, std::int64_t maximumBytes, const DataProgressReporting& progress)
 {
+    using namespace QuellmarchBackupService;
     if (QFileInfo(path).suffix().compare(fileExtension, Qt::CaseInsensitive) != 0)
         return QuellmarchBackupError::invalidFileType();
     if (maximumBytes < 1)
@@ -48,6 +56,7 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
     const std::int64_t mebibytes = maximumBytes >= 1048576 ? maximumBytes >> 20 : 1;
     // No link is followed and nothing but a regular file is opened; one byte
     // past the cap is read to tell a file that grew meanwhile.
+    reportProgress(progress, DataOperationPhase::readingBackupFile, 0);
     const auto read = safefile::readRegularFile(path, maximumBytes);
     switch (read.status) {
     case safefile::ReadStatus::data:
@@ -63,7 +72,20 @@ Result<BackupValidationReport, BackupFailure> readBackup(const QString& path, st
     }
     if (read.data.isEmpty())
         return QuellmarchBackupError::emptyFile();
-    return decodeAndValidate(read.data, BackupValidationLimits::defaultLimits());
+    return read.data;
+}
+
+} // namespace
+
+namespace QuellmarchBackupService {
+
+Result<BackupValidationReport, BackupFailure> readBackup(
+    const QString& path, std::int64_t maximumBytes, const DataProgressReporting& progress)
+{
+    auto bytes = readBackupBytes(path, maximumBytes, progress);
+    if (!bytes)
+        return bytes.error();
+    return decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits(), progress);
 }
 
 QString preRestoreBackupFileName(Date time, const QUuid& id)
@@ -105,9 +127,18 @@ Result<QString, BackupFailure> writePreRestoreBackup(
     options.mode = 0600;
     if (const auto written = safefile::writeAtomically(directory, name, *bytes, options); !written.ok())
         return fileFailure(QStringLiteral("The pre-restore backup could not be written: "), written.error);
+    // Read back through the gate of a chosen file. Bytes identical to those
+    // just verified validate as they did (validation depends on the bytes
+    // alone), so only different bytes are decoded again: a large history's
+    // safety backup is then checked once, not twice.
     const QString path = QDir(directory).filePath(name);
-    if (auto check = readBackup(path, backupReadCap); !check)
-        return check.error();
+    auto back = readBackupBytes(path, backupReadCap, {});
+    if (!back)
+        return back.error();
+    if (*back != *bytes) {
+        if (auto check = decodeAndValidate(*back, BackupValidationLimits::defaultLimits()); !check)
+            return check.error();
+    }
     return path;
 }
 

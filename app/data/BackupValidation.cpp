@@ -56,7 +56,7 @@ public:
                   : 0.0)
     { }
 
-    Result<void, BackupFailure> run(const QuellmarchBackupDocument& d)
+    Result<void, BackupFailure> run(const QuellmarchBackupDocument& d, DataProgressSteps* steps = nullptr)
     {
         if (d.formatVersion != 1 && d.formatVersion != 2)
             return Error::unsupportedVersion(d.formatVersion);
@@ -72,9 +72,12 @@ public:
         if (m_records > m_limits.maximumTotalRecords)
             return Error::invalidRecord(QStringLiteral("too many records"));
         m_sessionIDs.reserve(qsizetype(d.sessions.size()));
+        std::int64_t checked = 0;
         for (const auto& s : d.sessions) {
             if (auto r = session(s); !r)
                 return r;
+            if (steps)
+                steps->advance(++checked);
         }
         if (m_countsOnly)
             return {};
@@ -348,12 +351,15 @@ bool isWithinByteLimit(const std::optional<QString>& text, std::int64_t bytes)
     return std::int64_t(text->toUtf8().size()) <= bytes;
 }
 
-Result<BackupValidationReport, BackupFailure> validate(
-    QuellmarchBackupDocument document, const BackupValidationLimits& limits)
+Result<BackupValidationReport, BackupFailure> validate(QuellmarchBackupDocument document,
+    const BackupValidationLimits& limits, const DataProgressReporting& progress)
 {
     Validator validator(limits, false);
-    if (auto r = validator.run(document); !r)
+    DataProgressSteps steps(
+        progress, DataOperationPhase::validatingBackup, std::int64_t(document.sessions.size()));
+    if (auto r = validator.run(document, &steps); !r)
         return r.error();
+    steps.finish();
     BackupValidationReport report;
     report.segmentCount = validator.segmentCount();
     report.ruleCount = std::int64_t(document.applicationRules.size() + document.websiteRules.size());
@@ -368,12 +374,12 @@ Result<void, BackupFailure> checkCounts(
 }
 
 Result<BackupValidationReport, BackupFailure> decodeAndValidate(
-    const QByteArray& bytes, const BackupValidationLimits& limits)
+    const QByteArray& bytes, const BackupValidationLimits& limits, const DataProgressReporting& progress)
 {
-    auto decoded = decode(bytes);
+    auto decoded = decode(bytes, progress);
     if (!decoded)
         return decoded.error();
-    return validate(std::move(decoded).value(), limits);
+    return validate(std::move(decoded).value(), limits, progress);
 }
 
 } // namespace QuellmarchBackupService

@@ -47,31 +47,41 @@ QString appVersionString(const nlohmann::json& infoDictionary);
 Result<QString, BackupFailure> backupDirectory();
 
 // The document of everything stored; refused while a session is active.
-Result<QuellmarchBackupDocument, BackupFailure> makeDocument(SessionManager& manager, Date createdAt);
+// `progress` hears the sessions read (collectingHistory).
+Result<QuellmarchBackupDocument, BackupFailure> makeDocument(
+    SessionManager& manager, Date createdAt, const DataProgressReporting& progress = {});
 BackupSession makeBackupSession(const StudySession& session);
 
 // The file's bytes, pretty printed with sorted keys; fails on a number or a
 // date the file cannot carry. encodeVerified() also validates the bytes as a
-// restore would, and refuses bytes longer than the read cap.
-Result<QByteArray, BackupFailure> encode(const QuellmarchBackupDocument& document);
-Result<QByteArray, BackupFailure> encodeVerified(const QuellmarchBackupDocument& document);
+// restore would, and refuses bytes longer than the read cap. `progress`
+// hears the sessions written (encodingBackup), then the check of the bytes
+// (decodingBackup, validatingBackup).
+Result<QByteArray, BackupFailure> encode(
+    const QuellmarchBackupDocument& document, const DataProgressReporting& progress = {});
+Result<QByteArray, BackupFailure> encodeVerified(
+    const QuellmarchBackupDocument& document, const DataProgressReporting& progress = {});
 
-// The document in the bytes, checked only for its keys and types.
-Result<QuellmarchBackupDocument, BackupFailure> decode(const QByteArray& bytes);
-// The document checked against every rule and limit; stops at the first failure.
-Result<BackupValidationReport, BackupFailure> validate(
-    QuellmarchBackupDocument document, const BackupValidationLimits& limits);
-Result<BackupValidationReport, BackupFailure> decodeAndValidate(
-    const QByteArray& bytes, const BackupValidationLimits& limits);
+// The document in the bytes, checked only for its keys and types;
+// `progress` hears the bytes read (decodingBackup).
+Result<QuellmarchBackupDocument, BackupFailure> decode(
+    const QByteArray& bytes, const DataProgressReporting& progress = {});
+// The document checked against every rule and limit; stops at the first
+// failure. `progress` hears the sessions checked (validatingBackup).
+Result<BackupValidationReport, BackupFailure> validate(QuellmarchBackupDocument document,
+    const BackupValidationLimits& limits, const DataProgressReporting& progress = {});
+Result<BackupValidationReport, BackupFailure> decodeAndValidate(const QByteArray& bytes,
+    const BackupValidationLimits& limits, const DataProgressReporting& progress = {});
 // Only the version and the count limits, which validation checks first.
 Result<void, BackupFailure> checkCounts(
     const QuellmarchBackupDocument& document, const BackupValidationLimits& limits);
 
 // Reads the file at `path` (a regular file named *.quellmarchbackup of at
 // most `maximumBytes` bytes, no link followed) and validates it. The file is
-// never changed.
-Result<BackupValidationReport, BackupFailure> readBackup(
-    const QString& path, std::int64_t maximumBytes = backupReadCap);
+// never changed. `progress` hears the file read (readingBackupFile), then
+// its check (decodingBackup, validatingBackup).
+Result<BackupValidationReport, BackupFailure> readBackup(const QString& path,
+    std::int64_t maximumBytes = backupReadCap, const DataProgressReporting& progress = {});
 
 bool isValidDate(Date date, const BackupValidationLimits& limits);
 bool isWithinByteLimit(const std::optional<QString>& text, std::int64_t bytes);

@@ -90,30 +90,36 @@ const QString& limitBackupFile()
     return path;
 }
 
-// Create, verify, write and read back, as the settings window does.
+// Create, verify, write and read back, as the settings window does, with a
+// listener to the progress as its sheet listens.
 void BM_BackupAtTheSegmentLimit(benchmark::State& state)
 {
     QTemporaryDir folder;
     // The manager saves at start-up: never on the cached file.
     const QString store = qmbench::copyBackupLimitStoreInto(folder.path());
     std::int64_t bytes = 0;
+    std::int64_t reports = 0;
+    const DataProgressReporting progress = [&](const DataOperationProgress&) { ++reports; };
     Engine engine(store);
     for (auto _ : state) {
-        auto document = svc::makeDocument(*engine.manager, engine.wall.now());
-        auto encoded
-            = document ? svc::encodeVerified(*document) : Result<QByteArray, BackupFailure>(document.error());
+        reports = 0;
+        auto document = svc::makeDocument(*engine.manager, engine.wall.now(), progress);
+        auto encoded = document ? svc::encodeVerified(*document, progress)
+                                : Result<QByteArray, BackupFailure>(document.error());
         if (!encoded) {
             state.SkipWithError(encoded.error().description().toUtf8().constData());
             return;
         }
         bytes = encoded->size();
         if (!safefile::writeAtomically(folder.path(), QStringLiteral("b.quellmarchbackup"), *encoded).ok()
-            || !svc::readBackup(QDir(folder.path()).filePath(QStringLiteral("b.quellmarchbackup")))) {
+            || !svc::readBackup(QDir(folder.path()).filePath(QStringLiteral("b.quellmarchbackup")),
+                backupReadCap, progress)) {
             state.SkipWithError("read back failed");
             return;
         }
     }
     state.counters["file MB"] = double(bytes) / 1048576.0;
+    state.counters["progress reports"] = double(reports);
     state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_BackupAtTheSegmentLimit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);

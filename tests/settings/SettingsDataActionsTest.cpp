@@ -6,6 +6,7 @@
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/settings/view/AppSettingsDataActions.h"
+#include "tests/data/ProgressSheetWatcher.h"
 #include "tests/settings/SettingsPanesFixture.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -267,4 +268,58 @@ TEST(SettingsDataActions, AChosenBackupReachesThePreviewOrFailsWithTheReadersSen
             EXPECT_EQ(presented->document.sessions.size(), 1u);
         }
     }
+}
+
+TEST(SettingsDataActions, CreatingAndReadingABackupShowTheirProgressOverTheSettingsWindow)
+{
+    PanesFixture f;
+    for (int s = 0; s < 30; ++s)
+        qmtest::addFocusedSession(
+            f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-86400.0 * (s + 1)), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QTemporaryDir folder;
+    FakeFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    QWidget window;
+    window.show();
+
+    // Building and checking the backup, then writing and reading it back
+    // once a place is chosen; the panel is asked only after the first sheet
+    // has gone.
+    ProgressSheetWatcher creating;
+    bool sheetGoneWhenAsked = false;
+    std::optional<SettingsActionOutcome> saved;
+    actions.createBackup(&window, [&](const SettingsActionOutcome& o) { saved = o; });
+    ASSERT_TRUE(chooser.isOpen());
+    sheetGoneWhenAsked = !ProgressSheetWatcher::sheetVisible();
+    chooser.answer(folder.filePath(u"mine"_s));
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->kind, SettingsActionOutcome::Kind::done) << saved->text.toStdString();
+    EXPECT_TRUE(sheetGoneWhenAsked);
+    EXPECT_EQ(creating.shown, 2);
+    for (const auto& over : creating.shownOver) {
+        EXPECT_EQ(over, &window);
+    }
+    ASSERT_FALSE(creating.painted.empty());
+    EXPECT_TRUE(creating.painted.front().startsWith(u"Reading sessions: "_s));
+    EXPECT_TRUE(creating.paintedLineStartingWith(u"Writing the backup: "_s));
+    EXPECT_TRUE(creating.paintedLineStartingWith(u"Saving the file"_s));
+    EXPECT_EQ(creating.painted.back(), u"Checking sessions: 30 of 30"_s);
+    EXPECT_FALSE(ProgressSheetWatcher::sheetVisible());
+
+    // Reading a chosen backup, before its preview.
+    ProgressSheetWatcher reading;
+    bool sheetGoneAtPreview = false;
+    actions.presentRestorePreview = [&](const BackupValidationReport&, QWidget*, auto done) {
+        sheetGoneAtPreview = !ProgressSheetWatcher::sheetVisible();
+        done(std::nullopt);
+    };
+    EXPECT_EQ(run([&](auto done) { actions.restoreFromFile(saved->path, &window, done); }),
+        SettingsActionOutcome::cancelled());
+    EXPECT_EQ(reading.shown, 1);
+    ASSERT_FALSE(reading.painted.empty());
+    EXPECT_EQ(reading.painted.front(), u"Reading the file\u2026"_s);
+    EXPECT_TRUE(reading.paintedLineStartingWith(u"Checking the backup: "_s));
+    EXPECT_EQ(reading.painted.back(), u"Checking sessions: 30 of 30"_s);
+    EXPECT_TRUE(sheetGoneAtPreview);
 }

@@ -1,10 +1,13 @@
 #include "app/data/view/DataExportService.h"
 
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/BackupProgressView.h"
 #include "app/design/panels/FileChooser.h"
 #include "common/files/SafeFile.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <optional>
 
 DataExportService::DataExportService(FileChooser& chooser)
     : m_chooser(chooser)
@@ -91,21 +94,29 @@ void DataExportService::save(const QByteArray& backup, QWidget* parent, Completi
         .nameFilter = nameFilterOf(ExportContentType::backup),
         .defaultSuffix = extensionOf(ExportContentType::backup),
     };
-    m_chooser.chooseSaveLocation(
-        request, parent, [backup, done = std::move(done)](std::optional<QString> chosen) {
+    m_chooser.chooseSaveLocation(request, parent,
+        [backup, parent = QPointer<QWidget>(parent), done = std::move(done)](std::optional<QString> chosen) {
             if (!chosen || chosen->isEmpty()) {
                 done(DataSaveOutcome::cancelled());
                 return;
             }
+            // Writing and reading back a large history takes a while: the
+            // sheet says how far it is until the outcome is known.
+            std::optional<BackupProgressSheet> sheet(std::in_place, parent, BackupProgressView::savingTitle);
+            const DataProgressReporting progress = sheet->listener();
+            reportProgress(progress, DataOperationPhase::writingBackupFile, 0);
             const DataSaveOutcome written = write(backup, withExtension(*chosen, ExportContentType::backup));
             if (written.kind != DataSaveOutcome::Kind::saved) {
+                sheet.reset();
                 done(written);
                 return;
             }
             // A backup is only reported once it reads back as a restore would
             // read it. A file that does not stays: it is the user's, and the
             // message says why it cannot be trusted.
-            if (auto check = QuellmarchBackupService::readBackup(written.path, backupReadCap); !check) {
+            auto check = QuellmarchBackupService::readBackup(written.path, backupReadCap, progress);
+            sheet.reset();
+            if (!check) {
                 done(DataSaveOutcome::failed(check.error().description()));
                 return;
             }

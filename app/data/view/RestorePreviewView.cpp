@@ -1,5 +1,6 @@
 #include "app/data/view/RestorePreviewView.h"
 
+#include "app/data/view/DataProgressText.h"
 #include "app/design/containers/SectionCard.h"
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
@@ -228,27 +229,7 @@ QString RestorePreviewView::completionMessage(const BackupRestoreResult& result)
 
 QString RestorePreviewView::progressText(const DataOperationProgress& progress)
 {
-    const auto counted = [&](const QString& what) {
-        return what + QStringLiteral(": ") + QString::number(progress.completed) + QStringLiteral(" of ")
-            + QString::number(progress.total);
-    };
-    switch (progress.phase) {
-    case DataOperationPhase::exportingSessions:
-        return counted(QStringLiteral("Exporting sessions"));
-    case DataOperationPhase::writingSafetyBackup:
-        return QStringLiteral("Writing a verified safety backup\u2026");
-    case DataOperationPhase::removingCurrentData:
-        return QStringLiteral("Removing current data\u2026");
-    case DataOperationPhase::addingSessions:
-        return counted(QStringLiteral("Adding sessions"));
-    case DataOperationPhase::addingRules:
-        return QStringLiteral("Adding classification rules\u2026");
-    case DataOperationPhase::saving:
-        return QStringLiteral("Saving\u2026");
-    case DataOperationPhase::reloading:
-        return QStringLiteral("Recalculating totals\u2026");
-    }
-    return QString();
+    return dataProgressText(progress);
 }
 
 void RestorePreviewView::refreshButtons()

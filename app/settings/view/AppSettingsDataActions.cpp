@@ -1,6 +1,7 @@
 #include "app/settings/view/AppSettingsDataActions.h"
 
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/BackupProgressView.h"
 #include "app/data/view/DataExportService.h"
 #include "app/data/view/DiagnosticPreviewView.h"
 #include "app/data/view/RestorePreviewView.h"
@@ -75,13 +76,19 @@ void AppSettingsDataActions::exportAllSessions(SettingsExportFormat format, QWid
 
 void AppSettingsDataActions::createBackup(QWidget* anchor, Completion done)
 {
-    auto document
-        = QuellmarchBackupService::makeDocument(m_sessionManager, m_sessionManager.wallClock().now());
-    if (!document) {
-        done(SettingsActionOutcome::failed(document.error().description()));
+    // Refused at once during a session, before any sheet shows.
+    if (m_sessionManager.activeSession()) {
+        done(SettingsActionOutcome::failed(QuellmarchBackupError::activeSession().errorDescription()));
         return;
     }
-    auto bytes = QuellmarchBackupService::encodeVerified(*document);
+    auto bytes = [&]() -> Result<QByteArray, BackupFailure> {
+        BackupProgressSheet sheet(anchor, BackupProgressView::creatingTitle);
+        auto document = QuellmarchBackupService::makeDocument(
+            m_sessionManager, m_sessionManager.wallClock().now(), sheet.listener());
+        if (!document)
+            return document.error();
+        return QuellmarchBackupService::encodeVerified(*document, sheet.listener());
+    }();
     if (!bytes) {
         done(SettingsActionOutcome::failed(bytes.error().description()));
         return;
@@ -110,7 +117,10 @@ void AppSettingsDataActions::restoreBackup(QWidget* anchor, Completion done)
 
 void AppSettingsDataActions::restoreFromFile(const QString& path, QWidget* anchor, Completion done)
 {
-    auto report = QuellmarchBackupService::readBackup(path, backupReadCap);
+    auto report = [&] {
+        BackupProgressSheet sheet(anchor, BackupProgressView::readingTitle);
+        return QuellmarchBackupService::readBackup(path, backupReadCap, sheet.listener());
+    }();
     if (!report) {
         done(SettingsActionOutcome::failed(report.error().description()));
         return;
