@@ -23,6 +23,7 @@ struct ActivitySegmentFields;
 struct ModelContextPrivate;
 struct SegmentListPosition;
 struct SegmentReadFilter;
+struct SessionChildFields;
 
 template<typename T> using FetchResult = std::optional<std::vector<std::shared_ptr<T>>>;
 
@@ -83,11 +84,50 @@ public:
         return out;
     }
 
+    // Stages the insertion of a new session (as insert() does) with
+    // children given as plain values, which the next save writes in the same
+    // transaction without making a record of each: for putting back many
+    // rows at once. Until that save the children are seen by no read
+    // through the context (the session's lists stay as they are); after it
+    // the session's lists read them from the store. Their keys are not
+    // looked up: a key the store holds already fails the save on its unique
+    // rule (see lastErrorRejectsChanges()), where insert() would have made
+    // the child an edit of the stored record. A rollback, or the removal of
+    // the session, drops them with it.
+    std::shared_ptr<StudySession> insertWithChildValues(
+        const std::shared_ptr<StudySession>& session, const SessionChildFields& children);
+
     // Stages the deletion of a record; a session takes its segments,
     // no-input labels and PDF identities with it.
     void remove(const std::shared_ptr<PersistentModel>& record);
 
+    // Stages the deletion of each record as remove() would. The children in
+    // memory of sessions whose lists are not loaded are looked for once for
+    // all of them, rather than once for each session.
+    void removeRecords(const std::vector<std::shared_ptr<PersistentModel>>& records);
+    template<typename T> void removeAll(const std::vector<std::shared_ptr<T>>& records)
+    {
+        removeRecords(std::vector<std::shared_ptr<PersistentModel>>(records.begin(), records.end()));
+    }
+
     bool hasChanges() const;
+
+    // While one of these lives, the store keeps as many pages in memory as a
+    // save of many rows gets, and the usual number (with its memory) comes
+    // back when the last one ends. For work that reads many rows and then
+    // saves changes to them: each page is then read from the file once,
+    // rather than once for the reading and again for the save.
+    class LargeCacheScope
+    {
+    public:
+        explicit LargeCacheScope(ModelContext& context);
+        ~LargeCacheScope();
+        LargeCacheScope(const LargeCacheScope&) = delete;
+        LargeCacheScope& operator=(const LargeCacheScope&) = delete;
+
+    private:
+        ModelContext& m_context;
+    };
 
     // Writes every staged change in one transaction. On failure nothing is
     // written, the changes stay staged and lastErrorDescription() holds the
@@ -152,6 +192,13 @@ public:
     bool visitSegmentFields(const QStringList& fieldNames, const SegmentReadFilter& filter,
         const std::function<void(StudySession&, const ActivitySegmentFields&, const SegmentListPosition&)>&
             visit);
+
+    // The values of the session's children, as its three lists give them
+    // (segments(), confirmedNoInputIntervals(), localPDFIdentities()). A list
+    // that is not in memory is read from the store without making records
+    // of its children, unless children of its kind have staged changes.
+    // Nothing when the store cannot be read (see lastErrorDescription()).
+    std::optional<SessionChildFields> childFieldsOf(const StudySession& session);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

@@ -6,6 +6,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ModelContextColumns.h"
 #include "app/model/PreparedStatements.h"
+#include "app/model/SessionChildFields.h"
 #include "app/model/SessionLink.h"
 
 #include <QHash>
@@ -97,6 +98,19 @@ struct ModelContextPrivate
     const std::array<QSet<QString>, recordTypeCount>* keysNotStored = nullptr;
     // The sessions whose children's keys keysNotStored already answers for.
     const QSet<const StudySession*>* keysAskedFor = nullptr;
+    // ModelContext::insertWithChildValues: children the next save writes
+    // from their values, with the session they belong to.
+    struct StagedChildValues
+    {
+        std::shared_ptr<StudySession> owner;
+        SessionChildFields values;
+    };
+    std::vector<StagedChildValues> stagedChildValues;
+    // ModelContext::LargeCacheScope and large saves: how many hold the large
+    // page cache, and the size to go back to.
+    int largeCacheHolds = 0;
+    qlonglong usualCacheSize = 0;
+    bool cacheRaised = false;
 
     // From how many sessions a whole-store visit reads their segments on
     // worker threads with connections of their own; below it, handing the
@@ -154,10 +168,22 @@ struct ModelContextPrivate
     static qint64 linkRow(const SessionLink& link);
     void loadChildren(const StudySession& session, RecordType childType);
     std::shared_ptr<PersistentModel> insert(const std::shared_ptr<PersistentModel>& record);
-    void remove(const std::shared_ptr<PersistentModel>& record);
+    // With `unlisted`, a session's children of a kind whose list is not
+    // loaded are not looked for: the session is added to that kind's entry,
+    // for removeChildrenOf.
+    using UnlistedSessions = std::array<std::vector<std::shared_ptr<StudySession>>, recordTypeCount>;
+    void remove(const std::shared_ptr<PersistentModel>& record, UnlistedSessions* unlisted = nullptr);
+    // Stages the deletion of the children of one kind in memory that name
+    // one of the sessions (one pass over the kind's records).
+    void removeChildrenOf(RecordType childType, const std::vector<std::shared_ptr<StudySession>>& sessions);
+    void holdLargeCache();
+    void releaseLargeCache();
     void detach(PersistentModel& m);
 
     bool writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned);
+    // The kept INSERT statement of a type, or null with lastError set.
+    PreparedStatement* insertStatement(const TypeInfo& info);
+    bool writeChildValues();
     bool bindAndRun(QSqlQuery& query, const TypeInfo& info, const PersistentModel& m, qint64 rowId);
 
     // How many records of one type there are through the staged changes
@@ -172,4 +198,6 @@ struct ModelContextPrivate
     static void keyWillChange(PersistentModel& m, QString* oldKey);
     static void keyDidChange(PersistentModel& m, const QString& oldKey);
     template<typename T> static const std::vector<std::shared_ptr<T>>& children(const StudySession& session);
+    // ModelContext::childFieldsOf for one kind; false when the store cannot be read.
+    template<typename T> bool childFields(const StudySession& session, std::vector<typename T::Fields>& out);
 };

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 std::shared_ptr<PersistentModel> ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record)
@@ -40,6 +41,15 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::insertRecords(
     d->keysNotStored = outerKeys;
     d->keysAskedFor = outerAsked;
     return out;
+}
+
+std::shared_ptr<StudySession> ModelContext::insertWithChildValues(
+    const std::shared_ptr<StudySession>& session, const SessionChildFields& children)
+{
+    auto inserted = std::static_pointer_cast<StudySession>(d->insert(session));
+    if (inserted)
+        d->stagedChildValues.push_back({inserted, children});
+    return inserted;
 }
 
 void ModelContext::remove(const std::shared_ptr<PersistentModel>& record)
@@ -169,7 +179,18 @@ std::shared_ptr<PersistentModel> ModelContextPrivate::insert(const std::shared_p
     return record;
 }
 
-void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
+void ModelContext::removeRecords(const std::vector<std::shared_ptr<PersistentModel>>& records)
+{
+    ModelContextPrivate::UnlistedSessions unlisted;
+    for (const auto& record : records)
+        d->remove(record, &unlisted);
+    for (std::size_t type = 0; type < unlisted.size(); ++type) {
+        if (!unlisted[type].empty())
+            d->removeChildrenOf(RecordType(type), unlisted[type]);
+    }
+}
+
+void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record, UnlistedSessions* unlisted)
 {
     if (!record || record->m_context != q || record->isDeleted())
         return;
@@ -197,6 +218,7 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
 
     if (record->recordType() == RecordType::studySession) {
         auto session = std::static_pointer_cast<StudySession>(record);
+        std::erase_if(stagedChildValues, [&](const auto& staged) { return staged.owner == session; });
         if (session->m_rowId != 0)
             deletedSessionRows.insert(session->m_rowId);
         touch(session);
@@ -204,7 +226,6 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
         // the rest are removed by the store's cascade.
         for (auto childType : {RecordType::activitySegment, RecordType::confirmedNoInputInterval,
                  RecordType::localPDFIdentity}) {
-            auto& cs = state(childType);
             std::vector<std::shared_ptr<PersistentModel>> doomed;
             // A loaded list holds every child in memory that names the
             // session (lists follow each link), so it is taken as it is:
@@ -225,21 +246,44 @@ void ModelContextPrivate::remove(const std::shared_ptr<PersistentModel>& record)
             if (listed) {
                 for (const auto& child : doomed)
                     remove(child);
-                continue;
+            } else if (unlisted) {
+                (*unlisted)[std::size_t(childType)].push_back(session);
+            } else {
+                removeChildrenOf(childType, {session});
             }
-            for (const auto& weak : std::as_const(cs.byRow)) {
-                if (auto child = weak.lock();
-                    child && !child->isDeleted() && linkTargets(*cs.info->link(*child), session.get()))
-                    doomed.push_back(child);
-            }
-            for (const auto& child : cs.inserted) {
-                if (linkTargets(*cs.info->link(*child), session.get()))
-                    doomed.push_back(child);
-            }
-            for (const auto& child : doomed)
-                remove(child);
         }
     }
+}
+
+void ModelContextPrivate::removeChildrenOf(
+    RecordType childType, const std::vector<std::shared_ptr<StudySession>>& sessions)
+{
+    auto& cs = state(childType);
+    QSet<const StudySession*> objects;
+    QSet<qint64> rows;
+    for (const auto& session : sessions) {
+        objects.insert(session.get());
+        if (session->m_rowId != 0)
+            rows.insert(session->m_rowId);
+    }
+    // As linkTargets, for all the sessions at once.
+    auto named = [&](PersistentModel& child) {
+        const auto& link = *cs.info->link(child);
+        if (const auto owner = link.object.lock())
+            return objects.contains(owner.get());
+        return link.rowId != 0 && rows.contains(link.rowId);
+    };
+    std::vector<std::shared_ptr<PersistentModel>> doomed;
+    for (const auto& weak : std::as_const(cs.byRow)) {
+        if (auto child = weak.lock(); child && !child->isDeleted() && named(*child))
+            doomed.push_back(child);
+    }
+    for (const auto& child : cs.inserted) {
+        if (named(*child))
+            doomed.push_back(child);
+    }
+    for (const auto& child : doomed)
+        remove(child);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,12 +302,10 @@ bool ModelContextPrivate::bindAndRun(
     return true;
 }
 
-bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned)
+PreparedStatement* ModelContextPrivate::insertStatement(const TypeInfo& info)
 {
-    if (ts.inserted.empty())
-        return true;
     QStringList names, marks;
-    for (const auto& c : ts.info->columns) {
+    for (const auto& c : info.columns) {
         names << QString::fromLatin1(c.name);
         marks << QStringLiteral("?");
     }
@@ -274,11 +316,60 @@ bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentMode
     // values are bound as the driver binds them, so the rows are the same.
     auto* statement
         = this->statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(QLatin1String(ts.info->table), names.join(u", "), marks.join(u", ")));
-    if (!statement) {
+                              .arg(QLatin1String(info.table), names.join(u", "), marks.join(u", ")));
+    if (!statement)
         lastErrorCode = 0;
+    return statement;
+}
+
+bool ModelContextPrivate::writeChildValues()
+{
+    auto write = [&](RecordType type, auto valuesOf) {
+        const auto& info = *state(type).info;
+        auto* statement = insertStatement(info);
+        if (!statement)
+            return false;
+        // One record of the type lends its columns' readers to every row.
+        const auto scratch = info.create();
+        using Fields = std::remove_cvref_t<decltype(valuesOf(stagedChildValues.front()).front())>;
+        auto& fields = *static_cast<Fields*>(info.fieldsOf(*scratch));
+        std::vector<QVariant> values(info.columns.size());
+        for (const auto& staged : stagedChildValues) {
+            for (const auto& row : valuesOf(staged)) {
+                fields = row;
+                fields.session = SessionLink {staged.owner, staged.owner->m_rowId};
+                StatementRun run(*statement);
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    values[i] = info.columns[i].get(*scratch);
+                    run.bindAsDriver(int(i), values[i]);
+                }
+                run.step();
+                if (run.failed())
+                    return fail(run);
+            }
+        }
+        return true;
+    };
+    if (stagedChildValues.empty())
+        return true;
+    return write(
+               RecordType::activitySegment,
+               [](const StagedChildValues& s) -> const auto& { return s.values.segments; })
+        && write(
+            RecordType::confirmedNoInputInterval,
+            [](const StagedChildValues& s) -> const auto& { return s.values.confirmedNoInputIntervals; })
+        && write(
+            RecordType::localPDFIdentity,
+            [](const StagedChildValues& s) -> const auto& { return s.values.localPDFIdentities; });
+}
+
+bool ModelContextPrivate::writeInserts(TypeState& ts, std::vector<PersistentModel*>& assigned)
+{
+    if (ts.inserted.empty())
+        return true;
+    auto* statement = insertStatement(*ts.info);
+    if (!statement)
         return false;
-    }
     std::vector<QVariant> values(ts.info->columns.size());
     for (const auto& m : ts.inserted) {
         StatementRun run(*statement);
@@ -306,33 +397,66 @@ namespace {
 class LargeWriteCache
 {
 public:
-    LargeWriteCache(const QSqlDatabase& db, bool large)
-        : m_query(db)
+    LargeWriteCache(ModelContextPrivate& d, bool large)
+        : m_d(large ? &d : nullptr)
     {
-        if (!large || !m_query.exec(QStringLiteral("PRAGMA cache_size")) || !m_query.next())
-            return;
-        m_usual = m_query.value(0).toLongLong();
-        m_query.finish();
-        m_raised = m_query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeCacheKiB));
+        if (m_d)
+            m_d->holdLargeCache();
     }
     ~LargeWriteCache()
     {
-        if (m_raised)
-            m_query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_usual));
+        if (m_d)
+            m_d->releaseLargeCache();
     }
     LargeWriteCache(const LargeWriteCache&) = delete;
     LargeWriteCache& operator=(const LargeWriteCache&) = delete;
 
-    static constexpr int largeCacheKiB = 64 * 1024;
     static constexpr std::size_t manyRows = 1000;
 
 private:
-    QSqlQuery m_query;
-    qlonglong m_usual = 0;
-    bool m_raised = false;
+    ModelContextPrivate* m_d;
 };
 
+// Room for every page that deleting or restoring about a tenth of a large
+// store changes: the random keys of the children's unique index spread the
+// changes over nearly every page of that index (about 50 MiB for a million
+// segments), and a cache that fills up with changed pages writes them to
+// the log before the commit and writes them again at the commit.
+constexpr int largeCacheKiB = 128 * 1024;
+
 } // namespace
+
+void ModelContextPrivate::holdLargeCache()
+{
+    if (largeCacheHolds++ > 0)
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA cache_size")) || !query.next())
+        return;
+    usualCacheSize = query.value(0).toLongLong();
+    query.finish();
+    cacheRaised = query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeCacheKiB));
+}
+
+void ModelContextPrivate::releaseLargeCache()
+{
+    if (--largeCacheHolds > 0 || !cacheRaised)
+        return;
+    cacheRaised = false;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(usualCacheSize));
+}
+
+ModelContext::LargeCacheScope::LargeCacheScope(ModelContext& context)
+    : m_context(context)
+{
+    m_context.d->holdLargeCache();
+}
+
+ModelContext::LargeCacheScope::~LargeCacheScope()
+{
+    m_context.d->releaseLargeCache();
+}
 
 bool ModelContext::save()
 {
@@ -341,8 +465,11 @@ bool ModelContext::save()
     std::size_t rows = 0;
     for (const auto& ts : d->types)
         rows += ts.inserted.size() + ts.updated.size() + ts.deleted.size();
+    for (const auto& staged : d->stagedChildValues)
+        rows += staged.values.segments.size() + staged.values.confirmedNoInputIntervals.size()
+            + staged.values.localPDFIdentities.size();
     const LargeWriteCache cache(
-        d->db, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
+        *d, rows >= LargeWriteCache::manyRows || !d->state(RecordType::studySession).deleted.empty());
     std::vector<PersistentModel*> assigned;
     auto attempt = [&]() -> bool {
         if (!d->db.transaction())
@@ -399,6 +526,8 @@ bool ModelContext::save()
             if (ts.info->type != RecordType::studySession && !d->writeInserts(ts, assigned))
                 return false;
         }
+        if (!d->writeChildValues())
+            return false;
         if (!d->db.commit())
             return d->fail(d->db);
         return true;
@@ -440,6 +569,10 @@ bool ModelContext::save()
             d->detach(*m);
         }
         ts.deleted.clear();
+        // Rows are also learnt here, not only when read: records that were
+        // inserted and then let go (a restore's children) must not pile up.
+        if (!ts.inserted.empty())
+            d->maybePrune(ts);
         for (const auto& m : ts.inserted) {
             m->m_state = PersistentModel::State::clean;
             ts.byRow.insert(m->m_rowId, m);
@@ -470,6 +603,12 @@ bool ModelContext::save()
             });
         }
     }
+    // Children written from values are read from the store from now on.
+    for (const auto& staged : d->stagedChildValues) {
+        if (staged.owner->m_context == this)
+            ModelContextPrivate::invalidateChildren(*staged.owner);
+    }
+    d->stagedChildValues.clear();
     d->deletedSessionRows.clear();
     d->touchedParents.clear();
     d->lastError.clear();
@@ -509,6 +648,7 @@ void ModelContext::rollback()
     }
     d->touchedParents.clear();
     d->deletedSessionRows.clear();
+    d->stagedChildValues.clear();
     for (auto& ts : d->types) {
         if (!ts.info->keyColumn)
             continue;
@@ -523,6 +663,8 @@ void ModelContext::rollback()
 
 bool ModelContext::hasChanges() const
 {
+    if (!d->stagedChildValues.empty())
+        return true;
     for (const auto& ts : d->types) {
         if (!ts.inserted.empty() || !ts.deleted.empty())
             return true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ModelContext;
@@ -34,7 +35,10 @@ struct SessionDeletionSnapshot
     std::vector<SessionDeletionConfirmedIntervalSnapshot> confirmedIntervals;
     std::vector<SessionDeletionPDFIdentitySnapshot> localPDFIdentities;
 
-    static SessionDeletionSnapshot capture(const StudySession& session);
+    // The session's values and its children's as `context` holds them
+    // (the session's own context), read without making records of children
+    // that are not in memory; nothing when the store cannot be read.
+    static std::optional<SessionDeletionSnapshot> capture(const StudySession& session, ModelContext& context);
 };
 
 // One deletion that can still be undone.
@@ -45,8 +49,11 @@ struct SessionDeletionBatch
     std::vector<SessionDeletionSnapshot> snapshots;
 };
 
-// A batch with a fresh random id and one snapshot per session, in list order.
-SessionDeletionBatch makeDeletionSnapshots(const std::vector<std::shared_ptr<StudySession>>& sessions);
+// A batch with a fresh random id and one snapshot per session of `context`,
+// in list order; the store's description of the failure when a session's
+// children cannot be read (a copy without them would lose them for good).
+Result<SessionDeletionBatch, QString> makeDeletionSnapshots(
+    const std::vector<std::shared_ptr<StudySession>>& sessions, ModelContext& context);
 
 // Deletes the sessions (their children go with them) and saves the context
 // once through `save`. On failure the context is rolled back and the store's

@@ -64,10 +64,21 @@ bool SessionManager::deleteSessions(const std::vector<std::shared_ptr<StudySessi
         }
     }
 
-    SessionDeletionBatch batch = makeDeletionSnapshots(unique);
+    // Ends the window of an earlier deletion, which becomes final whether or
+    // not this one succeeds.
     clearPendingSessionDeletion();
-
+    // Copying the rows reads the pages that deleting them then changes.
+    const ModelContext::LargeCacheScope cache(m_modelContext);
+    // The copies are taken after the staged changes are stored, so that
+    // they come from the store; they hold the same values either way.
     auto deleted = saveStagedChangesFirst();
+    std::optional<SessionDeletionBatch> batch;
+    if (deleted) {
+        if (auto captured = makeDeletionSnapshots(unique, m_modelContext); !captured)
+            deleted = captured.error();
+        else
+            batch = std::move(captured).value();
+    }
     if (deleted)
         deleted = deleteModelsAndSave(unique, m_modelContext, m_persistenceSaveOperation);
     if (!deleted) {
@@ -77,8 +88,9 @@ bool SessionManager::deleteSessions(const std::vector<std::shared_ptr<StudySessi
 
     m_rules.sessionApplicationClassificationOverrides.clear();
     m_rules.tabClassificationOverrides.clear();
-    const std::size_t count = batch.snapshots.size();
+    const std::size_t count = batch->snapshots.size();
     m_records.pendingSessionDeletion = std::move(batch);
+    m_records.pendingDeletionPages = std::make_shared<ModelContext::LargeCacheScope>(m_modelContext);
     m_records.unclassifiedActivityGroupsCache.reset();
     publish(m_canUndoSessionDeletion, true, &SessionManager::canUndoSessionDeletionChanged);
     publish(m_sessionDeletionUndoDescription, std::optional<QString>(undoDescription(count)),
@@ -111,6 +123,7 @@ void SessionManager::clearPendingSessionDeletion()
         m_records.sessionDeletionUndoTask->stop();
     m_records.sessionDeletionUndoBatchID = QUuid();
     m_records.pendingSessionDeletion.reset();
+    m_records.pendingDeletionPages.reset();
     publish(m_canUndoSessionDeletion, false, &SessionManager::canUndoSessionDeletionChanged);
     publish(m_sessionDeletionUndoDescription, std::optional<QString>(),
         &SessionManager::sessionDeletionUndoDescriptionChanged);
@@ -120,14 +133,18 @@ bool SessionManager::undoSessionDeletion()
 {
     if (!m_records.pendingSessionDeletion)
         return false;
-    // A copy: the batch stays pending when the restore fails.
-    const SessionDeletionBatch batch = *m_records.pendingSessionDeletion;
+    // Taken out for the restore rather than copied (a copy of a large batch
+    // cost a tenth of the undo) and put back when the restore fails, so that
+    // Undo can be tried again while the window lasts.
+    SessionDeletionBatch batch = std::move(*m_records.pendingSessionDeletion);
     Result<void, QString> ready = saveStagedChangesFirst();
     if (ready) {
         if (auto restored = restoreSessions(batch, m_modelContext, m_persistenceSaveOperation); !restored)
             ready = restored.error();
     }
     if (!ready) {
+        if (m_records.pendingSessionDeletion && m_records.pendingSessionDeletion->id == batch.id)
+            m_records.pendingSessionDeletion = std::move(batch);
         setLastError(restoreFailed + ready.error());
         return false;
     }

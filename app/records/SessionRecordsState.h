@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/model/ModelContext.h"
 #include "app/records/SessionDeletionBatch.h"
 #include "app/records/UnclassifiedActivityGroup.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct SessionRecordsState
     platform::DeadlineTimer* sessionDeletionUndoTask = nullptr;
     // The batch the running expiry belongs to.
     QUuid sessionDeletionUndoBatchID;
+    // Held while a deletion is pending: an undo writes the rows back into
+    // the very pages the deletion changed, which the store then still holds
+    // in memory instead of reading each again (the deletion of hundreds of
+    // sessions changes nearly every page of the children's key index).
+    std::shared_ptr<ModelContext::LargeCacheScope> pendingDeletionPages;
     // The undo window; only a test of the real timer shortens it.
     double undoWindow = sessionDeletionUndoWindow;
 };

@@ -431,6 +431,113 @@ TEST(SessionDeletionTest, UndoBringsBackEveryStoredFieldAndChild)
     EXPECT_FALSE(m.undoSessionDeletion());
 }
 
+// Each child list's identifiers in the order the session gives them.
+QStringList listOrder(const StudySession& s)
+{
+    QStringList out;
+    for (const auto& c : s.segments())
+        out << QStringLiteral("segment ") + c->id().toString();
+    for (const auto& c : s.confirmedNoInputIntervals())
+        out << QStringLiteral("interval ") + c->id().toString();
+    for (const auto& c : s.localPDFIdentities())
+        out << QStringLiteral("pdf ") + c->id().toString();
+    return out;
+}
+
+// Sessions whose children were never read in the app (a selection in the
+// history list) are copied straight from the store, which must give the
+// same fields and the same order as the records: two segments that start
+// together keep theirs.
+TEST(SessionDeletionTest, UndoBringsBackSessionsWhoseChildrenWereNeverRead)
+{
+    EngineHarness h;
+    QList<QUuid> ids;
+    {
+        auto rich = addRichSession(*h.context, 0, QStringLiteral("archived"));
+        addSegment(rich, {.applicationName = QStringLiteral("Twin"), .pdfLabel = QStringLiteral("Twin.pdf")});
+        auto other = addRichSession(*h.context, 1000);
+        other->setNotesStorage(std::nullopt);
+        other->setFocusScore(std::nullopt);
+        ids = {rich->id(), other->id()};
+        ASSERT_TRUE(h.context->save());
+    }
+    auto& m = h.build();
+    std::vector<StoredCopy> before;
+    std::vector<QStringList> orderBefore;
+    {
+        auto stored = h.reopen();
+        for (const auto& id : ids) {
+            before.push_back(copyOf(*stored->session(id)));
+            orderBefore.push_back(listOrder(*stored->session(id)));
+        }
+    }
+    {
+        std::vector<std::shared_ptr<StudySession>> chosen;
+        for (const auto& id : ids)
+            chosen.push_back(h.context->session(id));
+        ASSERT_TRUE(m.deleteSessions(chosen));
+    }
+    EXPECT_TRUE(h.reopen()->fetchAll<ActivitySegment>()->empty());
+    ASSERT_TRUE(m.undoSessionDeletion()) << m.lastError().value_or(QString()).toStdString();
+
+    auto stored = h.reopen();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        auto after = stored->session(ids[i]);
+        ASSERT_TRUE(after);
+        expectSameStored(copyOf(*after), before[std::size_t(i)]);
+        EXPECT_EQ(listOrder(*after), orderBefore[std::size_t(i)]);
+    }
+}
+
+// A deleted segment's identifier stored again before the undo (a backup
+// merged in, say) does not make the undo fail: as with any insert, the
+// stored row takes the restored values and joins the restored session.
+TEST(SessionDeletionTest, AnUndoTakesBackASegmentWhoseIdentifierWasStoredAgain)
+{
+    EngineHarness h;
+    const QUuid id = addRichSession(*h.context, 0)->id();
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    const StoredCopy before = copyOf(*h.reopen()->session(id));
+    ASSERT_TRUE(m.deleteSessions({h.context->session(id)}));
+    auto elsewhere = addSession(*h.context, 5000, QStringLiteral("completed"), QStringLiteral("Elsewhere"));
+    auto reused = addSegment(elsewhere, {.applicationName = QStringLiteral("Reused")});
+    reused->setId(before.segments.at(1).id);
+    addSegment(elsewhere, {.from = 20});
+    ASSERT_TRUE(h.context->save());
+
+    ASSERT_TRUE(m.undoSessionDeletion()) << m.lastError().value_or(QString()).toStdString();
+    EXPECT_EQ(m.lastError(), std::nullopt);
+    EXPECT_FALSE(m.canUndoSessionDeletion());
+    auto stored = h.reopen();
+    expectSameStored(copyOf(*stored->session(id)), before);
+    EXPECT_EQ(stored->session(elsewhere->id())->segments().size(), 1u);
+    EXPECT_EQ(stored->fetchAll<ActivitySegment>()->size(), 4u);
+}
+
+// A deletion whose copies cannot be read deletes nothing: without the copy
+// of a child, its undo would have lost it for good.
+TEST(SessionDeletionTest, ADeletionThatCannotCopyTheChildrenDeletesNothing)
+{
+    EngineHarness h;
+    const QUuid id = addRichSession(*h.context, 0)->id();
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    auto chosen = h.context->session(id);
+    ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("ALTER TABLE LocalPDFIdentity RENAME TO Gone")));
+
+    EXPECT_FALSE(m.deleteSessions({chosen}));
+    EXPECT_TRUE(
+        m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete the selected session(s): ")));
+    EXPECT_FALSE(m.canUndoSessionDeletion());
+    EXPECT_FALSE(chosen->isDeleted());
+    ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("ALTER TABLE Gone RENAME TO LocalPDFIdentity")));
+    auto stored = h.reopen();
+    ASSERT_NE(stored->session(id), nullptr);
+    EXPECT_EQ(stored->session(id)->localPDFIdentities().size(), 1u);
+    EXPECT_EQ(stored->session(id)->segments().size(), 3u);
+}
+
 TEST(SessionDeletionTest, TheWindowLastsNineSecondsOnTheClockThatCountsDuringSleep)
 {
     EngineHarness h;
