@@ -11,6 +11,7 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFIdentity.h"
 #include "app/model/ModelContext.h"
+#include "app/model/SessionChildFields.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
 #include "app/preferences/LongSleepPreference.h"
@@ -94,14 +95,19 @@ namespace {
 
 using NewSession = Result<std::shared_ptr<StudySession>, BackupFailure>;
 
-// The backed-up session as a new record with all its children, not yet in
-// the context: a session that joins whole brings its children's keys to the
-// store in one question instead of one lookup each.
-NewSession sessionWithChildren(const BackupSession& b)
+// The backed-up session as a new record, and its children's values.
+struct NewSessionValues
+{
+    std::shared_ptr<StudySession> session;
+    SessionChildFields children;
+};
+using NewValues = Result<NewSessionValues, BackupFailure>;
+
+NewValues sessionValues(const BackupSession& b)
 {
     const auto status = fromRawValue<StudySessionStatus>(QStringView(b.status));
     if (!status)
-        return NewSession::failure(Error::invalidRecord(uuid::toText(b.id)));
+        return NewValues::failure(Error::invalidRecord(uuid::toText(b.id)));
     const bool wasActive = *status == StudySessionStatus::running || *status == StudySessionStatus::paused;
 
     StudySession::Fields f;
@@ -135,14 +141,17 @@ NewSession sessionWithChildren(const BackupSession& b)
     f.studyModeStorage = b.studyMode;
     if (b.schemaVersion)
         f.schemaVersionStorage = int(*b.schemaVersion);
-    auto session = std::make_shared<StudySession>(f);
+    NewSessionValues out;
+    out.session = std::make_shared<StudySession>(f);
+    auto& children = out.children;
 
     if (b.confirmedNoInputIntervals) {
+        children.confirmedNoInputIntervals.reserve(b.confirmedNoInputIntervals->size());
         for (const auto& c : *b.confirmedNoInputIntervals) {
             if (!isAccepted<ConfirmedStudyState>(c.state) || !isAccepted<ConfirmedStudyStateSource>(c.source)
                 || !(c.endDate > c.startDate))
-                return NewSession::failure(Error::invalidRecord(uuid::toText(c.id)));
-            ConfirmedNoInputInterval::Fields i;
+                return NewValues::failure(Error::invalidRecord(uuid::toText(c.id)));
+            auto& i = children.confirmedNoInputIntervals.emplace_back();
             i.id = c.id;
             i.startDate = c.startDate;
             i.endDate = c.endDate;
@@ -150,13 +159,13 @@ NewSession sessionWithChildren(const BackupSession& b)
             i.sourceRawValue = c.source;
             i.createdAt = c.createdAt;
             i.supersededAt = c.supersededAt;
-            std::make_shared<ConfirmedNoInputInterval>(i)->setSession(session);
         }
     }
+    children.segments.reserve(b.segments.size());
     for (const auto& g : b.segments) {
         if (!isAccepted<ActivityClassification>(g.classification))
-            return NewSession::failure(Error::invalidRecord(uuid::toText(g.id)));
-        ActivitySegment::Fields s;
+            return NewValues::failure(Error::invalidRecord(uuid::toText(g.id)));
+        auto& s = children.segments.emplace_back();
         s.id = g.id;
         s.startDate = g.startDate;
         s.endDate = g.endDate;
@@ -174,27 +183,40 @@ NewSession sessionWithChildren(const BackupSession& b)
         s.pdfDisplayLabelStorage = g.pdfDisplayLabel;
         s.pdfLabelSourceRawValue = acceptedOrAbsent<BrowserPDFLabelSource>(g.pdfLabelSource);
         s.browserFallbackReasonRawValue = acceptedOrAbsent<BrowserFallbackReason>(g.browserFallbackReason);
-        std::make_shared<ActivitySegment>(s)->setSession(session);
     }
+    children.localPDFIdentities.reserve(b.localPDFIdentities.size());
     for (const auto& p : b.localPDFIdentities) {
         if (!isAccepted<ActivityClassification>(p.classification))
-            return NewSession::failure(Error::invalidRecord(uuid::toText(p.id)));
-        LocalPDFIdentity::Fields l;
+            return NewValues::failure(Error::invalidRecord(uuid::toText(p.id)));
+        auto& l = children.localPDFIdentities.emplace_back();
         l.id = p.id;
         l.browserBundleIdentifier = p.browserBundleIdentifier;
         l.displayLabelStorage = p.displayLabel;
         l.labelSourceRawValue = acceptedOrAbsent<BrowserPDFLabelSource>(p.labelSource);
         l.classificationRawValue = p.classification;
         l.createdAt = p.createdAt;
-        std::make_shared<LocalPDFIdentity>(l)->setSession(session);
     }
-    return NewSession::success(std::move(session));
+    return NewValues::success(std::move(out));
 }
 
-const BackupSession& sessionOf(const BackupSession& session)
+// The backed-up session as a new record with all its children, not yet in
+// the context: a session that joins whole brings its children's keys to the
+// store in one question instead of one lookup each.
+NewSession sessionWithChildren(const BackupSession& b)
 {
-    return session;
+    auto values = sessionValues(b);
+    if (!values)
+        return NewSession::failure(values.error());
+    const auto& session = values->session;
+    for (const auto& i : values->children.confirmedNoInputIntervals)
+        std::make_shared<ConfirmedNoInputInterval>(i)->setSession(session);
+    for (const auto& s : values->children.segments)
+        std::make_shared<ActivitySegment>(s)->setSession(session);
+    for (const auto& l : values->children.localPDFIdentities)
+        std::make_shared<LocalPDFIdentity>(l)->setSession(session);
+    return NewSession::success(session);
 }
+
 const BackupSession& sessionOf(const BackupSession* session)
 {
     return *session;
@@ -221,6 +243,25 @@ Result<void, BackupFailure> insertSessions(
     return {};
 }
 
+// Stages the sessions in place of a history deleted in the same save: their
+// children go to the store as values, without a record or a key lookup
+// each, since no key of theirs can be taken once that history is gone (the
+// backup's own keys were checked to be unique).
+Result<void, BackupFailure> insertSessionsReplacing(
+    const std::vector<BackupSession>& sessions, ModelContext& context, const DataProgressReporting& progress)
+{
+    const auto total = std::int64_t(sessions.size());
+    std::int64_t added = 0;
+    for (const auto& s : sessions) {
+        reportProgress(progress, DataOperationPhase::addingSessions, added++, total);
+        auto values = sessionValues(s);
+        if (!values)
+            return values.error();
+        context.insertWithChildValues(values->session, values->children);
+    }
+    return {};
+}
+
 } // namespace
 
 Result<void, BackupFailure> insertSession(const BackupSession& b, ModelContext& context)
@@ -237,15 +278,9 @@ Result<void, BackupFailure> deleteAllData(ModelContext& context)
     const auto sessions = context.fetchSessions();
     if (!sessions)
         return storeFailure(context);
-    for (const auto& s : *sessions) {
-        // With its children in memory a session takes them with it directly;
-        // otherwise each deletion looks through every child the context
-        // knows, which made replacing a large history quadratic.
-        s->segments();
-        s->confirmedNoInputIntervals();
-        s->localPDFIdentities();
-        context.remove(s);
-    }
+    // Together, so that the children in memory are looked for once for all
+    // sessions; the stored ones go with their sessions by the store's cascade.
+    context.removeAll(*sessions);
     const auto applications = context.fetchAll<AppClassification>();
     if (!applications)
         return storeFailure(context);
@@ -279,7 +314,7 @@ Result<BackupRestoreResult, BackupFailure> restoreReplacing(const QuellmarchBack
         reportProgress(progress, DataOperationPhase::removingCurrentData, 0);
         if (auto r = deleteAllData(context); !r)
             return r;
-        if (auto r = insertSessions(document.sessions, context, progress); !r)
+        if (auto r = insertSessionsReplacing(document.sessions, context, progress); !r)
             return r;
         reportProgress(progress, DataOperationPhase::addingRules, 0);
         for (const auto& r : document.applicationRules) {
