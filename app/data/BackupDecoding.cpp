@@ -191,8 +191,8 @@ public:
                     form = s[i] == '-';
                     continue;
                 }
-                const int hi = hexDigit(s[i]);
-                const int lo = hexDigit(s[i + 1]);
+                const int hi = backupJson::hexValue(s[i]);
+                const int lo = backupJson::hexValue(s[i + 1]);
                 form = hi >= 0 && lo >= 0;
                 bytes[n++] = std::uint8_t(hi * 16 + lo);
                 ++i;
@@ -449,17 +449,6 @@ public:
     }
 
 private:
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     Texts m_texts;
 };
 

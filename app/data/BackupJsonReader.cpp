@@ -104,17 +104,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Whether any of the eight bytes is a control character, a quote, a
 // backslash or not ASCII: each test sets a byte's high bit exactly where the
 // byte matches (the classic word-at-a-time tests, exact for bytes below 0x80,
@@ -641,6 +630,17 @@ bool Document::read(const char* begin, const char* end, int maximumDepth, const 
     if (!ok)
         m_root = Value();
     return ok;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace backupJson

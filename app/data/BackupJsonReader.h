@@ -99,4 +99,7 @@ private:
     Value m_root;
 };
 
+// The value of a hexadecimal digit of either case, or -1.
+int hexValue(char c);
+
 } // namespace backupJson
