@@ -23,7 +23,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sys/resource.h>
 
 namespace svc = QuellmarchBackupService;
@@ -90,6 +92,34 @@ const QString& limitBackupFile()
     return path;
 }
 
+// The longest stretch of an operation without a progress report: the
+// operations hold the main thread, and only a report redraws their sheet.
+class LongestStep
+{
+public:
+    void start() { m_last = qmbench::Clock::now(), m_longest = 0; }
+    DataProgressReporting listener()
+    {
+        return [this](const DataOperationProgress&) { step(); };
+    }
+    // The stretch from the last report to the end counts too.
+    double finish()
+    {
+        step();
+        return m_longest;
+    }
+
+private:
+    void step()
+    {
+        const auto now = qmbench::Clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+    qmbench::Clock::time_point m_last;
+    double m_longest = 0;
+};
+
 // Create, verify, write and read back, as the settings window does, with a
 // listener to the progress as its sheet listens.
 void BM_BackupAtTheSegmentLimit(benchmark::State& state)
@@ -99,10 +129,16 @@ void BM_BackupAtTheSegmentLimit(benchmark::State& state)
     const QString store = qmbench::copyBackupLimitStoreInto(folder.path());
     std::int64_t bytes = 0;
     std::int64_t reports = 0;
-    const DataProgressReporting progress = [&](const DataOperationProgress&) { ++reports; };
+    LongestStep longest;
+    double longestStep = 0;
+    const DataProgressReporting progress = [&, steps = longest.listener()](const DataOperationProgress& p) {
+        ++reports;
+        steps(p);
+    };
     Engine engine(store);
     for (auto _ : state) {
         reports = 0;
+        longest.start();
         auto document = svc::makeDocument(*engine.manager, engine.wall.now(), progress);
         auto encoded = document ? svc::encodeVerified(*document, progress)
                                 : Result<QByteArray, BackupFailure>(document.error());
@@ -117,8 +153,10 @@ void BM_BackupAtTheSegmentLimit(benchmark::State& state)
             state.SkipWithError("read back failed");
             return;
         }
+        longestStep = std::max(longestStep, longest.finish());
     }
     state.counters["file MB"] = double(bytes) / 1048576.0;
+    state.counters["longest step ms"] = longestStep;
     state.counters["progress reports"] = double(reports);
     state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
@@ -129,6 +167,8 @@ BENCHMARK(BM_BackupAtTheSegmentLimit)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ReplaceWithItsOwnBackup(benchmark::State& state)
 {
     const QString file = limitBackupFile();
+    LongestStep longest;
+    double longestStep = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -136,15 +176,20 @@ void BM_ReplaceWithItsOwnBackup(benchmark::State& state)
         auto report = svc::readBackup(file);
         Engine engine(copy);
         state.ResumeTiming();
-        auto result = svc::restoreReplacing(report->document, *engine.manager, engine.wall.now(),
-            saveModelContext, [&](const QuellmarchBackupDocument& d) {
+        longest.start();
+        auto result = svc::restoreReplacing(
+            report->document, *engine.manager, engine.wall.now(), saveModelContext,
+            [&](const QuellmarchBackupDocument& d) {
                 return svc::writePreRestoreBackup(d, folder.path(), Date());
-            });
+            },
+            longest.listener());
         if (!result) {
             state.SkipWithError(result.error().description().toUtf8().constData());
             return;
         }
+        longestStep = std::max(longestStep, longest.finish());
     }
+    state.counters["longest step ms"] = longestStep;
     state.counters["peak RSS MB"] = qmbench::peakResidentMegabytes();
 }
 BENCHMARK(BM_ReplaceWithItsOwnBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
