@@ -527,19 +527,34 @@ private:
             member.key = key;
             member.keyLength = std::uint32_t(keyLength);
             m_pending.push_back(member);
-            skipWhitespace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == ',') {
-                ++m_p;
+            switch (afterItem('}', base, Type::object, out)) {
+            case After::next:
                 continue;
-            }
-            if (*m_p != '}')
+            case After::closed:
+                return true;
+            case After::broken:
                 return false;
-            ++m_p;
-            close(base, Type::object, out);
-            return true;
+            }
         }
+    }
+
+    enum class After { next, closed, broken };
+    // After a member or an element: a comma goes on to the next, the closing
+    // bracket ends the container (closed into `out`), anything else breaks it.
+    After afterItem(char closing, std::size_t base, Type type, Value& out)
+    {
+        skipWhitespace();
+        if (m_p == m_end)
+            return After::broken;
+        if (*m_p == ',') {
+            ++m_p;
+            return After::next;
+        }
+        if (*m_p != closing)
+            return After::broken;
+        ++m_p;
+        close(base, type, out);
+        return After::closed;
     }
 
     bool array(Place place, Value& out)
@@ -585,18 +600,14 @@ private:
                 if (child == Place::session && m_hooks.advanced)
                     m_hooks.advanced(std::size_t(m_p - m_begin));
             }
-            skipWhitespace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == ',') {
-                ++m_p;
+            switch (afterItem(']', base, Type::array, out)) {
+            case After::next:
                 continue;
-            }
-            if (*m_p != ']')
+            case After::closed:
+                return true;
+            case After::broken:
                 return false;
-            ++m_p;
-            close(base, Type::array, out);
-            return true;
+            }
         }
     }
 

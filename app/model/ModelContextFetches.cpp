@@ -185,6 +185,15 @@ QStringList namesOf(const std::vector<const ColumnInfo*>& columns)
     return names;
 }
 
+// The sessions still waiting once the store's segments were all read: they
+// have none stored.
+void visitSessionsWithoutSegments(SegmentVisits& visits, const QHash<qint64, StudySession*>& waiting)
+{
+    visits.values().clear();
+    for (auto* session : waiting)
+        visits.visitRead(*session);
+}
+
 // Whether the segments of this many sessions can be read by other
 // connections: enough of them to be worth it, a file those connections reach
 // under the context's path, and no transaction of the context's own open,
@@ -207,7 +216,7 @@ std::optional<bool> visitReadInParallel(ModelContextPrivate& d, SegmentVisits& v
 {
     std::vector<qint64> rows(waiting.keyBegin(), waiting.keyEnd());
     std::sort(rows.begin(), rows.end());
-    const int workers = ParallelSegmentReader::workerCountFor(rows.size(), 64);
+    const int workers = ParallelSegmentReader::workerCountFor(rows.size());
     // Spans small enough that only a few sessions' values are held at once,
     // and enough of them that the workers finish close together.
     const std::size_t perSpan = std::clamp<std::size_t>(rows.size() / (std::size_t(workers) * 16), 8, 64);
@@ -235,10 +244,7 @@ std::optional<bool> visitReadInParallel(ModelContextPrivate& d, SegmentVisits& v
             reader.recycle(std::move(values));
         }
     }
-    // Sessions without a stored segment.
-    visits.values().clear();
-    for (auto* session : std::as_const(waiting))
-        visits.visitRead(*session);
+    visitSessionsWithoutSegments(visits, waiting);
     return true;
 }
 
@@ -309,10 +315,7 @@ bool ModelContext::visitSessionsWithSegmentFields(const QStringList& fieldNames,
             return d->fail(run);
         finish();
     }
-    // Sessions without a stored segment.
-    visits.values().clear();
-    for (auto* session : std::as_const(waiting))
-        visits.visitRead(*session);
+    visitSessionsWithoutSegments(visits, waiting);
     return true;
 }
 

@@ -84,14 +84,13 @@ ParallelSegmentReader::~ParallelSegmentReader()
     }
 }
 
-int ParallelSegmentReader::workerCountFor(std::size_t sessionCount, std::size_t sessionsPerWorker)
+int ParallelSegmentReader::workerCountFor(std::size_t sessionCount)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // The caller's own thread works on the values; more than three readers
-    // only contend for the same pages.
+    // only contend for the same pages. Each worker is worth 64 sessions.
     const std::size_t byCores = std::clamp(cores - 1, 1u, 3u);
-    return int(std::min(
-        byCores, std::max<std::size_t>(1, sessionCount / std::max<std::size_t>(1, sessionsPerWorker))));
+    return int(std::min(byCores, std::max<std::size_t>(1, sessionCount / 64)));
 }
 
 // Reads the rows of one run into `chunk`, grouped by session.

@@ -92,9 +92,8 @@ public:
     // every session.
     void recycle(std::vector<ActivitySegmentFields>&& values);
 
-    // How many workers are worth it on this machine for this many chunks'
-    // worth of sessions.
-    static int workerCountFor(std::size_t sessionCount, std::size_t sessionsPerWorker);
+    // How many workers are worth it on this machine for this many sessions.
+    static int workerCountFor(std::size_t sessionCount);
 
 private:
     void work(std::unique_ptr<SegmentReaderConnection>& connection);

@@ -3,23 +3,13 @@
 // reference store, which is past that limit and must be refused with it.
 // Each restore runs once per repetition on a fresh copy, as the user does it.
 
-#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/data/QuellmarchBackupService.h"
-#include "app/engine/SessionManager.h"
-#include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
 #include "app/model/ModelContext.h"
-#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
-#include "app/platform/fakes/FakeIdleTimeProvider.h"
-#include "app/platform/fakes/FakeMonotonicClock.h"
-#include "app/platform/fakes/FakeNotificationPoster.h"
-#include "app/platform/fakes/FakeSystemEventSource.h"
-#include "app/preferences/PreferencesStore.h"
-#include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "bench/data/DataBenchEngine.h"
 #include "bench/support/BackupLimitStore.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
 #include "common/files/SafeFile.h"
-#include "common/time/FakeWallClock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,44 +22,7 @@ namespace svc = QuellmarchBackupService;
 
 namespace {
 
-// A session manager over one store file, with fakes for everything else.
-struct Engine
-{
-    explicit Engine(const QString& storePath)
-        : context(ModelContext::open(storePath))
-        , monotonic(5000.0)
-        , wall(Date::fromUnixSeconds(1767225600))
-        , preferences(defaults)
-    {
-        if (!context)
-            qmbench::fail("backup bench: cannot open", storePath);
-        manager = std::make_unique<SessionManager>(SessionManagerDependencies {
-            .modelContext = *context,
-            .monotonicTimeProvider = monotonic,
-            .wallClock = wall,
-            .idleTimeProvider = idle,
-            .frontmostApplicationProvider = frontmost,
-            .browserTracking = browser,
-            .preferences = preferences,
-            .notificationPoster = notifications,
-            .checkpointStore = checkpoints,
-            .systemEventSource = &events,
-        });
-    }
-
-    std::unique_ptr<ModelContext> context;
-    platform::FakeMonotonicClock monotonic;
-    FakeWallClock wall;
-    platform::FakeIdleTimeProvider idle;
-    platform::FakeFrontmostApplicationProvider frontmost;
-    FakeBrowserTrackingCoordinator browser;
-    InMemoryUserDefaults defaults;
-    PreferencesStore preferences;
-    platform::FakeNotificationPoster notifications;
-    platform::FakeSystemEventSource events;
-    InMemorySessionCheckpointStore checkpoints;
-    std::unique_ptr<SessionManager> manager;
-};
+using Engine = qmbench::DataBenchEngine;
 
 // The backup of the limit store as a file, written once.
 const QString& limitBackupFile()

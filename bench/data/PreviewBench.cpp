@@ -2,22 +2,12 @@
 // at the segment limit (5,000 sessions, 250,000 segments): the report moves
 // into the sheet as the settings window hands it over.
 
-#include "app/browser/fakes/FakeBrowserTrackingCoordinator.h"
 #include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/RestorePreviewView.h"
-#include "app/engine/SessionManager.h"
-#include "app/engine/checkpoint/InMemorySessionCheckpointStore.h"
 #include "app/model/ModelContext.h"
-#include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
-#include "app/platform/fakes/FakeIdleTimeProvider.h"
-#include "app/platform/fakes/FakeMonotonicClock.h"
-#include "app/platform/fakes/FakeNotificationPoster.h"
-#include "app/platform/fakes/FakeSystemEventSource.h"
-#include "app/preferences/PreferencesStore.h"
-#include "app/preferences/defaults/InMemoryUserDefaults.h"
+#include "bench/data/DataBenchEngine.h"
 #include "bench/support/BackupLimitStore.h"
 #include "bench/support/BenchSupport.h"
-#include "common/time/FakeWallClock.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,43 +17,7 @@ namespace svc = QuellmarchBackupService;
 
 namespace {
 
-struct Engine
-{
-    explicit Engine(const QString& storePath)
-        : context(ModelContext::open(storePath))
-        , monotonic(5000.0)
-        , wall(Date::fromUnixSeconds(1767225600))
-        , preferences(defaults)
-    {
-        if (!context)
-            qmbench::fail("preview bench: cannot open", storePath);
-        manager = std::make_unique<SessionManager>(SessionManagerDependencies {
-            .modelContext = *context,
-            .monotonicTimeProvider = monotonic,
-            .wallClock = wall,
-            .idleTimeProvider = idle,
-            .frontmostApplicationProvider = frontmost,
-            .browserTracking = browser,
-            .preferences = preferences,
-            .notificationPoster = notifications,
-            .checkpointStore = checkpoints,
-            .systemEventSource = &events,
-        });
-    }
-
-    std::unique_ptr<ModelContext> context;
-    platform::FakeMonotonicClock monotonic;
-    FakeWallClock wall;
-    platform::FakeIdleTimeProvider idle;
-    platform::FakeFrontmostApplicationProvider frontmost;
-    FakeBrowserTrackingCoordinator browser;
-    InMemoryUserDefaults defaults;
-    PreferencesStore preferences;
-    platform::FakeNotificationPoster notifications;
-    platform::FakeSystemEventSource events;
-    InMemorySessionCheckpointStore checkpoints;
-    std::unique_ptr<SessionManager> manager;
-};
+using Engine = qmbench::DataBenchEngine;
 
 void BM_RestorePreviewToFirstPaint(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "app/design/containers/VTSettingsSection.h"
 
+#include "app/design/containers/VTDivider.h"
 #include "app/design/containers/VTSectionHeader.h"
 #include "app/design/controls/VTSwitchStyle.h"
 
@@ -23,27 +24,6 @@ protected:
         QPainter painter(this);
         vtPaintShape(painter, rect(), VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),
             VTPalette::hairline.resolved(), 1);
-    }
-};
-
-class Divider : public VTWidget
-{
-public:
-    explicit Divider(QWidget* parent)
-        : VTWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setObjectName(QStringLiteral("vtSettingsDivider"));
-    }
-    bool vtIsSingleElement() const override { return true; }
-    QAccessible::Role vtAccessibleRole() const override { return QAccessible::Separator; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VTPalette::divider.resolved());
     }
 };
 
@@ -84,8 +64,11 @@ void VTSettingsSection::addRow(QWidget* row)
 {
     if (!row)
         return;
-    if (!m_rows.isEmpty())
-        m_cardLayout->addWidget(new Divider(m_card));
+    if (!m_rows.isEmpty()) {
+        auto* divider = new VTDivider(m_card);
+        divider->setObjectName(QStringLiteral("vtSettingsDivider"));
+        m_cardLayout->addWidget(divider);
+    }
     m_cardLayout->addWidget(row);
     m_rows << row;
     adoptControls(row);

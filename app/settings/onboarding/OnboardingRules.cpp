@@ -8,7 +8,6 @@
 
 using namespace Qt::StringLiterals;
 using AuthState = platform::NotificationAuthorizationState;
-using Connection = BrowserExtensionConnectionState;
 
 OnboardingReadinessDisplay onboardingReadinessDisplay(AuthState state, bool notificationsEnabled)
 {
@@ -33,54 +32,19 @@ OnboardingReadinessDisplay onboardingReadinessDisplay(AuthState state, bool noti
 
 OnboardingBrowserState onboardingBrowserState(const OnboardingBrowserInputs& inputs)
 {
-    using S = OnboardingBrowserState;
-    if (!inputs.chromeInstalled || !inputs.hostRegistered)
-        return S::setupRequired;
-    switch (inputs.connection) {
-    case Connection::notInstalled:
-    case Connection::extensionDisabled:
-        return S::setupRequired;
-    case Connection::installed:
-    case Connection::connecting:
-        return S::connecting;
-    case Connection::permissionRequired:
-    case Connection::unsupportedVersion:
-    case Connection::connectionProblem:
-        return S::connectionProblem;
-    case Connection::connected:
-        if (inputs.browserTrackingPaused)
-            return S::paused;
-        if (inputs.activeSessionStatus == StudySessionStatus::running)
-            return S::recording;
-        return S::ready;
-    }
-    return S::setupRequired;
+    // As the settings' row, where only a running session counts as recording.
+    return browsersRow::state(inputs.chromeInstalled, inputs.hostRegistered, inputs.connection,
+        inputs.browserTrackingPaused, inputs.activeSessionStatus == StudySessionStatus::running);
 }
 
 OnboardingBrowserRow onboardingBrowserRow(OnboardingBrowserState state)
 {
-    using S = OnboardingBrowserState;
-    switch (state) {
-    case S::setupRequired:
-        return {u"Setup required"_s, u"exclamationmark.triangle.fill"_s, OnboardingTone::neutral,
-            u"Install or enable the Vantorelle Chrome extension."_s};
-    case S::connecting:
-        return {u"Connecting"_s, u"arrow.triangle.2.circlepath"_s, OnboardingTone::neutral,
-            u"Checking the connection to Vantorelle."_s};
-    case S::ready:
-        return {u"Ready"_s, u"checkmark.circle.fill"_s, OnboardingTone::success,
-            u"Chrome is connected. Start a Vantorelle session to begin tracking."_s};
-    case S::recording:
-        return {u"Recording"_s, u"checkmark.circle.fill"_s, OnboardingTone::success,
-            u"Website domains are being recorded for the active session."_s};
-    case S::paused:
-        return {u"Paused"_s, u"pause.circle.fill"_s, OnboardingTone::neutral,
-            u"Browser tracking is paused for this session."_s};
-    case S::connectionProblem:
-        return {u"Connection problem"_s, u"exclamationmark.triangle.fill"_s, OnboardingTone::neutral,
-            u"Vantorelle could not communicate with the Chrome extension."_s};
-    }
-    return {};
+    // The settings row's words and symbols; the assistant marks only a
+    // working connection, the rest stays neutral.
+    const auto row = browsersRow::presentation(state);
+    return {row.title, row.systemImage,
+        row.tone == BrowsersRowTone::success ? OnboardingTone::success : OnboardingTone::neutral,
+        row.sentence};
 }
 
 StartSessionRequest onboardingTestSessionRequest()

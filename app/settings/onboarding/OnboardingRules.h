@@ -5,6 +5,7 @@
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/model/StudyRecordEnums.h"
 #include "app/platform/interfaces/NotificationPosting.h"
+#include "app/settings/BrowsersSettingsRow.h"
 
 #include <QString>
 #include <memory>
@@ -38,7 +39,8 @@ OnboardingReadinessDisplay onboardingReadinessDisplay(
 // ---- the browsers step ----------------------------------------------------------
 
 // The Chrome row's state: worked out on every redraw, never stored.
-enum class OnboardingBrowserState { setupRequired, connecting, ready, recording, paused, connectionProblem };
+// The settings' Browsers row's states: the assistant shows the same row.
+using OnboardingBrowserState = BrowsersRowState;
 
 struct OnboardingBrowserInputs
 {

@@ -1,5 +1,6 @@
 // The Classifications category: the built-in starter tables and the four
 // ways to start over.
+#include "app/design/containers/VTDivider.h"
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/rows/VTSettingsRow.h"
@@ -12,7 +13,6 @@
 #include "app/settings/view/SettingsNotice.h"
 #include "app/settings/view/StarterClassificationRow.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -43,23 +43,6 @@ QList<StarterEntry> websiteEntries()
     return entries;
 }
 
-class ListDivider : public VTWidget
-{
-public:
-    explicit ListDivider(QWidget* parent = nullptr)
-        : VTWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VTPalette::divider.resolved());
-    }
-};
-
 QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entries)
 {
     auto* list = new QWidget;
@@ -70,7 +53,7 @@ QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entri
     bool first = true;
     for (const StarterEntry& entry : entries) {
         if (!first)
-            column->addWidget(new ListDivider(list));
+            column->addWidget(new VTDivider(list));
         first = false;
         column->addWidget(new StarterClassificationRow(entry.name, entry.detail, entry.classification, list));
     }

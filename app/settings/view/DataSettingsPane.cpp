@@ -1,6 +1,7 @@
 // The Data category: Export, History backup and the permanent actions, with
 // the reset sheet and the diagnostic report's preview that the frame
 // presents.
+#include "app/design/containers/VTDivider.h"
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/containers/VTSheet.h"
@@ -54,23 +55,6 @@ protected:
         QColor stroke = VTPalette::red.resolved();
         stroke.setAlphaF(0.24f);
         vtPaintShape(painter, QRectF(rect()), 12, fill, stroke, 1);
-    }
-};
-
-class BoxDivider : public VTWidget
-{
-public:
-    explicit BoxDivider(QWidget* parent = nullptr)
-        : VTWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VTPalette::divider.resolved());
     }
 };
 
@@ -209,7 +193,7 @@ QWidget* Phase6SettingsSections::permanentActions()
     inner->addWidget(new VTSettingsRow(u"Delete all sessions"_s,
         u"Removes every session and its recorded activity. Your classifications, preferences, and Chrome setup stay."_s,
         QString(), remove));
-    inner->addWidget(new BoxDivider(box));
+    inner->addWidget(new VTDivider(box));
     auto* reset = new VTButton(VTButton::Kind::destructive, u"Reset…"_s);
     reset->setObjectName(u"settings.data.reset"_s);
     reset->setEnabled(!active);

@@ -1,6 +1,7 @@
 #include "app/settings/view/QuellmarchSettingsView.h"
 
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTDivider.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
@@ -33,23 +34,6 @@ protected:
         QColor colour = fill.resolved();
         colour.setAlphaF(colour.alphaF() * 0.4f);
         vtPaintShape(painter, QRectF(rect()), 12, colour, Qt::transparent, 0);
-    }
-};
-
-class Divider : public VTWidget
-{
-public:
-    explicit Divider(QWidget* parent)
-        : VTWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VTPalette::divider.resolved());
     }
 };
 
@@ -160,7 +144,7 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
         header->addWidget(names, 1, Qt::AlignVCenter);
         column->addLayout(header);
     }
-    column->addWidget(new Divider(sidebar));
+    column->addWidget(new VTDivider(sidebar));
 
     auto* scroll = new QScrollArea(sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
