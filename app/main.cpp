@@ -2,12 +2,12 @@
 // built it makes sure it is the only copy: a second launch asks the first
 // to show its window and exits with 0 before touching the store, the bridge
 // folder or the checkpoint.
-#include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/system/SingleInstanceGuard.h"
+#include "app/shell/ui/AppComposition.h"
 #include "app/shell/ui/QuellmarchApp.h"
 #include "app/shell/ui/ShellAppearance.h"
 #include "app/shell/ui/ShellIcons.h"
@@ -63,18 +63,12 @@ int main(int argc, char** argv)
     ShellAppearance appearance(&portal);
     platform::LinuxSystemClockChangeSource clockChanges;
 
-    const ShellPlatform shellPlatform {
-        .monotonicClock = services.monotonicClock(),
-        .wallClock = services.wallClock(),
-        .idleTime = services.idleTime(),
-        .frontmostApplication = services.frontmostApplication(),
-        .notifications = services.notifications(),
-        .globalHotkey = services.globalHotkey(),
-        .applications = &services.applications(),
-        .clockChanges = &clockChanges,
-        .loginItem = &services.loginItem(),
-    };
-    QuellmarchApp quellmarch(shellPlatform);
+    ComposedApp composed = composeApp(linuxCollaborators(services, clockChanges));
+    if (!composed.app) {
+        QTextStream(stderr) << composed.failure << Qt::endl;
+        return 1;
+    }
+    QuellmarchApp& quellmarch = *composed.app;
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,
         [&quellmarch] { quellmarch.delegate().handleReopen(); });
     quellmarch.start();

@@ -30,13 +30,13 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
     , m_preferences(dependencies.preferences)
     , m_notificationPoster(dependencies.notificationPoster)
     , m_checkpointStore(dependencies.checkpointStore)
+    , m_systemEventSource(dependencies.systemEventSource)
     , m_persistenceSaveOperation(
           dependencies.persistenceSaveOperation ? dependencies.persistenceSaveOperation : saveModelContext)
     , m_rules(ownBundleIdentifierOr(dependencies.ownBundleIdentifier))
 {
     if (dependencies.tickerInterval > 0)
         m_tickerInterval = dependencies.tickerInterval;
-    m_systemEventSource = dependencies.systemEventSource;
     // The running session's accounting inputs follow every write to a
     // segment, whoever makes it, and every rollback.
     connect(

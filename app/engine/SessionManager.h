@@ -61,6 +61,8 @@ struct SessionManagerDependencies
     PreferencesStore& preferences;
     platform::NotificationPosting& notificationPoster;
     SessionCheckpointStoring& checkpointStore;
+    // Activation, sleep and wake, focus loss and quitting: always observed.
+    platform::SystemEventProviding& systemEventSource;
     // How the store is saved; the context's own save unless a test says otherwise.
     PersistenceSaveOperation persistenceSaveOperation = saveModelContext;
     // The moment of launch that recovery dates from; the wall clock's now when absent.
@@ -70,8 +72,6 @@ struct SessionManagerDependencies
     // Seconds between the end of one tick and the next; one second in the
     // app, shorter only in a test that runs the real ticker.
     double tickerInterval = 1.0;
-    // Activation, sleep and wake, focus loss and quitting; none observed when absent.
-    platform::SystemEventProviding* systemEventSource = nullptr;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -592,6 +592,7 @@ private:
     PreferencesStore& m_preferences;
     platform::NotificationPosting& m_notificationPoster;
     SessionCheckpointStoring& m_checkpointStore;
+    platform::SystemEventProviding& m_systemEventSource;
     PersistenceSaveOperation m_persistenceSaveOperation;
 
     ActivityTimelineEngine m_timelineEngine;
@@ -610,7 +611,6 @@ private:
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
     SessionRecordsState m_records;
-    platform::SystemEventProviding* m_systemEventSource = nullptr;
     // Recovery closed sessions at launch but could not save that yet.
     bool m_recoveryAwaitsSave = false;
 

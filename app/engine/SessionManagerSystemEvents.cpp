@@ -39,9 +39,7 @@ ActivityState sleepActivityState()
 
 void SessionManager::startObservingSystemEvents()
 {
-    platform::SystemEventProviding* source = m_systemEventSource;
-    if (!source)
-        return;
+    platform::SystemEventProviding* source = &m_systemEventSource;
     // Delivered synchronously on the main thread; the connections end with
     // this manager, so no handler ever runs on a manager that is gone.
     // Sleeping machine, sleeping screens and a switch to another user

@@ -41,7 +41,7 @@ struct DataBenchEngine
             .preferences = preferences,
             .notificationPoster = notifications,
             .checkpointStore = checkpoints,
-            .systemEventSource = &events,
+            .systemEventSource = events,
         });
     }
 

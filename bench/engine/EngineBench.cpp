@@ -12,6 +12,7 @@
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
@@ -104,6 +105,7 @@ struct Engine
             .preferences = preferences,
             .notificationPoster = notifications,
             .checkpointStore = checkpoints,
+            .systemEventSource = events,
         });
     }
 
@@ -117,6 +119,7 @@ struct Engine
     PreferencesStore preferences;
     platform::FakeNotificationPoster notifications;
     FileSessionCheckpointStore checkpoints;
+    platform::FakeSystemEventSource events;
 };
 
 // A temporary XDG data folder for the whole run: the checkpoint folder and

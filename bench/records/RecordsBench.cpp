@@ -12,6 +12,7 @@
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
@@ -49,6 +50,7 @@ struct Engine
             .preferences = preferences,
             .notificationPoster = notifications,
             .checkpointStore = checkpoints,
+            .systemEventSource = events,
         });
     }
 
@@ -72,6 +74,7 @@ struct Engine
     PreferencesStore preferences;
     platform::FakeNotificationPoster notifications;
     InMemorySessionCheckpointStore checkpoints;
+    platform::FakeSystemEventSource events;
     std::unique_ptr<SessionManager> manager;
 };
 

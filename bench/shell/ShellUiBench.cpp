@@ -158,6 +158,7 @@ static void BM_StartWithTotalsMigration(benchmark::State& state)
                 .wallClock = harness.wall,
                 .idleTime = harness.idle,
                 .frontmostApplication = harness.frontmost,
+                .systemEvents = harness.events,
                 .notifications = harness.notifications,
                 .globalHotkey = harness.hotkey,
             },

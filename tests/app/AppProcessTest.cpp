@@ -1,15 +1,21 @@
 // The real program under Xvfb and openbox: it shows its window, quits in
-// order on a signal, lets a second launch raise it and go, and shows the
-// failure screen when its store cannot be opened.
+// order on a signal, lets a second launch raise it and go, shows the failure
+// screen when its store cannot be opened, and records what the user does
+// during a session: the windows switched to, sleep and wake, a crash.
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -92,6 +98,16 @@ protected:
                 return m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
             },
             timeoutMs);
+    }
+
+    // How many windows titled "Vantorelle" are shown (the main window, alerts).
+    int visibleWindowCount()
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+        search.waitForFinished(5000);
+        return int(QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
     }
 
     bool lockHeld() const
@@ -221,6 +237,235 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+namespace {
+
+// One stored activity segment, as a second reader of the store sees it.
+struct StoredSegment
+{
+    QString bundleIdentifier;
+    QString applicationName;
+    double duration = 0;
+    QString session;
+};
+
+// The store read through a connection of its own, read-only, as another
+// program would (the app keeps its own open).
+class StoreReader
+{
+public:
+    explicit StoreReader(const QString& path)
+        : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
+        db.open();
+    }
+    ~StoreReader()
+    {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    std::vector<StoredSegment> segments() const
+    {
+        std::vector<StoredSegment> out;
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(u"SELECT bundleIdentifier, applicationName, duration, session FROM ActivitySegment "
+                    u"ORDER BY startDate"_qs))
+            return out;
+        while (q.next())
+            out.push_back(
+                {q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toString()});
+        return out;
+    }
+
+    // Each stored session's subject and status.
+    std::vector<std::pair<QString, QString>> sessions() const
+    {
+        std::vector<std::pair<QString, QString>> out;
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(u"SELECT subject, statusRawValue FROM StudySession ORDER BY startDate"_qs))
+            return out;
+        while (q.next())
+            out.emplace_back(q.value(0).toString(), q.value(1).toString());
+        return out;
+    }
+
+    // The first stored session's end minus its start, in seconds.
+    double firstSessionLength() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(u"SELECT endDate - startDate FROM StudySession ORDER BY startDate LIMIT 1"_qs)
+            || !q.next())
+            return -1;
+        return q.value(0).toDouble();
+    }
+
+    double recordedSeconds(const QString& bundleIdentifier) const
+    {
+        double total = 0;
+        for (const StoredSegment& segment : segments())
+            if (segment.bundleIdentifier == bundleIdentifier)
+                total += segment.duration;
+        return total;
+    }
+
+    // The bundle identifier of the newest segment: the activity the app
+    // records right now (the live card shows the same).
+    QString current() const
+    {
+        const auto all = segments();
+        return all.empty() ? QString() : all.back().bundleIdentifier;
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAfterACrash)
+{
+    // A desktop session: logind on the system bus, notifications and the
+    // screen saver on the session bus (one private bus serves as both).
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_qs, bus.address());
+    // Two ordinary applications with desktop entries of their own.
+    const QString applications = m_home.path() + u"/data/applications"_qs;
+    QDir().mkpath(applications);
+    qmtest::writeAll(applications + u"/org.example.Notes.desktop"_qs,
+        "[Desktop Entry]\nType=Application\nName=Example Notes\nExec=example-notes\n");
+    qmtest::writeAll(applications + u"/org.example.Sketch.desktop"_qs,
+        "[Desktop Entry]\nType=Application\nName=Example Sketch\nExec=example-sketch\n"
+        "StartupWMClass=Example-sketch\n");
+    const unsigned long notes = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    const unsigned long sketch = m_x.openWindow(u"example-sketch"_qs, u"Example-sketch"_qs);
+    ASSERT_NE(notes, 0u);
+    ASSERT_NE(sketch, 0u);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
+    StoreReader store(storePath);
+
+    // The subject field has the keyboard when the window opens: type and Return.
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Calculus revision"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    EXPECT_EQ(store.sessions().front().first, u"Calculus revision"_qs);
+    EXPECT_EQ(store.sessions().front().second, u"running"_qs);
+
+    // Back and forth between the two applications: each switch is a stored
+    // segment of the application in front within a second or so.
+    const auto bringToFront = [&](unsigned long window, const QString& bundleIdentifier) {
+        EXPECT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }, 3000))
+            << "the newest segment is " << store.current().toStdString() << ", not "
+            << bundleIdentifier.toStdString();
+        QThread::msleep(1500);
+    };
+    for (int round = 0; round < 2; ++round) {
+        bringToFront(notes, u"org.example.Notes"_qs);
+        bringToFront(sketch, u"org.example.Sketch"_qs);
+    }
+    bringToFront(notes, u"org.example.Notes"_qs);
+    // Each application's time is what it was in front (three stretches of
+    // about 1.5 s for Notes, two closed ones for Sketch).
+    EXPECT_GT(store.recordedSeconds(u"org.example.Notes"_qs), 2.0);
+    EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
+    bool namesKept = false;
+    for (const StoredSegment& segment : store.segments())
+        namesKept = namesKept || segment.applicationName == u"Example Sketch"_qs;
+    EXPECT_TRUE(namesKept);
+
+    // The machine sleeps and wakes: a sleep segment, then the application again.
+    EXPECT_EQ(bus.control(u"EmitPrepareForSleep"_qs, {true}), QVariant());
+    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.apple.system.sleep"_qs; }, 3000));
+    QThread::msleep(1200);
+    EXPECT_EQ(bus.control(u"EmitPrepareForSleep"_qs, {false}), QVariant());
+    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() != u"com.apple.system.sleep"_qs; }, 3000));
+    EXPECT_GT(store.recordedSeconds(u"com.apple.system.sleep"_qs), 0.5);
+
+    // A crash: nothing is finished on the way out.
+    const std::size_t recorded = store.segments().size();
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    QFile::remove(m_home.path() + u"/bridge/state.json"_qs);
+
+    // The next launch closes the session as interrupted with every segment
+    // it had and offers it in the recovery panel.
+    QProcess again;
+    start(again);
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return !store.sessions().empty() && store.sessions().front().second == u"interrupted"_qs; },
+        5000));
+    EXPECT_GE(store.segments().size(), recorded);
+    EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
+    ::kill(pid_t(again.processId()), SIGTERM);
+    ASSERT_TRUE(again.waitForFinished(5000));
+    EXPECT_EQ(again.exitCode(), 0);
+}
+
+// "End Session and Quit" completes the session and its completion
+// notification reaches the notification service before the process is gone.
+TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_qs, bus.address());
+    QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
+                   R"("notifications.enabled":true,"notifications.includeSubject":true}})");
+    defaults.close();
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Organic chemistry"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Another window in front for a while, then back to the app.
+    const unsigned long other = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(other)}));
+    QThread::msleep(4000);
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    QThread::msleep(300);
+
+    // Ctrl+Q asks what to do with the session; Return takes the default,
+    // "End Session and Quit".
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() >= 2; }, 5000));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    const double endedAfter = double(sinceStart.elapsed()) / 1000.0;
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(store.sessions().front().second, u"completed"_qs);
+    // Ended by the user: stored as ending when it was ended.
+    EXPECT_NEAR(store.firstSessionLength(), endedAfter, 1.5);
+    EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
+        QStringList {u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your Organic chemistry Vantorelle "
+                     u"session is complete."_qs});
 }
 
 TEST(DesktopEntry, passesDesktopFileValidate)

@@ -20,6 +20,7 @@
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
@@ -86,6 +87,7 @@ struct RunningApp
             .preferences = preferences,
             .notificationPoster = notifications,
             .checkpointStore = checkpoints,
+            .systemEventSource = events,
         });
     }
 
@@ -134,6 +136,7 @@ struct RunningApp
     PreferencesStore preferences;
     platform::FakeNotificationPoster notifications;
     InMemorySessionCheckpointStore checkpoints;
+    platform::FakeSystemEventSource events;
     BrowserEventReceiver receiver;
     NativeHostRegistrationChecker registration;
     BrowserExtensionStatusService status;

@@ -102,11 +102,11 @@ public:
             .checkpointStore = useMemoryCheckpoints
                 ? static_cast<SessionCheckpointStoring&>(memoryCheckpoints)
                 : fileCheckpoints,
+            .systemEventSource = events,
             .persistenceSaveOperation = saveOperation,
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
             .tickerInterval = tickerInterval,
-            .systemEventSource = &events,
         });
         return *manager;
     }

@@ -44,7 +44,7 @@ TEST(SingleInstanceGuard, ASecondLaunchRaisesTheFirstAndGoes)
 {
     qmtest::TemporaryFolder root;
     const QString folder = root.filePath("runtime/Quellmarch");
-    SingleInstanceGuard first(folder);
+    SingleInstanceGuard first(folder, folder + "-data");
     ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::primary);
     EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     QSignalSpy raised(&first, &SingleInstanceGuard::raiseRequested);
@@ -68,8 +68,30 @@ TEST(SingleInstanceGuard, ALockLeftByACrashedCopyIsTakenOver)
     crashed.kill(); // no clean-up: the lock file and socket stay behind
     crashed.waitForFinished();
 
-    SingleInstanceGuard next(folder);
+    SingleInstanceGuard next(folder, folder + "-data");
     EXPECT_EQ(next.claim(), SingleInstanceGuard::Outcome::primary);
+}
+
+// Two copies with different runtime folders would share one store and one
+// bridge folder: the data folder's lock sends the later one to the first.
+TEST(SingleInstanceGuard, ACopyWithAnotherRuntimeFolderButTheSameDataFolderRaisesTheFirst)
+{
+    qmtest::TemporaryFolder root;
+    const QString data = root.filePath("data/Quellmarch");
+    SingleInstanceGuard first(root.filePath("runtime-a/Quellmarch"), data);
+    ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::primary);
+    QSignalSpy raised(&first, &SingleInstanceGuard::raiseRequested);
+
+    QProcess second;
+    second.start(
+        QStringLiteral(QM_PLATFORM_PROBE), {"instance", root.filePath("runtime-b/Quellmarch"), data});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_EQ(readLine(second), "alreadyRunning");
+    ASSERT_TRUE(qmtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(raised.count(), 1);
+    // The later copy left the other runtime folder free for a copy of its own data.
+    SingleInstanceGuard other(root.filePath("runtime-b/Quellmarch"), root.filePath("other-data/Quellmarch"));
+    EXPECT_EQ(other.claim(), SingleInstanceGuard::Outcome::primary);
 }
 
 TEST(SingleInstanceGuard, AnUnusableFolderDoesNotStopTheApp)
@@ -77,6 +99,6 @@ TEST(SingleInstanceGuard, AnUnusableFolderDoesNotStopTheApp)
     qmtest::TemporaryFolder root;
     const QString file = root.filePath("not-a-folder");
     QFile(file).open(QIODevice::WriteOnly);
-    SingleInstanceGuard guard(file + "/Quellmarch");
+    SingleInstanceGuard guard(file + "/Quellmarch", root.filePath("data/Quellmarch"));
     EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::unavailable);
 }

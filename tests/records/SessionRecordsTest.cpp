@@ -748,6 +748,7 @@ TEST(SessionDeletionTest, TheUndoWindowEndsOnTheRealClock)
         .preferences = h.preferences,
         .notificationPoster = h.notifications,
         .checkpointStore = h.memoryCheckpoints,
+        .systemEventSource = h.events,
     });
     // The one thing shortened for this test: the length of the window.
     Access::records(m).undoWindow = 0.05;

@@ -4,6 +4,7 @@
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -139,4 +140,35 @@ TEST_F(NotificationDBusTest, ADaemonThatNeverAnswersFreezesNothing)
     // The bus, not the silent daemon, says who is there.
     EXPECT_EQ(service.authorizationState(), NotificationAuthorizationState::authorized);
     EXPECT_TRUE(received(bus).isEmpty());
+}
+
+// Quitting right after a post: finishPosting hands the notification to the
+// daemon before it returns, without an event loop turning in between.
+TEST_F(NotificationDBusTest, FinishPostingDeliversWhatWasPostedBeforeTheProcessGoes)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({"--notifications"}));
+    DBusNotificationPoster poster(bus.connection());
+    QuellmarchNotificationService service(poster);
+
+    service.notifySessionComplete(QString("Calculus <b>"), true);
+    poster.finishPosting(2000);
+    // Escaped, as for a daemon that has not said how it reads bodies.
+    EXPECT_EQ(received(bus),
+        QStringList {shown("Vantorelle", "Your Calculus &lt;b&gt; Vantorelle session is complete.")});
+    // Nothing is sent twice when the capabilities come in afterwards.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(received(bus).size(), 1);
+
+    // A daemon that never answers holds the quit no longer than asked.
+    qmtest::FakeDesktopBus silentBus;
+    ASSERT_TRUE(silentBus.start({"--notifications-silent"}));
+    DBusNotificationPoster silent(silentBus.connection());
+    silent.post(QStringLiteral("Vantorelle"), QStringLiteral("Your Vantorelle session is complete."));
+    clock.restart();
+    silent.finishPosting(300);
+    EXPECT_LT(clock.elapsed(), 1500);
 }

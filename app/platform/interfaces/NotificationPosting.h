@@ -40,6 +40,11 @@ public:
     // Shows a notification at once, title and body as plain text (shown as
     // typed); failures are not reported.
     virtual void post(const QString& title, const QString& body) = 0;
+    // Before the process exits: hands every notification posted so far to the
+    // notification service, waiting at most `timeoutMs` for it. Posting
+    // itself never waits, so a notification posted just before quitting
+    // would otherwise be lost with the process.
+    virtual void finishPosting(int timeoutMs) { Q_UNUSED(timeoutMs); }
 };
 
 } // namespace platform

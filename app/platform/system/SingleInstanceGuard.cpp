@@ -43,10 +43,12 @@ bool fillAddress(const QString& path, sockaddr_un* address)
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(QString directory, QObject* parent)
+SingleInstanceGuard::SingleInstanceGuard(QString directory, QString dataDirectory, QObject* parent)
     : QObject(parent)
     , m_directory(directory.isEmpty() ? QDir(paths::runtimeDirectory()).filePath(QStringLiteral("Quellmarch"))
                                       : std::move(directory))
+    , m_dataDirectory(
+          dataDirectory.isEmpty() ? paths::dataPath(QStringLiteral("Quellmarch")) : std::move(dataDirectory))
 { }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -57,12 +59,19 @@ SingleInstanceGuard::~SingleInstanceGuard()
         ::close(m_listenFd);
         QFile::remove(socketPath());
     }
-    // The lock file is removed by QLockFile's destructor.
+    if (m_dataLock && m_dataLock->isLocked())
+        QFile::remove(endpointPath());
+    // The lock files are removed by QLockFile's destructor.
 }
 
 QString SingleInstanceGuard::socketPath() const
 {
     return QDir(m_directory).filePath(QStringLiteral("instance.socket"));
+}
+
+QString SingleInstanceGuard::endpointPath() const
+{
+    return QDir(m_dataDirectory).filePath(QStringLiteral("instance.endpoint"));
 }
 
 SingleInstanceGuard::Outcome SingleInstanceGuard::claim()
@@ -74,13 +83,41 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim()
     m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(QStringLiteral("instance.lock")));
     // A lock left by a crashed copy is noticed (its process is gone) and taken over.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        listen();
-        return Outcome::primary;
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return Outcome::unavailable;
+        return askToRaise(socketPath()) ? Outcome::alreadyRunning : Outcome::alreadyRunningUnreachable;
     }
-    if (m_lock->error() != QLockFile::LockFailedError)
-        return Outcome::unavailable;
-    return askPrimaryToRaise() ? Outcome::alreadyRunning : Outcome::alreadyRunningUnreachable;
+    // The data folder: another runtime folder does not make another copy.
+    if (paths::ensurePrivateDirectory(m_dataDirectory)) {
+        m_dataLock
+            = std::make_unique<QLockFile>(QDir(m_dataDirectory).filePath(QStringLiteral("instance.lock")));
+        m_dataLock->setStaleLockTime(0);
+        if (!m_dataLock->tryLock(0)) {
+            const bool taken = m_dataLock->error() == QLockFile::LockFailedError;
+            m_dataLock.reset();
+            if (taken) {
+                m_lock->unlock();
+                m_lock.reset();
+                QFile endpoint(endpointPath());
+                const QString primarySocket = endpoint.open(QIODevice::ReadOnly)
+                    ? QFile::decodeName(endpoint.read(4096).trimmed())
+                    : QString();
+                return !primarySocket.isEmpty() && askToRaise(primarySocket)
+                    ? Outcome::alreadyRunning
+                    : Outcome::alreadyRunningUnreachable;
+            }
+        }
+    }
+    if (listen() && m_dataLock) {
+        // Where a copy with another runtime folder finds this one.
+        QFile endpoint(endpointPath());
+        if (endpoint.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            endpoint.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            endpoint.write(QFile::encodeName(socketPath()) + '\n');
+        }
+    }
+    return Outcome::primary;
 }
 
 bool SingleInstanceGuard::listen()
@@ -149,10 +186,10 @@ void SingleInstanceGuard::closeClient(int fd)
     }
 }
 
-bool SingleInstanceGuard::askPrimaryToRaise()
+bool SingleInstanceGuard::askToRaise(const QString& socketPath)
 {
     sockaddr_un address {};
-    if (!fillAddress(socketPath(), &address))
+    if (!fillAddress(socketPath, &address))
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -10,11 +10,15 @@ class QSocketNotifier;
 
 namespace platform {
 
-// Keeps one running copy of the app per user: a QLockFile in the runtime
-// folder marks the first copy, which listens on a Unix socket beside it. A
-// later launch finds the lock taken, asks the first copy to raise its window
-// and is told to exit. The folder is private (0700) and both ends check that
-// the peer is the same user.
+// Keeps one running copy of the app per user and per data folder: a
+// QLockFile in the runtime folder marks the first copy, which listens on a
+// Unix socket beside it; a second lock in the data folder keeps a copy
+// started with another runtime folder off the store, checkpoint and bridge
+// folder the first one uses (the first copy leaves its socket's path beside
+// that lock, so the later launch can still raise it). A later launch finds a
+// lock taken, asks the first copy to raise its window and is told to exit.
+// The folders are private (0700) and both ends check that the peer is the
+// same user.
 class SingleInstanceGuard final : public QObject
 {
     Q_OBJECT
@@ -30,12 +34,15 @@ public:
         unavailable,
     };
 
-    // Empty `directory` means "<runtime folder>/Quellmarch".
-    explicit SingleInstanceGuard(QString directory = {}, QObject* parent = nullptr);
+    // Empty `directory` means "<runtime folder>/Quellmarch"; empty
+    // `dataDirectory` means "<data folder>/Quellmarch".
+    explicit SingleInstanceGuard(
+        QString directory = {}, QString dataDirectory = {}, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
     Outcome claim();
     QString directory() const { return m_directory; }
+    QString dataDirectory() const { return m_dataDirectory; }
     QString socketPath() const;
 
 signals:
@@ -47,10 +54,13 @@ private:
     void acceptConnections();
     void readClient(int fd);
     void closeClient(int fd);
-    bool askPrimaryToRaise();
+    static bool askToRaise(const QString& socketPath);
+    QString endpointPath() const;
 
     QString m_directory;
+    QString m_dataDirectory;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_dataLock;
     int m_listenFd = -1;
     QSocketNotifier* m_listenNotifier = nullptr;
     struct Client

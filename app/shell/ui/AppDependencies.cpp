@@ -73,6 +73,7 @@ AppDependencies::AppDependencies(
         .preferences = *m_preferences,
         .notificationPoster = m_platform.notifications,
         .checkpointStore = *m_checkpointStore,
+        .systemEventSource = m_platform.systemEvents,
     });
     if (locations.makeSessionControl)
         m_sessionControl = locations.makeSessionControl(*m_sessionManager, *m_browserTracking);

@@ -18,6 +18,11 @@ bool QuellmarchAppDelegate::initialWindowPolicyApplied = false;
 
 namespace {
 
+// How long quitting waits for the notification service to take the last
+// notifications: long enough for a busy desktop, short enough that a daemon
+// that never answers does not hold the quit noticeably.
+constexpr int notificationDeliveryTimeoutMs = 2000;
+
 // Shown, out of the dock or taskbar if it was minimised, raised and active.
 void bringForward(QWidget* window)
 {
@@ -211,6 +216,10 @@ void QuellmarchAppDelegate::requestQuit()
 
 void QuellmarchAppDelegate::prepareForTermination()
 {
-    if (m_dependencies && m_dependencies->sessionControl())
+    if (!m_dependencies)
+        return;
+    if (m_dependencies->sessionControl())
         m_dependencies->sessionControl()->prepareForTermination();
+    // A session ended on the way out posted its completion just now.
+    m_dependencies->platform().notifications.finishPosting(notificationDeliveryTimeoutMs);
 }

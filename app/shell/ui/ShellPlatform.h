@@ -11,6 +11,7 @@ class LoginItemRegistering;
 class MonotonicTimeProviding;
 class NotificationPosting;
 class SystemClockChangeProviding;
+class SystemEventProviding;
 } // namespace platform
 
 // The system services the shell builds its long-lived objects over: the
@@ -21,6 +22,8 @@ struct ShellPlatform
     const WallClockProviding& wallClock;
     platform::IdleTimeProviding& idleTime;
     const platform::FrontmostApplicationProviding& frontmostApplication;
+    // Activation, sleep and wake, screens, session switches, focus loss, quitting.
+    platform::SystemEventProviding& systemEvents;
     platform::NotificationPosting& notifications;
     platform::GlobalHotkeyRegistering& globalHotkey;
     // Whether an application is installed, for the sidebar's browser line;

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         .preferences = preferences,
         .notificationPoster = notifications,
         .checkpointStore = checkpoints,
-        .systemEventSource = &events,
+        .systemEventSource = events,
     });
 
     const PersistenceSaveOperation killedWhileSaving = [delay](ModelContext& c) {

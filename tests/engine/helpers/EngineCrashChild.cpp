@@ -122,8 +122,8 @@ int main(int argc, char** argv)
         .preferences = preferences,
         .notificationPoster = notifications,
         .checkpointStore = checkpoints,
+        .systemEventSource = events,
         .persistenceSaveOperation = save,
-        .systemEventSource = &events,
     });
 
     StartSessionRequest request;

@@ -35,7 +35,9 @@ int main(int argc, char** argv)
         return app.exec();
     }
     if (args.value(1) == QLatin1String("instance")) {
-        platform::SingleInstanceGuard guard(args.value(2));
+        // The data folder is the third argument, else one beside the runtime folder.
+        platform::SingleInstanceGuard guard(
+            args.value(2), args.value(3, args.value(2) + QStringLiteral("-data")));
         using Outcome = platform::SingleInstanceGuard::Outcome;
         const Outcome outcome = guard.claim();
         switch (outcome) {

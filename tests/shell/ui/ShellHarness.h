@@ -11,8 +11,11 @@
 #include "app/platform/fakes/FakeLoginItem.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/fakes/FakeNotificationPoster.h"
+#include "app/platform/fakes/FakeSystemClockChangeSource.h"
+#include "app/platform/fakes/FakeSystemEventSource.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/core/session/SessionControlling.h"
+#include "app/shell/ui/AppComposition.h"
 #include "app/shell/ui/QuellmarchApp.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
 #include "common/time/FakeWallClock.h"
@@ -152,18 +155,22 @@ public:
         }
         if (options.storage.storePath.isEmpty())
             options.storage.storePath = storePath();
-        app = std::make_unique<QuellmarchApp>(
-            ShellPlatform {
-                .monotonicClock = monotonic,
-                .wallClock = wall,
-                .idleTime = idle,
-                .frontmostApplication = frontmost,
-                .notifications = notifications,
-                .globalHotkey = hotkey,
+        // The one way the app is put together, over fakes of every service.
+        ComposedApp composed = composeApp(
+            AppCollaborators {
+                .monotonicClock = &monotonic,
+                .wallClock = &wall,
+                .idleTime = &idle,
+                .frontmostApplication = &frontmost,
+                .systemEvents = &events,
+                .notifications = &notifications,
+                .globalHotkey = &hotkey,
                 .applications = &applications,
+                .clockChanges = &clockChanges,
                 .loginItem = &loginItem,
             },
             options);
+        app = std::move(composed.app);
         return *app;
     }
 
@@ -196,6 +203,8 @@ public:
     platform::FakeGlobalHotkeyRegistrar hotkey;
     platform::FakeApplicationCatalog applications;
     platform::FakeLoginItem loginItem;
+    platform::FakeSystemEventSource events;
+    platform::FakeSystemClockChangeSource clockChanges;
     RecordingSessionControl* control = nullptr;
     // The engine's own operations instead of the recording stand-in.
     bool useEngine = false;

@@ -5,6 +5,7 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
+#include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
 #include "app/insights/facts/LocalInsightEnums.h"
@@ -16,6 +17,7 @@
 #include "app/shell/core/commands/CommandBus.h"
 #include "app/shell/core/commands/CommandNames.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
+#include "app/shell/ui/AppComposition.h"
 #include "app/shell/ui/InsightsDestinationView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/RecoveryPanel.h"
@@ -100,6 +102,88 @@ TEST(ShellStart, aWorkingStoreBuildsEveryObjectAndShowsTheMainWindow)
     EXPECT_FALSE(window->windowIcon().isNull());
     // The store file was created where it was asked for.
     EXPECT_TRUE(QFile::exists(l.h.storePath()));
+}
+
+// The app is never built over part of the system: each missing service
+// stops the start with a sentence that names it.
+TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
+{
+    ShellHarness h;
+    const AppCollaborators all {
+        .monotonicClock = &h.monotonic,
+        .wallClock = &h.wall,
+        .idleTime = &h.idle,
+        .frontmostApplication = &h.frontmost,
+        .systemEvents = &h.events,
+        .notifications = &h.notifications,
+        .globalHotkey = &h.hotkey,
+        .applications = &h.applications,
+        .clockChanges = &h.clockChanges,
+        .loginItem = &h.loginItem,
+    };
+    EXPECT_TRUE(missingCollaborators(all).isEmpty());
+    const struct
+    {
+        void (*drop)(AppCollaborators&);
+        const char* named;
+    } cases[] = {
+        {[](AppCollaborators& c) { c.monotonicClock = nullptr; }, "the clock that counts during suspend"},
+        {[](AppCollaborators& c) { c.wallClock = nullptr; }, "the wall clock"},
+        {[](AppCollaborators& c) { c.idleTime = nullptr; }, "the idle time"},
+        {[](AppCollaborators& c) { c.frontmostApplication = nullptr; }, "the frontmost application"},
+        {[](AppCollaborators& c) { c.systemEvents = nullptr; },
+            "the system events (application switches, sleep and wake)"},
+        {[](AppCollaborators& c) { c.notifications = nullptr; }, "the notifications"},
+        {[](AppCollaborators& c) { c.globalHotkey = nullptr; }, "the global hot key"},
+        {[](AppCollaborators& c) { c.applications = nullptr; }, "the installed applications"},
+        {[](AppCollaborators& c) { c.clockChanges = nullptr; }, "the clock and time zone changes"},
+        {[](AppCollaborators& c) { c.loginItem = nullptr; }, "the login item"},
+    };
+    for (const auto& c : cases) {
+        AppCollaborators partial = all;
+        c.drop(partial);
+        const ComposedApp composed = composeApp(partial);
+        EXPECT_FALSE(composed.app) << c.named;
+        EXPECT_EQ(composed.failure,
+            QStringLiteral("Vantorelle cannot start: it was built without ") + QString::fromUtf8(c.named)
+                + QStringLiteral("."));
+    }
+    // Nothing of the app was built: no store file, no window.
+    EXPECT_FALSE(QFile::exists(h.storePath()));
+    AppCollaborators none;
+    EXPECT_EQ(missingCollaborators(none).size(), std::size(cases));
+}
+
+// The composed app's engine follows the system's events: an application
+// coming to the front during a session becomes its current activity and a
+// stored segment at once, and sleep is recorded as a sleep segment.
+TEST(ShellComposition, theEngineOfTheComposedAppFollowsTheSystemEvents)
+{
+    ShellHarness h;
+    h.useEngine = true;
+    h.launch();
+    h.manager().setOnboardingPresented(false);
+    h.app->start();
+    SessionManager& manager = h.manager();
+    ASSERT_TRUE(manager.startSession(StartSessionRequest {.subject = u"Calculus"_qs, .duration = 1500}));
+    h.wall.advance(5);
+    h.monotonic.advance(5);
+    h.events.activate(u"Example Notes"_qs, u"org.example.Notes"_qs);
+    EXPECT_EQ(manager.currentApplicationName(), u"Example Notes"_qs);
+    EXPECT_EQ(manager.currentBundleIdentifier(), u"org.example.Notes"_qs);
+    const auto bundles = [&] {
+        QStringList out;
+        for (const auto& segment : manager.activeSession()->segments())
+            out << segment->bundleIdentifier();
+        return out;
+    };
+    EXPECT_TRUE(bundles().contains(u"org.example.Notes"_qs));
+    h.wall.advance(5);
+    h.monotonic.advance(5);
+    h.events.sleep();
+    EXPECT_TRUE(bundles().contains(u"com.apple.system.sleep"_qs));
+    // The machine waits for that save before it suspends while a session is active.
+    EXPECT_TRUE(h.events.isSleepDelayHeld());
 }
 
 TEST(ShellStart, anUnopenableStoreShowsTheFailureScreenEverywhere)

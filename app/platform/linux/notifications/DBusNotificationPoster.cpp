@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QVariantMap>
+#include <utility>
 
 namespace platform {
 
@@ -102,6 +103,7 @@ void DBusNotificationPoster::post(const QString& title, const QString& body)
 {
     if (!m_bus.isConnected())
         return;
+    m_postedSinceFinish = true;
     auto post = std::make_shared<Post>(Post {title, body, std::nullopt});
     m_outbox->waiting.push_back(post);
     QDBusMessage capabilities = QDBusMessage::createMethodCall(
@@ -112,6 +114,24 @@ void DBusNotificationPoster::post(const QString& title, const QString& body)
         post->plainText = reply.isValid() && !reply.value().contains(QStringLiteral("body-markup"));
         sendReady(*outbox);
     });
+}
+
+void DBusNotificationPoster::finishPosting(int timeoutMs)
+{
+    if (!m_bus.isConnected())
+        return;
+    if (!std::exchange(m_postedSinceFinish, false))
+        return;
+    for (const std::shared_ptr<Post>& post : m_outbox->waiting) {
+        if (!post->plainText)
+            post->plainText = false;
+    }
+    sendReady(*m_outbox);
+    // The daemon answers calls in order, so its answer to this one means it
+    // has read every Notify sent before.
+    QDBusMessage ping = QDBusMessage::createMethodCall(notificationsService, notificationsPath,
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    m_bus.call(ping, QDBus::Block, timeoutMs);
 }
 
 void DBusNotificationPoster::sendReady(Outbox& outbox)

@@ -33,6 +33,10 @@ public:
     NotificationAuthorizationState authorizationState() override;
     void readAuthorizationState(std::function<void(NotificationAuthorizationState)> done) override;
     void post(const QString& title, const QString& body) override;
+    // Posts still waiting for the daemon's capabilities are sent with their
+    // body escaped (as when the daemon does not say), then one blocking call
+    // makes sure the connection has written every Notify before it returns.
+    void finishPosting(int timeoutMs) override;
 
     // The body with "&", "<" and ">" written as entities.
     static QString escapedMarkup(const QString& text);
@@ -57,6 +61,7 @@ private:
 
     QDBusConnection m_bus;
     std::shared_ptr<Outbox> m_outbox;
+    bool m_postedSinceFinish = false;
 };
 
 } // namespace platform
