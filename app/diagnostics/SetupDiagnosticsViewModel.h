@@ -40,7 +40,7 @@ public:
     struct Environment
     {
         platform::ApplicationCatalogProviding& catalog;
-        platform::FrontmostApplicationProviding& frontmost;
+        const platform::FrontmostApplicationProviding& frontmost;
         QuellmarchNotificationService& notifications;
         const PreferencesStore& preferences;
         // Only counted.

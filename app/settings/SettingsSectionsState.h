@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/BrowserDiagnosticsViewModel.h"
 #include "app/diagnostics/DiagnosticReport.h"
+#include "app/diagnostics/SetupDiagnosticsViewModel.h"
 #include "app/model/StudyRecordEnums.h"
 #include "app/settings/SettingsDataActions.h"
 #include "app/settings/SettingsMessage.h"
@@ -50,6 +51,9 @@ public:
         // of the machine: the application catalog, the clipboard, the host
         // registration, the version and the system.
         std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics = std::nullopt;
+        // What the diagnostics screen's setup test reads; without it "Run
+        // Setup Test" opens no sheet.
+        std::optional<SetupDiagnosticsViewModel::Environment> setupTest = std::nullopt;
         std::optional<QString> buildVersion = std::nullopt;
         // Export, backup, restore and the report's save and preview; the
         // Data and Privacy actions that need them do nothing without.
@@ -71,6 +75,10 @@ public:
     const std::optional<BrowserDiagnosticsViewModel::Environment>& diagnosticsEnvironment() const
     {
         return m_services.diagnostics;
+    }
+    const std::optional<SetupDiagnosticsViewModel::Environment>& setupTestEnvironment() const
+    {
+        return m_services.setupTest;
     }
     SettingsDataActions* dataActions() const { return m_services.dataActions; }
     // Where panels and sheets of the data actions belong; the settings view.

@@ -45,12 +45,13 @@ public:
 
 BrowsersSettingsPane::BrowsersSettingsPane(BrowserTrackingCoordinator& coordinator,
     SessionManager& sessionManager, std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics,
-    QWidget* parent)
+    std::optional<SetupDiagnosticsViewModel::Environment> setupTest, QWidget* parent)
     : QWidget(parent)
     , m_model(
           new BrowsersPaneModel(coordinator, sessionManager, diagnostics ? &diagnostics->catalog : nullptr,
               diagnostics ? diagnostics->registration : NativeHostRegistrationChecker(), this))
     , m_diagnostics(std::move(diagnostics))
+    , m_setupTest(std::move(setupTest))
 {
     setObjectName(u"settings.browsers"_s);
     auto* column = new QVBoxLayout(this);
@@ -136,6 +137,8 @@ void BrowsersSettingsPane::ensureDiagnosticsView()
         return;
     m_diagnosticsView = new BrowserDiagnosticsView(m_model->coordinator(), *m_diagnostics);
     m_diagnosticsView->setObjectName(u"settings.browsers.diagnostics"_s);
+    if (m_setupTest)
+        m_diagnosticsView->enableSetupTest(*m_setupTest);
     m_disclosure->setContent(m_diagnosticsView);
 }
 

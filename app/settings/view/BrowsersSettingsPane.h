@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/diagnostics/BrowserDiagnosticsViewModel.h"
+#include "app/diagnostics/SetupDiagnosticsViewModel.h"
 #include "app/settings/view/SettingsNotice.h"
 
 #include <QPointer>
@@ -24,9 +25,11 @@ class BrowsersSettingsPane final : public QWidget
 {
     Q_OBJECT
 public:
-    // `diagnostics` absent: the disclosure holds no diagnostics screen.
+    // `diagnostics` absent: the disclosure holds no diagnostics screen;
+    // `setupTest` absent: that screen runs no setup test.
     BrowsersSettingsPane(BrowserTrackingCoordinator& coordinator, SessionManager& sessionManager,
-        std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics, QWidget* parent = nullptr);
+        std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics,
+        std::optional<SetupDiagnosticsViewModel::Environment> setupTest, QWidget* parent = nullptr);
     ~BrowsersSettingsPane() override;
 
     BrowsersPaneModel& model() const { return *m_model; }
@@ -47,6 +50,7 @@ private:
 
     BrowsersPaneModel* m_model;
     std::optional<BrowserDiagnosticsViewModel::Environment> m_diagnostics;
+    std::optional<SetupDiagnosticsViewModel::Environment> m_setupTest;
     QWidget* m_row;
     VTTextBlock* m_texts;
     StatusBadge* m_badge;

@@ -233,8 +233,8 @@ void QuellmarchSettingsView::refreshDetail()
         m_browsersPane = nullptr;
     }
     if (tracking && !m_browsersPane && m_state->browserCoordinator()) {
-        m_browsersPane = new BrowsersSettingsPane(
-            *m_state->browserCoordinator(), m_state->sessionManager(), m_state->diagnosticsEnvironment());
+        m_browsersPane = new BrowsersSettingsPane(*m_state->browserCoordinator(), m_state->sessionManager(),
+            m_state->diagnosticsEnvironment(), m_state->setupTestEnvironment());
         m_detailColumn->insertWidget(m_detailColumn->indexOf(m_sections), m_browsersPane);
     }
     for (const auto& [category, rowButton] : m_rows)

@@ -111,6 +111,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 = dynamic_cast<BrowserTrackingCoordinator*>(m_dependencies->browserTracking()),
                 .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
                 .applications = platform.applications,
+                .frontmostApplication = &platform.frontmostApplication,
                 .sessionExporter = m_sessionExporter.get(),
                 .fileChooser = chooser,
             })));

@@ -249,6 +249,7 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         const std::optional<QString> shortVersion = text(infoDictionary::shortVersionKey);
         const std::optional<QString> buildVersion = text(infoDictionary::buildVersionKey);
         std::optional<BrowserDiagnosticsViewModel::Environment> diagnostics;
+        std::optional<SetupDiagnosticsViewModel::Environment> setupTest;
         if (context.applications && context.wallClock) {
             diagnostics.emplace(BrowserDiagnosticsViewModel::Environment {
                 .catalog = *context.applications,
@@ -259,6 +260,22 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                 .system = SystemDescription::current(),
                 .registration = NativeHostRegistrationChecker(),
             });
+            // The setup test reads the engine's own store and preferences.
+            if (context.frontmostApplication) {
+                setupTest.emplace(SetupDiagnosticsViewModel::Environment {
+                    .catalog = *context.applications,
+                    .frontmost = *context.frontmostApplication,
+                    .notifications = *context.notifications,
+                    .preferences = context.sessionManager.preferences(),
+                    .modelContext = context.sessionManager.modelContext(),
+                    .clipboard = parts->clipboard,
+                    .wallClock = *context.wallClock,
+                    .registration = NativeHostRegistrationChecker(),
+                    .appVersion = shortVersion,
+                    .appBuild = buildVersion,
+                    .system = SystemDescription::current(),
+                });
+            }
         }
         auto* view = new QuellmarchSettingsView(
             SettingsSectionsState::Services {
@@ -269,6 +286,7 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                 .loginItem = context.loginItem ? *context.loginItem : unavailable,
                 .browserCoordinator = context.browserCoordinator,
                 .diagnostics = std::move(diagnostics),
+                .setupTest = std::move(setupTest),
                 .buildVersion = buildVersion,
                 .dataActions = &parts->dataActions,
                 .fileManager = &parts->fileManager,

@@ -35,6 +35,7 @@ class SystemClockChangeProviding;
 
 namespace platform {
 class ApplicationCatalogProviding;
+class FrontmostApplicationProviding;
 class LoginItemRegistering;
 } // namespace platform
 
@@ -118,6 +119,9 @@ struct ShellPageContext
     // Installed applications (the setup assistant asks after Google Chrome);
     // absent: nothing counts as installed.
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // The frontmost application as the engine sees it, for the settings'
+    // setup test; absent: the setup test cannot be run from the settings.
+    const platform::FrontmostApplicationProviding* frontmostApplication = nullptr;
     // Saving one session to a file from the review and the history list;
     // absent: their export items stay disabled.
     SessionExporting* sessionExporter = nullptr;
