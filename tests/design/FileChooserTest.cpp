@@ -1,8 +1,11 @@
 #include "app/design/panels/FileChooser.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -75,6 +78,10 @@ TEST(QtFileChooser, ShowsTheRequestWithoutBlockingAndAnswersOnceWithTheChosenPat
     // QFileDialog::accept is protected; through QDialog it still runs the
     // file dialog's own accept.
     static_cast<QDialog*>(dialog)->accept();
+    // The answer comes from the event loop, after the dialog has closed.
+    EXPECT_EQ(answers.calls, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(answers.calls, 1);
     ASSERT_TRUE(answers.last.has_value());
     EXPECT_EQ(*answers.last, folder.filePath(QStringLiteral("notes.json")));
@@ -92,6 +99,10 @@ TEST(QtFileChooser, CancelAndAParentClosedUnderTheDialogAnswerNothingOnce)
         QFileDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         static_cast<QDialog*>(dialog)->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+        // The dialog's deletion after its answer is no second answer.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         EXPECT_EQ(answers.calls, 1);
         EXPECT_FALSE(answers.last.has_value());
     }
@@ -102,8 +113,81 @@ TEST(QtFileChooser, CancelAndAParentClosedUnderTheDialogAnswerNothingOnce)
         chooser.chooseSaveLocation(jsonRequest(folder.path()), window.get(), answers.completion());
         ASSERT_NE(openDialog(), nullptr);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(answers.calls, 1);
     EXPECT_FALSE(answers.last.has_value());
+}
+
+TEST(QtFileChooser, AnswersAfterTheDialogHasClosedSoTheCallerMaySpinTheEventLoop)
+{
+    // What a caller does with the answer: show a progress sheet, which lets
+    // the event loop run, deferred deletions included.
+    struct Case
+    {
+        const char* name;
+        bool save;
+        Qt::Key key;
+        std::optional<QString> expected;
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile existing(folder.filePath(QStringLiteral("kept.json")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    const Case cases[] = {
+        {"Return in the save panel", true, Qt::Key_Return, folder.filePath(QStringLiteral("typed.json"))},
+        {"Return in the open panel", false, Qt::Key_Return, folder.filePath(QStringLiteral("kept.json"))},
+        {"Escape in the save panel", true, Qt::Key_Escape, std::nullopt},
+        {"Escape in the open panel", false, Qt::Key_Escape, std::nullopt},
+    };
+    QWidget window;
+    window.show();
+    QtFileChooser chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        std::optional<QString> answer;
+        bool whileClosing = false;
+        auto closing = std::make_shared<bool>(false);
+        QPointer<QFileDialog> dialog;
+        const FileChooser::Completion done = [&](std::optional<QString> path) {
+            ++calls;
+            answer = std::move(path);
+            whileClosing = *closing;
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        if (c.save)
+            chooser.chooseSaveLocation(jsonRequest(folder.path()), &window, done);
+        else
+            chooser.chooseExistingFile(jsonRequest(folder.path()), &window, done);
+        dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        // Between accepted (or rejected) and the end of finished the dialog
+        // is still handling the key that closed it.
+        QObject::connect(dialog, &QDialog::accepted, [closing] { *closing = true; });
+        QObject::connect(dialog, &QDialog::rejected, [closing] { *closing = true; });
+        QObject::connect(dialog, &QDialog::finished, [closing] { *closing = false; });
+
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        name->setFocus(Qt::OtherFocusReason);
+        if (c.key == Qt::Key_Return) {
+            name->selectAll();
+            QTest::keyClicks(name, c.save ? QStringLiteral("typed") : QStringLiteral("kept.json"));
+        }
+        // As the window system delivers it: to the window, then the field.
+        QTest::keyClick(dialog->windowHandle(), c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }));
+        EXPECT_FALSE(whileClosing);
+        EXPECT_EQ(answer, c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+        EXPECT_EQ(calls, 1);
+    }
 }
 
 TEST(FakeFileChooser, HoldsTheRequestUntilAnsweredAndAnswersEachOnce)

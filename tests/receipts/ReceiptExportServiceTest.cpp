@@ -235,7 +235,8 @@ TEST(ReceiptExportService, qtsOwnDialogIsFreeStandingWithTheTitleLabelNameAndFil
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(),
         RES::suggestedFileName(receiptfixtures::session()));
     dialog->reject();
-    ASSERT_TRUE(outcome);
+    // The answer comes from the event loop once the dialog has closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
     ASSERT_TRUE(outcome->ok());
     EXPECT_EQ(outcome->value(), ReceiptSaveOutcome::cancelled());
 }

@@ -1,6 +1,7 @@
 // The settings' data actions over the real backup service and store: a
 // verified backup through the save panel, the restore's read cap at its
-// boundary (sparse files), the report's save, and the hooks still open.
+// boundary (sparse files), the report's save, the hooks still open, and the
+// real file panels answered by key, button and double click.
 #include "app/data/QuellmarchBackupService.h"
 #include "app/data/view/RestorePreviewView.h"
 #include "app/design/panels/FileChooser.h"
@@ -8,13 +9,26 @@
 #include "app/settings/view/AppSettingsDataActions.h"
 #include "tests/data/ProgressSheetWatcher.h"
 #include "tests/settings/SettingsPanesFixture.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 using namespace settingstest;
@@ -322,4 +336,307 @@ TEST(SettingsDataActions, CreatingAndReadingABackupShowTheirProgressOverTheSetti
     EXPECT_TRUE(reading.paintedLineStartingWith(u"Checking the backup: "_s));
     EXPECT_EQ(reading.painted.back(), u"Checking sessions: 30 of 30"_s);
     EXPECT_TRUE(sheetGoneAtPreview);
+}
+
+// ---- The real file panels, answered as a person would -----------------------------
+
+namespace {
+
+// The app's file panel while it is on screen.
+QFileDialog* openPanel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog && dialog->objectName() == u"fileChooserDialog"_s && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QFileDialog* waitForPanel()
+{
+    QFileDialog* dialog = nullptr;
+    qmtest::waitUntil([&] { return (dialog = openPanel()) != nullptr; });
+    return dialog;
+}
+
+// Keys and clicks reach the panel as the window system delivers them: to its
+// window, which passes them on to the focused name field or the widget under
+// the pointer.
+void pressKey(QFileDialog* dialog, Qt::Key key)
+{
+    QLineEdit* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    ASSERT_TRUE(name);
+    dialog->activateWindow();
+    name->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog->windowHandle(), key);
+}
+
+void typeName(QFileDialog* dialog, const QString& text)
+{
+    QLineEdit* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    ASSERT_TRUE(name);
+    name->setFocus(Qt::OtherFocusReason);
+    name->selectAll();
+    QTest::keyClicks(name, text);
+}
+
+// The file list the panel shows now (list or details).
+QAbstractItemView* fileList(QFileDialog* dialog)
+{
+    for (const QString& name : {u"listView"_s, u"treeView"_s}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(name);
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// The row of `file` in the list, once the panel has read the folder.
+QModelIndex rowOf(QFileDialog* dialog, const QString& file)
+{
+    QModelIndex found;
+    qmtest::waitUntil([&] {
+        QAbstractItemView* view = fileList(dialog);
+        if (!view)
+            return false;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (index.data().toString() == file) {
+                found = index;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+void clickFile(QFileDialog* dialog, const QString& file, bool twice)
+{
+    const QModelIndex index = rowOf(dialog, file);
+    ASSERT_TRUE(index.isValid()) << file.toStdString();
+    QAbstractItemView* view = fileList(dialog);
+    view->scrollTo(index);
+    const QPoint at = view->viewport()->mapTo(dialog, view->visualRect(index).center());
+    if (twice)
+        QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void clickAcceptButton(QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+    ASSERT_TRUE(buttons);
+    QPushButton* accept = buttons->button(
+        dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    ASSERT_TRUE(accept);
+    ASSERT_TRUE(accept->isEnabled());
+    QTest::mouseClick(
+        dialog->windowHandle(), Qt::LeftButton, {}, accept->mapTo(dialog, accept->rect().center()));
+}
+
+// Says yes to the panel's "already exists ... replace it?" once it asks;
+// the flag tells whether it asked.
+std::shared_ptr<bool> replaceWhenAsked()
+{
+    auto asked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, qApp, [asked] {
+        qmtest::waitUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr;
+        if (!yes)
+            return;
+        *asked = true;
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, yes->mapTo(box, yes->rect().center()));
+    });
+    return asked;
+}
+
+// Whether the panel was deleted while still closing: between its accepted
+// or rejected signal and the end of its finished signal, the key or click
+// that answered it is still being handled on the panel's stack. Deleting it
+// there is the fault this looks for, even when it happens not to crash.
+class ClosingWatch
+{
+public:
+    explicit ClosingWatch(QFileDialog* panel)
+    {
+        // After the chooser's own connections, so `finished` here comes
+        // after its handler.
+        const auto state = m_state;
+        QObject::connect(panel, &QDialog::accepted, [state] { state->closing = true; });
+        QObject::connect(panel, &QDialog::rejected, [state] { state->closing = true; });
+        QObject::connect(panel, &QDialog::finished, [state] { state->closing = false; });
+        QObject::connect(
+            panel, &QObject::destroyed, [state] { state->deletedWhileClosing |= state->closing; });
+    }
+    bool deletedWhileClosing() const { return m_state->deletedWhileClosing; }
+
+private:
+    struct State
+    {
+        bool closing = false;
+        bool deletedWhileClosing = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+enum class Answer { returnKey, acceptButton, doubleClick, escape };
+
+struct PanelCase
+{
+    const char* name;
+    Answer answer;
+};
+
+const PanelCase panelCases[] = {
+    {"Return in the name field", Answer::returnKey},
+    {"the accept button", Answer::acceptButton},
+    {"a double click on a file", Answer::doubleClick},
+    {"Escape", Answer::escape},
+};
+
+} // namespace
+
+TEST(SettingsDataActions, TheRealSavePanelWritesAndVerifiesTheBackupHoweverItIsAnswered)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QtFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+
+    for (const PanelCase& c : panelCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        // An older backup the double click replaces.
+        const QString older = folder.filePath(u"older.quellmarchbackup"_s);
+        {
+            QFile file(older);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("older");
+        }
+        std::optional<SettingsActionOutcome> outcome;
+        actions.createBackup(&window, [&](const SettingsActionOutcome& o) { outcome = o; });
+        QFileDialog* panel = waitForPanel();
+        ASSERT_TRUE(panel);
+        const ClosingWatch watch(panel);
+        panel->setDirectory(folder.path());
+        QString expected;
+        switch (c.answer) {
+        case Answer::returnKey:
+            typeName(panel, u"typed"_s);
+            pressKey(panel, Qt::Key_Return);
+            expected = folder.filePath(u"typed.quellmarchbackup"_s);
+            break;
+        case Answer::acceptButton:
+            typeName(panel, u"clicked"_s);
+            clickAcceptButton(panel);
+            expected = folder.filePath(u"clicked.quellmarchbackup"_s);
+            break;
+        case Answer::doubleClick: {
+            // The answer is set up only once the list shows the file, so it
+            // meets the question and not the wait for the list.
+            ASSERT_TRUE(rowOf(panel, u"older.quellmarchbackup"_s).isValid());
+            const auto asked = replaceWhenAsked();
+            clickFile(panel, u"older.quellmarchbackup"_s, true);
+            EXPECT_TRUE(*asked);
+            expected = older;
+            break;
+        }
+        case Answer::escape:
+            pressKey(panel, Qt::Key_Escape);
+            break;
+        }
+        ASSERT_TRUE(qmtest::waitUntil([&] { return outcome.has_value() && !openPanel(); }));
+        EXPECT_FALSE(watch.deletedWhileClosing());
+        EXPECT_FALSE(ProgressSheetWatcher::sheetVisible());
+        if (c.answer == Answer::escape) {
+            EXPECT_EQ(*outcome, SettingsActionOutcome::cancelled());
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {u"older.quellmarchbackup"_s});
+            continue;
+        }
+        ASSERT_EQ(outcome->kind, SettingsActionOutcome::Kind::done) << outcome->text.toStdString();
+        EXPECT_EQ(outcome->path, expected);
+        const auto report = QuellmarchBackupService::readBackup(expected);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->document.sessions.size(), 1u);
+    }
+}
+
+TEST(SettingsDataActions, TheRealOpenPanelLeadsToThePreviewHoweverItIsAnswered)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(u"mine.quellmarchbackup"_s);
+    {
+        FakeFileChooser fake;
+        AppSettingsDataActions writer(f.h.manager(), fake, f.clipboard);
+        fake.setImmediateAnswer(std::optional<QString>(backup));
+        ASSERT_EQ(run([&](auto done) { writer.createBackup(nullptr, done); }).kind,
+            SettingsActionOutcome::Kind::done);
+    }
+    QtFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+
+    for (const PanelCase& c : panelCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SettingsActionOutcome> outcome;
+        actions.restoreBackup(&window, [&](const SettingsActionOutcome& o) { outcome = o; });
+        QFileDialog* panel = waitForPanel();
+        ASSERT_TRUE(panel);
+        const ClosingWatch watch(panel);
+        EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptOpen);
+        panel->setDirectory(folder.path());
+        switch (c.answer) {
+        case Answer::returnKey:
+            typeName(panel, u"mine.quellmarchbackup"_s);
+            pressKey(panel, Qt::Key_Return);
+            break;
+        case Answer::acceptButton:
+            clickFile(panel, u"mine.quellmarchbackup"_s, false);
+            clickAcceptButton(panel);
+            break;
+        case Answer::doubleClick:
+            clickFile(panel, u"mine.quellmarchbackup"_s, true);
+            break;
+        case Answer::escape:
+            pressKey(panel, Qt::Key_Escape);
+            break;
+        }
+        if (c.answer == Answer::escape) {
+            ASSERT_TRUE(qmtest::waitUntil([&] { return outcome.has_value() && !openPanel(); }));
+            EXPECT_FALSE(watch.deletedWhileClosing());
+            EXPECT_EQ(*outcome, SettingsActionOutcome::cancelled());
+            EXPECT_FALSE(window.findChild<RestorePreviewView*>());
+            continue;
+        }
+        RestorePreviewView* preview = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            preview = window.findChild<RestorePreviewView*>();
+            return preview && preview->isVisible() && !openPanel();
+        }));
+        EXPECT_FALSE(watch.deletedWhileClosing());
+        EXPECT_EQ(preview->report().document.sessions.size(), 1u);
+        EXPECT_FALSE(outcome.has_value());
+        EXPECT_FALSE(ProgressSheetWatcher::sheetVisible());
+        // Closing the preview ends the restore as cancelled.
+        QPointer<QDialog> sheet = qobject_cast<QDialog*>(preview->window());
+        ASSERT_TRUE(sheet);
+        sheet->reject();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return outcome.has_value() && !sheet; }));
+        EXPECT_EQ(*outcome, SettingsActionOutcome::cancelled());
+    }
 }

@@ -1,6 +1,8 @@
 #include "app/design/panels/FileChooser.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QMetaObject>
 #include <memory>
 #include <utility>
 
@@ -22,13 +24,20 @@ QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
 {
     // One completion whatever closes the dialog: accept, reject, or the
-    // dialog going away with its parent while still open.
+    // dialog going away with its parent while still open. It is taken when
+    // the dialog answers but runs only once the dialog's own handling has
+    // returned: a caller that spins the event loop (a progress sheet) would
+    // otherwise delete the dialog, closed with WA_DeleteOnClose, under its
+    // own stack. The application outlives every dialog, so the call is not
+    // dropped with the dialog or its parent.
     auto pending = std::make_shared<FileChooser::Completion>(std::move(done));
     auto finish = [pending](std::optional<QString> path) {
         if (!*pending)
             return;
-        FileChooser::Completion callback = std::exchange(*pending, nullptr);
-        callback(std::move(path));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [callback = std::exchange(*pending, nullptr), path = std::move(path)] { callback(path); },
+            Qt::QueuedConnection);
     };
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
         const QStringList files = dialog->selectedFiles();

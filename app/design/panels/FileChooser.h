@@ -45,7 +45,10 @@ public:
 };
 
 // Qt's own save dialog, free-standing (not window-modal), asking before it
-// replaces an existing file; deleted once answered.
+// replaces an existing file; deleted once answered. The completion is posted
+// to the event loop, so it runs after the dialog has finished handling the
+// key or click that closed it: the caller may show sheets and spin the event
+// loop there.
 class QtFileChooser final : public FileChooser
 {
 public:
