@@ -1,5 +1,6 @@
 #include "app/shell/ui/MenuBarPanelView.h"
 
+#include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
@@ -14,12 +15,15 @@
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/ShellPages.h"
 #include "app/shell/ui/ShellText.h"
+#include "app/visuals/view/ActivityIconView.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <algorithm>
 #include <cmath>
 
 ActiveMenuSessionValues ActiveMenuSessionValues::make(const StudySession& session,
@@ -83,6 +87,14 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), VTPalette::divider.resolved()); }
 };
 
+// The header, read out as one element: the name, the state and the badge.
+class PanelHeader final : public VTWidget
+{
+public:
+    bool vtIsSingleElement() const override { return true; }
+    QAccessible::Role vtAccessibleRole() const override { return QAccessible::StaticText; }
+};
+
 // The right-now box: a rounded muted fill behind its content.
 class RightNowBox final : public QWidget
 {
@@ -99,6 +111,21 @@ protected:
     }
 };
 
+// Whether a change of the active session's `property` changes what the
+// panel is built from: the card's titles, the kind of clock, the pause
+// button and whether studying away is offered. The engine writes the timer
+// and the totals every second; those never rebuild the panel (which would
+// take its focus and the studying-away tip away each time). Null: an insert
+// rewrote the whole record.
+bool rebuildsPanel(const char* property)
+{
+    static constexpr const char* built[] = {"statusRawValue", "subject", "goal", "plannedDuration",
+        "timingModeStorage", "studyModeStorage", "calculationVersionStorage"};
+    return !property || std::any_of(std::begin(built), std::end(built), [property](const char* name) {
+        return qstrcmp(property, name) == 0;
+    });
+}
+
 VTTextBlock* eyebrow(const QString& text)
 {
     VTTextLine line = VTTextLine::of(text, VTFont::eyebrow(), VTPalette::secondaryText);
@@ -111,10 +138,12 @@ VTTextBlock* eyebrow(const QString& text)
 } // namespace
 
 MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionControlling& sessionControl,
-    ModelContext& modelContext, const ShellPageFactories& pages, Actions actions, QWidget* parent)
+    ModelContext& modelContext, const BrowserTrackingCoordinating& browserTracking,
+    const ShellPageFactories& pages, Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_sessionManager(sessionManager)
     , m_sessionControl(sessionControl)
+    , m_browserTracking(browserTracking)
     , m_pages(pages)
     , m_actions(std::move(actions))
 {
@@ -132,24 +161,33 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
             this, [this] { rebuild(); }, Qt::QueuedConnection);
     };
     connect(&sessionManager, &SessionManager::activeSessionChanged, this, scheduleRebuild);
-    connect(&sessionManager, &SessionManager::currentApplicationNameChanged, this, scheduleRebuild);
-    connect(&sessionManager, &SessionManager::currentBundleIdentifierChanged, this, scheduleRebuild);
-    connect(&sessionManager, &SessionManager::currentClassificationChanged, this, scheduleRebuild);
-    connect(&sessionManager, &SessionManager::currentIsInactiveChanged, this, scheduleRebuild);
+    // What is tracked right now changes often: only the right-now box
+    // follows it, so that the rest of the panel keeps its focus and hover.
+    for (auto signal :
+        {&SessionManager::currentApplicationNameChanged, &SessionManager::currentBundleIdentifierChanged,
+            &SessionManager::currentClassificationChanged, &SessionManager::currentIsInactiveChanged})
+        connect(&sessionManager, signal, this, &MenuBarPanelView::refreshRightNow);
+    // The app's coordinator announces its changes; the label follows the
+    // PDF's label and the private notice itself.
+    if (const auto* published = dynamic_cast<const BrowserTrackingCoordinator*>(&browserTracking)) {
+        connect(published, &BrowserTrackingCoordinator::currentHostnameChanged, this,
+            &MenuBarPanelView::refreshRightNow);
+        connect(published, &BrowserTrackingCoordinator::currentPDFIdentifierChanged, this,
+            &MenuBarPanelView::refreshRightNow);
+    }
     connect(&modelContext, &ModelContext::recordChanged, this,
         [this, scheduleRebuild](PersistentModel* record, const char* property) {
             const auto& active = m_sessionManager.activeSession();
             if (!active || record != active.get())
                 return;
-            if (property
-                && (qstrcmp(property, "timerDuration") == 0 || qstrcmp(property, "focusedDuration") == 0)) {
-                // The engine's tick: the clock follows without a rebuild, and
-                // the studying-away bar reads the engine again.
-                if (auto* bar = findChild<PassiveStudyControlBar*>())
-                    bar->refresh();
+            if (rebuildsPanel(property)) {
+                scheduleRebuild();
                 return;
             }
-            scheduleRebuild();
+            // The engine's tick and its totals: the clock follows without a
+            // rebuild, and the studying-away bar reads the engine again.
+            if (auto* bar = findChild<PassiveStudyControlBar*>())
+                bar->refresh();
         });
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &MenuBarPanelView::refreshClock);
@@ -166,6 +204,10 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
 void MenuBarPanelView::rebuild()
 {
     m_rebuildPending = false;
+    m_activityIcon = nullptr;
+    m_activityLabel = nullptr;
+    m_stateBadge = nullptr;
+    m_nowRow = nullptr;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once, so that nothing finds the old view.
@@ -194,7 +236,7 @@ void MenuBarPanelView::rebuild()
 
 QWidget* MenuBarPanelView::makeHeader(bool active)
 {
-    auto* header = new QWidget;
+    auto* header = new PanelHeader;
     header->setObjectName(QStringLiteral("panel.header"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -202,10 +244,12 @@ QWidget* MenuBarPanelView::makeHeader(bool active)
     row->addWidget(new VantorelleAppIcon(34));
     auto* titles = new VTTextBlock;
     titles->setObjectName(QStringLiteral("panel.header.titles"));
+    const QString state = active ? QStringLiteral("Session in progress") : QStringLiteral("Ready to study");
     titles->setLines({VTTextLine::of(QStringLiteral("Vantorelle"), VTFont::bodyMedium()),
-        VTTextLine::of(active ? QStringLiteral("Session in progress") : QStringLiteral("Ready to study"),
-            VTFont::footnote(), VTPalette::secondaryText)});
+        VTTextLine::of(state, VTFont::footnote(), VTPalette::secondaryText)});
     row->addWidget(titles, 1);
+    header->setAccessibleName(vtJoinedLabel(
+        {QStringLiteral("Vantorelle"), state, active ? QStringLiteral("Tracking") : QString()}));
     if (active) {
         auto* badge = new StatusBadge(
             QStringLiteral("Tracking"), QStringLiteral("record.circle.fill"), QuellmarchStatusTone::success);
@@ -218,8 +262,7 @@ QWidget* MenuBarPanelView::makeHeader(bool active)
 QWidget* MenuBarPanelView::makeCard()
 {
     const auto& session = m_sessionManager.activeSession();
-    const auto values = ActiveMenuSessionValues::make(*session, m_sessionManager.currentClassification(),
-        m_sessionManager.currentIsInactive(), false, false);
+    const auto values = currentValues();
 
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("panel.sessionCard"));
@@ -263,25 +306,27 @@ QWidget* MenuBarPanelView::makeCard()
     boxColumn->setContentsMargins(11, 11, 11, 11);
     boxColumn->setSpacing(4);
     boxColumn->addWidget(eyebrow(QStringLiteral("RIGHT NOW")));
-    auto* nowRow = new QHBoxLayout;
-    nowRow->setSpacing(9);
-    auto* app = new VTTextBlock;
-    app->setObjectName(QStringLiteral("panel.currentActivity"));
-    VTTextLine appLine = VTTextLine::of(m_sessionManager.currentApplicationName(), VTFont::body());
-    appLine.style.maxLines = 1;
-    app->setLines({appLine});
-    nowRow->addWidget(app, 1);
-    auto* badge = new StatusBadge(values.badgeText, QString(), values.badgeTone);
-    badge->setObjectName(QStringLiteral("panel.stateBadge"));
-    nowRow->addWidget(badge);
-    boxColumn->addLayout(nowRow);
+    m_nowRow = new QHBoxLayout;
+    m_nowRow->setSpacing(9);
+    // The icon comes first; refreshRightNow puts it in.
+    m_activityLabel = new CurrentActivityLabel(
+        m_browserTracking, m_sessionManager.currentApplicationName(), Qt::AlignLeft, std::nullopt);
+    m_activityLabel->setObjectName(QStringLiteral("panel.currentActivity"));
+    m_nowRow->addWidget(m_activityLabel);
+    m_nowRow->addStretch(1);
+    m_stateBadge = new StatusBadge(values.badgeText, QString(), values.badgeTone);
+    m_stateBadge->setObjectName(QStringLiteral("panel.stateBadge"));
+    m_nowRow->addWidget(m_stateBadge);
+    boxColumn->addLayout(m_nowRow);
     column->addWidget(box);
+    refreshRightNow();
 
     auto* controls = new QHBoxLayout;
     const bool paused = session->status() == StudySessionStatus::paused;
     auto* toggle
         = new VTButton(VTButton::Kind::primary, paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     toggle->setObjectName(paused ? QStringLiteral("panel.resume") : QStringLiteral("panel.pause"));
+    toggle->setSystemImage(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     connect(toggle, &QAbstractButton::clicked, this, [this, paused] {
         if (paused)
             m_sessionControl.resume();
@@ -308,7 +353,13 @@ QWidget* MenuBarPanelView::makeFooter()
     row->setContentsMargins(0, 0, 0, 0);
     auto* open = new QPushButton(QStringLiteral("Open Vantorelle"));
     open->setObjectName(QStringLiteral("panel.open"));
-    open->setIcon(ShellIcons::statusSymbol(QStringLiteral("macwindow"), VTAppearance::instance().isDark()));
+    const auto drawOpenSymbol = [open] {
+        open->setIcon(
+            ShellIcons::statusSymbol(QStringLiteral("macwindow"), VTAppearance::instance().isDark()));
+    };
+    drawOpenSymbol();
+    // The symbol is a picture in the label's colour: drawn again with the look.
+    connect(&VTAppearance::instance(), &VTAppearance::changed, open, drawOpenSymbol);
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_actions.openMainWindow)
             m_actions.openMainWindow();
@@ -330,8 +381,7 @@ void MenuBarPanelView::refreshClock()
     const auto& session = m_sessionManager.activeSession();
     if (!session || !m_clockText)
         return;
-    const auto values = ActiveMenuSessionValues::make(*session, m_sessionManager.currentClassification(),
-        m_sessionManager.currentIsInactive(), false, false);
+    const auto values = currentValues();
     VTTextLine clock = VTTextLine::of(
         values.clockText, VTFont::system(22, VTFont::Weight::semibold, VTFont::Design::rounded, true));
     m_clockText->setLines({clock});
@@ -341,6 +391,44 @@ void MenuBarPanelView::refreshClock()
         return l;
     }()});
     m_focusedText->setLines({VTTextLine::of(values.focusedText, VTFont::metricSecondary())});
+}
+
+ActiveMenuSessionValues MenuBarPanelView::currentValues() const
+{
+    return ActiveMenuSessionValues::make(*m_sessionManager.activeSession(),
+        m_sessionManager.currentClassification(), m_sessionManager.currentIsInactive(),
+        m_browserTracking.currentHostname().has_value(),
+        m_browserTracking.currentPDFIdentifier().has_value());
+}
+
+void MenuBarPanelView::refreshRightNow()
+{
+    if (!m_sessionManager.activeSession() || !m_nowRow || !m_activityLabel || !m_stateBadge)
+        return;
+    const auto values = currentValues();
+    const std::optional<QString> hostname = m_browserTracking.currentHostname();
+    const QString& bundle = m_sessionManager.currentBundleIdentifier();
+    const QString& name = m_sessionManager.currentApplicationName();
+    // The icon has no setters: a new one only when what it shows changed.
+    if (!m_activityIcon || m_activityIcon->source() != values.iconSource
+        || m_activityIcon->bundleIdentifier() != bundle || m_activityIcon->hostname() != hostname
+        || m_activityIcon->applicationName() != name) {
+        auto* icon = new ActivityIconView(values.iconSource, bundle, hostname, name, activityIconSize);
+        icon->setObjectName(QStringLiteral("panel.activityIcon"));
+        if (m_activityIcon) {
+            m_nowRow->replaceWidget(m_activityIcon, icon);
+            m_activityIcon->hide();
+            m_activityIcon->setParent(nullptr);
+            m_activityIcon->deleteLater();
+        } else {
+            m_nowRow->insertWidget(0, icon);
+        }
+        m_activityIcon = icon;
+    }
+    m_activityLabel->setApplicationName(name);
+    m_activityLabel->refresh();
+    m_stateBadge->setTitle(values.badgeText);
+    m_stateBadge->setTone(values.badgeTone);
 }
 
 void MenuBarPanelView::showEvent(QShowEvent* event)

@@ -10,8 +10,12 @@
 #include <functional>
 #include <optional>
 
+class ActivityIconView;
+class BrowserTrackingCoordinating;
+class CurrentActivityLabel;
 class ModelContext;
 class StudySession;
+class QHBoxLayout;
 class QVBoxLayout;
 class SessionControlling;
 class SessionManager;
@@ -40,7 +44,9 @@ struct ActiveMenuSessionValues
 // session setup without a session or the session card with one, then Open
 // Vantorelle and Quit. It keeps no state; it is rebuilt when the session
 // manager publishes a change, and its clock follows the session's timer
-// once a second only while it is on screen.
+// once a second only while it is on screen. The card's right-now box
+// follows the current application, its classification and browser tracking
+// (website, local PDF) in place, without rebuilding the panel.
 class MenuBarPanelView final : public QWidget
 {
     Q_OBJECT
@@ -52,13 +58,16 @@ public:
         std::function<void()> quit;
     };
 
+    // `browserTracking` is the coordinator the session manager drives; the
+    // right-now box shows its website, local PDF or private notice.
     MenuBarPanelView(SessionManager& sessionManager, SessionControlling& sessionControl,
-        ModelContext& modelContext, const ShellPageFactories& pages, Actions actions,
-        QWidget* parent = nullptr);
+        ModelContext& modelContext, const BrowserTrackingCoordinating& browserTracking,
+        const ShellPageFactories& pages, Actions actions, QWidget* parent = nullptr);
 
     void rebuild();
 
     static constexpr int fixedWidth = 380;
+    static constexpr int activityIconSize = 26;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,15 +78,23 @@ private:
     QWidget* makeCard();
     QWidget* makeFooter();
     void refreshClock();
+    // The right-now box's icon, label and badge from the current activity.
+    void refreshRightNow();
+    ActiveMenuSessionValues currentValues() const;
 
     SessionManager& m_sessionManager;
     SessionControlling& m_sessionControl;
+    const BrowserTrackingCoordinating& m_browserTracking;
     const ShellPageFactories& m_pages;
     Actions m_actions;
     QVBoxLayout* m_layout = nullptr;
     QPointer<VTTextBlock> m_clockLabel;
     QPointer<VTTextBlock> m_clockText;
     QPointer<VTTextBlock> m_focusedText;
+    QPointer<ActivityIconView> m_activityIcon;
+    QPointer<CurrentActivityLabel> m_activityLabel;
+    QPointer<StatusBadge> m_stateBadge;
+    QPointer<QHBoxLayout> m_nowRow;
     QTimer m_clock;
     bool m_rebuildPending = false;
 };

@@ -268,7 +268,7 @@ QWidget* QuellmarchApp::makeMenuRoot()
     actions.openMainWindow = [this] { openMainWindow(); };
     actions.quit = [delegate] { delegate->requestQuit(); };
     return new MenuBarPanelView(*m_dependencies->sessionManager(), *m_dependencies->sessionControl(),
-        *m_dependencies->modelContext(), *m_pages, actions);
+        *m_dependencies->modelContext(), *m_dependencies->browserTracking(), *m_pages, actions);
 }
 
 void QuellmarchApp::buildSettingsWindow()

@@ -15,19 +15,6 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-namespace {
-
-LiveStudyState liveStudyState(const SessionManager& manager)
-{
-    const auto& active = manager.activeSession();
-    if (!active || active->status() != StudySessionStatus::running)
-        return LiveStudyState::computerActivity;
-    return manager.currentIsInactive() ? LiveStudyState::unconfirmedNoInput
-                                       : LiveStudyState::computerActivity;
-}
-
-} // namespace
-
 QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& dependencies,
     std::function<QWidget*()> popoverContent, Actions actions, bool trayAvailable, QObject* parent)
     : QObject(parent)
@@ -105,7 +92,7 @@ MenuBarStatus QuellmarchStatusItemController::currentStatus() const
     if (!manager || !manager->activeSession())
         return MenuBarStatus {};
     const auto& session = manager->activeSession();
-    return MenuBarStatus::derive(session->status(), session->timerDuration(), liveStudyState(*manager));
+    return MenuBarStatus::derive(session->status(), session->timerDuration(), manager->liveStudyState());
 }
 
 QString QuellmarchStatusItemController::symbolFor(const MenuBarStatus& status)

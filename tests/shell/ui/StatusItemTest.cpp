@@ -1,9 +1,18 @@
 // The status item and its panel: what the item draws and when it redraws,
 // the panel's header and card, and its actions.
+#include "app/browser/BrowserEventReceiver.h"
+#include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/design/controls/StatusBadge.h"
+#include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/engine/lifecycle/StartSessionRequest.h"
+#include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/MenuBarPanelView.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "app/visuals/view/ActivityIconView.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -11,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,8 +43,10 @@ QString textOf(const QWidget* widget)
 struct Started
 {
     ShellHarness h;
-    Started()
+    // `engine`: the engine's own operations instead of the recording stand-in.
+    explicit Started(bool engine = false)
     {
+        h.useEngine = engine;
         QuellmarchAppOptions options;
         options.trayAvailable = false;
         h.launch(options);
@@ -61,7 +74,35 @@ struct Started
         QApplication::processEvents();
         return item().popover();
     }
+    // A timed session of 25 minutes started through the engine, then 10
+    // minutes of it recorded.
+    void startThroughTheEngine()
+    {
+        ASSERT_TRUE(h.manager().startSession(StartSessionRequest {.subject = u"Linear algebra"_qs,
+            .goal = u"Eigenvalues"_qs,
+            .timingMode = SessionTimingMode::timer,
+            .duration = 1500}));
+        advance(600);
+    }
+    // Both clocks move on and the engine ticks.
+    void advance(double seconds)
+    {
+        h.wall.advance(seconds);
+        h.monotonic.advance(seconds);
+        h.manager().tick();
+        QApplication::processEvents();
+    }
 };
+
+// The detail line (host, PDF label or private notice) of the label, if any.
+QString detailOf(const CurrentActivityLabel& label)
+{
+    for (const auto& line : label.lines()) {
+        if (line.role == CurrentActivityLabel::Line::Role::detail)
+            return line.text;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -93,6 +134,45 @@ TEST(StatusItem, drawsOnlyWhatChangedAndRunsNoTimerWithoutASession)
     EXPECT_EQ(s.item().renderCount(), paused);
 
     session->setStatusRawValue(u"somethingElse"_qs);
+    EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+}
+
+TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
+{
+    Started s(true);
+    s.startThroughTheEngine();
+    // What each second of the refresh loop does.
+    const auto refresh = [&s] { s.item().render(s.item().currentStatus()); };
+    refresh();
+    EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, 10 minutes."_qs);
+
+    s.h.app->dependencies().sessionControl()->startPassiveStudy(ConfirmedStudyStateSource::sessionControl);
+    ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::passiveStudy);
+    // The running loop picks it up by itself within its second.
+    EXPECT_TRUE(qmtest::waitUntil([&s] { return s.item().symbolName() == u"book.closed.fill"_qs; }, 3000));
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, Studying away from Mac, 10 minutes."_qs);
+    // Away from the machine there is no input: still studying away.
+    s.h.idle.setSeconds(300);
+    s.advance(120);
+    refresh();
+    EXPECT_EQ(s.item().symbolName(), u"book.closed.fill"_qs);
+    EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::passiveStudy);
+
+    s.h.idle.setSeconds(0);
+    s.advance(1);
+    s.h.app->dependencies().sessionControl()->returnToComputerStudy();
+    ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::computerActivity);
+    refresh();
+    EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, 12 minutes."_qs);
+
+    // Without input and not studying away: unconfirmed, drawn as recording.
+    s.h.idle.setSeconds(300);
+    s.advance(1);
+    ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::unconfirmedNoInput);
+    refresh();
+    EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::unconfirmedNoInput);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
 }
 
@@ -141,6 +221,127 @@ TEST(Panel, aRunningTimedSessionShowsWhatRemainsAndAPausedOneWhatElapsed)
     QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.resume"_qs), Qt::LeftButton);
     QTest::mouseClick(panel->findChild<QAbstractButton*>(u"panel.endSession"_qs), Qt::LeftButton);
     EXPECT_EQ(s.h.control->calls, (QStringList {u"pause"_qs, u"resume"_qs, u"endSession"_qs}));
+}
+
+TEST(Panel, theRightNowBoxFollowsTheApplicationAndTheBrowserOfTheRunningEngine)
+{
+    Started s(true);
+    s.startThroughTheEngine();
+    QWidget* panel = s.panel();
+    QPointer<QWidget> box = panel->findChild<QWidget*>(u"panel.rightNow"_qs);
+    ASSERT_TRUE(box);
+    auto* icon = box->findChild<ActivityIconView*>(u"panel.activityIcon"_qs);
+    QPointer<CurrentActivityLabel> label = box->findChild<CurrentActivityLabel*>(u"panel.currentActivity"_qs);
+    ASSERT_TRUE(icon && label);
+    EXPECT_EQ(icon->iconSize(), 26);
+    EXPECT_EQ(icon->source(), ActivitySourceType::application);
+    EXPECT_EQ(icon->bundleIdentifier(), u"com.apple.iWork.Pages"_qs);
+    EXPECT_EQ(icon->applicationName(), u"Pages"_qs);
+    EXPECT_EQ(label->applicationName(), u"Pages"_qs);
+    EXPECT_FALSE(label->contextLabel());
+    EXPECT_EQ(detailOf(*label), QString());
+    // Icon, label, spacer and badge in one row.
+    EXPECT_LT(icon->geometry().right(), label->geometry().left());
+    QPointer<StatusBadge> badge = box->findChild<StatusBadge*>(u"panel.stateBadge"_qs);
+    ASSERT_TRUE(badge);
+    EXPECT_LT(label->geometry().right(), badge->geometry().left());
+
+    // Another application in front: the same box follows it.
+    s.h.frontmost.activate(u"Google Chrome"_qs, browsertest::chrome);
+    SessionManagerTestAccess::activateApplication(s.h.manager(), u"Google Chrome"_qs, browsertest::chrome);
+    QApplication::processEvents();
+    ASSERT_EQ(s.h.manager().currentApplicationName(), u"Google Chrome"_qs);
+    // Followed in place: the panel is not built again for it.
+    ASSERT_EQ(panel->findChild<QWidget*>(u"panel.rightNow"_qs), box.data());
+    ASSERT_TRUE(label);
+    icon = box->findChild<ActivityIconView*>(u"panel.activityIcon"_qs);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->source(), ActivitySourceType::application);
+    EXPECT_EQ(icon->bundleIdentifier(), browsertest::chrome);
+    EXPECT_EQ(icon->applicationName(), u"Google Chrome"_qs);
+    EXPECT_EQ(label->applicationName(), u"Google Chrome"_qs);
+    EXPECT_EQ(box->findChildren<ActivityIconView*>().size(), 1);
+
+    // The browser reports a website through the bridge: the coordinator's host.
+    const BrowserEventReceiver& receiver = s.h.app->dependencies().browserEventReceiver();
+    ASSERT_TRUE(receiver.bridgeToken());
+    const auto event = browsertest::websiteEvent(u"Example.org"_qs, u"tab-7"_qs, s.h.wall.now());
+    ASSERT_TRUE(receiver.bridgeStore()
+                    .enqueueEvent(event.encoded(), *receiver.bridgeToken(),
+                        s.h.manager().activeSession()->id(), s.h.wall.now())
+                    .ok());
+    s.advance(1);
+    ASSERT_EQ(s.h.app->dependencies().browserTracking()->currentHostname(), u"example.org"_qs);
+    ASSERT_EQ(panel->findChild<QWidget*>(u"panel.rightNow"_qs), box.data());
+    ASSERT_TRUE(label);
+    icon = box->findChild<ActivityIconView*>(u"panel.activityIcon"_qs);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->source(), ActivitySourceType::website);
+    EXPECT_EQ(icon->hostname(), u"example.org"_qs);
+    EXPECT_EQ(icon->iconSize(), 26);
+    EXPECT_EQ(detailOf(*label), u"example.org"_qs);
+    EXPECT_EQ(label->applicationName(), u"Google Chrome"_qs);
+
+    // No input for a while: the badge says so, in the same box.
+    s.h.idle.setSeconds(300);
+    s.advance(1);
+    ASSERT_TRUE(s.h.manager().currentIsInactive());
+    ASSERT_EQ(panel->findChild<StatusBadge*>(u"panel.stateBadge"_qs), badge.data());
+    EXPECT_EQ(badge->title(), u"Unconfirmed"_qs);
+    EXPECT_EQ(badge->tone(), QuellmarchStatusTone::warning);
+}
+
+TEST(Panel, pauseAndResumeOfTheEngineCarryTheirSymbols)
+{
+    Started s(true);
+    s.startThroughTheEngine();
+    QWidget* panel = s.panel();
+    auto* header = panel->findChild<QWidget*>(u"panel.header"_qs);
+    EXPECT_EQ(header->accessibleName(), u"Vantorelle, Session in progress, Tracking"_qs);
+    auto* tracking = panel->findChild<StatusBadge*>(u"panel.trackingBadge"_qs);
+    ASSERT_TRUE(tracking);
+    EXPECT_EQ(tracking->title(), u"Tracking"_qs);
+    EXPECT_EQ(tracking->systemImage(), u"record.circle.fill"_qs);
+    EXPECT_EQ(tracking->tone(), QuellmarchStatusTone::success);
+
+    auto* pause = panel->findChild<VTButton*>(u"panel.pause"_qs);
+    ASSERT_TRUE(pause);
+    EXPECT_EQ(pause->text(), u"Pause"_qs);
+    EXPECT_EQ(pause->systemImage(), u"pause.fill"_qs);
+    EXPECT_EQ(pause->kind(), VTButton::Kind::primary);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(s.h.manager().activeSession()->status(), StudySessionStatus::paused);
+    auto* resume = panel->findChild<VTButton*>(u"panel.resume"_qs);
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->text(), u"Resume"_qs);
+    EXPECT_EQ(resume->systemImage(), u"play.fill"_qs);
+    EXPECT_FALSE(panel->findChild<VTButton*>(u"panel.pause"_qs));
+    // The right-now box is built again with the card, icon and label in it.
+    auto* box = panel->findChild<QWidget*>(u"panel.rightNow"_qs);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->findChild<ActivityIconView*>(u"panel.activityIcon"_qs));
+    EXPECT_TRUE(box->findChild<CurrentActivityLabel*>(u"panel.currentActivity"_qs));
+
+    QTest::mouseClick(resume, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(s.h.manager().activeSession()->status(), StudySessionStatus::running);
+    pause = panel->findChild<VTButton*>(u"panel.pause"_qs);
+    ASSERT_TRUE(pause);
+    EXPECT_EQ(pause->systemImage(), u"pause.fill"_qs);
+
+    // The footer's window symbol is drawn again for the other look.
+    auto* open = panel->findChild<QPushButton*>(u"panel.open"_qs);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), u"Open Vantorelle"_qs);
+    ASSERT_FALSE(open->icon().isNull());
+    VTAppearance& look = VTAppearance::instance();
+    const VTAppearance::Mode mode = look.mode();
+    look.setMode(VTAppearance::Mode::light);
+    const QImage light = open->icon().pixmap(16).toImage();
+    look.setMode(VTAppearance::Mode::dark);
+    EXPECT_NE(open->icon().pixmap(16).toImage(), light);
+    look.setMode(mode);
 }
 
 TEST(Panel, openVantorelleShowsTheWindowForGood)
