@@ -5,13 +5,13 @@
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/VTFormat.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/core/session/SessionControlling.h"
-#include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/ShellPages.h"
 #include "app/shell/ui/ShellText.h"
 
@@ -308,7 +308,7 @@ QWidget* MenuBarPanelView::makeFooter()
     row->setContentsMargins(0, 0, 0, 0);
     auto* open = new QPushButton(QStringLiteral("Open Vantorelle"));
     open->setObjectName(QStringLiteral("panel.open"));
-    open->setIcon(ShellIcons::statusSymbol(QStringLiteral("macwindow"), VTAppearance::instance().isDark()));
+    open->setIcon(VTSymbol::icon(QStringLiteral("macwindow"), VTPalette::primaryText.resolved()));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_actions.openMainWindow)
             m_actions.openMainWindow();
