@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   # the fuzz targets (make fuzz): clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
-  # Qt 6 and the SQLite driver
+  # Qt 6 and the SQLite driver; libqt6svg6 holds the SVG image and icon plugins that draw the
+  # logo and the symbols at run time
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6svg6
   # the SQLite that Qt's driver loads, for the store's bulk readers
   libsqlite3-dev
@@ -21,7 +22,7 @@ packages=(
   desktop-file-utils
   # fonts so that offscreen rendering has glyphs
   fonts-dejavu-core
-  # symbolic icons that the design kit draws its symbols from
+  # the symbolic icons (SVG) that the build copies into the app as its symbols
   adwaita-icon-theme
   # pdfinfo and pdftoppm, which read back the receipt PDFs in the tests
   poppler-utils

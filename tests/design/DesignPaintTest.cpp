@@ -31,21 +31,26 @@
 #include "app/design/shell/VTAppShell.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/shell/VTSessionTimer.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <functional>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -697,6 +702,121 @@ TEST_F(DesignWidgetTest, ThemeSymbolsAreDrawnInTheirColour)
             }
         }
         EXPECT_GT(red, 20) << name;
+    }
+}
+
+namespace {
+
+// The icon theme as Qt reports it under a bare window manager, where no
+// desktop is named: hicolor, falling back to hicolor. The desktop's other
+// themes are installed (in the search path) but never asked.
+class BareWindowManagerIconTheme
+{
+public:
+    BareWindowManagerIconTheme()
+        : m_searchPaths(QIcon::themeSearchPaths())
+        , m_name(QIcon::themeName())
+        , m_fallback(QIcon::fallbackThemeName())
+        , m_desktop(qgetenv("XDG_CURRENT_DESKTOP"))
+        , m_hadDesktop(qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP"))
+    {
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        // Setting the search paths also drops the themes Qt has read so far,
+        // whose fallbacks were fixed when they were read.
+        QIcon::setThemeSearchPaths({QDir::homePath() + QStringLiteral("/.local/share/icons"),
+            QStringLiteral("/usr/local/share/icons"), QStringLiteral("/usr/share/icons")});
+    }
+    ~BareWindowManagerIconTheme()
+    {
+        if (m_hadDesktop)
+            qputenv("XDG_CURRENT_DESKTOP", m_desktop);
+        QIcon::setThemeName(m_name);
+        QIcon::setFallbackThemeName(m_fallback);
+        QIcon::setThemeSearchPaths(m_searchPaths);
+    }
+
+private:
+    QStringList m_searchPaths;
+    QString m_name;
+    QString m_fallback;
+    QByteArray m_desktop;
+    bool m_hadDesktop;
+};
+
+// Pixels of `image` that show anything, and of those the opaque ones whose
+// colour is not `colour` (within rounding).
+struct SymbolInk
+{
+    int visible = 0;
+    int opaqueOffColour = 0;
+};
+
+SymbolInk inkOf(const QImage& image, const QColor& colour)
+{
+    SymbolInk ink;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            if (c.alpha() == 0)
+                continue;
+            ++ink.visible;
+            if (c.alpha() > 200
+                && (std::abs(c.red() - colour.red()) > 2 || std::abs(c.green() - colour.green()) > 2
+                    || std::abs(c.blue() - colour.blue()) > 2))
+                ++ink.opaqueOffColour;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST_F(DesignWidgetTest, EverySymbolIsDrawnInItsColourWithoutTheDesktopsIconTheme)
+{
+    BareWindowManagerIconTheme bare;
+    const QStringList names = VTSymbol::names();
+    for (const char* used :
+        {"magnifyingglass", "star.fill", "ellipsis", "pause.circle.fill", "globe", "trash"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(used))) << used;
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        const char* scheme = mode == VTAppearance::Mode::light ? "light" : "dark";
+        for (const VTColor& role : {VTPalette::primaryText, VTPalette::secondaryText, VTPalette::amber}) {
+            QColor colour = role.resolved();
+            colour.setAlpha(255);
+            QStringList unavailable, empty, offColour;
+            for (const QString& name : names) {
+                if (!VTSymbol::isAvailable(name))
+                    unavailable << name;
+                // Beside text of 13 pixels (rows, buttons), as large as an empty
+                // state's, and as an icon of a menu or tool button.
+                QList<QImage> drawn;
+                for (const int size : {13, 30}) {
+                    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter painter(&image);
+                    VTSymbol::paint(painter, image.rect(), name, colour, size);
+                    painter.end();
+                    drawn << image;
+                }
+                drawn << VTSymbol::icon(name, colour).pixmap(QSize(15, 15)).toImage();
+                for (const QImage& image : drawn) {
+                    const SymbolInk ink = inkOf(image, colour);
+                    if (ink.visible < 6 && !empty.contains(name))
+                        empty << name;
+                    if (ink.opaqueOffColour > 0 && !offColour.contains(name))
+                        offColour << name;
+                }
+            }
+            const std::string in = std::string(scheme) + " " + colour.name().toStdString() + ": ";
+            EXPECT_TRUE(unavailable.isEmpty())
+                << in << "unavailable " << unavailable.join(u' ').toStdString();
+            EXPECT_TRUE(empty.isEmpty()) << in << "empty " << empty.join(u' ').toStdString();
+            EXPECT_TRUE(offColour.isEmpty()) << in << "off colour " << offColour.join(u' ').toStdString();
+        }
     }
 }
 

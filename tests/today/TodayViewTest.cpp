@@ -238,11 +238,13 @@ TEST_F(TodayViewTest, StartingFromTheFormShowsTheCardAndSpacePausesAndResumesOnc
     EXPECT_FALSE(view->idlePage()->isVisible());
     EXPECT_EQ(text(card->header()), QStringLiteral("Organic chemistry"));
     EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(card->primaryButton()->systemImage(), QStringLiteral("pause.fill"));
 
     card->setFocus();
     QTest::keyClick(card, Qt::Key_Space);
     EXPECT_EQ(h.manager->activeSession()->status(), StudySessionStatus::paused);
     EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(card->primaryButton()->systemImage(), QStringLiteral("play.fill"));
     EXPECT_FALSE(card->passiveStudyBar()->isVisible());
     EXPECT_FALSE(card->classifyButton()->isVisible());
 
@@ -251,6 +253,7 @@ TEST_F(TodayViewTest, StartingFromTheFormShowsTheCardAndSpacePausesAndResumesOnc
     QTest::keyClick(card->primaryButton(), Qt::Key_Space);
     EXPECT_EQ(h.manager->activeSession()->status(), StudySessionStatus::running);
     EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(card->primaryButton()->systemImage(), QStringLiteral("pause.fill"));
     EXPECT_TRUE(card->passiveStudyBar()->isVisible());
 
     // A text field keeps its Space.

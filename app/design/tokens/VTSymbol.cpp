@@ -1,49 +1,35 @@
 #include "app/design/tokens/VTSymbol.h"
 
-#include <QDir>
-#include <QGuiApplication>
+#include <QFile>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStandardPaths>
+#include <QtMath>
 #include <cmath>
 
-namespace VTSymbol {
-
-namespace {
-
-// Offscreen and minimal platforms give Qt no icon theme and no search path;
-// the freedesktop folders and base theme are what every desktop provides.
-void ensureIconTheme()
+// The resources of a static library register only when asked to.
+static void initialiseSymbolResources()
 {
     static const bool done = [] {
-        QStringList paths = QIcon::themeSearchPaths();
-        QStringList wanted;
-        wanted << QDir::homePath() + QStringLiteral("/.local/share/icons");
-        const QString dataDirs
-            = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-        for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            wanted << dir + QStringLiteral("/icons");
-        bool added = false;
-        for (const QString& dir : wanted) {
-            if (!paths.contains(dir) && QDir(dir).exists()) {
-                paths << dir;
-                added = true;
-            }
-        }
-        if (added)
-            QIcon::setThemeSearchPaths(paths);
-        if (QIcon::themeName().isEmpty())
-            QIcon::setThemeName(QStringLiteral("hicolor"));
-        if (QIcon::fallbackThemeName().isEmpty())
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        Q_INIT_RESOURCE(symbols);
         return true;
     }();
     Q_UNUSED(done);
 }
 
+namespace VTSymbol {
+
+namespace {
+
+// The freedesktop symbolic icons below come with the app: the build reads
+// their names from this table and compiles the matching SVGs of the Adwaita
+// icon set into the "symbols" resource. The desktop's own icon theme is never
+// asked; a bare window manager's holds no symbolic icons at all.
 const QHash<QString, QString>& themeNames()
 {
     static const QHash<QString, QString> names = {
@@ -117,7 +103,6 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
         {QStringLiteral("moon.zzz.fill"), QStringLiteral("weather-clear-night-symbolic")},
         {QStringLiteral("pause.circle"), QStringLiteral("media-playback-pause-symbolic")},
-        {QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause-symbolic")},
         {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
         {QStringLiteral("play.circle"), QStringLiteral("media-playback-start-symbolic")},
@@ -152,11 +137,40 @@ const QHash<QString, QString>& themeNames()
     return names;
 }
 
+QString resourcePath(const QString& themed)
+{
+    initialiseSymbolResources();
+    return QStringLiteral(":/symbols/") + themed + QStringLiteral(".svg");
+}
+
+// The icon `themed` rendered `side` pixels square, untinted. Each size is
+// rendered from the drawing once (scaled as a drawing, so small sizes stay
+// sharp) and kept: views repaint the same few symbols all the time.
+QImage glyph(const QString& themed, int side)
+{
+    static QMutex mutex;
+    static QHash<QString, QImage> rendered;
+    const QString key = themed + u'@' + QString::number(side);
+    const QMutexLocker lock(&mutex);
+    auto it = rendered.constFind(key);
+    if (it == rendered.constEnd()) {
+        QImageReader reader(resourcePath(themed));
+        const QSize natural = reader.size().isValid() ? reader.size() : QSize(side, side);
+        reader.setScaledSize(natural.scaled(side, side, Qt::KeepAspectRatio));
+        QImage image = reader.read();
+        if (!image.isNull())
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        it = rendered.insert(key, image);
+    }
+    return *it;
+}
+
 enum class Drawn {
     none,
     chevronRight,
     chevronLeft,
     pauseFill,
+    pauseCircleFill,
     playFill,
     recordCircleFill,
     infoCircle,
@@ -171,12 +185,13 @@ enum class Drawn {
     circle,
 };
 
-Drawn drawnSymbol(const QString& name)
+const QHash<QString, Drawn>& drawnSymbols()
 {
     static const QHash<QString, Drawn> drawn = {
         {QStringLiteral("chevron.right"), Drawn::chevronRight},
         {QStringLiteral("chevron.left"), Drawn::chevronLeft},
         {QStringLiteral("pause.fill"), Drawn::pauseFill},
+        {QStringLiteral("pause.circle.fill"), Drawn::pauseCircleFill},
         {QStringLiteral("play.fill"), Drawn::playFill},
         {QStringLiteral("record.circle.fill"), Drawn::recordCircleFill},
         {QStringLiteral("info.circle"), Drawn::infoCircle},
@@ -190,7 +205,12 @@ Drawn drawnSymbol(const QString& name)
         {QStringLiteral("plus"), Drawn::plus},
         {QStringLiteral("circle"), Drawn::circle},
     };
-    return drawn.value(name, Drawn::none);
+    return drawn;
+}
+
+Drawn drawnSymbol(const QString& name)
+{
+    return drawnSymbols().value(name, Drawn::none);
 }
 
 qreal strokeWidth(qreal unit, VTFont::Weight weight)
@@ -257,6 +277,16 @@ void paintDrawn(QPainter& p, Drawn symbol, const QRectF& box, const QColor& colo
         path.addRoundedRect(rect(4.5, 3, 4, 14), unit, unit);
         path.addRoundedRect(rect(11.5, 3, 4, 14), unit, unit);
         p.fillPath(path, color);
+        break;
+    }
+    case Drawn::pauseCircleFill: {
+        // A disc with the two bars cut out, like the recording symbol beside it.
+        QPainterPath disc;
+        disc.addEllipse(rect(1, 1, 18, 18));
+        QPainterPath bars;
+        bars.addRoundedRect(rect(6.6, 5.5, 2.5, 9), unit * 0.6, unit * 0.6);
+        bars.addRoundedRect(rect(10.9, 5.5, 2.5, 9), unit * 0.6, unit * 0.6);
+        p.fillPath(disc.subtracted(bars), color);
         break;
     }
     case Drawn::playFill: {
@@ -384,15 +414,19 @@ QString freedesktopName(const QString& name)
     return themeNames().value(name);
 }
 
+QStringList names()
+{
+    QStringList all = themeNames().keys() + drawnSymbols().keys();
+    all.sort();
+    return all;
+}
+
 bool isAvailable(const QString& name)
 {
     if (isDrawnByProject(name))
         return true;
     const QString themed = freedesktopName(name);
-    if (themed.isEmpty())
-        return false;
-    ensureIconTheme();
-    return QIcon::hasThemeIcon(themed);
+    return !themed.isEmpty() && QFile::exists(resourcePath(themed));
 }
 
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, int textSize,
@@ -410,17 +444,11 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     const QString themed = freedesktopName(name);
     if (themed.isEmpty())
         return;
-    ensureIconTheme();
-    const QIcon icon = QIcon::fromTheme(themed);
-    if (icon.isNull())
-        return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int side = qCeil(wanted.width() * dpr);
-    QPixmap glyph = icon.pixmap(QSize(side, side));
-    if (glyph.isNull())
+    QImage tinted = glyph(themed, qCeil(wanted.width() * dpr));
+    if (tinted.isNull())
         return;
     // Symbolic icons are one-colour shapes: keep their alpha, take our colour.
-    QImage tinted = glyph.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter tint(&tinted);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -3,6 +3,7 @@
 #include "app/design/tokens/VTFont.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QRectF;
@@ -12,8 +13,10 @@ class QSizeF;
 
 // Symbols by the names the screens use ("pause.fill", "info.circle"). The
 // design kit's own symbols are drawn by the project; the others map to
-// symbolic icons of the freedesktop icon theme. Every symbol is monochrome and
-// drawn in the colour it is given.
+// freedesktop symbolic icons that the app carries as resources (from the
+// Adwaita icon set), so they look the same on every desktop and never depend
+// on the desktop's icon theme. Every symbol is monochrome and drawn in the
+// colour it is given.
 namespace VTSymbol {
 
 // The box a symbol takes when set beside text of `size` pixels.
@@ -25,8 +28,11 @@ bool isDrawnByProject(const QString& name);
 // The freedesktop icon that stands for `name`, or empty when none does.
 QString freedesktopName(const QString& name);
 
-// True when `name` can be drawn (by the project or from the icon theme).
+// True when `name` can be drawn (by the project or from the app's icons).
 bool isAvailable(const QString& name);
+
+// Every name the kit can draw.
+QStringList names();
 
 // Draws `name` centred in `box`, at the size of text of `size` pixels. An
 // unknown name draws nothing.

@@ -5,14 +5,15 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/VTFormat.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/core/session/SessionControlling.h"
-#include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/ShellPages.h"
 #include "app/shell/ui/ShellText.h"
 #include "app/visuals/view/ActivityIconView.h"
@@ -354,8 +355,7 @@ QWidget* MenuBarPanelView::makeFooter()
     auto* open = new QPushButton(QStringLiteral("Open Vantorelle"));
     open->setObjectName(QStringLiteral("panel.open"));
     const auto drawOpenSymbol = [open] {
-        open->setIcon(
-            ShellIcons::statusSymbol(QStringLiteral("macwindow"), VTAppearance::instance().isDark()));
+        open->setIcon(VTSymbol::icon(QStringLiteral("macwindow"), VTPalette::primaryText.resolved()));
     };
     drawOpenSymbol();
     // The symbol is a picture in the label's colour: drawn again with the look.

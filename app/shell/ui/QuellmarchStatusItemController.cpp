@@ -1,6 +1,5 @@
 #include "app/shell/ui/QuellmarchStatusItemController.h"
 
-#include "app/design/tokens/VTAppearance.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
@@ -62,13 +61,6 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
                     tick();
             });
     }
-    connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
-        // The symbol's tint follows the look: draw the same status again.
-        if (auto last = m_lastRenderedStatus) {
-            m_lastRenderedStatus.reset();
-            render(*last);
-        }
-    });
 
     m_refresh.setInterval(1000);
     connect(&m_refresh, &QTimer::timeout, this, &QuellmarchStatusItemController::tick);
@@ -126,7 +118,7 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
     m_toolTip = status.accessibilityDescription();
     m_header->setText(menuHeader());
     if (m_tray) {
-        m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName, VTAppearance::instance().isDark()));
+        m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
         m_tray->setToolTip(m_toolTip);
     }
     return true;

@@ -246,7 +246,8 @@ void ActiveSessionView::update()
     m_timer->setStatus(v.status);
     m_timer->setPaused(v.isPaused,
         v.isPaused ? std::optional<double>(manager.currentPauseDuration()) : std::optional<double>());
-    if (m_primary->text() != v.primaryTitle) {
+    // The button is built saying "Pause" without its symbol: compare both.
+    if (m_primary->text() != v.primaryTitle || m_primary->systemImage() != v.primarySymbol) {
         m_primary->setText(v.primaryTitle);
         m_primary->setSystemImage(v.primarySymbol);
     }

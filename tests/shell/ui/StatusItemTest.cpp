@@ -13,6 +13,7 @@
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +176,38 @@ TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
     refresh();
     EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::unconfirmedNoInput);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+TEST(StatusItem, everyStatesSymbolIsDrawnAndReadsOnALightAndADarkTray)
+{
+    const MenuBarStatus idle;
+    const MenuBarStatus recording
+        = MenuBarStatus::derive(StudySessionStatus::running, 60, LiveStudyState::computerActivity);
+    const MenuBarStatus away
+        = MenuBarStatus::derive(StudySessionStatus::running, 60, LiveStudyState::passiveStudy);
+    const MenuBarStatus paused
+        = MenuBarStatus::derive(StudySessionStatus::paused, 60, LiveStudyState::computerActivity);
+    const QColor trays[] = {QColor(0xFF, 0xFF, 0xFF), QColor(0xD6, 0xD6, 0xD6), QColor(0x3C, 0x3C, 0x3C),
+        QColor(0x00, 0x00, 0x00)};
+    for (const MenuBarStatus& status : {idle, recording, away, paused}) {
+        const QString symbol = QuellmarchStatusItemController::symbolFor(status);
+        for (const int size : {16, 22, 32}) {
+            const QPixmap icon = ShellIcons::statusSymbol(symbol).pixmap(size, size);
+            for (const QColor& tray : trays) {
+                // Pixels that stand out from the tray by at least a third of
+                // the range of lightness.
+                QImage shown(icon.size(), QImage::Format_RGB32);
+                shown.fill(tray);
+                QPainter p(&shown);
+                p.drawPixmap(0, 0, icon);
+                p.end();
+                int standingOut = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        standingOut += std::abs(qGray(shown.pixel(x, y)) - qGray(tray.rgb())) >= 85;
+                EXPECT_GE(standingOut, size * 2)
+                    << symbol.toStdString() << " at " << size << " on " << tray.name().toStdString();
+            }
+        }
+    }
 }
 
 TEST(StatusItem, clickingTogglesThePanelAndTheHotKeyOnlyOpensIt)
