@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, const QString& status,
     bool isPaused, std::optional<double> pausedDuration, QWidget* primaryAction, QWidget* parent)
@@ -96,30 +97,51 @@ VTSessionTimer::Arc VTSessionTimer::arc(double progress)
 
 void VTSessionTimer::setMode(Mode mode)
 {
+    if (m_mode == mode)
+        return;
     m_mode = mode;
     refresh();
 }
 
 void VTSessionTimer::setProgress(double progress)
 {
+    if (progress == m_progress)
+        return;
     m_progress = progress;
-    m_drawnProgress->setValue(progress);
+    // A second of a long timer moves the ring by a fraction of a pixel: that
+    // is drawn at once, and the transition is kept for jumps one can see.
+    if (std::abs(progress - m_drawnProgress->current()) < smallestAnimatedProgress)
+        m_drawnProgress->setValueNow(progress);
+    else
+        m_drawnProgress->setValue(progress);
 }
 
 void VTSessionTimer::setTime(const QString& time)
 {
+    if (time == m_time)
+        return;
+    // The clock's digits are of equal width: a new time of the same length
+    // changes the clock alone, not the column's layout or the ring.
+    const bool sameLength = time.size() == m_time.size();
     m_time = time;
-    refresh();
+    if (sameLength)
+        refreshClock();
+    else
+        refresh();
 }
 
 void VTSessionTimer::setStatus(const QString& status)
 {
+    if (status == m_status)
+        return;
     m_status = status;
     refresh();
 }
 
 void VTSessionTimer::setPaused(bool isPaused, std::optional<double> pausedDuration)
 {
+    if (isPaused == m_paused && pausedDuration == m_pausedDuration)
+        return;
     m_paused = isPaused;
     m_pausedDuration = pausedDuration;
     refresh();
@@ -143,13 +165,8 @@ void VTSessionTimer::setPrimaryAction(QWidget* action)
     refresh();
 }
 
-void VTSessionTimer::refresh()
+void VTSessionTimer::refreshClock()
 {
-    const Badge b = badge(m_paused);
-    m_badge->setTitle(m_status);
-    m_badge->setSystemImage(b.systemImage);
-    m_badge->setTone(b.tone);
-
     VTTextLine clock;
     clock.text = m_time;
     clock.style.font = VTFont::system(clockSize, VTFont::Weight::medium, VTFont::Design::monospaced);
@@ -157,6 +174,17 @@ void VTSessionTimer::refresh()
     clock.style.minimumScale = clockMinimumScale;
     clock.color = VTPalette::primaryText.withOpacity(static_cast<float>(clockOpacity(m_paused)));
     m_clock->setLines({clock});
+    setAccessibleName(spokenSummary(m_status, m_time, m_mode, m_pausedDuration));
+}
+
+void VTSessionTimer::refresh()
+{
+    const Badge b = badge(m_paused);
+    m_badge->setTitle(m_status);
+    m_badge->setSystemImage(b.systemImage);
+    m_badge->setTone(b.tone);
+
+    refreshClock();
 
     m_caption->setLines(
         {VTTextLine::of(word(m_mode), VTFont::system(14, VTFont::Weight::medium), VTPalette::secondaryText)});
@@ -166,7 +194,6 @@ void VTSessionTimer::refresh()
         m_pausedLine->setText(*paused);
     m_pausedLine->setVisible(paused.has_value());
 
-    setAccessibleName(spokenSummary(m_status, m_time, m_mode, m_pausedDuration));
     updateGeometry();
     placeColumn();
     update();

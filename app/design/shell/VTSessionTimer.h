@@ -69,6 +69,8 @@ public:
     static constexpr int clockSize = 64;
     static constexpr qreal clockMinimumScale = 0.65;
     static constexpr int progressAnimationMs = 180;
+    // Smaller changes of the progress (a second of a timer) are drawn at once.
+    static constexpr double smallestAnimatedProgress = 0.005;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -81,6 +83,7 @@ protected:
 
 private:
     void refresh();
+    void refreshClock();
     void placeColumn();
     int columnHeight(int width) const;
 

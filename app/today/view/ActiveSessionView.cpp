@@ -20,11 +20,13 @@
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -219,10 +221,47 @@ void ActiveSessionView::togglePause()
     update();
 }
 
+bool ActiveSessionView::isOutOfSight() const
+{
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    return top->isVisible() && handle && !handle->isExposed();
+}
+
+void ActiveSessionView::followWindowExposure()
+{
+    QWindow* handle = window()->windowHandle();
+    if (handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_stale) {
+        // After the window has taken the expose: its paint then shows the new values.
+        QMetaObject::invokeMethod(this, &ActiveSessionView::update, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ActiveSessionView::update()
 {
     if (!m_session)
         return;
+    // A minimised window shows nothing: the card reads its values again,
+    // lays them out and paints them once the window is on screen again,
+    // instead of every second while nobody can see it.
+    followWindowExposure();
+    if (isOutOfSight()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     SessionManager& manager = m_services.sessionManager;
     const LiveSessionCardValues v = LiveSessionCardValues::make(*m_session);
 

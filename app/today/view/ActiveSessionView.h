@@ -27,6 +27,8 @@ class VTTextBlock;
 // studying-away bar, notes about browser tracking, the timeline so far and
 // End Session. It keeps no state: update() reads the session and the engine
 // again and changes values in place; the one-second tick builds no widget.
+class QWindow;
+
 class ActiveSessionView : public QWidget
 {
     Q_OBJECT
@@ -56,12 +58,22 @@ public slots:
     // Reads everything again.
     void update();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void togglePause();
     void updateActivity();
+    // Whether the card's window is shown but nowhere on screen (minimised,
+    // or not yet mapped): then nobody sees a new value.
+    bool isOutOfSight() const;
+    void followWindowExposure();
 
     TodayServices m_services;
     std::shared_ptr<StudySession> m_session;
+    // Values changed while out of sight; read again once the window shows.
+    bool m_stale = false;
+    QPointer<QWindow> m_watchedWindow;
     VTTextBlock* m_header;
     VTSessionTimer* m_timer;
     VTButton* m_primary;
