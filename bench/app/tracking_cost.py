@@ -51,6 +51,24 @@ def newest_bundle(store):
         return None
 
 
+def session_count(store):
+    try:
+        db = sqlite3.connect(f"file:{store}?mode=ro", uri=True, timeout=2)
+        count = db.execute("SELECT COUNT(*) FROM StudySession").fetchone()[0]
+        db.close()
+        return count
+    except sqlite3.Error:
+        return 0
+
+
+def wait(seconds, step=0.2):
+    """Yields until `seconds` have passed, sleeping `step` between."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        yield
+        time.sleep(step)
+
+
 def main():
     for tool in ("Xvfb", "openbox", "xdotool", "dbus-daemon"):
         if not shutil.which(tool):
@@ -99,13 +117,19 @@ def main():
             if xdo("search", "--onlyvisible", "--name", "^Vantorelle$").stdout.strip():
                 break
             time.sleep(0.2)
-        xdo("search", "--onlyvisible", "--name", "^Vantorelle$", "windowactivate", "--sync")
-        time.sleep(0.5)
-        xdo("type", "--delay", "20", "Tracking cost")
-        xdo("key", "Return")
-        time.sleep(1)
-        xdo("search", "--name", "^Vantorelle$", "windowminimize")
         store = f"{home}/data/Quellmarch/Quellmarch.store"
+        for attempt in range(3):
+            xdo("search", "--onlyvisible", "--name", "^Vantorelle$", "windowactivate", "--sync")
+            time.sleep(1)
+            xdo("type", "--delay", "20", "Tracking cost")
+            xdo("key", "Return")
+            if any(session_count(store) for _ in wait(5)):
+                break
+        else:
+            sys.exit("the session did not start")
+        time.sleep(1)
+        main_window = xdo("search", "--onlyvisible", "--name", "^Vantorelle$").stdout.split()[0]
+        xdo("windowminimize", "--sync", main_window)
 
         expected = {windows[0]: "org.example.Notes", windows[1]: "org.example.Sketch"}
         start = time.monotonic()
