@@ -106,11 +106,14 @@ def main():
         time.sleep(1)
         windows = []
         for instance, wm_class in (("example-notes", "org.example.Notes"), ("example-sketch", "org.example.Sketch")):
-            w = subprocess.Popen([window_path, instance, wm_class], env=env, stdout=subprocess.PIPE, text=True)
+            # The window stays open while its standard input does.
+            w = subprocess.Popen([window_path, instance, wm_class], env=env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, text=True)
             procs.append(w)
             windows.append(w.stdout.readline().strip())
 
-        app = subprocess.Popen([app_path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = open(f"{home}/app.log", "w") if os.environ.get("TRACKING_COST_DEBUG") else subprocess.DEVNULL
+        app = subprocess.Popen([app_path], env=env, stdout=log, stderr=log)
         procs.append(app)
         xdo = lambda *a: subprocess.run(["xdotool", *a], env=env, capture_output=True, text=True)
         for _ in range(100):
@@ -139,7 +142,9 @@ def main():
         while time.monotonic() - start < minutes * 60:
             window = windows[turn % 2]
             turn += 1
-            xdo("windowactivate", "--sync", window)
+            activated = xdo("windowactivate", "--sync", window)
+            if activated.returncode != 0 and os.environ.get("TRACKING_COST_DEBUG"):
+                print("windowactivate:", activated.stderr.strip(), flush=True)
             switched = time.monotonic()
             while time.monotonic() - switched < 5:
                 if newest_bundle(store) == expected[window]:
@@ -148,6 +153,9 @@ def main():
                 time.sleep(0.05)
             else:
                 latencies.append(float("inf"))
+                if os.environ.get("TRACKING_COST_DEBUG"):
+                    print("missed:", expected[window], "newest:", newest_bundle(store), "active:",
+                          xdo("getactivewindow").stdout.strip(), "wanted:", window, flush=True)
             next_switch = switched + switch_seconds
             if cpu_at_minute is None and next_switch - start >= 60:
                 time.sleep(max(0, start + 60 - time.monotonic()))
