@@ -62,8 +62,13 @@ public:
                     m_blocks[m_current] = Block(n);
             }
         }
-        if (m_current == m_blocks.size())
-            m_blocks.emplace_back(std::max(n, blockSize));
+        if (m_current == m_blocks.size()) {
+            // Doubling from a small first block: a short text (a small
+            // backup, each fuzzer input) is not charged megabytes of values.
+            const std::size_t size
+                = m_blocks.empty() ? firstBlockSize : std::min(2 * m_blocks.back().capacity, blockSize);
+            m_blocks.emplace_back(std::max(n, size));
+        }
         Block& block = m_blocks[m_current];
         T* out = block.items.get() + block.used;
         block.used += n;
@@ -84,6 +89,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t firstBlockSize = 256;
     static constexpr std::size_t blockSize = 65536;
     struct Block
     {

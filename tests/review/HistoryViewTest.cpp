@@ -61,7 +61,7 @@ struct History
     std::unique_ptr<HistoryView> show(int width = 1100)
     {
         HistoryViewServices services {.sessionManager = r.manager(), .modelContext = &r.context()};
-        services.exporter = exporter ? &*exporter : nullptr;
+        services.exporter = offersExport ? &exporter : nullptr;
         services.reportFailure = [this](const QString& s) { failures << s; };
         services.wallClock = &r.h.wall;
         services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
@@ -82,7 +82,10 @@ struct History
     }
 
     ReviewHarness r;
-    std::optional<FakeExporter> exporter;
+    // Always there, handed over only when a test asks: an optional one set
+    // late made GCC 12 see a read of the unset payload.
+    FakeExporter exporter;
+    bool offersExport = false;
     QStringList failures;
     std::vector<QUuid> opened;
 };
@@ -407,7 +410,7 @@ TEST(HistoryView, activeRowsHaveNoMenuAndNoReceiptLink)
 TEST(HistoryView, exportShowsTheSuccessLine)
 {
     History h;
-    h.exporter.emplace();
+    h.offersExport = true;
     auto a = h.add(u"Biology"_qs, 2);
     auto view = h.show();
     EXPECT_FALSE(shown(*view, "history.exportMessage"));

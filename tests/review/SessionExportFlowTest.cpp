@@ -10,7 +10,9 @@ namespace {
 class FakeExporter final : public SessionExporting
 {
 public:
-    std::optional<QString> encodeError;
+    // Empty: encoding succeeds. A plain string, not an optional one, so that
+    // GCC 12 sees no read of an unset payload when a test sets it.
+    QString encodeError;
     int encodes = 0;
     std::vector<std::pair<QString, Format>> saves;
     std::function<void(SaveOutcome)> pending;
@@ -18,8 +20,8 @@ public:
     Result<QByteArray, QString> encode(const StudySession&, Format, bool, Date) override
     {
         ++encodes;
-        if (encodeError)
-            return Result<QByteArray, QString>::failure(*encodeError);
+        if (!encodeError.isEmpty())
+            return Result<QByteArray, QString>::failure(encodeError);
         return Result<QByteArray, QString>::success(QByteArray("bytes"));
     }
 
@@ -83,7 +85,7 @@ TEST(SessionExportFlow, encodeAndWriteFailuresReportAndShowNoMessage)
     ASSERT_EQ(screen.errors.size(), 1u);
     EXPECT_EQ(screen.errors[0], u"Export failed: The data couldn’t be written."_qs);
 
-    exporter.encodeError.reset();
+    exporter.encodeError.clear();
     sessionExport::start(
         exporter, anySession(), SessionExporting::Format::json, false, Date(), screen.callbacks());
     exporter.pending(SessionExporting::WriteFailed {u"Permission denied"_qs});
