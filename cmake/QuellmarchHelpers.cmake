@@ -135,3 +135,120 @@ function(qm_add_benchmark name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_bench_support benchmark::benchmark)
 endfunction()
+
+# Fails the configuration when a library compiles a source outside its own
+# folder, or when the folders' includes go round in a circle: a folder whose
+# sources include a header of another folder that, directly or through
+# others, includes one of the first folder's headers.
+#
+# A folder here is a row of the README's layout: the folder of a library with
+# every folder below it (its view/ and other libraries nested in it), so
+# app/receipts holds app/receipts/view and app/receipts/preview, and
+# app/shell/core and app/shell/ui, above which there is no library, are two.
+# Includes are read as written, from the repository root, when CMake
+# configures.
+function(qm_check_folder_includes)
+  get_property(libraries GLOBAL PROPERTY QM_LIBRARIES)
+
+  set(library_dirs "")
+  foreach(lib IN LISTS libraries)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(sources ${lib} SOURCES)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE absolute)
+      cmake_path(IS_PREFIX dir "${absolute}" NORMALIZE inside)
+      if(NOT inside)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${absolute})
+        message(FATAL_ERROR "${lib} compiles ${rel}, outside its folder; a source belongs to the library of the folder it sits in")
+      endif()
+    endforeach()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+    list(APPEND library_dirs ${rel})
+  endforeach()
+
+  # The folders: library folders with no library folder above them.
+  set(folders "")
+  foreach(dir IN LISTS library_dirs)
+    set(nested FALSE)
+    foreach(other IN LISTS library_dirs)
+      string(FIND "${dir}/" "${other}/" at)
+      if(at EQUAL 0 AND NOT other STREQUAL dir)
+        set(nested TRUE)
+      endif()
+    endforeach()
+    if(NOT nested)
+      list(APPEND folders ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+
+  # The folder a repository path lies in, or nothing.
+  macro(_qm_folder_of path out)
+    set(${out} "")
+    foreach(folder IN LISTS folders)
+      string(FIND "${path}" "${folder}/" at)
+      if(at EQUAL 0)
+        set(${out} ${folder})
+        break()
+      endif()
+    endforeach()
+  endmacro()
+
+  # Edges between folders, each with the first include that makes it.
+  foreach(folder IN LISTS folders)
+    string(MAKE_C_IDENTIFIER "${folder}" from_id)
+    set(edges_${from_id} "")
+    file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR}
+      ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(file IN LISTS files)
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+        _qm_folder_of("${included}" to)
+        if(to STREQUAL "" OR to STREQUAL folder)
+          continue()
+        endif()
+        string(MAKE_C_IDENTIFIER "${to}" to_id)
+        if(NOT to IN_LIST edges_${from_id})
+          list(APPEND edges_${from_id} ${to})
+          set(why_${from_id}__${to_id} "${file} includes ${included}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
+  # From each folder, a search along the edges; meeting the folder again is
+  # a cycle, reported with the include of each step.
+  foreach(start IN LISTS folders)
+    string(MAKE_C_IDENTIFIER "${start}" start_id)
+    set(seen ${start})
+    set(queue ${start})
+    while(queue)
+      list(POP_FRONT queue current)
+      string(MAKE_C_IDENTIFIER "${current}" current_id)
+      foreach(next IN LISTS edges_${current_id})
+        string(MAKE_C_IDENTIFIER "${next}" next_id)
+        if(next STREQUAL start)
+          set(step ${current})
+          set(path "${start}")
+          set(reasons "${why_${current_id}__${start_id}}")
+          while(NOT step STREQUAL start)
+            string(MAKE_C_IDENTIFIER "${step}" step_id)
+            set(path "${step} -> ${path}")
+            set(before ${parent_${step_id}})
+            string(MAKE_C_IDENTIFIER "${before}" before_id)
+            set(reasons "${why_${before_id}__${step_id}}\n  ${reasons}")
+            set(step ${before})
+          endwhile()
+          message(FATAL_ERROR "The folders include each other: ${start} -> ${path}\n  ${reasons}\n"
+            "Move what both need into the lower folder, or hand it over as a plain value.")
+        endif()
+        if(NOT next IN_LIST seen)
+          list(APPEND seen ${next})
+          list(APPEND queue ${next})
+          set(parent_${next_id} ${current})
+        endif()
+      endforeach()
+    endwhile()
+  endforeach()
+endfunction()

@@ -2,6 +2,7 @@
 
 #include "app/engine/CheckpointWriteMode.h"
 #include "app/engine/SessionManagerState.h"
+#include "app/engine/SessionRecordsState.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/engine/passivestudy/LiveStudyState.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
@@ -14,7 +15,6 @@
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
-#include "app/records/SessionRecordsState.h"
 
 #include <QObject>
 #include <QString>
@@ -91,7 +91,7 @@ struct SessionManagerDependencies
 // (SessionManagerBrowserActivity.cpp), checkpoint save points
 // (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
 // system events (SessionManagerSystemEvents.cpp), studying away from the
-// computer (SessionManagerPassiveStudy.cpp), and, under app/records, the save
+// computer (SessionManagerPassiveStudy.cpp), the save
 // point and rule caches (SessionManagerPersistence.cpp), the classification
 // rules (SessionManagerClassificationRules.cpp), the unclassified groups
 // (SessionManagerUnclassifiedGroups.cpp), detail edits
@@ -273,7 +273,7 @@ public:
     // The user's switch that pauses browser tracking.
     void setBrowserTrackingPaused(bool paused);
 
-    // ---- save point (app/records) -----------------------------------------
+    // ---- save point (SessionManagerPersistence.cpp) -----------------------
     // Saves the store through the save operation, then writes the checkpoint
     // as `mode` says. A failed save sets lastError() to "Study activity could
     // not be saved: " and the reason, writes no checkpoint and gives false;
@@ -294,7 +294,7 @@ public:
     // directly (not through the save operation, without a checkpoint).
     void recalculateAllSessionTotals();
 
-    // ---- backup and restore (app/records/SessionManagerRestore.cpp) -------
+    // ---- backup and restore (SessionManagerRestore.cpp) -------------------
     // The store and the preferences the backup service reads and restores into.
     ModelContext& modelContext() const { return m_modelContext; }
     // Called by a restore when it has finished, whether it committed or rolled
@@ -305,7 +305,7 @@ public:
     // so that every screen reads the store anew.
     void reloadAfterRestore();
 
-    // ---- classification rules (app/records) -------------------------------
+    // ---- classification rules (SessionManagerClassificationRules.cpp) -----
     ActivityClassification classificationForApplication(
         const QString& bundleIdentifier, const QString& applicationName) const;
     ActivityClassification classificationForWebsite(
@@ -317,7 +317,7 @@ public:
         ActivityClassification classification, bool onlyIfMissing);
     void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
 
-    // ---- local PDFs (app/records/SessionManagerLocalPDFs.cpp) -------------
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) -------------------------
     // The file-name-label switch: stored, published, and handed to browser
     // tracking and the host; no stored label changes.
     void setLocalPDFFilenameLabelsEnabled(bool enabled);
@@ -348,7 +348,7 @@ public:
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
-    // ---- stored sessions (app/records) -------------------------------------
+    // ---- stored sessions (SessionManagerUnclassifiedGroups.cpp, -Deletion, -Reset)
     // The unclassified activity of finished sessions in groups, largest
     // first; built on first demand and kept until a group is classified,
     // sessions are deleted or a completed session's summary is shown. Empty
@@ -569,7 +569,7 @@ private:
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
 
-    // ---- stored sessions (app/records) -------------------------------------
+    // ---- stored sessions (SessionManagerDeletion.cpp) ----------------------
     void scheduleSessionDeletionUndoExpiry(const SessionDeletionBatch& batch);
     // Saves what is staged before an operation whose failure rolls the
     // context back, so that the rollback takes nothing but that operation's

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/design/panels/FileChooser.h"
-#include "app/insights/AnalyticsModels.h"
 #include "app/platform/fakes/FakeFileSharing.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
@@ -45,11 +44,11 @@ inline SessionReceiptInput finishedInput(double focused = 2400, double distracte
     return in;
 }
 
-inline WeeklyAnalytics week(std::int64_t completed)
+inline WeeklyReceiptInput week(std::int64_t completed)
 {
-    WeeklyAnalytics w;
-    w.week.start = qmtest::utc(2026, 6, 1, 0);
-    w.week.end = qmtest::utc(2026, 6, 8, 0);
+    WeeklyReceiptInput w;
+    w.weekStart = qmtest::utc(2026, 6, 1, 0);
+    w.weekEnd = qmtest::utc(2026, 6, 8, 0);
     w.completedSessionCount = completed;
     w.activeStudyDays = completed > 0 ? 2 : 0;
     w.metrics.timerDuration = 3600.0 * double(completed);

@@ -7,10 +7,10 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/FileUserDefaults.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/settings/view/SettingsKeyCap.h"
 #include "app/settings/view/SettingsNotice.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/SettingsShortcutRow.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/shell/core/updates/FakeUpdater.h"
@@ -124,7 +124,7 @@ inline QStringList rowTexts(const QWidget* group)
 }
 
 // The section titles of the groups shown.
-inline QStringList groupTitles(const Phase6SettingsSections* sections)
+inline QStringList groupTitles(const SettingsSectionsFrame* sections)
 {
     QStringList titles;
     for (QWidget* group : sections->groups()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/insights/AnalyticsModels.h"
 #include "app/preferences/StudyCalendar.h"
 #include "app/receipts/SessionReceiptInput.h"
+#include "app/receipts/WeeklyReceiptInput.h"
 #include "common/values/Date.h"
 
 #include <variant>
@@ -22,9 +22,11 @@ struct DailyReceiptSource
     StudyCalendar calendar = StudyCalendar::current();
 };
 
+// The week as the receipt reads it; the Insights page makes it from its
+// analytics with WeeklyReceiptInput::fromAnalytics.
 struct WeeklyReceiptSource
 {
-    WeeklyAnalytics analytics;
+    WeeklyReceiptInput week;
 };
 
 using ReceiptPreviewSource = std::variant<SessionReceiptSource, DailyReceiptSource, WeeklyReceiptSource>;

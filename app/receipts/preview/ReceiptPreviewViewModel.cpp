@@ -162,8 +162,7 @@ void ReceiptPreviewViewModel::rebuildContent()
         }
         Result<ReceiptContent, ReceiptBuildError> operator()(const WeeklyReceiptSource& s) const
         {
-            return ReceiptBuilder::weeklyReceipt(
-                WeeklyReceiptInput::fromAnalytics(s.analytics), model.m_options);
+            return ReceiptBuilder::weeklyReceipt(s.week, model.m_options);
         }
     };
     auto built = std::visit(Build {*this}, m_source);

@@ -7,8 +7,8 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/settings/AboutSettingsTexts.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/shell/core/info/InfoDictionary.h"
 #include "app/shell/core/updates/VantorelleUpdateController.h"
 
@@ -21,7 +21,7 @@
 using namespace Qt::StringLiterals;
 namespace controls = settingsControls;
 
-void Phase6SettingsSections::buildAbout()
+void SettingsSectionsFrame::buildAbout()
 {
     VantorelleUpdateController* updates = &m_state.updateController();
     SettingsSectionsState* state = &m_state;
@@ -30,7 +30,7 @@ void Phase6SettingsSections::buildAbout()
         column->setObjectName(u"settings.about"_s);
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(Phase6SettingsSections::groupSpacing);
+        layout->setSpacing(SettingsSectionsFrame::groupSpacing);
 
         // Header, one accessibility element.
         auto* header = new QWidget(column);

@@ -4,7 +4,7 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +18,7 @@ int indexOf(QuellmarchAppearance appearance)
 
 } // namespace
 
-void Phase6SettingsSections::buildAppearance()
+void SettingsSectionsFrame::buildAppearance()
 {
     PreferencesStore* p = &m_state.preferences();
     addGroup([p] {

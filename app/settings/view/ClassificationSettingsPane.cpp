@@ -8,9 +8,9 @@
 #include "app/model/BuiltInClassifications.h"
 #include "app/model/WebsiteClassification.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsNotice.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/StarterClassificationRow.h"
 
 #include <QVBoxLayout>
@@ -62,7 +62,7 @@ QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entri
 
 } // namespace
 
-QWidget* Phase6SettingsSections::messageNotice(QObject* scope)
+QWidget* SettingsSectionsFrame::messageNotice(QObject* scope)
 {
     auto* slot = new QWidget;
     slot->setObjectName(u"settings.messageSlot"_s);
@@ -90,7 +90,7 @@ QWidget* Phase6SettingsSections::messageNotice(QObject* scope)
     return slot;
 }
 
-void Phase6SettingsSections::buildClassifications()
+void SettingsSectionsFrame::buildClassifications()
 {
     SettingsSectionsState* state = &m_state;
     addGroup(

@@ -12,9 +12,9 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/engine/SessionManager.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsNotice.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -97,7 +97,7 @@ private:
 
 } // namespace
 
-void Phase6SettingsSections::buildData()
+void SettingsSectionsFrame::buildData()
 {
     SettingsSectionsState* state = &m_state;
     SessionManager* manager = &m_state.sessionManager();
@@ -162,7 +162,7 @@ void Phase6SettingsSections::buildData()
         });
 }
 
-QWidget* Phase6SettingsSections::permanentActions()
+QWidget* SettingsSectionsFrame::permanentActions()
 {
     SettingsSectionsState* state = &m_state;
     const bool active = m_state.sessionManager().activeSession() != nullptr;
@@ -212,7 +212,7 @@ QWidget* Phase6SettingsSections::permanentActions()
     return block;
 }
 
-void Phase6SettingsSections::presentReset(bool shown)
+void SettingsSectionsFrame::presentReset(bool shown)
 {
     if (!shown) {
         if (m_resetSheet)
@@ -277,7 +277,7 @@ void Phase6SettingsSections::presentReset(bool shown)
     field->setFocus(Qt::OtherFocusReason);
 }
 
-void Phase6SettingsSections::presentDiagnosticReport()
+void SettingsSectionsFrame::presentDiagnosticReport()
 {
     const auto& report = m_state.diagnosticReport();
     if (!report || m_diagnosticPreviewShown)
@@ -288,7 +288,7 @@ void Phase6SettingsSections::presentDiagnosticReport()
         return;
     }
     m_diagnosticPreviewShown = true;
-    QPointer<Phase6SettingsSections> self(this);
+    QPointer<SettingsSectionsFrame> self(this);
     SettingsSectionsState* state = &m_state;
     QPointer<SettingsSectionsState> weakState(state);
     actions->previewDiagnosticReport(*report, this, [self, weakState] {

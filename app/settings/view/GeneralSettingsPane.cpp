@@ -8,10 +8,10 @@
 #include "app/format/VTFormat.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsMinuteField.h"
 #include "app/settings/view/SettingsNotice.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +35,7 @@ VTSettingsRow* row(const QString& title, const std::optional<QString>& detail, Q
 
 } // namespace
 
-void Phase6SettingsSections::buildGeneral()
+void SettingsSectionsFrame::buildGeneral()
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -108,7 +108,7 @@ void Phase6SettingsSections::buildGeneral()
     m_state.refreshLoginItem();
 }
 
-QList<QWidget*> Phase6SettingsSections::personalisationRows(QObject* scope)
+QList<QWidget*> SettingsSectionsFrame::personalisationRows(QObject* scope)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -138,7 +138,7 @@ QList<QWidget*> Phase6SettingsSections::personalisationRows(QObject* scope)
     return rows;
 }
 
-QWidget* Phase6SettingsSections::firstNameControls(QObject*)
+QWidget* SettingsSectionsFrame::firstNameControls(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     auto* box = new QWidget;
@@ -178,7 +178,7 @@ QWidget* Phase6SettingsSections::firstNameControls(QObject*)
     return box;
 }
 
-QWidget* Phase6SettingsSections::dailyGoalPicker(QObject*)
+QWidget* SettingsSectionsFrame::dailyGoalPicker(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -193,7 +193,7 @@ QWidget* Phase6SettingsSections::dailyGoalPicker(QObject*)
     return combo;
 }
 
-QList<QWidget*> Phase6SettingsSections::startupRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::startupRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -218,7 +218,7 @@ QList<QWidget*> Phase6SettingsSections::startupRows(QObject*)
     return rows;
 }
 
-QList<QWidget*> Phase6SettingsSections::newSessionRows(QObject* scope)
+QList<QWidget*> SettingsSectionsFrame::newSessionRows(QObject* scope)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -262,7 +262,7 @@ QList<QWidget*> Phase6SettingsSections::newSessionRows(QObject* scope)
     return rows;
 }
 
-QWidget* Phase6SettingsSections::defaultTextField(const QString& accessibilityLabel,
+QWidget* SettingsSectionsFrame::defaultTextField(const QString& accessibilityLabel,
     const std::function<QString()>& read, const std::function<void(const QString&)>& write, QObject*,
     const std::function<void(QObject* context, const std::function<void()>&)>& onChange)
 {
@@ -283,7 +283,7 @@ QWidget* Phase6SettingsSections::defaultTextField(const QString& accessibilityLa
     return field;
 }
 
-QWidget* Phase6SettingsSections::rememberCheckboxes(QObject*)
+QWidget* SettingsSectionsFrame::rememberCheckboxes(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     auto* box = new QWidget;
@@ -308,7 +308,7 @@ QWidget* Phase6SettingsSections::rememberCheckboxes(QObject*)
     return box;
 }
 
-QWidget* Phase6SettingsSections::setupAssistantRow()
+QWidget* SettingsSectionsFrame::setupAssistantRow()
 {
     SettingsSectionsState* state = &m_state;
     VTButton* again = controls::button(

@@ -4,8 +4,8 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 namespace controls = settingsControls;
 
-void Phase6SettingsSections::buildNotifications()
+void SettingsSectionsFrame::buildNotifications()
 {
     QuellmarchNotificationService* service = &m_state.notifications();
     SettingsSectionsState* state = &m_state;
@@ -48,7 +48,7 @@ void Phase6SettingsSections::buildNotifications()
     });
 }
 
-QList<QWidget*> Phase6SettingsSections::notificationRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::notificationRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;

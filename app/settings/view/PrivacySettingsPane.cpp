@@ -7,8 +7,8 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -37,7 +37,7 @@ VTSettingsSection* factGroup(const QString& objectName, const QString& title, co
 
 } // namespace
 
-void Phase6SettingsSections::buildPrivacy()
+void SettingsSectionsFrame::buildPrivacy()
 {
     addGroup([] {
         return factGroup(u"settings.group.staysOnThisMac"_s, u"Everything stays on this computer"_s,

@@ -7,7 +7,7 @@
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
-#include "app/settings/view/Phase6SettingsSections.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,14 +88,14 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     column->setMaximumWidth(detailMaximumColumnWidth + 48);
     m_detailColumn = new QVBoxLayout(column);
     m_detailColumn->setContentsMargins(24, 16, 24, 16);
-    m_detailColumn->setSpacing(Phase6SettingsSections::groupSpacing);
+    m_detailColumn->setSpacing(SettingsSectionsFrame::groupSpacing);
     centring->addWidget(column, 1, Qt::AlignTop);
     m_header = new PageHeader(
         settingsCategory::title(m_category), settingsCategory::subtitle(m_category), nullptr);
     m_header->setObjectName(u"settings.header"_s);
     m_detailColumn->addWidget(m_header);
     m_state->setAnchor(this);
-    m_sections = new Phase6SettingsSections(*m_state, m_category);
+    m_sections = new SettingsSectionsFrame(*m_state, m_category);
     m_detailColumn->addWidget(m_sections);
     m_detailColumn->addStretch(1);
     m_detail->setWidget(canvas);

@@ -10,7 +10,7 @@
 
 class BrowsersSettingsPane;
 class PageHeader;
-class Phase6SettingsSections;
+class SettingsSectionsFrame;
 class QScrollArea;
 class QVBoxLayout;
 class VTNavigationRow;
@@ -36,7 +36,7 @@ public:
     std::optional<QuellmarchSettingsCategory> focusedCategory() const;
 
     SettingsSectionsState& state() { return *m_state; }
-    Phase6SettingsSections* sections() const { return m_sections; }
+    SettingsSectionsFrame* sections() const { return m_sections; }
     // Shown between the header and the groups while Tracking is; made each
     // time Tracking is chosen, and only with browser tracking's coordinator.
     BrowsersSettingsPane* browsersPane() const;
@@ -63,6 +63,6 @@ private:
     QScrollArea* m_detail = nullptr;
     QVBoxLayout* m_detailColumn = nullptr;
     PageHeader* m_header = nullptr;
-    Phase6SettingsSections* m_sections = nullptr;
+    SettingsSectionsFrame* m_sections = nullptr;
     QPointer<BrowsersSettingsPane> m_browsersPane;
 };

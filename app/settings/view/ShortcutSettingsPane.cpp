@@ -5,10 +5,10 @@
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/ShortcutSettingsTables.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsKeyCap.h"
 #include "app/settings/view/SettingsNotice.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/SettingsShortcutRow.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 using namespace Qt::StringLiterals;
 namespace controls = settingsControls;
 
-void Phase6SettingsSections::buildShortcuts()
+void SettingsSectionsFrame::buildShortcuts()
 {
     for (const auto& group : shortcutSettings::referenceGroups) {
         addGroup([&group] {
@@ -63,7 +63,7 @@ void Phase6SettingsSections::buildShortcuts()
         });
 }
 
-QList<QWidget*> Phase6SettingsSections::hotkeyRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::hotkeyRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;

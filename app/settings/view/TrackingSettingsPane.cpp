@@ -9,9 +9,9 @@
 #include "app/engine/SessionManager.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/settings/view/Phase6SettingsSections.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsMinuteField.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/StarterClassificationRow.h"
 
 #include <QCheckBox>
@@ -38,7 +38,7 @@ QString pauseDetail(bool sessionActive)
 
 } // namespace
 
-void Phase6SettingsSections::buildTracking()
+void SettingsSectionsFrame::buildTracking()
 {
     SessionManager* manager = &m_state.sessionManager();
     addGroup([this] {
@@ -89,7 +89,7 @@ void Phase6SettingsSections::buildTracking()
     });
 }
 
-QList<QWidget*> Phase6SettingsSections::idleTimeRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::idleTimeRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     QList<QWidget*> rows;
@@ -121,7 +121,7 @@ QList<QWidget*> Phase6SettingsSections::idleTimeRows(QObject*)
     return rows;
 }
 
-QList<QWidget*> Phase6SettingsSections::browserDetailRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::browserDetailRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -178,7 +178,7 @@ QList<QWidget*> Phase6SettingsSections::browserDetailRows(QObject*)
     return rows;
 }
 
-QList<QWidget*> Phase6SettingsSections::pdfNameRows(QObject*)
+QList<QWidget*> SettingsSectionsFrame::pdfNameRows(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
@@ -216,7 +216,7 @@ QList<QWidget*> Phase6SettingsSections::pdfNameRows(QObject*)
     return rows;
 }
 
-QWidget* Phase6SettingsSections::trackingAdvancedDisclosure(QObject*)
+QWidget* SettingsSectionsFrame::trackingAdvancedDisclosure(QObject*)
 {
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;

@@ -242,7 +242,7 @@ void InsightsDestinationView::presentWeeklyReceipt()
     const auto& selected = m_analytics->selected();
     if (!selected || !m_environment.monotonicClock || m_receiptSheet)
         return;
-    m_receiptSource = WeeklyReceiptSource {*selected};
+    m_receiptSource = WeeklyReceiptSource {WeeklyReceiptInput::fromAnalytics(*selected)};
     const ReceiptPreviewServices services {.defaults = m_environment.preferences.defaults(),
         .wallClock = m_environment.wallClock,
         .monotonicClock = *m_environment.monotonicClock};

@@ -12,10 +12,11 @@ class QVBoxLayout;
 class SettingsSectionsState;
 class VTSettingsSection;
 
-// The groups of one settings category, in their fixed order with their
-// fixed titles, over the state the panes share (which outlives category
-// switches), and the dialogs that the panes open by setting the state's
-// fields. Each group is an entry of its own in the settings' detail column.
+// The frame every settings pane is built in: the groups of one settings
+// category, in their fixed order with their fixed titles, over the state
+// the panes share (which outlives category switches), and the dialogs that
+// the panes open by setting the state's fields. Each group is an entry of
+// its own in the settings' detail column.
 // Groups whose rows depend on a value (the custom goal, the notification
 // permission, the hot key's switch and warning) are built again when it
 // changes; the controls of the other rows follow their values in place.
@@ -23,13 +24,13 @@ class VTSettingsSection;
 // Its members live in one file per pane: composition, hooks and dialogs
 // here; General in GeneralSettingsPane.cpp; Notifications, Shortcuts,
 // Appearance and About in their own files.
-class Phase6SettingsSections : public QWidget
+class SettingsSectionsFrame : public QWidget
 {
     Q_OBJECT
 public:
-    Phase6SettingsSections(
+    SettingsSectionsFrame(
         SettingsSectionsState& state, QuellmarchSettingsCategory category, QWidget* parent = nullptr);
-    ~Phase6SettingsSections() override;
+    ~SettingsSectionsFrame() override;
 
     QuellmarchSettingsCategory category() const { return m_category; }
     // Replaces the groups; the shared state stays.

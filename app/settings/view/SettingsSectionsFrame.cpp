@@ -1,4 +1,4 @@
-#include "app/settings/view/Phase6SettingsSections.h"
+#include "app/settings/view/SettingsSectionsFrame.h"
 
 #include "app/settings/SettingsSectionsState.h"
 
@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-struct Phase6SettingsSections::RebuildableGroup
+struct SettingsSectionsFrame::RebuildableGroup
 {
     QWidget* container;
     QPointer<QWidget> content;
 };
 
-Phase6SettingsSections::Phase6SettingsSections(
+SettingsSectionsFrame::SettingsSectionsFrame(
     SettingsSectionsState& state, QuellmarchSettingsCategory category, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
@@ -23,12 +23,12 @@ Phase6SettingsSections::Phase6SettingsSections(
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(groupSpacing);
     connect(&m_state, &SettingsSectionsState::showsDeleteAllConfirmationChanged, this,
-        &Phase6SettingsSections::presentDeleteAllConfirmation);
+        &SettingsSectionsFrame::presentDeleteAllConfirmation);
     connect(&m_state, &SettingsSectionsState::deleteAllErrorChanged, this,
-        &Phase6SettingsSections::presentDeleteAllFailure);
-    connect(&m_state, &SettingsSectionsState::showsResetChanged, this, &Phase6SettingsSections::presentReset);
+        &SettingsSectionsFrame::presentDeleteAllFailure);
+    connect(&m_state, &SettingsSectionsState::showsResetChanged, this, &SettingsSectionsFrame::presentReset);
     connect(&m_state, &SettingsSectionsState::diagnosticReportChanged, this,
-        &Phase6SettingsSections::presentDiagnosticReport);
+        &SettingsSectionsFrame::presentDiagnosticReport);
     buildCategory();
     // A field set before this frame existed still presents its dialog.
     if (m_state.showsDeleteAllConfirmation())
@@ -39,9 +39,9 @@ Phase6SettingsSections::Phase6SettingsSections(
         presentDeleteAllFailure();
 }
 
-Phase6SettingsSections::~Phase6SettingsSections() = default;
+SettingsSectionsFrame::~SettingsSectionsFrame() = default;
 
-void Phase6SettingsSections::setCategory(QuellmarchSettingsCategory category)
+void SettingsSectionsFrame::setCategory(QuellmarchSettingsCategory category)
 {
     if (category == m_category)
         return;
@@ -49,7 +49,7 @@ void Phase6SettingsSections::setCategory(QuellmarchSettingsCategory category)
     buildCategory();
 }
 
-QList<QWidget*> Phase6SettingsSections::groups() const
+QList<QWidget*> SettingsSectionsFrame::groups() const
 {
     QList<QWidget*> result;
     for (const auto& group : m_groups) {
@@ -59,7 +59,7 @@ QList<QWidget*> Phase6SettingsSections::groups() const
     return result;
 }
 
-QWidget* Phase6SettingsSections::addGroup(const std::function<QWidget*()>& build,
+QWidget* SettingsSectionsFrame::addGroup(const std::function<QWidget*()>& build,
     const std::function<void(const std::function<void()>& rebuild, QObject* scope)>& triggers)
 {
     auto* container = new QWidget(this);
@@ -89,7 +89,7 @@ QWidget* Phase6SettingsSections::addGroup(const std::function<QWidget*()>& build
     return container;
 }
 
-void Phase6SettingsSections::buildCategory()
+void SettingsSectionsFrame::buildCategory()
 {
     for (const auto& group : std::as_const(m_groups)) {
         if (group) {
@@ -130,7 +130,7 @@ void Phase6SettingsSections::buildCategory()
     }
 }
 
-void Phase6SettingsSections::presentDeleteAllConfirmation(bool shown)
+void SettingsSectionsFrame::presentDeleteAllConfirmation(bool shown)
 {
     if (!shown) {
         if (m_deleteAllConfirmation)
@@ -163,7 +163,7 @@ void Phase6SettingsSections::presentDeleteAllConfirmation(bool shown)
     box->open();
 }
 
-void Phase6SettingsSections::presentDeleteAllFailure()
+void SettingsSectionsFrame::presentDeleteAllFailure()
 {
     if (!m_state.deleteAllError()) {
         if (m_deleteAllFailure)
