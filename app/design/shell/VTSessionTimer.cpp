@@ -185,7 +185,8 @@ QSize VTSessionTimer::sizeHint() const
 
 QSize VTSessionTimer::minimumSizeHint() const
 {
-    return {minimumTimerWidth, heightForWidth(minimumTimerWidth)};
+    // As low as it gets; the height at a width comes from heightForWidth.
+    return {minimumTimerWidth, heightForWidth(std::max(minimumTimerWidth, sizeHint().width()))};
 }
 
 int VTSessionTimer::heightForWidth(int width) const
