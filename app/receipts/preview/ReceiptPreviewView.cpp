@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -395,7 +397,13 @@ QWidget* ReceiptPreviewView::makeInspector()
     scroll->setFixedWidth(inspectorWidth);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A window too low for the whole inspector shows a scroll bar beside it,
+    // not in its place: the column widens by the bar while the bar shows.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int minimum, int maximum) {
+        scroll->setFixedWidth(inspectorWidth
+            + (maximum > minimum ? scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) : 0));
+    });
     scroll->setWidgetResizable(true);
     // The window's background shows through.
     scroll->setAutoFillBackground(false);
