@@ -20,8 +20,8 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -398,12 +398,6 @@ QWidget* ReceiptPreviewView::makeInspector()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A window too low for the whole inspector shows a scroll bar beside it,
-    // not in its place: the column widens by the bar while the bar shows.
-    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int minimum, int maximum) {
-        scroll->setFixedWidth(inspectorWidth
-            + (maximum > minimum ? scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) : 0));
-    });
     scroll->setWidgetResizable(true);
     // The window's background shows through.
     scroll->setAutoFillBackground(false);
@@ -414,6 +408,13 @@ QWidget* ReceiptPreviewView::makeInspector()
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(24);
+    // A window too low for the whole inspector shows a scroll bar at its
+    // trailing edge, in the room of the column's trailing margin.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, column,
+        [scroll, layout](int minimum, int maximum) {
+            const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+            layout->setContentsMargins(24, 24, maximum > minimum ? std::max(4, 24 - bar) : 24, 24);
+        });
 
     // Paper: the two styles the window offers.
     auto* paper = new QWidget;
