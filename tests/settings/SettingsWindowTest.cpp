@@ -100,6 +100,11 @@ TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinim
     EXPECT_EQ(embedded->minimumHeight(), 480);
     EXPECT_EQ(embedded->detailScrollArea()->minimumWidth(), 430);
     EXPECT_EQ(embedded->detailScrollArea()->maximumWidth(), 900);
+    // The page's card shows through the detail column: nothing in it fills
+    // a background of its own.
+    for (QWidget* part : {static_cast<QWidget*>(embedded->detailScrollArea()),
+             embedded->detailScrollArea()->viewport(), embedded->detailScrollArea()->widget()})
+        EXPECT_FALSE(part->autoFillBackground()) << part->metaObject()->className();
 }
 
 TEST(SettingsWindow, AboutHasNoHeaderTrackingHasItsFourGroupsAndTheIdealWidthFollowsTracking)

@@ -101,6 +101,10 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detailColumn->addWidget(m_sections);
     m_detailColumn->addStretch(1);
     m_detail->setWidget(canvas);
+    // Given to a scrolling area, a widget is made to fill its background
+    // with the window's colour: in the main window's page that drew a
+    // darker square on the card.
+    canvas->setAutoFillBackground(false);
     row->addWidget(m_detail, 1);
 
     setMinimumSize(embedded ? 0 : 820, 480);
