@@ -185,8 +185,7 @@ QSize VTSessionTimer::sizeHint() const
 
 QSize VTSessionTimer::minimumSizeHint() const
 {
-    // As low as it gets; the height at a width comes from heightForWidth.
-    return {minimumTimerWidth, heightForWidth(std::max(minimumTimerWidth, sizeHint().width()))};
+    return {minimumTimerWidth, heightForWidth(minimumTimerWidth)};
 }
 
 int VTSessionTimer::heightForWidth(int width) const
