@@ -155,7 +155,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", default="build/bin/Quellmarch")
     parser.add_argument("--seconds", type=float, default=60.0, help="length of each measurement")
-    parser.add_argument("--settle", type=float, default=5.0, help="wait before measuring")
+    # Past the end of starting up and of the screen's first load: the text
+    # cursor stops blinking 10 s after the last key, and Qt's pooled threads
+    # end 30 s after their last task.
+    parser.add_argument("--settle", type=float, default=35.0, help="wait before measuring")
     parser.add_argument("--case", action="append", choices=CASES, help="cases to run (default: all)")
     args = parser.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool", "dbus-run-session"):
