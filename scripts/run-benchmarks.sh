@@ -7,4 +7,7 @@ for b in $(find "$build/bench" -maxdepth 3 -type f -executable -name 'bench_*' |
   echo "== $b"
   "$b" || status=1
 done
+# The real app idle on each screen, on a private display (a minute each).
+echo "== bench/app/idle_cpu.py"
+python3 "$(dirname "$0")/../bench/app/idle_cpu.py" --program "$build/bin/Quellmarch" || status=1
 exit $status

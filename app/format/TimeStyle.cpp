@@ -22,11 +22,40 @@ bool isSpace(QChar c)
 
 } // namespace
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    // Seconds ("s", "ss") and fractions ("z", "zzz") go with the separator
+    // that ties them to the minutes (":", "." or a space); quoted literals
+    // are copied untouched.
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString out;
+    out.reserve(format.size());
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? format.size() - 1 : close;
+            out += QStringView(format).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if (c == u's' || c == u'z') {
+            while (i + 1 < format.size() && (format.at(i + 1) == u's' || format.at(i + 1) == u'z'))
+                ++i;
+            while (!out.isEmpty() && (out.back() == u':' || out.back() == u'.' || isSpace(out.back())))
+                out.chop(1);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 QString shortTime(QTime time, const QLocale& locale)
 {
     if (!time.isValid())
         return {};
-    return locale.toString(time, QLocale::ShortFormat);
+    return locale.toString(time, shortTimeFormat(locale));
 }
 
 QString mediumTimeFormat(const QLocale& locale)

@@ -13,8 +13,13 @@ class Date;
 namespace timeStyle {
 
 // Hours and minutes in the locale's short form: "2:05 PM" (en_US), "14:05"
-// (de_DE). Empty for an invalid time.
+// (de_DE), "14:05" also where the locale's short form carries seconds (the C
+// locale's "HH:mm:ss"). Empty for an invalid time.
 QString shortTime(QTime time, const QLocale& locale);
+
+// The format behind shortTime: the locale's short time format with its
+// seconds (and fractions) and the separator before them left out.
+QString shortTimeFormat(const QLocale& locale);
 
 // Hours, minutes and seconds without a time zone: "2:05:09 PM" (en_US),
 // "14:05:09" (de_DE). Empty for an invalid time.

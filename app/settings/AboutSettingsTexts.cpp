@@ -1,5 +1,6 @@
 #include "app/settings/AboutSettingsTexts.h"
 
+#include "app/format/TimeStyle.h"
 #include "app/shell/core/info/InfoDictionary.h"
 
 #include <QDateTime>
@@ -66,7 +67,7 @@ QString lastCheckText(const std::optional<Date>& lastCheck, const QLocale& local
         return u"No completed check yet."_s;
     const QDateTime local = lastCheck->toQDateTime().toLocalTime();
     return u"Last checked "_s + locale.toString(local.date(), QLocale::ShortFormat) + u", "_s
-        + locale.toString(local.time(), QLocale::ShortFormat) + u"."_s;
+        + timeStyle::shortTime(local.time(), locale) + u"."_s;
 }
 
 QString supportTitle()

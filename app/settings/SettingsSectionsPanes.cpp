@@ -22,14 +22,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SettingsMessage success(const QString& text)
+SettingsMessage success(SettingsMessageSource source, const QString& text)
 {
-    return {text, SettingsNoticeTone::success};
+    return {text, SettingsNoticeTone::success, source};
 }
 
-SettingsMessage warning(const QString& text)
+SettingsMessage warning(SettingsMessageSource source, const QString& text)
 {
-    return {text, SettingsNoticeTone::warning};
+    return {text, SettingsNoticeTone::warning, source};
 }
 
 // Runs `call` and tells whether the engine set an error sentence meanwhile:
@@ -89,24 +89,26 @@ QString SettingsSectionsState::exampleDomain()
 
 // ---- Classifications ----------------------------------------------------------
 
-std::optional<SettingsMessage> SettingsSectionsState::engineFailureMessage() const
+std::optional<SettingsMessage> SettingsSectionsState::engineFailureMessage(SettingsMessageSource source) const
 {
     const auto& error = m_sessionManager.lastError();
     if (!error || error->isEmpty())
         return std::nullopt;
-    return warning(*error);
+    return warning(source, *error);
 }
 
 void SettingsSectionsState::clearApplicationRules()
 {
-    setMessage(m_sessionManager.clearApplicationClassifications() ? success(u"Application rules cleared"_s)
-                                                                  : engineFailureMessage());
+    setMessage(m_sessionManager.clearApplicationClassifications()
+            ? success(SettingsMessageSource::classifications, u"Application rules cleared"_s)
+            : engineFailureMessage(SettingsMessageSource::classifications));
 }
 
 void SettingsSectionsState::clearWebsiteRules()
 {
-    setMessage(m_sessionManager.clearWebsiteClassifications() ? success(u"Website rules cleared"_s)
-                                                              : engineFailureMessage());
+    setMessage(m_sessionManager.clearWebsiteClassifications()
+            ? success(SettingsMessageSource::classifications, u"Website rules cleared"_s)
+            : engineFailureMessage(SettingsMessageSource::classifications));
 }
 
 void SettingsSectionsState::clearManualPDFLabels()
@@ -115,18 +117,22 @@ void SettingsSectionsState::clearManualPDFLabels()
     const bool errorSet
         = setsError(m_sessionManager, [&] { cleared = m_sessionManager.resetLocalPDFLabels(); });
     if (cleared) {
-        setMessage(success(u"Manual PDF labels cleared"_s));
+        setMessage(success(SettingsMessageSource::classifications, u"Manual PDF labels cleared"_s));
         return;
     }
     // A store that could not be read leaves no sentence of its own.
-    setMessage(errorSet ? engineFailureMessage() : warning(u"Manual PDF labels could not be cleared."_s));
+    setMessage(errorSet
+            ? engineFailureMessage(SettingsMessageSource::classifications)
+            : warning(SettingsMessageSource::classifications, u"Manual PDF labels could not be cleared."_s));
 }
 
 void SettingsSectionsState::clearFilenamePDFLabels()
 {
     const bool failed
         = setsError(m_sessionManager, [&] { m_sessionManager.clearFilenameDerivedPDFLabels(); });
-    setMessage(failed ? engineFailureMessage() : success(u"Filename-derived PDF labels cleared"_s));
+    setMessage(failed
+            ? engineFailureMessage(SettingsMessageSource::classifications)
+            : success(SettingsMessageSource::classifications, u"Filename-derived PDF labels cleared"_s));
 }
 
 // ---- Privacy --------------------------------------------------------------------
@@ -169,7 +175,7 @@ void SettingsSectionsState::copyDiagnosticSummary()
     const DiagnosticReport report = makeDiagnosticReport();
     if (m_services.diagnostics)
         m_services.diagnostics->clipboard.writeText(report.text);
-    setMessage(success(u"Diagnostic summary copied"_s));
+    setMessage(success(SettingsMessageSource::diagnostics, u"Diagnostic summary copied"_s));
 }
 
 void SettingsSectionsState::saveDiagnosticReport()
@@ -184,13 +190,14 @@ void SettingsSectionsState::saveDiagnosticReport()
                 return;
             switch (outcome.kind) {
             case SettingsActionOutcome::Kind::done:
-                self->setMessage(success(u"Diagnostic report saved"_s));
+                self->setMessage(success(SettingsMessageSource::diagnostics, u"Diagnostic report saved"_s));
                 break;
             case SettingsActionOutcome::Kind::cancelled:
                 self->setMessage(std::nullopt);
                 break;
             case SettingsActionOutcome::Kind::failed:
-                self->setMessage(warning(u"Diagnostic save failed: "_s + outcome.text));
+                self->setMessage(warning(
+                    SettingsMessageSource::diagnostics, u"Diagnostic save failed: "_s + outcome.text));
                 break;
             }
         });
@@ -200,8 +207,8 @@ void SettingsSectionsState::sendFeedback()
 {
     const bool opened = m_services.openFeedbackMail && m_services.openFeedbackMail();
     if (!opened)
-        setMessage(
-            warning(u"Email is unavailable. You can save a reviewed report and attach it manually."_s));
+        setMessage(warning(SettingsMessageSource::diagnostics,
+            u"Email is unavailable. You can save a reviewed report and attach it manually."_s));
 }
 
 void SettingsSectionsState::clearBrowserDiagnostics()
@@ -211,7 +218,7 @@ void SettingsSectionsState::clearBrowserDiagnostics()
         service.clearRecordedEvents();
         service.refresh(m_sessionManager.wallClock().now());
     }
-    setMessage(success(u"Browser diagnostic history cleared"_s));
+    setMessage(success(SettingsMessageSource::diagnostics, u"Browser diagnostic history cleared"_s));
 }
 
 // ---- Data -------------------------------------------------------------------------
@@ -228,9 +235,9 @@ void SettingsSectionsState::exportAllSessions(SettingsExportFormat format)
         if (outcome.kind == SettingsActionOutcome::Kind::done) {
             self->m_lastExportFolder = QFileInfo(outcome.path).absolutePath();
             emit self->dataFoldersChanged();
-            self->setMessage(success(u"Export saved successfully"_s));
+            self->setMessage(success(SettingsMessageSource::exports, u"Export saved successfully"_s));
         } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {
-            self->setMessage(warning(u"Export failed: "_s + outcome.text));
+            self->setMessage(warning(SettingsMessageSource::exports, u"Export failed: "_s + outcome.text));
         }
     });
 }
@@ -247,9 +254,10 @@ void SettingsSectionsState::createBackup()
         if (outcome.kind == SettingsActionOutcome::Kind::done) {
             self->m_lastBackupPath = outcome.path;
             emit self->dataFoldersChanged();
-            self->setMessage(success(u"History backup created and verified"_s));
+            self->setMessage(
+                success(SettingsMessageSource::backup, u"History backup created and verified"_s));
         } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {
-            self->setMessage(warning(u"Backup failed: "_s + outcome.text));
+            self->setMessage(warning(SettingsMessageSource::backup, u"Backup failed: "_s + outcome.text));
         }
     });
 }
@@ -264,9 +272,10 @@ void SettingsSectionsState::restoreBackup()
         if (!self)
             return;
         if (outcome.kind == SettingsActionOutcome::Kind::done)
-            self->setMessage(success(outcome.text));
+            self->setMessage(success(SettingsMessageSource::backup, outcome.text));
         else if (outcome.kind == SettingsActionOutcome::Kind::failed)
-            self->setMessage(warning(u"Restore validation failed: "_s + outcome.text));
+            self->setMessage(
+                warning(SettingsMessageSource::backup, u"Restore validation failed: "_s + outcome.text));
     });
 }
 
@@ -330,7 +339,8 @@ void SettingsSectionsState::reset()
 {
     if (!canReset())
         return;
-    setMessage(m_sessionManager.resetAllData() ? success(u"History and preferences reset"_s)
-                                               : engineFailureMessage());
+    setMessage(m_sessionManager.resetAllData()
+            ? success(SettingsMessageSource::permanentActions, u"History and preferences reset"_s)
+            : engineFailureMessage(SettingsMessageSource::permanentActions));
     setShowsReset(false);
 }

@@ -221,7 +221,7 @@ public:
 
     // The message a failed engine call leaves: its sentence as a warning;
     // none when there is no sentence.
-    std::optional<SettingsMessage> engineFailureMessage() const;
+    std::optional<SettingsMessage> engineFailureMessage(SettingsMessageSource source) const;
 
 signals:
     void messageChanged();

@@ -466,6 +466,26 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
         QStringList {u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your Organic chemistry Vantorelle "
                      u"session is complete."_qs});
+
+TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
+{
+    // The screenshot program shows each window and sheet as the app opens
+    // it and at its minimum size, on xcb with Qt's own theme, and reports
+    // whatever the layout check finds cut.
+    m_env.remove(u"QT_QPA_PLATFORMTHEME"_qs);
+    m_env.remove(u"QT_STYLE_OVERRIDE"_qs);
+    m_env.remove(u"XDG_CURRENT_DESKTOP"_qs);
+    m_env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+    QProcess screens;
+    screens.setProcessEnvironment(m_env);
+    screens.start(QStringLiteral(QM_SCREENSHOTS_PROGRAM), {u"--check"_qs, m_home.path() + u"/screens"_qs});
+    ASSERT_TRUE(screens.waitForStarted());
+    ASSERT_TRUE(screens.waitForFinished(240000));
+    const QString output = QString::fromUtf8(screens.readAllStandardOutput());
+    const QString findings = QString::fromUtf8(screens.readAllStandardError());
+    EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(screens.exitCode(), 0) << findings.toStdString();
+    EXPECT_TRUE(output.contains(u" layouts checked, 0 findings"_qs)) << output.toStdString();
 }
 
 TEST(DesktopEntry, passesDesktopFileValidate)

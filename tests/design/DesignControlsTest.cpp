@@ -1,17 +1,154 @@
-// The kit's chip button, segmented control and the size caches of text
-// blocks and chips: a cached size must follow every change of content.
+// The kit's chip button, segmented control, text field and sheet, and the
+// size caches of text blocks and chips: a cached size must follow every
+// change of content.
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// A field that counts its drawings: each blink is one.
+class CountingField : public QLineEdit
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        QLineEdit::paintEvent(event);
+    }
+};
+
+TEST(DesignControlsTest, AFieldsCursorStopsBlinkingAfterAQuietSpellAndBlinksAgainOnTheNextKey)
+{
+    QWidget window;
+    auto* field = new CountingField;
+    field->setParent(&window);
+    vtInputField(field);
+    field->setPlaceholderText(QStringLiteral("e.g. Mathematics"));
+    field->setGeometry(20, 20, 300, VTInputFieldModifier::minimumHeight);
+    window.resize(400, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field->setFocus();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    ASSERT_GT(flashTime, 0);
+    VTInputFieldModifier::setBlinkTimeout(2 * flashTime);
+    // Blinking: the field is drawn again while nothing happens.
+    field->paints = 0;
+    QTest::qWait(flashTime);
+    EXPECT_GT(field->paints, 0);
+    // After the quiet spell the cursor stays shown and nothing is drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 4 * flashTime));
+    settle();
+    field->paints = 0;
+    QTest::qWait(flashTime + flashTime / 2);
+    EXPECT_EQ(field->paints, 0);
+    // A key brings the blinking back.
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(hints->cursorFlashTime(), flashTime);
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    VTInputFieldModifier::setBlinkTimeout(VTInputFieldModifier::blinkTimeoutMs);
+}
+
+// Content of a given height, laid out as sheets are: its part can grow, as
+// a disclosure opening does.
+QWidget* tallContent(int height)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* part = new QWidget;
+    part->setObjectName(QStringLiteral("part"));
+    part->setMinimumSize(300, height);
+    column->addWidget(part);
+    return content;
+}
+
+TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOnlyBeyondTheScreen)
+{
+    QWidget window;
+    window.resize(700, 500);
+    window.move(60, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int screen = window.screen()->availableGeometry().height();
+
+    struct Case
+    {
+        const char* name;
+        int contentHeight;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"shorter than asked", 150, false},
+        {"taller than asked", 420, false},
+        {"taller than the screen", screen + 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* content = tallContent(c.contentHeight);
+        QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+        sheet->resize(360, 300);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        QScrollArea* scroll = vtSheetScrollArea(sheet);
+        ASSERT_TRUE(scroll);
+        EXPECT_GE(sheet->height(), std::min(c.contentHeight, screen - 40));
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+        if (!c.scrolls) {
+            // Centred over its window.
+            EXPECT_NEAR(sheet->geometry().center().x(), window.geometry().center().x(), 2);
+            EXPECT_NEAR(sheet->geometry().center().y(), window.geometry().center().y(), 2);
+        }
+        sheet->close();
+        settle();
+    }
+
+    // Content that grows while the sheet is open grows the sheet with it.
+    QWidget* content = tallContent(200);
+    QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+    sheet->resize(360, 220);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    content->findChild<QWidget*>(QStringLiteral("part"))->setMinimumHeight(380);
+    settle();
+    QTest::qWait(50);
+    settle();
+    EXPECT_GE(sheet->height(), 380);
+    EXPECT_FALSE(vtSheetScrollArea(sheet)->verticalScrollBar()->isVisible());
+    sheet->close();
+}
 
 TEST(DesignControlsTest, ATextBlocksHeightFollowsItsLines)
 {
@@ -68,6 +205,32 @@ TEST(DesignControlsTest, ASegmentedControlReportsOnlyTheUsersChoice)
     QTest::keyClick(&control, Qt::Key_Right);
     EXPECT_EQ(control.currentIndex(), 1);
     EXPECT_LE(control.minimumSizeHint().width(), control.sizeHint().width());
+}
+
+TEST(DesignControlsTest, ASegmentedControlNarrowerThanItsIdealKeepsEveryTitleWhole)
+{
+    const QStringList titles {QStringLiteral("15m"), QStringLiteral("25m"), QStringLiteral("45m"),
+        QStringLiteral("60m"), QStringLiteral("90m"), QStringLiteral("Custom")};
+    VTSegmentedControl control(titles);
+    // The selected title's font, the widest of the two.
+    const QFontMetrics metrics(VTFont::system(13, VTFont::Weight::semibold));
+    for (const int width : {control.sizeHint().width(), control.minimumSizeHint().width(),
+             (control.sizeHint().width() + control.minimumSizeHint().width()) / 2}) {
+        SCOPED_TRACE(width);
+        control.resize(width, control.sizeHint().height());
+        int right = VTSegmentedControl::inset;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QRect box = control.segmentRect(i);
+            // Side by side, inside the track, each wide enough for its title.
+            EXPECT_EQ(box.left(), right);
+            right = box.right() + 1;
+            EXPECT_GE(box.width(), metrics.horizontalAdvance(titles.at(i)) + 8 - 1) << i;
+        }
+        EXPECT_EQ(right, width - VTSegmentedControl::inset);
+    }
+    // Narrower than its ideal, the longest title takes more than the shortest.
+    control.resize(control.minimumSizeHint().width(), control.sizeHint().height());
+    EXPECT_GT(control.segmentRect(5).width(), control.segmentRect(0).width());
 }
 
 TEST(DesignControlsTest, AButtonsSymbolWidensIt)

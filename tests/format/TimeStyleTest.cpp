@@ -37,6 +37,23 @@ TEST(TimeStyle, MediumTimeIsTheLongFormatWithoutItsZone)
     EXPECT_TRUE(timeStyle::shortTime(QTime(), QLocale(QStringLiteral("en_US"))).isEmpty());
 }
 
+TEST(TimeStyle, ShortTimeNeverShowsSecondsWhateverTheLocale)
+{
+    // The C locale (an environment without a locale) writes its short time
+    // with seconds; the short time drops them with their separator.
+    const QTime time(11, 41, 42);
+    EXPECT_EQ(QLocale(QLocale::C).timeFormat(QLocale::ShortFormat), QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(timeStyle::shortTimeFormat(QLocale(QLocale::C)), QStringLiteral("HH:mm"));
+    EXPECT_EQ(timeStyle::shortTime(time, QLocale(QLocale::C)), QStringLiteral("11:41"));
+    for (const QLocale& locale :
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyCountry)) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QString format = timeStyle::shortTimeFormat(locale);
+        EXPECT_TRUE(format.contains(u'm')) << format.toStdString();
+        EXPECT_FALSE(timeStyle::shortTime(time, locale).contains(locale.toString(42)));
+    }
+}
+
 TEST(TimeStyle, MomentsReadAsTheGivenZonesClockShowsThem)
 {
     const Date moment = qmtest::utc(2026, 7, 1, 12, 30, 15);

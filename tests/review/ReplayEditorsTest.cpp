@@ -87,6 +87,48 @@ TEST(SessionMetadataEditor, escapeCancelsAndReturnInTheNotesBreaksTheLine)
                      .contains(u"two"_qs));
 }
 
+TEST(SessionMetadataEditor, leavingTakesItsRefusalOutOfTheEnginesErrorButLeavesOtherErrors)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"History"_qs, 0, 600, {});
+    auto view = r.show(session);
+    struct Case
+    {
+        const char* name;
+        bool otherErrorAfterwards;
+        bool closeWithEscape;
+    };
+    const Case cases[] = {
+        {"cancel", false, false},
+        {"escape", false, true},
+        {"a later error of another screen", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->editDetails();
+        QDialog* sheet = view->editorSheet();
+        ASSERT_TRUE(sheet);
+        auto* editor = find<SessionMetadataEditor>(sheet, u"review.editor"_qs);
+        find<QLineEdit>(sheet, u"editor.subject"_qs)->setText(u"   "_qs);
+        editor->save();
+        // The refusal is the engine's error too, which the main window shows.
+        ASSERT_EQ(r.manager().lastError(), u"Subject cannot be empty."_qs);
+        if (c.otherErrorAfterwards)
+            r.manager().reportError(u"Study activity could not be saved: disk full"_qs);
+        if (c.closeWithEscape)
+            QTest::keyClick(find<QLineEdit>(sheet, u"editor.goal"_qs), Qt::Key_Escape);
+        else
+            editor->cancel();
+        ReviewHarness::settle();
+        EXPECT_FALSE(view->editorSheet());
+        EXPECT_EQ(r.manager().lastError(),
+            c.otherErrorAfterwards
+                ? std::optional<QString>(u"Study activity could not be saved: disk full"_qs)
+                : std::nullopt);
+        r.manager().clearLastError();
+    }
+}
+
 TEST(LocalPDFLabelEditor, savesTrimmedOnEverySegmentOfThePdfAndBlankClears)
 {
     ReviewHarness r;

@@ -20,7 +20,18 @@ public:
     void fail(const QString& area, const QString& name, const QString& why);
     // Writes <name>-light and <name>-dark of a widget shown at `size`,
     // repainted after each change of appearance; the widget is hidden again.
+    // When checking layouts, the widget is shown as the app shows it, in a
+    // window of its own (a dialog as it sizes itself, anything else in a
+    // sheet opened at `size`), then also at the minimum size the app gives
+    // it, where it declares one (<name>-minimum-light); what the layout
+    // check finds in either counts as a failure.
     void writeLightAndDark(const QString& area, const QString& name, QWidget* widget, QSize size);
+
+    // Checks layouts on the platform the program runs on (xcb on a real
+    // display) instead of drawing offscreen.
+    void setChecksLayout(bool checks) { m_checksLayout = checks; }
+    bool checksLayout() const { return m_checksLayout; }
+    int checked() const { return m_checked; }
 
     // The widget as drawn now, after pending events, as PNG bytes.
     static QByteArray png(QWidget* widget);
@@ -30,8 +41,13 @@ public:
 
 private:
     QDir m_root;
+    void writeInWindow(const QString& area, const QString& name, QWidget* widget, QSize size);
+    void check(const QString& area, const QString& name, QWidget* window);
+
     int m_written = 0;
     int m_failed = 0;
+    int m_checked = 0;
+    bool m_checksLayout = false;
 };
 
 // Each area of the app adds one function that writes its screens.

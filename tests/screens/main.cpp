@@ -1,6 +1,11 @@
 // Writes a PNG of every screen state that the tests cover, for people to look
 // at: <build>/screenshots/<area>/<name>.png. Offscreen, with DejaVu alone, a
 // fixed locale and zone, so two runs give the same files.
+//
+// With --check (on a real display: xcb, with a window manager) each screen is
+// shown in a window of its own as the app opens it and at its minimum size,
+// and the layout check's findings fail the run:
+//   qm_screenshots --check <folder>
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
@@ -8,13 +13,18 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    bool checks = false;
+    for (int i = 1; i < argc; ++i)
+        checks = checks || qstrcmp(argv[i], "--check") == 0;
+    if (!checks && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    arguments.removeAll(QStringLiteral("--check"));
     const QString root = arguments.size() > 1 ? arguments.at(1) : QStringLiteral(QM_SCREENSHOT_DIR);
 
     ScreenshotWriter writer(root);
+    writer.setChecksLayout(checks);
     writeInsightsScreens(writer);
     writeReceiptScreens(writer);
     writeReceiptPreviewScreens(writer);
@@ -33,5 +43,8 @@ int main(int argc, char** argv)
     writeOnboardingScreens(writer);
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
+    if (checks)
+        QTextStream(stdout) << writer.checked() << " layouts checked, " << writer.failed() << " findings"
+                            << Qt::endl;
     return writer.failed() == 0 && writer.written() > 0 ? 0 : 1;
 }

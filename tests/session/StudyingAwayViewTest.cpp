@@ -3,6 +3,7 @@
 // fake clocks and idle time).
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
+#include "app/format/TimeStyle.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
@@ -410,8 +411,7 @@ TEST_F(StudyingAwayViewTest, TheLongVariantsReturnEndsTheSessionAtThePromptsStar
     EXPECT_TRUE(view->isLeftRunningVariant());
     EXPECT_EQ(view->findChild<QDateTimeEdit*>(), nullptr);
     EXPECT_EQ(view->findChild<VTButton*>(QStringLiteral("studyingAwayButton")), nullptr);
-    const QString time
-        = QLocale().toString(runStart.toQDateTime().toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = timeStyle::shortTime(runStart, QLocale(), QTimeZone::systemTimeZone());
     EXPECT_EQ(child<VTButton>(view.get(), "endAtStartButton")->text(), QStringLiteral("End at ") + time);
 
     QTest::keyClick(view.get(), Qt::Key_Return);

@@ -263,6 +263,16 @@ TEST(SettingsMessages, EveryActionLeavesItsSentenceInTheToneOfItsOutcome)
         {"file-name labels cleared", QuellmarchSettingsCategory::classifications,
             "settings.clear.filenamePDFLabels", std::nullopt, ok(u"Filename-derived PDF labels cleared"_s)},
     };
+    // Each result answers the actions of its group and shows beside them.
+    const auto sourceOf = [](const QString& button) {
+        if (button.startsWith(u"settings.data.export"_s))
+            return std::pair(SettingsMessageSource::exports, u"settings.group.export"_s);
+        if (button.startsWith(u"settings.data."_s))
+            return std::pair(SettingsMessageSource::backup, u"settings.group.historyBackup"_s);
+        if (button.startsWith(u"settings.privacy."_s))
+            return std::pair(SettingsMessageSource::diagnostics, u"settings.group.diagnostics"_s);
+        return std::pair(SettingsMessageSource::classifications, u"settings.group.startOver"_s);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanesFixture f;
@@ -270,17 +280,32 @@ TEST(SettingsMessages, EveryActionLeavesItsSentenceInTheToneOfItsOutcome)
         // The diagnostics tools open before the pane is built.
         view->state().setShowsDiagnosticsDetail(true);
         select(*view, c.category);
-        // An earlier notice, which every action replaces or clears.
-        view->state().setMessage(ok(u"Earlier"_s));
+        const auto [source, group] = sourceOf(QString::fromUtf8(c.button));
+        // An earlier notice of the same actions, which every action replaces
+        // or clears.
+        view->state().setMessage(SettingsMessage {u"Earlier"_s, SettingsNoticeTone::success, source});
         click(view.get(), QString::fromUtf8(c.button));
         if (c.outcome)
             f.actions.answer(*c.outcome);
-        EXPECT_EQ(message(*view), c.expected);
+        std::optional<SettingsMessage> expected = c.expected;
+        if (expected)
+            expected->source = source;
+        EXPECT_EQ(message(*view), expected);
         SettingsNotice* notice = shownNotice(*view);
-        if (c.expected) {
+        if (expected) {
             ASSERT_NE(notice, nullptr);
-            EXPECT_EQ(notice->text(), c.expected->text);
-            EXPECT_EQ(notice->tone(), c.expected->tone);
+            EXPECT_EQ(notice->text(), expected->text);
+            EXPECT_EQ(notice->tone(), expected->tone);
+            // Beside the action that produced it, and nowhere else.
+            QWidget* holder = notice->parentWidget();
+            while (holder && !holder->objectName().startsWith(u"settings.group."_s))
+                holder = holder->parentWidget();
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->objectName(), group);
+            int shown = 0;
+            for (auto* any : view->findChildren<SettingsNotice*>(u"settings.message"_s))
+                shown += any->isVisibleTo(view.get()) ? 1 : 0;
+            EXPECT_EQ(shown, 1);
         } else {
             EXPECT_EQ(notice, nullptr);
         }
@@ -301,7 +326,7 @@ TEST(SettingsMessages, TheFeedbackMailWarnsOnlyWhenItCannotBeOpened)
     click(view.get(), u"settings.privacy.feedback"_s);
     EXPECT_EQ(message(*view),
         (SettingsMessage {u"Email is unavailable. You can save a reviewed report and attach it manually."_s,
-            SettingsNoticeTone::warning}));
+            SettingsNoticeTone::warning, SettingsMessageSource::diagnostics}));
 }
 
 TEST(PrivacySettings, ADistinctiveSubjectNeverReachesACopiedSavedOrPreviewedReport)
@@ -437,8 +462,9 @@ TEST(ResetSheet, AResetLeavesAFirstLaunchAndSaysSoAndARefusalWarns)
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(view->sections()->resetSheet(), nullptr);
-    EXPECT_EQ(
-        message(*view), (SettingsMessage {u"History and preferences reset"_s, SettingsNoticeTone::success}));
+    EXPECT_EQ(message(*view),
+        (SettingsMessage {u"History and preferences reset"_s, SettingsNoticeTone::success,
+            SettingsMessageSource::permanentActions}));
     EXPECT_EQ(f.preferences().inactivityThreshold(), 90.0);
     auto store = f.h.openStore();
     EXPECT_TRUE(store->fetchSessions()->empty());
@@ -456,6 +482,6 @@ TEST(ResetSheet, AResetLeavesAFirstLaunchAndSaysSoAndARefusalWarns)
     view->state().reset();
     EXPECT_FALSE(view->state().showsReset());
     EXPECT_EQ(message(*view),
-        (SettingsMessage {
-            u"End the active session before resetting Vantorelle."_s, SettingsNoticeTone::warning}));
+        (SettingsMessage {u"End the active session before resetting Vantorelle."_s,
+            SettingsNoticeTone::warning, SettingsMessageSource::permanentActions}));
 }

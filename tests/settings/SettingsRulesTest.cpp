@@ -283,7 +283,7 @@ TEST(AboutTexts, SayWhenTheLastCheckCompletedInTheLocalesShortForms)
     const QDateTime local = when.toQDateTime().toLocalTime();
     EXPECT_EQ(aboutSettingsTexts::lastCheckText(when, c),
         "Last checked " + c.toString(local.date(), QLocale::ShortFormat) + ", "
-            + c.toString(local.time(), QLocale::ShortFormat) + ".");
+            + local.time().toString(QStringLiteral("HH:mm")) + ".");
     EXPECT_EQ(aboutSettingsTexts::lastCheckText(Date::fromReferenceSeconds(std::nan("")), c),
         "No completed check yet.");
 }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -46,6 +47,41 @@ TEST(SettingsWindow, OpensOnGeneralWithItsHeaderAndGroupsAndListsTheNineCategori
         QuellmarchSettingsView::sidebarWidth - 24);
 }
 
+TEST(SettingsWindow, EachCategoryOpensAtItsTopAndScrollsOnlyAsFarAsItsLastLine)
+{
+    SettingsFixture f;
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "window");
+        auto view = f.view(embedded);
+        QScrollArea* detail = view->detailScrollArea();
+        QScrollBar* bar = detail->verticalScrollBar();
+        for (const auto category : allCases<QuellmarchSettingsCategory>()) {
+            SCOPED_TRACE(toRawValue(category).toStdString());
+            // Coming from the end of the category before (choosing the one
+            // shown changes nothing).
+            const bool another = view->category() != category;
+            bar->setValue(bar->maximum());
+            select(*view, category);
+            settle();
+            if (another) {
+                EXPECT_EQ(bar->value(), 0);
+            }
+            QWidget* page = detail->widget();
+            int lastLine = 0;
+            for (const QWidget* part : page->findChildren<QWidget*>()) {
+                const bool leaf = part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+                if (leaf && part->isVisibleTo(page))
+                    lastLine = std::max(lastLine, part->mapTo(page, QPoint(0, part->height())).y());
+            }
+            // Past the last line only the column's bottom padding and the
+            // groups' own margins, never a screen of blank space.
+            EXPECT_LE(page->height(), std::max(detail->viewport()->height(), lastLine + 80));
+            // A page longer than the window says so.
+            EXPECT_EQ(bar->isVisible(), page->height() > detail->viewport()->height());
+        }
+    }
+}
+
 TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinimum)
 {
     SettingsFixture f;
@@ -64,6 +100,11 @@ TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinim
     EXPECT_EQ(embedded->minimumHeight(), 480);
     EXPECT_EQ(embedded->detailScrollArea()->minimumWidth(), 430);
     EXPECT_EQ(embedded->detailScrollArea()->maximumWidth(), 900);
+    // The page's card shows through the detail column: nothing in it fills
+    // a background of its own.
+    for (QWidget* part : {static_cast<QWidget*>(embedded->detailScrollArea()),
+             embedded->detailScrollArea()->viewport(), embedded->detailScrollArea()->widget()})
+        EXPECT_FALSE(part->autoFillBackground()) << part->metaObject()->className();
 }
 
 TEST(SettingsWindow, AboutHasNoHeaderTrackingHasItsFourGroupsAndTheIdealWidthFollowsTracking)
@@ -150,20 +191,25 @@ TEST(SettingsWindow, BothCopiesEditTheSamePreferencesButKeepTheirOwnCategory)
     EXPECT_TRUE(f.reopenedPreferences()->sessionCelebrationsEnabled());
 }
 
-TEST(SettingsFrame, KeepsItsNoticeAndDisclosuresAcrossCategorySwitches)
+TEST(SettingsFrame, KeepsItsDisclosuresAcrossCategorySwitchesButLeavesAResultBehind)
 {
     SettingsFixture f;
     auto view = f.view();
     SettingsSectionsState& state = view->state();
-    state.setMessage(SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success});
+    select(*view, QuellmarchSettingsCategory::data);
+    const SettingsMessage restored {
+        u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success, SettingsMessageSource::backup};
+    state.setMessage(restored);
+    EXPECT_EQ(state.message(), restored);
     state.setShowsTrackingAdvanced(true);
     state.setShowsStarterWebsites(true);
+    // Moving on to another category: the result stays with the actions
+    // that produced it and goes.
     for (auto category : allCases<QuellmarchSettingsCategory>())
         select(*view, category);
     select(*view, QuellmarchSettingsCategory::general);
     EXPECT_EQ(&view->state(), &state);
-    EXPECT_EQ(
-        state.message(), (SettingsMessage {u"Restore complete: 3 sessions"_qs, SettingsNoticeTone::success}));
+    EXPECT_EQ(state.message(), std::nullopt);
     EXPECT_TRUE(state.showsTrackingAdvanced());
     EXPECT_TRUE(state.showsStarterWebsites());
     EXPECT_FALSE(state.showsStarterApplications());

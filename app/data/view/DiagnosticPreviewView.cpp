@@ -69,7 +69,7 @@ DiagnosticPreviewView::DiagnosticPreviewView(
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->document()->setDocumentMargin(0);
     m_text->setFont(VTFont::system(13, VTFont::Weight::regular, VTFont::Design::monospaced));

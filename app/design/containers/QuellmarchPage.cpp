@@ -9,9 +9,9 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    // The page scrolls vertically without a visible indicator and never
-    // sideways: its content follows the width.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page scrolls vertically, with a scroll bar while its content goes
+    // on past the window, and never sideways: its content follows the width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);

@@ -1,7 +1,246 @@
 #include "app/design/containers/VTSheet.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// What the window manager adds above a window (its title bar), kept free
+// at the top of the screen when a sheet is placed.
+constexpr int titleBarAllowance = 32;
+// A sheet that its caller did not size opens at its content's preferred
+// width up to this, or at its minimum width where that is more: text that
+// wraps would otherwise ask for a whole paragraph on one line.
+constexpr int unsizedWidthLimit = 600;
+
+// The scrolling area around a sheet's content. Its preferred size is the
+// content's whole height at the content's preferred width, so a sheet that
+// asks for it cuts nothing; its smallest size is the content's smallest
+// width, so the content is never cut sideways.
+class SheetScrollArea final : public QScrollArea
+{
+public:
+    explicit SheetScrollArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("sheet.scrollArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    // The height the content takes at `width`, as the scrolling area itself
+    // decides whether it needs a scroll bar.
+    int neededHeight(int width) const
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        const QSize smallest = content->minimumSizeHint().expandedTo(content->minimumSize());
+        const bool wraps
+            = content->layout() ? content->layout()->hasHeightForWidth() : content->hasHeightForWidth();
+        if (!wraps)
+            return std::max(smallest.height(), content->sizeHint().height());
+        return std::max(smallest.height(), content->heightForWidth(std::max(width, smallest.width())));
+    }
+
+    int smallestWidth() const
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        return content->minimumSizeHint().expandedTo(content->minimumSize()).width()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int width = std::max(content->sizeHint().width(), smallestWidth());
+        return {width, neededHeight(width)};
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        // Short enough that any window holds it; the scroll bar shows the rest.
+        return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
+    }
+};
+
+// Sizes and places a sheet when it is shown, and grows it with its content
+// while it is open.
+class SheetFitter final : public QObject
+{
+public:
+    SheetFitter(QDialog* sheet, SheetScrollArea* scroll, QWidget* content)
+        : QObject(sheet)
+        , m_sheet(sheet)
+        , m_scroll(scroll)
+        , m_content(content)
+    {
+        sheet->installEventFilter(this);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_sheet && event->type() == QEvent::Show && !m_placed) {
+            m_placed = true;
+            fitAtOpening();
+        } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+            // The sheet's smallest size follows its content's.
+            m_scroll->updateGeometry();
+            // After the content's own layout has taken the change.
+            if (m_placed)
+                QTimer::singleShot(0, this, [this] { growToContent(); });
+        }
+        return false;
+    }
+
+private:
+    QRect available() const
+    {
+        QScreen* screen = nullptr;
+        if (QWidget* owner = m_sheet->parentWidget())
+            screen = owner->window()->screen();
+        if (!screen)
+            screen = m_sheet->screen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    }
+
+    int tallest() const { return std::max(0, available().height() - titleBarAllowance); }
+
+    void fitAtOpening()
+    {
+        const QRect area = available();
+        const int narrowest = std::max(m_sheet->minimumWidth(), m_sheet->minimumSizeHint().width());
+        int width = m_sheet->width();
+        // Qt sizes an unsized window to its preferred size and then forgets
+        // that it did.
+        if (!m_sheet->testAttribute(Qt::WA_Resized))
+            width = std::min(width, std::max(narrowest, unsizedWidthLimit));
+        width = std::clamp(width, narrowest, std::max(area.width(), narrowest));
+        const int height = std::clamp(std::max(m_sheet->height(), m_scroll->neededHeight(width)),
+            std::min(m_sheet->minimumHeight(), tallest()), std::max(tallest(), 1));
+        m_sheet->resize(width, height);
+        placeOverOwner(QSize(width, height));
+        if (m_sheet->parentWidget() && !m_sheet->parentWidget()->window()->testAttribute(Qt::WA_Mapped))
+            awaitOwner();
+    }
+
+    // A sheet opened while its window is still being built and shown: once
+    // the window manager has put the window on screen, the sheet moves over
+    // it. Checked on a short timer for a few seconds at most.
+    void awaitOwner()
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        auto tries = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, this, [this, timer, tries] {
+            QWidget* owner = m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+            if (owner && owner->testAttribute(Qt::WA_Mapped)) {
+                placeOverOwner(m_sheet->size());
+                timer->deleteLater();
+            } else if (++*tries > 100 || !owner) {
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+    }
+
+    // Centred over the window it belongs to, inside the screen.
+    void placeOverOwner(QSize size)
+    {
+        const QRect area = available();
+        const int width = size.width();
+        const int height = size.height();
+        QRect frame(QPoint(0, 0), size);
+        QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        if (owner && owner->isVisible())
+            frame.moveCenter(owner->geometry().center());
+        else
+            frame.moveCenter(area.center());
+        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - width)));
+        frame.moveTop(std::clamp(frame.top(), area.top() + titleBarAllowance,
+            std::max(area.top() + titleBarAllowance, area.bottom() - height)));
+        m_sheet->move(frame.topLeft());
+    }
+
+    void growToContent()
+    {
+        if (!m_sheet || !m_sheet->isVisible())
+            return;
+        const int viewportHeight = m_scroll->viewport()->height();
+        const int needed = m_scroll->neededHeight(m_scroll->viewport()->width());
+        if (needed <= viewportHeight || m_sheet->height() >= tallest())
+            return;
+        const int height = std::min(tallest(), m_sheet->height() + needed - viewportHeight);
+        const QRect area = available();
+        QPoint at = m_sheet->pos();
+        // Grows downwards, and upwards where the screen ends.
+        if (at.y() + height > area.bottom())
+            at.setY(std::max(area.top() + titleBarAllowance, area.bottom() - height));
+        m_sheet->setGeometry(QRect(at, QSize(m_sheet->width(), height)));
+    }
+
+    QPointer<QDialog> m_sheet;
+    SheetScrollArea* m_scroll;
+    QWidget* m_content;
+    bool m_placed = false;
+};
+
+} // namespace
+
+QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new SheetScrollArea(sheet);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    new SheetFitter(sheet, scroll, content);
+    return scroll;
+}
+
+QScrollArea* vtSheetScrollArea(const QDialog* sheet)
+{
+    return sheet
+        ? sheet->findChild<QScrollArea*>(QStringLiteral("sheet.scrollArea"), Qt::FindDirectChildrenOnly)
+        : nullptr;
+}
+
+void vtRevealInSheet(QWidget* widget)
+{
+    if (!widget || !qobject_cast<QDialog*>(widget->window()))
+        return;
+    // Once the layout has made room for the widget (and the sheet has
+    // grown): every scrolling area that holds it, innermost first.
+    QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
+        QTimer::singleShot(0, target, [target] {
+            for (QWidget* up = target ? target->parentWidget() : nullptr; up; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    if (scroll->widget() && scroll->widget()->isAncestorOf(target))
+                        scroll->ensureWidgetVisible(target, 0, 0);
+                }
+            }
+        });
+    });
+}
 
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
@@ -9,8 +248,6 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    vtSetSheetContent(dialog, content);
     return dialog;
 }

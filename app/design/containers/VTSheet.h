@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDialog;
+class QScrollArea;
 class QWidget;
 
 // A sheet: a window-modal dialog over the window of `anchor` holding
@@ -10,3 +11,18 @@ class QWidget;
 // give it a title and a size first; Escape closes it like the platform's
 // close button.
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName);
+
+// Makes `content` the whole of `sheet` the way every sheet holds it: in a
+// scrolling area that shows a scroll bar only while the content is taller
+// than the sheet, and never cuts it. When the sheet is shown it grows to the
+// content's height at its width (within the screen) and stands centred over
+// the window it belongs to; when the content grows while it is open (a
+// disclosure opened, a message added), the sheet grows with it as far as
+// the screen allows, and scrolls beyond that.
+QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
+
+// The scrolling area of a sheet made with vtSetSheetContent, if any.
+QScrollArea* vtSheetScrollArea(const QDialog* sheet);
+
+// Scrolls the sheet that holds `widget` so that the widget is in view.
+void vtRevealInSheet(QWidget* widget);

@@ -57,7 +57,8 @@ QSize FocusScoreUnavailableNote::sizeHint() const
 
 QSize FocusScoreUnavailableNote::minimumSizeHint() const
 {
-    return m_message ? QSize(80, heightForWidth(80)) : QSize(0, 0);
+    // As low as it gets; the height at a width comes from heightForWidth.
+    return m_message ? QSize(80, heightForWidth(std::max(80, sizeHint().width()))) : QSize(0, 0);
 }
 
 int FocusScoreUnavailableNote::heightForWidth(int width) const

@@ -75,7 +75,11 @@ QSize VTDisclosureHeader::sizeHint() const
 
 QSize VTDisclosureHeader::minimumSizeHint() const
 {
-    return {chevronWidth() + chevronSpacing + 20, heightForWidth(chevronWidth() + chevronSpacing + 20)};
+    // As low as it gets (its texts on one line each): its height at a width
+    // comes from heightForWidth. The height at the narrowest width, where
+    // the texts wrap at every word, would make every column around it that
+    // tall however wide it is.
+    return {chevronWidth() + chevronSpacing + 20, heightForWidth(sizeHint().width())};
 }
 
 int VTDisclosureHeader::heightForWidth(int width) const

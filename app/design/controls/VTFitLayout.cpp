@@ -115,7 +115,10 @@ VTFitLayout::Arrangement VTFitLayout::arrangementFor(int width) const
 {
     if (!m_metrics.allowsNarrow || !hasTrailing())
         return Arrangement::wide;
-    const int needed = idealSize(m_leading).width() + wideGap() + idealSize(m_trailing).width();
+    int leading = idealSize(m_leading).width();
+    if (m_metrics.leadingWrapWidth > 0)
+        leading = std::min(leading, m_metrics.leadingWrapWidth);
+    const int needed = leading + wideGap() + idealSize(m_trailing).width();
     return needed <= width ? Arrangement::wide : Arrangement::narrow;
 }
 

@@ -25,6 +25,9 @@ public:
         RowAlignment rowAlignment = RowAlignment::centre;
         // False: always a row (the leading child wraps instead).
         bool allowsNarrow = true;
+        // The row is kept while the leading child gets at least this much
+        // of its ideal width (it wraps to fit); 0: only at its ideal width.
+        int leadingWrapWidth = 0;
         // In the column, the trailing child goes first and both keep their
         // ideal widths at the trailing edge (a footer whose buttons stay
         // above its message line).

@@ -3,12 +3,97 @@
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
+
+namespace {
+
+// As the Linux desktops do, a text cursor stops blinking (and stays shown)
+// once nothing has been typed or clicked for a while: each blink draws the
+// field again, so a window left open with the cursor in a field would wake
+// the app twice a second for as long as it stays open. The next key or click
+// brings the blinking back. One for the whole app.
+class CursorBlinkTimeout final : public QObject
+{
+public:
+    static CursorBlinkTimeout* instance()
+    {
+        static QPointer<CursorBlinkTimeout> made;
+        if (!made && QCoreApplication::instance())
+            made = new CursorBlinkTimeout(QCoreApplication::instance());
+        return made;
+    }
+
+    void setTimeout(int ms)
+    {
+        m_timer.setInterval(ms);
+        wake();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::InputMethod:
+            wake();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit CursorBlinkTimeout(QObject* parent)
+        : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(VTInputFieldModifier::blinkTimeoutMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QStyleHints* hints = QGuiApplication::styleHints();
+            if (m_stopped || hints->cursorFlashTime() == 0)
+                return;
+            m_flashTime = hints->cursorFlashTime();
+            m_stopped = true;
+            hints->setCursorFlashTime(0);
+        });
+        QCoreApplication::instance()->installEventFilter(this);
+        m_timer.start();
+    }
+
+    void wake()
+    {
+        if (m_stopped) {
+            m_stopped = false;
+            QGuiApplication::styleHints()->setCursorFlashTime(m_flashTime);
+        }
+        m_timer.start();
+    }
+
+    QTimer m_timer;
+    int m_flashTime = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+void VTInputFieldModifier::setBlinkTimeout(int ms)
+{
+    if (auto* timeout = CursorBlinkTimeout::instance())
+        timeout->setTimeout(ms);
+}
 
 QLineEdit* vtInputField(QLineEdit* field)
 {
+    CursorBlinkTimeout::instance();
     if (field && !field->findChild<VTInputFieldModifier*>(QString(), Qt::FindDirectChildrenOnly))
         new VTInputFieldModifier(field);
     return field;

@@ -8,7 +8,9 @@ class QLineEdit;
 
 // The app's one look for text fields: no platform bezel, 14-pixel text, 12 of
 // padding either side, at least 38 high, on a rounded control background
-// with a hairline (a stronger line under increased contrast).
+// with a hairline (a stronger line under increased contrast). As on the
+// Linux desktops, the text cursor stops blinking (and stays shown) once
+// nothing has been typed or clicked in the app for ten seconds.
 class VTInputFieldModifier : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,10 @@ public:
     static constexpr qreal cornerRadius = 11;
     static constexpr int horizontalPadding = 12;
     static constexpr int minimumHeight = 38;
+    static constexpr int blinkTimeoutMs = 10000;
+    // Another wait before the cursor stops blinking, for tests; counted
+    // from now.
+    static void setBlinkTimeout(int ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -192,7 +192,8 @@ QSize VTMetric::sizeHint() const
 
 QSize VTMetric::minimumSizeHint() const
 {
-    return {40, heightForWidth(40)};
+    // As low as it gets; the height at a width comes from heightForWidth.
+    return {40, heightForWidth(std::max(40, sizeHint().width()))};
 }
 
 int VTMetric::heightForWidth(int width) const

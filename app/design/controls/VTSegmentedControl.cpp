@@ -60,22 +60,38 @@ QSize VTSegmentedControl::sizeHint() const
 
 QSize VTSegmentedControl::minimumSizeHint() const
 {
-    // Narrower than its ideal, titles keep a little room and elide.
+    // Narrower than its ideal, each segment keeps its own title whole with a
+    // little room: the short titles give up their share first.
     const QFontMetricsF metrics(segmentFont(true));
-    qreal widest = 0;
+    int total = 0;
     for (const QString& title : m_titles)
-        widest = std::max(widest, metrics.horizontalAdvance(title));
-    const int segment = static_cast<int>(std::ceil(widest)) + 8;
-    return {segment * static_cast<int>(m_titles.size()) + 2 * inset, minimumHeight};
+        total += static_cast<int>(std::ceil(metrics.horizontalAdvance(title))) + 8;
+    return {total + 2 * inset, minimumHeight};
 }
 
 QRect VTSegmentedControl::segmentRect(int index) const
 {
     const int count = std::max<int>(1, static_cast<int>(m_titles.size()));
     const QRect track = rect().adjusted(inset, inset, -inset, -inset);
-    const int left = track.left() + track.width() * index / count;
-    const int right = track.left() + track.width() * (index + 1) / count;
-    return QRect(left, track.top(), right - left, track.height());
+    if (width() >= sizeHint().width()) {
+        const int left = track.left() + track.width() * index / count;
+        const int right = track.left() + track.width() * (index + 1) / count;
+        return QRect(left, track.top(), right - left, track.height());
+    }
+    // Each segment its title and a little room, the rest shared evenly.
+    const QFontMetricsF metrics(segmentFont(true));
+    QList<int> needs;
+    int needed = 0;
+    for (const QString& title : m_titles) {
+        needs << static_cast<int>(std::ceil(metrics.horizontalAdvance(title))) + 8;
+        needed += needs.back();
+    }
+    const int spare = std::max(0, track.width() - needed);
+    int left = track.left();
+    for (int i = 0; i < index; ++i)
+        left += needs.at(i) + spare * (i + 1) / count - spare * i / count;
+    const int segmentWidth = needs.value(index) + spare * (index + 1) / count - spare * index / count;
+    return QRect(left, track.top(), segmentWidth, track.height());
 }
 
 int VTSegmentedControl::segmentAt(const QPoint& point) const

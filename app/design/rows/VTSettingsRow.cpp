@@ -8,7 +8,10 @@ namespace {
 constexpr VTFitLayout::Metrics rowMetrics {.wideSpacing = 16,
     .minimumSpacer = 16,
     .narrowSpacing = 10,
-    .rowAlignment = VTFitLayout::RowAlignment::centre};
+    .rowAlignment = VTFitLayout::RowAlignment::centre,
+    // A long explanation wraps beside the control rather than pushing it
+    // under the row.
+    .leadingWrapWidth = 200};
 
 } // namespace
 

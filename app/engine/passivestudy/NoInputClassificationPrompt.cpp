@@ -1,5 +1,6 @@
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 
+#include "app/format/TimeStyle.h"
 #include "common/values/Rounding.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@ QString NoInputClassificationPrompt::message(const QLocale& locale, const QTimeZ
     if (offersEndingSession()) {
         const QTime startTime = startDate.toQDateTime().toTimeZone(zone).time();
         return QStringLiteral("No meaningful activity was recorded after ")
-            + locale.toString(startTime, QLocale::ShortFormat) + QStringLiteral(". End the session there?");
+            + timeStyle::shortTime(startTime, locale) + QStringLiteral(". End the session there?");
     }
     // A run whose length is not a number counts as none; it is still at
     // least a minute to the reader.

@@ -41,8 +41,13 @@ FocusTrendChart::FocusTrendChart(const WeeklyAnalytics& analytics, const Analyti
     m_curve->attachAxis(m_days);
     m_points->attachAxis(m_days);
 
-    m_scores->setRange(0.0, 100.0);
-    m_scores->setTickCount(5);
+    // The scale reaches a little past 0 and 100, so that a point at either
+    // end is drawn whole rather than cut by the plot's edge; its ticks
+    // still read 0 to 100 in steps of 25.
+    m_scores->setRange(-scorePadding, 100.0 + scorePadding);
+    m_scores->setTickType(QValueAxis::TicksDynamic);
+    m_scores->setTickAnchor(0.0);
+    m_scores->setTickInterval(25.0);
     m_scores->setLabelFormat(QStringLiteral("%d%"));
     chart()->addAxis(m_scores, Qt::AlignLeft);
     m_curve->attachAxis(m_scores);

@@ -27,6 +27,10 @@ public:
     QBarCategoryAxis* dayAxis() const { return m_days; }
     QValueAxis* scoreAxis() const { return m_scores; }
 
+    // Score units the scale reaches past 0 and 100: more than a point's
+    // radius at the chart's height.
+    static constexpr double scorePadding = 5.0;
+
 protected:
     void applySeriesPalette() override;
 

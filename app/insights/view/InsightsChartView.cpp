@@ -36,6 +36,8 @@ void InsightsChartView::applyPalette()
     for (QAbstractAxis* axis : chart()->axes()) {
         axis->setLabelsColor(secondary);
         axis->setLabelsFont(VTFont::caption());
+        // The axis makes room for its labels rather than cutting them.
+        axis->setTruncateLabels(false);
         axis->setTitleBrush(secondary);
         axis->setTitleFont(VTFont::caption());
         axis->setGridLineColor(grid);

@@ -64,6 +64,7 @@ public:
         dismiss->setToolTip(QStringLiteral("Dismiss until the evidence changes"));
         dismiss->setAccessibleDescription(
             QStringLiteral("This pattern stays hidden while its evidence is unchanged"));
+        dismiss->setEnabled(static_cast<bool>(actions.onDismiss));
         QObject::connect(dismiss, &QAbstractButton::clicked, this, [fact, onDismiss = actions.onDismiss] {
             if (onDismiss)
                 onDismiss(fact);

@@ -21,6 +21,9 @@ public:
     struct Actions
     {
         std::function<void(const QString& id, bool expanded)> onExpandedChanged;
+        // None: the cards cannot be dismissed (their dismiss buttons are
+        // disabled), as while the dismissal file is of a version this app
+        // cannot write.
         std::function<void(const LocalInsightFact&)> onDismiss;
     };
 

@@ -114,7 +114,8 @@ void WeeklyAnalyticsView::setInputs(WeeklyAnalyticsViewInputs inputs)
     const bool namingChanged = !(inputs.calendar == m_inputs.calendar) || inputs.locale != m_inputs.locale;
     const bool weekDataChanged = namingChanged || !(inputs.analytics == m_inputs.analytics)
         || inputs.comparison != m_inputs.comparison;
-    const bool insightsChanged = namingChanged || !(inputs.localInsights == m_inputs.localInsights);
+    const bool insightsChanged = namingChanged || !(inputs.localInsights == m_inputs.localInsights)
+        || static_cast<bool>(inputs.onDismissInsight) != static_cast<bool>(m_inputs.onDismissInsight);
     // A different week opens with its subject list collapsed.
     if (weekChanged)
         m_showsAllSubjects = false;
@@ -157,11 +158,22 @@ void WeeklyAnalyticsView::setInsightExpanded(const QString& id, bool expanded)
         m_expandedInsightIDs.remove(id);
 }
 
+void WeeklyAnalyticsView::setShowsTitle(bool shows)
+{
+    if (m_showsTitle == shows)
+        return;
+    m_showsTitle = shows;
+    updateHeader();
+}
+
 void WeeklyAnalyticsView::updateHeader()
 {
-    m_title->setLines({VTTextLine::of(QStringLiteral("Insights"), VTFont::pageTitle()),
-        VTTextLine::of(m_inputs.analytics.week.displayLabel(m_inputs.calendar, m_inputs.locale),
-            VTFont::body(), VTPalette::secondaryText)});
+    QList<VTTextLine> lines;
+    if (m_showsTitle)
+        lines << VTTextLine::of(QStringLiteral("Insights"), VTFont::pageTitle());
+    lines << VTTextLine::of(m_inputs.analytics.week.displayLabel(m_inputs.calendar, m_inputs.locale),
+        VTFont::body(), VTPalette::secondaryText);
+    m_title->setLines(lines);
     m_next->setEnabled(m_inputs.canGoNext);
 }
 
@@ -270,10 +282,12 @@ void WeeklyAnalyticsView::rebuildPatterns()
     LocalInsightList::Actions actions;
     actions.onExpandedChanged
         = [this](const QString& id, bool expanded) { setInsightExpanded(id, expanded); };
-    actions.onDismiss = [this](const LocalInsightFact& fact) {
-        if (m_inputs.onDismissInsight)
-            m_inputs.onDismissInsight(fact);
-    };
+    if (m_inputs.onDismissInsight) {
+        actions.onDismiss = [this](const LocalInsightFact& fact) {
+            if (m_inputs.onDismissInsight)
+                m_inputs.onDismissInsight(fact);
+        };
+    }
     QWidget* replacement = section(QStringLiteral("insights.section.patterns"), QStringLiteral("Patterns"),
         QStringLiteral(
             "Calculated on this computer from your completed sessions. Nothing is inferred from sparse data."),

@@ -36,6 +36,7 @@ struct WeeklyAnalyticsViewInputs
     std::function<void()> onPrevious;
     std::function<void()> onNext;
     std::function<void()> onReviewUnclassified;
+    // None: the insight cards cannot be dismissed.
     std::function<void(const LocalInsightFact&)> onDismissInsight;
     // The calendar the week was counted in and the locale its days are named in.
     AnalyticsCalendar calendar = AnalyticsCalendar::system();
@@ -73,6 +74,12 @@ public:
     void setShowsMethodDetail(bool shows);
     void setInsightExpanded(const QString& id, bool expanded);
 
+    // Whether the header starts with the title "Insights" (the default); a
+    // page that already has that title above the screen leaves it out, and
+    // the header names only the week.
+    void setShowsTitle(bool shows);
+    bool showsTitle() const { return m_showsTitle; }
+
     // Asks the main window for Today ("Quellmarch.Navigate.Today").
     static void openToday();
 
@@ -107,4 +114,5 @@ private:
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_subjects;
     QPointer<QWidget> m_patterns;
+    bool m_showsTitle = true;
 };

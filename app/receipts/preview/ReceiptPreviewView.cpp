@@ -19,7 +19,9 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -395,7 +397,7 @@ QWidget* ReceiptPreviewView::makeInspector()
     scroll->setFixedWidth(inspectorWidth);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     // The window's background shows through.
     scroll->setAutoFillBackground(false);
@@ -406,6 +408,13 @@ QWidget* ReceiptPreviewView::makeInspector()
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(24);
+    // A window too low for the whole inspector shows a scroll bar at its
+    // trailing edge, in the room of the column's trailing margin.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, column,
+        [scroll, layout](int minimum, int maximum) {
+            const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+            layout->setContentsMargins(24, 24, maximum > minimum ? std::max(4, 24 - bar) : 24, 24);
+        });
 
     // Paper: the two styles the window offers.
     auto* paper = new QWidget;

@@ -19,7 +19,7 @@ HistorySessionList::HistorySessionList(Callbacks callbacks, QWidget* parent)
 {
     setObjectName(QStringLiteral("history.list"));
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

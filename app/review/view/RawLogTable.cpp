@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 namespace {
 
@@ -36,11 +37,36 @@ RawLogTable::RawLogTable(std::shared_ptr<const ReplayDerivation> derivation,
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Raw log"));
+    measureStates();
+}
+
+// Badges hold a caption with 7 points on each side.
+constexpr int badgePadding = 14;
+
+void RawLogTable::measureStates()
+{
+    const QFontMetrics caption(VTFont::caption());
+    int widest = caption.horizontalAdvance(QStringLiteral("Active"));
+    if (m_derivation) {
+        QSet<QString> measured;
+        for (std::size_t i = 0; i < m_derivation->segments.size(); ++i) {
+            if (!m_derivation->segments[i].fields.isInactive)
+                continue;
+            const QString& state = m_derivation->states[i];
+            if (measured.contains(state))
+                continue;
+            measured.insert(state);
+            widest = std::max(widest, caption.horizontalAdvance(state));
+        }
+    }
+    m_stateWidth = std::max(stateWidth, widest + badgePadding + 2);
+    setMinimumWidth(minimumTableWidth + m_stateWidth - stateWidth);
 }
 
 void RawLogTable::setDerivation(std::shared_ptr<const ReplayDerivation> derivation)
 {
     m_derivation = std::move(derivation);
+    measureStates();
     updateGeometry();
     update();
 }
@@ -98,13 +124,13 @@ QRect RawLogTable::rowRect(int index) const
 RawLogTable::Columns RawLogTable::columns() const
 {
     Columns c {};
-    const int fixed = 2 * horizontalInset + startWidth + stateWidth + classificationWidth + durationWidth
+    const int fixed = 2 * horizontalInset + startWidth + m_stateWidth + classificationWidth + durationWidth
         + 4 * columnSpacing;
     c.start = horizontalInset;
     c.activity = c.start + startWidth + columnSpacing;
     c.activityWidth = std::max(activityMinimumWidth, width() - fixed);
     c.state = c.activity + c.activityWidth + columnSpacing;
-    c.classification = c.state + stateWidth + columnSpacing;
+    c.classification = c.state + m_stateWidth + columnSpacing;
     c.duration = c.classification + classificationWidth + columnSpacing;
     return c;
 }
@@ -123,7 +149,7 @@ QString RawLogTable::startText(const ActivitySegmentSnapshot& segment) const
 
 QSize RawLogTable::sizeHint() const
 {
-    return QSize(minimumTableWidth, headerHeight + 1 + rowCount() * (rowHeight + 1));
+    return QSize(minimumWidth(), headerHeight + 1 + rowCount() * (rowHeight + 1));
 }
 
 QSize RawLogTable::minimumSizeHint() const
@@ -209,8 +235,8 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
     // State badge: a capsule in the tone's colours.
     {
         const auto badge = VTResolvedLook::of(StatusBadge::look(r.badgeTone()));
-        const QString text = elided(r.badgeTitle(), caption, stateWidth - 14);
-        const int w = std::min(stateWidth, QFontMetrics(caption).horizontalAdvance(text) + 14);
+        const QString text = r.badgeTitle();
+        const int w = std::min(m_stateWidth, QFontMetrics(caption).horizontalAdvance(text) + badgePadding);
         const QRectF box(c.state, mid - 10, w, 20);
         QPainterPath path;
         path.addRoundedRect(box, 10, 10);
@@ -269,7 +295,7 @@ void RawLogTable::paintEvent(QPaintEvent* event)
             QStringLiteral("Start"));
         p.drawText(QRect(c.activity, 0, c.activityWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("Activity"));
-        p.drawText(QRect(c.state, 0, stateWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(c.state, 0, m_stateWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("State"));
         p.drawText(QRect(c.classification, 0, classificationWidth, h.height()),
             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Classification"));

@@ -34,6 +34,8 @@ public:
     static constexpr int horizontalInset = 9;
     static constexpr int startWidth = 88;
     static constexpr int activityMinimumWidth = 260;
+    // The state column is this wide, or as wide as its widest badge (such as
+    // "Studying Away from Mac") where that is more: a state is never cut.
     static constexpr int stateWidth = 90;
     static constexpr int classificationWidth = 190;
     static constexpr int durationWidth = 76;
@@ -57,6 +59,8 @@ public:
     // Start column text: hour, minute and second in the locale.
     QString startText(const ActivitySegmentSnapshot& segment) const;
 
+    int stateColumnWidth() const { return m_stateWidth; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -75,6 +79,7 @@ private:
     Columns columns() const;
     QPixmap icon(const ActivitySegmentSnapshot& segment);
     void paintRow(QPainter& painter, int index, const Columns& c);
+    void measureStates();
 
     std::shared_ptr<const ReplayDerivation> m_derivation;
     ActivitySegmentRowActions m_actions;
@@ -84,4 +89,5 @@ private:
     QTimeZone m_zone;
     QHash<QString, QPixmap> m_icons;
     QPointer<QMenu> m_openMenu;
+    int m_stateWidth = stateWidth;
 };

@@ -40,11 +40,60 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The session picker: as wide as its selected option needs between 220 and
+// 360, and, where an option is wider still, the subject is shortened rather
+// than the date and time after " — ".
+class SessionPickerBox final : public QComboBox
+{
+public:
+    SessionPickerBox()
+    {
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
+    }
+
+    static constexpr int narrowest = 220;
+    static constexpr int widest = 360;
+
+    QSize sizeHint() const override
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize text(fontMetrics().horizontalAdvance(currentText()) + 1, fontMetrics().height());
+        const QSize whole = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+        return {std::clamp(whole.width(), narrowest, widest), QComboBox::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {narrowest, QComboBox::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const int room
+            = style()
+                  ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+                  .width();
+        const QFontMetrics metrics = fontMetrics();
+        const qsizetype split = option.currentText.lastIndexOf(QStringLiteral(" \u2014 "));
+        if (metrics.horizontalAdvance(option.currentText) > room && split >= 0) {
+            const QString tail = option.currentText.mid(split);
+            option.currentText = metrics.elidedText(option.currentText.left(split), Qt::ElideRight,
+                                     std::max(0, room - metrics.horizontalAdvance(tail)))
+                + tail;
+        }
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 // The picker's options over the session list; texts are made when shown.
 class SessionPickerModel final : public QAbstractListModel
@@ -272,14 +321,12 @@ QWidget* ReplayView::makePickerRow()
     }
     static_cast<QHBoxLayout*>(summary->layout())->addStretch(1);
 
-    m_picker = new QComboBox;
+    m_picker = new SessionPickerBox;
     m_picker->setObjectName(QStringLiteral("review.picker"));
     m_picker->setAccessibleName(QStringLiteral("Selected session for review"));
     m_picker->setToolTip(QStringLiteral("Review session"));
-    m_picker->setMinimumWidth(220);
-    m_picker->setMaximumWidth(360);
-    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_picker->setMinimumContentsLength(24);
+    m_picker->setMinimumWidth(SessionPickerBox::narrowest);
+    m_picker->setMaximumWidth(SessionPickerBox::widest);
     m_picker->setModel(new SessionPickerModel(m_sessions, m_services.locale, m_services.timeZone, m_picker));
     int current = -1;
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
@@ -718,7 +765,7 @@ QWidget* ReplayView::makeActivityContent()
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidget(m_rawLog);
     // The table draws on the section's card, not on a filled scroll area.
     m_rawLog->setAutoFillBackground(false);

@@ -184,7 +184,20 @@ void SessionMetadataEditor::save()
 
 void SessionMetadataEditor::cancel()
 {
+    withdrawError();
     emit finished();
+}
+
+SessionMetadataEditor::~SessionMetadataEditor()
+{
+    withdrawError();
+}
+
+void SessionMetadataEditor::withdrawError()
+{
+    if (m_validationError && m_sessionManager.lastError() == m_validationError)
+        m_sessionManager.clearLastError();
+    m_validationError.reset();
 }
 
 void SessionMetadataEditor::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,8 @@ class SessionMetadataEditor : public QWidget
 public:
     SessionMetadataEditor(
         SessionManager& sessionManager, std::shared_ptr<StudySession> session, QWidget* parent = nullptr);
+    // Withdraws the refusal from the session manager, as cancel() does.
+    ~SessionMetadataEditor() override;
 
     QString subject() const;
     QString goal() const;
@@ -42,6 +44,9 @@ protected:
 
 private:
     void refreshCounter();
+    // The refusal shown here is also the session manager's error, which the
+    // main window shows; it belongs to this sheet and goes with it.
+    void withdrawError();
 
     SessionManager& m_sessionManager;
     std::shared_ptr<StudySession> m_session;

@@ -1,11 +1,13 @@
 #include "app/session/view/NoInputClassificationPromptView.h"
 
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/SessionManager.h"
+#include "app/format/TimeStyle.h"
 
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -18,16 +20,14 @@ namespace {
 
 QString shortTime(Date date)
 {
-    return QLocale().toString(date.toQDateTime().toLocalTime().time(), QLocale::ShortFormat);
+    return timeStyle::shortTime(date, QLocale(), QTimeZone::systemTimeZone());
 }
 
 // Hours and minutes in the locale's style; with the day as well when the
 // stretch crosses midnight, so that both days can be reached.
 QString pickerFormat(const NoInputClassificationPrompt& prompt)
 {
-    QString time = QLocale().timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss"));
-    time.remove(QStringLiteral(".ss"));
+    const QString time = timeStyle::shortTimeFormat(QLocale());
     const bool crossesMidnight = prompt.startDate.toQDateTime().toLocalTime().date()
         != prompt.endDate.toQDateTime().toLocalTime().date();
     return crossesMidnight ? QStringLiteral("ddd ") + time : time;
@@ -157,9 +157,7 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
 
     auto* modal = new VTModal(title, prompt.message(), content, footer, this);
     modal->setObjectName(QStringLiteral("noInputModal"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(modal);
+    vtSetSheetContent(this, modal);
 }
 
 std::pair<Date, Date> NoInputClassificationPromptView::chosenRange() const

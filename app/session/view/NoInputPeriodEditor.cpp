@@ -1,15 +1,16 @@
 #include "app/session/view/NoInputPeriodEditor.h"
 
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
+#include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
-#include "app/session/view/ShortTimeText.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -66,7 +67,9 @@ QSize NoInputPeriodChoiceRow::sizeHint() const
 
 QSize NoInputPeriodChoiceRow::minimumSizeHint() const
 {
-    return QSize(markWidth + rowSpacing + 80, heightForWidth(markWidth + rowSpacing + 80));
+    // As low as it gets; the height at a width comes from heightForWidth.
+    return QSize(markWidth + rowSpacing + 80,
+        heightForWidth(std::max(markWidth + rowSpacing + 80, sizeHint().width())));
 }
 
 int NoInputPeriodChoiceRow::heightForWidth(int width) const
@@ -105,7 +108,9 @@ void NoInputPeriodChoiceRow::paintEvent(QPaintEvent*)
 
 QString NoInputPeriodEditor::rangeText(const NoInputPeriod& period)
 {
-    return shortTimeOfDay(period.startDate) + QStringLiteral(" \u2013 ") + shortTimeOfDay(period.endDate)
+    return timeStyle::shortTime(period.startDate, QLocale(), QTimeZone::systemTimeZone())
+        + QStringLiteral(" \u2013 ")
+        + timeStyle::shortTime(period.endDate, QLocale(), QTimeZone::systemTimeZone())
         + QStringLiteral(" \u00B7 ")
         + VTFormat::compactDuration(period.endDate.secondsSince(period.startDate));
 }
@@ -167,9 +172,7 @@ NoInputPeriodEditor::NoInputPeriodEditor(SessionManager& manager, std::shared_pt
 
     auto* modal = new VTModal(title, rangeText(period), content, footer, this);
     modal->setObjectName(QStringLiteral("periodEditorModal"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(modal);
+    vtSetSheetContent(this, modal);
 }
 
 NoInputPeriodChoiceRow* NoInputPeriodEditor::choice(std::optional<ConfirmedStudyState> state) const

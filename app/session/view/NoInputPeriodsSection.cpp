@@ -11,10 +11,10 @@
 #include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
+#include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/session/view/NoInputPeriodEditor.h"
-#include "app/session/view/ShortTimeText.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -95,7 +95,9 @@ public:
     void add(const NoInputPeriod& period, VTButton* change)
     {
         Row row {period.confirmedState, NoInputPeriodsSection::stateTitle(period.confirmedState),
-            shortTimeOfDay(period.startDate) + QStringLiteral(" \u2013 ") + shortTimeOfDay(period.endDate)
+            timeStyle::shortTime(period.startDate, QLocale(), QTimeZone::systemTimeZone())
+                + QStringLiteral(" \u2013 ")
+                + timeStyle::shortTime(period.endDate, QLocale(), QTimeZone::systemTimeZone())
                 + QStringLiteral(" \u00B7 ") + VTFormat::compactDuration(length(period)),
             change};
         if (change) {

@@ -12,6 +12,7 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/engine/SessionManager.h"
 #include "app/engine/summary/GreetingTexts.h"
+#include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
@@ -22,7 +23,6 @@
 #include "app/session/CalculationMethodText.h"
 #include "app/session/view/PersonalBestBadge.h"
 #include "app/session/view/SessionBreakdownColor.h"
-#include "app/session/view/ShortTimeText.h"
 #include "app/session/view/VantorelleConfettiOverlay.h"
 #include "common/time/WallClockProviding.h"
 
@@ -280,7 +280,8 @@ QString endDateText(Date date)
     for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral("dddd")})
         format.remove(weekday);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(local.date(), format.trimmed()) + QStringLiteral(" at ") + shortTimeOfDay(date);
+    return locale.toString(local.date(), format.trimmed()) + QStringLiteral(" at ")
+        + timeStyle::shortTime(date, locale, QTimeZone::systemTimeZone());
 }
 
 } // namespace
@@ -482,7 +483,7 @@ PostSessionSummaryView::PostSessionSummaryView(SessionManager& manager, std::sha
     scroll->setObjectName(QStringLiteral("summaryScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

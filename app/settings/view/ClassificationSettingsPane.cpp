@@ -62,20 +62,20 @@ QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entri
 
 } // namespace
 
-QWidget* SettingsSectionsFrame::messageNotice(QObject* scope)
+QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObject* scope)
 {
     auto* slot = new QWidget;
     slot->setObjectName(u"settings.messageSlot"_s);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
     SettingsSectionsState* state = &m_state;
-    const auto show = [slot, layout, state] {
+    const auto show = [slot, layout, state, source] {
         for (auto* old : slot->findChildren<SettingsNotice*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
         }
         const auto& message = state->message();
-        const bool shown = message && !message->text.isEmpty();
+        const bool shown = message && message->source == source && !message->text.isEmpty();
         if (shown) {
             auto* notice = new SettingsNotice(message->text, message->tone, slot);
             notice->setObjectName(u"settings.message"_s);
@@ -148,7 +148,7 @@ void SettingsSectionsFrame::buildClassifications()
             &SettingsSectionsState::clearManualPDFLabels);
         clearRow(u"PDF labels from file names"_s, std::nullopt, u"filenamePDFLabels"_s,
             &SettingsSectionsState::clearFilenamePDFLabels);
-        section->addRow(messageNotice(section));
+        section->addRow(messageNotice(SettingsMessageSource::classifications, section));
         return section;
     });
 }

@@ -119,12 +119,12 @@ void SettingsSectionsFrame::buildData()
             buttonRow({controls::button(u"settings.data.dataFolder"_s, u"Vantorelle Data"_s,
                            [state] { state->openDataFolder(); }),
                 lastExport})));
-        section->addRow(messageNotice(section));
+        section->addRow(messageNotice(SettingsMessageSource::exports, section));
         return section;
     });
 
     addGroup(
-        [state, manager] {
+        [this, state, manager] {
             auto* section = new VTSettingsSection(u"History backup"_s,
                 u"A versioned restore file containing session history, app and website classification rules, and supported preferences: appearance, default duration, inactivity and long-sleep settings, notification and browser/PDF tracking choices, remembered-field choices, and onboarding completion. It does not include templates or every app preference. Replacing your data always makes a verified safety backup first."_s);
             section->setObjectName(u"settings.group.historyBackup"_s);
@@ -150,6 +150,7 @@ void SettingsSectionsFrame::buildData()
                     {reveal, controls::button(u"settings.data.openBackupFolder"_s, u"Open Folder"_s, [state] {
                          state->openBackupFolder();
                      })})));
+            section->addRow(messageNotice(SettingsMessageSource::backup, section));
             return section;
         },
         [manager](const std::function<void()>& rebuild, QObject* scope) {
@@ -209,6 +210,7 @@ QWidget* SettingsSectionsFrame::permanentActions()
     }
     VTSettingsSection::adoptControls(box);
     column->addWidget(box);
+    column->addWidget(messageNotice(SettingsMessageSource::permanentActions, block));
     return block;
 }
 

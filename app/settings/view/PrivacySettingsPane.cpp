@@ -92,7 +92,7 @@ void SettingsSectionsFrame::buildPrivacy()
         buttonRow({{u"feedback"_s, u"Send Feedback…"_s, &SettingsSectionsState::sendFeedback},
             {u"clearBrowserDiagnostics"_s, u"Clear Browser Diagnostics"_s,
                 &SettingsSectionsState::clearBrowserDiagnostics}});
-        column->addWidget(messageNotice(content));
+        column->addWidget(messageNotice(SettingsMessageSource::diagnostics, content));
         auto* disclosure = new VTDisclosure(u"Diagnostics and feedback"_s,
             u"Nothing is sent automatically. You read the report before it goes anywhere."_s,
             state->showsDiagnosticsDetail(), content);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -75,7 +76,8 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detail->setObjectName(u"settings.detail"_s);
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page longer than the window shows that it goes on.
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detail->setWidgetResizable(true);
     m_detail->viewport()->setAutoFillBackground(false);
     m_detail->setMinimumWidth(embedded ? 430 : 580);
@@ -99,6 +101,10 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detailColumn->addWidget(m_sections);
     m_detailColumn->addStretch(1);
     m_detail->setWidget(canvas);
+    // Given to a scrolling area, a widget is made to fill its background
+    // with the window's colour: in the main window's page that drew a
+    // darker square on the card.
+    canvas->setAutoFillBackground(false);
     row->addWidget(m_detail, 1);
 
     setMinimumSize(embedded ? 0 : 820, 480);
@@ -149,7 +155,7 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     auto* scroll = new QScrollArea(sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
@@ -219,6 +225,9 @@ void QuellmarchSettingsView::setCategory(QuellmarchSettingsCategory category)
     if (category == m_category)
         return;
     m_category = category;
+    // A result belongs to the actions that produced it: moving on to another
+    // category leaves it behind.
+    m_state->setMessage(std::nullopt);
     m_sections->setCategory(category);
     refreshDetail();
 }
@@ -244,4 +253,6 @@ void QuellmarchSettingsView::refreshDetail()
     m_header->setTitle(settingsCategory::title(m_category));
     m_header->setSubtitle(settingsCategory::subtitle(m_category));
     m_detail->updateGeometry();
+    // Each category opens at its top, not at the previous one's offset.
+    m_detail->verticalScrollBar()->setValue(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/QuellmarchSettingsCategory.h"
+#include "app/settings/SettingsMessage.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -94,8 +95,9 @@ private:
     QWidget* permanentActions();
     void presentReset(bool shown);
     void presentDiagnosticReport();
-    // The shared notice under a group's rows, following the state's message.
-    QWidget* messageNotice(QObject* scope);
+    // The notice of the actions of `source`, beside them; hidden while the
+    // latest message answers other actions or there is none.
+    QWidget* messageNotice(SettingsMessageSource source, QObject* scope);
 
     void presentDeleteAllConfirmation(bool shown);
     void presentDeleteAllFailure();

@@ -107,6 +107,8 @@ InsightsDestinationView::InsightsDestinationView(const Environment& environment,
         &InsightsDestinationView::rebuildContent);
     connect(m_dismissals.get(), &InsightDismissalStore::lastErrorChanged, this,
         &InsightsDestinationView::rebuildContent);
+    connect(m_dismissals.get(), &InsightDismissalStore::isReadOnlyChanged, this,
+        &InsightsDestinationView::rebuildContent);
     connect(&environment.sessions, &LiveSessionList::revisionChanged, this,
         &InsightsDestinationView::revisionChanged);
 
@@ -155,8 +157,11 @@ WeeklyAnalyticsScreenInputs InsightsDestinationView::weeklyInputs(const WeeklyAn
     inputs.onReviewUnclassified = [this] { presentReviewUnclassified(); };
     InsightDismissalStore* store = m_dismissals.get();
     const WallClockProviding* clock = &m_environment.wallClock;
-    inputs.onDismissInsight
-        = [store, clock](const LocalInsightFact& fact) { store->dismiss(fact, clock->now()); };
+    // A store that refuses every dismissal offers none.
+    if (!store->isReadOnly()) {
+        inputs.onDismissInsight
+            = [store, clock](const LocalInsightFact& fact) { store->dismiss(fact, clock->now()); };
+    }
     inputs.calendar = m_analytics->calendar();
     return inputs;
 }

@@ -1,8 +1,7 @@
 #include "app/shell/ui/OnboardingSheet.h"
 
+#include "app/design/containers/VTSheet.h"
 #include "app/shell/ui/ShellIcons.h"
-
-#include <QVBoxLayout>
 
 OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     : QDialog(anchor ? anchor->window() : nullptr)
@@ -12,9 +11,7 @@ OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Vantorelle"));
     setWindowIcon(ShellIcons::appIcon());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    vtSetSheetContent(this, content);
 }
 
 void OnboardingSheet::dismiss()

@@ -4,6 +4,7 @@
 #include "app/design/containers/VTModal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/shell/ui/ShellText.h"
@@ -38,7 +39,7 @@ QString RecoveryPanelRows::dateText(Date date)
     const QDateTime local = date.toQDateTime().toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(" at ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+        + timeStyle::shortTime(local.time(), locale);
 }
 
 RecoveryPanel::RecoveryPanel(std::shared_ptr<StudySession> session,

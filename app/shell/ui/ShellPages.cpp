@@ -341,7 +341,10 @@ ShellPageFactories placeholderPages(ShellPageContext context)
         return w;
     };
     f.weeklyAnalytics = [](const WeeklyAnalyticsScreenInputs& inputs) -> QWidget* {
-        return new WeeklyAnalyticsView(weeklyViewInputs(inputs));
+        auto* view = new WeeklyAnalyticsView(weeklyViewInputs(inputs));
+        // The Insights destination's page header above it holds the title.
+        view->setShowsTitle(false);
+        return view;
     };
     f.updateWeeklyAnalytics = [](QWidget* screen, const WeeklyAnalyticsScreenInputs& inputs) {
         auto* view = qobject_cast<WeeklyAnalyticsView*>(screen);

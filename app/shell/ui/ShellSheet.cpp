@@ -4,20 +4,16 @@
 #include "app/shell/ui/ShellIcons.h"
 
 #include <QDialog>
-#include <QLayout>
+#include <algorithm>
 
 QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
     QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->setWindowTitle(QStringLiteral("Vantorelle"));
     dialog->setWindowIcon(ShellIcons::appIcon());
-    QLayout* layout = dialog->layout();
-    // Texts that wrap ask for their height at a width: the sheet takes the
-    // height its content needs at the width it gets.
-    const int width = std::max(dialog->sizeHint().width(), 560);
-    const int height
-        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : dialog->sizeHint().height();
-    dialog->resize(width, std::max(height, 360));
+    // Its content's width between 560 and 720, at least 360 high; the sheet
+    // grows to its content's height at that width when it opens.
+    dialog->resize(std::clamp(dialog->sizeHint().width(), 560, 720), 360);
     dialog->open();
     return dialog;
 }

@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSection.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTSwitchStyle.h"
@@ -73,9 +74,7 @@ SessionTemplateEditorView::SessionTemplateEditorView(
     resize(580, 650);
 
     m_modal = new VTModal(windowTitle(), std::nullopt, buildContent(), buildFooter(), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_modal);
+    vtSetSheetContent(this, m_modal);
 
     const auto readOnlyChanged = [this] { m_primary->setEnabled(!m_store.isReadOnly()); };
     connect(&m_store, &SessionTemplateStore::isReadOnlyChanged, this, readOnlyChanged);
@@ -159,7 +158,7 @@ QWidget* SessionTemplateEditorView::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(inner);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);

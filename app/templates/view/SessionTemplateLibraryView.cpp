@@ -2,6 +2,7 @@
 
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -149,7 +150,7 @@ SessionTemplateLibraryView::SessionTemplateLibraryView(
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
@@ -171,9 +172,7 @@ SessionTemplateLibraryView::SessionTemplateLibraryView(
     footerLayout->addWidget(done);
 
     m_modal = new VTModal(QStringLiteral("Session Templates"), std::nullopt, content, footer, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_modal);
+    vtSetSheetContent(this, m_modal);
 
     connect(&m_store, &SessionTemplateStore::templatesChanged, this, &SessionTemplateLibraryView::rebuild);
     connect(&m_store, &SessionTemplateStore::isReadOnlyChanged, this, &SessionTemplateLibraryView::rebuild);

@@ -1,5 +1,6 @@
 #include "app/templates/view/SheetParts.h"
 
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/tokens/VTFont.h"
@@ -41,6 +42,9 @@ void setMessage(VTTextBlock* line, const std::optional<QString>& message, const 
     text.systemImage = symbol;
     line->setLines({text});
     line->show();
+    // A message in a sheet must be seen: the sheet grows for it, or scrolls
+    // to it where the screen ends.
+    vtRevealInSheet(line);
 }
 
 QLineEdit* field(const QString& objectName, const QString& placeholder, const QString& accessibleName)

@@ -169,7 +169,7 @@ void ReviewUnclassifiedView::rebuild()
     scroll->setObjectName(QStringLiteral("reviewUnclassified.list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* box = new TodayRoundedBox(16, VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline);

@@ -63,7 +63,10 @@ QDialog* makeSheet(QWidget* anchor, QWidget* content, const QString& objectName,
     QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->setWindowTitle(QStringLiteral("Vantorelle"));
     dialog->setMinimumSize(minimum);
-    dialog->resize(minimum.expandedTo(dialog->sizeHint()));
+    // The minimum width, or the content's preferred width up to 720; the
+    // sheet grows to its content's height when it opens.
+    dialog->resize(std::clamp(dialog->sizeHint().width(), minimum.width(), std::max(minimum.width(), 720)),
+        minimum.height());
     return dialog;
 }
 
@@ -265,6 +268,8 @@ void TodayView::buildIdlePage()
     m_more->setToolTip(QStringLiteral("More actions"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
     m_more->setPopupMode(QToolButton::InstantPopup);
+    // The symbol is the whole button: no menu arrow drawn over it in 24 by 24.
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(m_more);
     menu->setObjectName(QStringLiteral("today.moreActionsMenu"));
     // The items follow the engine's groups and today's sessions as they are

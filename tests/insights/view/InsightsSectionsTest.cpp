@@ -83,6 +83,9 @@ TEST(InsightsStudyChart, stacksFocusedAndAwayMinutesPerDayUnderNarrowWeekdays)
     EXPECT_EQ(chart->dayAxis()->count(), 7);
     EXPECT_EQ(chart->minutesAxis()->titleText(), u"Minutes"_qs);
     EXPECT_GE(chart->minutesAxis()->max(), 65.0);
+    // The axes make room for their labels rather than cutting them to "…".
+    EXPECT_FALSE(chart->minutesAxis()->truncateLabels());
+    EXPECT_FALSE(chart->dayAxis()->truncateLabels());
 
     EXPECT_EQ(
         chart->focusedSet()->color(), VTPalette::green.withOpacity(0.82f).resolved(VTColorScheme::light));
@@ -202,10 +205,21 @@ TEST(InsightsFocusTrend, needsTwoScoredDaysAndJoinsThemOverTheDaysBetween)
     ASSERT_GT(curve.size(), 2);
     EXPECT_EQ(curve.front(), QPointF(0, 75.0));
     EXPECT_EQ(curve.back(), QPointF(6, 64.4));
-    EXPECT_DOUBLE_EQ(chart->scoreAxis()->min(), 0.0);
-    EXPECT_DOUBLE_EQ(chart->scoreAxis()->max(), 100.0);
-    EXPECT_EQ(chart->scoreAxis()->tickCount(), 5);
+    // Ticks from 0 to 100 in steps of 25, on a scale a little wider, so that
+    // a point at 0 or 100 is drawn whole inside the plot.
+    EXPECT_LT(chart->scoreAxis()->min(), 0.0);
+    EXPECT_GT(chart->scoreAxis()->max(), 100.0);
+    EXPECT_EQ(chart->scoreAxis()->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_DOUBLE_EQ(chart->scoreAxis()->tickAnchor(), 0.0);
+    EXPECT_DOUBLE_EQ(chart->scoreAxis()->tickInterval(), 25.0);
     EXPECT_EQ(chart->scoreAxis()->labelFormat(), u"%d%"_qs);
+    const QRectF plot = chart->chart()->plotArea();
+    const qreal radius = chart->points()->markerSize() / 2;
+    for (const double score : {0.0, 100.0}) {
+        const QPointF at = chart->chart()->mapToPosition(QPointF(3, score), chart->points());
+        EXPECT_GE(at.y() - radius, plot.top()) << score;
+        EXPECT_LE(at.y() + radius, plot.bottom()) << score;
+    }
     EXPECT_EQ(visibleCategories(chart->dayAxis()).size(), 7);
     EXPECT_EQ(chart->points()->color(), VTPalette::amber.resolved());
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(chart);

@@ -776,6 +776,37 @@ TEST(Insights, aDismissedCardStaysGoneOnceTheDestinationIsBuiltAgain)
     EXPECT_EQ(shownCards(insights), expected);
 }
 
+TEST(Insights, aDismissalFileOfAnUnsupportedVersionOffersNoDismissButtonToPress)
+{
+    Launched l;
+    storeTwoWeeks(l.h);
+    const QString file = l.h.home() + u"/data/Vantorelle/Insights/insight-dismissals-v1.json"_qs;
+    QDir().mkpath(QFileInfo(file).path());
+    const QByteArray unsupported = R"({"formatVersion": 99, "records": []})";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(unsupported);
+    }
+    l.view().navigate(SidebarDestination::insights);
+    auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
+    ASSERT_TRUE(insights);
+    ASSERT_TRUE(insights->dismissals().isReadOnly());
+    const QStringList before = shownCards(insights);
+    ASSERT_FALSE(before.isEmpty());
+    const auto buttons = insights->findChildren<QAbstractButton*>(u"insights.card.dismiss"_qs);
+    ASSERT_EQ(buttons.size(), before.size());
+    for (QAbstractButton* button : buttons) {
+        EXPECT_FALSE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(shownCards(insights), before);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), unsupported);
+}
+
 TEST(Insights, theWeekArrowsMoveTheAnalyticsOnTheSamePage)
 {
     Launched l;
@@ -806,6 +837,14 @@ TEST(Insights, startASessionOnTheLockedPageSwitchesToToday)
     l.view().navigate(SidebarDestination::insights);
     auto* insights = qobject_cast<InsightsDestinationView*>(l.view().destinationView());
     ASSERT_TRUE(insights);
+    // A new user sees the locked state under the page's one title.
+    int titles = 0;
+    for (const VTTextBlock* block : insights->findChildren<VTTextBlock*>()) {
+        for (const VTTextLine& line : block->lines())
+            titles += line.text == u"Insights"_qs ? 1 : 0;
+    }
+    EXPECT_EQ(titles, 1);
+    EXPECT_TRUE(find(insights, u"insights.locked.start"_qs)->isVisibleTo(insights));
     auto* start = find<QAbstractButton>(insights, u"insights.locked.start"_qs);
     ASSERT_TRUE(start);
     QTest::mouseClick(start, Qt::LeftButton);

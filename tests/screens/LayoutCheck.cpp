@@ -1,0 +1,173 @@
+#include "tests/screens/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QWidget>
+#include <vector>
+
+namespace layoutCheck {
+
+namespace {
+
+// Layouts round; a pixel either way is no cut.
+constexpr int tolerance = 1;
+
+std::vector<Check>& extraChecks()
+{
+    static std::vector<Check> checks;
+    return checks;
+}
+
+QString nameOf(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The part's named ancestors down to it: "sheet > settings.row > QCheckBox".
+QString describe(const QWidget* widget)
+{
+    QStringList path;
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (!w->objectName().isEmpty() || w == widget)
+            path.prepend(nameOf(w));
+    }
+    return path.join(QStringLiteral(" > "));
+}
+
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// A scroll bar that is shown and can move: the way to what lies beyond.
+bool leadsOn(const QScrollBar* bar)
+{
+    return bar && bar->isVisible() && bar->maximum() > bar->minimum();
+}
+
+bool ignores(QSizePolicy::Policy policy)
+{
+    return policy == QSizePolicy::Ignored;
+}
+
+// The widget drawn smaller than it can be: below its smallest size, or a
+// text that wraps shorter than its lines, or a one-line text narrower than
+// its text.
+void checkSize(const QWidget* w, QStringList& out)
+{
+    // A size the app fixed (a symbol button of 24 by 24) is the size it is
+    // drawn for, whatever the style would ask.
+    if (!w->minimumSize().isNull() && w->minimumSize() == w->maximumSize())
+        return;
+    const QSizePolicy policy = w->sizePolicy();
+    QSize smallest = w->minimumSizeHint().expandedTo(w->minimumSize());
+    if (!ignores(policy.horizontalPolicy()) && w->width() + tolerance < smallest.width()) {
+        out << describe(w)
+                + QStringLiteral(": %1 wide, needs at least %2").arg(w->width()).arg(smallest.width());
+        return;
+    }
+    // A part whose height follows its width needs its height at the width
+    // it has, not at its narrowest (where its texts would wrap at every
+    // word); one that can scroll within needs no more than its minimum.
+    const bool wraps = w->layout() ? w->layout()->hasHeightForWidth() : w->hasHeightForWidth();
+    if (wraps) {
+        const int atWidth = w->heightForWidth(w->width());
+        smallest.setHeight(smallest.height() > 0 ? std::min(smallest.height(), atWidth) : atWidth);
+        smallest.setHeight(std::max(smallest.height(), w->minimumHeight()));
+    }
+    if (!ignores(policy.verticalPolicy()) && w->height() + tolerance < smallest.height()) {
+        out << describe(w)
+                + QStringLiteral(": %1 high, needs at least %2").arg(w->height()).arg(smallest.height());
+        return;
+    }
+    const bool oneLineText = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
+        || (qobject_cast<const QLabel*>(w) && !static_cast<const QLabel*>(w)->wordWrap()
+            && !static_cast<const QLabel*>(w)->text().isEmpty());
+    if (oneLineText && !wraps && w->width() + tolerance < w->sizeHint().width())
+        out << describe(w)
+                + QStringLiteral(": %1 wide, its text needs %2").arg(w->width()).arg(w->sizeHint().width());
+}
+
+// Inside a field, a spin box or a combo box: their parts (a clear button, an
+// editor) are placed by the style.
+bool insideCompoundControl(const QWidget* w)
+{
+    for (const QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractSpinBox*>(up)
+            || qobject_cast<const QComboBox*>(up))
+            return true;
+    }
+    return false;
+}
+
+// The widget where its parent cuts it: outside the parent's area, or larger
+// than the scrolling area that shows it without a scroll bar leading on.
+void checkPlace(const QWidget* w, QStringList& out)
+{
+    const QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow())
+        return;
+    // A scrolling area's own parts (its bars and their corner) are its business.
+    if (qobject_cast<const QAbstractScrollArea*>(parent))
+        return;
+    const QRect bounds = parent->rect().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    const QRect at = w->geometry();
+    const auto* area
+        = parent->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+    if (area && area->viewport() == parent) {
+        if (at.width() > bounds.width() && !leadsOn(area->horizontalScrollBar()))
+            out << describe(w)
+                    + QStringLiteral(": %1 wide in %2 of scrolling area %3, no scroll bar")
+                          .arg(at.width())
+                          .arg(parent->width())
+                          .arg(describe(area));
+        if (at.height() > bounds.height() && !leadsOn(area->verticalScrollBar()))
+            out << describe(w)
+                    + QStringLiteral(": %1 high in %2 of scrolling area %3, no scroll bar")
+                          .arg(at.height())
+                          .arg(parent->height())
+                          .arg(describe(area));
+        return;
+    }
+    if (!bounds.contains(at))
+        out << describe(w)
+                + QStringLiteral(": at %1,%2 %3 outside %4 (%5)")
+                      .arg(at.x())
+                      .arg(at.y())
+                      .arg(sizeText(at.size()), describe(parent), sizeText(parent->size()));
+}
+
+} // namespace
+
+QStringList findings(QWidget* window)
+{
+    QStringList out;
+    const auto widgets = window->findChildren<QWidget*>();
+    for (const QWidget* w : widgets) {
+        if (w->isWindow() || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        // The parts of a scroll bar and of compound controls are laid out by
+        // the style.
+        if (qobject_cast<const QScrollBar*>(w) || insideCompoundControl(w))
+            continue;
+        checkPlace(w, out);
+        checkSize(w, out);
+    }
+    for (const Check& check : extraChecks())
+        check(window, out);
+    return out;
+}
+
+void addCheck(Check check)
+{
+    extraChecks().push_back(std::move(check));
+}
+
+} // namespace layoutCheck

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// What a person would find cut in a window as it is laid out now: a part
+// smaller than it can be drawn in (its text shortened or clipped where
+// nothing asks for that), or a part that lies outside what can be seen with
+// no scroll bar that leads to it. Each finding names the part by the object
+// names (else class names) of its ancestors.
+namespace layoutCheck {
+
+QStringList findings(QWidget* window);
+
+// A further check over a window, adding its findings (the check that every
+// named symbol draws something joins here).
+using Check = std::function<void(QWidget* window, QStringList& findings)>;
+void addCheck(Check check);
+
+} // namespace layoutCheck
