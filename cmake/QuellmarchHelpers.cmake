@@ -157,7 +157,11 @@ function(qm_check_folder_includes)
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE absolute)
       cmake_path(IS_PREFIX dir "${absolute}" NORMALIZE inside)
-      if(NOT inside)
+      # What the build generates for a library (resources, moc files) lies
+      # in its build folder.
+      get_target_property(binary_dir ${lib} BINARY_DIR)
+      cmake_path(IS_PREFIX binary_dir "${absolute}" NORMALIZE generated)
+      if(NOT inside AND NOT generated)
         file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${absolute})
         message(FATAL_ERROR "${lib} compiles ${rel}, outside its folder; a source belongs to the library of the folder it sits in")
       endif()

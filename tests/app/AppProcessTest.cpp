@@ -466,6 +466,7 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
         QStringList {u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your Organic chemistry Vantorelle "
                      u"session is complete."_qs});
+}
 
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
 {
