@@ -1,6 +1,5 @@
 #include "app/accounting/ReplaySegmentPresentationBuilder.h"
 
-#include "app/model/SleepActivity.h"
 #include "common/values/Duration.h"
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
@@ -155,8 +154,7 @@ QString sourceLabel(const ActivitySegmentSnapshot& segment)
     if (segment.activitySource() == ActivitySourceType::localPDF && segment.fields.pdfIdentifier)
         return segment.fields.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
     if (!segment.fields.applicationName.isEmpty())
-        return sleepActivity::displayedApplicationName(
-            segment.fields.bundleIdentifier, segment.fields.applicationName);
+        return segment.fields.applicationName;
     return QStringLiteral("Unknown application");
 }
 

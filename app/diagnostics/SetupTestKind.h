@@ -29,5 +29,5 @@ template<> struct RawValueTraits<SetupTestKind>
         "notifications", "overallReadiness"};
 };
 
-// "Computer application tracking", "Activity sampling", ...
+// "Mac application tracking", "Activity sampling", ...
 QString title(SetupTestKind kind);

@@ -9,7 +9,6 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
-#include "app/model/SleepActivity.h"
 #include "app/model/StudySession.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/NotificationPosting.h"
@@ -28,7 +27,7 @@ namespace {
 ActivityState sleepActivityState()
 {
     ActivityState state;
-    state.applicationName = sleepActivity::applicationName;
+    state.applicationName = QStringLiteral("Mac asleep");
     state.bundleIdentifier = ClassificationRules::sleepBundleIdentifier;
     state.classification = ActivityClassification::ignored;
     state.isInactive = true;

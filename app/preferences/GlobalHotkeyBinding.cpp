@@ -1,6 +1,5 @@
 #include "app/preferences/GlobalHotkeyBinding.h"
 
-#include <QStringList>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -41,19 +40,17 @@ std::optional<QString> GlobalHotkeyBinding::keyName(std::uint32_t keyCode)
 
 QString GlobalHotkeyBinding::displayString() const
 {
-    // Each stored modifier is named after the key the platform layer grabs for
-    // it (Command is Ctrl, Control is Super, Option is Alt), in Qt's order.
-    QStringList parts;
+    QString text;
     if (modifiers & controlModifier)
-        parts << QStringLiteral("Super");
-    if (modifiers & commandModifier)
-        parts << QStringLiteral("Ctrl");
+        text += QStringLiteral("⌃");
     if (modifiers & optionModifier)
-        parts << QStringLiteral("Alt");
+        text += QStringLiteral("⌥");
     if (modifiers & shiftModifier)
-        parts << QStringLiteral("Shift");
-    parts << keyName(keyCode).value_or(QStringLiteral("?"));
-    return parts.join(QLatin1Char('+'));
+        text += QStringLiteral("⇧");
+    if (modifiers & commandModifier)
+        text += QStringLiteral("⌘");
+    text += keyName(keyCode).value_or(QStringLiteral("?"));
+    return text;
 }
 
 GlobalHotkeyBinding GlobalHotkeyBinding::validated(

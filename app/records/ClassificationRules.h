@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/model/SleepActivity.h"
 #include "app/model/StudyRecordEnums.h"
 
 #include <QHash>
@@ -17,7 +16,7 @@ class ClassificationRules
 {
 public:
     // The pseudo-application recorded while the machine sleeps.
-    static inline const QString sleepBundleIdentifier = sleepActivity::bundleIdentifier;
+    static inline const QString sleepBundleIdentifier = QStringLiteral("com.apple.system.sleep");
     // The app's own names; its own windows are never study activity.
     static inline const QString ownNames[] = {QStringLiteral("Quellmarch"), QStringLiteral("Vantorelle")};
 

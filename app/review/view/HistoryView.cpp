@@ -115,7 +115,7 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
 {
     static const QStringList fields {QStringLiteral("id"), QStringLiteral("startDate"),
         QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
-        QStringLiteral("bundleIdentifier"), QStringLiteral("classificationRawValue"), QStringLiteral("isInactive"),
+        QStringLiteral("classificationRawValue"), QStringLiteral("isInactive"),
         QStringLiteral("activitySourceRawValue")};
     AttentionTimelineInput input;
     bool found = false;
@@ -275,7 +275,7 @@ QWidget* HistoryView::makeHeaderBlock()
     m_actionsButton->hide();
 
     m_pageHeader = new PageHeader(
-        QStringLiteral("History"), QStringLiteral("Every session recorded on this computer."), m_actionsHost);
+        QStringLiteral("History"), QStringLiteral("Every session recorded on this Mac."), m_actionsHost);
     m_pageHeader->setObjectName(QStringLiteral("history.pageHeader"));
     m_headerBlock->layout()->addWidget(m_pageHeader);
     m_headerBlock->layout()->addWidget(makeSummary());

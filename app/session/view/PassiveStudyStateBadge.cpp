@@ -30,7 +30,7 @@ QString PassiveStudyStateBadge::stateName(LiveStudyState state)
 {
     switch (state) {
     case LiveStudyState::passiveStudy:
-        return QStringLiteral("Studying away from computer");
+        return QStringLiteral("Studying away from Mac");
     case LiveStudyState::unconfirmedNoInput:
         return QStringLiteral("Unconfirmed");
     case LiveStudyState::computerActivity:

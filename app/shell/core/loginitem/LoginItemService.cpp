@@ -9,7 +9,7 @@ LoginItemService::~LoginItemService() = default;
 
 QString LoginItemService::failureMessage()
 {
-    return QStringLiteral("The desktop could not update the login item. Check Login Items in the desktop's settings.");
+    return QStringLiteral("macOS could not update the login item. Check Login Items in System Settings.");
 }
 
 void LoginItemService::refresh()

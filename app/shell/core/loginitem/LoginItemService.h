@@ -29,7 +29,7 @@ public:
     void refresh();
     void setEnabled(bool enabled);
 
-    // "The desktop could not update the login item. Check Login Items in the desktop's settings."
+    // "macOS could not update the login item. Check Login Items in System Settings."
     static QString failureMessage();
 
 signals:
