@@ -1,5 +1,6 @@
 #include "app/accounting/ReplaySegmentPresentationBuilder.h"
 
+#include "app/model/SleepActivity.h"
 #include "common/values/Duration.h"
 #include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
@@ -154,7 +155,8 @@ QString sourceLabel(const ActivitySegmentSnapshot& segment)
     if (segment.activitySource() == ActivitySourceType::localPDF && segment.fields.pdfIdentifier)
         return segment.fields.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
     if (!segment.fields.applicationName.isEmpty())
-        return segment.fields.applicationName;
+        return sleepActivity::displayedApplicationName(
+            segment.fields.bundleIdentifier, segment.fields.applicationName);
     return QStringLiteral("Unknown application");
 }
 

@@ -167,7 +167,7 @@ QString BrowserDiagnosticsViewModel::summaryText(const QList<BrowserDiagnosticSt
     QStringList lines {
         QStringLiteral("Vantorelle Browser Diagnostic Summary"),
         QStringLiteral("App version: ") + m_environment.appVersion.value_or(QStringLiteral("Unknown")),
-        QStringLiteral("macOS: ") + m_environment.system.operatingSystem,
+        QStringLiteral("Linux: ") + m_environment.system.operatingSystem,
         QStringLiteral("Protocol: ") + QString::number(nativeMessagingProtocolVersion),
     };
     for (const auto& status : statuses) {

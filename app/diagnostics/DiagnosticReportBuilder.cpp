@@ -111,7 +111,7 @@ DiagnosticReport makeReport(const DiagnosticReportSources& sources, Date generat
         QStringLiteral("- Export format: 1"),
         QString(),
         QStringLiteral("System"),
-        QStringLiteral("- macOS: ") + sources.system.operatingSystem,
+        QStringLiteral("- Linux: ") + sources.system.operatingSystem,
         QStringLiteral("- Architecture: ") + sources.system.architecture,
         QStringLiteral("- Appearance preference: ") + appearanceText(preferences.appearance()),
         QString(),

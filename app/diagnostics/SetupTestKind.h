@@ -29,5 +29,5 @@ template<> struct RawValueTraits<SetupTestKind>
         "notifications", "overallReadiness"};
 };
 
-// "Mac application tracking", "Activity sampling", ...
+// "Computer application tracking", "Activity sampling", ...
 QString title(SetupTestKind kind);

@@ -14,7 +14,7 @@ QString title(SetupTestKind kind)
 {
     switch (kind) {
     case K::applicationTracking:
-        return QStringLiteral("Mac application tracking");
+        return QStringLiteral("Computer application tracking");
     case K::activitySampling:
         return QStringLiteral("Activity sampling");
     case K::sessionPersistence:
@@ -57,10 +57,10 @@ SetupTestItem applicationTracking(const SetupTestInput& in)
     if (in.applicationObservationAvailable)
         return {K::applicationTracking, S::ready,
             QStringLiteral(
-                "Vantorelle can observe the frontmost Mac application. No extra macOS permission is "
+                "Vantorelle can observe the frontmost computer application. No extra desktop permission is "
                 "required.")};
     return {K::applicationTracking, S::unavailable,
-        QStringLiteral("Vantorelle could not observe a frontmost Mac application.")};
+        QStringLiteral("Vantorelle could not observe a frontmost computer application.")};
 }
 
 SetupTestItem activitySampling(const SetupTestInput& in)
@@ -181,10 +181,10 @@ SetupTestItem notifications(const SetupTestInput& in)
             QStringLiteral("Notification permission has not been requested.")};
     case Notification::authorized:
         return {K::notifications, S::ready,
-            QStringLiteral("macOS allows Vantorelle session-finish notifications.")};
+            QStringLiteral("The desktop allows Vantorelle session-finish notifications.")};
     case Notification::denied:
         return {K::notifications, S::needsAttention,
-            QStringLiteral("Notifications are denied in macOS System Settings.")};
+            QStringLiteral("Notifications are denied in the desktop's settings.")};
     case Notification::unavailable:
         break;
     }
@@ -293,7 +293,7 @@ QString notificationsText(const SetupTestInput& in)
     case Notification::authorized:
         return QStringLiteral("Allowed");
     case Notification::denied:
-        return QStringLiteral("Blocked in System Settings");
+        return QStringLiteral("Blocked in the desktop's settings");
     case Notification::unavailable:
         break;
     }
@@ -347,7 +347,7 @@ QString SetupTestReport::makeDiagnosticText(
         QStringLiteral("Application"),
         QStringLiteral("- Version: ") + versionText(in.appVersion),
         QStringLiteral("- Build: ") + versionText(in.appBuild),
-        QStringLiteral("- macOS: ")
+        QStringLiteral("- Linux: ")
             + SetupDiagnostics::sanitisedOSVersion(in.macOSVersion)
                   .value_or(SetupDiagnostics::unavailableText),
         QStringLiteral("- Architecture: ")

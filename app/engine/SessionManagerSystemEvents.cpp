@@ -9,6 +9,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
+#include "app/model/SleepActivity.h"
 #include "app/model/StudySession.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/NotificationPosting.h"
@@ -27,7 +28,7 @@ namespace {
 ActivityState sleepActivityState()
 {
     ActivityState state;
-    state.applicationName = QStringLiteral("Mac asleep");
+    state.applicationName = sleepActivity::applicationName;
     state.bundleIdentifier = ClassificationRules::sleepBundleIdentifier;
     state.classification = ActivityClassification::ignored;
     state.isInactive = true;

@@ -1,5 +1,6 @@
 #include "app/preferences/GlobalHotkeyBinding.h"
 
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -40,17 +41,19 @@ std::optional<QString> GlobalHotkeyBinding::keyName(std::uint32_t keyCode)
 
 QString GlobalHotkeyBinding::displayString() const
 {
-    QString text;
+    // Each stored modifier is named after the key the platform layer grabs for
+    // it (Command is Ctrl, Control is Super, Option is Alt), in Qt's order.
+    QStringList parts;
     if (modifiers & controlModifier)
-        text += QStringLiteral("⌃");
-    if (modifiers & optionModifier)
-        text += QStringLiteral("⌥");
-    if (modifiers & shiftModifier)
-        text += QStringLiteral("⇧");
+        parts << QStringLiteral("Super");
     if (modifiers & commandModifier)
-        text += QStringLiteral("⌘");
-    text += keyName(keyCode).value_or(QStringLiteral("?"));
-    return text;
+        parts << QStringLiteral("Ctrl");
+    if (modifiers & optionModifier)
+        parts << QStringLiteral("Alt");
+    if (modifiers & shiftModifier)
+        parts << QStringLiteral("Shift");
+    parts << keyName(keyCode).value_or(QStringLiteral("?"));
+    return parts.join(QLatin1Char('+'));
 }
 
 GlobalHotkeyBinding GlobalHotkeyBinding::validated(

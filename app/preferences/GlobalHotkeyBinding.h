@@ -43,7 +43,7 @@ struct GlobalHotkeyBinding
         {QLatin1StringView("F16"), 106},
     }};
 
-    // Command-Shift-S.
+    // Command-Shift-S, pressed as Ctrl+Shift+S.
     std::uint32_t keyCode = 1;
     std::uint32_t modifiers = commandModifier | shiftModifier;
 
@@ -55,9 +55,10 @@ struct GlobalHotkeyBinding
     // nothing for any other key code.
     static std::optional<QString> keyName(std::uint32_t keyCode);
 
-    // The modifier glyphs in the fixed order ⌃ ⌥ ⇧ ⌘, then the key name or "?"
-    // for a key outside the table: "⇧⌘S" for the default binding. Caps lock
-    // and unknown bits do not show.
+    // The keys as pressed here, joined by "+": the modifiers named after the
+    // keys the platform layer grabs, in the order Super, Ctrl, Alt, Shift,
+    // then the key name or "?" for a key outside the table: "Ctrl+Shift+S"
+    // for the default binding. Caps lock and unknown bits do not show.
     QString displayString() const;
 
     // The binding a stored pair stands for: the default binding unless both

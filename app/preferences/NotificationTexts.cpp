@@ -16,7 +16,7 @@ QString sessionCompleteBody(const QString& subject, bool includeSubject)
 
 QString longSleepPauseBody()
 {
-    return QStringLiteral("Vantorelle paused your session after a long Mac sleep.");
+    return QStringLiteral("Vantorelle paused your session after a long computer sleep.");
 }
 
 } // namespace NotificationTexts

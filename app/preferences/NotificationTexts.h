@@ -14,7 +14,7 @@ QString title();
 // shown and is not empty, else "Your Vantorelle session is complete.".
 QString sessionCompleteBody(const QString& subject, bool includeSubject);
 
-// "Vantorelle paused your session after a long Mac sleep."
+// "Vantorelle paused your session after a long computer sleep."
 QString longSleepPauseBody();
 
 } // namespace NotificationTexts

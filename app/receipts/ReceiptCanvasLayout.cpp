@@ -273,7 +273,7 @@ ReceiptCanvasLayout layout(
     b.flexibleSpace(18);
     b.rule(QStringLiteral("rule.footer"), 0, ReceiptRuleWeight::dotted);
     Stack footer(11, 5);
-    b.text(QStringLiteral("recorded"), footer.next(), localised("RECORDED LOCALLY ON THIS MAC"),
+    b.text(QStringLiteral("recorded"), footer.next(), localised("RECORDED LOCALLY ON THIS COMPUTER"),
         Style::recordedLocally, Align::center);
     b.text(QStringLiteral("privacy"), footer.next(),
         localised("NO PAGE CONTENTS \u00B7 NO ADDRESSES \u00B7 NO KEYSTROKES"), Style::privacyLine,

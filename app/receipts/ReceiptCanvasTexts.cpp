@@ -56,10 +56,10 @@ std::vector<ReceiptLine> activityLines(const ReceiptMetrics& m)
 std::vector<ReceiptLine> offComputerLines(const ReceiptMetrics& m)
 {
     std::vector<ReceiptLine> lines;
-    appendIfPositive(lines, "away", "STUDY AWAY FROM MAC", m.passiveStudyDuration);
+    appendIfPositive(lines, "away", "STUDY AWAY FROM COMPUTER", m.passiveStudyDuration);
     appendIfPositive(lines, "break", "BREAK", m.confirmedBreakDuration);
     appendIfPositive(lines, "unconfirmed", "UNCONFIRMED", m.inactiveDuration);
-    appendIfPositive(lines, "excluded", "MAC UNAVAILABLE", m.systemExcludedDuration);
+    appendIfPositive(lines, "excluded", "COMPUTER UNAVAILABLE", m.systemExcludedDuration);
     return lines;
 }
 

@@ -58,7 +58,7 @@ QString calculationMethodDetail(const ReceiptMetrics& metrics)
     case TrackingCalculationVersion::v3:
         return QStringLiteral(
             "Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed "
-            "off-Mac study and Break time separately.");
+            "off-computer study and Break time separately.");
     }
     return QString();
 }

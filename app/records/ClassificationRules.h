@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/SleepActivity.h"
 #include "app/model/StudyRecordEnums.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@ class ClassificationRules
 {
 public:
     // The pseudo-application recorded while the machine sleeps.
-    static inline const QString sleepBundleIdentifier = QStringLiteral("com.apple.system.sleep");
+    static inline const QString sleepBundleIdentifier = sleepActivity::bundleIdentifier;
     // The app's own names; its own windows are never study activity.
     static inline const QString ownNames[] = {QStringLiteral("Quellmarch"), QStringLiteral("Vantorelle")};
 

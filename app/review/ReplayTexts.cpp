@@ -84,7 +84,8 @@ QString segmentTitle(const ActivitySegmentSnapshot& segment)
         return segment.fields.pdfDisplayLabelStorage.value_or(QStringLiteral("Local PDF"));
     if (segment.fields.applicationName.isEmpty())
         return QStringLiteral("Unknown application");
-    return segment.fields.applicationName;
+    return sleepActivity::displayedApplicationName(
+        segment.fields.bundleIdentifier, segment.fields.applicationName);
 }
 
 QString rawRowTitle(const ActivitySegmentSnapshot& segment, const QString& state)
@@ -185,9 +186,9 @@ KindPresentation kindPresentation(SessionBreakdown::Kind kind)
             QStringLiteral("questionmark.circle.fill"),
             QStringLiteral("Computer activity you have not classified yet.")};
     case K::passiveStudy:
-        return {QStringLiteral("passiveStudy"), QStringLiteral("Studying away from Mac"),
+        return {QStringLiteral("passiveStudy"), QStringLiteral("Studying away from computer"),
             QStringLiteral("book.closed"),
-            QStringLiteral("Studying away from your Mac while the session continued.")};
+            QStringLiteral("Studying away from your computer while the session continued.")};
     case K::confirmedBreak:
         return {QStringLiteral("confirmedBreak"), QStringLiteral("Break"), QStringLiteral("cup.and.saucer"),
             QStringLiteral("Time you intentionally were not studying.")};
@@ -197,10 +198,11 @@ KindPresentation kindPresentation(SessionBreakdown::Kind kind)
             QStringLiteral(
                 "Vantorelle detected no computer activity but does not know what you were doing.")};
     case K::systemExcluded:
-        return {QStringLiteral("systemExcluded"), QStringLiteral("Mac unavailable"),
+        return {QStringLiteral("systemExcluded"), QStringLiteral("Computer unavailable"),
             QStringLiteral("powersleep"),
-            QStringLiteral("Your Mac was asleep, locked, or switched to another user, so nothing could be "
-                           "observed.")};
+            QStringLiteral(
+                "Your computer was asleep, locked, or switched to another user, so nothing could be "
+                "observed.")};
     case K::ignored:
         return {QStringLiteral("ignored"), QStringLiteral("Ignored"), QStringLiteral("eye.slash"),
             QStringLiteral("Activity you asked Vantorelle to leave out.")};

@@ -4,6 +4,7 @@
 #include "app/accounting/SessionAccounting.h"
 #include "app/accounting/SessionSnapshot.h"
 #include "app/accounting/TrackingCalculationVersion.h"
+#include "app/model/SleepActivity.h"
 #include "app/model/StudyRecordEnums.h"
 #include "app/session/SessionBreakdown.h"
 #include "common/values/Date.h"
@@ -20,10 +21,10 @@ class StudySession;
 // can pin them. Main thread or any.
 namespace replay {
 
-inline const QString passiveStudyStateText = QStringLiteral("Studying Away from Mac");
+inline const QString passiveStudyStateText = QStringLiteral("Studying Away from Computer");
 inline const QString unconfirmedStateText = QStringLiteral("Unconfirmed");
 inline const QString mixedAwayStatesText = QStringLiteral("Mixed away states");
-inline const QString sleepBundleIdentifier = QStringLiteral("com.apple.system.sleep");
+inline const QString sleepBundleIdentifier = sleepActivity::bundleIdentifier;
 inline constexpr double receiptTolerance = 1.25;
 inline constexpr double scoredMinimum = 60.0;
 

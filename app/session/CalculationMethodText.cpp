@@ -26,7 +26,7 @@ QString description(std::optional<TrackingCalculationVersion> version)
         break;
     }
     return QStringLiteral("Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed "
-                          "off-Mac study and Break time separately.");
+                          "off-computer study and Break time separately.");
 }
 
 } // namespace calculationMethodText

@@ -70,7 +70,7 @@ std::optional<QString> subtitle(QuellmarchSettingsCategory category)
     case QuellmarchSettingsCategory::shortcuts:
         return u"Run Vantorelle from the keyboard."_s;
     case QuellmarchSettingsCategory::appearance:
-        return u"How Vantorelle looks on this Mac."_s;
+        return u"How Vantorelle looks on this computer."_s;
     case QuellmarchSettingsCategory::data:
         return u"Export, back up, restore, or delete."_s;
     case QuellmarchSettingsCategory::about:

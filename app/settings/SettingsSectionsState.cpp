@@ -107,7 +107,7 @@ std::optional<QString> SettingsSectionsState::loginItemNotice(
     if (message)
         return message;
     if (state == LoginItemState::approvalRequired)
-        return u"Approval is required in System Settings → General → Login Items."_s;
+        return u"Approval is required in the desktop's settings."_s;
     return std::nullopt;
 }
 

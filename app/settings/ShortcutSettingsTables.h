@@ -9,8 +9,9 @@
 
 // The fixed rows of the Shortcuts settings: the app's keyboard shortcuts for
 // reference, and the choices of the system-wide shortcut's pickers. The key
-// texts are the glyphs the app's menus are known by; ⌘ is the Ctrl key here,
-// as the key cap of the system-wide shortcut draws it.
+// texts are written as the app's menus show their shortcuts, and a modifier
+// choice as the key cap of the system-wide shortcut names it
+// (GlobalHotkeyBinding::displayString).
 namespace shortcutSettings {
 
 struct ReferenceShortcut
@@ -29,27 +30,27 @@ struct ReferenceGroup
 inline constexpr std::array<ReferenceGroup, 3> referenceGroups {{
     {std::string_view("Go to"),
         {{
-            {std::string_view("Today"), std::string_view("⌘1")},
-            {std::string_view("Session review"), std::string_view("⌘2")},
-            {std::string_view("History"), std::string_view("⌘3")},
-            {std::string_view("Insights"), std::string_view("⌘4")},
-            {std::string_view("Settings"), std::string_view("⌘5")},
+            {std::string_view("Today"), std::string_view("Ctrl+1")},
+            {std::string_view("Session review"), std::string_view("Ctrl+2")},
+            {std::string_view("History"), std::string_view("Ctrl+3")},
+            {std::string_view("Insights"), std::string_view("Ctrl+4")},
+            {std::string_view("Settings"), std::string_view("Ctrl+5")},
         }},
         5},
     {std::string_view("During a session"),
         {{
-            {std::string_view("Pause or resume"), std::string_view("⌘.")},
+            {std::string_view("Pause or resume"), std::string_view("Ctrl+.")},
             {std::string_view("Pause or resume the timer"), std::string_view("Space")},
-            {std::string_view("Study away from Mac"), std::string_view("⇧⌘P")},
-            {std::string_view("Back to computer study"), std::string_view("⌥⌘R")},
-            {std::string_view("End the session"), std::string_view("⇧⌘E")},
+            {std::string_view("Study away from computer"), std::string_view("Ctrl+Shift+P")},
+            {std::string_view("Back to computer study"), std::string_view("Ctrl+Alt+R")},
+            {std::string_view("End the session"), std::string_view("Ctrl+Shift+E")},
         }},
         5},
     {std::string_view("Elsewhere"),
         {{
-            {std::string_view("New study session"), std::string_view("⌘N")},
-            {std::string_view("Review unclassified activity"), std::string_view("⇧⌘R")},
-            {std::string_view("Run Setup Assistant"), std::string_view("⇧⌘O")},
+            {std::string_view("New study session"), std::string_view("Ctrl+N")},
+            {std::string_view("Review unclassified activity"), std::string_view("Ctrl+Shift+R")},
+            {std::string_view("Run Setup Assistant"), std::string_view("Ctrl+Shift+O")},
         }},
         3},
 }};
@@ -62,10 +63,13 @@ struct ModifierChoice
 
 // In picker order.
 inline constexpr std::array<ModifierChoice, 4> modifierChoices {{
-    {std::string_view("⇧⌘"), GlobalHotkeyBinding::shiftModifier | GlobalHotkeyBinding::commandModifier},
-    {std::string_view("⌥⌘"), GlobalHotkeyBinding::optionModifier | GlobalHotkeyBinding::commandModifier},
-    {std::string_view("⌃⌥"), GlobalHotkeyBinding::controlModifier | GlobalHotkeyBinding::optionModifier},
-    {std::string_view("⌃⇧⌘"),
+    {std::string_view("Ctrl+Shift"),
+        GlobalHotkeyBinding::shiftModifier | GlobalHotkeyBinding::commandModifier},
+    {std::string_view("Ctrl+Alt"),
+        GlobalHotkeyBinding::optionModifier | GlobalHotkeyBinding::commandModifier},
+    {std::string_view("Super+Alt"),
+        GlobalHotkeyBinding::controlModifier | GlobalHotkeyBinding::optionModifier},
+    {std::string_view("Super+Ctrl+Shift"),
         GlobalHotkeyBinding::controlModifier | GlobalHotkeyBinding::shiftModifier
             | GlobalHotkeyBinding::commandModifier},
 }};

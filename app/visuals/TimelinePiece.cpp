@@ -19,7 +19,7 @@ QString TimelinePiece::classificationTitle(ReceiptEffectiveClassification classi
     case ReceiptEffectiveClassification::inactive:
         return QStringLiteral("Unconfirmed");
     case ReceiptEffectiveClassification::passiveStudy:
-        return QStringLiteral("Studying Away from Mac");
+        return QStringLiteral("Studying Away from Computer");
     case ReceiptEffectiveClassification::confirmedBreak:
         return QStringLiteral("Break");
     case ReceiptEffectiveClassification::systemExcluded:

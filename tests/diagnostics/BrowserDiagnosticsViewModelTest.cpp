@@ -202,7 +202,7 @@ TEST(BrowserDiagnosticsViewModel, TheSummaryNamesStatesOnlyLineByLine)
     const QStringList expected {
         QStringLiteral("Vantorelle Browser Diagnostic Summary"),
         QStringLiteral("App version: 1.4.0"),
-        QStringLiteral("macOS: Linux debian 12 (kernel 6.1.0-18-amd64)"),
+        QStringLiteral("Linux: Linux debian 12 (kernel 6.1.0-18-amd64)"),
         QStringLiteral("Protocol: 1"),
         QStringLiteral("Google Chrome:"),
         QStringLiteral("  Browser: Installed (120.0.6099.109)"),
@@ -235,7 +235,7 @@ TEST(BrowserDiagnosticsViewModel, TheSummaryNamesStatesOnlyLineByLine)
     EXPECT_EQ(linesOf(unversioned.summaryText({})),
         (QStringList {QStringLiteral("Vantorelle Browser Diagnostic Summary"),
             QStringLiteral("App version: Unknown"),
-            QStringLiteral("macOS: Linux debian 12 (kernel 6.1.0-18-amd64)"),
+            QStringLiteral("Linux: Linux debian 12 (kernel 6.1.0-18-amd64)"),
             QStringLiteral("Protocol: 1")}));
 }
 

@@ -108,7 +108,7 @@ TEST(DiagnosticReport, IsTheFixedLinesOverTheRealStore)
         QStringLiteral("- Export format: 1"),
         QString(),
         QStringLiteral("System"),
-        QStringLiteral("- macOS: Linux debian 12 (kernel 6.1.0-18-amd64)"),
+        QStringLiteral("- Linux: Linux debian 12 (kernel 6.1.0-18-amd64)"),
         QStringLiteral("- Architecture: x86-64 (x86_64)"),
         QStringLiteral("- Appearance preference: Dark"),
         QString(),

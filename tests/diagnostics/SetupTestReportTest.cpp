@@ -90,7 +90,7 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
     const QList<Scenario> scenarios {
         {"everything ready", [](SetupTestInput&) {},
             {{K::applicationTracking, S::ready,
-                 "Vantorelle can observe the frontmost Mac application. No extra macOS permission is "
+                 "Vantorelle can observe the frontmost computer application. No extra desktop permission is "
                  "required."},
                 {K::activitySampling, S::ready,
                     "The in-memory sampling pipeline accepted and finalised a privacy-safe sample."},
@@ -103,16 +103,16 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
                 {K::nativeMessaging, S::ready,
                     "Session-independent native messaging is available. No activity data was sent by this "
                     "test."},
-                {K::notifications, S::ready, "macOS allows Vantorelle session-finish notifications."}},
+                {K::notifications, S::ready, "The desktop allows Vantorelle session-finish notifications."}},
             S::ready, readyOverall, std::nullopt},
         {"no frontmost application, probe passing",
             [](SetupTestInput& in) { in.applicationObservationAvailable = false; },
             {{K::applicationTracking, S::unavailable,
-                 "Vantorelle could not observe a frontmost Mac application."},
+                 "Vantorelle could not observe a frontmost computer application."},
                 {K::activitySampling, S::unavailable,
                     "The in-memory sampling pipeline accepted and finalised a privacy-safe sample."}},
             S::needsAttention,
-            "Mac application tracking: Vantorelle could not observe a frontmost Mac application.",
+            "Computer application tracking: Vantorelle could not observe a frontmost computer application.",
             std::nullopt},
         {"sampling probe failed", [](SetupTestInput& in) { in.samplingPipelinePassed = false; },
             {{K::activitySampling, S::needsAttention,
@@ -248,8 +248,8 @@ TEST(SetupTestReport, DecidesEveryCheckTheOverallVerdictAndTheAction)
                     "Browser tracking is turned off, so native messaging is optional."}},
             S::ready, readyOverall, std::nullopt},
         {"notifications denied", [](SetupTestInput& in) { in.notificationState = Notification::denied; },
-            {{K::notifications, S::needsAttention, "Notifications are denied in macOS System Settings."}},
-            S::needsAttention, "Notifications: Notifications are denied in macOS System Settings.",
+            {{K::notifications, S::needsAttention, "Notifications are denied in the desktop's settings."}},
+            S::needsAttention, "Notifications: Notifications are denied in the desktop's settings.",
             SetupTestAction::openNotificationSettings},
         {"notifications not requested",
             [](SetupTestInput& in) { in.notificationState = Notification::notDetermined; },
@@ -415,7 +415,7 @@ TEST(SetupTestReport, TheDiagnosticTextLineByLine)
         "Application",
         "- Version: 1.4.0",
         "- Build: 42",
-        "- macOS: Linux debian 12 (kernel 6.1.0-18-amd64)",
+        "- Linux: Linux debian 12 (kernel 6.1.0-18-amd64)",
         "- Architecture: x86-64 (x86_64)",
         "",
         "Permission states",
@@ -441,7 +441,7 @@ TEST(SetupTestReport, TheDiagnosticTextLineByLine)
         "- Exact configured origin authorised: Yes",
         "",
         "Readiness",
-        "- Mac application tracking: Ready",
+        "- Computer application tracking: Ready",
         "- Activity sampling: Ready",
         "- Session data persistence: Ready",
         "- Google Chrome: Ready",
@@ -480,7 +480,7 @@ TEST(SetupTestReport, TheDiagnosticTextPrintsPlaceholdersForWhatFailsItsChecks)
     in.lastReadinessAt.reset();
     in.nativeHost = {true, false, false, false, false};
     const QStringList lines = SetupTestReport::make(in, generated).diagnosticText.split('\n');
-    const QStringList expected {"- Version: Unavailable", "- Build: Unavailable", "- macOS: Unavailable",
+    const QStringList expected {"- Version: Unavailable", "- Build: Unavailable", "- Linux: Unavailable",
         "- Architecture: Unavailable", "- Frontmost application observation: Unavailable",
         "- Notifications: Not enabled", "- Chrome application: Not installed",
         "- Chrome version: Unavailable", "- Browser tracking: Not enabled",
@@ -510,7 +510,7 @@ TEST(SetupTestReport, TheDiagnosticTextWordsEveryStateAndPermission)
     const QList<std::tuple<bool, Notification, QString>> notifications {
         {false, Notification::authorized, "Not enabled"}, {true, Notification::notDetermined, "Not enabled"},
         {true, Notification::authorized, "Allowed"},
-        {true, Notification::denied, "Blocked in System Settings"},
+        {true, Notification::denied, "Blocked in the desktop's settings"},
         {true, Notification::unavailable, "Unavailable"}};
     for (const auto& [enabled, state, text] : notifications) {
         SetupTestInput in = allReady();

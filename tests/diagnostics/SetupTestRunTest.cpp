@@ -208,7 +208,7 @@ TEST_F(SetupTestRunTest, GathersTheFactsOfTheRunningApp)
     const QStringList lines = report.diagnosticText.split('\n');
     EXPECT_TRUE(lines.contains("- Version: 1.4.0"));
     EXPECT_TRUE(lines.contains("- Build: Unavailable"));
-    EXPECT_TRUE(lines.contains("- macOS: Linux debian 12 (kernel 6.1.0-18-amd64)"));
+    EXPECT_TRUE(lines.contains("- Linux: Linux debian 12 (kernel 6.1.0-18-amd64)"));
     EXPECT_TRUE(lines.contains("- Architecture: x86-64 (x86_64)"));
     EXPECT_TRUE(lines.contains("- Chrome version: 120.0.6099.109"));
     EXPECT_TRUE(lines.contains("- Manifest present: No"));

@@ -34,7 +34,7 @@ TEST(ActivityTimelineEngineTest, WallDatesFollowTheMonotonicClockAcrossAClockCha
     EXPECT_EQ(first->endDate, Date(1005));
     EXPECT_EQ(first->duration, 5.0);
     EXPECT_EQ(first->state, app("Pages"));
-    // The Mac slept for a day: the wall clock jumped far ahead of nothing.
+    // The computer slept for a day: the wall clock jumped far ahead of nothing.
     const auto second = engine.transition(app("Mail"), at(1000 + 86400, 62));
     ASSERT_TRUE(second);
     // Each interval starts where the previous one ended, whatever the wall clock said.

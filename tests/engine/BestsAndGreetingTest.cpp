@@ -338,7 +338,7 @@ TEST(NotificationTextsTest, ExactTexts)
     EXPECT_EQ(NotificationTexts::sessionCompleteBody(QString(), true),
         QStringLiteral("Your Vantorelle session is complete."));
     EXPECT_EQ(NotificationTexts::longSleepPauseBody(),
-        QStringLiteral("Vantorelle paused your session after a long Mac sleep."));
+        QStringLiteral("Vantorelle paused your session after a long computer sleep."));
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(StudyStateEditSummaryTest, NamesTheLengthAndTheNewLabel)
     } cases[] = {
         {300, std::nullopt, QStringLiteral("5m returned to Unconfirmed")},
         {300, State::confirmedBreak, QStringLiteral("5m marked as Break")},
-        {3900, State::passiveStudy, QStringLiteral("1h 5m marked as Studying away from Mac")},
+        {3900, State::passiveStudy, QStringLiteral("1h 5m marked as Studying away from computer")},
         {-60, State::confirmedBreak, QStringLiteral("0s marked as Break")},
     };
     for (const auto& c : cases) {

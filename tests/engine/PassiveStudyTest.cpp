@@ -213,8 +213,9 @@ TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePro
     m().classifyNoInputPrompt(
         *m().pendingNoInputPrompt(), State::passiveStudy, start, start.addingSeconds(120));
     EXPECT_EQ(m().lastError(),
-        QStringLiteral("Vantorelle only relabels time when this Mac recorded no keyboard or mouse input. "
-                       "Recorded computer activity is never rewritten."));
+        QStringLiteral(
+            "Vantorelle only relabels time when this computer recorded no keyboard or mouse input. "
+            "Recorded computer activity is never rewritten."));
     EXPECT_FALSE(m().pendingNoInputPrompt());
     EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
 }

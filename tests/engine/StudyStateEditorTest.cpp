@@ -400,12 +400,12 @@ TEST_F(StudyStateEditorTest, RefusalsChangeNothingAndCarryTheirSentences)
     };
     const Case cases[] = {
         {3, 0, 600, Error::notANoInputPeriod,
-            "Vantorelle only relabels time when this Mac recorded no keyboard or mouse input. Recorded "
+            "Vantorelle only relabels time when this computer recorded no keyboard or mouse input. Recorded "
             "computer activity is never rewritten."},
         {3, 700, 700, Error::emptyRange, "Select a range longer than zero seconds."},
         {3, 4000, 5000, Error::rangeOutsideSession, "That time range falls outside this session."},
         {2, 600, 900, Error::unsupportedCalculationVersion,
-            "This session was recorded before confirmed off-Mac study existed, so Vantorelle keeps its "
+            "This session was recorded before confirmed off-computer study existed, so Vantorelle keeps its "
             "original totals rather than reinterpreting them."},
         {std::nullopt, 600, 900, Error::unsupportedCalculationVersion, nullptr},
         {7, 600, 900, Error::unsupportedCalculationVersion, nullptr},

@@ -12,7 +12,7 @@ namespace {
 using AC = ActivityClassification;
 using Access = SessionManagerTestAccess;
 
-const QString asleepName = QStringLiteral("Mac asleep");
+const QString asleepName = QStringLiteral("Computer asleep");
 const QString sleepBundle = QStringLiteral("com.apple.system.sleep");
 const QString xcode = QStringLiteral("com.apple.dt.Xcode");
 
@@ -239,7 +239,7 @@ TEST_F(SystemEventsTest, ALongSleepPausesTheSessionAsOfTheMomentItBegan)
             ASSERT_EQ(t.notifications.posted().size(), 1);
             EXPECT_EQ(t.notifications.posted().front().title, QStringLiteral("Vantorelle"));
             EXPECT_EQ(t.notifications.posted().front().body,
-                QStringLiteral("Vantorelle paused your session after a long Mac sleep."));
+                QStringLiteral("Vantorelle paused your session after a long computer sleep."));
         } else {
             EXPECT_TRUE(t.notifications.posted().isEmpty());
         }

@@ -16,20 +16,20 @@ struct DisplayCase
 
 } // namespace
 
-TEST(GlobalHotkeyBindingDisplay, GlyphsInFixedOrderThenTheKeyName)
+TEST(GlobalHotkeyBindingDisplay, ModifierNamesInFixedOrderJoinedWithTheKeyName)
 {
     const DisplayCase cases[] = {
-        {1, 0x0300, "⇧⌘S"}, // the default binding
-        {105, 0x1800, "⌃⌥F13"},
-        {0, 0x0100, "⌘?"}, // a key outside the table
-        {49, 0x1B00, "⌃⌥⇧⌘Space"}, // all four, whatever order the bits come in
-        {106, 0x1000, "⌃F16"},
-        {35, 0x0800, "⌥P"},
-        {18, 0x0200, "⇧1"},
+        {1, 0x0300, "Ctrl+Shift+S"}, // the default binding
+        {105, 0x1800, "Super+Alt+F13"},
+        {0, 0x0100, "Ctrl+?"}, // a key outside the table
+        {49, 0x1B00, "Super+Ctrl+Alt+Shift+Space"}, // all four, whatever order the bits come in
+        {106, 0x1000, "Super+F16"},
+        {35, 0x0800, "Alt+P"},
+        {18, 0x0200, "Shift+1"},
         {2, 0x0000, "D"}, // no modifier: only the key
-        {3, 0x0500, "⌘F"}, // caps lock does not show
+        {3, 0x0500, "Ctrl+F"}, // caps lock does not show
         {17, 0xFFFF00FF & ~0x1B00u, "T"}, // nor does any other bit
-        {17, 0xFFFFFFFF, "⌃⌥⇧⌘T"},
+        {17, 0xFFFFFFFF, "Super+Ctrl+Alt+Shift+T"},
         {0xFFFFFFFF, 0x0000, "?"},
     };
     for (const auto& c : cases)
@@ -75,7 +75,7 @@ TEST(GlobalHotkeyBindingJson, RefusesDocumentsThatDoNotHoldTwoUnsigned32BitField
         R"({"modifiers":768})",
         R"({})",
         R"([1,768])",
-        R"("⇧⌘S")",
+        R"("Ctrl+Shift+S")",
         R"({"keyCode":-1,"modifiers":768})",
         R"({"keyCode":1,"modifiers":4294967296})",
         R"({"keyCode":1.5,"modifiers":768})",

@@ -435,7 +435,8 @@ TEST(ReceiptTextsTest, CalculationMethodByVersions)
             "Calculation v2 reconciles overlapping activity and limits totals to accountable session "
             "duration."},
         {{V::v3}, "Calculation v3",
-            "Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed off-Mac study "
+            "Calculation v3 keeps the v2 computer focus score unchanged and reports confirmed off-computer "
+            "study "
             "and "
             "Break time separately."},
         {{V::v1, V::v3}, "Mixed calculation versions",

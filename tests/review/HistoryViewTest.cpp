@@ -533,3 +533,28 @@ TEST(HistoryView, rowsExistOnlyOnScreen)
     ASSERT_TRUE(last->pieces().has_value());
     EXPECT_FALSE(last->pieces()->empty());
 }
+
+TEST(HistoryView, aStoredSleepSegmentOfAnOlderStoreShowsTheNewNameInTheRowsTimeline)
+{
+    // The row reads its segments as stored values; the sleep segment keeps
+    // the name an older version wrote, and the timeline shows today's.
+    History h;
+    h.add(u"Slept"_qs, 2, u"completed"_qs, 3,
+        {{.from = 0, .length = 300},
+            {.from = 300,
+                .length = 300,
+                .app = u"Mac asleep"_qs,
+                .bundle = u"com.apple.system.sleep"_qs,
+                .classification = u"ignored"_qs,
+                .inactive = true,
+                .source = u"system"_qs}});
+    auto view = h.show();
+    HistorySessionRow* row = view->list()->rowFor(view->filtered().front()->id());
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->pieces().has_value());
+    QStringList names;
+    for (const TimelinePiece& piece : *row->pieces())
+        names << piece.applicationName;
+    EXPECT_TRUE(names.contains(u"Computer asleep"_qs)) << names.join(u", "_qs).toStdString();
+    EXPECT_FALSE(names.contains(u"Mac asleep"_qs));
+}

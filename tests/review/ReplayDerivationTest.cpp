@@ -59,7 +59,7 @@ TEST(ReplayDerivation, partlyConfirmedInactiveTimeReadsMixedSortedByCharacterCod
     const QUuid away = b.add(600, 600, "unclassified", true);
     b.label(840, 1200, ConfirmedStudyState::passiveStudy);
     const auto d = b.derive();
-    EXPECT_EQ(d.stateText(away), u"Mixed: Studying Away from Mac, Unconfirmed"_qs);
+    EXPECT_EQ(d.stateText(away), u"Mixed: Studying Away from Computer, Unconfirmed"_qs);
 }
 
 TEST(ReplayDerivation, statesPerVersionAndSource)
@@ -73,7 +73,7 @@ TEST(ReplayDerivation, statesPerVersionAndSource)
     };
     const Case cases[] = {
         {3, "application", ConfirmedStudyState::confirmedBreak, u"Break"_qs},
-        {3, "application", ConfirmedStudyState::passiveStudy, u"Studying Away from Mac"_qs},
+        {3, "application", ConfirmedStudyState::passiveStudy, u"Studying Away from Computer"_qs},
         {3, "system", std::nullopt, u"System-excluded"_qs},
         {2, "system", std::nullopt, u"Unconfirmed"_qs},
         {3, "application", std::nullopt, u"Unconfirmed"_qs},

@@ -166,7 +166,7 @@ TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
         EXPECT_TRUE(log->row(row).isClassificationLocked());
     }
     const auto confirmed = log->row(2);
-    EXPECT_EQ(confirmed.title(), u"Studying Away from Mac"_qs);
+    EXPECT_EQ(confirmed.title(), u"Studying Away from Computer"_qs);
     EXPECT_EQ(confirmed.badgeTone(), QuellmarchStatusTone::success);
     EXPECT_TRUE(confirmed.showsResolvedStateText());
     EXPECT_EQ(log->makeClassificationMenu(2, nullptr), nullptr);

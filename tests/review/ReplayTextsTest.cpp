@@ -1,6 +1,7 @@
 // The review's texts and rules as tables of cases.
 #include "app/review/ReplayTexts.h"
 
+#include "app/accounting/ReplaySegmentPresentationBuilder.h"
 #include "app/format/TimeStyle.h"
 
 #include <QTimeZone>
@@ -135,7 +136,7 @@ TEST(ReplayTexts, rowTitlesSubtitlesAndLocks)
         {pdf, u"Focused"_qs, u"Local PDF"_qs, u"Safari"_qs},
         {labelled, u"Focused"_qs, u"Lecture 4"_qs, u"Safari"_qs},
         {nameless, u"Focused"_qs, u"Unknown application"_qs, u"com.apple.Safari"_qs},
-        {away, u"Studying Away from Mac"_qs, u"Studying Away from Mac"_qs, u"com.apple.Safari"_qs},
+        {away, u"Studying Away from Computer"_qs, u"Studying Away from Computer"_qs, u"com.apple.Safari"_qs},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(replay::rawRowTitle(c.segment, c.state), c.title);
@@ -152,6 +153,31 @@ TEST(ReplayTexts, rowTitlesSubtitlesAndLocks)
     auto empty = segmentOf(u"application"_qs);
     empty.fields.bundleIdentifier.clear();
     EXPECT_FALSE(replay::isClassificationLocked(empty, QString()));
+}
+
+TEST(ReplayTexts, theSleepingMachineIsShownByItsNewNameWhateverNameWasStored)
+{
+    // Stores written before keep "Mac asleep" under the sleep bundle
+    // identifier; the review shows every sleep segment by today's name.
+    struct Case
+    {
+        QString bundle;
+        QString stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {u"com.apple.system.sleep"_qs, u"Mac asleep"_qs, u"Computer asleep"_qs},
+        {u"com.apple.system.sleep"_qs, u"Computer asleep"_qs, u"Computer asleep"_qs},
+        {u"com.apple.Safari"_qs, u"Safari"_qs, u"Safari"_qs},
+        {u"com.example.mac"_qs, u"Mac asleep"_qs, u"Mac asleep"_qs},
+    };
+    for (const auto& c : cases) {
+        auto segment = segmentOf(u"system"_qs, true, "ignored");
+        segment.fields.bundleIdentifier = c.bundle;
+        segment.fields.applicationName = c.stored;
+        EXPECT_EQ(replay::segmentTitle(segment), c.shown) << c.bundle.toStdString();
+        EXPECT_EQ(ReplaySegmentPresentationBuilder::sourceLabel(segment), c.shown) << c.bundle.toStdString();
+    }
 }
 
 TEST(ReplayTexts, fallbackStatesAndUnknownClassesReadUnclassified)
@@ -185,12 +211,14 @@ TEST(ReplayTexts, headerPickerAndDeleteTexts)
 TEST(ReplayTexts, groupedRowStatesAndAccessibility)
 {
     using replay::StateTone;
-    EXPECT_EQ(replay::awayStateText({u"Studying Away from Mac"_qs, u"Studying Away from Mac"_qs}, true),
-        u"Studying Away from Mac"_qs);
-    EXPECT_EQ(replay::awayStateText({u"Unconfirmed"_qs, u"Studying Away from Mac"_qs}, true),
+    EXPECT_EQ(
+        replay::awayStateText({u"Studying Away from Computer"_qs, u"Studying Away from Computer"_qs}, true),
+        u"Studying Away from Computer"_qs);
+    EXPECT_EQ(replay::awayStateText({u"Unconfirmed"_qs, u"Studying Away from Computer"_qs}, true),
         u"Mixed away states"_qs);
     EXPECT_FALSE(replay::awayStateText({u"Focused"_qs}, false));
-    EXPECT_EQ(replay::groupedStateTone(u"Studying Away from Mac"_qs, true, std::nullopt), StateTone::green);
+    EXPECT_EQ(
+        replay::groupedStateTone(u"Studying Away from Computer"_qs, true, std::nullopt), StateTone::green);
     EXPECT_EQ(replay::groupedStateTone(u"Mixed away states"_qs, true, std::nullopt), StateTone::gold);
     EXPECT_EQ(replay::groupedStateTone(std::nullopt, false, ActivityClassification::focused),
         StateTone::classification);

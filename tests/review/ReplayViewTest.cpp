@@ -73,7 +73,7 @@ TEST(ReplayView, showsTheSessionsFiguresInEverySection)
     EXPECT_FALSE(find(view.get(), u"review.gapWarning"_qs));
     EXPECT_FALSE(find(view.get(), u"review.notesSection"_qs));
     EXPECT_TRUE(find(view.get(), u"review.back"_qs));
-    // The focus-score explanation and the time away from the Mac.
+    // The focus-score explanation and the time away from the computer.
     EXPECT_TRUE(find<FocusScoreExplainer>(view.get(), u"review.focusScoreExplainer"_qs));
     EXPECT_TRUE(find<NoInputPeriodsSection>(view.get(), u"review.noInputPeriods"_qs));
     const auto* method = find<VTValueRow>(view.get(), u"review.method.label"_qs);

@@ -189,7 +189,7 @@ TEST_F(NoInputPeriodsTest, theEditorsRefusalsSetTheErrorAndPublishNothing)
     };
     const std::vector<Case> cases {
         {"version 2", 2, false,
-            u"This session was recorded before confirmed off-Mac study existed, so Vantorelle keeps its "
+            u"This session was recorded before confirmed off-computer study existed, so Vantorelle keeps its "
             "original totals rather than reinterpreting them."_qs},
         {"a period of 0 s", 3, true, u"Select a range longer than zero seconds."_qs},
     };
@@ -302,7 +302,8 @@ TEST(FocusScoreExplainer, linesAndLabelFollowTheBreakdown)
                 << c.name;
         } else {
             EXPECT_TRUE(label.startsWith(u"Focus score. "_qs)) << c.name;
-            EXPECT_EQ(label.endsWith(u" Studying away from Mac is outside the score."_qs), c.passiveSentence)
+            EXPECT_EQ(
+                label.endsWith(u" Studying away from computer is outside the score."_qs), c.passiveSentence)
                 << c.name;
         }
     }

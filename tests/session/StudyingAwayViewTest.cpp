@@ -134,13 +134,13 @@ TEST_F(StudyingAwayViewTest, TheBadgeAndButtonFollowTheLiveStateAndTheMode)
     };
     const Case cases[] = {
         {"mixed, active", StudySessionMode::mixedStudy, false, LiveStudyState::computerActivity,
-            "Computer study", "Mixed study", "Study away from Mac"},
+            "Computer study", "Mixed study", "Study away from computer"},
         {"mixed, inactive", StudySessionMode::mixedStudy, true, LiveStudyState::unconfirmedNoInput,
-            "Unconfirmed", "Mixed study", "Study away from Mac"},
+            "Unconfirmed", "Mixed study", "Study away from computer"},
         {"offline book", StudySessionMode::offlineBookStudy, false, LiveStudyState::passiveStudy,
-            "Studying away from Mac", "Offline study", "Back to Computer Study"},
+            "Studying away from computer", "Offline study", "Back to Computer Study"},
         {"computer based", StudySessionMode::computerBased, false, LiveStudyState::computerActivity,
-            "Computer study", "Computer study", "Study away from Mac"},
+            "Computer study", "Computer study", "Study away from computer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +198,7 @@ TEST_F(StudyingAwayViewTest, CtrlShiftPStartsAndEndsStudyingAway)
     m().tick();
     QTest::keyClick(bar.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(m().isPassiveStudyActive());
-    EXPECT_EQ(button->text(), QStringLiteral("Study away from Mac"));
+    EXPECT_EQ(button->text(), QStringLiteral("Study away from computer"));
     const auto labels = storedLabels(m().activeSession()->id());
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0]->state(), ConfirmedStudyState::passiveStudy);
@@ -216,7 +216,7 @@ TEST_F(StudyingAwayViewTest, ABarInAWindowWithTheMenuKeyTakesItsPresses)
     int menuPresses = 0;
     QAction* menuAction = window.menuBar()
                               ->addMenu(QStringLiteral("Session"))
-                              ->addAction(QStringLiteral("Study away from Mac"));
+                              ->addAction(QStringLiteral("Study away from computer"));
     menuAction->setShortcut(PassiveStudyControlBar::keySequence());
     menuAction->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(menuAction, &QAction::triggered, [&menuPresses] { ++menuPresses; });
@@ -303,8 +303,8 @@ TEST_F(StudyingAwayViewTest, AStretchWithoutInputRaisesTheShortPromptAndReturnLa
     EXPECT_FALSE(view->isLeftRunningVariant());
     EXPECT_EQ(view->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(child<VTDisclosure>(view.get(), "adjustRangeDisclosure")->isExpanded());
-    EXPECT_EQ(
-        child<VTButton>(view.get(), "studyingAwayButton")->text(), QStringLiteral("Studying away from Mac"));
+    EXPECT_EQ(child<VTButton>(view.get(), "studyingAwayButton")->text(),
+        QStringLiteral("Studying away from computer"));
     EXPECT_EQ(child<VTButton>(view.get(), "breakButton")->text(), QStringLiteral("Break"));
     EXPECT_EQ(
         child<VTButton>(view.get(), "leaveUnconfirmedButton")->text(), QStringLiteral("Leave Unconfirmed"));

@@ -257,7 +257,8 @@ TEST(LoginItem, ARefusedRegistrationKeepsTheSwitchOnWithAWarningThatASuccessRemo
     EXPECT_TRUE(f.reopenedPreferences()->launchAtLogin());
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text(), "macOS could not update the login item. Check Login Items in System Settings.");
+    EXPECT_EQ(notice->text(),
+        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
     EXPECT_EQ(notice->tone(), SettingsNoticeTone::warning);
 
     f.h.loginItem.setFailChanges(false);
@@ -274,7 +275,7 @@ TEST(LoginItem, AskingForApprovalShowsTheApprovalSentenceUntilTheNextRefreshFind
     auto view = f.view();
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text(), "Approval is required in System Settings → General → Login Items.");
+    EXPECT_EQ(notice->text(), "Approval is required in the desktop's settings.");
     f.h.loginItem.setState(LoginItemState::registered);
     select(*view, QuellmarchSettingsCategory::about);
     select(*view, QuellmarchSettingsCategory::general);
@@ -299,7 +300,8 @@ TEST(LoginItem, ThroughTheRealAutostartWriterAFileWhereItsFolderGoesGivesTheWarn
     settle();
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text(), "macOS could not update the login item. Check Login Items in System Settings.");
+    EXPECT_EQ(notice->text(),
+        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
     EXPECT_TRUE(f.preferences().launchAtLogin());
     EXPECT_EQ(view->state().loginItem().state(), LoginItemState::notRegistered);
 }

@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(States, NotificationRows,
     ::testing::Values(NotificationCase {NotificationAuthorizationState::authorized,
                           {u"Notify me"_qs, u"Include the subject name"_qs}, true},
         NotificationCase {NotificationAuthorizationState::notDetermined,
-            {u"Notify me | macOS will ask for permission once."_qs}, true},
+            {u"Notify me | The desktop will ask for permission once."_qs}, true},
         NotificationCase {NotificationAuthorizationState::denied,
-            {u"Notifications are turned off for Vantorelle | You can allow them in System Settings."_qs},
+            {u"Notifications are turned off for Vantorelle | You can allow them in the desktop's settings."_qs},
             false},
         NotificationCase {NotificationAuthorizationState::unavailable,
             {u"Vantorelle could not read the notification permission"_qs}, false}));
@@ -120,13 +120,15 @@ TEST(ShortcutSettings, ListTheReferenceShortcutsWithTheirKeyTexts)
         QStringList({"Go to", "During a session", "Elsewhere", "From any app"}));
     const auto groups = view->sections()->groups();
     EXPECT_EQ(rowTexts(groups.at(0)),
-        QStringList({"Today, ⌘1", "Session review, ⌘2", "History, ⌘3", "Insights, ⌘4", "Settings, ⌘5"}));
+        QStringList({"Today, Ctrl+1", "Session review, Ctrl+2", "History, Ctrl+3", "Insights, Ctrl+4",
+            "Settings, Ctrl+5"}));
     EXPECT_EQ(rowTexts(groups.at(1)),
-        QStringList({"Pause or resume, ⌘.", "Pause or resume the timer, Space", "Study away from Mac, ⇧⌘P",
-            "Back to computer study, ⌥⌘R", "End the session, ⇧⌘E"}));
+        QStringList({"Pause or resume, Ctrl+.", "Pause or resume the timer, Space",
+            "Study away from computer, Ctrl+Shift+P", "Back to computer study, Ctrl+Alt+R",
+            "End the session, Ctrl+Shift+E"}));
     EXPECT_EQ(rowTexts(groups.at(2)),
-        QStringList(
-            {"New study session, ⌘N", "Review unclassified activity, ⇧⌘R", "Run Setup Assistant, ⇧⌘O"}));
+        QStringList({"New study session, Ctrl+N", "Review unclassified activity, Ctrl+Shift+R",
+            "Run Setup Assistant, Ctrl+Shift+O"}));
     for (auto* row : view->findChildren<SettingsShortcutRow*>())
         EXPECT_GE(row->height(), SettingsShortcutRow::minimumRowHeight);
 }
@@ -149,20 +151,44 @@ TEST(ShortcutSettings, TheSwitchEnablesThePickersWhichStoreEachHalfOfTheBinding)
     modifiers = find<QComboBox>(view.get(), u"settings.hotkeyModifiers"_qs);
     keys = find<QComboBox>(view.get(), u"settings.hotkeyKey"_qs);
     EXPECT_TRUE(modifiers->isEnabled());
-    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⇧⌘S");
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Ctrl+Shift+S");
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).last(),
         "With no session running | The shortcut opens the Vantorelle menu bar panel, so a session is always "
         "started deliberately.");
 
-    modifiers->setCurrentIndex(modifiers->findText(u"⌃⌥"_qs));
+    modifiers->setCurrentIndex(modifiers->findText(u"Super+Alt"_qs));
     emit modifiers->activated(modifiers->currentIndex());
     EXPECT_EQ(f.preferences().globalHotkey(), (GlobalHotkeyBinding {.keyCode = 1, .modifiers = 0x1800}));
     keys->setCurrentIndex(keys->findText(u"F13"_qs));
     emit keys->activated(keys->currentIndex());
     EXPECT_EQ(f.preferences().globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
-    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⌃⌥F13");
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Super+Alt+F13");
     auto stored = f.reopenedPreferences();
     EXPECT_EQ(stored->globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
+}
+
+TEST(ShortcutSettings, EachModifierChoiceReadsAsTheKeyCapNamesTheKeysItBinds)
+{
+    SettingsFixture f;
+    f.preferences().setGlobalHotkeyEnabled(true);
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::shortcuts);
+    auto* modifiers = find<QComboBox>(view.get(), u"settings.hotkeyModifiers"_qs);
+    ASSERT_TRUE(modifiers);
+    QStringList labels;
+    for (int i = 0; i < modifiers->count(); ++i)
+        labels << modifiers->itemText(i);
+    EXPECT_EQ(labels, QStringList({"Ctrl+Shift", "Ctrl+Alt", "Super+Alt", "Super+Ctrl+Shift"}));
+    // The picker is wide enough to show the longest choice whole.
+    EXPECT_GE(modifiers->width(), modifiers->sizeHint().width());
+    for (int i = 0; i < modifiers->count(); ++i) {
+        modifiers = find<QComboBox>(view.get(), u"settings.hotkeyModifiers"_qs);
+        modifiers->setCurrentIndex(i);
+        emit modifiers->activated(i);
+        settle();
+        EXPECT_EQ(
+            find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), labels.at(i) + u"+S"_qs);
+    }
 }
 
 TEST(ShortcutSettings, ARegistrationFailureReplacesTheExplanationWithTheCoordinatorsWarning)
@@ -176,14 +202,15 @@ TEST(ShortcutSettings, ARegistrationFailureReplacesTheExplanationWithTheCoordina
     settle();
     auto* warning = find<SettingsNotice>(view.get(), u"settings.hotkeyWarning"_qs);
     ASSERT_TRUE(warning);
-    EXPECT_EQ(warning->text(), "⇧⌘S is already used by macOS or another app. Choose a different shortcut.");
+    EXPECT_EQ(warning->text(),
+        "Ctrl+Shift+S is already used by the desktop or another app. Choose a different shortcut.");
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).size(), 3);
 
     f.h.hotkey.setNextResult(platform::HotkeyRegistrationResult::registered);
     f.preferences().setGlobalHotkey({.keyCode = 2, .modifiers = 0x900});
     settle();
     EXPECT_FALSE(find<SettingsNotice>(view.get(), u"settings.hotkeyWarning"_qs));
-    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "⌥⌘D");
+    EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Ctrl+Alt+D");
 }
 
 struct AboutCase

@@ -67,7 +67,7 @@ TEST(QuellmarchSettingsCategory, ListsTheNineCategoriesInSidebarOrderAndReadsOnl
         EXPECT_EQ(fromRawValue<QuellmarchSettingsCategory>(QString::fromLatin1(text)), std::nullopt) << text;
     EXPECT_EQ(settingsCategory::subtitle(QuellmarchSettingsCategory::about), std::nullopt);
     EXPECT_EQ(settingsCategory::subtitle(QuellmarchSettingsCategory::appearance),
-        "How Vantorelle looks on this Mac.");
+        "How Vantorelle looks on this computer.");
     EXPECT_EQ(settingsCategory::systemImage(QuellmarchSettingsCategory::privacy), "lock.shield");
 }
 
@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CustomLength,
 TEST(LoginItemNotice, PrefersTheFailureAndAsksForApprovalOnlyWithoutOne)
 {
     const QString failure = LoginItemService::failureMessage();
-    const QString approval
-        = QStringLiteral("Approval is required in System Settings → General → Login Items.");
+    const QString approval = QStringLiteral("Approval is required in the desktop's settings.");
     EXPECT_EQ(
         SettingsSectionsState::loginItemNotice(LoginItemState::approvalRequired, std::nullopt), approval);
     EXPECT_EQ(SettingsSectionsState::loginItemNotice(LoginItemState::approvalRequired, failure), failure);

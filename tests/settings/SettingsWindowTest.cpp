@@ -128,7 +128,7 @@ TEST(SettingsWindow, AboutHasNoHeaderTrackingHasItsFourGroupsAndTheIdealWidthFol
     EXPECT_EQ(view->detailIdealWidth(), 680);
     EXPECT_EQ(groupTitles(view->sections()), QStringList({"Appearance"}));
     EXPECT_EQ(rowTexts(view->sections()->groups().front()),
-        QStringList({"Theme | System follows the current macOS Light or Dark setting."}));
+        QStringList({"Theme | System follows the current desktop Light or Dark setting."}));
 }
 
 TEST(SettingsWindow, TabMovesAlongTheSidebarWithoutSelectingAndSpaceOrReturnSelects)

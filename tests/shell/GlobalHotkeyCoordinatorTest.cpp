@@ -86,7 +86,7 @@ TEST_F(GlobalHotkeyCoordinatorTest, FollowsBothPreferencesAndMirrorsFailuresInto
     registrar.setNextResult(HotkeyRegistrationResult::conflict);
     preferences->setGlobalHotkey({});
     EXPECT_EQ(preferences->globalHotkeyStatusMessage(),
-        QString("⇧⌘S is already used by macOS or another app. Choose a different shortcut."));
+        QString("Ctrl+Shift+S is already used by the desktop or another app. Choose a different shortcut."));
 
     // Free again: registered, message cleared.
     registrar.setNextResult(HotkeyRegistrationResult::registered);
@@ -134,7 +134,7 @@ TEST_F(GlobalHotkeyCoordinatorTest, TheStatusMessageChangesOnlyWithTheState)
     preferences->setGlobalHotkey({2, 0x0300});
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).value<std::optional<QString>>(),
-        QString("⇧⌘D is already used by macOS or another app. Choose a different shortcut."));
+        QString("Ctrl+Shift+D is already used by the desktop or another app. Choose a different shortcut."));
 }
 
 TEST_F(GlobalHotkeyCoordinatorTest, AfterTheCoordinatorIsGonePreferencesChangeNothingAndTheHotKeyStays)

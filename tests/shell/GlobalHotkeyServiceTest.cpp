@@ -61,10 +61,12 @@ TEST(GlobalHotkeyService, ApplyOutcomes)
         {"key outside the table", true, {0, 0x0100}, HotkeyRegistrationResult::registered,
             State::unavailable(needsModifier), false},
         {"taken default", true, defaultBinding, HotkeyRegistrationResult::conflict,
-            State::unavailable("⇧⌘S is already used by macOS or another app. Choose a different shortcut."),
+            State::unavailable(
+                "Ctrl+Shift+S is already used by the desktop or another app. Choose a different shortcut."),
             true},
         {"taken F13", true, {105, 0x1800}, HotkeyRegistrationResult::conflict,
-            State::unavailable("⌃⌥F13 is already used by macOS or another app. Choose a different shortcut."),
+            State::unavailable(
+                "Super+Alt+F13 is already used by the desktop or another app. Choose a different shortcut."),
             true},
         {"no global hot keys here", true, defaultBinding, HotkeyRegistrationResult::unavailable,
             State::unavailable(handlerMissing), true},
@@ -101,7 +103,8 @@ TEST(GlobalHotkeyService, EveryApplyReleasesFirstSoAFailureLeavesNoHotKey)
     registrar.setNextResult(HotkeyRegistrationResult::conflict);
     service.setBinding({17, 0x0900});
     EXPECT_EQ(service.apply(),
-        State::unavailable("⌥⌘T is already used by macOS or another app. Choose a different shortcut."));
+        State::unavailable(
+            "Ctrl+Alt+T is already used by the desktop or another app. Choose a different shortcut."));
     EXPECT_FALSE(registrar.isRegistered());
     EXPECT_FALSE(service.holdsRegistration());
     EXPECT_EQ(GlobalHotkeyService::activeService(), nullptr);

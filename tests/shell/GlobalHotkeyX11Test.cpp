@@ -114,6 +114,25 @@ TEST_F(GlobalHotkeyX11Test, PressingTheShortcutPausesThenResumes)
     EXPECT_EQ(session.toggles, 3);
 }
 
+TEST_F(GlobalHotkeyX11Test, TheKeysTheSettingsShowAreTheKeysThatWork)
+{
+    // Each modifier choice of the settings, pressed exactly as its display
+    // text reads it ("Super+Alt+P" as super+alt+p).
+    auto coordinator = makeCoordinator();
+    preferences.setGlobalHotkeyEnabled(true);
+    int presses = 0;
+    for (const std::uint32_t modifiers : {0x0300u, 0x0900u, 0x1800u, 0x1300u}) {
+        const GlobalHotkeyBinding binding {35, modifiers};
+        preferences.setGlobalHotkey(binding);
+        ASSERT_EQ(coordinator->service().state(), GlobalHotkeyRegistrationState::registered())
+            << binding.displayString().toStdString();
+        ASSERT_TRUE(server.xdotool({"key", binding.displayString().toLower()}));
+        ++presses;
+        ASSERT_TRUE(qmtest::waitUntil([&] { return session.toggles == presses; }))
+            << binding.displayString().toStdString();
+    }
+}
+
 TEST_F(GlobalHotkeyX11Test, AKeyAnotherClientHoldsGivesTheAlreadyUsedText)
 {
     Display* other = XOpenDisplay(server.displayName().toLocal8Bit().constData());
@@ -127,7 +146,7 @@ TEST_F(GlobalHotkeyX11Test, AKeyAnotherClientHoldsGivesTheAlreadyUsedText)
     auto coordinator = makeCoordinator();
     preferences.setGlobalHotkeyEnabled(true);
     EXPECT_EQ(preferences.globalHotkeyStatusMessage(),
-        QString("⇧⌘S is already used by macOS or another app. Choose a different shortcut."));
+        QString("Ctrl+Shift+S is already used by the desktop or another app. Choose a different shortcut."));
     EXPECT_FALSE(registrar->isRegistered());
 
     // Choosing another shortcut in the settings clears the text.

@@ -99,7 +99,7 @@ TEST(MenuBarStatus, TheFourSpokenDescriptions)
         {{Activity::paused, 125.7, LiveStudyState::computerActivity}, "Vantorelle. Paused at 2 minutes."},
         {{Activity::paused, 125.7, LiveStudyState::passiveStudy}, "Vantorelle. Paused at 2 minutes."},
         {{Activity::recording, 3661, LiveStudyState::passiveStudy},
-            "Vantorelle. Recording, Studying away from Mac, 1 hour 1 minute."},
+            "Vantorelle. Recording, Studying away from computer, 1 hour 1 minute."},
         {{Activity::recording, 30, std::nullopt}, "Vantorelle. Recording, under a minute."},
         {{Activity::recording, 30, LiveStudyState::unconfirmedNoInput},
             "Vantorelle. Recording, under a minute."},

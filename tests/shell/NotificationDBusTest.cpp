@@ -51,7 +51,7 @@ TEST_F(NotificationDBusTest, PostsExactTitlesAndBodiesEachAsANewNotification)
     EXPECT_EQ(received(bus),
         (QStringList {shown("Vantorelle", "Your Calculus Vantorelle session is complete."),
             shown("Vantorelle", "Your Vantorelle session is complete."),
-            shown("Vantorelle", "Vantorelle paused your session after a long Mac sleep."),
+            shown("Vantorelle", "Vantorelle paused your session after a long computer sleep."),
             shown("Vantorelle", "Your R&D <b>notes</b> Vantorelle session is complete.")}));
 }
 
@@ -76,7 +76,7 @@ TEST_F(NotificationDBusTest, ADaemonThatReadsMarkupGetsTheSubjectEscaped)
                 "Vantorelle "
                 "session is complete."),
             shown("Vantorelle", "Your &amp;amp; Vantorelle session is complete."),
-            shown("Vantorelle", "Vantorelle paused your session after a long Mac sleep.")}));
+            shown("Vantorelle", "Vantorelle paused your session after a long computer sleep.")}));
 }
 
 TEST_F(NotificationDBusTest, ANotificationServiceOnTheBusIsAuthorizedAndNoneIsUnavailable)

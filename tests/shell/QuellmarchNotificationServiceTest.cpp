@@ -70,7 +70,7 @@ TEST(QuellmarchNotificationService, PostsTheCompletionAndLongSleepTexts)
     service.notifyLongSleepPause();
     ASSERT_EQ(poster.posted().size(), 2); // each a notification of its own
     EXPECT_EQ(poster.posted().at(1).title, "Vantorelle");
-    EXPECT_EQ(poster.posted().at(1).body, "Vantorelle paused your session after a long Mac sleep.");
+    EXPECT_EQ(poster.posted().at(1).body, "Vantorelle paused your session after a long computer sleep.");
 }
 
 TEST(QuellmarchNotificationService, PostingChecksNeitherThePermissionNorAnything)

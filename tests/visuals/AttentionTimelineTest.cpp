@@ -238,9 +238,9 @@ TEST(AttentionTimelinePieces, VersionThreeSplitsStudyingAwayOutOfInactiveTime)
     EXPECT_NE(pieces[1].id, pieces[2].id);
     EXPECT_NE(pieces[2].id, pieces[3].id);
     EXPECT_TRUE(pieces[2].id.startsWith(uuid::toText(idOf(2)) + u'|'));
-    EXPECT_EQ(pieces[2].classificationTitle(), "Studying Away from Mac");
+    EXPECT_EQ(pieces[2].classificationTitle(), "Studying Away from Computer");
     EXPECT_EQ(AttentionTimeline::accessibilitySummary(pieces),
-        "Attention timeline, total 3m. Focused 1m, Studying Away from Mac 1m, Unconfirmed 1m.");
+        "Attention timeline, total 3m. Focused 1m, Studying Away from Computer 1m, Unconfirmed 1m.");
 }
 
 TEST(AttentionTimelinePieces, VersionThreeMarksTheSystemsSleepAndBreaks)
@@ -252,6 +252,40 @@ TEST(AttentionTimelinePieces, VersionThreeMarksTheSystemsSleepAndBreaks)
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].classification, RC::systemExcluded);
     EXPECT_EQ(pieces[1].classification, RC::confirmedBreak);
+}
+
+TEST(AttentionTimelinePieces, StoredSegmentsOfTheSleepingMachineShowItsNewName)
+{
+    // Sleep segments of older stores hold "Mac asleep"; the timeline names
+    // every segment of the sleep bundle identifier by today's name.
+    struct Case
+    {
+        const char* bundle;
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"com.apple.system.sleep", "Mac asleep", "Computer asleep"},
+        {"com.apple.system.sleep", "Computer asleep", "Computer asleep"},
+        {"com.apple.Safari", "Safari", "Safari"},
+    };
+    for (const auto& c : cases) {
+        ActivitySegmentFields fields;
+        fields.id = idOf(1);
+        fields.startDate = t0;
+        fields.endDate = t0.addingSeconds(60);
+        fields.duration = 60;
+        fields.applicationName = QString::fromLatin1(c.stored);
+        fields.bundleIdentifier = QString::fromLatin1(c.bundle);
+        fields.classificationRawValue = QStringLiteral("ignored");
+        const auto pieces = AttentionTimeline::pieces(recorded({TimelineSegment::of(fields)}));
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0].applicationName, c.shown) << c.bundle;
+        EXPECT_TRUE(pieces[0]
+                        .tooltip(QLocale(QStringLiteral("en_US")), QTimeZone::utc())
+                        .startsWith(QString::fromLatin1(c.shown) + QStringLiteral(" · ")))
+            << c.bundle;
+    }
 }
 
 TEST(AttentionTimelinePieces, CalculatedWayOutsideTheSessionWindowGivesNothing)
@@ -371,7 +405,7 @@ TEST(AttentionTimelineTexts, SummaryAddsUpEachClassAndListsClassesInCodePointOrd
     pieces.push_back(negative);
     EXPECT_EQ(AttentionTimeline::accessibilitySummary(pieces),
         "Attention timeline, total 9m 30s. Break 1m, Distracted 1m, Focused 1m 30s, Ignored 1m, Neutral 1m, "
-        "Studying Away from Mac 1m, System-excluded 1m, Unclassified 1m, Unconfirmed 1m.");
+        "Studying Away from Computer 1m, System-excluded 1m, Unclassified 1m, Unconfirmed 1m.");
 }
 
 TEST(AttentionTimelineTexts, DurationPhrasesKeepTheOrderGivenAndReadMissingAsZero)
@@ -385,7 +419,7 @@ TEST(AttentionTimelineTexts, ClassTitles)
 {
     const std::pair<RC, const char*> titles[] = {{RC::focused, "Focused"}, {RC::distracting, "Distracted"},
         {RC::neutral, "Neutral"}, {RC::unclassified, "Unclassified"}, {RC::ignored, "Ignored"},
-        {RC::inactive, "Unconfirmed"}, {RC::passiveStudy, "Studying Away from Mac"},
+        {RC::inactive, "Unconfirmed"}, {RC::passiveStudy, "Studying Away from Computer"},
         {RC::confirmedBreak, "Break"}, {RC::systemExcluded, "System-excluded"}};
     for (const auto& [c, title] : titles)
         EXPECT_EQ(TimelinePiece::classificationTitle(c), title);

@@ -284,6 +284,23 @@ TEST(ActivityIconView, NamesItselfForAssistiveTechnologies)
     EXPECT_EQ(a11y->childCount(), 0);
 }
 
+TEST(ActivityIconView, AStoredSleepSegmentIsNamedByTheSleepingMachinesNewName)
+{
+    // An older store's sleep segment holds "Mac asleep".
+    CacheFixture f;
+    ActivitySegmentFields fields;
+    fields.activitySourceRawValue = QStringLiteral("system");
+    fields.bundleIdentifier = QStringLiteral("com.apple.system.sleep");
+    fields.applicationName = QStringLiteral("Mac asleep");
+    ActivityIconView sleep(fields, 16, nullptr, &f.cache);
+    EXPECT_EQ(sleep.accessibleName(), "Application icon for Computer asleep");
+    fields.activitySourceRawValue = QStringLiteral("application");
+    fields.bundleIdentifier = QStringLiteral("org.example.Notes");
+    fields.applicationName = QStringLiteral("Notes");
+    ActivityIconView notes(fields, 16, nullptr, &f.cache);
+    EXPECT_EQ(notes.accessibleName(), "Application icon for Notes");
+}
+
 TEST(ActivityIconView, ASegmentGivesItsSourceAndTheBrowsersIdentifier)
 {
     CacheFixture f;

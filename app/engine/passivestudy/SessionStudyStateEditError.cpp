@@ -10,10 +10,11 @@ QString description(SessionStudyStateEditError error)
     case SessionStudyStateEditError::emptyRange:
         return QStringLiteral("Select a range longer than zero seconds.");
     case SessionStudyStateEditError::notANoInputPeriod:
-        return QStringLiteral("Vantorelle only relabels time when this Mac recorded no keyboard or mouse "
-                              "input. Recorded computer activity is never rewritten.");
+        return QStringLiteral(
+            "Vantorelle only relabels time when this computer recorded no keyboard or mouse "
+            "input. Recorded computer activity is never rewritten.");
     case SessionStudyStateEditError::unsupportedCalculationVersion:
-        return QStringLiteral("This session was recorded before confirmed off-Mac study existed, so "
+        return QStringLiteral("This session was recorded before confirmed off-computer study existed, so "
                               "Vantorelle keeps its original totals rather than reinterpreting them.");
     }
     return {};

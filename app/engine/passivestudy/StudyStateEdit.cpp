@@ -13,7 +13,7 @@ QString StudyStateEdit::summary() const
     case ConfirmedStudyState::confirmedBreak:
         return length + QStringLiteral(" marked as ") + QStringLiteral("Break");
     case ConfirmedStudyState::passiveStudy:
-        return length + QStringLiteral(" marked as ") + QStringLiteral("Studying away from Mac");
+        return length + QStringLiteral(" marked as ") + QStringLiteral("Studying away from computer");
     }
     return length;
 }

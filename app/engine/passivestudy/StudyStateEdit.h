@@ -18,7 +18,7 @@ struct StudyStateEdit
     std::optional<ConfirmedStudyState> previousState;
     std::optional<ConfirmedStudyState> newState;
 
-    // "5m marked as Break", "5m marked as Studying away from Mac" or "5m
+    // "5m marked as Break", "5m marked as Studying away from computer" or "5m
     // returned to Unconfirmed", with the range's length as a compact
     // duration (0 when the end lies before the start).
     QString summary() const;

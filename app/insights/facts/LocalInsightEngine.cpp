@@ -303,7 +303,7 @@ std::optional<LocalInsightFact> topSubjectInsight(
             QStringLiteral("Most-studied subject"),
             *label + QStringLiteral(" had the most recorded study time this week."),
             QStringLiteral("Vantorelle compared Study Time across the locally stored subject labels in "
-                           "this selected week. Subject text stays on this Mac."),
+                           "this selected week. Subject text stays on this computer."),
             current.metrics.calculationVersions, InsightPrivacyClassification::containsLocalLabel},
         dismissedKeys);
 }

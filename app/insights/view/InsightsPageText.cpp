@@ -106,7 +106,7 @@ QString studyChartAccessibilityValue(
     for (const DailyAnalytics& day : analytics.days) {
         days << weekdayOf(day.date, calendar, locale) + QStringLiteral(", focused ")
                 + VTFormat::compactDuration(day.metrics.focusedDuration)
-                + QStringLiteral(", studying away from Mac ")
+                + QStringLiteral(", studying away from computer ")
                 + VTFormat::compactDuration(day.metrics.passiveStudyDuration);
     }
     return days.join(QStringLiteral(". "));
@@ -195,7 +195,7 @@ QString privacyLabel(InsightPrivacyClassification privacy)
     case InsightPrivacyClassification::aggregateOnly:
         return QStringLiteral("Calculated locally");
     case InsightPrivacyClassification::containsLocalLabel:
-        return QStringLiteral("Local label \u00b7 stays on this Mac");
+        return QStringLiteral("Local label \u00b7 stays on this computer");
     }
     return {};
 }

@@ -35,7 +35,7 @@ QString activityCoverageText(const ReceiptMetrics& metrics);
 
 // The study chart shows from two study days and a minute of study on.
 bool showsStudyChart(const WeeklyAnalytics& analytics);
-// "Monday, focused 1h 5m, studying away from Mac 0s", joined by ". " for the week.
+// "Monday, focused 1h 5m, studying away from computer 0s", joined by ". " for the week.
 QString studyChartAccessibilityValue(
     const WeeklyAnalytics& analytics, const AnalyticsCalendar& calendar, const QLocale& locale);
 // "12% of session duration across 2 sessions."

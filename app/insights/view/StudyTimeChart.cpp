@@ -15,7 +15,7 @@ StudyTimeChart::StudyTimeChart(const WeeklyAnalytics& analytics, const Analytics
         InsightsPageText::studyChartAccessibilityValue(analytics, calendar, locale), parent)
     , m_series(new QStackedBarSeries)
     , m_focused(new QBarSet(QStringLiteral("Focused")))
-    , m_away(new QBarSet(QStringLiteral("Studying away from Mac")))
+    , m_away(new QBarSet(QStringLiteral("Studying away from computer")))
     , m_days(new QBarCategoryAxis)
     , m_minutes(new QValueAxis)
 {

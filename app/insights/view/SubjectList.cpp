@@ -53,7 +53,7 @@ public:
             {
                 VTProportion {QStringLiteral("focused"), QStringLiteral("Focused"), subject.focusedTime,
                     VTPalette::green, QStringLiteral("target")},
-                VTProportion {QStringLiteral("away"), QStringLiteral("Studying away from Mac"), away,
+                VTProportion {QStringLiteral("away"), QStringLiteral("Studying away from computer"), away,
                     VTPalette::blue, QStringLiteral("circle.dashed")},
                 VTProportion {QStringLiteral("remainder"), QString(), remainder, VTPalette::clear,
                     QStringLiteral("circle")},

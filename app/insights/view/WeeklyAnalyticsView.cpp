@@ -289,8 +289,8 @@ void WeeklyAnalyticsView::rebuildPatterns()
         };
     }
     QWidget* replacement = section(QStringLiteral("insights.section.patterns"), QStringLiteral("Patterns"),
-        QStringLiteral(
-            "Calculated on this Mac from your completed sessions. Nothing is inferred from sparse data."),
+        QStringLiteral("Calculated on this computer from your completed sessions. Nothing is inferred from "
+                       "sparse data."),
         true,
         new LocalInsightList(m_inputs.localInsights, m_expandedInsightIDs, m_inputs.calendar, m_inputs.locale,
             std::move(actions)));

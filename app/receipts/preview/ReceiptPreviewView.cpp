@@ -329,7 +329,7 @@ QWidget* ReceiptPreviewView::makeHeader()
     titles->setObjectName(QStringLiteral("receiptPreview.title"));
     titles->setSpacing(2);
     titles->setLines({VTTextLine::of(title(m_model->kind()), VTFont::pageTitle()),
-        VTTextLine::of(QStringLiteral("A record of what this Mac observed, generated locally."),
+        VTTextLine::of(QStringLiteral("A record of what this computer observed, generated locally."),
             VTFont::caption(), VTPalette::secondaryText)});
     row->addWidget(titles, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -488,7 +488,7 @@ QWidget* ReceiptPreviewView::makeInspector()
     }
     neverLayout->addSpacing(2);
     neverLayout->addWidget(
-        textBlock(QStringLiteral("A receipt stays on this Mac until you copy, save, or share it."),
+        textBlock(QStringLiteral("A receipt stays on this computer until you copy, save, or share it."),
             VTFont::footnote(), VTPalette::secondaryText));
     layout->addWidget(
         new VTSection(QStringLiteral("Never included"), std::nullopt, VTElevation::inset, nullptr, never));

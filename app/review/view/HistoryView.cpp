@@ -115,8 +115,8 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
 {
     static const QStringList fields {QStringLiteral("id"), QStringLiteral("startDate"),
         QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("applicationName"),
-        QStringLiteral("classificationRawValue"), QStringLiteral("isInactive"),
-        QStringLiteral("activitySourceRawValue")};
+        QStringLiteral("bundleIdentifier"), QStringLiteral("classificationRawValue"),
+        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
     AttentionTimelineInput input;
     bool found = false;
     // A running or paused session's segments are in memory already (the
@@ -275,7 +275,7 @@ QWidget* HistoryView::makeHeaderBlock()
     m_actionsButton->hide();
 
     m_pageHeader = new PageHeader(
-        QStringLiteral("History"), QStringLiteral("Every session recorded on this Mac."), m_actionsHost);
+        QStringLiteral("History"), QStringLiteral("Every session recorded on this computer."), m_actionsHost);
     m_pageHeader->setObjectName(QStringLiteral("history.pageHeader"));
     m_headerBlock->layout()->addWidget(m_pageHeader);
     m_headerBlock->layout()->addWidget(makeSummary());

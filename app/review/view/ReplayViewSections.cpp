@@ -459,12 +459,13 @@ QWidget* ReplayView::makeStudyBreakdown()
     auto* layout = content->layout();
     auto* study = new VTValueRow(QStringLiteral("Study time"),
         VTFormat::compactDuration(b.focusedStudyDuration()), QString(), std::nullopt, true,
-        QStringLiteral("Focused activity plus time confirmed as Studying away from Mac."));
+        QStringLiteral("Focused activity plus time confirmed as Studying away from computer."));
     study->setObjectName(QStringLiteral("review.breakdown.studyTime"));
     layout->addWidget(study);
     auto* accounted = new VTValueRow(QStringLiteral("Accounted activity"),
         VTFormat::compactDuration(b.accountedDuration()), QString(), std::nullopt, false,
-        QStringLiteral("Focused, Distracted, Neutral, Unclassified, and confirmed study away from Mac."));
+        QStringLiteral(
+            "Focused, Distracted, Neutral, Unclassified, and confirmed study away from computer."));
     accounted->setObjectName(QStringLiteral("review.breakdown.accounted"));
     layout->addWidget(accounted);
 
@@ -509,9 +510,10 @@ QWidget* ReplayView::makeStudyBreakdown()
         }
         layout->addWidget(g);
     };
-    group(
-        QStringLiteral("On this Mac"), replay::onThisMacKinds, QStringLiteral("review.breakdown.onThisMac"));
-    group(QStringLiteral("Away from your Mac"), replay::awayKinds, QStringLiteral("review.breakdown.away"));
+    group(QStringLiteral("On this computer"), replay::onThisMacKinds,
+        QStringLiteral("review.breakdown.onThisMac"));
+    group(QStringLiteral("Away from your computer"), replay::awayKinds,
+        QStringLiteral("review.breakdown.away"));
     layout->addWidget(new Divider(Qt::Horizontal, 0));
     auto* total = new VTValueRow(QStringLiteral("Total"),
         VTFormat::compactDuration(replay::breakdownTotal(b)), QString(), std::nullopt, true);
@@ -664,7 +666,7 @@ QWidget* ReplayView::makeSelectionCard()
 
 QWidget* ReplayView::makeNoInputPeriodsSlot()
 {
-    // The time away from the Mac: the no-input periods with their editor.
+    // The time away from the computer: the no-input periods with their editor.
     auto* section = new NoInputPeriodsSection(m_services.sessionManager, m_session->id());
     section->setObjectName(QStringLiteral("review.noInputPeriods"));
     return section;

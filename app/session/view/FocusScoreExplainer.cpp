@@ -62,6 +62,6 @@ QString FocusScoreExplainer::accessibilityLabel(const SessionBreakdown& breakdow
     QString label = QStringLiteral("Focus score. ") + *formula + QStringLiteral(". ")
         + breakdown.scoreCoverageExplanation();
     if (breakdown.duration(SessionBreakdown::Kind::passiveStudy) > 0)
-        label += QStringLiteral(" Studying away from Mac is outside the score.");
+        label += QStringLiteral(" Studying away from computer is outside the score.");
     return label;
 }

@@ -22,7 +22,7 @@ public:
     static inline const QString unavailableLine
         = QStringLiteral("Not enough Focused + Distracted time to show a focus score.");
     static inline const QString passiveStudyLine = QStringLiteral(
-        "Studying away from Mac is not included: Vantorelle did not observe that time, so it "
+        "Studying away from computer is not included: Vantorelle did not observe that time, so it "
         "neither raises nor lowers the score.");
 
     bool vtIsSingleElement() const override { return true; }

@@ -143,7 +143,7 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
         connect(
             pause, &QAbstractButton::clicked, this, [this] { label(ConfirmedStudyState::confirmedBreak); });
         m_recommended
-            = new VTButton(VTButton::Kind::primary, QStringLiteral("Studying away from Mac"), footer);
+            = new VTButton(VTButton::Kind::primary, QStringLiteral("Studying away from computer"), footer);
         m_recommended->setObjectName(QStringLiteral("studyingAwayButton"));
         m_recommended->setSystemImage(QStringLiteral("book.closed"));
         connect(m_recommended, &QAbstractButton::clicked, this,

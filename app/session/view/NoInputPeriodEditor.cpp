@@ -145,9 +145,9 @@ NoInputPeriodEditor::NoInputPeriodEditor(SessionManager& manager, std::shared_pt
         connect(row, &QAbstractButton::clicked, this, [this, state] { apply(state); });
         return row;
     };
-    m_studying = makeRow(ConfirmedStudyState::passiveStudy, QStringLiteral("Studying away from Mac"),
+    m_studying = makeRow(ConfirmedStudyState::passiveStudy, QStringLiteral("Studying away from computer"),
         QStringLiteral("book.closed"),
-        QStringLiteral("Studying away from your Mac while the session continues."),
+        QStringLiteral("Studying away from your computer while the session continues."),
         QStringLiteral("choice.passiveStudy"));
     m_break = makeRow(ConfirmedStudyState::confirmedBreak, QStringLiteral("Break"),
         QStringLiteral("cup.and.saucer"), QStringLiteral("Time you intentionally were not studying."),

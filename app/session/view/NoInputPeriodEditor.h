@@ -62,7 +62,7 @@ public:
 
     static inline const QString title = QStringLiteral("Unconfirmed");
     static inline const QString explanation = QStringLiteral(
-        "Studying away from Mac counts toward your study time but never changes your Focus Score. Your "
+        "Studying away from computer counts toward your study time but never changes your Focus Score. Your "
         "recorded activity is never altered, and you can change this again later.");
 
     NoInputPeriodChoiceRow* choice(std::optional<ConfirmedStudyState> state) const;

@@ -280,7 +280,7 @@ QString NoInputPeriodsSection::stateTitle(std::optional<ConfirmedStudyState> sta
 {
     if (!state)
         return QStringLiteral("Unconfirmed");
-    return *state == ConfirmedStudyState::passiveStudy ? QStringLiteral("Studying away from Mac")
+    return *state == ConfirmedStudyState::passiveStudy ? QStringLiteral("Studying away from computer")
                                                        : QStringLiteral("Break");
 }
 

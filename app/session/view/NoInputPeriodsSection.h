@@ -39,7 +39,7 @@ private:
     QWidget* m_dismiss;
 };
 
-// "Time away from your Mac" of one finished session: its stretches without
+// "Time away from your computer" of one finished session: its stretches without
 // input with their labels, the short unconfirmed gaps in one line, a Change
 // button per stretch that opens the period editor (version-3 sessions only),
 // and the confirmation of this session's last relabelling. Everything is
@@ -69,13 +69,14 @@ public:
     static QString stateTitle(std::optional<ConfirmedStudyState> state);
     static QString stateSymbol(std::optional<ConfirmedStudyState> state);
 
-    static inline const QString title = QStringLiteral("Time away from your Mac");
+    static inline const QString title = QStringLiteral("Time away from your computer");
     static inline const QString editableSubtitle = QStringLiteral(
         "Tell Vantorelle what these periods were. Your recorded activity never changes, and you can change "
         "your answer at any time.");
-    static inline const QString readOnlySubtitle = QStringLiteral(
-        "This session was recorded before confirmed off-Mac study existed, so Vantorelle keeps its original "
-        "totals.");
+    static inline const QString readOnlySubtitle
+        = QStringLiteral("This session was recorded before confirmed off-computer study existed, so "
+                         "Vantorelle keeps its original "
+                         "totals.");
 
     bool isEmpty() const { return m_empty; }
     const Lists& currentLists() const { return m_lists; }

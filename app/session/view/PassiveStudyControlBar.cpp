@@ -158,12 +158,14 @@ void PassiveStudyControlBar::refresh()
     if (m_manager.isPassiveStudyActive()) {
         m_button->setText(returnTitle);
         m_button->setSystemImage(QStringLiteral("desktopcomputer"));
-        m_button->setAccessibleDescription(QStringLiteral("Ends the current Studying away from Mac period"));
+        m_button->setAccessibleDescription(
+            QStringLiteral("Ends the current Studying away from computer period"));
         m_button->setVisible(true);
     } else if (m_manager.canStartPassiveStudy()) {
         m_button->setText(startTitle);
         m_button->setSystemImage(QStringLiteral("book.closed"));
-        m_button->setAccessibleDescription(QStringLiteral("Counts time away from your Mac as study time"));
+        m_button->setAccessibleDescription(
+            QStringLiteral("Counts time away from your computer as study time"));
         m_button->setVisible(true);
     } else {
         m_button->setVisible(false);

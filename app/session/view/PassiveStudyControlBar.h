@@ -34,11 +34,12 @@ public:
 
     static QKeySequence keySequence();
 
-    static inline const QString startTitle = QStringLiteral("Study away from Mac");
+    static inline const QString startTitle = QStringLiteral("Study away from computer");
     static inline const QString returnTitle = QStringLiteral("Back to Computer Study");
-    static inline const QString tipText = QStringLiteral(
-        "Working away from your Mac? Mark that time as Studying away from Mac so it counts toward study "
-        "time without affecting your Focus Score.");
+    static inline const QString tipText
+        = QStringLiteral("Working away from your computer? Mark that time as Studying away from computer so "
+                         "it counts toward study "
+                         "time without affecting your Focus Score.");
 
 public slots:
     // Reads the engine again.

@@ -30,7 +30,7 @@ QString PassiveStudyStateBadge::stateName(LiveStudyState state)
 {
     switch (state) {
     case LiveStudyState::passiveStudy:
-        return QStringLiteral("Studying away from Mac");
+        return QStringLiteral("Studying away from computer");
     case LiveStudyState::unconfirmedNoInput:
         return QStringLiteral("Unconfirmed");
     case LiveStudyState::computerActivity:

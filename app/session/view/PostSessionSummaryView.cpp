@@ -441,8 +441,8 @@ PostSessionSummaryView::KindPresentation PostSessionSummaryView::kindPresentatio
         return {QStringLiteral("Unclassified"), QStringLiteral("questionmark.circle.fill"),
             QStringLiteral("Computer activity you have not classified yet.")};
     case K::passiveStudy:
-        return {QStringLiteral("Studying away from Mac"), QStringLiteral("book.closed"),
-            QStringLiteral("Studying away from your Mac while the session continued.")};
+        return {QStringLiteral("Studying away from computer"), QStringLiteral("book.closed"),
+            QStringLiteral("Studying away from your computer while the session continued.")};
     case K::confirmedBreak:
         return {QStringLiteral("Break"), QStringLiteral("cup.and.saucer"),
             QStringLiteral("Time you intentionally were not studying.")};
@@ -451,9 +451,10 @@ PostSessionSummaryView::KindPresentation PostSessionSummaryView::kindPresentatio
             QStringLiteral(
                 "Vantorelle detected no computer activity but does not know what you were doing.")};
     case K::systemExcluded:
-        return {QStringLiteral("Mac unavailable"), QStringLiteral("powersleep"),
-            QStringLiteral("Your Mac was asleep, locked, or switched to another user, so nothing could be "
-                           "observed.")};
+        return {QStringLiteral("Computer unavailable"), QStringLiteral("powersleep"),
+            QStringLiteral(
+                "Your computer was asleep, locked, or switched to another user, so nothing could be "
+                "observed.")};
     case K::ignored:
         break;
     }
@@ -576,12 +577,13 @@ QWidget* PostSessionSummaryView::makeContent()
     breakdownLayout->addWidget(bar);
     auto* studyRow = new VTValueRow(QStringLiteral("Study time"),
         VTFormat::compactDuration(b.focusedStudyDuration()), QString(), std::nullopt, true,
-        QStringLiteral("Focused activity plus time confirmed as Studying away from Mac."));
+        QStringLiteral("Focused activity plus time confirmed as Studying away from computer."));
     studyRow->setObjectName(QStringLiteral("row.studyTime"));
     breakdownLayout->addWidget(studyRow);
     auto* accountedRow = new VTValueRow(QStringLiteral("Accounted activity"),
         VTFormat::compactDuration(b.accountedDuration()), QString(), std::nullopt, false,
-        QStringLiteral("Focused, Distracted, Neutral, Unclassified, and confirmed study away from Mac."));
+        QStringLiteral(
+            "Focused, Distracted, Neutral, Unclassified, and confirmed study away from computer."));
     accountedRow->setObjectName(QStringLiteral("row.accounted"));
     breakdownLayout->addWidget(accountedRow);
     for (const auto& row : rows) {

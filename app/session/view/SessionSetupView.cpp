@@ -140,7 +140,7 @@ QWidget* SessionSetupView::buildFields()
     m_fieldsLayout->addWidget(m_durationBlock, 0, Qt::AlignLeft);
     m_startRow = buildStartRow();
     m_fieldsLayout->addWidget(m_startRow);
-    m_privacy = new VTPrivacyNote(QStringLiteral("All tracking stays on your Mac."));
+    m_privacy = new VTPrivacyNote(QStringLiteral("All tracking stays on your computer."));
     m_privacy->setObjectName(QStringLiteral("privacyNote"));
     m_fieldsLayout->addWidget(m_privacy, 0, Qt::AlignLeft);
     return block;
@@ -221,7 +221,7 @@ QWidget* SessionSetupView::buildStartRow()
     m_start->setMinimumLabelWidth(132);
     m_start->setMinimumHeight(40);
     m_start->setAccessibleDescription(
-        QStringLiteral("Begins recording application and browser activity on this Mac"));
+        QStringLiteral("Begins recording application and browser activity on this computer"));
     connect(m_start, &QAbstractButton::clicked, this, &SessionSetupView::startSession);
     layout->addWidget(m_start, 0, Qt::AlignVCenter);
     m_hint = sheetparts::text(QString(), VTFont::caption(), VTPalette::secondaryText, 2);

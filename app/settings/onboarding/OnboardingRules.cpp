@@ -22,8 +22,8 @@ OnboardingReadinessDisplay onboardingReadinessDisplay(AuthState state, bool noti
         return {
             u"Notifications available"_s, u"bell.badge.checkmark"_s, OnboardingTone::success, C::choiceRow};
     case AuthState::denied:
-        return {u"Notifications blocked in System Settings"_s, u"bell.slash"_s, OnboardingTone::warning,
-            C::blocked};
+        return {u"Notifications blocked in the desktop's settings"_s, u"bell.slash"_s,
+            OnboardingTone::warning, C::blocked};
     case AuthState::unavailable:
         return {u"Permission unavailable"_s, u"bell.slash"_s, OnboardingTone::neutral, C::tryAgain};
     }

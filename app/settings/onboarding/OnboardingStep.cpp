@@ -37,7 +37,7 @@ QString title(OnboardingStep step)
     case OnboardingStep::name:
         return u"What should we call you?"_s;
     case OnboardingStep::privacy:
-        return u"Nothing leaves this Mac"_s;
+        return u"Nothing leaves this computer"_s;
     case OnboardingStep::studyModes:
         return u"Studying away from the keyboard"_s;
     case OnboardingStep::readiness:
@@ -67,9 +67,10 @@ QString subtitle(OnboardingStep step)
         return u"Only used to greet you. It never appears in a session, an export, or a receipt."_s;
     case OnboardingStep::privacy:
         return u"No account, no cloud, no telemetry. Your study record lives in Vantorelle\u2019s own folder "
-               u"on this Mac."_s;
+               u"on this computer."_s;
     case OnboardingStep::studyModes:
-        return u"Vantorelle can only see this Mac \u2014 no camera, no microphone. When you read a book, you "
+        return u"Vantorelle can only see this computer \u2014 no camera, no microphone. When you read a "
+               u"book, you "
                u"tell it."_s;
     case OnboardingStep::readiness:
         return u"Vantorelle can let you know when a session finishes. It works perfectly well without this."_s;

@@ -47,7 +47,7 @@ void SettingsSectionsFrame::buildAppearance()
         QObject::connect(p, &PreferencesStore::appearanceChanged, theme,
             [theme](QuellmarchAppearance appearance) { theme->setCurrentIndex(indexOf(appearance)); });
         section->addRow(new VTSettingsRow(
-            u"Theme"_s, u"System follows the current macOS Light or Dark setting."_s, QString(), theme));
+            u"Theme"_s, u"System follows the current desktop Light or Dark setting."_s, QString(), theme));
         return section;
     });
 }

@@ -113,7 +113,7 @@ QList<QWidget*> SettingsSectionsFrame::personalisationRows(QObject* scope)
     PreferencesStore* p = &m_state.preferences();
     SettingsSectionsState* state = &m_state;
     QList<QWidget*> rows;
-    rows << row(u"Your name"_s, u"Used only for greetings on this Mac."_s, firstNameControls(scope));
+    rows << row(u"Your name"_s, u"Used only for greetings on this computer."_s, firstNameControls(scope));
     rows << row(u"Daily study goal"_s, u"How much study time you want to complete each day."_s,
         dailyGoalPicker(scope));
     if (!SettingsSectionsState::isPresetGoal(p->dailyStudyGoalMinutes())) {

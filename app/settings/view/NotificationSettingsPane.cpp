@@ -82,7 +82,7 @@ QList<QWidget*> SettingsSectionsFrame::notificationRows(QObject*)
     }
     case NotificationAuthorizationState::notDetermined: {
         QPointer<SettingsSectionsState> weak(state);
-        rows << row(u"Notify me"_s, u"macOS will ask for permission once."_s,
+        rows << row(u"Notify me"_s, u"The desktop will ask for permission once."_s,
             controls::button(u"settings.enableNotifications"_s, u"Enable"_s, later([weak] {
                 if (weak)
                     weak->enableNotifications();
@@ -91,8 +91,8 @@ QList<QWidget*> SettingsSectionsFrame::notificationRows(QObject*)
     }
     case NotificationAuthorizationState::denied:
         rows << row(u"Notifications are turned off for Vantorelle"_s,
-            u"You can allow them in System Settings."_s,
-            controls::button(u"settings.openNotificationSettings"_s, u"Open System Settings"_s,
+            u"You can allow them in the desktop's settings."_s,
+            controls::button(u"settings.openNotificationSettings"_s, u"Open Desktop Settings"_s,
                 [state] { state->openSystemNotificationSettings(); }));
         break;
     case NotificationAuthorizationState::unavailable: {

@@ -40,12 +40,12 @@ VTSettingsSection* factGroup(const QString& objectName, const QString& title, co
 void SettingsSectionsFrame::buildPrivacy()
 {
     addGroup([] {
-        return factGroup(u"settings.group.staysOnThisMac"_s, u"Everything stays on this Mac"_s,
+        return factGroup(u"settings.group.staysOnThisMac"_s, u"Everything stays on this computer"_s,
             {{u"No account, no cloud, no telemetry"_s,
-                 u"Your sessions live in Vantorelle’s own folder on this Mac. Nothing is uploaded, and there is no server to upload it to."_s,
+                 u"Your sessions live in Vantorelle’s own folder on this computer. Nothing is uploaded, and there is no server to upload it to."_s,
                  u"lock.shield.fill"_s},
                 {u"Insights are calculated here"_s,
-                    u"Every pattern you see is worked out on this Mac from your own sessions."_s,
+                    u"Every pattern you see is worked out on this computer from your own sessions."_s,
                     u"chart.line.uptrend.xyaxis"_s}});
     });
     addGroup([] {

@@ -82,7 +82,7 @@ QList<QWidget*> SettingsSectionsFrame::hotkeyRows(QObject*)
     for (const auto& choice : shortcutSettings::modifierChoices)
         modifierItems << controls::PickerItem {shortcutSettings::text(choice.label), choice.modifiers};
     QComboBox* modifiers = controls::picker(
-        u"settings.hotkeyModifiers"_s, u"Modifiers"_s, 86, modifierItems,
+        u"settings.hotkeyModifiers"_s, u"Modifiers"_s, 132, modifierItems,
         [p] { return QVariant(p->globalHotkey().modifiers); },
         [state](const QVariant& tag) { state->setGlobalHotkeyModifiers(tag.toUInt()); });
     QList<controls::PickerItem> keyItems;

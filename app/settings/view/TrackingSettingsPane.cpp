@@ -105,7 +105,7 @@ QList<QWidget*> SettingsSectionsFrame::idleTimeRows(QObject*)
     const auto seconds
         = [](LongSleepPreference v) { return QVariant(static_cast<qlonglong>(longSleep::seconds(v))); };
     QComboBox* sleep = controls::picker(
-        u"settings.longSleep"_s, u"Auto-pause after Mac sleep"_s, 170,
+        u"settings.longSleep"_s, u"Auto-pause after computer sleep"_s, 170,
         {{u"5 minutes"_s, seconds(LongSleepPreference::fiveMinutes)},
             {u"10 minutes"_s, seconds(LongSleepPreference::tenMinutes)},
             {u"30 minutes"_s, seconds(LongSleepPreference::thirtyMinutes)},
@@ -117,7 +117,7 @@ QList<QWidget*> SettingsSectionsFrame::idleTimeRows(QObject*)
         });
     QObject::connect(p, &PreferencesStore::longSleepChanged, sleep,
         [sleep, seconds](LongSleepPreference v) { controls::refresh(sleep, seconds(v)); });
-    rows << row(u"Auto-pause after Mac sleep"_s, std::nullopt, sleep);
+    rows << row(u"Auto-pause after computer sleep"_s, std::nullopt, sleep);
     return rows;
 }
 

@@ -90,7 +90,7 @@ InsightsDestinationView::InsightsDestinationView(const Environment& environment,
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(32);
     columnLayout->addWidget(new PageHeader(QStringLiteral("Insights"),
-        QStringLiteral("How your study time has actually gone, worked out on this Mac."), more));
+        QStringLiteral("How your study time has actually gone, worked out on this computer."), more));
     auto* contentHolder = new QWidget;
     m_contentLayout = new QVBoxLayout(contentHolder);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);

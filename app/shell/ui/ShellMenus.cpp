@@ -75,8 +75,9 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
 
     QMenu* session = bar->addMenu(QStringLiteral("Session"));
     session->setObjectName(QStringLiteral("menu.session"));
-    addAction(session, QStringLiteral("command.startPassiveStudy"), QStringLiteral("Study away from Mac"),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), post(CommandNames::startPassiveStudy));
+    addAction(session, QStringLiteral("command.startPassiveStudy"),
+        QStringLiteral("Study away from computer"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+        post(CommandNames::startPassiveStudy));
     addAction(session, QStringLiteral("command.returnToComputerStudy"),
         QStringLiteral("Return to Computer Study"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R),
         post(CommandNames::returnToComputerStudy));

@@ -188,7 +188,7 @@ ActiveSessionView::ActiveSessionView(
     bottom->setSpacing(16);
     auto* privacy = textBlock(QStringLiteral("today.liveCard.privacy"));
     VTTextLine privacyLine = VTTextLine::of(
-        QStringLiteral("Recorded on this Mac"), VTFont::footnote(), VTPalette::secondaryText);
+        QStringLiteral("Recorded on this computer"), VTFont::footnote(), VTPalette::secondaryText);
     privacyLine.systemImage = QStringLiteral("lock.shield");
     privacy->setLines({privacyLine});
     bottom->addWidget(privacy);

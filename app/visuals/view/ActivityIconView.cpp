@@ -1,6 +1,7 @@
 #include "app/visuals/view/ActivityIconView.h"
 
 #include "app/design/tokens/VTSymbol.h"
+#include "app/model/SleepActivity.h"
 #include "app/visuals/view/ApplicationIconCache.h"
 
 #include <QPainter>
@@ -38,7 +39,8 @@ ActivityIconView::ActivityIconView(
     const ActivitySegmentFields& segment, int size, QWidget* parent, ApplicationIconCache* cache)
     : ActivityIconView(storedValue::activitySource(segment.activitySourceRawValue),
         segment.browserBundleIdentifier.value_or(segment.bundleIdentifier), segment.hostname,
-        segment.applicationName, size, parent, cache)
+        sleepActivity::displayedApplicationName(segment.bundleIdentifier, segment.applicationName), size,
+        parent, cache)
 { }
 
 ApplicationIconCache& ActivityIconView::cache() const

@@ -69,7 +69,7 @@ TEST(InsightsStudyChart, stacksFocusedAndAwayMinutesPerDayUnderNarrowWeekdays)
     EXPECT_FALSE(page.find(u"insights.studyPlaceholder"_qs));
     EXPECT_EQ(chart->height(), 176);
     EXPECT_EQ(chart->focusedSet()->label(), u"Focused"_qs);
-    EXPECT_EQ(chart->awaySet()->label(), u"Studying away from Mac"_qs);
+    EXPECT_EQ(chart->awaySet()->label(), u"Studying away from computer"_qs);
     const std::vector<double> focused {65, 0, 30, 0, 0, 0, 0};
     const std::vector<double> away {0, 0, 15, 10, 0, 0, 0};
     ASSERT_EQ(chart->focusedSet()->count(), 7);
@@ -102,10 +102,10 @@ TEST(InsightsStudyChart, stacksFocusedAndAwayMinutesPerDayUnderNarrowWeekdays)
     EXPECT_TRUE(
         spoken->text(QAccessible::Value)
             .startsWith(
-                u"Monday, focused 1h 5m, studying away from Mac 0s. Tuesday, focused 0s, "
-                u"studying away from Mac 0s. Wednesday, focused 30m, studying away from Mac 15m."_qs));
+                u"Monday, focused 1h 5m, studying away from computer 0s. Tuesday, focused 0s, "
+                u"studying away from computer 0s. Wednesday, focused 30m, studying away from computer 15m."_qs));
     EXPECT_TRUE(
-        spoken->text(QAccessible::Value).endsWith(u"Sunday, focused 0s, studying away from Mac 0s"_qs));
+        spoken->text(QAccessible::Value).endsWith(u"Sunday, focused 0s, studying away from computer 0s"_qs));
 }
 
 TEST(InsightsStudyChart, needsTwoStudyDaysAndAMinuteElseThePlaceholderShows)

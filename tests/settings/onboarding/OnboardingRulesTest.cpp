@@ -72,7 +72,7 @@ TEST(OnboardingReadiness, eachPermissionStateHasItsBadgeAndControls)
             OnboardingTone::success, C::nothing},
         {A::authorized, false, u"Notifications available"_s, u"bell.badge.checkmark"_s,
             OnboardingTone::success, C::choiceRow},
-        {A::denied, true, u"Notifications blocked in System Settings"_s, u"bell.slash"_s,
+        {A::denied, true, u"Notifications blocked in the desktop's settings"_s, u"bell.slash"_s,
             OnboardingTone::warning, C::blocked},
         {A::unavailable, false, u"Permission unavailable"_s, u"bell.slash"_s, OnboardingTone::neutral,
             C::tryAgain},

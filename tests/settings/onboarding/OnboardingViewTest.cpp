@@ -326,7 +326,7 @@ TEST(OnboardingReadinessStep, eachPermissionStateShowsItsDisplay)
             {u"onboarding.enableNotifications"_s, u"onboarding.notNow"_s}},
         {A::authorized, "false", u"Notifications available"_s,
             {u"onboarding.enableNotifications"_s, u"onboarding.notNow"_s}, {}},
-        {A::denied, "false", u"Notifications blocked in System Settings"_s,
+        {A::denied, "false", u"Notifications blocked in the desktop's settings"_s,
             {u"onboarding.blockedText"_s, u"onboarding.openSettings"_s, u"onboarding.notNow"_s},
             {u"onboarding.enableNotifications"_s}},
         {A::unavailable, "false", u"Permission unavailable"_s, {u"onboarding.tryAgain"_s},
@@ -378,7 +378,7 @@ TEST(OnboardingReadinessStep, refusedPermissionLeavesThePreferenceOffAndNotNowLe
     a.h.notifications.setAuthorizationState(A::denied);
     a.view()->retryNotificationPermission();
     a.click(u"onboarding.openSettings"_s); // nothing to open here; nothing changes
-    EXPECT_EQ(a.badge(u"onboarding.readinessBadge"_s), u"Notifications blocked in System Settings"_s);
+    EXPECT_EQ(a.badge(u"onboarding.readinessBadge"_s), u"Notifications blocked in the desktop's settings"_s);
     a.click(u"onboarding.notNow"_s);
     EXPECT_TRUE(a.find(u"onboarding.blockedText"_s));
     EXPECT_TRUE(a.find(u"onboarding.skipped"_s));

@@ -169,7 +169,7 @@ QWidget* OnboardingView::welcomeBody()
         {u"waveform.path.ecg"_s, u"Vantorelle records what happened"_s,
             u"Which apps and sites, for how long, and how you classified them."_s},
         {u"book.closed"_s, u"Tell it about offline study"_s,
-            u"Reading away from the Mac still counts, once you confirm it."_s},
+            u"Reading away from the computer still counts, once you confirm it."_s},
         {u"doc.text"_s, u"Review the evidence"_s,
             u"A timeline, a focus score you can check, and a receipt you can share."_s},
     });
@@ -182,7 +182,7 @@ QWidget* OnboardingView::nameBody()
     field->setObjectName(u"onboarding.firstName"_s);
     field->setPlaceholderText(u"First name"_s);
     field->setAccessibleName(u"First name"_s);
-    field->setAccessibleDescription(u"Optional and stored only on this Mac"_s);
+    field->setAccessibleDescription(u"Optional and stored only on this computer"_s);
     field->setFont(VTFont::system(15, VTFont::Weight::regular));
     field->setMaximumWidth(280);
     // Every edit goes to the store, but the field keeps what is being typed
@@ -221,22 +221,23 @@ QWidget* OnboardingView::privacyBody()
             u"Keystrokes, clicks, page contents, searches, full addresses, screenshots, or your clipboard."_s},
         {u"moon.zzz"_s, u"When it records"_s, u"Only while a session is running. Never in between."_s},
         {u"externaldrive.fill.badge.checkmark"_s, u"Where it lives"_s,
-            u"Vantorelle\u2019s own folder on this Mac. There is no server to send it to."_s},
+            u"Vantorelle\u2019s own folder on this computer. There is no server to send it to."_s},
     });
 }
 
 QWidget* OnboardingView::studyModesBody()
 {
     QWidget* rows = featureRows({
-        {u"desktopcomputer"_s, u"Mac and paper work together"_s,
-            u"Normal sessions allow computer activity and work away from your Mac without a setup choice."_s},
-        {u"book.closed"_s, u"Studying away from Mac"_s,
+        {u"desktopcomputer"_s, u"Computer and paper work together"_s,
+            u"Normal sessions allow computer activity and work away from your computer without a setup choice."_s},
+        {u"book.closed"_s, u"Studying away from computer"_s,
             u"Use the live action when you know you are moving to a textbook, notes, or handwriting."_s},
         {u"questionmark.circle"_s, u"Uncertainty stays honest"_s,
             u"After a meaningful absence, Vantorelle asks once whether it was study, a break, or not sure."_s},
     });
     rows->layout()->addWidget(label(u"onboarding.studyModesNote"_s,
-        u"Studying away from Mac adds to Study Time and never changes Focus Score because Vantorelle did not "
+        u"Studying away from computer adds to Study Time and never changes Focus Score because Vantorelle "
+        u"did not "
         u"observe it."_s,
         QString(), VTFont::caption(), VTPalette::secondaryText));
     return rows;
@@ -308,14 +309,14 @@ QWidget* OnboardingView::readinessBody()
     }
     case OnboardingReadinessControls::blocked: {
         children << label(u"onboarding.blockedText"_s,
-            u"To use session-finish alerts, allow notifications for Vantorelle in macOS System Settings."_s,
+            u"To use session-finish alerts, allow notifications for Vantorelle in the desktop's settings."_s,
             QString(), callout(), VTPalette::secondaryText);
         if (m_deferredNotificationChoice) {
             children << skipped();
         } else {
             auto* blocked = new QWidget;
             QHBoxLayout* layout = row(blocked, -1);
-            VTButton* open = plainButton(u"onboarding.openSettings"_s, u"Open System Settings"_s);
+            VTButton* open = plainButton(u"onboarding.openSettings"_s, u"Open Desktop Settings"_s);
             open->setSystemImage(u"gear"_s);
             QuellmarchNotificationService* notifications = &m_services.notifications;
             connect(open, &VTButton::clicked, this,

@@ -17,7 +17,7 @@ QString handlerNotInstalled()
 QString alreadyUsed(const GlobalHotkeyBinding& binding)
 {
     return binding.displayString()
-        + QStringLiteral(" is already used by macOS or another app. Choose a different shortcut.");
+        + QStringLiteral(" is already used by the desktop or another app. Choose a different shortcut.");
 }
 
 } // namespace globalHotkeyTexts

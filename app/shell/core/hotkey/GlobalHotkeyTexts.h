@@ -12,7 +12,7 @@ namespace globalHotkeyTexts {
 QString needsModifier();
 // "Vantorelle could not install its shortcut handler."
 QString handlerNotInstalled();
-// "<display string> is already used by macOS or another app. Choose a different shortcut."
+// "<display string> is already used by the desktop or another app. Choose a different shortcut."
 QString alreadyUsed(const GlobalHotkeyBinding& binding);
 
 } // namespace globalHotkeyTexts

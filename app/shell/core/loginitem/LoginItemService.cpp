@@ -9,7 +9,8 @@ LoginItemService::~LoginItemService() = default;
 
 QString LoginItemService::failureMessage()
 {
-    return QStringLiteral("macOS could not update the login item. Check Login Items in System Settings.");
+    return QStringLiteral(
+        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
 }
 
 void LoginItemService::refresh()

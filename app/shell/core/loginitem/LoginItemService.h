@@ -29,7 +29,7 @@ public:
     void refresh();
     void setEnabled(bool enabled);
 
-    // "macOS could not update the login item. Check Login Items in System Settings."
+    // "The desktop could not update the login item. Check Login Items in the desktop's settings."
     static QString failureMessage();
 
 signals:

@@ -39,7 +39,7 @@ public:
     // without the subject). Checks neither the permission nor a preference:
     // the session manager decides whether to post.
     void notifySessionComplete(const std::optional<QString>& subject, bool includeSubject);
-    // "Vantorelle" / "Vantorelle paused your session after a long Mac sleep."
+    // "Vantorelle" / "Vantorelle paused your session after a long computer sleep."
     void notifyLongSleepPause();
     // There is no notification settings pane to link to here: always false.
     bool openNotificationSettings();

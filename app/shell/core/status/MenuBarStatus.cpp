@@ -50,8 +50,8 @@ QString MenuBarStatus::accessibilityDescription() const
         return QStringLiteral("Vantorelle. Paused at ") + spokenDuration(elapsed) + QLatin1Char('.');
     case Activity::recording:
         if (studyState == LiveStudyState::passiveStudy)
-            return QStringLiteral("Vantorelle. Recording, Studying away from Mac, ") + spokenDuration(elapsed)
-                + QLatin1Char('.');
+            return QStringLiteral("Vantorelle. Recording, Studying away from computer, ")
+                + spokenDuration(elapsed) + QLatin1Char('.');
         return QStringLiteral("Vantorelle. Recording, ") + spokenDuration(elapsed) + QLatin1Char('.');
     }
     return {};
