@@ -176,6 +176,8 @@ TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
     refresh();
     EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::unconfirmedNoInput);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+}
+
 TEST(StatusItem, everyStatesSymbolIsDrawnAndReadsOnALightAndADarkTray)
 {
     const MenuBarStatus idle;
