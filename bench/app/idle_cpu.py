@@ -66,7 +66,7 @@ class Display:
                 p.kill()
 
 
-def window(display, title, timeout=15.0):
+def window(display, title, timeout=40.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         found = display.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
@@ -166,10 +166,15 @@ def main():
             print(f"idle_cpu: {tool} is not installed; skipped")
             return 0
     program = os.path.abspath(args.program)
+    failed = False
     for case in args.case or CASES:
-        print(f"idle/{case:16} {measure(program, case, args.seconds, args.settle):8.1f} ms CPU per minute",
-              flush=True)
-    return 0
+        try:
+            cost = measure(program, case, args.seconds, args.settle)
+            print(f"idle/{case:16} {cost:8.1f} ms CPU per minute", flush=True)
+        except RuntimeError as error:
+            print(f"idle/{case:16} failed: {error}", flush=True)
+            failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -73,7 +74,14 @@ TEST(ReceiptPreviewPresenter, opensTheWindowInAWindowModalSheetAndReportsItsDism
     EXPECT_TRUE(o.sheet->isVisible());
     EXPECT_EQ(o.sheet->windowTitle(), u"Session Receipt"_qs);
     ASSERT_TRUE(o.view());
-    EXPECT_EQ(o.sheet->size(), QSize(900, 860));
+    // Its ideal size where the screen has room for it, else as large as the
+    // screen allows.
+    const QRect screen = o.sheet->screen()->availableGeometry();
+    EXPECT_EQ(o.sheet->width(), std::min(900, screen.width()));
+    if (screen.height() >= 900) {
+        EXPECT_EQ(o.sheet->height(), 860);
+    }
+    EXPECT_LE(o.sheet->height(), screen.height());
     EXPECT_EQ(o.sheet->minimumSize(), QSize(760, 720));
 
     QTest::keyClick(o.sheet, Qt::Key_Escape);

@@ -39,6 +39,9 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        // The keyboard focus goes to the sheet's controls, as it did without
+        // the scrolling area: the sheet's own shortcuts follow it.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     // The height the content takes at `width`, as the scrolling area itself
