@@ -298,7 +298,8 @@ void ActiveSessionView::updateActivity()
         auto* icon = new ActivityIconView(source, bundle, hostname, name, 30);
         icon->setObjectName(QStringLiteral("today.liveCard.icon"));
         if (m_icon) {
-            m_activityLayout->replaceWidget(m_icon, icon);
+            // The layout item handed back is ours; the widget goes below.
+            delete m_activityLayout->replaceWidget(m_icon, icon);
             m_icon->deleteLater();
         } else {
             m_activityLayout->insertWidget(0, icon);

@@ -320,7 +320,8 @@ void OnboardingView::rebuildBody()
     QWidget* body = makeBody();
     body->setObjectName(u"onboarding.body"_s);
     if (m_body) {
-        m_column->replaceWidget(m_body, body);
+        // The layout item handed back is ours; the widget goes below.
+        delete m_column->replaceWidget(m_body, body);
         m_body->hide();
         m_body->deleteLater();
     } else {
