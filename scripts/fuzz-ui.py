@@ -787,10 +787,13 @@ class Driver:
                 return self.act({"action": "panel", "cancel": True})
             return self.act({"action": "panel", "name": self.panel_name()})
         choice = r.choices(
-            ["key", "type", "shortcut", "hotkey", "click", "double", "right", "scroll", "switch", "app",
-             "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "wait", "panel"],
-            [25, 8, 12, 2, 20, 5, 2, 3, 4, 5, 3, 1, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0, 3, 2])[0]
-        needs_windows = ("click", "double", "right", "scroll", "app", "resize", "minimize", "panel")
+            ["key", "type", "shortcut", "hotkey", "click", "menu", "sidebar", "focus", "double", "right", "scroll",
+             "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "wait",
+             "panel"],
+            [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 1, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0, 2,
+             2])[0]
+        needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
+                         "panel")
         windows = self.app_windows() if choice in needs_windows else []
         if choice in ("click", "double", "right", "scroll") and windows:
             x, y = self.random_point(windows)
@@ -799,6 +802,22 @@ class Driver:
             else:
                 self.act({"action": "click", "x": x, "y": y, "button": 3 if choice == "right" else 1,
                           "repeat": 2 if choice == "double" else 1})
+        elif choice == "menu" and windows:
+            # The menu bar along the top of a window (File, Navigate, Session, Help).
+            _, _, x, y, w, h = r.choice(windows)
+            self.act({"action": "click", "x": min(x + r.randrange(min(w, 260)), SCREEN_WIDTH - 1),
+                      "y": min(y + r.randrange(min(h, 22)), SCREEN_HEIGHT - 1), "button": 1, "repeat": 1})
+        elif choice == "sidebar" and windows:
+            # The left quarter of a wide window, where the main window and the
+            # settings list their destinations.
+            _, _, x, y, w, h = r.choice([window for window in windows if window[4] >= 600] or windows)
+            self.act({"action": "click", "x": min(x + r.randrange(max(w // 4, 1)), SCREEN_WIDTH - 1),
+                      "y": min(y + r.randrange(max(h, 1)), SCREEN_HEIGHT - 1), "button": 1, "repeat": 1})
+        elif choice == "focus":
+            # A walk through the focus chain, then press what it reached.
+            for _ in range(r.randint(1, 12)):
+                self.act({"action": "key", "keys": "Tab"})
+            self.act({"action": "key", "keys": r.choice(["space", "space", "Return"])})
         elif choice == "key":
             self.act({"action": "key", "keys": r.choice(KEYS)})
         elif choice == "type":
@@ -1015,7 +1034,8 @@ def main():
     # Every other seed has a panel with a tray, where closing the main
     # window keeps the app running and the tray item opens its panel.
     tray = seed % 2 == 0
-    print(f"fuzz-ui: seed {seed}, {seconds:.0f} s, {'with' if tray else 'without'} a tray, in {run_dir}", flush=True)
+    what = f"replaying {replay}" if replay else f"{seconds:.0f} s"
+    print(f"fuzz-ui: seed {seed}, {what}, {'with' if tray else 'without'} a tray, in {run_dir}", flush=True)
     log_line(log_path, {"seed": seed, "seconds": seconds, "program": program, "replay": replay, "tray": tray})
 
     rng = random.Random(seed)
