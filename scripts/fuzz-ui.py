@@ -314,17 +314,21 @@ class Desktop:
 
     def stop(self):
         for p in reversed(self.procs):
+            # Closing its input ends a test window or the fake desktop; then
+            # dbus-run-session stops its bus (a signal would leave it running).
             if p.stdin:
                 try:
                     p.stdin.close()
-                except OSError:
+                    p.wait(5)
+                except (OSError, subprocess.TimeoutExpired):
                     pass
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
 
 
 # --------------------------------------------------------------------------
@@ -726,6 +730,11 @@ class Driver:
                 d.xdotool("windowminimize", target, timeout=5)
         elif kind == "panel":
             self.answer_panel(entry)
+        elif kind == "restore":
+            # The main window, shown again if it was closed or minimised.
+            d.xdotool("windowactivate", str(self.ping.window), timeout=5)
+        elif kind == "launch":
+            self.launch_again()
         elif kind == "system":
             d.control(entry["method"], *entry.get("args", []))
         elif kind == "tray":
@@ -786,12 +795,22 @@ class Driver:
             if r.random() < 0.2:
                 return self.act({"action": "panel", "cancel": True})
             return self.act({"action": "panel", "name": self.panel_name()})
+        visible = (self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid), timeout=5)
+                   or "").split()
+        if not visible and r.random() < 0.3:
+            # Nothing of the app is shown: bring it back as a user would.
+            how = r.choice(["restore", "launch", "hotkey"] + (["tray"] if self.desktop.tray else []))
+            if how == "hotkey":
+                return self.act({"action": "key", "keys": GLOBAL_HOT_KEY})
+            if how == "tray":
+                return self.act({"action": "tray", "method": "Activate", "x": r.randrange(SCREEN_WIDTH), "y": 0})
+            return self.act({"action": how})
         choice = r.choices(
             ["key", "type", "shortcut", "hotkey", "click", "menu", "sidebar", "focus", "double", "right", "scroll",
-             "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "wait",
-             "panel"],
-            [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 1, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0, 2,
-             2])[0]
+             "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "launch",
+             "wait", "panel"],
+            [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 0.5, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0,
+             0.3, 2, 2])[0]
         needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
                          "panel")
         windows = self.app_windows() if choice in needs_windows else []
@@ -871,6 +890,8 @@ class Driver:
             self.act({"action": "system", "method": steps[0][0], "args": steps[0][1]})
             self.act({"action": "wait", "seconds": round(r.uniform(0.5, 4), 2)})
             self.act({"action": "system", "method": steps[1][0], "args": steps[1][1]})
+        elif choice == "launch":
+            self.act({"action": "launch"})
         elif choice == "tray":
             self.act({"action": "tray", "method": r.choice(["Activate", "Activate", "SecondaryActivate", "ContextMenu"]),
                       "x": r.randrange(SCREEN_WIDTH), "y": 0})
@@ -887,6 +908,25 @@ class Driver:
         return self.rng.choice(names)
 
     # ---- the app's life
+
+    def launch_again(self):
+        """A second start while the app runs: it asks the first to show its
+        window and ends with 0."""
+        stderr_path = os.path.join(self.run_dir, f"app-{self.app.starts}-second.stderr")
+        second = subprocess.Popen([self.app.program], env=self.app.env, cwd=self.scratch,
+                                  stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+        try:
+            status = second.wait(STARTUP_SECONDS)
+        except subprocess.TimeoutExpired:
+            second.kill()
+            second.wait()
+            raise Finding("hang", f"a second start did not end within {STARTUP_SECONDS:.0f} s")
+        reports = [f for f in (os.path.join(self.run_dir, f"{kind}.{second.pid}") for kind in ("asan", "ubsan"))
+                   if os.path.exists(f)]
+        if reports:
+            raise Finding("sanitizer", "second start: " + ", ".join(reports))
+        if status != 0:
+            raise Finding("crash", f"a second start ended with status {status}")
 
     def ping_target(self):
         """The app's largest window, shown or not (its main window): one
