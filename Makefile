@@ -2,19 +2,24 @@
 #   make run   installs what is missing, builds and starts the app
 #   make test  installs what is missing, builds and runs every test
 # make install puts the app under PREFIX (default /usr/local).
-# Two more look for faults, each in a build folder of its own:
+# Three more look for faults, each in a build folder of its own:
 #   make test-sanitize  every test under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz           the libFuzzer targets under fuzz/ (clang), FUZZ_RUNS inputs each
+#   make fuzz-ui        the app under both sanitizers, driven by random input for
+#                       FUZZ_UI_SECONDS (scripts/fuzz-ui.py)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_RUNS ?=
+FUZZ_UI_SECONDS ?=
+FUZZ_UI_SEED ?=
+FUZZ_UI_REPLAY ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: deps configure build test test-sanitize fuzz bench run install clean format
+.PHONY: deps configure build test test-sanitize fuzz fuzz-ui bench run install clean format
 
 deps:
 	bash scripts/install-deps.sh
@@ -53,6 +58,18 @@ fuzz: deps
 		-DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
+
+# Not part of `make test` either. The app and the helper programs the desktop
+# needs, built in the sanitizer folder, then random input to the real program
+# under Xvfb for FUZZ_UI_SECONDS (default 600) with seed FUZZ_UI_SEED (random
+# when empty); FUZZ_UI_REPLAY=<input.log> performs a run's input again. Each
+# run's log, reports and home are kept in $(SANITIZE_BUILD)/fuzz-ui/.
+fuzz-ui: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target Quellmarch QuellmarchBrowserHost \
+		qm_fake_desktop_services qm_test_x11_window
+	FUZZ_UI_SECONDS=$(FUZZ_UI_SECONDS) FUZZ_UI_SEED=$(FUZZ_UI_SEED) FUZZ_UI_REPLAY=$(FUZZ_UI_REPLAY) \
+		python3 scripts/fuzz-ui.py $(SANITIZE_BUILD)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

@@ -33,6 +33,8 @@ packages=(
   tzdata
   # an independent CSV reader (Python's csv module) that reads the exported tables back
   python3
+  # the threads of a hung app in make fuzz-ui
+  gdb
 )
 
 missing=()

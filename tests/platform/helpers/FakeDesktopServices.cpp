@@ -1,8 +1,10 @@
 // Stand-ins for logind, the ScreenSaver, the notification daemon and the
 // Mutter idle monitor, served on the session bus that dbus-run-session gives
-// this program; on request ("--portal-openuri", "--filemanager", not part of
-// the default set) the portal's OpenURI and the file manager's ShowItems,
-// which record what they were asked to open. Tests drive them through com.quellmarch.test.FakeDesktop.
+// this program; on request ("--portal-openuri", "--filemanager",
+// "--status-notifier-watcher", not part of the default set) the portal's
+// OpenURI and the file manager's ShowItems, which record what they were asked
+// to open, and a panel's StatusNotifierWatcher, which records the tray items
+// that register. Tests drive them through com.quellmarch.test.FakeDesktop.
 // "--notifications-markup" and "--notifications-silent" serve a notification
 // daemon that reads bodies as markup or one that never answers.
 // Prints the bus address on the first line, then "ready"; exits when its
@@ -175,6 +177,37 @@ public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
 };
 
+// A desktop panel's watcher with its host registered, so that a tray item
+// shows; the bus name of each item is recorded as registered.
+class StatusNotifierWatcher : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    QStringList registered;
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+public slots:
+    void RegisterStatusNotifierItem(const QString& service)
+    {
+        // An item registers with its object path or with its bus name.
+        registered << (service.startsWith(u'/') ? message().service() : service);
+        m_items << service;
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) { }
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
+
 class Control : public QObject
 {
     Q_OBJECT
@@ -187,8 +220,10 @@ public:
     Notifications* notifications = nullptr;
     PortalOpenUri* portal = nullptr;
     FileManager* fileManager = nullptr;
+    StatusNotifierWatcher* watcher = nullptr;
 
 public slots:
+    QStringList StatusNotifierItems() { return watcher->registered; }
     QStringList OpenedFiles() { return portal->opened; }
     QStringList ShownItems() { return fileManager->shown; }
     void EmitPrepareForSleep(bool start)
@@ -242,7 +277,9 @@ int main(int argc, char** argv)
     Notifications notifications;
     PortalOpenUri portal;
     FileManager fileManager;
+    StatusNotifierWatcher watcher;
     Control control;
+    control.watcher = &watcher;
     control.portal = &portal;
     control.fileManager = &fileManager;
     control.logind = &logind;
@@ -277,6 +314,10 @@ int main(int argc, char** argv)
     if (args.contains(QLatin1String("--filemanager"))) {
         bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, exportAll);
         bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+    if (args.contains(QLatin1String("--status-notifier-watcher"))) {
+        bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, exportAll);
+        bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
     bus.registerObject(QStringLiteral("/control"), &control, exportAll);
     bus.registerService(QStringLiteral("com.quellmarch.test.FakeDesktop"));
