@@ -100,6 +100,18 @@ protected:
             timeoutMs);
     }
 
+    // Starts a session as a person does: the subject field has the keyboard
+    // when the window opens, so the subject is typed and Return pressed.
+    bool typeSubjectAndReturn(const QString& subject)
+    {
+        if (!m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+                u"windowactivate"_qs, u"--sync"_qs}))
+            return false;
+        QThread::msleep(300);
+        return m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, subject})
+            && m_x.xdotool({u"key"_qs, u"Return"_qs});
+    }
+
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
     int visibleWindowCount()
     {
@@ -354,12 +366,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
     StoreReader store(storePath);
 
-    // The subject field has the keyboard when the window opens: type and Return.
-    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
-        u"windowactivate"_qs, u"--sync"_qs}));
-    QThread::msleep(300);
-    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Calculus revision"_qs}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
     ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
     EXPECT_EQ(store.sessions().front().first, u"Calculus revision"_qs);
     EXPECT_EQ(store.sessions().front().second, u"running"_qs);
@@ -434,11 +441,7 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     start(app);
     ASSERT_TRUE(windowShown());
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
-    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
-        u"windowactivate"_qs, u"--sync"_qs}));
-    QThread::msleep(300);
-    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Organic chemistry"_qs}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
     ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
     QElapsedTimer sinceStart;
     sinceStart.start();

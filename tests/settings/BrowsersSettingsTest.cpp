@@ -266,7 +266,7 @@ TEST(BrowsersSettingsPane, RunSetupTestInTheAppsSettingsOpensTheSheetAndReachesT
         EXPECT_TRUE(lines.contains(u"- Version: "_s + QStringLiteral(QM_EXPECTED_VERSION)));
         EXPECT_TRUE(lines.contains(u"- Build: "_s + QStringLiteral(QM_EXPECTED_BUILD)));
         EXPECT_TRUE(lines.contains(u"- Chrome application: Installed"_s));
-        EXPECT_TRUE(lines.contains(u"- Notifications: Blocked in System Settings"_s));
+        EXPECT_TRUE(lines.contains(u"- Notifications: Blocked in the desktop's settings"_s));
 
         // "Copy Report" goes to the desktop's clipboard.
         QTest::mouseClick(results->copyReportButton(), Qt::LeftButton);

@@ -10,10 +10,10 @@
 #include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/MenuBarPanelView.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
-#include "app/shell/ui/ShellIcons.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -21,9 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,7 +153,7 @@ TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
     ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::passiveStudy);
     // The running loop picks it up by itself within its second.
     EXPECT_TRUE(qmtest::waitUntil([&s] { return s.item().symbolName() == u"book.closed.fill"_qs; }, 3000));
-    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, Studying away from Mac, 10 minutes."_qs);
+    EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, Studying away from computer, 10 minutes."_qs);
     // Away from the machine there is no input: still studying away.
     s.h.idle.setSeconds(300);
     s.advance(120);
