@@ -91,7 +91,12 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    bool windowShown(int timeoutMs = 10000)
+    // A start of the program took over ten seconds when it was built with the
+    // sanitizers and ran beside the rest of the suite; the waits end as soon
+    // as it is done.
+    static constexpr int programStartMs = 30000;
+
+    bool windowShown(int timeoutMs = programStartMs)
     {
         return qmtest::waitUntil(
             [&] {
@@ -192,7 +197,7 @@ TEST_F(AppProcess, aSecondLaunchRaisesTheFirstAndExits)
 
     QProcess second;
     start(second);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(programStartMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(windowShown());
     EXPECT_EQ(first.state(), QProcess::Running);
