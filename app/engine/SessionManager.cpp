@@ -34,6 +34,7 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
     , m_persistenceSaveOperation(
           dependencies.persistenceSaveOperation ? dependencies.persistenceSaveOperation : saveModelContext)
     , m_rules(ownBundleIdentifierOr(dependencies.ownBundleIdentifier))
+    , m_deletion(m_modelContext, m_persistenceSaveOperation, m_monotonicTimeProvider)
 {
     if (dependencies.tickerInterval > 0)
         m_tickerInterval = dependencies.tickerInterval;
@@ -45,6 +46,12 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
                 m_runningAccounting.segmentChanged(static_cast<const ActivitySegment*>(record));
         });
     connect(&m_modelContext, &ModelContext::didRollback, this, [this] { m_runningAccounting.invalidate(); });
+    // The deletion's undo is published as the manager's own.
+    connect(&m_deletion, &SessionDeletion::sessionsDeleted, this, &SessionManager::forgetDeletedSessions);
+    connect(
+        &m_deletion, &SessionDeletion::canUndoChanged, this, &SessionManager::canUndoSessionDeletionChanged);
+    connect(&m_deletion, &SessionDeletion::undoDescriptionChanged, this,
+        &SessionManager::sessionDeletionUndoDescriptionChanged);
 
     // The published properties, the empty timeline and caches and the
     // bookkeeping have their initial values from their declarations. Browser

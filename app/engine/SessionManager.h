@@ -15,6 +15,7 @@
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
 #include "app/records/PersistenceSaveOperation.h"
+#include "app/records/SessionDeletion.h"
 
 #include <QObject>
 #include <QString>
@@ -127,10 +128,10 @@ public:
     double currentPauseDuration() const { return m_currentPauseDuration; }
     // The last user-facing error sentence.
     const std::optional<QString>& lastError() const { return m_lastError; }
-    bool canUndoSessionDeletion() const { return m_canUndoSessionDeletion; }
+    bool canUndoSessionDeletion() const { return m_deletion.canUndo(); }
     const std::optional<QString>& sessionDeletionUndoDescription() const
     {
-        return m_sessionDeletionUndoDescription;
+        return m_deletion.undoDescription();
     }
     bool localPDFFilenameLabelsEnabled() const { return m_localPDFFilenameLabelsEnabled; }
     const std::shared_ptr<StudySession>& pendingRecoverySession() const { return m_pendingRecoverySession; }
@@ -284,7 +285,9 @@ public:
     // result is true when the activity was saved.
     bool persist(CheckpointWriteMode mode);
 
-    // Refill the caches from the stored rows (at launch, after a restore).
+    // Refill the rule caches from the stored rows (at launch, after a
+    // restore; SessionManagerClassificationRules.cpp); a failure leaves its
+    // sentence in lastError().
     void loadApplicationClassifications();
     void loadWebsiteClassifications();
     // Loads the row "default" of the local-PDF preferences (inserting it
@@ -310,9 +313,9 @@ public:
         const QString& bundleIdentifier, const QString& applicationName) const;
     ActivityClassification classificationForWebsite(
         const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const;
-    // Updates or inserts the stored rule and its cache entry; does not save.
-    // With `onlyIfMissing`, does nothing when a rule for the bundle
-    // identifier is already cached.
+    // Updates or inserts the stored rule and its cache entry; does not save
+    // (see ClassificationRules). With `onlyIfMissing`, does nothing when a
+    // rule for the bundle identifier is already cached.
     void setApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
         ActivityClassification classification, bool onlyIfMissing);
     void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
@@ -370,7 +373,8 @@ public:
 
     // Deletes finished sessions, keeping copies for sessionDeletionUndoWindow
     // seconds so that undoSessionDeletion() can put them back; refused as a
-    // whole when one of them is running or paused.
+    // whole when one of them is running or paused (see SessionDeletion). The
+    // running session's choices and the unclassified groups go with them.
     bool deleteSessions(const std::vector<std::shared_ptr<StudySession>>& sessions);
     bool undoSessionDeletion();
     // The latest deletion becomes final at once.
@@ -570,11 +574,8 @@ private:
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
 
     // ---- stored sessions (SessionManagerDeletion.cpp) ----------------------
-    void scheduleSessionDeletionUndoExpiry(const SessionDeletionBatch& batch);
-    // Saves what is staged before an operation whose failure rolls the
-    // context back, so that the rollback takes nothing but that operation's
-    // own changes; the store's description when it could not.
-    Result<void, QString> saveStagedChangesFirst();
+    // Sessions were deleted: the caches that could name them are dropped.
+    void forgetDeletedSessions();
 
     // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
     LocalPDFPreferences& ensureLocalPDFPreferences();
@@ -611,6 +612,8 @@ private:
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
     SessionRecordsState m_records;
+    // Deleting stored sessions with its timed undo.
+    SessionDeletion m_deletion;
     // Recovery closed sessions at launch but could not save that yet.
     bool m_recoveryAwaitsSave = false;
 
@@ -622,8 +625,6 @@ private:
     bool m_currentIsInactive = false;
     double m_currentPauseDuration = 0.0;
     std::optional<QString> m_lastError;
-    bool m_canUndoSessionDeletion = false;
-    std::optional<QString> m_sessionDeletionUndoDescription;
     bool m_localPDFFilenameLabelsEnabled = false;
     std::shared_ptr<StudySession> m_pendingRecoverySession;
     std::optional<ActiveSessionRecoverySummary> m_pendingRecoverySummary;

@@ -85,8 +85,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
     m_passiveStudy = PassiveStudyState {};
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
-    m_rules.sessionApplicationClassificationOverrides.clear();
-    m_rules.tabClassificationOverrides.clear();
+    m_rules.clearSessionChoices();
     m_timelineEngine.reset();
 
     startSessionModeStudy(session, start);
@@ -138,8 +137,7 @@ void SessionManager::resetActiveSessionState()
     m_passiveStudy = PassiveStudyState {};
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
-    m_rules.sessionApplicationClassificationOverrides.clear();
-    m_rules.tabClassificationOverrides.clear();
+    m_rules.clearSessionChoices();
     m_timelineEngine.reset();
     m_runningAccounting.reset();
 }

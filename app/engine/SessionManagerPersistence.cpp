@@ -1,15 +1,13 @@
 // The save point with which every change of stored study data ends, the
-// loading of the rule caches and the local-PDF preferences, the one-time
+// loading of the local-PDF preferences, the one-time
 // refresh of stored totals, and the published current activity.
 
 #include "app/accounting/FocusCalculator.h"
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
-#include "app/model/AppClassification.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "app/model/WebsiteClassification.h"
 #include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
@@ -59,32 +57,6 @@ bool SessionManager::saveKeepingRecordedActivity()
     loadWebsiteClassifications();
     loadLocalPDFPreferences();
     return saved;
-}
-
-void SessionManager::loadApplicationClassifications()
-{
-    const auto rows = m_modelContext.fetchAll<AppClassification>();
-    if (!rows) {
-        setLastError(QStringLiteral("Saved app classifications could not be loaded."));
-        return;
-    }
-    m_rules.classificationCache.clear();
-    for (const auto& row : *rows)
-        m_rules.classificationCache.insert(row->bundleIdentifier(), row->classification());
-}
-
-void SessionManager::loadWebsiteClassifications()
-{
-    const auto rows = m_modelContext.fetchAll<WebsiteClassification>();
-    if (!rows) {
-        setLastError(QStringLiteral("Saved website classifications could not be loaded."));
-        return;
-    }
-    QHash<QString, ActivityClassification> cache;
-    cache.reserve(qsizetype(rows->size()));
-    for (const auto& row : *rows)
-        cache.insert(row->hostname(), row->classification());
-    m_rules.websiteClassificationCache = std::move(cache);
 }
 
 void SessionManager::loadLocalPDFPreferences()

@@ -200,8 +200,7 @@ void SessionManager::continueRecoveredSession(const std::shared_ptr<StudySession
     m_passiveStudy = PassiveStudyState {};
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
-    m_rules.sessionApplicationClassificationOverrides.clear();
-    m_rules.tabClassificationOverrides.clear();
+    m_rules.clearSessionChoices();
 
     const ApplicationIdentity frontmost = frontmostApplication();
     const BrowserResolutionUpdate update

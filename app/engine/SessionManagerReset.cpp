@@ -35,7 +35,7 @@ bool SessionManager::deleteAllSessions()
         return false;
     }
     clearPendingSessionDeletion();
-    auto deleted = saveStagedChangesFirst();
+    auto deleted = saveStagedChangesFirst(m_modelContext, m_persistenceSaveOperation);
     if (deleted) {
         if (const auto sessions = m_modelContext.fetchSessions(); !sessions)
             deleted = m_modelContext.lastErrorDescription();
@@ -46,8 +46,7 @@ bool SessionManager::deleteAllSessions()
         setLastError(failed + deleted.error());
         return false;
     }
-    m_rules.sessionApplicationClassificationOverrides.clear();
-    m_rules.tabClassificationOverrides.clear();
+    m_rules.clearSessionChoices();
     m_records.unclassifiedActivityGroupsCache.reset();
     publish(m_lastError, std::optional<QString>(), &SessionManager::lastErrorChanged);
     return true;
@@ -161,7 +160,7 @@ bool SessionManager::resetAllData()
     }
     clearPendingSessionDeletion();
 
-    if (const auto saved = saveStagedChangesFirst(); !saved) {
+    if (const auto saved = saveStagedChangesFirst(m_modelContext, m_persistenceSaveOperation); !saved) {
         setLastError(failed + saved.error());
         return false;
     }
@@ -191,8 +190,7 @@ bool SessionManager::resetAllData()
     m_rules.classificationCache.insert(ownBundleIdentifier(), ActivityClassification::ignored);
     m_rules.websiteClassificationCache.clear();
     // Nothing of the sessions' choices is left to apply.
-    m_rules.sessionApplicationClassificationOverrides.clear();
-    m_rules.tabClassificationOverrides.clear();
+    m_rules.clearSessionChoices();
     m_localPDFPreferences.reset();
     m_records.unclassifiedActivityGroupsCache.reset();
     m_preferences.resetAll();

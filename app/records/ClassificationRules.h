@@ -2,17 +2,21 @@
 
 #include "app/model/SleepActivity.h"
 #include "app/model/StudyRecordEnums.h"
+#include "common/Result.h"
 
 #include <QHash>
 #include <QString>
 #include <QUuid>
 #include <optional>
 
+class ModelContext;
+class WallClockProviding;
+
 // The classification of applications and websites while tracking, from
 // memory only (it runs on every activity change and browser update): the
 // running session's own choices, then the user's rules, then the built-in
-// tables. The user's rules are copies of the stored rows; whoever writes a
-// row updates the copy in the same step.
+// tables. The user's rules are copies of the stored rows, loaded and written
+// here so that a row and its copy change in the same step.
 class ClassificationRules
 {
 public:
@@ -38,6 +42,24 @@ public:
     // host, or the built-in table (which covers subdomains too); else unclassified.
     ActivityClassification classificationForWebsite(
         const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const;
+
+    // Refill a cache from the stored rows (at launch, after a restore). When
+    // the rows cannot be read the cache stays as it was and the sentence for
+    // the user comes back.
+    Result<void, QString> loadApplicationRules(ModelContext& context);
+    Result<void, QString> loadWebsiteRules(ModelContext& context);
+    // Updates or inserts the stored rule, dated by `clock`, and its cache
+    // entry; does not save. With `onlyIfMissing`, does nothing when a rule
+    // for the bundle identifier is already cached. When the rows cannot be
+    // read nothing changes and the sentence for the user comes back.
+    Result<void, QString> setApplicationRule(ModelContext& context, const WallClockProviding& clock,
+        const QString& bundleIdentifier, const QString& applicationName,
+        ActivityClassification classification, bool onlyIfMissing);
+    Result<void, QString> setWebsiteRule(ModelContext& context, const WallClockProviding& clock,
+        const QString& hostname, ActivityClassification classification);
+    // The running session's own choices go: a session starts or ends, or
+    // the sessions they were made in are deleted.
+    void clearSessionChoices();
 
     // The user's rules, keyed exactly as stored.
     QHash<QString, ActivityClassification> classificationCache;

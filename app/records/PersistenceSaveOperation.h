@@ -23,3 +23,9 @@ using PersistenceSaveOperation = std::function<Result<void, StoreSaveFailure>(Mo
 
 // Saves the context and reports its error.
 Result<void, StoreSaveFailure> saveModelContext(ModelContext& context);
+
+// Saves what is staged before an operation whose failure rolls the context
+// back, so that the rollback takes nothing but that operation's own changes;
+// the store's description when it could not (the operation must then not
+// start).
+Result<void, QString> saveStagedChangesFirst(ModelContext& context, const PersistenceSaveOperation& save);

@@ -741,52 +741,9 @@ TEST(SessionManagerCheckpointFileTest, AFailedRemovalSaysItWillBeReconciledAtThe
 
 // ---- rules: caches, lookups and writers ----------------------------------
 
-TEST(SessionManagerRulesTest, SettingARuleTwiceKeepsOneRowWithTheLaterValues)
-{
-    EngineHarness h;
-    auto& m = h.build();
-    h.wall.setNow(wallAt(10));
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::focused, false);
-    m.setWebsiteClassification(QStringLiteral("example.org"), AC::focused);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
-    h.wall.setNow(wallAt(20));
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Editor Pro"), AC::distracting, false);
-    m.setWebsiteClassification(QStringLiteral("example.org"), AC::neutral);
-    // In effect before any save.
-    EXPECT_EQ(
-        m.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::distracting);
-    EXPECT_EQ(m.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::neutral);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
-
-    auto stored = h.reopen();
-    const auto rule = storedAppRule(*stored, QStringLiteral("org.example.Editor"));
-    ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->applicationName(), QStringLiteral("Editor Pro"));
-    EXPECT_EQ(rule->classification(), AC::distracting);
-    EXPECT_EQ(rule->updatedAt(), wallAt(20));
-    EXPECT_EQ(stored->fetchAll<AppClassification>()->size(), 2u); // with the app's own
-    const auto sites = stored->fetchAll<WebsiteClassification>();
-    ASSERT_EQ(sites->size(), 1u);
-    EXPECT_EQ(sites->front()->classification(), AC::neutral);
-    EXPECT_EQ(sites->front()->updatedAt(), wallAt(20));
-}
-
-TEST(SessionManagerRulesTest, OnlyIfMissingLeavesAnExistingRuleAlone)
-{
-    EngineHarness h;
-    auto& m = h.build();
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::focused, true);
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Other"), AC::distracting, true);
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
-    EXPECT_EQ(storedAppRule(*h.reopen(), QStringLiteral("org.example.Editor"))->applicationName(),
-        QStringLiteral("Editor"));
-}
+// Writing and loading the rules and their rows is tested with
+// ClassificationRules itself (tests/records); here, what the manager does
+// with them at launch and with their failures.
 
 TEST(SessionManagerRulesTest, LoadsFillTheCachesFromTheStoredRows)
 {

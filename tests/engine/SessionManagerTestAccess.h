@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/engine/SessionManager.h"
+#include "tests/records/SessionDeletionTestAccess.h"
 
 // The session manager's private state, for tests and benchmarks that need a
 // session to be active before the operations that start one exist in them.
@@ -32,6 +33,7 @@ struct SessionManagerTestAccess
     }
     static ClassificationRules& rules(SessionManager& m) { return m.m_rules; }
     static SessionRecordsState& records(SessionManager& m) { return m.m_records; }
+    static SessionDeletion& deletion(SessionManager& m) { return m.m_deletion; }
     static const std::shared_ptr<LocalPDFPreferences>& localPDFPreferences(SessionManager& m)
     {
         return m.m_localPDFPreferences;
@@ -63,9 +65,7 @@ struct SessionManagerTestAccess
     static void setSessionDeletionUndo(
         SessionManager& m, bool canUndo, const std::optional<QString>& description)
     {
-        m.publish(m.m_canUndoSessionDeletion, canUndo, &SessionManager::canUndoSessionDeletionChanged);
-        m.publish(m.m_sessionDeletionUndoDescription, description,
-            &SessionManager::sessionDeletionUndoDescriptionChanged);
+        SessionDeletionTestAccess::publish(m.m_deletion, canUndo, description);
     }
     static void setPendingPostSession(SessionManager& m, const std::shared_ptr<StudySession>& session)
     {

@@ -1,5 +1,14 @@
 #include "app/records/ClassificationRules.h"
 
+#include "app/model/AppClassification.h"
+#include "app/model/ModelContext.h"
+#include "app/model/WebsiteClassification.h"
+#include "common/time/FakeWallClock.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +100,181 @@ TEST(ClassificationRulesTest, WebsiteLookupsAsATable)
     const auto r = rules();
     for (const auto& row : table)
         EXPECT_EQ(r.classificationForWebsite(row.hostname, row.tab), row.expected) << row.name;
+}
+
+// ---- the user's rules and their stored rows ----------------------------------
+
+// A store in a temporary folder, the rules over it, and a wall clock that
+// moves only when told; no session manager.
+struct RuleStore
+{
+    qmtest::TemporaryFolder folder;
+    QString path = folder.path() + QStringLiteral("/rules.store");
+    std::unique_ptr<ModelContext> context = ModelContext::open(path);
+    FakeWallClock wall {Date::fromUnixSeconds(1767225600)};
+    ClassificationRules rules {own};
+
+    std::unique_ptr<ModelContext> reopen() const { return ModelContext::open(path); }
+
+    // Runs one statement on a connection of its own.
+    bool sql(const QString& statement) const
+    {
+        const QString name = QStringLiteral("rules-test-") + QUuid::createUuid().toString();
+        bool ok = false;
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                ok = query.exec(statement);
+                if (!ok)
+                    ADD_FAILURE() << query.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+};
+
+std::shared_ptr<AppClassification> storedAppRule(ModelContext& context, const QString& bundleIdentifier)
+{
+    for (const auto& row :
+        context.fetchAll<AppClassification>().value_or(std::vector<std::shared_ptr<AppClassification>> {})) {
+        if (row->bundleIdentifier() == bundleIdentifier)
+            return row;
+    }
+    return nullptr;
+}
+
+TEST(ClassificationRulesTest, SettingARuleTwiceKeepsOneRowWithTheLaterValues)
+{
+    RuleStore s;
+    ASSERT_TRUE(s.context);
+    s.wall.setNow(Date::fromUnixSeconds(1767225610));
+    ASSERT_TRUE(s.rules
+                    .setApplicationRule(*s.context, s.wall, QStringLiteral("org.example.Editor"),
+                        QStringLiteral("Editor"), AC::focused, false)
+                    .ok());
+    ASSERT_TRUE(s.rules.setWebsiteRule(*s.context, s.wall, QStringLiteral("example.org"), AC::focused).ok());
+    ASSERT_TRUE(s.context->save());
+    const Date later = Date::fromUnixSeconds(1767225620);
+    s.wall.setNow(later);
+    ASSERT_TRUE(s.rules
+                    .setApplicationRule(*s.context, s.wall, QStringLiteral("org.example.Editor"),
+                        QStringLiteral("Editor Pro"), AC::distracting, false)
+                    .ok());
+    ASSERT_TRUE(s.rules.setWebsiteRule(*s.context, s.wall, QStringLiteral("example.org"), AC::neutral).ok());
+    // In effect before any save.
+    EXPECT_EQ(s.rules.classificationForApplication(QStringLiteral("org.example.Editor"), QString()),
+        AC::distracting);
+    EXPECT_EQ(s.rules.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::neutral);
+    ASSERT_TRUE(s.context->save());
+
+    auto stored = s.reopen();
+    const auto rule = storedAppRule(*stored, QStringLiteral("org.example.Editor"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->applicationName(), QStringLiteral("Editor Pro"));
+    EXPECT_EQ(rule->classification(), AC::distracting);
+    EXPECT_EQ(rule->updatedAt(), later);
+    EXPECT_EQ(stored->fetchAll<AppClassification>()->size(), 1u);
+    const auto sites = stored->fetchAll<WebsiteClassification>();
+    ASSERT_EQ(sites->size(), 1u);
+    EXPECT_EQ(sites->front()->classification(), AC::neutral);
+    EXPECT_EQ(sites->front()->updatedAt(), later);
+}
+
+TEST(ClassificationRulesTest, OnlyIfMissingLeavesAnExistingRuleAlone)
+{
+    RuleStore s;
+    const QString editor = QStringLiteral("org.example.Editor");
+    ASSERT_TRUE(
+        s.rules.setApplicationRule(*s.context, s.wall, editor, QStringLiteral("Editor"), AC::focused, true)
+            .ok());
+    EXPECT_EQ(s.rules.classificationForApplication(editor, QString()), AC::focused);
+    // Not even the clock is read.
+    s.wall.setAdvancePerReading(60);
+    const Date before = s.wall.now();
+    ASSERT_TRUE(
+        s.rules.setApplicationRule(*s.context, s.wall, editor, QStringLiteral("Other"), AC::distracting, true)
+            .ok());
+    EXPECT_EQ(s.wall.now(), before.addingSeconds(60));
+    EXPECT_EQ(s.rules.classificationForApplication(editor, QString()), AC::focused);
+    ASSERT_TRUE(s.context->save());
+    EXPECT_EQ(storedAppRule(*s.reopen(), editor)->applicationName(), QStringLiteral("Editor"));
+}
+
+TEST(ClassificationRulesTest, LoadsFillTheCachesFromTheStoredRows)
+{
+    RuleStore s;
+    const Date then = Date::fromUnixSeconds(1767225600);
+    s.context->insert(std::make_shared<AppClassification>(
+        QStringLiteral("com.apple.iWork.Pages"), QStringLiteral("Pages"), AC::distracting, then));
+    s.context->insert(
+        std::make_shared<WebsiteClassification>(QStringLiteral("github.com"), AC::neutral, then));
+    s.context->insert(std::make_shared<AppClassification>(
+        QStringLiteral("org.example.Odd"), QStringLiteral("Odd"), AC::focused, then));
+    ASSERT_TRUE(s.context->save());
+    ASSERT_TRUE(s.sql(QStringLiteral("UPDATE AppClassification SET classificationRawValue = 'brilliant' "
+                                     "WHERE bundleIdentifier = 'org.example.Odd'")));
+    auto context = s.reopen();
+    // What was cached before is replaced, not added to.
+    s.rules.classificationCache.insert(QStringLiteral("org.example.Gone"), AC::focused);
+    s.rules.websiteClassificationCache.insert(QStringLiteral("gone.example"), AC::focused);
+
+    ASSERT_TRUE(s.rules.loadApplicationRules(*context).ok());
+    ASSERT_TRUE(s.rules.loadWebsiteRules(*context).ok());
+    EXPECT_EQ(s.rules.classificationForApplication(QStringLiteral("com.apple.iWork.Pages"), QString()),
+        AC::distracting);
+    EXPECT_EQ(s.rules.classificationForWebsite(QStringLiteral("github.com"), std::nullopt), AC::neutral);
+    // An unknown stored text reads as unclassified.
+    EXPECT_EQ(
+        s.rules.classificationForApplication(QStringLiteral("org.example.Odd"), QString()), AC::unclassified);
+    EXPECT_EQ(s.rules.classificationCache.size(), 2);
+    EXPECT_EQ(s.rules.websiteClassificationCache.size(), 1);
+}
+
+TEST(ClassificationRulesTest, FailedFetchesLeaveTheCachesAndSayWhich)
+{
+    RuleStore s;
+    const QString editor = QStringLiteral("org.example.Editor");
+    ASSERT_TRUE(
+        s.rules.setApplicationRule(*s.context, s.wall, editor, QStringLiteral("Editor"), AC::focused, false)
+            .ok());
+    ASSERT_TRUE(s.rules.setWebsiteRule(*s.context, s.wall, QStringLiteral("example.org"), AC::focused).ok());
+    ASSERT_TRUE(s.context->save());
+    ASSERT_TRUE(s.sql(QStringLiteral("DROP TABLE AppClassification")));
+    ASSERT_TRUE(s.sql(QStringLiteral("DROP TABLE WebsiteClassification")));
+
+    const auto apps = s.rules.loadApplicationRules(*s.context);
+    ASSERT_FALSE(apps.ok());
+    EXPECT_EQ(apps.error(), QStringLiteral("Saved app classifications could not be loaded."));
+    EXPECT_EQ(s.rules.classificationForApplication(editor, QString()), AC::focused);
+    const auto sites = s.rules.loadWebsiteRules(*s.context);
+    ASSERT_FALSE(sites.ok());
+    EXPECT_EQ(sites.error(), QStringLiteral("Saved website classifications could not be loaded."));
+    EXPECT_EQ(s.rules.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::focused);
+
+    const auto app = s.rules.setApplicationRule(
+        *s.context, s.wall, editor, QStringLiteral("Editor"), AC::distracting, false);
+    ASSERT_FALSE(app.ok());
+    EXPECT_EQ(app.error(), QStringLiteral("The classification for Editor could not be saved."));
+    EXPECT_EQ(s.rules.classificationForApplication(editor, QString()), AC::focused);
+    const auto site
+        = s.rules.setWebsiteRule(*s.context, s.wall, QStringLiteral("example.org"), AC::distracting);
+    ASSERT_FALSE(site.ok());
+    EXPECT_EQ(site.error(), QStringLiteral("The classification for example.org could not be saved."));
+    EXPECT_EQ(s.rules.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::focused);
+    EXPECT_FALSE(s.context->hasChanges());
+}
+
+TEST(ClassificationRulesTest, ClearingTheSessionChoicesKeepsTheUsersRules)
+{
+    auto r = rules();
+    r.clearSessionChoices();
+    EXPECT_TRUE(r.sessionApplicationClassificationOverrides.isEmpty());
+    EXPECT_TRUE(r.tabClassificationOverrides.isEmpty());
+    EXPECT_EQ(r.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
+    EXPECT_EQ(r.classificationForWebsite(QStringLiteral("github.com"), tab), AC::distracting);
 }
 
 } // namespace

@@ -1,16 +1,11 @@
 #include "app/model/AppClassification.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/WebsiteClassification.h"
-#include "app/platform/interfaces/DeadlineTimer.h"
-#include "app/platform/system/SystemMonotonicTimeProvider.h"
 #include "bridge/BrowserBridgeStore.h"
-#include "common/values/TextMetrics.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/records/StoredSessionsFixture.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 
 using namespace enginetest;
 using namespace recordstest;
@@ -230,58 +225,8 @@ TEST(UnclassifiedGroupsTest, ClassifyingAsUnclassifiedChangesAndSavesNothing)
 
 // ---- session detail edits ---------------------------------------------------
 
-TEST(SessionDetailsTest, TrimsAndChecksTheTextsInUserPerceivedCharacters)
-{
-    // "e" with a combining acute and a waving hand with a skin tone are one
-    // character each.
-    const QString accented = QString::fromUtf8("e\u0301");
-    const QString wave = QString::fromUcs4(U"\U0001F44B\U0001F3FD");
-    struct Row
-    {
-        const char* name;
-        QString subject;
-        QString goal;
-        QString notes;
-        std::optional<QString> error;
-    };
-    const Row table[] = {
-        {"white space and line breaks only", QStringLiteral(" \n\t\u2028 "), QString(), QString(),
-            QStringLiteral("Subject cannot be empty.")},
-        {"200 characters after trimming",
-            QStringLiteral("  ") + accented.repeated(200) + QStringLiteral("\n"), QString(), QString(),
-            std::nullopt},
-        {"201 characters", wave.repeated(201), QString(), QString(),
-            QStringLiteral("Subject must be 200 characters or fewer.")},
-        {"a goal of 500", QStringLiteral("Maths"), accented.repeated(500), QString(), std::nullopt},
-        {"a goal of 501", QStringLiteral("Maths"), QStringLiteral("g").repeated(501), QString(),
-            QStringLiteral("Goal must be 500 characters or fewer.")},
-        {"notes of 5000", QStringLiteral("Maths"), QString(), wave.repeated(5000), std::nullopt},
-        {"notes of 5001", QStringLiteral("Maths"), QString(), QStringLiteral("n").repeated(5001),
-            QStringLiteral("Notes must be 5000 characters or fewer.")},
-        {"an empty subject is named before a long goal", QString(), QStringLiteral("g").repeated(501),
-            QString(), QStringLiteral("Subject cannot be empty.")},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.name);
-        EngineHarness h;
-        auto session = addSession(*h.context, 0);
-        ASSERT_TRUE(h.context->save());
-        auto& m = h.build();
-        const auto before = session->fields();
-        const bool stored = m.updateSessionDetails(*session, row.subject, row.goal, row.notes);
-        EXPECT_EQ(stored, !row.error);
-        EXPECT_EQ(m.lastError(), row.error);
-        const auto saved = h.reopen()->session(session->id());
-        if (row.error) {
-            EXPECT_EQ(session->fields(), before);
-            EXPECT_EQ(saved->fields(), before);
-        } else {
-            EXPECT_EQ(saved->subject(), text::trimmed(row.subject));
-            EXPECT_EQ(saved->goal(), row.goal);
-            EXPECT_EQ(saved->notesStorage(), row.notes);
-        }
-    }
-}
+// The checks themselves are SessionDetailsEdit's (SessionDetailsEditTest.cpp);
+// here, what the manager stores and says.
 
 TEST(SessionDetailsTest, ClearedNotesStayAnEmptyTextAndASuccessClearsAnEarlierMessage)
 {
@@ -338,274 +283,6 @@ TEST(SessionDeletionTest, AnEmptyListChangesNothing)
     EXPECT_EQ(h.reopen()->session(session->id()), nullptr);
 }
 
-TEST(SessionDeletionTest, TheBannerTextCountsDistinctSessions)
-{
-    struct Row
-    {
-        const char* name;
-        std::vector<int> picks;
-        QString text;
-    };
-    const Row table[] = {
-        {"one", {0}, QStringLiteral("Session deleted")},
-        {"one named twice", {1, 1}, QStringLiteral("Session deleted")},
-        {"three", {0, 1, 2}, QStringLiteral("3 sessions deleted")},
-        {"three and a repeat", {2, 0, 2, 1}, QStringLiteral("3 sessions deleted")},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.name);
-        EngineHarness h;
-        std::vector<std::shared_ptr<StudySession>> stored;
-        for (int i = 0; i < 3; ++i)
-            stored.push_back(addSession(*h.context, i * 1000));
-        ASSERT_TRUE(h.context->save());
-        auto& m = h.build();
-        std::vector<std::shared_ptr<StudySession>> picked;
-        for (int i : row.picks)
-            picked.push_back(stored[i]);
-        EXPECT_TRUE(m.deleteSessions(picked));
-        EXPECT_EQ(m.sessionDeletionUndoDescription(), row.text);
-        EXPECT_EQ(Access::records(m).pendingSessionDeletion->snapshots.size(),
-            std::size_t(row.text.startsWith(u'3') ? 3 : 1));
-    }
-}
-
-TEST(SessionDeletionTest, UndoBringsBackEveryStoredFieldAndChild)
-{
-    EngineHarness h;
-    auto rich = addRichSession(*h.context, 0, QStringLiteral("archived"));
-    auto interrupted = addRichSession(*h.context, 1000, QStringLiteral("interrupted"));
-    interrupted->setTimingModeStorage(QStringLiteral("open_ended"));
-    interrupted->setNotesStorage(std::nullopt);
-    interrupted->setFocusScore(std::nullopt);
-    interrupted->setOriginatingTemplateIDStorage(std::nullopt);
-    auto absentTiming = addSession(*h.context, 2000);
-    absentTiming->setTimingModeStorage(std::nullopt);
-    auto oddTiming = addSession(*h.context, 3000);
-    oddTiming->setTimingModeStorage(QStringLiteral("stopwatch"));
-    auto kept = addSession(*h.context, 4000);
-    ASSERT_TRUE(h.context->save());
-    // The first launch brings the stored totals up to date.
-    auto& m = h.build();
-    std::vector<StoredCopy> before;
-    for (const auto& s : {rich, interrupted, absentTiming, oddTiming})
-        before.push_back(copyOf(*h.reopen()->session(s->id())));
-
-    QStringList published;
-    QObject::connect(
-        &m, &SessionManager::canUndoSessionDeletionChanged, [&] { published << QStringLiteral("can"); });
-    QObject::connect(&m, &SessionManager::sessionDeletionUndoDescriptionChanged,
-        [&] { published << QStringLiteral("text"); });
-    ASSERT_TRUE(m.deleteSessions({rich, interrupted, absentTiming, oddTiming}));
-    EXPECT_EQ(published, (QStringList {QStringLiteral("can"), QStringLiteral("text")}));
-    EXPECT_EQ(m.sessionDeletionUndoDescription(), QStringLiteral("4 sessions deleted"));
-    {
-        auto stored = h.reopen();
-        EXPECT_EQ(sessions(*stored).size(), 1u);
-        EXPECT_TRUE(stored->fetchAll<ActivitySegment>()->empty());
-        EXPECT_TRUE(stored->fetchAll<ConfirmedNoInputInterval>()->empty());
-        EXPECT_TRUE(stored->fetchAll<LocalPDFIdentity>()->empty());
-    }
-
-    h.monotonic.advance(8.9);
-    ASSERT_TRUE(m.undoSessionDeletion());
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    EXPECT_EQ(m.sessionDeletionUndoDescription(), std::nullopt);
-    EXPECT_EQ(m.lastError(), std::nullopt);
-    EXPECT_FALSE(Access::records(m).pendingSessionDeletion.has_value());
-
-    auto stored = h.reopen();
-    EXPECT_EQ(sessions(*stored).size(), 5u);
-    for (auto& copy : before) {
-        SCOPED_TRACE(copy.session.subject.toStdString());
-        auto after = copyOf(*stored->session(copy.session.id));
-        // Only the timing mode is read, not copied: what does not read as
-        // open-ended is stored as a timer.
-        if (copy.session.timingModeStorage != QStringLiteral("open_ended"))
-            copy.session.timingModeStorage = QStringLiteral("timer");
-        expectSameStored(after, copy);
-    }
-    EXPECT_NE(stored->session(kept->id()), nullptr);
-    // The window stays closed after the undo.
-    h.monotonic.advance(10);
-    EXPECT_FALSE(m.undoSessionDeletion());
-}
-
-// Each child list's identifiers in the order the session gives them.
-QStringList listOrder(const StudySession& s)
-{
-    QStringList out;
-    for (const auto& c : s.segments())
-        out << QStringLiteral("segment ") + c->id().toString();
-    for (const auto& c : s.confirmedNoInputIntervals())
-        out << QStringLiteral("interval ") + c->id().toString();
-    for (const auto& c : s.localPDFIdentities())
-        out << QStringLiteral("pdf ") + c->id().toString();
-    return out;
-}
-
-// Sessions whose children were never read in the app (a selection in the
-// history list) are copied straight from the store, which must give the
-// same fields and the same order as the records: two segments that start
-// together keep theirs.
-TEST(SessionDeletionTest, UndoBringsBackSessionsWhoseChildrenWereNeverRead)
-{
-    EngineHarness h;
-    QList<QUuid> ids;
-    {
-        auto rich = addRichSession(*h.context, 0, QStringLiteral("archived"));
-        addSegment(rich, {.applicationName = QStringLiteral("Twin"), .pdfLabel = QStringLiteral("Twin.pdf")});
-        auto other = addRichSession(*h.context, 1000);
-        other->setNotesStorage(std::nullopt);
-        other->setFocusScore(std::nullopt);
-        ids = {rich->id(), other->id()};
-        ASSERT_TRUE(h.context->save());
-    }
-    auto& m = h.build();
-    std::vector<StoredCopy> before;
-    std::vector<QStringList> orderBefore;
-    {
-        auto stored = h.reopen();
-        for (const auto& id : ids) {
-            before.push_back(copyOf(*stored->session(id)));
-            orderBefore.push_back(listOrder(*stored->session(id)));
-        }
-    }
-    {
-        std::vector<std::shared_ptr<StudySession>> chosen;
-        for (const auto& id : ids)
-            chosen.push_back(h.context->session(id));
-        ASSERT_TRUE(m.deleteSessions(chosen));
-    }
-    EXPECT_TRUE(h.reopen()->fetchAll<ActivitySegment>()->empty());
-    ASSERT_TRUE(m.undoSessionDeletion()) << m.lastError().value_or(QString()).toStdString();
-
-    auto stored = h.reopen();
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        auto after = stored->session(ids[i]);
-        ASSERT_TRUE(after);
-        expectSameStored(copyOf(*after), before[std::size_t(i)]);
-        EXPECT_EQ(listOrder(*after), orderBefore[std::size_t(i)]);
-    }
-}
-
-// A deleted segment's identifier stored again before the undo (a backup
-// merged in, say) does not make the undo fail: as with any insert, the
-// stored row takes the restored values and joins the restored session.
-TEST(SessionDeletionTest, AnUndoTakesBackASegmentWhoseIdentifierWasStoredAgain)
-{
-    EngineHarness h;
-    const QUuid id = addRichSession(*h.context, 0)->id();
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-    const StoredCopy before = copyOf(*h.reopen()->session(id));
-    ASSERT_TRUE(m.deleteSessions({h.context->session(id)}));
-    auto elsewhere = addSession(*h.context, 5000, QStringLiteral("completed"), QStringLiteral("Elsewhere"));
-    auto reused = addSegment(elsewhere, {.applicationName = QStringLiteral("Reused")});
-    reused->setId(before.segments.at(1).id);
-    addSegment(elsewhere, {.from = 20});
-    ASSERT_TRUE(h.context->save());
-
-    ASSERT_TRUE(m.undoSessionDeletion()) << m.lastError().value_or(QString()).toStdString();
-    EXPECT_EQ(m.lastError(), std::nullopt);
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    auto stored = h.reopen();
-    expectSameStored(copyOf(*stored->session(id)), before);
-    EXPECT_EQ(stored->session(elsewhere->id())->segments().size(), 1u);
-    EXPECT_EQ(stored->fetchAll<ActivitySegment>()->size(), 4u);
-}
-
-// A deletion whose copies cannot be read deletes nothing: without the copy
-// of a child, its undo would have lost it for good.
-TEST(SessionDeletionTest, ADeletionThatCannotCopyTheChildrenDeletesNothing)
-{
-    EngineHarness h;
-    const QUuid id = addRichSession(*h.context, 0)->id();
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-    auto chosen = h.context->session(id);
-    ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("ALTER TABLE LocalPDFIdentity RENAME TO Gone")));
-
-    EXPECT_FALSE(m.deleteSessions({chosen}));
-    EXPECT_TRUE(
-        m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete the selected session(s): ")));
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    EXPECT_FALSE(chosen->isDeleted());
-    ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("ALTER TABLE Gone RENAME TO LocalPDFIdentity")));
-    auto stored = h.reopen();
-    ASSERT_NE(stored->session(id), nullptr);
-    EXPECT_EQ(stored->session(id)->localPDFIdentities().size(), 1u);
-    EXPECT_EQ(stored->session(id)->segments().size(), 3u);
-}
-
-TEST(SessionDeletionTest, TheWindowLastsNineSecondsOnTheClockThatCountsDuringSleep)
-{
-    EngineHarness h;
-    auto first = addSession(*h.context, 0);
-    auto second = addSession(*h.context, 1000);
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-
-    ASSERT_TRUE(m.deleteSessions({first}));
-    h.monotonic.advance(8.999);
-    EXPECT_TRUE(m.canUndoSessionDeletion());
-    // Time asleep counts: the fake clock jumps as the boot-time clock does.
-    h.monotonic.advance(0.001);
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    EXPECT_EQ(m.sessionDeletionUndoDescription(), std::nullopt);
-    EXPECT_FALSE(m.undoSessionDeletion());
-    EXPECT_EQ(m.lastError(), std::nullopt);
-    EXPECT_EQ(h.reopen()->session(first->id()), nullptr);
-
-    // A second deletion makes the first final and gets its own nine seconds.
-    auto third = addSession(*h.context, 2000);
-    ASSERT_TRUE(h.context->save());
-    ASSERT_TRUE(m.deleteSessions({second}));
-    h.monotonic.advance(5);
-    ASSERT_TRUE(m.deleteSessions({third}));
-    h.monotonic.advance(5); // the first batch's expiry has passed
-    EXPECT_TRUE(m.canUndoSessionDeletion());
-    EXPECT_EQ(Access::records(m).pendingSessionDeletion->snapshots.at(0).session.id, third->id());
-    h.monotonic.advance(3.9);
-    ASSERT_TRUE(m.undoSessionDeletion());
-    auto stored = h.reopen();
-    EXPECT_NE(stored->session(third->id()), nullptr);
-    EXPECT_EQ(stored->session(second->id()), nullptr);
-}
-
-TEST(SessionDeletionTest, DismissingEndsTheWindow)
-{
-    EngineHarness h;
-    auto session = addSession(*h.context, 0);
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-    ASSERT_TRUE(m.deleteSessions({session}));
-    m.clearPendingSessionDeletion();
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    EXPECT_FALSE(m.undoSessionDeletion());
-    EXPECT_FALSE(Access::records(m).sessionDeletionUndoTask->isActive());
-}
-
-TEST(SessionDeletionTest, AnActiveSessionAmongThemRefusesTheWholeDeletion)
-{
-    for (const char* status : {"running", "paused"}) {
-        SCOPED_TRACE(status);
-        EngineHarness h;
-        // Built first, so that launch recovery does not close the active one.
-        auto& m = h.build();
-        auto earlier = addSession(*h.context, 0);
-        auto finished = addSession(*h.context, 1000);
-        auto active = addSession(*h.context, 2000, QString::fromLatin1(status));
-        ASSERT_TRUE(h.context->save());
-        ASSERT_TRUE(m.deleteSessions({earlier}));
-        EXPECT_FALSE(m.deleteSessions({finished, active}));
-        EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before deleting session history."));
-        EXPECT_EQ(sessions(*h.reopen()).size(), 2u);
-        // The earlier deletion can still be undone.
-        EXPECT_TRUE(m.undoSessionDeletion());
-    }
-}
-
 TEST(SessionDeletionTest, DeletingEmptiesTheSessionChoicesAndTheGroups)
 {
     EngineHarness h;
@@ -634,132 +311,42 @@ TEST(SessionDeletionTest, DeletingEmptiesTheSessionChoicesAndTheGroups)
     EXPECT_TRUE(rules.sessionApplicationClassificationOverrides.isEmpty());
 }
 
-TEST(SessionDeletionTest, AnUndoThatMeetsTheSessionStoredAgainRestoresNothing)
+// The deletion itself is tested in SessionDeletionTest.cpp; the manager
+// publishes its undo as its own and its failures as the error banner.
+TEST(SessionDeletionTest, TheManagerPublishesTheUndoAndTheFailuresAsItsOwn)
 {
     EngineHarness h;
-    auto first = addSession(*h.context, 0);
-    auto second = addSession(*h.context, 1000);
-    ASSERT_TRUE(h.context->save());
+    // Built first, so that launch recovery does not close the running one.
     auto& m = h.build();
-    ASSERT_TRUE(m.deleteSessions({first, second}));
-    // Something stores the second session again (a restored backup).
-    auto again
-        = std::make_shared<StudySession>(Access::records(m).pendingSessionDeletion->snapshots.at(1).session);
-    h.context->insert(again);
+    auto finished = addSession(*h.context, 0);
+    auto running = addSession(*h.context, 1000, QStringLiteral("running"));
     ASSERT_TRUE(h.context->save());
+    QStringList published;
+    QObject::connect(
+        &m, &SessionManager::canUndoSessionDeletionChanged, [&] { published << QStringLiteral("can"); });
+    QObject::connect(&m, &SessionManager::sessionDeletionUndoDescriptionChanged,
+        [&] { published << QStringLiteral("text"); });
+    QObject::connect(&m, &SessionManager::lastErrorChanged, [&] { published << QStringLiteral("error"); });
 
-    EXPECT_FALSE(m.undoSessionDeletion());
-    EXPECT_EQ(m.lastError(),
-        QStringLiteral("Vantorelle could not restore the deleted session(s): ")
-            + sessionAlreadyStoredDescription);
-    EXPECT_EQ(h.reopen()->session(first->id()), nullptr);
-    EXPECT_TRUE(m.canUndoSessionDeletion());
-    h.monotonic.advance(9);
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-}
+    EXPECT_FALSE(m.deleteSessions({finished, running}));
+    EXPECT_EQ(m.lastError(), QStringLiteral("End the active session before deleting session history."));
+    EXPECT_EQ(published, (QStringList {QStringLiteral("error")}));
 
-// The running session's activity that is not saved yet: one more segment.
-std::shared_ptr<ActivitySegment> recordUnsavedActivity(const std::shared_ptr<StudySession>& running)
-{
-    return addSegment(running,
-        {.from = 600,
-            .length = 7,
-            .applicationName = QStringLiteral("Xcode"),
-            .bundleIdentifier = QStringLiteral("com.apple.dt.Xcode"),
-            .classification = QStringLiteral("focused")});
-}
-
-TEST(SessionDeletionTest, AFailedDeletionLosesNothingOfTheRunningSession)
-{
-    EngineHarness h;
-    auto earlier = addSession(*h.context, 0);
-    auto finished = addRichSession(*h.context, 1000);
-    auto running = insertRunningSession(*h.context, wallAt(5000), 2);
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-    Access::setActiveSession(m, running);
-    ASSERT_TRUE(m.deleteSessions({earlier}));
-    auto unsaved = recordUnsavedActivity(running);
-    ASSERT_TRUE(refuse(h.storePath(), "DELETE", "StudySession"));
-
-    EXPECT_FALSE(m.deleteSessions({finished}));
-    EXPECT_TRUE(
-        m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete the selected session(s): ")));
-    EXPECT_TRUE(m.lastError()->contains(QStringLiteral("refused by test")));
-    // The session is still stored, the earlier deletion is final, and the
-    // running session's activity was kept.
-    EXPECT_FALSE(m.canUndoSessionDeletion());
-    EXPECT_FALSE(finished->isDeleted());
-    EXPECT_EQ(running->segments().size(), 3u);
-    auto stored = h.reopen();
-    EXPECT_EQ(stored->session(finished->id())->segments().size(), 3u);
-    EXPECT_EQ(stored->session(running->id())->segments().size(), 3u);
-    EXPECT_EQ(stored->session(earlier->id()), nullptr);
-    EXPECT_FALSE(h.context->hasChanges());
-
-    ASSERT_TRUE(allow(h.storePath(), "DELETE", "StudySession"));
-    EXPECT_TRUE(m.deleteSessions({finished}));
-    EXPECT_EQ(unsaved->session(), running);
-}
-
-TEST(SessionDeletionTest, AFailedRestoreKeepsTheBatchAndTheRunningSession)
-{
-    EngineHarness h;
-    auto finished = addRichSession(*h.context, 1000);
-    auto running = insertRunningSession(*h.context, wallAt(5000), 2);
-    ASSERT_TRUE(h.context->save());
-    auto& m = h.build();
-    Access::setActiveSession(m, running);
+    published.clear();
     ASSERT_TRUE(m.deleteSessions({finished}));
-    recordUnsavedActivity(running);
-    ASSERT_TRUE(refuse(h.storePath(), "INSERT", "LocalPDFIdentity"));
-
-    EXPECT_FALSE(m.undoSessionDeletion());
-    EXPECT_TRUE(
-        m.lastError()->startsWith(QStringLiteral("Vantorelle could not restore the deleted session(s): ")));
+    EXPECT_EQ(
+        published, (QStringList {QStringLiteral("can"), QStringLiteral("text"), QStringLiteral("error")}));
+    EXPECT_EQ(m.lastError(), std::nullopt);
     EXPECT_TRUE(m.canUndoSessionDeletion());
-    EXPECT_EQ(running->segments().size(), 3u);
-    {
-        auto stored = h.reopen();
-        EXPECT_EQ(stored->session(finished->id()), nullptr);
-        EXPECT_EQ(stored->session(running->id())->segments().size(), 3u);
-    }
-    EXPECT_FALSE(h.context->hasChanges());
+    EXPECT_EQ(m.sessionDeletionUndoDescription(), QStringLiteral("Session deleted"));
 
-    // Undo can be tried again within the window.
-    ASSERT_TRUE(allow(h.storePath(), "INSERT", "LocalPDFIdentity"));
-    EXPECT_TRUE(m.undoSessionDeletion());
-    EXPECT_EQ(h.reopen()->session(finished->id())->segments().size(), 3u);
-}
-
-TEST(SessionDeletionTest, TheUndoWindowEndsOnTheRealClock)
-{
-    EngineHarness h;
-    auto session = addSession(*h.context, 0);
-    ASSERT_TRUE(h.context->save());
-    platform::SystemMonotonicTimeProvider bootTime;
-    SessionManager m(SessionManagerDependencies {
-        .modelContext = *h.context,
-        .monotonicTimeProvider = bootTime,
-        .wallClock = h.wall,
-        .idleTimeProvider = h.idle,
-        .frontmostApplicationProvider = h.frontmost,
-        .browserTracking = h.browser,
-        .preferences = h.preferences,
-        .notificationPoster = h.notifications,
-        .checkpointStore = h.memoryCheckpoints,
-        .systemEventSource = h.events,
-    });
-    // The one thing shortened for this test: the length of the window.
-    Access::records(m).undoWindow = 0.05;
-    ASSERT_TRUE(m.deleteSessions({session}));
-    EXPECT_TRUE(m.canUndoSessionDeletion());
-    QEventLoop loop;
-    QObject::connect(&m, &SessionManager::canUndoSessionDeletionChanged, &loop, &QEventLoop::quit);
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
+    published.clear();
+    h.monotonic.advance(9);
+    EXPECT_EQ(published, (QStringList {QStringLiteral("can"), QStringLiteral("text")}));
     EXPECT_FALSE(m.canUndoSessionDeletion());
+    EXPECT_EQ(m.sessionDeletionUndoDescription(), std::nullopt);
     EXPECT_FALSE(m.undoSessionDeletion());
+    EXPECT_EQ(h.reopen()->session(finished->id()), nullptr);
 }
 
 // ---- deleting all, clearing and resetting ----------------------------------
