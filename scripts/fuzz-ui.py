@@ -816,9 +816,9 @@ class Driver:
         choice = r.choices(
             ["key", "type", "shortcut", "hotkey", "click", "menu", "sidebar", "focus", "double", "right", "scroll",
              "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "launch",
-             "wait", "panel"],
+             "data", "wait", "panel"],
             [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 0.5, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0,
-             0.3, 2, 2])[0]
+             0.3, 1.5, 2, 2])[0]
         needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
                          "panel")
         windows = self.app_windows() if choice in needs_windows else []
@@ -900,6 +900,8 @@ class Driver:
             self.act({"action": "system", "method": steps[1][0], "args": steps[1][1]})
         elif choice == "launch":
             self.act({"action": "launch"})
+        elif choice == "data":
+            self.open_data_panel()
         elif choice == "tray":
             self.act({"action": "tray", "method": r.choice(["Activate", "Activate", "SecondaryActivate", "ContextMenu"]),
                       "x": r.randrange(SCREEN_WIDTH), "y": 0})
@@ -910,6 +912,23 @@ class Driver:
             panels = [title for _, title, *_ in windows if is_panel(title)]
             if panels:
                 self.act({"action": "activate", "target": "app:" + r.choice(panels)})
+
+    def open_data_panel(self):
+        """Settings, its Data pane, and one of the buttons that open a file
+        panel there. The places are those of the window's default layout:
+        after a resize they are only more random clicks."""
+        self.act({"action": "key", "keys": "ctrl+comma"})
+        self.act({"action": "wait", "seconds": 1.0})
+        settings = [w for w in self.app_windows() if w[1].startswith("Vantorelle Settings")]
+        if not settings:
+            return
+        _, _, x, y, w, h = settings[-1]
+        self.act({"action": "click", "x": x + 92, "y": y + 407, "button": 1, "repeat": 1})
+        self.act({"action": "wait", "seconds": 0.8})
+        # "JSON…", "CSV…" and "Create…", from the window's right edge.
+        dx, dy = self.rng.choice([(182, 198), (101, 198), (110, 452)])
+        self.act({"action": "click", "x": max(x + w - dx, 0), "y": min(y + dy, SCREEN_HEIGHT - 1),
+                  "button": 1, "repeat": 1})
 
     def panel_name(self):
         names = PANEL_NAMES + sorted(os.listdir(self.scratch))
