@@ -609,6 +609,12 @@ class App:
                                         stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
         return self.process.pid
 
+    def adopt(self, process, stderr_path):
+        """A second start that became the app."""
+        self.starts += 1
+        self.process = process
+        self.stderr_path = stderr_path
+
     def sanitizer_reports(self):
         if not self.process:
             return []
@@ -777,8 +783,10 @@ class Driver:
             self.desktop.xdotool("key", "--clearmodifiers", "Return")
 
     def act(self, entry):
-        done = self.perform(entry)
-        self.log(entry if done else {**entry, "held": True})
+        # Logged first: an action that ends in a finding is the log's last.
+        self.log(entry)
+        if not self.perform(entry):
+            self.log({"held": True})
         self.actions += 1
 
     # ---- random actions
@@ -808,9 +816,9 @@ class Driver:
         choice = r.choices(
             ["key", "type", "shortcut", "hotkey", "click", "menu", "sidebar", "focus", "double", "right", "scroll",
              "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "launch",
-             "wait", "panel"],
+             "data", "wait", "panel"],
             [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 0.5, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0,
-             0.3, 2, 2])[0]
+             0.3, 1.5, 2, 2])[0]
         needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
                          "panel")
         windows = self.app_windows() if choice in needs_windows else []
@@ -892,6 +900,8 @@ class Driver:
             self.act({"action": "system", "method": steps[1][0], "args": steps[1][1]})
         elif choice == "launch":
             self.act({"action": "launch"})
+        elif choice == "data":
+            self.open_data_panel()
         elif choice == "tray":
             self.act({"action": "tray", "method": r.choice(["Activate", "Activate", "SecondaryActivate", "ContextMenu"]),
                       "x": r.randrange(SCREEN_WIDTH), "y": 0})
@@ -903,6 +913,23 @@ class Driver:
             if panels:
                 self.act({"action": "activate", "target": "app:" + r.choice(panels)})
 
+    def open_data_panel(self):
+        """Settings, its Data pane, and one of the buttons that open a file
+        panel there. The places are those of the window's default layout:
+        after a resize they are only more random clicks."""
+        self.act({"action": "key", "keys": "ctrl+comma"})
+        self.act({"action": "wait", "seconds": 1.0})
+        settings = [w for w in self.app_windows() if w[1].startswith("Vantorelle Settings")]
+        if not settings:
+            return
+        _, _, x, y, w, h = settings[-1]
+        self.act({"action": "click", "x": x + 92, "y": y + 407, "button": 1, "repeat": 1})
+        self.act({"action": "wait", "seconds": 0.8})
+        # "JSON…", "CSV…" and "Create…", from the window's right edge.
+        dx, dy = self.rng.choice([(182, 198), (101, 198), (110, 452)])
+        self.act({"action": "click", "x": max(x + w - dx, 0), "y": min(y + dy, SCREEN_HEIGHT - 1),
+                  "button": 1, "repeat": 1})
+
     def panel_name(self):
         names = PANEL_NAMES + sorted(os.listdir(self.scratch))
         return self.rng.choice(names)
@@ -911,22 +938,43 @@ class Driver:
 
     def launch_again(self):
         """A second start while the app runs: it asks the first to show its
-        window and ends with 0."""
+        window and ends with 0. When the first one is on its way out (a quit
+        just answered), the second one takes over as the app."""
         stderr_path = os.path.join(self.run_dir, f"app-{self.app.starts}-second.stderr")
         second = subprocess.Popen([self.app.program], env=self.app.env, cwd=self.scratch,
                                   stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+        deadline = time.monotonic() + STARTUP_SECONDS
         try:
-            status = second.wait(STARTUP_SECONDS)
-        except subprocess.TimeoutExpired:
-            second.kill()
-            second.wait()
-            raise Finding("hang", f"a second start did not end within {STARTUP_SECONDS:.0f} s")
+            while second.poll() is None:
+                if self.app.process.poll() is not None:
+                    self.step(restart=False)  # the first one's quit, checked like any other
+                    self.app.adopt(second, stderr_path)
+                    self.log({"start": self.app.starts, "pid": second.pid, "second": True})
+                    self.wait_for_window()
+                    self.ping.watch(int(self.ping_target()))
+                    return
+                if time.monotonic() > deadline:
+                    self.backtrace(second.pid)
+                    raise Finding("hang", f"a second start did not end within {STARTUP_SECONDS:.0f} s")
+                self.check_hang()
+                time.sleep(0.2)
+        finally:
+            if second is not self.app.process and second.poll() is None:
+                second.kill()
+                second.wait()
         reports = [f for f in (os.path.join(self.run_dir, f"{kind}.{second.pid}") for kind in ("asan", "ubsan"))
                    if os.path.exists(f)]
         if reports:
             raise Finding("sanitizer", "second start: " + ", ".join(reports))
-        if status != 0:
-            raise Finding("crash", f"a second start ended with status {status}")
+        if second.returncode != 0:
+            raise Finding("crash", f"a second start ended with status {second.returncode}")
+
+    def backtrace(self, pid):
+        path = os.path.join(self.run_dir, "backtrace.txt")
+        with open(path, "w") as f:
+            subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"],
+                           stdout=f, stderr=subprocess.STDOUT, timeout=300)
+        return path
 
     def ping_target(self):
         """The app's largest window, shown or not (its main window): one
@@ -1001,10 +1049,7 @@ class Driver:
         self.check_process()
         if self.ping.silent_for() < HANG_SECONDS:
             return
-        backtrace = os.path.join(self.run_dir, "backtrace.txt")
-        with open(backtrace, "w") as f:
-            subprocess.run(["gdb", "-batch", "-p", str(self.app.process.pid), "-ex", "thread apply all bt"],
-                           stdout=f, stderr=subprocess.STDOUT, timeout=300)
+        backtrace = self.backtrace(self.app.process.pid)
         raise Finding("hang", f"no answer to _NET_WM_PING for {silent:.1f} s; threads in {backtrace}")
 
     def after_quit(self):
@@ -1012,12 +1057,13 @@ class Driver:
         if problems:
             raise Finding("check", "\n".join(problems))
 
-    def step(self):
+    def step(self, restart=True):
         """Notices a finding or a normal quit (then checks and restarts)."""
         if self.check_process():
             self.log({"quit": self.app.starts})
             self.after_quit()
-            self.start_app()
+            if restart:
+                self.start_app()
         self.check_hang()
 
     def run_random(self, seconds):
@@ -1029,15 +1075,15 @@ class Driver:
             self.step()
 
     def run_replay(self, entries):
-        for entry in entries:
+        for index, entry in enumerate(entries):
             if "action" not in entry:
+                continue
+            if index + 1 < len(entries) and entries[index + 1].get("held"):
                 continue
             while time.monotonic() - self.started_at < entry["t"]:
                 self.step()
                 time.sleep(min(0.1, max(0.0, entry["t"] - (time.monotonic() - self.started_at))))
             self.step()
-            if entry.get("held"):
-                continue
             self.act({k: v for k, v in entry.items() if k != "t"})
         for _ in range(10):
             self.step()
