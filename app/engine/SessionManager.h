@@ -83,22 +83,31 @@ struct SessionManagerDependencies
 // connect and re-read. Operations never throw: a failure leaves its sentence
 // in lastError().
 //
-// Its members live in one file per area: construction and published state
-// (SessionManager.cpp), starting, pausing, resuming and ending sessions
-// (SessionManagerLifecycle.cpp), recording activity into stored segments
-// (SessionManagerRecording.cpp), the one-second ticker and inactivity
-// (SessionManagerTicker.cpp), the post-session summary
+// Its members live in one file per area, all in this folder: construction
+// and published state (SessionManager.cpp), starting, pausing, resuming and
+// ending sessions (SessionManagerLifecycle.cpp), recording activity into
+// stored segments (SessionManagerRecording.cpp), the one-second ticker and
+// inactivity (SessionManagerTicker.cpp), the post-session summary
 // (SessionManagerSummary.cpp), browser activity and the browser switches
 // (SessionManagerBrowserActivity.cpp), checkpoint save points
 // (SessionManagerCheckpoint.cpp), recovery (SessionManagerRecovery.cpp),
 // system events (SessionManagerSystemEvents.cpp), studying away from the
-// computer (SessionManagerPassiveStudy.cpp), the save
-// point and rule caches (SessionManagerPersistence.cpp), the classification
-// rules (SessionManagerClassificationRules.cpp), the unclassified groups
+// computer (SessionManagerPassiveStudy.cpp), the save point
+// (SessionManagerPersistence.cpp), the classification rules
+// (SessionManagerClassificationRules.cpp), local PDFs
+// (SessionManagerLocalPDFs.cpp), the unclassified groups
 // (SessionManagerUnclassifiedGroups.cpp), detail edits
 // (SessionManagerSessionDetails.cpp), deletion with undo
-// (SessionManagerDeletion.cpp) and clearing and reset
-// (SessionManagerReset.cpp).
+// (SessionManagerDeletion.cpp), clearing and reset (SessionManagerReset.cpp)
+// and a restore's reload (SessionManagerRestore.cpp).
+//
+// The areas of the stored records with state or rules of their own are
+// app/records classes and functions that stand without the manager: it holds
+// a SessionDeletion (the deletion, its copies and its timed undo) and the
+// ClassificationRules (the caches and their rows), checks detail edits with
+// SessionDetailsEdit and leaves the store's side of clearing and resetting to
+// storedRecordsReset. The manager keeps what screens see: it publishes their
+// state as its own and puts their failures in lastError().
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -182,9 +191,6 @@ public:
     void endSession();
     // The global hot key: resumes a paused session, pauses any other.
     void togglePauseFromShortcut();
-    // Completes a running timer session at its planned end when that lies at
-    // or before `instant`; true when it did.
-    bool completeTimedSessionIfDue(const TrackingInstant& instant);
     // Called with the session after its status and end date are set and
     // before its totals are recomputed and saved.
     using FinishHook = std::function<void(StudySession&)>;
@@ -205,15 +211,8 @@ public:
     // equal states, instants before the open start and zero-length
     // intervals). Neither saves nor recomputes totals.
     void applyActivityState(const ActivityState& state, const TrackingInstant& at, StudySession& session);
-    // Inserts a new segment for `state` starting (and ending) at `startDate`.
-    // The caller keeps it as the open segment.
-    std::shared_ptr<ActivitySegment> insertActivitySegment(
-        const ActivityState& state, Date startDate, const std::shared_ptr<StudySession>& session);
     // Closes the open interval and the open segment at `at`.
     void finalizeOpenSegment(const TrackingInstant& at);
-    // Writes the open interval up to `instant` into the open segment (it grows
-    // to now without closing).
-    void extendOpenSegment(const TrackingInstant& instant);
     // The running session's timer value at `monotonicNow`.
     void updateActiveDuration(double monotonicNow);
     // When a running timer session reached its planned duration, if that is
@@ -230,9 +229,6 @@ public:
     }
 
     // ---- ticker and inactivity (SessionManagerTicker.cpp) -----------------
-    // (Re)starts the ticker: one tick a tickerInterval after the previous
-    // tick ended, on the clock that counts during suspend.
-    void startTicker();
     void stopTicker();
     bool isTickerRunning() const;
     // One tick: see the file for its steps.
@@ -245,9 +241,6 @@ public:
         const TrackingInstant& now, StudySession& session, std::optional<double> idleSeconds);
 
     // ---- post-session summary (SessionManagerSummary.cpp) -----------------
-    // Offers a completed session for the summary sheet with its personal
-    // bests and whether the sheet may celebrate.
-    void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
     // The sheet was dismissed: the session, then the celebration flag, then
     // the personal bests are cleared, in that order.
     void dismissPostSessionSummary();
@@ -293,9 +286,6 @@ public:
     // Loads the row "default" of the local-PDF preferences (inserting it
     // when missing) and passes its file-label switch to browser tracking.
     void loadLocalPDFPreferences();
-    // Recomputes the stored totals of every session and saves the store
-    // directly (not through the save operation, without a checkpoint).
-    void recalculateAllSessionTotals();
 
     // ---- backup and restore (SessionManagerRestore.cpp) -------------------
     // The store and the preferences the backup service reads and restores into.
@@ -351,7 +341,7 @@ public:
     // or a PDF inside it).
     bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
-    // ---- stored sessions (SessionManagerUnclassifiedGroups.cpp, -Deletion, -Reset)
+    // ---- stored sessions (SessionManagerUnclassifiedGroups, -Deletion, -Reset.cpp)
     // The unclassified activity of finished sessions in groups, largest
     // first; built on first demand and kept until a group is classified,
     // sessions are deleted or a completed session's summary is shown. Empty
@@ -363,7 +353,6 @@ public:
     // for the class unclassified.
     void classifyUnclassifiedGroup(const UnclassifiedActivityGroup& group,
         ActivityClassification classification, bool rememberForFuture);
-    static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
 
     // Trims and checks the texts (subject 1 to 200 characters, goal up to
     // 500, notes up to 5000, counted as the user sees them), stores them and
@@ -449,7 +438,7 @@ public:
     // it has no name; an empty bundle identifier when it has none.
     ApplicationIdentity frontmostApplication() const;
 
-    // ---- writes the main window makes (app/engine/SessionManagerShellWrites.cpp)
+    // ---- writes the main window makes (SessionManagerShellWrites.cpp) ----
     // The user dismissed the error banner.
     void clearLastError();
     // A screen's operation failed outside the engine (an export's write):
@@ -522,6 +511,28 @@ private:
     }
     void setLastError(const QString& sentence);
     void setActiveSession(const std::shared_ptr<StudySession>& session);
+
+    // ---- steps of the engine's own that no screen calls ------------------
+    // Completes a running timer session at its planned end when that lies at
+    // or before `instant`; true when it did.
+    bool completeTimedSessionIfDue(const TrackingInstant& instant);
+    // Inserts a new segment for `state` starting (and ending) at `startDate`.
+    // The caller keeps it as the open segment.
+    std::shared_ptr<ActivitySegment> insertActivitySegment(
+        const ActivityState& state, Date startDate, const std::shared_ptr<StudySession>& session);
+    // Writes the open interval up to `instant` into the open segment (it grows
+    // to now without closing).
+    void extendOpenSegment(const TrackingInstant& instant);
+    // (Re)starts the ticker: one tick a tickerInterval after the previous
+    // tick ended, on the clock that counts during suspend.
+    void startTicker();
+    // Offers a completed session for the summary sheet with its personal
+    // bests and whether the sheet may celebrate.
+    void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
+    // Recomputes the stored totals of every session and saves the store
+    // directly (not through the save operation, without a checkpoint).
+    void recalculateAllSessionTotals();
+    static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
 
     // ---- checkpoint save points (SessionManagerCheckpoint.cpp) ------------
     ActiveSessionCheckpoint makeCheckpoint(const StudySession& session, ActiveSessionCheckpointState state,

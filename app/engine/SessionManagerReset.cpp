@@ -1,28 +1,19 @@
 // The destructive operations of the settings: deleting every session,
 // clearing the application and website rules and the manual PDF labels, and
-// resetting all data to a first launch.
+// resetting all data to a first launch. The store's side of each is
+// storedRecordsReset's; here is what the manager holds beside the store
+// (its caches, the preferences, browser tracking and the bridge folders).
 
-#include "app/accounting/FocusCalculator.h"
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
-#include "app/model/ActivitySegment.h"
-#include "app/model/AppClassification.h"
-#include "app/model/LocalPDFIdentity.h"
-#include "app/model/LocalPDFPreferences.h"
-#include "app/model/ModelContext.h"
-#include "app/model/StudySession.h"
-#include "app/model/WebsiteClassification.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/UserDefaults.h"
+#include "app/records/StoredRecordsReset.h"
 #include "bridge/BrowserBridgeStore.h"
 #include "common/time/WallClockProviding.h"
 
-#include <QSet>
-#include <algorithm>
-
 namespace {
 
-const QString ownApplicationName = QStringLiteral("Vantorelle");
 const QString receiptKeyPrefix = QStringLiteral("receipt.");
 
 } // namespace
@@ -35,14 +26,9 @@ bool SessionManager::deleteAllSessions()
         return false;
     }
     clearPendingSessionDeletion();
-    auto deleted = saveStagedChangesFirst(m_modelContext, m_persistenceSaveOperation);
-    if (deleted) {
-        if (const auto sessions = m_modelContext.fetchSessions(); !sessions)
-            deleted = m_modelContext.lastErrorDescription();
-        else if (!sessions->empty())
-            deleted = deleteModelsAndSave(*sessions, m_modelContext, m_persistenceSaveOperation);
-    }
-    if (!deleted) {
+    if (const auto deleted
+        = storedRecordsReset::deleteAllSessions(m_modelContext, m_persistenceSaveOperation);
+        !deleted) {
         setLastError(failed + deleted.error());
         return false;
     }
@@ -54,61 +40,24 @@ bool SessionManager::deleteAllSessions()
 
 bool SessionManager::clearApplicationClassifications()
 {
-    const auto rules = m_modelContext.fetchAll<AppClassification>();
-    const auto sessions = rules ? m_modelContext.fetchSessions() : std::nullopt;
-    if (!rules || !sessions) {
-        setLastError(QStringLiteral("Could not clear application classifications: ")
-            + m_modelContext.lastErrorDescription());
+    if (const auto cleared = storedRecordsReset::clearApplicationRules(m_modelContext, ownBundleIdentifier());
+        !cleared) {
+        setLastError(QStringLiteral("Could not clear application classifications: ") + cleared.error());
         return false;
     }
-    QSet<QString> ruled;
-    for (const auto& rule : *rules)
-        ruled.insert(rule->bundleIdentifier());
-
-    const QString unclassified = toRawValue(ActivityClassification::unclassified);
-    for (const auto& session : *sessions) {
-        for (const auto& segment : session->segments()) {
-            // Pages and PDFs inside a browser keep their own classification,
-            // and the app's own activity stays ignored.
-            if (!ruled.contains(segment->bundleIdentifier()) || segment->isWebsiteActivity()
-                || segment->isLocalPDFActivity() || segment->bundleIdentifier() == ownBundleIdentifier())
-                continue;
-            segment->setClassificationRawValue(unclassified);
-        }
-        FocusCalculator::recalculateTotals(*session);
-    }
-    for (const auto& rule : *rules)
-        m_modelContext.remove(rule);
     m_rules.classificationCache.clear();
     setApplicationClassification(
-        ownBundleIdentifier(), ownApplicationName, ActivityClassification::ignored, true);
+        ownBundleIdentifier(), storedRecordsReset::ownApplicationName, ActivityClassification::ignored, true);
     persist(CheckpointWriteMode::due);
     return !m_lastError;
 }
 
 bool SessionManager::clearWebsiteClassifications()
 {
-    const auto rules = m_modelContext.fetchAll<WebsiteClassification>();
-    const auto sessions = rules ? m_modelContext.fetchSessions() : std::nullopt;
-    if (!rules || !sessions) {
-        setLastError(QStringLiteral("Could not clear website classifications: ")
-            + m_modelContext.lastErrorDescription());
+    if (const auto cleared = storedRecordsReset::clearWebsiteRules(m_modelContext); !cleared) {
+        setLastError(QStringLiteral("Could not clear website classifications: ") + cleared.error());
         return false;
     }
-    QSet<QString> ruled;
-    for (const auto& rule : *rules)
-        ruled.insert(rule->hostname());
-
-    const QString unclassified = toRawValue(ActivityClassification::unclassified);
-    for (const auto& session : *sessions) {
-        for (const auto& segment : session->segments()) {
-            if (segment->hostname() && ruled.contains(*segment->hostname()))
-                segment->setClassificationRawValue(unclassified);
-        }
-        FocusCalculator::recalculateTotals(*session);
-    }
-    for (const auto& rule : *rules)
-        m_modelContext.remove(rule);
     m_rules.websiteClassificationCache.clear();
     persist(CheckpointWriteMode::due);
     return !m_lastError;
@@ -116,39 +65,12 @@ bool SessionManager::clearWebsiteClassifications()
 
 bool SessionManager::resetLocalPDFLabels()
 {
-    const auto sessions = m_modelContext.fetchSessions();
-    if (!sessions)
+    const auto cleared = storedRecordsReset::clearManualPDFLabels(m_modelContext);
+    if (!cleared)
         return false;
-    const QString manual = toRawValue(BrowserPDFLabelSource::manual);
-    std::vector<std::shared_ptr<LocalPDFIdentity>> identities;
-    std::vector<std::shared_ptr<ActivitySegment>> segments;
-    for (const auto& session : *sessions) {
-        for (const auto& identity : session->localPDFIdentities()) {
-            if (identity->labelSourceRawValue() == manual) {
-                identity->setDisplayLabelStorage(std::nullopt);
-                identity->setLabelSourceRawValue(std::nullopt);
-                identities.push_back(identity);
-            }
-        }
-        // A segment's own label goes by its own source, whatever its PDF's identity holds.
-        for (const auto& segment : session->segments()) {
-            if (segment->pdfLabelSourceRawValue() == manual) {
-                segment->setPdfDisplayLabelStorage(std::nullopt);
-                segment->setPdfLabelSourceRawValue(std::nullopt);
-                segments.push_back(segment);
-            }
-        }
-    }
     persist(CheckpointWriteMode::due);
-    // The screens say "cleared" only when the cleared labels are stored: a
-    // save that failed leaves them staged, and one whose changes the store
-    // refused put the old labels back.
-    const auto stored = [](const auto& record, const auto& label) { return !record->hasChanges() && !label; };
-    return std::all_of(identities.begin(), identities.end(), [&](const auto& r) {
-        return stored(r, r->labelSourceRawValue());
-    }) && std::all_of(segments.begin(), segments.end(), [&](const auto& r) {
-        return stored(r, r->pdfLabelSourceRawValue());
-    });
+    // The screens say "cleared" only when the cleared labels are stored.
+    return cleared->stored();
 }
 
 bool SessionManager::resetAllData()
@@ -159,32 +81,12 @@ bool SessionManager::resetAllData()
         return false;
     }
     clearPendingSessionDeletion();
-
-    if (const auto saved = saveStagedChangesFirst(m_modelContext, m_persistenceSaveOperation); !saved) {
-        setLastError(failed + saved.error());
+    if (const auto emptied = storedRecordsReset::emptyToFirstLaunch(
+            m_modelContext, m_persistenceSaveOperation, m_wallClock, ownBundleIdentifier());
+        !emptied) {
+        setLastError(failed + emptied.error());
         return false;
     }
-    auto fail = [&](const QString& reason) {
-        m_modelContext.rollback();
-        setLastError(failed + reason);
-        return false;
-    };
-    auto removeAll = [&]<typename T>(FetchResult<T> rows) {
-        if (!rows)
-            return false;
-        for (const auto& row : *rows)
-            m_modelContext.remove(row);
-        return true;
-    };
-    if (!removeAll(m_modelContext.fetchAll<StudySession>())
-        || !removeAll(m_modelContext.fetchAll<AppClassification>())
-        || !removeAll(m_modelContext.fetchAll<WebsiteClassification>())
-        || !removeAll(m_modelContext.fetchAll<LocalPDFPreferences>()))
-        return fail(m_modelContext.lastErrorDescription());
-    m_modelContext.insert(std::make_shared<AppClassification>(
-        ownBundleIdentifier(), ownApplicationName, ActivityClassification::ignored, m_wallClock.now()));
-    if (const auto saved = m_persistenceSaveOperation(m_modelContext); !saved)
-        return fail(saved.error().description);
 
     m_rules.classificationCache.clear();
     m_rules.classificationCache.insert(ownBundleIdentifier(), ActivityClassification::ignored);
