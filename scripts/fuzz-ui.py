@@ -95,7 +95,8 @@ COMMITTING_KEYS = {"Return", "KP_Enter", "space"}
 WORDS = [
     "Calculus", "Organic chemistry", "Lineare Algebra", "Übung 3", "History essay", "Spanish",
     "Physik", "revision", "chapter 7", "45", "90", "1", "0", "25:00", "x", "é", "日本語",
-    "Read the proof twice", "a", "Notes", "  ", "-5", "999999",
+    "Read the proof twice", "a", "Notes", "  ", "-5", "999999", "مرحبا", "🙂 done", "1e9", "0.5",
+    "A very long subject that goes on " * 8,
 ]
 PANEL_NAMES = [
     "receipt.png", "receipt", "Receipt Übung.png", "export.json", "export.csv", "data",
@@ -800,7 +801,7 @@ class Driver:
     def random_action(self):
         r = self.rng
         if self.panel_has_keyboard():
-            if r.random() < 0.2:
+            if r.random() < 0.15:
                 return self.act({"action": "panel", "cancel": True})
             return self.act({"action": "panel", "name": self.panel_name()})
         visible = (self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid), timeout=5)
@@ -818,7 +819,7 @@ class Driver:
              "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "launch",
              "data", "wait", "panel"],
             [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 0.5, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0,
-             0.3, 1.5, 2, 2])[0]
+             0.3, 2.5, 2, 2])[0]
         needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
                          "panel")
         windows = self.app_windows() if choice in needs_windows else []
