@@ -9,9 +9,10 @@ templates and insight dismissals, beside two ordinary X11 windows. Then, for
 FUZZ_UI_SECONDS (default 600), it presses keys, types, clicks and
 double-clicks at random points of the app's windows, menus, sheets and
 dialogs, switches windows, resizes them, starts and ends sessions, answers
-the file panels with paths under the scratch folder, and sends sleep, lock
-and idle events. When the app quits normally (Ctrl+Q answered) it is
-started again.
+the file panels with paths under the scratch folder, starts a second copy,
+and sends sleep, lock and idle events; with an even seed the desktop has a
+tray, whose item it clicks too. When the app quits normally (Ctrl+Q
+answered) it is started again.
 
 It stops at the first finding:
   crash      the app ends by a signal or with a status other than 0
@@ -22,8 +23,10 @@ It stops at the first finding:
              a connection of its own; Qt answers it from the event loop of
              the main thread, nested loops of dialogs included, so only a
              main thread that stopped handling events fails to answer. The
-             threads' backtraces are then taken with gdb.
-  check      after each restart and at the end: PRAGMA integrity_check is
+             threads' backtraces are then taken with gdb. Also a start that
+             shows no window, or a second start that does not end, within
+             STARTUP_SECONDS.
+  check      after each quit and at the end: PRAGMA integrity_check is
              not "ok", one of the app's JSON files (user defaults, templates,
              dismissals, checkpoint) does not parse, or a file of the home
              outside the app's folders and the scratch folder changed.
@@ -31,8 +34,9 @@ It stops at the first finding:
 Everything of a run is kept in <build>/fuzz-ui/<run>/: input.log (the
 actions, one JSON object a line, with each start of the app), the app's
 standard error of each start, the sanitizers' reports, backtrace.txt for a
-hang, report.txt, and the home. FUZZ_UI_REPLAY=<input.log> performs a log's
-actions again at the same moments instead of random ones.
+hang, report.txt, a screenshot, and the home (removed after a run without
+finding). FUZZ_UI_REPLAY=<input.log> performs a log's actions again at the
+same moments instead of random ones.
 
 The driver never types a path into a file panel other than one under the
 scratch folder: a file panel (known by its title) only ever gets Escape or
@@ -95,7 +99,8 @@ COMMITTING_KEYS = {"Return", "KP_Enter", "space"}
 WORDS = [
     "Calculus", "Organic chemistry", "Lineare Algebra", "Übung 3", "History essay", "Spanish",
     "Physik", "revision", "chapter 7", "45", "90", "1", "0", "25:00", "x", "é", "日本語",
-    "Read the proof twice", "a", "Notes", "  ", "-5", "999999",
+    "Read the proof twice", "a", "Notes", "  ", "-5", "999999", "مرحبا", "🙂 done", "1e9", "0.5",
+    "A very long subject that goes on " * 8,
 ]
 PANEL_NAMES = [
     "receipt.png", "receipt", "Receipt Übung.png", "export.json", "export.csv", "data",
@@ -388,7 +393,7 @@ def fill_store(path, rng, now):
         inactive = 0.0
         t = start
         pdfs = []
-        for n in range(rng.randint(8, 90)):
+        for _ in range(rng.randint(8, 90)):
             length = 0.5 + rng.expovariate(1 / 45.0)
             bundle, name, classification = rng.choice(APPLICATIONS)
             source, browser, host, tab, pdf, label, fallback = "application", None, None, None, None, None, None
@@ -800,7 +805,7 @@ class Driver:
     def random_action(self):
         r = self.rng
         if self.panel_has_keyboard():
-            if r.random() < 0.2:
+            if r.random() < 0.15:
                 return self.act({"action": "panel", "cancel": True})
             return self.act({"action": "panel", "name": self.panel_name()})
         visible = (self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid), timeout=5)
@@ -818,7 +823,7 @@ class Driver:
              "switch", "app", "resize", "minimize", "close", "start", "end", "quit", "system", "tray", "launch",
              "data", "wait", "panel"],
             [25, 8, 12, 2, 20, 4, 3, 6, 5, 2, 3, 4, 5, 3, 0.5, 1.5, 3, 2, 0.4, 1.5, 2 if self.desktop.tray else 0,
-             0.3, 1.5, 2, 2])[0]
+             0.3, 2.5, 2, 2])[0]
         needs_windows = ("click", "menu", "sidebar", "double", "right", "scroll", "app", "resize", "minimize",
                          "panel")
         windows = self.app_windows() if choice in needs_windows else []
@@ -999,7 +1004,8 @@ class Driver:
             if out and out.split():
                 return
             time.sleep(0.3)
-        raise Finding("hang", f"no window within {STARTUP_SECONDS:.0f} s of the start")
+        backtrace = self.backtrace(self.app.process.pid)
+        raise Finding("hang", f"no window within {STARTUP_SECONDS:.0f} s of the start; threads in {backtrace}")
 
     def start_app(self):
         pid = self.app.start()
