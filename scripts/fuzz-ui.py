@@ -804,10 +804,11 @@ class Driver:
 
     def random_action(self):
         r = self.rng
-        if self.panel_has_keyboard():
+        title = self.active_title()
+        if is_panel(title):
             if r.random() < 0.15:
                 return self.act({"action": "panel", "cancel": True})
-            return self.act({"action": "panel", "name": self.panel_name()})
+            return self.act({"action": "panel", "name": self.panel_name(title)})
         visible = (self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid), timeout=5)
                    or "").split()
         if not visible and r.random() < 0.3:
@@ -944,9 +945,13 @@ class Driver:
         self.act({"action": "click", "x": min(max(bx, 0), SCREEN_WIDTH - 1), "y": min(by, SCREEN_HEIGHT - 1),
                   "button": 1, "repeat": 1})
 
-    def panel_name(self):
-        names = PANEL_NAMES + sorted(os.listdir(self.scratch))
-        return self.rng.choice(names)
+    def panel_name(self, title):
+        """A name under the scratch folder; for a restore, mostly a backup
+        that an earlier panel saved there."""
+        backups = sorted(name for name in os.listdir(self.scratch) if name.endswith(".quellmarchbackup"))
+        if title.startswith("Restore") and backups and self.rng.random() < 0.7:
+            return self.rng.choice(backups)
+        return self.rng.choice(PANEL_NAMES + sorted(os.listdir(self.scratch)))
 
     # ---- the app's life
 
