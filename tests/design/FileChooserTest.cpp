@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -104,6 +105,36 @@ TEST(QtFileChooser, CancelAndAParentClosedUnderTheDialogAnswerNothingOnce)
     }
     EXPECT_EQ(answers.calls, 1);
     EXPECT_FALSE(answers.last.has_value());
+}
+
+// A completion that lets events in, as a progress sheet does while it waits
+// for its window, runs while the panel's own finished() is still on the
+// stack: the panel must still be whole then, and go only afterwards.
+TEST(QtFileChooser, APanelOutlivesACompletionThatLetsEventsInAndGoesAfterwards)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.show();
+    QtFileChooser chooser;
+    QPointer<QFileDialog> panel;
+    int calls = 0;
+    bool panelWholeAfterEvents = false;
+    chooser.chooseSaveLocation(jsonRequest(folder.path()), &window, [&](std::optional<QString> path) {
+        ++calls;
+        EXPECT_EQ(path, std::optional<QString>(folder.filePath(QStringLiteral("notes.json"))));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        panelWholeAfterEvents = !panel.isNull();
+    });
+    panel = openDialog();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(QStringLiteral("notes"));
+    static_cast<QDialog*>(panel.data())->accept();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(panelWholeAfterEvents);
+    // The event loop deletes it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
 }
 
 TEST(FakeFileChooser, HoldsTheRequestUntilAnsweredAndAnswersEachOnce)

@@ -10,7 +10,7 @@ QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 {
     auto* dialog = new QFileDialog(parent, request.title, request.startDirectory);
     dialog->setObjectName(QStringLiteral("fileChooserDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: see showFreeStanding.
     dialog->setWindowModality(Qt::NonModal);
     if (!request.acceptLabel.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
@@ -36,6 +36,11 @@ void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
             finish(files.first());
         else
             finish(std::nullopt);
+        // Deleted once the completion is over, from the event loop. Deleted
+        // on close, the dialog would go inside a completion that lets events
+        // in (a progress sheet waiting for its window does) while its own
+        // finished() is still running.
+        dialog->deleteLater();
     });
     QObject::connect(dialog, &QObject::destroyed, [finish] { finish(std::nullopt); });
     // show(), not open(): open() would make the dialog window-modal.
