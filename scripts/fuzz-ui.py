@@ -45,8 +45,11 @@ never land on one, and Return, space and clicks are held back while one has
 the keyboard. The desktop's Documents and Pictures folders, where some
 panels open, are inside the scratch folder as well.
 
-    python3 scripts/fuzz-ui.py [build folder]
+    python3 scripts/fuzz-ui.py [build folder, build-sanitize by default]
     environment: FUZZ_UI_SECONDS, FUZZ_UI_SEED, FUZZ_UI_REPLAY, FUZZ_UI_OUT
+
+The default build can be driven too: the sanitizers do not see freed memory
+used inside Qt's own code, which crashes that build sooner.
 """
 import ctypes
 import datetime
