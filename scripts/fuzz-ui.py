@@ -45,8 +45,11 @@ never land on one, and Return, space and clicks are held back while one has
 the keyboard. The desktop's Documents and Pictures folders, where some
 panels open, are inside the scratch folder as well.
 
-    python3 scripts/fuzz-ui.py [build folder]
+    python3 scripts/fuzz-ui.py [build folder, build-sanitize by default]
     environment: FUZZ_UI_SECONDS, FUZZ_UI_SEED, FUZZ_UI_REPLAY, FUZZ_UI_OUT
+
+The default build can be driven too: the sanitizers do not see freed memory
+used inside Qt's own code, which crashes that build sooner.
 """
 import ctypes
 import datetime
@@ -804,10 +807,11 @@ class Driver:
 
     def random_action(self):
         r = self.rng
-        if self.panel_has_keyboard():
+        title = self.active_title()
+        if is_panel(title):
             if r.random() < 0.15:
                 return self.act({"action": "panel", "cancel": True})
-            return self.act({"action": "panel", "name": self.panel_name()})
+            return self.act({"action": "panel", "name": self.panel_name(title)})
         visible = (self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid), timeout=5)
                    or "").split()
         if not visible and r.random() < 0.3:
@@ -930,14 +934,27 @@ class Driver:
         _, _, x, y, w, h = settings[-1]
         self.act({"action": "click", "x": x + 92, "y": y + 407, "button": 1, "repeat": 1})
         self.act({"action": "wait", "seconds": 0.8})
-        # "JSON…", "CSV…" and "Create…", from the window's right edge.
-        dx, dy = self.rng.choice([(182, 198), (101, 198), (110, 452)])
-        self.act({"action": "click", "x": max(x + w - dx, 0), "y": min(y + dy, SCREEN_HEIGHT - 1),
+        if self.rng.random() < 0.6:
+            # "JSON…", "CSV…" and "Create…", from the window's right edge.
+            dx, dy = self.rng.choice([(182, 198), (101, 198), (110, 452)])
+            bx, by = x + w - dx, y + dy
+        else:
+            # Scrolled to the end: "Restore…" and "Open Folder" from the right
+            # edge, "Delete…" and "Reset…" from the left one.
+            self.act({"action": "click", "x": x + w // 2, "y": y + h // 2, "button": 5, "repeat": 12})
+            self.act({"action": "wait", "seconds": 0.5})
+            bx, by = self.rng.choice([(x + w - 114, y + 75), (x + w - 73, y + 136), (x + 325, y + 313),
+                                      (x + 320, y + 430)])
+        self.act({"action": "click", "x": min(max(bx, 0), SCREEN_WIDTH - 1), "y": min(by, SCREEN_HEIGHT - 1),
                   "button": 1, "repeat": 1})
 
-    def panel_name(self):
-        names = PANEL_NAMES + sorted(os.listdir(self.scratch))
-        return self.rng.choice(names)
+    def panel_name(self, title):
+        """A name under the scratch folder; for a restore, mostly a backup
+        that an earlier panel saved there."""
+        backups = sorted(name for name in os.listdir(self.scratch) if name.endswith(".quellmarchbackup"))
+        if title.startswith("Restore") and backups and self.rng.random() < 0.7:
+            return self.rng.choice(backups)
+        return self.rng.choice(PANEL_NAMES + sorted(os.listdir(self.scratch)))
 
     # ---- the app's life
 
@@ -1077,7 +1094,7 @@ class Driver:
         while time.monotonic() < deadline:
             self.step()
             self.random_action()
-            time.sleep(self.rng.uniform(0.05, 0.3))
+            time.sleep(self.rng.uniform(0.02, 0.2))
             self.step()
 
     def run_replay(self, entries):
@@ -1140,6 +1157,8 @@ def main():
         HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config", XDG_CACHE_HOME=f"{home}/cache",
         XDG_STATE_HOME=f"{home}/data/state", XDG_RUNTIME_DIR=f"{home}/run", QUELLMARCH_BRIDGE_DIR=f"{home}/bridge",
         PATH=shims + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+        # Qt's warnings in the app's standard error, not in the system's log.
+        QT_FORCE_STDERR_LOGGING="1",
         ASAN_OPTIONS=f"halt_on_error=1:handle_abort=1:detect_leaks=1:log_path={run_dir}/asan",
         UBSAN_OPTIONS=f"halt_on_error=1:print_stacktrace=1:log_path={run_dir}/ubsan",
         LSAN_OPTIONS=f"log_path={run_dir}/asan")
