@@ -92,6 +92,7 @@ public:
     SheetFitter(QDialog* sheet, SheetScrollArea* scroll, QWidget* content)
         : QObject(sheet)
         , m_sheet(sheet)
+        , m_watchedSheet(sheet)
         , m_scroll(scroll)
         , m_content(content)
     {
@@ -102,7 +103,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_sheet && event->type() == QEvent::Show && !m_placed) {
+        // Compared as plain objects: the sheet sends events (children
+        // removed) while it is being destroyed, when it is no dialog any more.
+        if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
             m_placed = true;
             fitAtOpening();
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
@@ -201,7 +204,8 @@ private:
         m_sheet->setGeometry(QRect(at, QSize(m_sheet->width(), height)));
     }
 
-    QPointer<QDialog> m_sheet;
+    QPointer<QWidget> m_sheet;
+    const QObject* m_watchedSheet;
     SheetScrollArea* m_scroll;
     QWidget* m_content;
     bool m_placed = false;
