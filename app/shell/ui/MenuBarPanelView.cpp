@@ -416,7 +416,7 @@ void MenuBarPanelView::refreshRightNow()
         auto* icon = new ActivityIconView(values.iconSource, bundle, hostname, name, activityIconSize);
         icon->setObjectName(QStringLiteral("panel.activityIcon"));
         if (m_activityIcon) {
-            m_nowRow->replaceWidget(m_activityIcon, icon);
+            delete m_nowRow->replaceWidget(m_activityIcon, icon);
             m_activityIcon->hide();
             m_activityIcon->setParent(nullptr);
             m_activityIcon->deleteLater();
