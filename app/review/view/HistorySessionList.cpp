@@ -6,6 +6,8 @@
 #include "app/model/StudySession.h"
 #include "app/review/view/HistorySessionRow.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -194,7 +196,14 @@ void HistorySessionList::placeRows(const QSet<QUuid>& changed)
     m_onScreen = std::move(placed);
     for (HistorySessionRow* row : m_free) {
         row->hide();
+        row->setPointerInside(false);
     }
+    // Scrolling moves the rows under the pointer, and a recycled row comes
+    // with the hover of its last place: only the row under the pointer keeps
+    // it (none while a menu, a dialog or another window is over the list).
+    QWidget* underPointer = QApplication::widgetAt(QCursor::pos());
+    for (auto& [index, row] : m_onScreen)
+        row->setPointerInside(underPointer && (underPointer == row || row->isAncestorOf(underPointer)));
 }
 
 std::vector<HistorySessionRow*> HistorySessionList::visibleRows() const
