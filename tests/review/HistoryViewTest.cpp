@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace reviewtest;
@@ -550,8 +551,8 @@ TEST(HistoryView, theHoverFollowsAStillPointerWhenTheListScrollsUnderIt)
         ASSERT_TRUE(first);
         const QPoint pointer = first->mapToGlobal(first->rect().center());
         QCursor::setPos(pointer);
-        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(pointer));
-        QCoreApplication::sendEvent(first, &enter);
+        QTest::mouseMove(first, first->rect().center());
+        QCoreApplication::processEvents();
         ASSERT_TRUE(first->showsReceiptLink());
 
         const int rowStep = first->height() + 2;
@@ -566,6 +567,16 @@ TEST(HistoryView, theHoverFollowsAStillPointerWhenTheListScrollsUnderIt)
             hovered += row->isHovering() ? 1 : 0;
         }
         EXPECT_EQ(hovered, 1) << rowsScrolled;
+
+        // And when the pointer then leaves the list, no row keeps the hover.
+        QWidget* search = child(*view, "history.search");
+        ASSERT_TRUE(search);
+        QCursor::setPos(search->mapToGlobal(search->rect().center()));
+        QTest::mouseMove(search, search->rect().center());
+        QCoreApplication::processEvents();
+        for (HistorySessionRow* row : list->visibleRows())
+            EXPECT_FALSE(row->isHovering())
+                << rowsScrolled << " " << row->content().session->subject().toStdString();
     }
 }
 
