@@ -162,14 +162,38 @@ TEST(RawLogRow, aReclassificationKeepsThePageWhereItWas)
     ReviewHarness::settle();
     const int before = bar->value();
     ASSERT_GT(before, 0);
+    // The user's last click left the keyboard focus in the section; when the
+    // old sections go, the focus must not drag the page to another control.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* modes = view->findChild<QWidget*>(u"review.activityMode"_qs);
+    ASSERT_TRUE(modes);
+    QWidget* focused = modes;
+    for (QWidget* w : modes->findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus) {
+            focused = w;
+            break;
+        }
+    }
+    focused->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(focused->hasFocus());
+    ReviewHarness::settle();
+    ASSERT_EQ(bar->value(), before);
     const RawLogTable* oldLog = view->rawLog();
     std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(rowIndex, nullptr));
     ASSERT_TRUE(menu);
     QAction* item = action(menu.get(), u"menu.focused.session"_qs);
     ASSERT_TRUE(item);
     item->trigger();
+    // Rebuilt at once, the new sections must already have their full height:
+    // the page sets its place before any layout has run again.
+    view->refresh();
+    auto* details = view->page()->content()->findChild<QWidget*>(u"review.activityDetails"_qs);
+    ASSERT_TRUE(details);
+    const int builtHeight = details->sizeHint().height();
     ReviewHarness::settle();
     QTest::qWait(20);
+    EXPECT_EQ(builtHeight, details->sizeHint().height());
     ASSERT_TRUE(view->rawLog());
     // A first focused stretch adds a line to the breakdown: the page is built anew.
     EXPECT_NE(view->rawLog(), oldLog);
