@@ -17,6 +17,7 @@
 #include "app/shell/core/commands/CommandNames.h"
 #include "tests/review/ReviewHarness.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace reviewtest;
@@ -532,6 +534,50 @@ TEST(HistoryView, rowsExistOnlyOnScreen)
     ASSERT_TRUE(last);
     ASSERT_TRUE(last->pieces().has_value());
     EXPECT_FALSE(last->pieces()->empty());
+}
+
+TEST(HistoryView, theHoverFollowsAStillPointerWhenTheListScrollsUnderIt)
+{
+    // The wheel moves and recycles rows under a pointer that does not move;
+    // no row away from the pointer may keep the hover or its receipt link.
+    for (const int rowsScrolled : {2, 40}) {
+        History h;
+        for (int i = 0; i < 80; ++i)
+            h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+        auto view = h.show(1200);
+        HistorySessionList* list = view->list();
+        // A row in the middle of the screen, which a short scroll keeps on it.
+        HistorySessionRow* first = list->rowFor(view->filtered().at(5)->id());
+        ASSERT_TRUE(first);
+        const QPoint pointer = first->mapToGlobal(first->rect().center());
+        QCursor::setPos(pointer);
+        QTest::mouseMove(first, first->rect().center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(first->showsReceiptLink());
+
+        const int rowStep = first->height() + 2;
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + rowsScrolled * rowStep);
+        QCoreApplication::processEvents();
+        int hovered = 0;
+        for (HistorySessionRow* row : list->visibleRows()) {
+            const bool underPointer = row->geometry().contains(row->parentWidget()->mapFromGlobal(pointer));
+            EXPECT_EQ(row->isHovering(), underPointer)
+                << rowsScrolled << " " << row->content().session->subject().toStdString();
+            EXPECT_EQ(row->showsReceiptLink(), underPointer);
+            hovered += row->isHovering() ? 1 : 0;
+        }
+        EXPECT_EQ(hovered, 1) << rowsScrolled;
+
+        // And when the pointer then leaves the list, no row keeps the hover.
+        QWidget* search = child(*view, "history.search");
+        ASSERT_TRUE(search);
+        QCursor::setPos(search->mapToGlobal(search->rect().center()));
+        QTest::mouseMove(search, search->rect().center());
+        QCoreApplication::processEvents();
+        for (HistorySessionRow* row : list->visibleRows())
+            EXPECT_FALSE(row->isHovering())
+                << rowsScrolled << " " << row->content().session->subject().toStdString();
+    }
 }
 
 TEST(HistoryView, aStoredSleepSegmentOfAnOlderStoreShowsTheNewNameInTheRowsTimeline)

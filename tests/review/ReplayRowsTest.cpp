@@ -135,6 +135,71 @@ TEST(RawLogRow, menusChangeStoredClassesRulesAndTotals)
     }
 }
 
+TEST(RawLogRow, aReclassificationKeepsThePageWhereItWas)
+{
+    // The page is rebuilt after the change: it must not jump away from the
+    // row the user has just reclassified.
+    ReviewHarness r;
+    std::vector<Segment> segments;
+    for (int i = 0; i < 40; ++i) {
+        const bool notes = i % 2 == 0;
+        segments.push_back(Segment {.from = i * 30.0,
+            .length = 30,
+            .app = notes ? u"Notes"_qs : u"Xcode"_qs,
+            .bundle = notes ? u"com.apple.Notes"_qs : u"com.apple.dt.Xcode"_qs,
+            .classification = u"unclassified"_qs});
+    }
+    auto session = r.addSession(u"Long"_qs, 0, 40 * 30, segments);
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+    ASSERT_TRUE(view->rawLog());
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    const int rowIndex = 30;
+    const QPoint rowTop = view->rawLog()->mapTo(view->page()->content(), QPoint());
+    bar->setValue(rowTop.y() + 400);
+    ReviewHarness::settle();
+    const int before = bar->value();
+    ASSERT_GT(before, 0);
+    // The user's last click left the keyboard focus in the section; when the
+    // old sections go, the focus must not drag the page to another control.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* modes = view->findChild<QWidget*>(u"review.activityMode"_qs);
+    ASSERT_TRUE(modes);
+    QWidget* focused = modes;
+    for (QWidget* w : modes->findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus) {
+            focused = w;
+            break;
+        }
+    }
+    focused->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(focused->hasFocus());
+    ReviewHarness::settle();
+    ASSERT_EQ(bar->value(), before);
+    const RawLogTable* oldLog = view->rawLog();
+    std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(rowIndex, nullptr));
+    ASSERT_TRUE(menu);
+    QAction* item = action(menu.get(), u"menu.focused.session"_qs);
+    ASSERT_TRUE(item);
+    item->trigger();
+    // Rebuilt at once, the new sections must already have their full height:
+    // the page sets its place before any layout has run again.
+    view->refresh();
+    auto* details = view->page()->content()->findChild<QWidget*>(u"review.activityDetails"_qs);
+    ASSERT_TRUE(details);
+    const int builtHeight = details->sizeHint().height();
+    ReviewHarness::settle();
+    QTest::qWait(20);
+    EXPECT_EQ(builtHeight, details->sizeHint().height());
+    ASSERT_TRUE(view->rawLog());
+    // A first focused stretch adds a line to the breakdown: the page is built anew.
+    EXPECT_NE(view->rawLog(), oldLog);
+    EXPECT_EQ(bar->value(), before);
+}
+
 TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
 {
     ReviewHarness r;

@@ -45,6 +45,14 @@ void HoverableRowModifier::setSelected(bool selected)
     refresh(false);
 }
 
+void HoverableRowModifier::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    refresh(false);
+}
+
 void HoverableRowModifier::refresh(bool animateHover)
 {
     if (animateHover)

@@ -19,6 +19,9 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hovered; }
+    // For a row that moves under a still pointer, where no enter or leave
+    // comes: sets the hover at once, without animation.
+    void setHovered(bool hovered);
 
     // Selected: amber 0.11 with an amber 0.38 border; hovered: the platform's
     // unemphasised selection at 0.7; otherwise clear.

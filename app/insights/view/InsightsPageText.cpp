@@ -155,6 +155,10 @@ QStringList narrowWeekdayCategories(
     for (const DailyAnalytics& day : analytics.days) {
         const QDate date = calendar.localDate(day.date);
         QString name = date.isValid() ? locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat) : QString();
+        // The C locale of a plain system (LANG=C.UTF-8) numbers the days
+        // instead: the first letter of the day's name stands in.
+        if (date.isValid() && (name.isEmpty() || !name.front().isLetter()))
+            name = locale.dayName(date.dayOfWeek(), QLocale::LongFormat).left(1);
         while (taken.contains(name))
             name += QChar(0x200B);
         taken.insert(name);

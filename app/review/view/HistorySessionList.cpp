@@ -6,10 +6,14 @@
 #include "app/model/StudySession.h"
 #include "app/review/view/HistorySessionRow.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -194,7 +198,40 @@ void HistorySessionList::placeRows(const QSet<QUuid>& changed)
     m_onScreen = std::move(placed);
     for (HistorySessionRow* row : m_free) {
         row->hide();
+        row->setPointerInside(false);
     }
+    if (!m_hoverRefreshPending) {
+        m_hoverRefreshPending = true;
+        QMetaObject::invokeMethod(this, &HistorySessionList::refreshHoverUnderPointer, Qt::QueuedConnection);
+    }
+}
+
+void HistorySessionList::refreshHoverUnderPointer()
+{
+    m_hoverRefreshPending = false;
+    // Scrolling and recycling move rows under a pointer that stays where it
+    // is. Qt hands the hover from row to row only when the pointer moves, and
+    // a row shown in the middle of the shuffle may get an enter meant for
+    // another: a move to where the pointer already is lets Qt follow the row
+    // now under it, and every other row is told the pointer is not over it.
+    // Nothing is hovered while a menu, a dialog or another window lies under
+    // the pointer; nothing changes while a button is held.
+    if (!isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QWindow* handle = window()->windowHandle();
+    const QPoint global = QCursor::pos();
+    QWidget* under = QApplication::widgetAt(global);
+    if (!handle || !under || under->window() != window()
+        || !viewport()->rect().contains(viewport()->mapFromGlobal(global))) {
+        under = nullptr;
+    } else {
+        const QPointF local = handle->mapFromGlobal(QPointF(global));
+        QMouseEvent move(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+            QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(handle, &move);
+    }
+    for (auto& [index, row] : m_onScreen)
+        row->setPointerInside(under && (under == row || row->isAncestorOf(under)));
 }
 
 std::vector<HistorySessionRow*> HistorySessionList::visibleRows() const

@@ -87,6 +87,7 @@ private:
     };
     void rebuildItems();
     void placeRows(const QSet<QUuid>& changed = {});
+    void refreshHoverUnderPointer();
     void configure(HistorySessionRow* row, const Item& item);
     HistorySessionRow* takeRow();
     const std::optional<std::vector<TimelinePiece>>& piecesFor(const StudySession& session);
@@ -95,6 +96,7 @@ private:
     Callbacks m_callbacks;
     std::vector<HistoryDateSection> m_sections;
     bool m_isSelecting = false;
+    bool m_hoverRefreshPending = false;
     QSet<QUuid> m_selected;
     std::vector<Item> m_items;
     int m_contentHeight = 0;

@@ -323,6 +323,12 @@ void HistorySessionRow::setHovering(bool hovering)
     update();
 }
 
+void HistorySessionRow::setPointerInside(bool inside)
+{
+    setHovering(inside);
+    m_hover->setHovered(inside);
+}
+
 void HistorySessionRow::enterEvent(QEnterEvent* event)
 {
     VTWidget::enterEvent(event);

@@ -69,6 +69,9 @@ public:
     static int heightFor(Arrangement arrangement);
 
     bool isHovering() const { return m_hovering; }
+    // The list moves and recycles rows under a pointer that stays where it
+    // is; Qt then sends no enter or leave, so the list says where it is.
+    void setPointerInside(bool inside);
     bool showsReceiptLink() const;
     // What is drawn where the start text sits: the start text unless the link shows.
     bool showsStartText() const { return !showsReceiptLink(); }

@@ -202,6 +202,11 @@ void ReplayView::rebuild()
     if (QWidget* old = m_page->content())
         old->hide();
     m_page->setContent(column);
+    // A widget added to a shown page shows only at the next turn of the event
+    // loop, and a layout run before that leaves it out: the page, shorter,
+    // would clamp the place to its top part. Shown now, the page stays where
+    // the user was.
+    column->show();
     m_page->verticalScrollBar()->setValue(scroll);
 }
 

@@ -677,6 +677,9 @@ QWidget* ReplayView::makeActivityDetails()
     m_buildingActivity = true;
     m_activitySlot = column(16);
     m_activitySlot->setObjectName(QStringLiteral("review.activityContent"));
+    // Filled before the disclosure takes it, so that the page's first layout
+    // already counts the rows (a page laid out short would lose its place).
+    rebuildActivityContent();
     auto* disclosure = new VTDisclosure(QStringLiteral("Activity details"),
         QStringLiteral("Every application, website, and idle period Vantorelle recorded."),
         m_showsActivityDetails, m_activitySlot);
@@ -688,7 +691,6 @@ QWidget* ReplayView::makeActivityDetails()
         // Built again on the next turn: the disclosure that sent this goes with it.
         QTimer::singleShot(0, this, [this] { rebuildActivitySection(); });
     });
-    rebuildActivityContent();
     m_buildingActivity = false;
     auto* section = new VTSection(std::nullopt, std::nullopt, VTElevation::raised, nullptr, disclosure);
     section->setObjectName(QStringLiteral("review.activityDetails"));

@@ -108,6 +108,23 @@ TEST(InsightsStudyChart, stacksFocusedAndAwayMinutesPerDayUnderNarrowWeekdays)
         spoken->text(QAccessible::Value).endsWith(u"Sunday, focused 0s, studying away from computer 0s"_qs));
 }
 
+TEST(InsightsStudyChart, namesEachDayByALetterAlsoInTheCLocaleOfAPlainSystem)
+{
+    // LANG=C.UTF-8 gives the C locale, whose narrow day names are digits.
+    const WeeklyAnalytics week = weekOfDays({});
+    const std::vector<std::pair<QLocale, QStringList>> cases {
+        {QLocale::c(), {u"M"_qs, u"T"_qs, u"W"_qs, u"T"_qs, u"F"_qs, u"S"_qs, u"S"_qs}},
+        {usEnglish(), {u"M"_qs, u"T"_qs, u"W"_qs, u"T"_qs, u"F"_qs, u"S"_qs, u"S"_qs}},
+        {QLocale(QLocale::German, QLocale::Germany),
+            {u"M"_qs, u"D"_qs, u"M"_qs, u"D"_qs, u"F"_qs, u"S"_qs, u"S"_qs}},
+    };
+    for (const auto& [locale, expected] : cases) {
+        QStringList names;
+        for (QString name : InsightsPageText::narrowWeekdayCategories(week, berlin(), locale))
+            names << name.remove(QChar(0x200B));
+        EXPECT_EQ(names, expected) << locale.name().toStdString();
+    }
+}
 TEST(InsightsStudyChart, needsTwoStudyDaysAndAMinuteElseThePlaceholderShows)
 {
     struct Row
