@@ -496,7 +496,7 @@ def write_home_files(home, rng, now):
     for insight in ["focusTrend", "topSubject", "commonDistraction", "averageSessionLength"]:
         dismissed = datetime.datetime.fromtimestamp(now - 86400 * rng.randint(1, 30), datetime.timezone.utc)
         records.append({"dismissedAt": dismissed.strftime("%Y-%m-%dT%H:%M:%SZ"),
-                        "key": {"evidenceRevision": hashlib.sha256(insight.encode()).hexdigest()[:32],
+                        "key": {"evidenceRevision": hashlib.sha256(insight.encode()).hexdigest(),
                                 "insightID": insight}})
     write_json(f"{home}/data/Vantorelle/Insights/insight-dismissals-v1.json",
                {"formatVersion": 1, "records": records})
