@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -160,10 +161,26 @@ struct Looks
 {
     ScreenshotWriter& writer;
 
-    void writeLightAndDark(const QString& where, const QString& name, QWidget* widget, QSize size)
+    // On a real display a page is shown as the main window opens it and a
+    // sheet at the size it takes; `size` is for the pictures of whole pages.
+    void writeLightAndDark(
+        const QString& where, const QString& name, QWidget* widget, QSize size, const QString& reveal = {})
     {
+        if (writer.checksLayout()) {
+            const bool sheet = qobject_cast<QDialog*>(widget) != nullptr;
+            writer.writeLightAndDark(
+                where, name, widget, sheet ? size : ScreenshotWriter::pageOpeningSize(), reveal);
+            return;
+        }
         widget->resize(size);
         widget->show();
+        // The page builds its sections again over the next turns of the
+        // event loop (a new mode, a selection): drawn before, a section
+        // showed at the height of its former content, cut off.
+        QElapsedTimer laidOut;
+        laidOut.start();
+        while (laidOut.elapsed() < 150)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         for (const auto& [mode, suffix] : {std::pair {VTAppearance::Mode::light, QStringLiteral("-light")},
                  std::pair {VTAppearance::Mode::dark, QStringLiteral("-dark")}}) {
             VTAppearance::instance().setMode(mode);
@@ -205,8 +222,11 @@ void writeReviewScreens(ScreenshotWriter& shots)
         writer.writeLightAndDark(area, QStringLiteral("grouped"), view.get(), QSize(1180, 2900));
         view->setActivityMode(replay::ActivityMode::raw);
         view->selectSegment(session->segments()[3]->id());
-        writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900));
-        writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
+        writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900),
+            QStringLiteral("review.selectionCard"));
+        // On a real display the page is also checked at its narrowest.
+        if (!shots.checksLayout())
+            writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
     }
     {
         auto view = stage.view(gaps);
