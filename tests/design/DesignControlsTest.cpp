@@ -45,6 +45,37 @@ protected:
     }
 };
 
+TEST(DesignControlsTest, AFieldShowsTheStartOfALongTextUnlessItIsBeingTypedIn)
+{
+    const QString longName = QStringLiteral("Maximiliane Josephine Alexandra Wittelsbach");
+    QWidget window;
+    auto* field = vtInputField(new QLineEdit(longName, &window));
+    auto* other = new QLineEdit(&window);
+    field->setGeometry(20, 20, 120, VTInputFieldModifier::minimumHeight);
+    other->setGeometry(20, 70, 120, VTInputFieldModifier::minimumHeight);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    other->setFocus();
+    // Given at its making and given again later.
+    EXPECT_EQ(field->cursorPosition(), 0);
+    field->setText(longName + QStringLiteral(" von Bayern"));
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // Typing keeps the cursor where the typing is.
+    field->setFocus();
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+    other->setFocus();
+    field->setText(longName);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // Keys that reach it without focus type in order too.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("120"));
+    EXPECT_EQ(field->text(), QStringLiteral("120"));
+}
+
 TEST(DesignControlsTest, AFieldsCursorStopsBlinkingAfterAQuietSpellAndBlinksAgainOnTheNextKey)
 {
     QWidget window;

@@ -1,8 +1,9 @@
 // The session review in light and dark over a real engine in a temporary
 // folder: a version 3 session with time studied away, a break, unconfirmed
 // time, website and PDF rows (grouped, raw, the selection card), a session
-// with gaps in its record, a running one, the empty page, both sheets and a
-// 200-character subject.
+// with gaps in its record, a running one, the empty page, both sheets, the
+// delete confirmation, a session that recorded nothing (both empty activity
+// lists) and a 200-character subject.
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -265,6 +266,25 @@ void writeReviewScreens(ScreenshotWriter& shots)
             writer.fail(area, QStringLiteral("pdf-label-sheet"), QStringLiteral("no sheet"));
         if (view->pdfLabelSheet())
             view->pdfLabelSheet()->close();
+        view->requestDeletion();
+        if (QDialog* box = view->deleteConfirmation())
+            writer.writeLightAndDark(area, QStringLiteral("delete-confirmation"), box, box->sizeHint());
+        else
+            writer.fail(area, QStringLiteral("delete-confirmation"), QStringLiteral("no confirmation"));
+        view->cancelDeletion();
+        view->hide();
+    }
+    {
+        // A session that recorded nothing: both activity lists empty.
+        auto nothing = stage.add(QStringLiteral("Reading week: Renaissance and Reformation sources"),
+            5 * 86400, 2700, {}, QString());
+        auto view = stage.view(nothing);
+        view->setShowsActivityDetails(true);
+        writer.writeLightAndDark(area, QStringLiteral("no-activity-grouped"), view.get(), QSize(1000, 1600),
+            QStringLiteral("review.groupedEmpty"));
+        view->setActivityMode(replay::ActivityMode::raw);
+        writer.writeLightAndDark(area, QStringLiteral("no-activity-raw"), view.get(), QSize(1000, 1600),
+            QStringLiteral("review.rawEmpty"));
     }
     {
         StartSessionRequest request;
