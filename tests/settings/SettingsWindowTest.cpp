@@ -83,6 +83,38 @@ TEST(SettingsWindow, EachCategoryOpensAtItsTopAndScrollsOnlyAsFarAsItsLastLine)
     }
 }
 
+TEST(SettingsWindow, EverySidebarTitleFitsItsRowWhenSelectedEvenWhereTheSidebarScrolls)
+{
+    // A window too low for all nine rows (as at its minimum) scrolls its
+    // sidebar, and the scroll bar takes no width from the rows, whose
+    // selected title is bold.
+    SettingsFixture f;
+    auto view = f.view(false);
+    for (const QSize size :
+        {QSize(QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight),
+            view->minimumSize()}) {
+        view->resize(size);
+        settle();
+        for (const auto category : allCases<QuellmarchSettingsCategory>()) {
+            select(*view, category);
+            settle();
+            const VTNavigationRow* row = view->sidebarRow(category);
+            SCOPED_TRACE(toRawValue(category).toStdString());
+            EXPECT_GE(row->width(), row->sizeHint().width());
+            EXPECT_LE(row->mapTo(view.get(), QPoint(row->width(), 0)).x(),
+                24 + QuellmarchSettingsView::sidebarWidth);
+        }
+    }
+    // At the minimum the sidebar does scroll.
+    const auto* scroll
+        = qobject_cast<const QScrollArea*>(view->sidebarRow(QuellmarchSettingsCategory::general)
+                                               ->parentWidget()
+                                               ->parentWidget()
+                                               ->parentWidget());
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
 TEST(SettingsWindow, EveryPickerShowsItsLongestItemWhole)
 {
     // Every item fits the picker's width, and the picker is never laid out

@@ -186,6 +186,14 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     rows->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    // In a window too low for all the rows, the scroll bar that shows
+    // sits in the rows' trailing padding rather than narrowing the rows
+    // (where a selected row's bold title no longer fitted).
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, rows, [rows, bar](int minimum, int maximum) {
+        const int trailing = maximum > minimum ? std::max(0, 12 - bar->sizeHint().width()) : 12;
+        rows->setContentsMargins(12, 12, trailing, 12);
+    });
 }
 
 bool QuellmarchSettingsView::eventFilter(QObject* watched, QEvent* event)
