@@ -181,6 +181,37 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
     sheet->close();
 }
 
+TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughForItsWrappedText)
+{
+    // A long title would ask for a wide sheet; the content is fixed at 320,
+    // where the title wraps: the sheet opens that wide and shows it all.
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* title = new VTTextBlock(content);
+    title->setLines({VTTextLine::of(
+        QStringLiteral("Reset History and Preferences, and everything else kept on this computer"),
+        VTFont::pageTitle())});
+    column->addWidget(title);
+    auto* body = new VTTextBlock(content);
+    body->setLines({VTTextLine::of(QStringLiteral("Words that wrap ").repeated(12), VTFont::body())});
+    column->addWidget(body);
+    content->setFixedWidth(320);
+    ASSERT_GT(content->sizeHint().width(), 600);
+    QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    QScrollArea* scroll = vtSheetScrollArea(sheet);
+    EXPECT_LE(sheet->width(), 320 + scroll->verticalScrollBar()->sizeHint().width());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(scroll->viewport()->height(), content->heightForWidth(320));
+    sheet->close();
+}
+
 TEST(DesignControlsTest, ATextBlocksHeightFollowsItsLines)
 {
     VTTextBlock block;
