@@ -45,6 +45,37 @@ protected:
     }
 };
 
+TEST(DesignControlsTest, AFieldShowsTheStartOfALongTextUnlessItIsBeingTypedIn)
+{
+    const QString longName = QStringLiteral("Maximiliane Josephine Alexandra Wittelsbach");
+    QWidget window;
+    auto* field = vtInputField(new QLineEdit(longName, &window));
+    auto* other = new QLineEdit(&window);
+    field->setGeometry(20, 20, 120, VTInputFieldModifier::minimumHeight);
+    other->setGeometry(20, 70, 120, VTInputFieldModifier::minimumHeight);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    other->setFocus();
+    // Given at its making and given again later.
+    EXPECT_EQ(field->cursorPosition(), 0);
+    field->setText(longName + QStringLiteral(" von Bayern"));
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // Typing keeps the cursor where the typing is.
+    field->setFocus();
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+    other->setFocus();
+    field->setText(longName);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // Keys that reach it without focus type in order too.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("120"));
+    EXPECT_EQ(field->text(), QStringLiteral("120"));
+}
+
 TEST(DesignControlsTest, AFieldsCursorStopsBlinkingAfterAQuietSpellAndBlinksAgainOnTheNextKey)
 {
     QWidget window;
@@ -147,6 +178,37 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
     settle();
     EXPECT_GE(sheet->height(), 380);
     EXPECT_FALSE(vtSheetScrollArea(sheet)->verticalScrollBar()->isVisible());
+    sheet->close();
+}
+
+TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughForItsWrappedText)
+{
+    // A long title would ask for a wide sheet; the content is fixed at 320,
+    // where the title wraps: the sheet opens that wide and shows it all.
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* title = new VTTextBlock(content);
+    title->setLines({VTTextLine::of(
+        QStringLiteral("Reset History and Preferences, and everything else kept on this computer"),
+        VTFont::pageTitle())});
+    column->addWidget(title);
+    auto* body = new VTTextBlock(content);
+    body->setLines({VTTextLine::of(QStringLiteral("Words that wrap ").repeated(12), VTFont::body())});
+    column->addWidget(body);
+    content->setFixedWidth(320);
+    ASSERT_GT(content->sizeHint().width(), 600);
+    QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    QScrollArea* scroll = vtSheetScrollArea(sheet);
+    EXPECT_LE(sheet->width(), 320 + scroll->verticalScrollBar()->sizeHint().width());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(scroll->viewport()->height(), content->heightForWidth(320));
     sheet->close();
 }
 

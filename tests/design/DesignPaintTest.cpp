@@ -38,6 +38,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -369,6 +370,40 @@ TEST_F(DesignWidgetTest, SettingsRowMovesTheControlBelowAndKeepsItsMinimumHeight
     auto* small = new VTSettingsRow(QStringLiteral("Sounds"), QString(), QString(), nullptr);
     EXPECT_EQ(small->heightForWidth(400), VTSettingsRow::minimumRowHeight);
     delete small;
+}
+
+TEST_F(DesignWidgetTest, APickerMeasuredBeforeItJoinsASectionMeasuresAgainInItsSmallerFont)
+{
+    // The row measures its picker in the picker's own font; the section then
+    // gives it the small one, and the smallest size follows.
+    auto* picker = new QComboBox;
+    picker->addItems({QStringLiteral("Ctrl+Alt+Shift"), QStringLiteral("Ctrl")});
+    QFont large = picker->font();
+    large.setPixelSize(20);
+    picker->setFont(large);
+    const int measuredLarge = picker->minimumSizeHint().width();
+    auto section = std::make_unique<VTSettingsSection>(std::nullopt, std::nullopt,
+        QList<QWidget*> {new VTSettingsRow(QStringLiteral("Modifiers"), std::nullopt, QString(), picker)});
+    QComboBox fresh;
+    fresh.addItems({QStringLiteral("Ctrl+Alt+Shift"), QStringLiteral("Ctrl")});
+    fresh.setAttribute(Qt::WA_MacSmallSize);
+    fresh.setFont(picker->font());
+    EXPECT_EQ(picker->font().pixelSize(), 11);
+    EXPECT_EQ(picker->minimumSizeHint(), fresh.minimumSizeHint());
+    EXPECT_LT(picker->minimumSizeHint().width(), measuredLarge);
+}
+
+TEST_F(DesignWidgetTest, ShortSettingsRowsKeepTheirMinimumHeightInASection)
+{
+    // A layout lays a row out by the row's own layout, whose text and small
+    // switch need less than 40: the section still gives each row its 40.
+    auto* section = new VTSettingsSection(std::nullopt, std::nullopt,
+        {new VTSettingsRow(QStringLiteral("Sounds"), std::nullopt, QString(), new QCheckBox),
+            new VTSettingsRow(QStringLiteral("Badges"), std::nullopt, QString(), new QCheckBox)});
+    host(section, QSize(400, section->heightForWidth(400)));
+    for (QWidget* row : section->rows())
+        EXPECT_EQ(row->height(), VTSettingsRow::minimumRowHeight);
+    EXPECT_GE(section->heightForWidth(400), 2 * VTSettingsRow::minimumRowHeight + 1);
 }
 
 TEST_F(DesignWidgetTest, SettingsSectionSeparatesRowsAndMakesTogglesSwitches)

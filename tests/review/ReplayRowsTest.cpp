@@ -1,10 +1,12 @@
 // The raw log's rows and menus acting through the engine, and the grouped rows.
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/tokens/VTFont.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "tests/review/ReviewHarness.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -235,6 +237,26 @@ TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
     EXPECT_EQ(confirmed.badgeTone(), QuellmarchStatusTone::success);
     EXPECT_TRUE(confirmed.showsResolvedStateText());
     EXPECT_EQ(log->makeClassificationMenu(2, nullptr), nullptr);
+    {
+        // Wider than its column, the state wraps onto a second line instead
+        // of being cut: its ink spans more than one line.
+        const QFont& callout = VTFont::body();
+        ASSERT_GT(QFontMetrics(callout).horizontalAdvance(confirmed.resolvedState()),
+            RawLogTable::classificationWidth);
+        const QImage drawn = log->grab(log->classificationRect(2)).toImage();
+        const int background = qGray(drawn.pixel(0, 0));
+        int top = drawn.height();
+        int bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (std::abs(qGray(drawn.pixel(x, y)) - background) > 60) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_GT(bottom - top, QFontMetrics(callout).height() * 3 / 2);
+    }
     const auto open = log->row(3);
     EXPECT_EQ(open.badgeTitle(), u"Unconfirmed"_qs);
     EXPECT_EQ(open.badgeTone(), QuellmarchStatusTone::warning);

@@ -92,13 +92,66 @@ WeeklyAnalyticsViewInputs fullWeek()
     return inputs;
 }
 
+// Monday 6 to Sunday 12 December 2021 in Berlin as a student studies it,
+// after a lighter week: two to five hours on most days, one all-focused
+// morning (a score of 100 %), a long Saturday and a Sunday off; the minute
+// scale reaches past 300.
+std::vector<AnalyticsSessionInput> decemberWeeks()
+{
+    std::vector<AnalyticsSessionInput> sessions;
+    const auto mixed = [](double length, double distracted, const QString& host) {
+        return std::vector<Act> {Act {0, length * 0.4},
+            Act {length * 0.4, length * 0.4 + distracted, AC::distracting, Src::website, host,
+                QStringLiteral("Firefox"), host},
+            Act {length * 0.4 + distracted, length - 600}, Act {length - 600, length, AC::neutral}};
+    };
+    for (const int day : {29, 30})
+        sessions.push_back(session(at(2021, 11, day, 9), hours(1.5), {}, QStringLiteral("Linear algebra")));
+    for (const int day : {1, 2, 4})
+        sessions.push_back(session(at(2021, 12, day, 16), hours(2), mixed(hours(2), 900, u"news.example"_qs),
+            QStringLiteral("Organic chemistry")));
+    sessions.push_back(session(at(2021, 12, 6, 9), hours(2.5), mixed(hours(2.5), 1200, u"video.example"_qs),
+        QStringLiteral("Organic chemistry")));
+    sessions.push_back(session(at(2021, 12, 7, 10), hours(3.67), mixed(hours(3.67), 1500, u"chat.example"_qs),
+        QStringLiteral("Linear algebra")));
+    sessions.push_back(session(at(2021, 12, 8, 8), hours(1.25), {}, QStringLiteral("History of science")));
+    sessions.push_back(session(at(2021, 12, 9, 9), hours(2), mixed(hours(2), 600, u"news.example"_qs),
+        QStringLiteral("Organic chemistry")));
+    sessions.push_back(session(at(2021, 12, 9, 15), hours(2.08), mixed(hours(2.08), 900, u"video.example"_qs),
+        QStringLiteral("Statistics and probability for the life sciences")));
+    sessions.push_back(session(at(2021, 12, 10, 17), hours(0.75), {}, QStringLiteral("Linear algebra")));
+    sessions.push_back(session(at(2021, 12, 11, 9), hours(3), mixed(hours(3), 1200, u"video.example"_qs),
+        QStringLiteral("Organic chemistry")));
+    sessions.push_back(session(at(2021, 12, 11, 14), hours(2.17), mixed(hours(2.17), 600, u"chat.example"_qs),
+        QStringLiteral("Linear algebra")));
+    return sessions;
+}
+
+WeeklyAnalyticsViewInputs decemberWeek()
+{
+    const auto sessions = decemberWeeks();
+    const auto week = [&](int day) {
+        return AnalyticsCalculator::weeklyAnalytics(
+            AnalyticsWeek::containing(at(2021, 12, day, 12), berlin()), sessions, berlin(),
+            at(2021, 12, 13, 8));
+    };
+    const WeeklyAnalytics previous = week(1);
+    const WeeklyAnalytics current = week(8);
+    WeeklyAnalyticsViewInputs inputs = inputsFor(current, 10);
+    inputs.comparison = WeeklyComparison::between(current, previous);
+    inputs.localInsights = LocalInsightEngine::weeklyInsights(current, previous, {}, berlin(), usEnglish());
+    return inputs;
+}
+
+// On a real display the page is scrolled to the part named `reveal`.
 void writePage(ScreenshotWriter& writer, const QString& name, WeeklyAnalyticsViewInputs inputs,
-    int width = 820, const std::function<void(WeeklyAnalyticsView&)>& prepare = {})
+    int width = 820, const std::function<void(WeeklyAnalyticsView&)>& prepare = {},
+    const QString& reveal = QString())
 {
     PageBackdrop backdrop(std::move(inputs));
     if (prepare)
         prepare(*backdrop.page);
-    writer.writeLightAndDark(area, name, &backdrop, backdrop.sizeFor(width));
+    writer.writeLightAndDark(area, name, &backdrop, backdrop.sizeFor(width), reveal);
 }
 
 } // namespace
@@ -129,6 +182,15 @@ void writeInsightsScreens(ScreenshotWriter& writer)
     writePage(writer, QStringLiteral("low-coverage-warning"), low);
 
     writePage(writer, QStringLiteral("full-week-narrow"), fullWeek(), 440);
+
+    // Both charts of a realistic week with its minute scale past 300 and a
+    // day at 100 %: every label whole, every point whole.
+    writePage(writer, QStringLiteral("december-week"), decemberWeek(), 820, {},
+        QStringLiteral("insights.studyChart"));
+    writePage(writer, QStringLiteral("december-week-focus"), decemberWeek(), 820, {},
+        QStringLiteral("insights.trendChart"));
+    writePage(writer, QStringLiteral("december-week-narrow"), decemberWeek(), 440, {},
+        QStringLiteral("insights.trendChart"));
 
     WeeklyAnalyticsViewInputs dismissed = fullWeek();
     for (auto& fact : dismissed.localInsights)

@@ -90,7 +90,8 @@ void checkSize(const QWidget* w, QStringList& out)
     const bool oneLineText = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
         || (qobject_cast<const QLabel*>(w) && !static_cast<const QLabel*>(w)->wordWrap()
             && !static_cast<const QLabel*>(w)->text().isEmpty());
-    if (oneLineText && !wraps && w->width() + tolerance < w->sizeHint().width())
+    // A text shortens at the first pixel it lacks: no tolerance here.
+    if (oneLineText && !wraps && w->width() < w->sizeHint().width())
         out << describe(w)
                 + QStringLiteral(": %1 wide, its text needs %2").arg(w->width()).arg(w->sizeHint().width());
 }

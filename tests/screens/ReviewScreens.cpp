@@ -1,8 +1,9 @@
 // The session review in light and dark over a real engine in a temporary
 // folder: a version 3 session with time studied away, a break, unconfirmed
 // time, website and PDF rows (grouped, raw, the selection card), a session
-// with gaps in its record, a running one, the empty page, both sheets and a
-// 200-character subject.
+// with gaps in its record, a running one, the empty page, both sheets, the
+// delete confirmation, a session that recorded nothing (both empty activity
+// lists) and a 200-character subject.
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -160,10 +162,26 @@ struct Looks
 {
     ScreenshotWriter& writer;
 
-    void writeLightAndDark(const QString& where, const QString& name, QWidget* widget, QSize size)
+    // On a real display a page is shown as the main window opens it and a
+    // sheet at the size it takes; `size` is for the pictures of whole pages.
+    void writeLightAndDark(
+        const QString& where, const QString& name, QWidget* widget, QSize size, const QString& reveal = {})
     {
+        if (writer.checksLayout()) {
+            const bool sheet = qobject_cast<QDialog*>(widget) != nullptr;
+            writer.writeLightAndDark(
+                where, name, widget, sheet ? size : ScreenshotWriter::pageOpeningSize(), reveal);
+            return;
+        }
         widget->resize(size);
         widget->show();
+        // The page builds its sections again over the next turns of the
+        // event loop (a new mode, a selection): drawn before, a section
+        // showed at the height of its former content, cut off.
+        QElapsedTimer laidOut;
+        laidOut.start();
+        while (laidOut.elapsed() < 150)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         for (const auto& [mode, suffix] : {std::pair {VTAppearance::Mode::light, QStringLiteral("-light")},
                  std::pair {VTAppearance::Mode::dark, QStringLiteral("-dark")}}) {
             VTAppearance::instance().setMode(mode);
@@ -205,8 +223,11 @@ void writeReviewScreens(ScreenshotWriter& shots)
         writer.writeLightAndDark(area, QStringLiteral("grouped"), view.get(), QSize(1180, 2900));
         view->setActivityMode(replay::ActivityMode::raw);
         view->selectSegment(session->segments()[3]->id());
-        writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900));
-        writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
+        writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900),
+            QStringLiteral("review.selectionCard"));
+        // On a real display the page is also checked at its narrowest.
+        if (!shots.checksLayout())
+            writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
     }
     {
         auto view = stage.view(gaps);
@@ -245,6 +266,25 @@ void writeReviewScreens(ScreenshotWriter& shots)
             writer.fail(area, QStringLiteral("pdf-label-sheet"), QStringLiteral("no sheet"));
         if (view->pdfLabelSheet())
             view->pdfLabelSheet()->close();
+        view->requestDeletion();
+        if (QDialog* box = view->deleteConfirmation())
+            writer.writeLightAndDark(area, QStringLiteral("delete-confirmation"), box, box->sizeHint());
+        else
+            writer.fail(area, QStringLiteral("delete-confirmation"), QStringLiteral("no confirmation"));
+        view->cancelDeletion();
+        view->hide();
+    }
+    {
+        // A session that recorded nothing: both activity lists empty.
+        auto nothing = stage.add(QStringLiteral("Reading week: Renaissance and Reformation sources"),
+            5 * 86400, 2700, {}, QString());
+        auto view = stage.view(nothing);
+        view->setShowsActivityDetails(true);
+        writer.writeLightAndDark(area, QStringLiteral("no-activity-grouped"), view.get(), QSize(1000, 1600),
+            QStringLiteral("review.groupedEmpty"));
+        view->setActivityMode(replay::ActivityMode::raw);
+        writer.writeLightAndDark(area, QStringLiteral("no-activity-raw"), view.get(), QSize(1000, 1600),
+            QStringLiteral("review.rawEmpty"));
     }
     {
         StartSessionRequest request;

@@ -4,6 +4,8 @@
 #include "app/design/shell/VTAppShell.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/shell/ui/MainWindowView.h"
+#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ui/ShellMenus.h"
 #include "tests/screens/LayoutCheck.h"
 
 #include <QApplication>
@@ -11,8 +13,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextStream>
 #include <QWidget>
 #include <algorithm>
@@ -33,6 +37,14 @@ void settle(QWidget* window)
     waited.start();
     while (waited.elapsed() < 150 || (!window->isVisible() && waited.elapsed() < 2000))
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The look as the app sets it: the design kit's colours and the
+// application palette that the desktop's own controls draw with.
+void setLook(VTAppearance::Mode mode)
+{
+    VTAppearance::instance().setMode(mode);
+    ShellAppearance::applyPalette();
 }
 
 } // namespace
@@ -65,8 +77,14 @@ void ScreenshotWriter::fail(const QString& area, const QString& name, const QStr
 void ScreenshotWriter::writeLightAndDark(
     const QString& area, const QString& name, QWidget* widget, QSize size)
 {
+    writeLightAndDark(area, name, widget, size, QString());
+}
+
+void ScreenshotWriter::writeLightAndDark(
+    const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal)
+{
     if (m_checksLayout) {
-        writeInWindow(area, name, widget, size);
+        writeInWindow(area, name, widget, size, reveal);
         return;
     }
     VTAppearance& appearance = VTAppearance::instance();
@@ -87,10 +105,48 @@ void ScreenshotWriter::check(const QString& area, const QString& name, QWidget* 
         fail(area, name, finding);
 }
 
-void ScreenshotWriter::writeInWindow(const QString& area, const QString& name, QWidget* widget, QSize size)
+void ScreenshotWriter::checkAndWrite(
+    const QString& area, const QString& name, const QString& when, QWidget* window, const QString& reveal)
 {
-    VTAppearance& appearance = VTAppearance::instance();
-    appearance.setMode(VTAppearance::Mode::light);
+    setLook(VTAppearance::Mode::light);
+    settle(window);
+    if (!reveal.isEmpty()) {
+        QWidget* shown = window->findChild<QWidget*>(reveal);
+        if (!shown) {
+            fail(area, name, QStringLiteral("nothing named ") + reveal);
+        } else {
+            // Its bottom in view with a little room, and its top too where
+            // it is taller than the view. (Not ensureWidgetVisible(): a chart
+            // answers with its scene's focus, and the area scrolls to that.)
+            constexpr int room = 16;
+            for (QWidget* up = shown->parentWidget(); up; up = up->parentWidget()) {
+                auto* scroll = qobject_cast<QScrollArea*>(up);
+                if (!scroll || !scroll->widget())
+                    continue;
+                const int top = shown->mapTo(scroll->widget(), QPoint(0, 0)).y();
+                const int bottom = top + shown->height();
+                QScrollBar* bar = scroll->verticalScrollBar();
+                bar->setValue(std::min(top - room, bottom + room - scroll->viewport()->height()));
+            }
+            settle(window);
+        }
+    }
+    check(area, name + when + sizeText(window->size()), window);
+    write(area, name + QStringLiteral("-light"), png(window));
+    setLook(VTAppearance::Mode::dark);
+    write(area, name + QStringLiteral("-dark"), png(window));
+    setLook(VTAppearance::Mode::light);
+}
+
+QSize ScreenshotWriter::pageOpeningSize()
+{
+    return {MainWindowView::openingWidth - VTAppShell::sidebarIdealWidth - 3 * VTAppShell::spacing,
+        MainWindowView::openingHeight - 2 * VTAppShell::spacing};
+}
+
+void ScreenshotWriter::writeInWindow(
+    const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal)
+{
     QWidget* window = widget;
     std::unique_ptr<QDialog> holder;
     if (!qobject_cast<QDialog*>(widget)) {
@@ -102,12 +158,7 @@ void ScreenshotWriter::writeInWindow(const QString& area, const QString& name, Q
         window = holder.get();
     }
     window->show();
-    settle(window);
-    check(area, name + QStringLiteral(" as opened at ") + sizeText(window->size()), window);
-    write(area, name + QStringLiteral("-light"), png(window));
-    appearance.setMode(VTAppearance::Mode::dark);
-    write(area, name + QStringLiteral("-dark"), png(window));
-    appearance.setMode(VTAppearance::Mode::light);
+    checkAndWrite(area, name, QStringLiteral(" as opened at "), window, reveal);
 
     // The smallest size the app gives the window: what a dialog, or the
     // content of a sheet, declares as its minimum, and for a destination of
@@ -117,29 +168,47 @@ void ScreenshotWriter::writeInWindow(const QString& area, const QString& name, Q
     const auto parts = widget->findChildren<QWidget*>();
     const bool page = isPage(widget) || std::any_of(parts.begin(), parts.end(), isPage);
     const bool declared = page || qobject_cast<QDialog*>(widget) || !widget->minimumSize().isNull();
-    if (!declared) {
-        window->hide();
-        if (holder) {
-            vtSheetScrollArea(holder.get())->takeWidget();
-            widget->hide();
-        }
-        return;
+    if (declared) {
+        QSize smallest
+            = window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(widget->minimumSize());
+        if (page)
+            smallest = smallest.expandedTo(QSize(
+                MainWindowView::minimumWidth - VTAppShell::sidebarMinimumWidth - 3 * VTAppShell::spacing,
+                MainWindowView::minimumHeight - 2 * VTAppShell::spacing));
+        window->resize(smallest);
+        checkAndWrite(
+            area, name + QStringLiteral("-minimum"), QStringLiteral(" at its minimum "), window, reveal);
     }
-    QSize smallest
-        = window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(widget->minimumSize());
-    if (page)
-        smallest = smallest.expandedTo(QSize(MainWindowView::minimumWidth - VTAppShell::sidebarMinimumWidth
-                                                 - 3 * VTAppShell::spacing,
-            MainWindowView::minimumHeight - 2 * VTAppShell::spacing));
-    window->resize(smallest);
-    settle(window);
-    check(area, name + QStringLiteral(" at its minimum ") + sizeText(window->size()), window);
-    write(area, name + QStringLiteral("-minimum-light"), png(window));
     window->hide();
     if (holder) {
         vtSheetScrollArea(holder.get())->takeWidget();
         widget->hide();
     }
+}
+
+void ScreenshotWriter::writeWindow(const QString& area, const QString& name, QWidget* content, QSize opening)
+{
+    if (!m_checksLayout) {
+        writeLightAndDark(area, name, content, opening);
+        return;
+    }
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("window"));
+    window.setWindowTitle(name);
+    installShellMenus(window, {});
+    window.setCentralWidget(content);
+    // Hidden again after an earlier window: a hidden part is left out of
+    // the layout, and of the check.
+    content->show();
+    window.resize(opening);
+    window.show();
+    checkAndWrite(area, name, QStringLiteral(" as opened at "), &window);
+    window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
+    checkAndWrite(area, name + QStringLiteral("-minimum"), QStringLiteral(" at its minimum "), &window);
+    window.hide();
+    window.takeCentralWidget();
+    content->setParent(nullptr);
+    content->hide();
 }
 
 QByteArray ScreenshotWriter::png(QWidget* widget)

@@ -26,6 +26,19 @@ public:
     // it, where it declares one (<name>-minimum-light); what the layout
     // check finds in either counts as a failure.
     void writeLightAndDark(const QString& area, const QString& name, QWidget* widget, QSize size);
+    // The same with the part named `reveal` scrolled into view in each
+    // scrolling area that holds it, once the window is shown.
+    void writeLightAndDark(
+        const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal);
+    // Writes a window of the app's own (a settings window: `content` under
+    // the app's menu bar) opened at `opening` and at its minimum size, in
+    // both looks; what the layout check finds counts as a failure. Offscreen,
+    // the content alone at `opening`.
+    void writeWindow(const QString& area, const QString& name, QWidget* content, QSize opening);
+
+    // Where a page of the main window is shown as the window opens (its
+    // detail column at the window's opening size).
+    static QSize pageOpeningSize();
 
     // Checks layouts on the platform the program runs on (xcb on a real
     // display) instead of drawing offscreen.
@@ -41,8 +54,13 @@ public:
 
 private:
     QDir m_root;
-    void writeInWindow(const QString& area, const QString& name, QWidget* widget, QSize size);
+    void writeInWindow(
+        const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal);
     void check(const QString& area, const QString& name, QWidget* window);
+    // Checks the shown window and writes it in both looks as <name>-light
+    // and <name>-dark; `when` says at what size, for the findings.
+    void checkAndWrite(const QString& area, const QString& name, const QString& when, QWidget* window,
+        const QString& reveal = QString());
 
     int m_written = 0;
     int m_failed = 0;

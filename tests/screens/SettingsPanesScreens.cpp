@@ -6,13 +6,17 @@
 #include "app/design/tokens/VTAppearance.h"
 #include "app/settings/BrowsersPaneModel.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
+#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/shell/ui/ShellAppearance.h"
+#include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/settings/SettingsPanesFixture.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -55,11 +59,129 @@ std::unique_ptr<QuellmarchSettingsView> opened(
     return view;
 }
 
+// Each category of the Settings window (under the app's menu bar) and of
+// the main window's copy, at their opening and minimum sizes, each chosen
+// after scrolling the one before to its end; with a 40-character name, a
+// long default subject, a custom goal and Chrome installed but not set up.
+// Then the states with the most to say: a session running, the starter
+// lists and every disclosure open, a failed update check, a hot-key
+// conflict and the reset sheet.
+void checkSettingsWindows(ScreenshotWriter& writer)
+{
+    using Category = QuellmarchSettingsCategory;
+    const QString area = u"settings"_s;
+    const QSize opening(
+        QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
+    settingstest::PanesFixture f;
+    f.preferences().setFirstName(u"Maximiliane Josephine Alexandra Wittelsb"_s);
+    f.preferences().setDailyStudyGoalMinutes(75);
+    f.preferences().setDefaultSubject(u"Organic chemistry and biochemistry for the spring examinations"_s);
+    f.preferences().setRememberLastSubject(true);
+    f.installChrome();
+
+    // A category opens at its top, whatever the one before was scrolled to.
+    layoutCheck::addCheck([](QWidget* window, QStringList& findings) {
+        for (auto* view : window->findChildren<QuellmarchSettingsView*>()) {
+            const QScrollBar* bar = view->detailScrollArea()->verticalScrollBar();
+            if (view->isVisible() && bar->value() != bar->minimum())
+                findings << view->objectName()
+                        + u": %1 opened scrolled to %2, not at its top"_s.arg(toRawValue(view->category()))
+                              .arg(bar->value());
+        }
+    });
+    const auto show = [&](QuellmarchSettingsView& view, const QString& name) {
+        if (view.isEmbedded())
+            writer.writeLightAndDark(area, name, &view, ScreenshotWriter::pageOpeningSize());
+        else
+            writer.writeWindow(area, name, &view, opening);
+    };
+    for (const bool embedded : {false, true}) {
+        QuellmarchSettingsView view(f.panesServices(), embedded);
+        for (const Category category : allCases<Category>()) {
+            if (category != view.category()) {
+                QScrollBar* bar = view.detailScrollArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+                view.setCategory(category);
+            }
+            show(view, toRawValue(category) + (embedded ? u"-embedded"_s : u"-window"_s));
+        }
+    }
+    {
+        // Everything open at once.
+        QuellmarchSettingsView view(f.panesServices(), false);
+        view.state().setShowsTrackingAdvanced(true);
+        view.state().setShowsStarterApplications(true);
+        view.state().setShowsStarterWebsites(true);
+        view.state().setShowsDiagnosticsDetail(true);
+        view.setCategory(Category::tracking);
+        view.browsersPane()->model().setShowsDiagnostics(true);
+        show(view, u"tracking-all-open-window"_s);
+        view.setCategory(Category::classifications);
+        show(view, u"classifications-starter-lists-window"_s);
+        view.setCategory(Category::privacy);
+        f.mailOpens = false;
+        view.state().sendFeedback();
+        show(view, u"privacy-notice-window"_s);
+    }
+    {
+        // A failed update check, said in the About pane.
+        QuellmarchSettingsView view(f.panesServices(), true);
+        view.setCategory(Category::about);
+        f.updates->checkForUpdates();
+        emit f.updater->abortedWithError(
+            {u"The update feed could not be reached: Host not found. Check the network connection."_s});
+        show(view, u"about-failed-embedded"_s);
+    }
+    {
+        // The hot key taken by another program.
+        f.preferences().setGlobalHotkeyEnabled(true);
+        f.h.hotkey.setNextResult(platform::HotkeyRegistrationResult::conflict);
+        GlobalHotkeyCoordinator coordinator(f.preferences(), f.h.hotkey, {}, [] {});
+        QuellmarchSettingsView view(f.panesServices(), true);
+        view.setCategory(Category::shortcuts);
+        show(view, u"shortcuts-conflict-embedded"_s);
+    }
+    {
+        // A session running.
+        f.startSession(u"Organic chemistry and biochemistry for the spring examinations"_s);
+        settingstest::settle();
+        for (const Category category : {Category::tracking, Category::data}) {
+            QuellmarchSettingsView view(f.panesServices(), false);
+            view.setCategory(category);
+            show(view, toRawValue(category) + u"-during-session-window"_s);
+        }
+        f.h.manager().endSession();
+        settingstest::settle();
+    }
+    {
+        QuellmarchSettingsView view(f.panesServices(), false);
+        view.setCategory(Category::data);
+        view.resize(opening);
+        view.show();
+        view.state().beginReset();
+        settingstest::settle();
+        if (QDialog* sheet = view.sections()->resetSheet()) {
+            QTest::keyClicks(sheet->findChild<QLineEdit*>(u"settings.resetField"_s), u"RESET"_s);
+            writer.writeLightAndDark(area, u"reset-sheet"_s, sheet, sheet->size());
+            view.state().setShowsReset(false);
+            settingstest::settle();
+        } else {
+            writer.fail(area, u"reset-sheet"_s, u"no sheet"_s);
+        }
+        view.hide();
+    }
+}
+
 } // namespace
 
 void writeSettingsPanesScreens(ScreenshotWriter& writer)
 {
     using Category = QuellmarchSettingsCategory;
+    // On a real display, the windows as the app opens them instead.
+    if (writer.checksLayout()) {
+        checkSettingsWindows(writer);
+        return;
+    }
     {
         settingstest::PanesFixture f;
         f.installChrome();

@@ -66,6 +66,10 @@ void shootBoth(ScreenshotWriter& writer, settingstest::SettingsFixture& f, const
 void writeSettingsScreens(ScreenshotWriter& writer)
 {
     using Category = QuellmarchSettingsCategory;
+    // On a real display the panes' screens check every category as the app
+    // opens it.
+    if (writer.checksLayout())
+        return;
     {
         settingstest::SettingsFixture f;
         for (auto category : allCases<Category>())

@@ -6,6 +6,7 @@
 // shown in a window of its own as the app opens it and at its minimum size,
 // and the layout check's findings fail the run:
 //   qm_screenshots --check <folder>
+#include "app/shell/ui/ShellAppearance.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
@@ -25,22 +26,34 @@ int main(int argc, char** argv)
 
     ScreenshotWriter writer(root);
     writer.setChecksLayout(checks);
-    writeInsightsScreens(writer);
-    writeReceiptScreens(writer);
-    writeReceiptPreviewScreens(writer);
-    writeReviewScreens(writer);
-    writeHistoryScreens(writer);
-    writeSessionSetupScreens(writer);
-    writeSettingsScreens(writer);
-    writeSettingsPanesScreens(writer);
-    writeSetupTestScreens(writer);
-    writeShellScreens(writer);
-    writeStudyingAwayScreens(writer);
-    writeDiagnosticsScreens(writer);
-    writeDataScreens(writer);
-    writeTodayScreens(writer);
-    writeSessionEndScreens(writer);
-    writeOnboardingScreens(writer);
+    // The app's own style, font and palette, as the app sets them at start.
+    if (checks)
+        ShellAppearance::applyPalette();
+    // QM_SCREENS=Review,Settings draws only those areas' screens, for a
+    // quicker look at one.
+    const QStringList only = qEnvironmentVariable("QM_SCREENS").split(u',', Qt::SkipEmptyParts);
+    const std::pair<const char*, void (*)(ScreenshotWriter&)> areas[] {
+        {"Insights", writeInsightsScreens},
+        {"Receipt", writeReceiptScreens},
+        {"ReceiptPreview", writeReceiptPreviewScreens},
+        {"Review", writeReviewScreens},
+        {"History", writeHistoryScreens},
+        {"SessionSetup", writeSessionSetupScreens},
+        {"Settings", writeSettingsScreens},
+        {"SettingsPanes", writeSettingsPanesScreens},
+        {"SetupTest", writeSetupTestScreens},
+        {"Shell", writeShellScreens},
+        {"StudyingAway", writeStudyingAwayScreens},
+        {"Diagnostics", writeDiagnosticsScreens},
+        {"Data", writeDataScreens},
+        {"Today", writeTodayScreens},
+        {"SessionEnd", writeSessionEndScreens},
+        {"Onboarding", writeOnboardingScreens},
+    };
+    for (const auto& [name, write] : areas) {
+        if (only.isEmpty() || only.contains(QLatin1String(name)))
+            write(writer);
+    }
 
     QTextStream(stdout) << writer.written() << " screenshots in " << root << Qt::endl;
     if (checks)

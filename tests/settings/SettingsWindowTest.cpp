@@ -10,6 +10,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -82,14 +83,83 @@ TEST(SettingsWindow, EachCategoryOpensAtItsTopAndScrollsOnlyAsFarAsItsLastLine)
     }
 }
 
+TEST(SettingsWindow, EverySidebarTitleFitsItsRowWhenSelectedEvenWhereTheSidebarScrolls)
+{
+    // A window too low for all nine rows (as at its minimum) scrolls its
+    // sidebar, and the scroll bar takes no width from the rows, whose
+    // selected title is bold.
+    SettingsFixture f;
+    auto view = f.view(false);
+    for (const QSize size :
+        {QSize(QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight),
+            view->minimumSize()}) {
+        view->resize(size);
+        settle();
+        for (const auto category : allCases<QuellmarchSettingsCategory>()) {
+            select(*view, category);
+            settle();
+            const VTNavigationRow* row = view->sidebarRow(category);
+            SCOPED_TRACE(toRawValue(category).toStdString());
+            EXPECT_GE(row->width(), row->sizeHint().width());
+            EXPECT_LE(row->mapTo(view.get(), QPoint(row->width(), 0)).x(),
+                24 + QuellmarchSettingsView::sidebarWidth);
+        }
+    }
+    // At the minimum the sidebar does scroll.
+    const auto* scroll
+        = qobject_cast<const QScrollArea*>(view->sidebarRow(QuellmarchSettingsCategory::general)
+                                               ->parentWidget()
+                                               ->parentWidget()
+                                               ->parentWidget());
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
+TEST(SettingsWindow, EveryPickerShowsItsLongestItemWhole)
+{
+    // Every item fits the picker's width, and the picker is never laid out
+    // narrower than it says it needs (in the font its section gives it).
+    SettingsFixture f;
+    f.preferences().setGlobalHotkeyEnabled(true);
+    f.preferences().setDailyStudyGoalMinutes(75);
+    for (const bool embedded : {false, true}) {
+        auto view = f.view(embedded);
+        view->resize(view->minimumSizeHint().expandedTo(view->minimumSize()));
+        int pickers = 0;
+        for (const auto category : allCases<QuellmarchSettingsCategory>()) {
+            select(*view, category);
+            settle();
+            for (const QComboBox* picker : view->sections()->findChildren<QComboBox*>()) {
+                if (!picker->isVisible())
+                    continue;
+                ++pickers;
+                SCOPED_TRACE(picker->objectName().toStdString());
+                EXPECT_GE(picker->width(), picker->minimumSizeHint().width());
+                QFontMetrics metrics(picker->font());
+                for (int i = 0; i < picker->count(); ++i)
+                    EXPECT_GT(picker->width(), metrics.horizontalAdvance(picker->itemText(i)));
+            }
+        }
+        // General's goal and length, Tracking's three, Shortcuts' two.
+        EXPECT_GE(pickers, 7);
+    }
+}
+
 TEST(SettingsWindow, TheWindowCopyShowsTheAppIconAndNeverGetsSmallerThanItsMinimum)
 {
     SettingsFixture f;
     auto window = f.view(false);
     EXPECT_TRUE(find<VantorelleAppIcon>(window.get(), u"settings.sidebarIcon"_qs));
     EXPECT_EQ(textOf(find<VTTextBlock>(window.get(), u"settings.sidebarHeading"_qs)), "Vantorelle\nSettings");
-    EXPECT_EQ(window->minimumSize(), QSize(820, 480));
+    // At least 820 wide, and as wide as the sidebar, the detail column's 580
+    // and the padding need: at its minimum the window cuts nothing.
+    EXPECT_EQ(window->minimumSize(), QSize(24 + QuellmarchSettingsView::sidebarWidth + 20 + 580 + 24, 480));
+    EXPECT_GE(window->minimumWidth(), 820);
     EXPECT_EQ(window->detailScrollArea()->minimumWidth(), 580);
+    window->resize(window->minimumSize());
+    settle();
+    EXPECT_EQ(window->detailScrollArea()->width(), 580);
+    EXPECT_LE(window->detailScrollArea()->geometry().right() + 24, window->width());
 
     auto embedded = f.view(true);
     EXPECT_FALSE(find<VantorelleAppIcon>(embedded.get(), u"settings.sidebarIcon"_qs));

@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -98,6 +99,13 @@ void VTSettingsSection::adoptControls(QWidget* widget)
                 QFont font = control->font();
                 font.setPixelSize(11);
                 control->setFont(font);
+            }
+            if (qobject_cast<QComboBox*>(control)) {
+                // A combo box keeps the smallest size it measured in its
+                // former font (the row measured it before it came here); only
+                // a change of style makes it measure again.
+                QEvent restyled(QEvent::StyleChange);
+                QCoreApplication::sendEvent(control, &restyled);
             }
         }
     }

@@ -56,7 +56,10 @@ public:
             = content->layout() ? content->layout()->hasHeightForWidth() : content->hasHeightForWidth();
         if (!wraps)
             return std::max(smallest.height(), content->sizeHint().height());
-        return std::max(smallest.height(), content->heightForWidth(std::max(width, smallest.width())));
+        // Content of a fixed or greatest width wraps at that width however
+        // wide the sheet is.
+        const int laidOut = std::min(std::max(width, smallest.width()), content->maximumWidth());
+        return std::max(smallest.height(), content->heightForWidth(laidOut));
     }
 
     int smallestWidth() const
@@ -73,7 +76,10 @@ public:
         const QWidget* content = widget();
         if (!content)
             return QScrollArea::sizeHint();
-        const int width = std::max(content->sizeHint().width(), smallestWidth());
+        // No wider than the content can be (its title on one line would
+        // ask for more than a content of fixed width ever takes).
+        const int width
+            = std::max(std::min(content->sizeHint().width(), content->maximumWidth()), smallestWidth());
         return {width, neededHeight(width)};
     }
 

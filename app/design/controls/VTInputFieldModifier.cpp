@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStyleHints>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -109,6 +111,19 @@ VTInputFieldModifier::VTInputFieldModifier(QLineEdit* field)
     field->setMinimumHeight(minimumHeight);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->installEventFilter(this);
+    // A field nobody is typing in shows its text from the start (a long name
+    // reads "Maximiliane Jo…", not "…Wittelsbach"): Qt puts the cursor after
+    // the last character of a text it is given, and scrolls to it.
+    // Only a text given to the field: one typed into it (textEdited comes
+    // first) keeps the cursor where the typing is, focused or not.
+    auto typed = std::make_shared<bool>(false);
+    if (!field->hasFocus())
+        field->setCursorPosition(0);
+    QObject::connect(field, &QLineEdit::textEdited, this, [typed] { *typed = true; });
+    QObject::connect(field, &QLineEdit::textChanged, this, [field, typed] {
+        if (!std::exchange(*typed, false) && !field->hasFocus())
+            field->setCursorPosition(0);
+    });
     applyColours();
     QObject::connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
         applyColours();

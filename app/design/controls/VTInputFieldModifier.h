@@ -10,7 +10,8 @@ class QLineEdit;
 // padding either side, at least 38 high, on a rounded control background
 // with a hairline (a stronger line under increased contrast). As on the
 // Linux desktops, the text cursor stops blinking (and stays shown) once
-// nothing has been typed or clicked in the app for ten seconds.
+// nothing has been typed or clicked in the app for ten seconds. A field
+// without keyboard focus shows the start of its text.
 class VTInputFieldModifier : public QObject
 {
     Q_OBJECT

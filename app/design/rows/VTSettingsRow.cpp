@@ -27,6 +27,10 @@ VTSettingsRow::VTSettingsRow(const QString& title, const std::optional<QString>&
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A parent layout asks this widget's own layout for the height at a
+    // width, not heightForWidth() below: only a minimum it is given keeps a
+    // short row at its 40.
+    setMinimumHeight(minimumRowHeight);
     m_layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     m_label->setSpacing(2);
     setTrailing(trailing);

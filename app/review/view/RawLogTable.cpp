@@ -252,7 +252,9 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
     if (r.showsResolvedStateText()) {
         p.setFont(callout);
         p.setPen(secondary);
-        p.drawText(classRect, Qt::AlignCenter, elided(r.resolvedState(), callout, classificationWidth));
+        // Plain text in its column: a state longer than the column wraps
+        // (two lines fit a row) rather than being cut.
+        p.drawText(classRect, Qt::AlignCenter | Qt::TextWordWrap, r.resolvedState());
     } else {
         p.save();
         if (r.isClassificationLocked())

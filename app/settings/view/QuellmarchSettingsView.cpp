@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -107,7 +108,9 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     canvas->setAutoFillBackground(false);
     row->addWidget(m_detail, 1);
 
-    setMinimumSize(embedded ? 0 : 820, 480);
+    // The window's 820 would cut the detail column's own minimum (its 580,
+    // the sidebar and the padding need 844): it keeps what its parts need.
+    setMinimumSize(embedded ? 0 : std::max(820, row->minimumSize().width()), 480);
     refreshDetail();
     // The view holds the first focus itself, so that no sidebar row starts
     // out focused; Tab then moves into the sidebar.
@@ -183,6 +186,14 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     rows->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    // In a window too low for all the rows, the scroll bar that shows
+    // sits in the rows' trailing padding rather than narrowing the rows
+    // (where a selected row's bold title no longer fitted).
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, rows, [rows, bar](int minimum, int maximum) {
+        const int trailing = maximum > minimum ? std::max(0, 12 - bar->sizeHint().width()) : 12;
+        rows->setContentsMargins(12, 12, trailing, 12);
+    });
 }
 
 bool QuellmarchSettingsView::eventFilter(QObject* watched, QEvent* event)

@@ -46,6 +46,9 @@ public:
     // 760 while Tracking is shown, else 680.
     int detailIdealWidth() const;
 
+    // The Settings window's size as it first opens.
+    static constexpr int windowOpeningWidth = 880;
+    static constexpr int windowOpeningHeight = 520;
     static constexpr int sidebarWidth = 196;
     static constexpr int detailMaximumColumnWidth = 720;
 

@@ -87,6 +87,9 @@ public:
 
     static constexpr int minimumWidth = 980;
     static constexpr int minimumHeight = 640;
+    // The size the window first opens at.
+    static constexpr int openingWidth = 1120;
+    static constexpr int openingHeight = 780;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -10,6 +10,7 @@
 #include "app/model/StudySession.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/shell/core/info/InfoDictionary.h"
 #include "app/shell/core/session/SessionControlling.h"
@@ -129,7 +130,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     m_mainWindow = new ShellWindow(QStringLiteral("main"), QStringLiteral("Vantorelle"));
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_mainWindow->setCentralWidget(makeWindowRoot());
-    m_mainWindow->resize(1120, 780);
+    m_mainWindow->resize(MainWindowView::openingWidth, MainWindowView::openingHeight);
     QuellmarchAppDelegate* delegate = m_delegate.get();
     m_mainWindow->onClose = [this, delegate] {
         if (delegate->isTrayAvailable())
@@ -275,7 +276,8 @@ void QuellmarchApp::buildSettingsWindow()
 {
     m_settingsWindow = new ShellWindow(QStringLiteral("settings"), QStringLiteral("Vantorelle Settings"));
     m_settingsWindow->setCentralWidget(makeSettingsRoot());
-    m_settingsWindow->resize(880, 520);
+    m_settingsWindow->resize(
+        QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
     ShellMenuActions menuActions;
     QuellmarchAppDelegate* delegate = m_delegate.get();
     menuActions.updateController = &m_dependencies->updateController();
