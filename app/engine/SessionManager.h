@@ -11,6 +11,7 @@
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/engine/summary/VantorellePersonalBest.h"
+#include "app/engine/ticker/SessionTicker.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
@@ -39,7 +40,6 @@ class UserDefaults;
 class WallClockProviding;
 
 namespace platform {
-class DeadlineTimer;
 class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
@@ -411,10 +411,8 @@ private:
         return m_timing.openPersistedSegment;
     }
 
-    // ---- ticker and inactivity (SessionManagerTicker.cpp) -------------------
-    void stopTicker();
-    bool isTickerRunning() const;
-    // One tick: see the file for its steps.
+    // ---- a tick and inactivity (SessionManagerTicker.cpp) -------------------
+    // One tick of the SessionTicker: see the file for its steps.
     void tick();
     // Turns time without input into an inactive stretch (back-dated to the
     // last input) and back (at now). An idle time that is unavailable, not
@@ -534,9 +532,6 @@ private:
     // Writes the open interval up to `instant` into the open segment (it grows
     // to now without closing).
     void extendOpenSegment(const TrackingInstant& instant);
-    // (Re)starts the ticker: one tick a tickerInterval after the previous
-    // tick ended, on the clock that counts during suspend.
-    void startTicker();
     // Offers a completed session for the summary sheet with its personal
     // bests and whether the sheet may celebrate.
     void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
@@ -624,10 +619,8 @@ private:
     ActivityTimelineEngine m_timelineEngine;
     // The active session's accounting inputs, kept current between ticks.
     RunningSessionAccounting m_runningAccounting;
-    // The one-second ticker; null while no session is active.
-    std::unique_ptr<platform::DeadlineTimer> m_ticker;
-    bool m_tickerRunning = false;
-    double m_tickerInterval = 1.0;
+    // The one-second ticker of an active session; each tick runs tick().
+    SessionTicker m_ticker;
     // The own bundle identifier, the user's rules and the session's choices.
     ClassificationRules m_rules;
     std::shared_ptr<LocalPDFPreferences> m_localPDFPreferences;

@@ -104,7 +104,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
         rollbackFailedSessionStart();
         return false;
     }
-    startTicker();
+    m_ticker.start();
 
     m_preferences.rememberSessionDetails(
         subject, goal, timed ? std::optional<double>(request.duration) : std::nullopt);
@@ -194,7 +194,7 @@ void SessionManager::resume()
     m_timing.openPersistedSegment = insertActivitySegment(state, now.wall, session);
 
     persist(CheckpointWriteMode::force);
-    startTicker();
+    m_ticker.start();
 }
 
 void SessionManager::togglePauseFromShortcut()
@@ -317,7 +317,7 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
 
     setActiveSession(nullptr);
     resetActiveSessionState();
-    stopTicker();
+    m_ticker.stop();
 
     const ApplicationIdentity frontmost = frontmostApplication();
     updateCurrentActivity(frontmost.name, frontmost.bundleIdentifier, false);
@@ -342,7 +342,7 @@ void SessionManager::prepareForTermination()
         finishSession(StudySessionStatus::interrupted, std::nullopt, true, std::nullopt);
     else
         persist(CheckpointWriteMode::due);
-    stopTicker();
+    m_ticker.stop();
     m_browserTracking.shutdown();
 }
 

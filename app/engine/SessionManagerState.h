@@ -25,8 +25,6 @@ struct SessionTimingState
     std::optional<double> pauseAnchor;
     // The end moment kept when a session's final save failed.
     std::optional<TrackingInstant> pendingFinalizationInstant;
-    // Ticks of a running session since the last periodic save.
-    int saveTick = 0;
 };
 
 // Sleep, wake and quitting.

@@ -353,10 +353,10 @@ TEST(TickerTest, ATickThatCompletesATimedSessionDoesNotCount)
     auto& m = h.build();
     ASSERT_TRUE(m.startSession(timerRequest(7)));
     runSeconds(h, 6); // one periodic save at the fifth tick
-    EXPECT_EQ(Access::timing(m).saveTick, 1);
+    EXPECT_EQ(Access::ticker(m).ticksSinceSave(), 1);
     runSeconds(h, 1); // completes: the final save, no count
     EXPECT_EQ(m.activeSession(), nullptr);
-    EXPECT_EQ(Access::timing(m).saveTick, 1);
+    EXPECT_EQ(Access::ticker(m).ticksSinceSave(), 1);
 }
 
 TEST(TickerTest, WhileAsleepTheTickSkipsCompletionAndInactivity)

@@ -109,8 +109,9 @@ struct SessionManagerTestAccess
     {
         return m.openPersistedSegment();
     }
-    static void stopTicker(SessionManager& m) { m.stopTicker(); }
-    static bool isTickerRunning(const SessionManager& m) { return m.isTickerRunning(); }
+    static SessionTicker& ticker(SessionManager& m) { return m.m_ticker; }
+    static void stopTicker(SessionManager& m) { m.m_ticker.stop(); }
+    static bool isTickerRunning(const SessionManager& m) { return m.m_ticker.isRunning(); }
     static void tick(SessionManager& m) { m.tick(); }
     static void updateInactivity(SessionManager& m, const TrackingInstant& now, StudySession& session,
         std::optional<double> idleSeconds)
