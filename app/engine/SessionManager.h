@@ -86,7 +86,7 @@ struct SessionManagerDependencies
 // Its members live in one file per area, all in this folder: construction
 // and published state (SessionManager.cpp), starting, pausing, resuming and
 // ending sessions (SessionManagerLifecycle.cpp), recording activity into
-// stored segments (SessionManagerRecording.cpp), the one-second ticker and
+// stored segments (SessionManagerRecording.cpp), what a tick does and
 // inactivity (SessionManagerTicker.cpp), the post-session summary
 // (SessionManagerSummary.cpp), browser activity and the browser switches
 // (SessionManagerBrowserActivity.cpp), checkpoint save points
@@ -106,8 +106,12 @@ struct SessionManagerDependencies
 // a SessionDeletion (the deletion, its copies and its timed undo) and the
 // ClassificationRules (the caches and their rows), checks detail edits with
 // SessionDetailsEdit and leaves the store's side of clearing and resetting to
-// storedRecordsReset. The manager keeps what screens see: it publishes their
-// state as its own and puts their failures in lastError().
+// storedRecordsReset. Of its own areas, the ticker is a SessionTicker
+// (ticker/) that says when tick() runs and when a tick saves. The manager
+// keeps what screens see: it publishes their state as its own and puts their
+// failures in lastError(). Its public part is what the screens call; the
+// engine's own steps are private, and tests reach them through
+// SessionManagerTestAccess.
 class SessionManager final : public QObject
 {
     Q_OBJECT
