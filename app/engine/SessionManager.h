@@ -11,6 +11,7 @@
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/engine/summary/VantorellePersonalBest.h"
+#include "app/engine/systemevents/SleepTracking.h"
 #include "app/engine/ticker/SessionTicker.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
 #include "app/records/ClassificationRules.h"
@@ -630,7 +631,8 @@ private:
     std::shared_ptr<LocalPDFPreferences> m_localPDFPreferences;
 
     SessionTimingState m_timing;
-    SystemEventState m_systemEvents;
+    // Sleep, wake and quitting.
+    SleepTracking m_sleep;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
     SessionRecordsState m_records;

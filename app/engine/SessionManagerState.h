@@ -27,15 +27,6 @@ struct SessionTimingState
     std::optional<TrackingInstant> pendingFinalizationInstant;
 };
 
-// Sleep, wake and quitting.
-struct SystemEventState
-{
-    bool isSleeping = false;
-    std::optional<TrackingInstant> sleepStartedAt;
-    std::optional<double> sleepStartedTimerDuration;
-    bool isPreparingForTermination = false;
-};
-
 // What the manager knows of the checkpoint file.
 struct CheckpointBookkeeping
 {

@@ -25,10 +25,10 @@ void SessionManager::tick()
         return;
 
     const TrackingInstant now = currentInstant();
-    if (!m_systemEvents.isSleeping && completeTimedSessionIfDue(now))
+    if (!m_sleep.isAsleep() && completeTimedSessionIfDue(now))
         return;
     updateActiveDuration(now.monotonic);
-    if (!m_systemEvents.isSleeping)
+    if (!m_sleep.isAsleep())
         updateInactivity(now, *session, std::nullopt);
     adjustOpenPassiveStudyInterval(now);
     pollBrowserEvents(now, *session);

@@ -367,7 +367,7 @@ TEST(TickerTest, WhileAsleepTheTickSkipsCompletionAndInactivity)
     const Date start = h.wall.now();
     ASSERT_TRUE(m.startSession(timerRequest(60)));
     const auto session = m.activeSession();
-    Access::systemEvents(m).isSleeping = true;
+    Access::sleep(m).fallAsleep(Access::currentInstant(m));
     h.idle.setSeconds(10000);
     runSeconds(h, 100);
     EXPECT_EQ(m.activeSession(), session);
@@ -376,7 +376,7 @@ TEST(TickerTest, WhileAsleepTheTickSkipsCompletionAndInactivity)
     EXPECT_EQ(Access::openPersistedSegment(m)->endDate(), start.addingSeconds(100));
     EXPECT_EQ(StoredSessionTotals::of(session->fields()), *totalsFromScratch(*session));
     // Awake again: the next tick completes it at its planned end.
-    Access::systemEvents(m).isSleeping = false;
+    Access::sleep(m).wake();
     runSeconds(h, 1);
     EXPECT_EQ(m.activeSession(), nullptr);
     EXPECT_EQ(session->endDate(), start.addingSeconds(60));

@@ -20,7 +20,7 @@ struct SessionManagerTestAccess
     static CheckpointBookkeeping& checkpoint(SessionManager& m) { return m.m_checkpoint; }
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
-    static SystemEventState& systemEvents(SessionManager& m) { return m.m_systemEvents; }
+    static SleepTracking& sleep(SessionManager& m) { return m.m_sleep; }
     static PassiveStudyState& passiveStudy(SessionManager& m) { return m.m_passiveStudy; }
     static const RunningSessionAccounting& runningAccounting(SessionManager& m)
     {
