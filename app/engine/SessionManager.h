@@ -108,7 +108,8 @@ struct SessionManagerDependencies
 // ClassificationRules (the caches and their rows), checks detail edits with
 // SessionDetailsEdit and leaves the store's side of clearing and resetting to
 // storedRecordsReset. Of its own areas, the ticker is a SessionTicker
-// (ticker/) that says when tick() runs and when a tick saves. The manager
+// (ticker/) that says when tick() runs and when a tick saves, and sleep, wake
+// and quitting are a SleepTracking (systemevents/). The manager
 // keeps what screens see: it publishes their state as its own and puts their
 // failures in lastError(). Its public part is what the screens call; the
 // engine's own steps are private, and tests reach them through
