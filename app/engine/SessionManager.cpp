@@ -5,7 +5,6 @@
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
-#include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
 #include "common/time/WallClockProviding.h"
@@ -33,11 +32,10 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
     , m_systemEventSource(dependencies.systemEventSource)
     , m_persistenceSaveOperation(
           dependencies.persistenceSaveOperation ? dependencies.persistenceSaveOperation : saveModelContext)
+    , m_ticker(m_monotonicTimeProvider, dependencies.tickerInterval, [this] { tick(); })
     , m_rules(ownBundleIdentifierOr(dependencies.ownBundleIdentifier))
     , m_deletion(m_modelContext, m_persistenceSaveOperation, m_monotonicTimeProvider)
 {
-    if (dependencies.tickerInterval > 0)
-        m_tickerInterval = dependencies.tickerInterval;
     // The running session's accounting inputs follow every write to a
     // segment, whoever makes it, and every rollback.
     connect(

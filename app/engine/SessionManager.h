@@ -11,6 +11,8 @@
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/engine/summary/VantorellePersonalBest.h"
+#include "app/engine/systemevents/SleepTracking.h"
+#include "app/engine/ticker/SessionTicker.h"
 #include "app/engine/timeline/ActivityTimelineEngine.h"
 #include "app/records/ClassificationRules.h"
 #include "app/records/LocalPDFClassificationScope.h"
@@ -39,7 +41,6 @@ class UserDefaults;
 class WallClockProviding;
 
 namespace platform {
-class DeadlineTimer;
 class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
@@ -86,7 +87,7 @@ struct SessionManagerDependencies
 // Its members live in one file per area, all in this folder: construction
 // and published state (SessionManager.cpp), starting, pausing, resuming and
 // ending sessions (SessionManagerLifecycle.cpp), recording activity into
-// stored segments (SessionManagerRecording.cpp), the one-second ticker and
+// stored segments (SessionManagerRecording.cpp), what a tick does and
 // inactivity (SessionManagerTicker.cpp), the post-session summary
 // (SessionManagerSummary.cpp), browser activity and the browser switches
 // (SessionManagerBrowserActivity.cpp), checkpoint save points
@@ -106,8 +107,13 @@ struct SessionManagerDependencies
 // a SessionDeletion (the deletion, its copies and its timed undo) and the
 // ClassificationRules (the caches and their rows), checks detail edits with
 // SessionDetailsEdit and leaves the store's side of clearing and resetting to
-// storedRecordsReset. The manager keeps what screens see: it publishes their
-// state as its own and puts their failures in lastError().
+// storedRecordsReset. Of its own areas, the ticker is a SessionTicker
+// (ticker/) that says when tick() runs and when a tick saves, and sleep, wake
+// and quitting are a SleepTracking (systemevents/). The manager
+// keeps what screens see: it publishes their state as its own and puts their
+// failures in lastError(). Its public part is what the screens call; the
+// engine's own steps are private, and tests reach them through
+// SessionManagerTestAccess.
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -127,7 +133,7 @@ public:
     explicit SessionManager(const SessionManagerDependencies& dependencies, QObject* parent = nullptr);
     ~SessionManager() override;
 
-    // ---- published state ------------------------------------------------
+    // ---- published state ----------------------------------------------------
     // The running or paused session.
     const std::shared_ptr<StudySession>& activeSession() const { return m_activeSession; }
     const QString& currentApplicationName() const { return m_currentApplicationName; }
@@ -170,10 +176,7 @@ public:
     const WallClockProviding& wallClock() const { return m_wallClock; }
     const platform::MonotonicTimeProviding& monotonicClock() const { return m_monotonicTimeProvider; }
 
-    // The current moment: the wall clock read first, then the monotonic clock.
-    TrackingInstant currentInstant() const;
-
-    // ---- lifecycle (SessionManagerLifecycle.cpp) --------------------------
+    // ---- lifecycle (SessionManagerLifecycle.cpp) ----------------------------
     // Starts a session with the frontmost application as its first activity
     // and saves at once. False with lastError() set when a session is already
     // active ("A study session is already active."), the trimmed subject is
@@ -191,103 +194,22 @@ public:
     void endSession();
     // The global hot key: resumes a paused session, pauses any other.
     void togglePauseFromShortcut();
-    // Called with the session after its status and end date are set and
-    // before its totals are recomputed and saved.
-    using FinishHook = std::function<void(StudySession&)>;
-    // Ends the active session with `finalStatus` at `endInstant` (absent: a
-    // completion uses the end moment of an earlier failed save, anything
-    // else now). Saves without a checkpoint; when that save fails the session
-    // stays active as paused and the result is false. A completed session's
-    // checkpoint is removed, an interrupted one's written a last time.
-    bool finishSession(StudySessionStatus finalStatus, const std::optional<TrackingInstant>& endInstant,
-        bool showsSummary, std::optional<double> idleSeconds, const FinishHook& hook = {});
     // The app quits: an active session ends as interrupted, the ticker stops
     // and browser tracking shuts down. Runs once per process.
     void prepareForTermination();
 
-    // ---- activity recording (SessionManagerRecording.cpp) -----------------
-    // The activity becomes `state` at `at`: the open interval is closed into
-    // its segment and a new segment opens (see ActivityTimelineEngine for
-    // equal states, instants before the open start and zero-length
-    // intervals). Neither saves nor recomputes totals.
-    void applyActivityState(const ActivityState& state, const TrackingInstant& at, StudySession& session);
-    // Closes the open interval and the open segment at `at`.
-    void finalizeOpenSegment(const TrackingInstant& at);
-    // The running session's timer value at `monotonicNow`.
-    void updateActiveDuration(double monotonicNow);
-    // When a running timer session reached its planned duration, if that is
-    // not after `now`.
-    std::optional<TrackingInstant> plannedEndInstant(
-        const StudySession& session, const TrackingInstant& now) const;
-    // FocusCalculator::recalculateTotals for the active session, from the
-    // accounting inputs the engine keeps current.
-    void recalculateActiveSessionTotals();
-    // The stored segment of the open interval.
-    const std::shared_ptr<ActivitySegment>& openPersistedSegment() const
-    {
-        return m_timing.openPersistedSegment;
-    }
-
-    // ---- ticker and inactivity (SessionManagerTicker.cpp) -----------------
-    void stopTicker();
-    bool isTickerRunning() const;
-    // One tick: see the file for its steps.
-    void tick();
-    // Turns time without input into an inactive stretch (back-dated to the
-    // last input) and back (at now). An idle time that is unavailable, not
-    // finite or negative changes nothing. Without `idleSeconds` the idle-time
-    // provider is asked.
-    void updateInactivity(
-        const TrackingInstant& now, StudySession& session, std::optional<double> idleSeconds);
-
-    // ---- post-session summary (SessionManagerSummary.cpp) -----------------
+    // ---- post-session summary (SessionManagerSummary.cpp) -------------------
     // The sheet was dismissed: the session, then the celebration flag, then
     // the personal bests are cleared, in that order.
     void dismissPostSessionSummary();
 
-    // ---- browser activity (SessionManagerBrowserActivity.cpp) -------------
-    // The activity state of an application as such (a supported browser is
-    // recorded as the browser itself).
-    ActivityState applicationActivityState(
-        const QString& applicationName, const QString& bundleIdentifier, bool isInactive) const;
-    // The activity state a browser resolution stands for, with the frontmost
-    // application where the resolution names none.
-    ActivityState activityState(const BrowserActivityResolution& resolution, const QString& applicationName,
-        const QString& bundleIdentifier, bool isInactive);
-    // Publishes the four current-activity properties from a state.
-    void updateCurrentActivity(const ActivityState& state);
-    // A changed browser resolution becomes an activity change of a running,
-    // active session, back-dated to its receipt by at most 15 seconds.
-    void applyBrowserResolutionUpdate(const BrowserResolutionUpdate& update, StudySession& session,
-        const std::optional<TrackingInstant>& instant);
-    // Applies the browser updates queued since the last tick.
-    void pollBrowserEvents(const TrackingInstant& instant, StudySession& session);
+    // ---- browser activity (SessionManagerBrowserActivity.cpp) ---------------
     // After a change of "tracking.browser.enabled" or "tracking.browser.paused".
     void applyBrowserTrackingPreferences();
     // The user's switch that pauses browser tracking.
     void setBrowserTrackingPaused(bool paused);
 
-    // ---- save point (SessionManagerPersistence.cpp) -----------------------
-    // Saves the store through the save operation, then writes the checkpoint
-    // as `mode` says. A failed save sets lastError() to "Study activity could
-    // not be saved: " and the reason, writes no checkpoint and gives false;
-    // the changes stay staged for the next save. When the store refuses the
-    // changes for good (a constraint), the refused changes are dropped and
-    // the active session's recorded activity is staged again and saved, so
-    // that later saves do not fail the same way; the sentence stays, and the
-    // result is true when the activity was saved.
-    bool persist(CheckpointWriteMode mode);
-
-    // Refill the rule caches from the stored rows (at launch, after a
-    // restore; SessionManagerClassificationRules.cpp); a failure leaves its
-    // sentence in lastError().
-    void loadApplicationClassifications();
-    void loadWebsiteClassifications();
-    // Loads the row "default" of the local-PDF preferences (inserting it
-    // when missing) and passes its file-label switch to browser tracking.
-    void loadLocalPDFPreferences();
-
-    // ---- backup and restore (SessionManagerRestore.cpp) -------------------
+    // ---- backup and restore (SessionManagerRestore.cpp) ---------------------
     // The store and the preferences the backup service reads and restores into.
     ModelContext& modelContext() const { return m_modelContext; }
     // Called by a restore when it has finished, whether it committed or rolled
@@ -298,32 +220,10 @@ public:
     // so that every screen reads the store anew.
     void reloadAfterRestore();
 
-    // ---- classification rules (SessionManagerClassificationRules.cpp) -----
-    ActivityClassification classificationForApplication(
-        const QString& bundleIdentifier, const QString& applicationName) const;
-    ActivityClassification classificationForWebsite(
-        const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const;
-    // Updates or inserts the stored rule and its cache entry; does not save
-    // (see ClassificationRules). With `onlyIfMissing`, does nothing when a
-    // rule for the bundle identifier is already cached.
-    void setApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
-        ActivityClassification classification, bool onlyIfMissing);
-    void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
-
-    // ---- local PDFs (SessionManagerLocalPDFs.cpp) -------------------------
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ---------------------------
     // The file-name-label switch: stored, published, and handed to browser
     // tracking and the host; no stored label changes.
     void setLocalPDFFilenameLabelsEnabled(bool enabled);
-    // The session's identity of the PDF, made on first sight with the
-    // default classification; a file-name label is taken only while the
-    // switch is on and only into an unlabelled identity. None without a
-    // session. Does not save.
-    std::shared_ptr<LocalPDFIdentity> registerLocalPDFIdentity(const QUuid& pdfIdentifier,
-        const QString& browserBundleIdentifier, const std::optional<QString>& label,
-        std::optional<BrowserPDFLabelSource> labelSource, const std::shared_ptr<StudySession>& session);
-    // The trimmed label, else "Local PDF " and the identity's place in the
-    // session by first sight.
-    QString localPDFDisplayLabel(const LocalPDFIdentity& identity, const StudySession& session) const;
     void classifyLocalPDF(const ActivitySegment& segment, StudySession& session,
         ActivityClassification classification, LocalPDFClassificationScope scope);
     // A blank label removes the label and its source.
@@ -336,10 +236,6 @@ public:
     // activity already recorded keeps its class.
     ActivityClassification newPDFClassification() const;
     void setNewPDFClassification(ActivityClassification classification);
-
-    // Whether the current activity is this application itself (not a page
-    // or a PDF inside it).
-    bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
 
     // ---- stored sessions (SessionManagerUnclassifiedGroups, -Deletion, -Reset.cpp)
     // The unclassified activity of finished sessions in groups, largest
@@ -394,16 +290,6 @@ public:
     // Closes passive study at now, recomputes the totals and saves with the
     // checkpoint, also when none was open.
     void returnToComputerStudy();
-    // Ends the open passive-study label at `at`; one shorter than a second is
-    // deleted. Does not save.
-    void closePassiveStudyInterval(const TrackingInstant& at);
-    // Moves the open label's end to now (each tick). Does not save.
-    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
-    // An offline-book session studies away from its first moment. Does not save.
-    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& at);
-    // When input comes back: publishes a prompt for the run that just ended
-    // where the rules allow, and forgets the run in every case.
-    void evaluateNoInputPrompt(const TrackingInstant& now);
     // Ends the prompt's session as completed, cut back to where the run
     // began; only for runs of NoInputClassificationPrompt::endSessionGap or more.
     void endSessionAtPromptStart(const NoInputClassificationPrompt& prompt);
@@ -412,8 +298,6 @@ public:
     void classifyNoInputPrompt(const NoInputClassificationPrompt& prompt,
         std::optional<ConfirmedStudyState> state, std::optional<Date> adjustedStart = std::nullopt,
         std::optional<Date> adjustedEnd = std::nullopt);
-    // The period editor publishes each relabelling it made, for undo.
-    void publishStudyStateEdit(const StudyStateEdit& edit);
     // Puts back the label the last published edit replaced; not undoable itself.
     void undoLastStudyStateEdit();
     // The period editor's choice: relabels the period's range of `session`
@@ -427,18 +311,8 @@ public:
     void dismissStudyStateEdit();
     // The active session with this id, else the stored one, else null.
     std::shared_ptr<StudySession> session(const QUuid& id);
-    static bool noInputPeriodCovers(const NoInputPeriod& period, Date start, Date end);
 
-    struct ApplicationIdentity
-    {
-        QString name;
-        QString bundleIdentifier;
-    };
-    // The frontmost application: "Unknown application" when there is none or
-    // it has no name; an empty bundle identifier when it has none.
-    ApplicationIdentity frontmostApplication() const;
-
-    // ---- writes the main window makes (SessionManagerShellWrites.cpp) ----
+    // ---- writes the main window makes (SessionManagerShellWrites.cpp) -------
     // The user dismissed the error banner.
     void clearLastError();
     // A screen's operation failed outside the engine (an export's write):
@@ -450,7 +324,7 @@ public:
     void clearPendingRecoverySession();
     void setOnboardingPresented(bool presented);
 
-    // ---- recovery panel (SessionManagerRecovery.cpp) ---------------------
+    // ---- recovery panel (SessionManagerRecovery.cpp) ------------------------
     // The offered session goes on from now, running or paused as it was,
     // with its stored timer value. Only for an interrupted session while no
     // other is active.
@@ -463,7 +337,7 @@ public:
     // interrupted session.
     void discardRecoveredSession(const std::shared_ptr<StudySession>& session);
 
-    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+    // ---- reclassification (SessionManagerReclassification.cpp) --------------
     // Relabels the application's segments of `session` (never website or PDF
     // activity that has its own resource) and, in the running session, the
     // open stretch; `always` also stores the rule for later activity.
@@ -501,6 +375,147 @@ signals:
 private:
     friend struct SessionManagerTestAccess;
 
+    // Everything below is the engine's own: no screen calls it, and tests
+    // reach it through SessionManagerTestAccess.
+
+    // ---- the current moment -------------------------------------------------
+    // The current moment: the wall clock read first, then the monotonic clock.
+    TrackingInstant currentInstant() const;
+
+    // ---- lifecycle ----------------------------------------------------------
+    // Called with the session after its status and end date are set and
+    // before its totals are recomputed and saved.
+    using FinishHook = std::function<void(StudySession&)>;
+    // Ends the active session with `finalStatus` at `endInstant` (absent: a
+    // completion uses the end moment of an earlier failed save, anything
+    // else now). Saves without a checkpoint; when that save fails the session
+    // stays active as paused and the result is false. A completed session's
+    // checkpoint is removed, an interrupted one's written a last time.
+    bool finishSession(StudySessionStatus finalStatus, const std::optional<TrackingInstant>& endInstant,
+        bool showsSummary, std::optional<double> idleSeconds, const FinishHook& hook = {});
+
+    // ---- activity recording (SessionManagerRecording.cpp) -------------------
+    // The activity becomes `state` at `at`: the open interval is closed into
+    // its segment and a new segment opens (see ActivityTimelineEngine for
+    // equal states, instants before the open start and zero-length
+    // intervals). Neither saves nor recomputes totals.
+    void applyActivityState(const ActivityState& state, const TrackingInstant& at, StudySession& session);
+    // Closes the open interval and the open segment at `at`.
+    void finalizeOpenSegment(const TrackingInstant& at);
+    // The running session's timer value at `monotonicNow`.
+    void updateActiveDuration(double monotonicNow);
+    // When a running timer session reached its planned duration, if that is
+    // not after `now`.
+    std::optional<TrackingInstant> plannedEndInstant(
+        const StudySession& session, const TrackingInstant& now) const;
+    // FocusCalculator::recalculateTotals for the active session, from the
+    // accounting inputs the engine keeps current.
+    void recalculateActiveSessionTotals();
+    // The stored segment of the open interval.
+    const std::shared_ptr<ActivitySegment>& openPersistedSegment() const
+    {
+        return m_timing.openPersistedSegment;
+    }
+
+    // ---- a tick and inactivity (SessionManagerTicker.cpp) -------------------
+    // One tick of the SessionTicker: see the file for its steps.
+    void tick();
+    // Turns time without input into an inactive stretch (back-dated to the
+    // last input) and back (at now). An idle time that is unavailable, not
+    // finite or negative changes nothing. Without `idleSeconds` the idle-time
+    // provider is asked.
+    void updateInactivity(
+        const TrackingInstant& now, StudySession& session, std::optional<double> idleSeconds);
+
+    // ---- browser activity (SessionManagerBrowserActivity.cpp) ---------------
+    // The activity state of an application as such (a supported browser is
+    // recorded as the browser itself).
+    ActivityState applicationActivityState(
+        const QString& applicationName, const QString& bundleIdentifier, bool isInactive) const;
+    // The activity state a browser resolution stands for, with the frontmost
+    // application where the resolution names none.
+    ActivityState activityState(const BrowserActivityResolution& resolution, const QString& applicationName,
+        const QString& bundleIdentifier, bool isInactive);
+    // Publishes the four current-activity properties from a state.
+    void updateCurrentActivity(const ActivityState& state);
+    // A changed browser resolution becomes an activity change of a running,
+    // active session, back-dated to its receipt by at most 15 seconds.
+    void applyBrowserResolutionUpdate(const BrowserResolutionUpdate& update, StudySession& session,
+        const std::optional<TrackingInstant>& instant);
+    // Applies the browser updates queued since the last tick.
+    void pollBrowserEvents(const TrackingInstant& instant, StudySession& session);
+
+    // ---- save point (SessionManagerPersistence.cpp) -------------------------
+    // Saves the store through the save operation, then writes the checkpoint
+    // as `mode` says. A failed save sets lastError() to "Study activity could
+    // not be saved: " and the reason, writes no checkpoint and gives false;
+    // the changes stay staged for the next save. When the store refuses the
+    // changes for good (a constraint), the refused changes are dropped and
+    // the active session's recorded activity is staged again and saved, so
+    // that later saves do not fail the same way; the sentence stays, and the
+    // result is true when the activity was saved.
+    bool persist(CheckpointWriteMode mode);
+
+    // ---- classification rules (SessionManagerClassificationRules.cpp) -------
+    // Refill the rule caches from the stored rows (at launch, after a
+    // restore; SessionManagerClassificationRules.cpp); a failure leaves its
+    // sentence in lastError().
+    void loadApplicationClassifications();
+    void loadWebsiteClassifications();
+    // Loads the row "default" of the local-PDF preferences (inserting it
+    // when missing) and passes its file-label switch to browser tracking.
+    void loadLocalPDFPreferences();
+    ActivityClassification classificationForApplication(
+        const QString& bundleIdentifier, const QString& applicationName) const;
+    ActivityClassification classificationForWebsite(
+        const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const;
+    // Updates or inserts the stored rule and its cache entry; does not save
+    // (see ClassificationRules). With `onlyIfMissing`, does nothing when a
+    // rule for the bundle identifier is already cached.
+    void setApplicationClassification(const QString& bundleIdentifier, const QString& applicationName,
+        ActivityClassification classification, bool onlyIfMissing);
+    void setWebsiteClassification(const QString& hostname, ActivityClassification classification);
+
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ---------------------------
+    // The session's identity of the PDF, made on first sight with the
+    // default classification; a file-name label is taken only while the
+    // switch is on and only into an unlabelled identity. None without a
+    // session. Does not save.
+    std::shared_ptr<LocalPDFIdentity> registerLocalPDFIdentity(const QUuid& pdfIdentifier,
+        const QString& browserBundleIdentifier, const std::optional<QString>& label,
+        std::optional<BrowserPDFLabelSource> labelSource, const std::shared_ptr<StudySession>& session);
+    // The trimmed label, else "Local PDF " and the identity's place in the
+    // session by first sight.
+    QString localPDFDisplayLabel(const LocalPDFIdentity& identity, const StudySession& session) const;
+    // Whether the current activity is this application itself (not a page
+    // or a PDF inside it).
+    bool isCurrentApplicationActivity(const QString& bundleIdentifier, const QString& applicationName) const;
+
+    // ---- studying away (SessionManagerPassiveStudy.cpp) ---------------------
+    // Ends the open passive-study label at `at`; one shorter than a second is
+    // deleted. Does not save.
+    void closePassiveStudyInterval(const TrackingInstant& at);
+    // Moves the open label's end to now (each tick). Does not save.
+    void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
+    // An offline-book session studies away from its first moment. Does not save.
+    void startSessionModeStudy(const std::shared_ptr<StudySession>& session, const TrackingInstant& at);
+    // When input comes back: publishes a prompt for the run that just ended
+    // where the rules allow, and forgets the run in every case.
+    void evaluateNoInputPrompt(const TrackingInstant& now);
+    // The period editor publishes each relabelling it made, for undo.
+    void publishStudyStateEdit(const StudyStateEdit& edit);
+    static bool noInputPeriodCovers(const NoInputPeriod& period, Date start, Date end);
+
+    // ---- the frontmost application ------------------------------------------
+    struct ApplicationIdentity
+    {
+        QString name;
+        QString bundleIdentifier;
+    };
+    // The frontmost application: "Unknown application" when there is none or
+    // it has no name; an empty bundle identifier when it has none.
+    ApplicationIdentity frontmostApplication() const;
+
     // Sets a published property and tells observers when it changed.
     template<typename T, typename Signal> void publish(T& field, const T& value, Signal changed)
     {
@@ -512,7 +527,7 @@ private:
     void setLastError(const QString& sentence);
     void setActiveSession(const std::shared_ptr<StudySession>& session);
 
-    // ---- steps of the engine's own that no screen calls ------------------
+    // ---- more engine steps -------------------------------------------------
     // Completes a running timer session at its planned end when that lies at
     // or before `instant`; true when it did.
     bool completeTimedSessionIfDue(const TrackingInstant& instant);
@@ -523,9 +538,6 @@ private:
     // Writes the open interval up to `instant` into the open segment (it grows
     // to now without closing).
     void extendOpenSegment(const TrackingInstant& instant);
-    // (Re)starts the ticker: one tick a tickerInterval after the previous
-    // tick ended, on the clock that counts during suspend.
-    void startTicker();
     // Offers a completed session for the summary sheet with its personal
     // bests and whether the sheet may celebrate.
     void presentPostSessionSummary(const std::shared_ptr<StudySession>& session);
@@ -534,14 +546,14 @@ private:
     void recalculateAllSessionTotals();
     static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
 
-    // ---- checkpoint save points (SessionManagerCheckpoint.cpp) ------------
+    // ---- checkpoint save points (SessionManagerCheckpoint.cpp) --------------
     ActiveSessionCheckpoint makeCheckpoint(const StudySession& session, ActiveSessionCheckpointState state,
         const TrackingInstant& instant) const;
     void saveRecoveryCheckpoint(const ActiveSessionCheckpoint& checkpoint);
     void writeCheckpointIfDue(CheckpointWriteMode mode, const std::optional<TrackingInstant>& instant);
     void removeRecoveryCheckpoint(const std::optional<QUuid>& sessionID);
 
-    // ---- lifecycle ---------------------------------------------------------
+    // ---- lifecycle ----------------------------------------------------------
     void rollbackFailedSessionStart();
     // Empties the active session's bookkeeping after it ended or its start
     // was rolled back.
@@ -549,23 +561,26 @@ private:
     void setCurrentPauseDuration(double seconds);
     void setCurrentIsInactive(bool inactive);
 
-    // ---- post-session summary ---------------------------------------------
+    // ---- post-session summary -----------------------------------------------
     // Every stored session as the personal bests read it; nothing when the
     // store cannot be read.
     std::optional<std::vector<SessionSnapshot>> storedSessionsForBests(Date now);
 
-    // ---- start-up steps ---------------------------------------------------
+    // ---- start-up steps -----------------------------------------------------
     void recoverUnfinishedSessionIfNeeded(Date recoveryTime);
-    // ---- recovery (SessionManagerRecovery.cpp) ----------------------------
+
+    // ---- recovery (SessionManagerRecovery.cpp) ------------------------------
     static Date recoveryEndDate(const StudySession& session,
         const std::optional<ActiveSessionCheckpoint>& checkpoint, Date recoveryTime);
     static bool checkpointMatches(const StudySession& session, const ActiveSessionCheckpoint& checkpoint);
     ActiveSessionCheckpointState recoveredCheckpointState(const StudySession& session) const;
     void clearPendingRecovery();
-    // ---- reclassification (SessionManagerReclassification.cpp) ------------
+
+    // ---- reclassification (SessionManagerReclassification.cpp) --------------
     void relabelOpenActivity(ActivityClassification classification);
     void recalculateTotals(StudySession& session);
-    // ---- system events (SessionManagerSystemEvents.cpp) -------------------
+
+    // ---- system events (SessionManagerSystemEvents.cpp) ---------------------
     void handleApplicationActivated(const QString& name, const QString& bundleIdentifier);
     void handleSystemWillSleep();
     void handleSystemDidWake();
@@ -575,7 +590,7 @@ private:
     void startObservingSystemEvents();
     void refreshDerivedMetricsIfNeeded(UserDefaults& defaults);
 
-    // ---- save point (SessionManagerPersistence.cpp) -----------------------
+    // ---- save point (SessionManagerPersistence.cpp) -------------------------
     // Drops changes the store refused for good, keeping the active session's
     // recorded activity; true when that activity was then saved.
     bool saveKeepingRecordedActivity();
@@ -584,14 +599,14 @@ private:
     void updateCurrentActivity(
         const QString& applicationName, const QString& bundleIdentifier, bool isInactive);
 
-    // ---- stored sessions (SessionManagerDeletion.cpp) ----------------------
+    // ---- stored sessions (SessionManagerDeletion.cpp) -----------------------
     // Sessions were deleted: the caches that could name them are dropped.
     void forgetDeletedSessions();
 
-    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ----------------------------
+    // ---- local PDFs (SessionManagerLocalPDFs.cpp) ---------------------------
     LocalPDFPreferences& ensureLocalPDFPreferences();
 
-    // ---- studying away (SessionManagerPassiveStudy.cpp) ----------------------
+    // ---- studying away (SessionManagerPassiveStudy.cpp) ---------------------
     void truncateSessionAtPromptStart(StudySession& session, const NoInputClassificationPrompt& prompt);
 
     // Collaborators.
@@ -610,16 +625,15 @@ private:
     ActivityTimelineEngine m_timelineEngine;
     // The active session's accounting inputs, kept current between ticks.
     RunningSessionAccounting m_runningAccounting;
-    // The one-second ticker; null while no session is active.
-    std::unique_ptr<platform::DeadlineTimer> m_ticker;
-    bool m_tickerRunning = false;
-    double m_tickerInterval = 1.0;
+    // The one-second ticker of an active session; each tick runs tick().
+    SessionTicker m_ticker;
     // The own bundle identifier, the user's rules and the session's choices.
     ClassificationRules m_rules;
     std::shared_ptr<LocalPDFPreferences> m_localPDFPreferences;
 
     SessionTimingState m_timing;
-    SystemEventState m_systemEvents;
+    // Sleep, wake and quitting.
+    SleepTracking m_sleep;
     CheckpointBookkeeping m_checkpoint;
     PassiveStudyState m_passiveStudy;
     SessionRecordsState m_records;

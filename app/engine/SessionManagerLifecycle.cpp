@@ -81,7 +81,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
     m_timing.pauseAnchor.reset();
     m_timing.pendingFinalizationInstant.reset();
     setCurrentPauseDuration(0.0);
-    m_systemEvents.isSleeping = false;
+    m_sleep.wake();
     m_passiveStudy = PassiveStudyState {};
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
@@ -104,7 +104,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
         rollbackFailedSessionStart();
         return false;
     }
-    startTicker();
+    m_ticker.start();
 
     m_preferences.rememberSessionDetails(
         subject, goal, timed ? std::optional<double>(request.duration) : std::nullopt);
@@ -130,9 +130,7 @@ void SessionManager::resetActiveSessionState()
     m_timing.pendingFinalizationInstant.reset();
     m_timing.openPersistedSegment.reset();
     setCurrentPauseDuration(0.0);
-    m_systemEvents.isSleeping = false;
-    m_systemEvents.sleepStartedAt.reset();
-    m_systemEvents.sleepStartedTimerDuration.reset();
+    m_sleep.wake();
     setCurrentIsInactive(false);
     m_passiveStudy = PassiveStudyState {};
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
@@ -194,7 +192,7 @@ void SessionManager::resume()
     m_timing.openPersistedSegment = insertActivitySegment(state, now.wall, session);
 
     persist(CheckpointWriteMode::force);
-    startTicker();
+    m_ticker.start();
 }
 
 void SessionManager::togglePauseFromShortcut()
@@ -259,7 +257,7 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
 
     if (session->status() == StudySessionStatus::running) {
         updateActiveDuration(end.monotonic);
-        if (!m_systemEvents.isSleeping) {
+        if (!m_sleep.isAsleep()) {
             updateInactivity(end, *session, idleSeconds);
             pollBrowserEvents(end, *session);
         }
@@ -317,7 +315,7 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
 
     setActiveSession(nullptr);
     resetActiveSessionState();
-    stopTicker();
+    m_ticker.stop();
 
     const ApplicationIdentity frontmost = frontmostApplication();
     updateCurrentActivity(frontmost.name, frontmost.bundleIdentifier, false);
@@ -335,14 +333,13 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
 
 void SessionManager::prepareForTermination()
 {
-    if (m_systemEvents.isPreparingForTermination)
+    if (!m_sleep.beginTermination())
         return;
-    m_systemEvents.isPreparingForTermination = true;
     if (m_activeSession)
         finishSession(StudySessionStatus::interrupted, std::nullopt, true, std::nullopt);
     else
         persist(CheckpointWriteMode::due);
-    stopTicker();
+    m_ticker.stop();
     m_browserTracking.shutdown();
 }
 

@@ -77,7 +77,7 @@ void SessionManager::applyWebsiteClassification(
     if (always)
         setWebsiteClassification(host, classification);
     else if (isActive)
-        m_rules.tabClassificationOverrides.insert(*tab, classification);
+        m_rules.setTabChoice(*tab, classification);
 
     if (isActive) {
         if (const auto& open = m_timelineEngine.openInterval();
@@ -111,7 +111,7 @@ void SessionManager::classifyCurrentActivity(ActivityClassification classificati
     // Copies: the published fields may change while the segments are relabelled.
     const QString bundleIdentifier = m_currentBundleIdentifier;
     const QString applicationName = m_currentApplicationName;
-    m_rules.sessionApplicationClassificationOverrides.insert(bundleIdentifier, classification);
+    m_rules.setSessionApplicationChoice(bundleIdentifier, classification);
     applyApplicationClassification(
         bundleIdentifier, applicationName, *m_activeSession, classification, false);
 }

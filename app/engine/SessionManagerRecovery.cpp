@@ -217,7 +217,7 @@ void SessionManager::continueRecoveredSession(const std::shared_ptr<StudySession
     // The time between the recovered end and now gets no segment and is not
     // added to the timer: the timer goes on from its stored value.
     persist(CheckpointWriteMode::force);
-    startTicker();
+    m_ticker.start();
     clearPendingRecovery();
 }
 

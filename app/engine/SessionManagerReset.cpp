@@ -45,7 +45,7 @@ bool SessionManager::clearApplicationClassifications()
         setLastError(QStringLiteral("Could not clear application classifications: ") + cleared.error());
         return false;
     }
-    m_rules.classificationCache.clear();
+    m_rules.forgetApplicationRules();
     setApplicationClassification(
         ownBundleIdentifier(), storedRecordsReset::ownApplicationName, ActivityClassification::ignored, true);
     persist(CheckpointWriteMode::due);
@@ -58,7 +58,7 @@ bool SessionManager::clearWebsiteClassifications()
         setLastError(QStringLiteral("Could not clear website classifications: ") + cleared.error());
         return false;
     }
-    m_rules.websiteClassificationCache.clear();
+    m_rules.forgetWebsiteRules();
     persist(CheckpointWriteMode::due);
     return !m_lastError;
 }
@@ -88,9 +88,7 @@ bool SessionManager::resetAllData()
         return false;
     }
 
-    m_rules.classificationCache.clear();
-    m_rules.classificationCache.insert(ownBundleIdentifier(), ActivityClassification::ignored);
-    m_rules.websiteClassificationCache.clear();
+    m_rules.keepOnlyOwnRule();
     // Nothing of the sessions' choices is left to apply.
     m_rules.clearSessionChoices();
     m_localPDFPreferences.reset();

@@ -10,8 +10,8 @@ void SessionManager::reloadAfterRestore()
     clearPendingSessionDeletion();
     // The groups list sessions and segments that may be gone.
     m_records.unclassifiedActivityGroupsCache.reset();
-    m_rules.classificationCache.clear();
-    m_rules.websiteClassificationCache.clear();
+    m_rules.forgetApplicationRules();
+    m_rules.forgetWebsiteRules();
     loadApplicationClassifications();
     loadWebsiteClassifications();
     loadLocalPDFPreferences();

@@ -25,17 +25,6 @@ struct SessionTimingState
     std::optional<double> pauseAnchor;
     // The end moment kept when a session's final save failed.
     std::optional<TrackingInstant> pendingFinalizationInstant;
-    // Ticks of a running session since the last periodic save.
-    int saveTick = 0;
-};
-
-// Sleep, wake and quitting.
-struct SystemEventState
-{
-    bool isSleeping = false;
-    std::optional<TrackingInstant> sleepStartedAt;
-    std::optional<double> sleepStartedTimerDuration;
-    bool isPreparingForTermination = false;
 };
 
 // What the manager knows of the checkpoint file.

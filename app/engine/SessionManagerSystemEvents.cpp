@@ -82,8 +82,7 @@ void SessionManager::handleApplicationActivated(const QString& name, const QStri
     const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);
     updateCurrentActivity(state);
 
-    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
-        || m_systemEvents.isSleeping)
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_sleep.isAsleep())
         return;
     const TrackingInstant now = currentInstant();
     if (completeTimedSessionIfDue(now))
@@ -97,20 +96,18 @@ void SessionManager::handleApplicationActivated(const QString& name, const QStri
 void SessionManager::handleSystemWillSleep()
 {
     // A second sleep event (the screens, then the machine) finds it asleep already.
-    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
-        || m_systemEvents.isSleeping)
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_sleep.isAsleep())
         return;
     const TrackingInstant now = currentInstant();
     if (completeTimedSessionIfDue(now))
         return;
     const auto session = m_activeSession;
-    m_systemEvents.isSleeping = true;
+    m_sleep.fallAsleep(now);
     closePassiveStudyInterval(now);
     m_passiveStudy.noInputRunStart.reset();
-    m_systemEvents.sleepStartedAt = now;
     m_browserTracking.updateFrontmostApplication(ClassificationRules::sleepBundleIdentifier, true, now.wall);
     updateActiveDuration(now.monotonic);
-    m_systemEvents.sleepStartedTimerDuration = session->timerDuration();
+    m_sleep.setTimerDurationAtSleep(session->timerDuration());
 
     const ActivityState asleep = sleepActivityState();
     updateCurrentActivity(asleep.applicationName, asleep.bundleIdentifier, true);
@@ -124,18 +121,11 @@ void SessionManager::handleSystemWillSleep()
 void SessionManager::handleSystemDidWake()
 {
     // A second wake event (the machine, then the screens) finds it awake already.
-    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running
-        || !m_systemEvents.isSleeping)
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || !m_sleep.isAsleep())
         return;
     const TrackingInstant now = currentInstant();
-    double slept = 0.0;
-    if (m_systemEvents.sleepStartedAt) {
-        slept = now.monotonic - m_systemEvents.sleepStartedAt->monotonic;
-        if (std::isnan(slept) || slept < 0)
-            slept = 0.0;
-    }
-    const LongSleepPreference preference = m_preferences.longSleep();
-    if (preference != LongSleepPreference::never && double(longSleep::seconds(preference)) <= slept)
+    const double slept = m_sleep.secondsAsleep(now);
+    if (SleepTracking::pausesSession(m_preferences.longSleep(), slept))
         pauseAfterLongSleep(now, slept);
     else
         resumeAfterShortSleep(now);
@@ -156,14 +146,12 @@ void SessionManager::pauseAfterLongSleep(const TrackingInstant& now, double slep
     m_browserTracking.pauseTracking();
     session->setStatus(StudySessionStatus::paused);
     session->setTimerDuration(
-        m_systemEvents.sleepStartedTimerDuration.value_or(std::max(0.0, session->timerDuration() - slept)));
+        m_sleep.timerDurationAtSleep().value_or(std::max(0.0, session->timerDuration() - slept)));
     m_timing.timerBaseDuration = session->timerDuration();
     m_timing.timerAnchor.reset();
     m_timing.pauseAnchor = now.monotonic;
     setCurrentPauseDuration(0.0);
-    m_systemEvents.isSleeping = false;
-    m_systemEvents.sleepStartedAt.reset();
-    m_systemEvents.sleepStartedTimerDuration.reset();
+    m_sleep.wake();
     setCurrentIsInactive(false);
     recalculateActiveSessionTotals();
     persist(CheckpointWriteMode::force);
@@ -177,9 +165,7 @@ void SessionManager::resumeAfterShortSleep(const TrackingInstant& now)
     if (completeTimedSessionIfDue(now))
         return;
     const auto session = m_activeSession;
-    m_systemEvents.isSleeping = false;
-    m_systemEvents.sleepStartedAt.reset();
-    m_systemEvents.sleepStartedTimerDuration.reset();
+    m_sleep.wake();
     // The time asleep stays in the timer value.
     updateActiveDuration(now.monotonic);
     const ApplicationIdentity frontmost = frontmostApplication();
@@ -200,7 +186,7 @@ void SessionManager::handleApplicationDidResignActive()
     if (!m_activeSession || !isActive(m_activeSession->status()))
         return;
     const TrackingInstant now = currentInstant();
-    if (m_activeSession->status() == StudySessionStatus::running && !m_systemEvents.isSleeping) {
+    if (m_activeSession->status() == StudySessionStatus::running && !m_sleep.isAsleep()) {
         if (completeTimedSessionIfDue(now))
             return;
         updateActiveDuration(now.monotonic);

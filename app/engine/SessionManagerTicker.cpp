@@ -1,51 +1,14 @@
-// The one-second ticker of an active session and the inactivity rule.
+// What a tick of the active session does (the SessionTicker says when),
+// and the inactivity rule.
 
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/StudySession.h"
-#include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
 
 #include <cmath>
-
-namespace {
-
-// A running session is saved on every this many ticks.
-constexpr int ticksPerSave = 5;
-
-} // namespace
-
-void SessionManager::startTicker()
-{
-    // The deadline is taken after each tick ends, on the clock that counts
-    // during suspend, so ticks are at least an interval apart and one is due
-    // right after a wake. Restarting replaces the pending deadline.
-    if (!m_ticker) {
-        m_ticker = std::make_unique<platform::DeadlineTimer>(m_monotonicTimeProvider);
-        connect(m_ticker.get(), &platform::DeadlineTimer::timeout, this, [this] {
-            tick();
-            // The tick may have ended the session and stopped the ticker.
-            if (m_tickerRunning)
-                m_ticker->startAfter(m_tickerInterval);
-        });
-    }
-    m_tickerRunning = true;
-    m_ticker->startAfter(m_tickerInterval);
-}
-
-void SessionManager::stopTicker()
-{
-    m_tickerRunning = false;
-    if (m_ticker)
-        m_ticker->stop();
-}
-
-bool SessionManager::isTickerRunning() const
-{
-    return m_tickerRunning;
-}
 
 void SessionManager::tick()
 {
@@ -62,10 +25,10 @@ void SessionManager::tick()
         return;
 
     const TrackingInstant now = currentInstant();
-    if (!m_systemEvents.isSleeping && completeTimedSessionIfDue(now))
+    if (!m_sleep.isAsleep() && completeTimedSessionIfDue(now))
         return;
     updateActiveDuration(now.monotonic);
-    if (!m_systemEvents.isSleeping)
+    if (!m_sleep.isAsleep())
         updateInactivity(now, *session, std::nullopt);
     adjustOpenPassiveStudyInterval(now);
     pollBrowserEvents(now, *session);
@@ -75,10 +38,8 @@ void SessionManager::tick()
     extendOpenSegment(now);
     recalculateActiveSessionTotals();
 
-    if (++m_timing.saveTick >= ticksPerSave) {
-        m_timing.saveTick = 0;
+    if (m_ticker.countTowardSave())
         persist(CheckpointWriteMode::due);
-    }
 }
 
 void SessionManager::updateInactivity(

@@ -16,10 +16,10 @@ ActivityClassification ClassificationRules::classificationForApplication(
         if (applicationName == name)
             return ActivityClassification::ignored;
     }
-    if (const auto it = sessionApplicationClassificationOverrides.constFind(bundleIdentifier);
-        it != sessionApplicationClassificationOverrides.cend())
+    if (const auto it = m_sessionApplicationChoices.constFind(bundleIdentifier);
+        it != m_sessionApplicationChoices.cend())
         return *it;
-    if (const auto it = classificationCache.constFind(bundleIdentifier); it != classificationCache.cend())
+    if (const auto it = m_applicationRules.constFind(bundleIdentifier); it != m_applicationRules.cend())
         return *it;
     const auto& builtIn = AppClassification::defaultApplicationClassifications();
     if (const auto it = builtIn.constFind(bundleIdentifier.toLower()); it != builtIn.cend())
@@ -31,12 +31,10 @@ ActivityClassification ClassificationRules::classificationForWebsite(
     const QString& hostname, const std::optional<QUuid>& tabSessionIdentifier) const
 {
     if (tabSessionIdentifier) {
-        if (const auto it = tabClassificationOverrides.constFind(*tabSessionIdentifier);
-            it != tabClassificationOverrides.cend())
+        if (const auto it = m_tabChoices.constFind(*tabSessionIdentifier); it != m_tabChoices.cend())
             return *it;
     }
-    if (const auto it = websiteClassificationCache.constFind(hostname);
-        it != websiteClassificationCache.cend())
+    if (const auto it = m_websiteRules.constFind(hostname); it != m_websiteRules.cend())
         return *it;
     return WebsiteClassification::defaultClassification(hostname).value_or(
         ActivityClassification::unclassified);
@@ -47,9 +45,9 @@ Result<void, QString> ClassificationRules::loadApplicationRules(ModelContext& co
     const auto rows = context.fetchAll<AppClassification>();
     if (!rows)
         return QStringLiteral("Saved app classifications could not be loaded.");
-    classificationCache.clear();
+    m_applicationRules.clear();
     for (const auto& row : *rows)
-        classificationCache.insert(row->bundleIdentifier(), row->classification());
+        m_applicationRules.insert(row->bundleIdentifier(), row->classification());
     return {};
 }
 
@@ -62,7 +60,7 @@ Result<void, QString> ClassificationRules::loadWebsiteRules(ModelContext& contex
     cache.reserve(qsizetype(rows->size()));
     for (const auto& row : *rows)
         cache.insert(row->hostname(), row->classification());
-    websiteClassificationCache = std::move(cache);
+    m_websiteRules = std::move(cache);
     return {};
 }
 
@@ -70,7 +68,7 @@ Result<void, QString> ClassificationRules::setApplicationRule(ModelContext& cont
     const WallClockProviding& clock, const QString& bundleIdentifier, const QString& applicationName,
     ActivityClassification classification, bool onlyIfMissing)
 {
-    if (onlyIfMissing && classificationCache.contains(bundleIdentifier))
+    if (onlyIfMissing && m_applicationRules.contains(bundleIdentifier))
         return {};
     const auto rows = context.fetchAll<AppClassification>();
     if (!rows) {
@@ -87,7 +85,7 @@ Result<void, QString> ClassificationRules::setApplicationRule(ModelContext& cont
         context.insert(
             std::make_shared<AppClassification>(bundleIdentifier, applicationName, classification, now));
     }
-    classificationCache.insert(bundleIdentifier, classification);
+    m_applicationRules.insert(bundleIdentifier, classification);
     return {};
 }
 
@@ -104,12 +102,41 @@ Result<void, QString> ClassificationRules::setWebsiteRule(ModelContext& context,
         (*it)->update(classification, now);
     else
         context.insert(std::make_shared<WebsiteClassification>(hostname, classification, now));
-    websiteClassificationCache.insert(hostname, classification);
+    m_websiteRules.insert(hostname, classification);
     return {};
 }
 
 void ClassificationRules::clearSessionChoices()
 {
-    sessionApplicationClassificationOverrides.clear();
-    tabClassificationOverrides.clear();
+    m_sessionApplicationChoices.clear();
+    m_tabChoices.clear();
+}
+
+void ClassificationRules::setSessionApplicationChoice(
+    const QString& bundleIdentifier, ActivityClassification classification)
+{
+    m_sessionApplicationChoices.insert(bundleIdentifier, classification);
+}
+
+void ClassificationRules::setTabChoice(
+    const QUuid& tabSessionIdentifier, ActivityClassification classification)
+{
+    m_tabChoices.insert(tabSessionIdentifier, classification);
+}
+
+void ClassificationRules::forgetApplicationRules()
+{
+    m_applicationRules.clear();
+}
+
+void ClassificationRules::forgetWebsiteRules()
+{
+    m_websiteRules.clear();
+}
+
+void ClassificationRules::keepOnlyOwnRule()
+{
+    m_applicationRules.clear();
+    m_applicationRules.insert(m_ownBundleIdentifier, ActivityClassification::ignored);
+    m_websiteRules.clear();
 }

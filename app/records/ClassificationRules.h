@@ -57,17 +57,36 @@ public:
         ActivityClassification classification, bool onlyIfMissing);
     Result<void, QString> setWebsiteRule(ModelContext& context, const WallClockProviding& clock,
         const QString& hostname, ActivityClassification classification);
+    // The running session's own choice for an application, or for one tab.
+    void setSessionApplicationChoice(const QString& bundleIdentifier, ActivityClassification classification);
+    void setTabChoice(const QUuid& tabSessionIdentifier, ActivityClassification classification);
     // The running session's own choices go: a session starts or ends, or
     // the sessions they were made in are deleted.
     void clearSessionChoices();
+    // The stored rows of a kind went (cleared, reset, or about to be
+    // reloaded after a restore): their cached copies go too.
+    void forgetApplicationRules();
+    void forgetWebsiteRules();
+    // After a reset to a first launch: the app's own rule (ignored) is the
+    // only one left.
+    void keepOnlyOwnRule();
 
     // The user's rules, keyed exactly as stored.
-    QHash<QString, ActivityClassification> classificationCache;
-    QHash<QString, ActivityClassification> websiteClassificationCache;
+    const QHash<QString, ActivityClassification>& applicationRules() const { return m_applicationRules; }
+    const QHash<QString, ActivityClassification>& websiteRules() const { return m_websiteRules; }
     // Choices for the running session only; emptied when a session starts or ends.
-    QHash<QString, ActivityClassification> sessionApplicationClassificationOverrides;
-    QHash<QUuid, ActivityClassification> tabClassificationOverrides;
+    const QHash<QString, ActivityClassification>& sessionApplicationChoices() const
+    {
+        return m_sessionApplicationChoices;
+    }
+    const QHash<QUuid, ActivityClassification>& tabChoices() const { return m_tabChoices; }
 
 private:
+    friend struct ClassificationRulesTestAccess;
+
     QString m_ownBundleIdentifier;
+    QHash<QString, ActivityClassification> m_applicationRules;
+    QHash<QString, ActivityClassification> m_websiteRules;
+    QHash<QString, ActivityClassification> m_sessionApplicationChoices;
+    QHash<QUuid, ActivityClassification> m_tabChoices;
 };

@@ -162,7 +162,7 @@ void BM_PersistDueRunningSession(benchmark::State& state)
         if (!open || s->startDate() > open->startDate())
             open = s;
     }
-    manager->persist(CheckpointWriteMode::force);
+    SessionManagerTestAccess::persist(*manager, CheckpointWriteMode::force);
     double extended = open->duration();
     for (auto _ : state) {
         extended += 1.0;
@@ -171,7 +171,7 @@ void BM_PersistDueRunningSession(benchmark::State& state)
         session->setTimerDuration(session->timerDuration() + 1.0);
         if (checkpointDue)
             SessionManagerTestAccess::checkpoint(*manager).checkpointBoundaryNeedsWrite = true;
-        if (!manager->persist(CheckpointWriteMode::due))
+        if (!SessionManagerTestAccess::persist(*manager, CheckpointWriteMode::due))
             state.SkipWithError("the save failed");
     }
     if (checkpointDue
@@ -198,7 +198,7 @@ std::unique_ptr<SessionManager> startLongSession(Engine& engine, int segments, d
     request.timingMode = SessionTimingMode::openEnded;
     if (!manager->startSession(request))
         qmbench::fail("cannot start a session", manager->lastError().value_or(QString()));
-    manager->stopTicker();
+    SessionManagerTestAccess::stopTicker(*manager);
     const auto session = manager->activeSession();
     const double stretch = segments > 1 ? hours * 3600.0 / segments : 0.0;
     for (int k = 1; k < segments; ++k) {
@@ -207,12 +207,12 @@ std::unique_ptr<SessionManager> startLongSession(Engine& engine, int segments, d
         ActivityState state;
         switch (k % 4) {
         case 0:
-            state = manager->applicationActivityState(
-                QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
+            state = SessionManagerTestAccess::applicationActivityState(
+                *manager, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
             break;
         case 1:
-            state = manager->applicationActivityState(
-                QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"), false);
+            state = SessionManagerTestAccess::applicationActivityState(
+                *manager, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"), false);
             break;
         case 2: {
             ResolvedBrowserActivity site;
@@ -220,21 +220,23 @@ std::unique_ptr<SessionManager> startLongSession(Engine& engine, int segments, d
             site.browserBundleIdentifier = QStringLiteral("com.google.Chrome");
             site.hostname = QStringLiteral("en.wikipedia.org");
             site.tabSessionIdentifier = QUuid::createUuid();
-            state = manager->activityState(BrowserActivityResolution::website(site), {}, {}, false);
+            state = SessionManagerTestAccess::activityState(
+                *manager, BrowserActivityResolution::website(site), {}, {}, false);
             break;
         }
         default:
-            state = manager->applicationActivityState(
-                QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
+            state = SessionManagerTestAccess::applicationActivityState(
+                *manager, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
             break;
         }
-        manager->applyActivityState(state, manager->currentInstant(), *session);
-        manager->updateActiveDuration(engine.monotonic.now());
+        SessionManagerTestAccess::applyActivityState(
+            *manager, state, SessionManagerTestAccess::currentInstant(*manager), *session);
+        SessionManagerTestAccess::updateActiveDuration(*manager, engine.monotonic.now());
     }
     if (int(session->segments().size()) != segments)
         qmbench::fail("the session does not have the segments asked for");
-    manager->recalculateActiveSessionTotals();
-    if (!manager->persist(CheckpointWriteMode::force))
+    SessionManagerTestAccess::recalculateActiveSessionTotals(*manager);
+    if (!SessionManagerTestAccess::persist(*manager, CheckpointWriteMode::force))
         qmbench::fail("cannot save the long session", manager->lastError().value_or(QString()));
     return manager;
 }
@@ -251,7 +253,7 @@ void BM_TickLongRunningSession(benchmark::State& state)
     for (auto _ : state) {
         engine.wall.advance(1);
         engine.monotonic.advance(1);
-        manager->tick();
+        SessionManagerTestAccess::tick(*manager);
     }
     if (manager->lastError())
         state.SkipWithError(qPrintable(*manager->lastError()));
@@ -272,7 +274,7 @@ void BM_HourOfTicking(benchmark::State& state)
         for (int second = 0; second < 3600; ++second) {
             engine.wall.advance(1);
             engine.monotonic.advance(1);
-            manager->tick();
+            SessionManagerTestAccess::tick(*manager);
         }
     }
     if (manager->lastError())
@@ -349,11 +351,11 @@ void BM_EndSessionOverALargeHistory(benchmark::State& state)
         request.timingMode = SessionTimingMode::openEnded;
         if (!manager->startSession(request))
             qmbench::fail("cannot start a session", manager->lastError().value_or(QString()));
-        manager->stopTicker();
+        SessionManagerTestAccess::stopTicker(*manager);
         for (int second = 0; second < 600; ++second) {
             engine.wall.advance(1);
             engine.monotonic.advance(1);
-            manager->tick();
+            SessionManagerTestAccess::tick(*manager);
         }
         state.ResumeTiming();
         manager->endSession();

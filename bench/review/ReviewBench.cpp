@@ -6,6 +6,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/ReplayView.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -182,7 +183,7 @@ void BM_RunningSessionTick(benchmark::State& state)
         ++i;
         engine.monotonic.advance(1);
         engine.wall.setNow(engine.wall.now().addingSeconds(1));
-        engine.manager->tick();
+        SessionManagerTestAccess::tick(*engine.manager);
         QCoreApplication::processEvents();
     }
 }

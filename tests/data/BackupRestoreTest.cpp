@@ -6,6 +6,7 @@
 #include "tests/data/BackupStoreFixture.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionDriving.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,7 +167,8 @@ TEST_F(BackupRestore, ReplacementStoresTheBackupsHistoryWithItsConversions)
     EXPECT_EQ(h.preferences.longSleep(), LongSleepPreference::thirtyMinutes);
     EXPECT_FALSE(h.preferences.rememberLastGoal());
     EXPECT_TRUE(reopened->fetchAll<AppClassification>()->empty());
-    EXPECT_EQ(manager().classificationForWebsite(QStringLiteral("Example.org."), std::nullopt),
+    EXPECT_EQ(SessionManagerTestAccess::classificationForWebsite(
+                  manager(), QStringLiteral("Example.org."), std::nullopt),
         ActivityClassification::distracting);
 }
 

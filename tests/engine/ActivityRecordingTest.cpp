@@ -3,6 +3,7 @@
 
 #include "app/platform/system/SystemMonotonicTimeProvider.h"
 #include "tests/engine/SessionDriving.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -30,7 +31,7 @@ struct CountingSaves
 
 ActivityState appState(SessionManager& m, const QString& name, const QString& bundle)
 {
-    return m.applicationActivityState(name, bundle, false);
+    return Access::applicationActivityState(m, name, bundle, false);
 }
 
 // A started open-ended session whose ticker does not run: the test calls
@@ -39,7 +40,7 @@ std::shared_ptr<StudySession> startQuietly(EngineHarness& h)
 {
     auto& m = *h.manager;
     EXPECT_TRUE(m.startSession(openEndedRequest()));
-    m.stopTicker();
+    Access::stopTicker(m);
     return m.activeSession();
 }
 
@@ -51,19 +52,20 @@ TEST(ActivityRecordingTest, AChangeClosesTheOpenSegmentAndOpensTheNextWhereItEnd
     auto& m = h.build();
     const Date start = h.wall.now();
     const auto session = startQuietly(h);
-    const auto first = m.openPersistedSegment();
+    const auto first = Access::openPersistedSegment(m);
     Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
 
     // The wall clock is set back an hour in between: dates follow the
     // monotonic clock all the same.
     h.wall.advance(-3600);
     h.monotonic.advance(1);
-    m.applyActivityState(appState(m, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam")),
-        m.currentInstant(), *session);
+    Access::applyActivityState(m,
+        appState(m, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam")),
+        Access::currentInstant(m), *session);
     EXPECT_EQ(first->endDate(), start.addingSeconds(1));
     EXPECT_EQ(first->duration(), 1.0);
     EXPECT_EQ(first->applicationName(), QStringLiteral("Pages"));
-    const auto second = m.openPersistedSegment();
+    const auto second = Access::openPersistedSegment(m);
     ASSERT_NE(second, first);
     EXPECT_EQ(second->startDate(), start.addingSeconds(1));
     EXPECT_EQ(second->endDate(), start.addingSeconds(1));
@@ -96,7 +98,7 @@ TEST(ActivityRecordingTest, StatesThatChangeNothingAndChangesAtTheOpenStart)
         EngineHarness h;
         auto& m = h.build();
         const auto session = startQuietly(h);
-        const auto first = m.openPersistedSegment();
+        const auto first = Access::openPersistedSegment(m);
         const QUuid firstId = first->id();
         const Date firstStart = first->startDate();
         Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
@@ -106,15 +108,15 @@ TEST(ActivityRecordingTest, StatesThatChangeNothingAndChangesAtTheOpenStart)
         const ActivityState state = row.sameState
             ? Access::timeline(m).openInterval()->state
             : appState(m, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"));
-        m.applyActivityState(state, at, *session);
+        Access::applyActivityState(m, state, at, *session);
         EXPECT_EQ(session->segments().size(), row.segments);
-        EXPECT_EQ(m.openPersistedSegment()->applicationName(), QString::fromLatin1(row.openName));
+        EXPECT_EQ(Access::openPersistedSegment(m)->applicationName(), QString::fromLatin1(row.openName));
         EXPECT_EQ(Access::checkpoint(m).checkpointBoundaryNeedsWrite, row.segments == 2);
         // The first segment keeps its identity and start.
         EXPECT_EQ(first->id(), firstId);
         EXPECT_EQ(first->startDate(), firstStart);
         if (row.segments == 1) {
-            EXPECT_EQ(m.openPersistedSegment(), first);
+            EXPECT_EQ(Access::openPersistedSegment(m), first);
         }
     }
 }
@@ -125,10 +127,10 @@ TEST(ActivityRecordingTest, FinalisingAZeroLengthIntervalKeepsTheSegmentAsItWas)
     auto& m = h.build();
     const Date start = h.wall.now();
     const auto session = startQuietly(h);
-    const auto open = m.openPersistedSegment();
+    const auto open = Access::openPersistedSegment(m);
     Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
-    m.finalizeOpenSegment(m.currentInstant());
-    EXPECT_EQ(m.openPersistedSegment(), nullptr);
+    Access::finalizeOpenSegment(m, Access::currentInstant(m));
+    EXPECT_EQ(Access::openPersistedSegment(m), nullptr);
     EXPECT_FALSE(Access::timeline(m).isOpen());
     EXPECT_FALSE(Access::checkpoint(m).checkpointBoundaryNeedsWrite);
     EXPECT_EQ(open->endDate(), start);
@@ -161,16 +163,16 @@ TEST(ActivityRecordingTest, ThePlannedEndOfATimedSession)
         auto& m = h.build();
         ASSERT_TRUE(
             m.startSession(row.timing == SessionTimingMode::timer ? timerRequest(600) : openEndedRequest()));
-        m.stopTicker();
+        Access::stopTicker(m);
         const auto session = m.activeSession();
         session->setPlannedDuration(row.planned);
-        const TrackingInstant anchor = m.currentInstant();
+        const TrackingInstant anchor = Access::currentInstant(m);
         Access::timing(m).timerBaseDuration = row.base;
         Access::timing(m).timerAnchor = anchor.monotonic;
         if (row.paused)
             session->setStatus(StudySessionStatus::paused);
         advance(h, 12);
-        const auto end = m.plannedEndInstant(*session, m.currentInstant());
+        const auto end = Access::plannedEndInstant(m, *session, Access::currentInstant(m));
         ASSERT_EQ(end.has_value(), row.secondsAfterAnchor.has_value());
         if (end) {
             EXPECT_EQ(end->monotonic, anchor.monotonic + *row.secondsAfterAnchor);
@@ -186,11 +188,11 @@ TEST(ActivityRecordingTest, TheTimerNeverRunsBackwards)
     const auto session = startQuietly(h);
     Access::timing(m).timerBaseDuration = 40;
     Access::timing(m).timerAnchor = h.monotonic.now() + 5;
-    m.updateActiveDuration(h.monotonic.now());
+    Access::updateActiveDuration(m, h.monotonic.now());
     EXPECT_EQ(session->timerDuration(), 40.0);
-    m.updateActiveDuration(std::numeric_limits<double>::quiet_NaN());
+    Access::updateActiveDuration(m, std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(session->timerDuration(), 40.0);
-    m.updateActiveDuration(h.monotonic.now() + 7.5);
+    Access::updateActiveDuration(m, h.monotonic.now() + 7.5);
     EXPECT_EQ(session->timerDuration(), 42.5);
 }
 
@@ -221,7 +223,7 @@ TEST(InactivityTest, AStretchWithoutInputStartsAtTheLastInputButNeverBeforeTheOp
         advance(h, row.openBegan);
         switchTo(h, QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"));
         advance(h, 1000 - row.openBegan);
-        m.updateInactivity(m.currentInstant(), *session, 300.0);
+        Access::updateInactivity(m, Access::currentInstant(m), *session, 300.0);
         EXPECT_TRUE(m.currentIsInactive());
         const auto segments = segmentsInOrder(*session);
         ASSERT_EQ(segments.size(), row.segments);
@@ -247,8 +249,8 @@ TEST(InactivityTest, IdleReadingsThatSayNothingChangeNothing)
         const auto session = startQuietly(h);
         advance(h, 5000);
         h.idle.setSeconds(idle);
-        m.updateInactivity(m.currentInstant(), *session, std::nullopt);
-        m.updateInactivity(m.currentInstant(), *session, idle ? *idle : nan);
+        Access::updateInactivity(m, Access::currentInstant(m), *session, std::nullopt);
+        Access::updateInactivity(m, Access::currentInstant(m), *session, idle ? *idle : nan);
         EXPECT_FALSE(m.currentIsInactive());
         EXPECT_EQ(session->segments().size(), 1u);
     }
@@ -262,14 +264,14 @@ TEST(InactivityTest, InputComingBackEndsTheStretchAtNow)
     const Date start = h.wall.now();
     const auto session = startQuietly(h);
     advance(h, 400);
-    m.updateInactivity(m.currentInstant(), *session, 300.0);
+    Access::updateInactivity(m, Access::currentInstant(m), *session, 300.0);
     ASSERT_TRUE(m.currentIsInactive());
     advance(h, 100);
     // Still at the threshold: still inactive.
-    m.updateInactivity(m.currentInstant(), *session, 300.0);
+    Access::updateInactivity(m, Access::currentInstant(m), *session, 300.0);
     EXPECT_TRUE(m.currentIsInactive());
     h.frontmost.activate(QStringLiteral("Steam"), QStringLiteral("com.valvesoftware.steam"));
-    m.updateInactivity(m.currentInstant(), *session, 299.9);
+    Access::updateInactivity(m, Access::currentInstant(m), *session, 299.9);
     EXPECT_FALSE(m.currentIsInactive());
     EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Steam"));
     const auto segments = segmentsInOrder(*session);
@@ -351,10 +353,10 @@ TEST(TickerTest, ATickThatCompletesATimedSessionDoesNotCount)
     auto& m = h.build();
     ASSERT_TRUE(m.startSession(timerRequest(7)));
     runSeconds(h, 6); // one periodic save at the fifth tick
-    EXPECT_EQ(Access::timing(m).saveTick, 1);
+    EXPECT_EQ(Access::ticker(m).ticksSinceSave(), 1);
     runSeconds(h, 1); // completes: the final save, no count
     EXPECT_EQ(m.activeSession(), nullptr);
-    EXPECT_EQ(Access::timing(m).saveTick, 1);
+    EXPECT_EQ(Access::ticker(m).ticksSinceSave(), 1);
 }
 
 TEST(TickerTest, WhileAsleepTheTickSkipsCompletionAndInactivity)
@@ -365,16 +367,16 @@ TEST(TickerTest, WhileAsleepTheTickSkipsCompletionAndInactivity)
     const Date start = h.wall.now();
     ASSERT_TRUE(m.startSession(timerRequest(60)));
     const auto session = m.activeSession();
-    Access::systemEvents(m).isSleeping = true;
+    Access::sleep(m).fallAsleep(Access::currentInstant(m));
     h.idle.setSeconds(10000);
     runSeconds(h, 100);
     EXPECT_EQ(m.activeSession(), session);
     EXPECT_FALSE(m.currentIsInactive());
     EXPECT_EQ(session->timerDuration(), 100.0);
-    EXPECT_EQ(m.openPersistedSegment()->endDate(), start.addingSeconds(100));
+    EXPECT_EQ(Access::openPersistedSegment(m)->endDate(), start.addingSeconds(100));
     EXPECT_EQ(StoredSessionTotals::of(session->fields()), *totalsFromScratch(*session));
     // Awake again: the next tick completes it at its planned end.
-    Access::systemEvents(m).isSleeping = false;
+    Access::sleep(m).wake();
     runSeconds(h, 1);
     EXPECT_EQ(m.activeSession(), nullptr);
     EXPECT_EQ(session->endDate(), start.addingSeconds(60));
@@ -395,7 +397,7 @@ TEST(TickerTest, TheRealTickerTicksAndSavesInTheEventLoop)
     EXPECT_TRUE(qmtest::waitUntil([&] { return saves.count >= afterStart + 2; }, 3000));
     // At least ten ticks, each at least an interval after the previous one.
     EXPECT_GE(session->timerDuration(), 0.1);
-    EXPECT_EQ(m.openPersistedSegment()->duration(), session->timerDuration());
+    EXPECT_EQ(Access::openPersistedSegment(m)->duration(), session->timerDuration());
     m.endSession();
     const int afterEnd = saves.count;
     // No tick after the end.

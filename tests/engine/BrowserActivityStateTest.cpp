@@ -24,8 +24,8 @@ BrowserActivityResolution pdfResolution(std::optional<QString> label, std::optio
 
 ActivityState stateOf(SessionManager& m, const BrowserActivityResolution& resolution)
 {
-    return m.activityState(
-        resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
+    return Access::activityState(
+        m, resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
 }
 
 } // namespace
@@ -116,19 +116,20 @@ TEST(BrowserActivityBackdating, ChangesAreDatedBackToTheirReceiptWithinLimits)
             .duration = 0}));
         h.wall.advance(c.openFor);
         h.monotonic.advance(c.openFor);
-        const TrackingInstant now = m.currentInstant();
+        const TrackingInstant now = Access::currentInstant(m);
         h.browser.queueUpdate(
             BrowserResolutionUpdate {BrowserActivityResolution::website(ResolvedBrowserActivity {
                                          ActivitySourceType::website, QStringLiteral("Google Chrome"), chrome,
                                          QStringLiteral("example.org"), QUuid::createUuid(), false}),
                 now.wall.addingSeconds(-c.receivedBefore)});
         const auto session = m.activeSession();
-        m.pollBrowserEvents(now, *session);
+        Access::pollBrowserEvents(m, now, *session);
         const auto& open = Access::timeline(m).openInterval();
         ASSERT_TRUE(open);
         EXPECT_EQ(open->state.hostname, QStringLiteral("example.org"));
         EXPECT_DOUBLE_EQ(open->start.monotonic, now.monotonic - c.expectedBackdating);
-        ASSERT_TRUE(m.openPersistedSegment());
-        EXPECT_EQ(m.openPersistedSegment()->startDate(), now.wall.addingSeconds(-c.expectedBackdating));
+        ASSERT_TRUE(Access::openPersistedSegment(m));
+        EXPECT_EQ(
+            Access::openPersistedSegment(m)->startDate(), now.wall.addingSeconds(-c.expectedBackdating));
     }
 }

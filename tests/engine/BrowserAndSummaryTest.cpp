@@ -5,6 +5,8 @@
 #include "app/engine/summary/PersonalBests.h"
 #include "app/preferences/PreferenceKeys.h"
 #include "tests/engine/SessionDriving.h"
+#include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/records/ClassificationRulesTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +99,8 @@ TEST(BrowserActivityStateTest, ThePreferencesDecideHowMuchOfTheBrowserIsRecorded
         h.preferences.setHostnameTrackingEnabled(row.hostnames);
         h.preferences.setLocalPDFDetectionEnabled(row.pdfs);
         auto& m = h.build();
-        const ActivityState state = m.activityState(
-            row.resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
+        const ActivityState state = Access::activityState(
+            m, row.resolution, QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
         EXPECT_EQ(state.applicationName, chrome);
         EXPECT_EQ(state.bundleIdentifier, chromeId);
         EXPECT_EQ(state.browserBundleIdentifier, chromeId);
@@ -116,12 +118,14 @@ TEST(BrowserActivityStateTest, WebsitesApplicationsAndTheSleepingMachineAreClass
     EngineHarness h;
     auto& m = h.build();
     const QUuid tab = QUuid::createUuid();
-    m.setWebsiteClassification(QStringLiteral("youtube.com"), AC::focused);
-    EXPECT_EQ(m.activityState(website(QStringLiteral("youtube.com"), tab), {}, {}, false).classification,
+    Access::setWebsiteClassification(m, QStringLiteral("youtube.com"), AC::focused);
+    EXPECT_EQ(
+        Access::activityState(m, website(QStringLiteral("youtube.com"), tab), {}, {}, false).classification,
         AC::focused);
     // The session's choice for a tab wins over the stored rule.
-    Access::rules(m).tabClassificationOverrides.insert(tab, AC::distracting);
-    EXPECT_EQ(m.activityState(website(QStringLiteral("youtube.com"), tab), {}, {}, false).classification,
+    ClassificationRulesTestAccess::tabChoices(Access::rules(m)).insert(tab, AC::distracting);
+    EXPECT_EQ(
+        Access::activityState(m, website(QStringLiteral("youtube.com"), tab), {}, {}, false).classification,
         AC::distracting);
 
     // Anything without a payload is the frontmost application; a supported
@@ -129,19 +133,21 @@ TEST(BrowserActivityStateTest, WebsitesApplicationsAndTheSleepingMachineAreClass
     for (const auto& resolution :
         {BrowserActivityResolution::unchanged(), BrowserActivityResolution::applicationTracking(),
             BrowserActivityResolution::sessionNotRunning()}) {
-        const ActivityState browser = m.activityState(resolution, QStringLiteral("Chrome"), chromeId, false);
+        const ActivityState browser
+            = Access::activityState(m, resolution, QStringLiteral("Chrome"), chromeId, false);
         EXPECT_EQ(browser.activitySource, ActivitySourceType::browserFallback);
         EXPECT_EQ(browser.applicationName, chrome);
         EXPECT_EQ(browser.browserFallbackReason, std::nullopt);
-        const ActivityState sleep = m.activityState(
-            resolution, QStringLiteral("Sleep"), QStringLiteral("com.apple.system.sleep"), true);
+        const ActivityState sleep = Access::activityState(
+            m, resolution, QStringLiteral("Sleep"), QStringLiteral("com.apple.system.sleep"), true);
         EXPECT_EQ(sleep.activitySource, ActivitySourceType::system);
         EXPECT_EQ(sleep.classification, AC::ignored);
         EXPECT_TRUE(sleep.isInactive);
     }
     // Inactive: the open interval's state made inactive.
     ASSERT_TRUE(m.startSession(openEndedRequest()));
-    const ActivityState inactive = m.activityState(BrowserActivityResolution::inactive(), {}, {}, false);
+    const ActivityState inactive
+        = Access::activityState(m, BrowserActivityResolution::inactive(), {}, {}, false);
     EXPECT_TRUE(inactive.isInactive);
     EXPECT_EQ(inactive.applicationName, QStringLiteral("Pages"));
 }
@@ -211,17 +217,17 @@ TEST(BrowserUpdateTest, UpdatesThatCannotChangeTheActivityArePassedOver)
         h.preferences.setInactivityThreshold(90);
         auto& m = h.build();
         ASSERT_TRUE(m.startSession(openEndedRequest()));
-        m.stopTicker();
+        Access::stopTicker(m);
         const auto session = m.activeSession();
         advance(h, 200);
         if (row.inactive)
-            m.updateInactivity(m.currentInstant(), *session, 100.0);
+            Access::updateInactivity(m, Access::currentInstant(m), *session, 100.0);
         if (row.paused)
             m.pause();
         const auto segmentsBefore = session->segments().size();
         int published = 0;
         QObject::connect(&m, &SessionManager::currentApplicationNameChanged, [&] { ++published; });
-        m.applyBrowserResolutionUpdate({row.resolution, h.wall.now()}, *session, std::nullopt);
+        Access::applyBrowserResolutionUpdate(m, {row.resolution, h.wall.now()}, *session, std::nullopt);
         EXPECT_EQ(session->segments().size(), segmentsBefore);
         EXPECT_EQ(published, 0);
     }
@@ -259,13 +265,13 @@ TEST(BrowserSwitchTest, PausingBrowserTrackingEndsTheBrowserActivityAtOnce)
         const Date start = h.wall.now();
         ASSERT_TRUE(m.startSession(openEndedRequest()));
         const auto session = m.activeSession();
-        EXPECT_EQ(
-            m.openPersistedSegment()->browserFallbackReasonRawValue(), QStringLiteral("awaitingFreshEvent"));
+        EXPECT_EQ(Access::openPersistedSegment(m)->browserFallbackReasonRawValue(),
+            QStringLiteral("awaitingFreshEvent"));
         runSeconds(h, 10);
         h.browser.queueUpdate({website(QStringLiteral("en.wikipedia.org")), h.wall.now().addingSeconds(1)});
         runSeconds(h, 1);
-        ASSERT_EQ(m.openPersistedSegment()->hostname(), QStringLiteral("en.wikipedia.org"));
-        m.stopTicker();
+        ASSERT_EQ(Access::openPersistedSegment(m)->hostname(), QStringLiteral("en.wikipedia.org"));
+        Access::stopTicker(m);
         advance(h, 2.5);
         const int savesBefore = saves.count;
         row.switchOff(h);
@@ -302,7 +308,7 @@ TEST(BrowserSwitchTest, SwitchingBackOnResolvesAfresh)
     // Websites are recorded again.
     h.browser.queueUpdate({website(QStringLiteral("en.wikipedia.org")), h.wall.now()});
     runSeconds(h, 1);
-    EXPECT_EQ(m.openPersistedSegment()->hostname(), QStringLiteral("en.wikipedia.org"));
+    EXPECT_EQ(Access::openPersistedSegment(m)->hostname(), QStringLiteral("en.wikipedia.org"));
     EXPECT_EQ(m.activeSession()->segments().size(), 3u);
 }
 
@@ -336,7 +342,7 @@ TEST(BrowserSwitchTest, ASwitchAfterThePlannedEndCompletesTheSessionThere)
     const Date start = h.wall.now();
     ASSERT_TRUE(m.startSession(timerRequest(60)));
     const auto session = m.activeSession();
-    m.stopTicker();
+    Access::stopTicker(m);
     advance(h, 100);
     h.browser.clearCalls();
     m.setBrowserTrackingPaused(true);

@@ -167,7 +167,8 @@ TEST(BrowserEndToEnd, QueuedEventsBecomeClassifiedWebsiteAndLocalPDFSegments)
 {
     RunningApp app;
     SessionManager& m = *app.manager;
-    m.setWebsiteClassification(QStringLiteral("example.org"), ActivityClassification::distracting);
+    SessionManagerTestAccess::setWebsiteClassification(
+        m, QStringLiteral("example.org"), ActivityClassification::distracting);
     m.setLocalPDFFilenameLabelsEnabled(true);
     SessionManagerTestAccess::localPDFPreferences(m)->setDefaultClassification(
         ActivityClassification::focused);
@@ -190,11 +191,12 @@ TEST(BrowserEndToEnd, QueuedEventsBecomeClassifiedWebsiteAndLocalPDFSegments)
     ASSERT_EQ(first.value("accepted", false), true) << first.dump();
     EXPECT_EQ(first.value("sessionIdentifier", std::string()), text(uuid::toLowerText(sessionID)));
     app.advance(1);
-    m.tick();
+    SessionManagerTestAccess::tick(m);
     EXPECT_EQ(m.currentClassification(), ActivityClassification::distracting);
-    ASSERT_TRUE(m.openPersistedSegment());
-    EXPECT_EQ(m.openPersistedSegment()->hostname(), QStringLiteral("example.org"));
-    EXPECT_EQ(m.openPersistedSegment()->activitySource(), ActivitySourceType::website);
+    ASSERT_TRUE(SessionManagerTestAccess::openPersistedSegment(m));
+    EXPECT_EQ(SessionManagerTestAccess::openPersistedSegment(m)->hostname(), QStringLiteral("example.org"));
+    EXPECT_EQ(
+        SessionManagerTestAccess::openPersistedSegment(m)->activitySource(), ActivitySourceType::website);
 
     // Then a local PDF named by its file.
     app.advance(1);
@@ -205,7 +207,7 @@ TEST(BrowserEndToEnd, QueuedEventsBecomeClassifiedWebsiteAndLocalPDFSegments)
     const auto second = askHost(*host, activity(pdf));
     ASSERT_EQ(second.value("accepted", false), true) << second.dump();
     app.advance(1);
-    m.tick();
+    SessionManagerTestAccess::tick(m);
     EXPECT_EQ(m.currentClassification(), ActivityClassification::focused);
     EXPECT_EQ(app.coordinator.currentPDFLabel(), QStringLiteral("Lecture 4 notes.pdf"));
 
@@ -277,11 +279,12 @@ TEST(BrowserEndToEnd, WithoutAllowedFileLabelsTheHostStripsThemAndThePDFIsNumber
     pdf["pdfLabelSource"] = "filename";
     ASSERT_EQ(askHost(*host, activity(pdf)).value("accepted", false), true);
     app.advance(1);
-    m.tick();
-    ASSERT_TRUE(m.openPersistedSegment());
-    EXPECT_TRUE(m.openPersistedSegment()->isLocalPDFActivity());
-    EXPECT_EQ(m.openPersistedSegment()->pdfDisplayLabelStorage(), QStringLiteral("Local PDF 1"));
-    EXPECT_FALSE(m.openPersistedSegment()->pdfLabelSourceRawValue());
+    SessionManagerTestAccess::tick(m);
+    ASSERT_TRUE(SessionManagerTestAccess::openPersistedSegment(m));
+    EXPECT_TRUE(SessionManagerTestAccess::openPersistedSegment(m)->isLocalPDFActivity());
+    EXPECT_EQ(SessionManagerTestAccess::openPersistedSegment(m)->pdfDisplayLabelStorage(),
+        QStringLiteral("Local PDF 1"));
+    EXPECT_FALSE(SessionManagerTestAccess::openPersistedSegment(m)->pdfLabelSourceRawValue());
     EXPECT_EQ(m.currentClassification(), ActivityClassification::unclassified);
     host->closeInput();
     host->waitForExit();

@@ -56,7 +56,7 @@ struct PDFs
         std::optional<BrowserPDFLabelSource> source = std::nullopt)
     {
         h.wall.advance(1);
-        return m().registerLocalPDFIdentity(pdf, chrome, label, source, session);
+        return Access::registerLocalPDFIdentity(m(), pdf, chrome, label, source, session);
     }
 
     EngineHarness h;
@@ -97,7 +97,7 @@ TEST(LocalPDFIdentities, ABrowserLabelIsTakenOnlyFromTheFileNameWhileTheUserAllo
         EXPECT_EQ(identity->displayLabelStorage(), c.storedLabel);
         EXPECT_EQ(identity->labelSourceRawValue(), c.storedSource);
         EXPECT_EQ(identity->browserBundleIdentifier(), chrome);
-        const QString shown = p.m().localPDFDisplayLabel(*identity, *p.session);
+        const QString shown = Access::localPDFDisplayLabel(p.m(), *identity, *p.session);
         EXPECT_EQ(shown, c.storedLabel.value_or(QStringLiteral("Local PDF 1")));
     }
 }
@@ -114,11 +114,11 @@ TEST(LocalPDFIdentities, APDFSeenAgainKeepsItsFirstLabelAndABlankLabelStillCount
 
     // Unlabelled at first: a later file-name label fills it.
     const auto b = p.seen(pdfB, std::nullopt, BrowserPDFLabelSource::filename);
-    EXPECT_EQ(p.m().localPDFDisplayLabel(*b, *p.session), QStringLiteral("Local PDF 2"));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), *b, *p.session), QStringLiteral("Local PDF 2"));
     p.seen(pdfB, QStringLiteral("   "), BrowserPDFLabelSource::filename);
     p.seen(pdfB, QStringLiteral("b.pdf"), BrowserPDFLabelSource::filename);
     EXPECT_EQ(b->displayLabelStorage(), QStringLiteral("   "));
-    EXPECT_EQ(p.m().localPDFDisplayLabel(*b, *p.session), QStringLiteral("Local PDF 2"));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), *b, *p.session), QStringLiteral("Local PDF 2"));
 }
 
 TEST(LocalPDFIdentities, UnlabelledPDFsAreNumberedInTheOrderTheyWereFirstSeen)
@@ -128,13 +128,13 @@ TEST(LocalPDFIdentities, UnlabelledPDFsAreNumberedInTheOrderTheyWereFirstSeen)
     const auto a = p.seen(pdfA);
     const auto b = p.seen(pdfB);
     const auto c = p.seen(third);
-    EXPECT_EQ(p.m().localPDFDisplayLabel(*c, *p.session), QStringLiteral("Local PDF 3"));
-    EXPECT_EQ(p.m().localPDFDisplayLabel(*a, *p.session), QStringLiteral("Local PDF 1"));
-    EXPECT_EQ(p.m().localPDFDisplayLabel(*b, *p.session), QStringLiteral("Local PDF 2"));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), *c, *p.session), QStringLiteral("Local PDF 3"));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), *a, *p.session), QStringLiteral("Local PDF 1"));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), *b, *p.session), QStringLiteral("Local PDF 2"));
     LocalPDFIdentity stranger;
     stranger.setId(QUuid::createUuid());
-    EXPECT_EQ(p.m().localPDFDisplayLabel(stranger, *p.session), QStringLiteral("Local PDF 1"));
-    EXPECT_FALSE(p.m().registerLocalPDFIdentity(pdfA, chrome, std::nullopt, std::nullopt, nullptr));
+    EXPECT_EQ(Access::localPDFDisplayLabel(p.m(), stranger, *p.session), QStringLiteral("Local PDF 1"));
+    EXPECT_FALSE(Access::registerLocalPDFIdentity(p.m(), pdfA, chrome, std::nullopt, std::nullopt, nullptr));
 }
 
 TEST(LocalPDFIdentities, IdentitiesAreStoredWithTheDefaultClassificationByTheNextSave)
@@ -143,7 +143,7 @@ TEST(LocalPDFIdentities, IdentitiesAreStoredWithTheDefaultClassificationByTheNex
     p.m().setLocalPDFFilenameLabelsEnabled(false);
     Access::localPDFPreferences(p.m())->setDefaultClassification(AC::focused);
     p.seen(pdfA);
-    ASSERT_TRUE(p.m().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(Access::persist(p.m(), CheckpointWriteMode::none));
     const auto other = p.h.reopen();
     const auto stored = other->fetchAll<LocalPDFIdentity>();
     ASSERT_TRUE(stored);
@@ -267,7 +267,7 @@ TEST(LocalPDFIdentities, ClearingFileNameLabelsKeepsManualOnesAndSegmentsWithout
     const QUuid orphanPDF = QUuid::createUuid();
     auto orphan = addPDFSegment(p.session, orphanPDF, wallAt(300), AC::unclassified, QStringLiteral("o.pdf"),
         BrowserPDFLabelSource::filename);
-    ASSERT_TRUE(p.m().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(Access::persist(p.m(), CheckpointWriteMode::none));
 
     p.m().clearFilenameDerivedPDFLabels();
     EXPECT_FALSE(fromFile->displayLabelStorage());

@@ -97,10 +97,10 @@ TEST_F(PassiveStudyTest, ARunAtTheThresholdIsPromptedAndTheRunIsForgottenEitherW
     std::optional<NoInputClassificationPrompt> previous;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);
-        const TrackingInstant runStart = m().currentInstant();
+        const TrackingInstant runStart = Access::currentInstant(m());
         Access::passiveStudy(m()).noInputRunStart = runStart;
         h.monotonic.advance(c.gap);
-        m().evaluateNoInputPrompt(m().currentInstant());
+        Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
 
         EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
         if (!c.prompts) {
@@ -125,23 +125,23 @@ TEST_F(PassiveStudyTest, TheThresholdComesFromThePreferences)
 {
     startRunning(StudySessionMode::offlineBookStudy);
     h.preferences.setPassiveStudyPromptThreshold(900);
-    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
     h.monotonic.advance(899);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
 
-    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
     h.monotonic.advance(900);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_TRUE(m().pendingNoInputPrompt());
 }
 
 TEST_F(PassiveStudyTest, AComputerBasedSessionIsNeverAsked)
 {
     startRunning(StudySessionMode::computerBased);
-    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
     h.monotonic.advance(3000);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
     EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
 }
@@ -174,7 +174,7 @@ TEST_F(PassiveStudyTest, LeavingTheTimeUnconfirmedOnlyClearsThePrompt)
     const auto session = startRunning(StudySessionMode::mixedStudy);
     Access::passiveStudy(m()).noInputRunStart = TrackingInstant {session->startDate(), h.monotonic.now()};
     h.monotonic.advance(900);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
     ASSERT_FALSE(h.context->hasChanges());
 
@@ -196,7 +196,7 @@ TEST_F(PassiveStudyTest, ARunAnsweredAlreadyIsNotAskedAgain)
     Access::passiveStudy(m()).noInputRunStart
         = TrackingInstant {start.addingSeconds(1400), h.monotonic.now()};
     h.monotonic.advance(900);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
 }
 
@@ -206,7 +206,7 @@ TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePro
     const Date start = session->startDate();
     Access::passiveStudy(m()).noInputRunStart = TrackingInstant {start, h.monotonic.now()};
     h.monotonic.advance(3000);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
 
     // Only the two focused minutes: recorded activity is not relabelled.
@@ -293,9 +293,9 @@ TEST_F(PassiveStudyTest, UndoPutsBackThePreviousLabelOnce)
             session, from, to, c.previous, Source::replayEdit, *h.context, h.wall.now()));
         ASSERT_TRUE(SessionStudyStateEditor::apply(
             session, from, to, c.next, Source::replayEdit, *h.context, h.wall.now()));
-        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+        ASSERT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
         const StudyStateEdit edit {QUuid::createUuid(), session->id(), from, to, c.previous, c.next};
-        m().publishStudyStateEdit(edit);
+        Access::publishStudyStateEdit(m(), edit);
         ASSERT_EQ(m().lastStudyStateEdit(), edit);
 
         QSignalSpy cleared(&m(), &SessionManager::lastStudyStateEditChanged);
@@ -330,7 +330,7 @@ TEST_F(PassiveStudyTest, AnUndoWhoseSessionIsGoneKeepsTheEdit)
 
     const StudyStateEdit edit {QUuid::createUuid(), id, session->startDate(),
         session->startDate().addingSeconds(60), std::nullopt, State::confirmedBreak};
-    m().publishStudyStateEdit(edit);
+    Access::publishStudyStateEdit(m(), edit);
     m().undoLastStudyStateEdit();
     EXPECT_EQ(m().lastStudyStateEdit(), edit);
     EXPECT_FALSE(m().lastError());
@@ -350,10 +350,10 @@ TEST_F(PassiveStudyTest, APeriodCoversARangeInsideItsEnds)
 {
     const Date s = Date::fromReferenceSeconds(100);
     const NoInputPeriod period {s, s.addingSeconds(60), std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s, s.addingSeconds(60)));
-    EXPECT_TRUE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(20)));
-    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(-1), s.addingSeconds(20)));
-    EXPECT_FALSE(SessionManager::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(61)));
+    EXPECT_TRUE(Access::noInputPeriodCovers(period, s, s.addingSeconds(60)));
+    EXPECT_TRUE(Access::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(20)));
+    EXPECT_FALSE(Access::noInputPeriodCovers(period, s.addingSeconds(-1), s.addingSeconds(20)));
+    EXPECT_FALSE(Access::noInputPeriodCovers(period, s.addingSeconds(10), s.addingSeconds(61)));
 }
 
 // ---- passive study in the running session --------------------------------------
@@ -370,25 +370,25 @@ TEST_F(PassiveStudyTest, AnOfflineBookSessionStudiesAwayFromItsStartAndShortStre
         auto session = insertRunningSession(*h.context, h.wall.now(), 0);
         session->setStudyModeStorage(toRawValue(StudySessionMode::offlineBookStudy));
         Access::setActiveSession(m(), session);
-        const TrackingInstant start = m().currentInstant();
-        m().startSessionModeStudy(session, start);
+        const TrackingInstant start = Access::currentInstant(m());
+        Access::startSessionModeStudy(m(), session, start);
         EXPECT_TRUE(m().isPassiveStudyActive());
         EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
         EXPECT_FALSE(m().canStartPassiveStudy());
         EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, start);
-        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+        ASSERT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
 
         // The tick moves the end; the close settles it.
         h.wall.setNow(start.wall.addingSeconds(c.length / 2));
-        m().adjustOpenPassiveStudyInterval(m().currentInstant());
+        Access::adjustOpenPassiveStudyInterval(m(), Access::currentInstant(m()));
         ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
         EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), start.wall.addingSeconds(c.length / 2));
         h.wall.setNow(start.wall.addingSeconds(c.length));
-        m().closePassiveStudyInterval(m().currentInstant());
+        Access::closePassiveStudyInterval(m(), Access::currentInstant(m()));
         EXPECT_FALSE(m().isPassiveStudyActive());
         EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
         EXPECT_TRUE(m().canStartPassiveStudy());
-        ASSERT_TRUE(m().persist(CheckpointWriteMode::due));
+        ASSERT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
 
         const auto rows = stored(session->id())->confirmedNoInputIntervals();
         EXPECT_EQ(session->confirmedNoInputIntervals().size(), c.kept ? 1u : 0u);
@@ -407,7 +407,7 @@ TEST_F(PassiveStudyTest, OtherModesDoNotStartInPassiveStudy)
         auto session = insertRunningSession(*h.context, h.wall.now(), 0);
         session->setStudyModeStorage(toRawValue(mode));
         Access::setActiveSession(m(), session);
-        m().startSessionModeStudy(session, m().currentInstant());
+        Access::startSessionModeStudy(m(), session, Access::currentInstant(m()));
         EXPECT_FALSE(m().isPassiveStudyActive());
         EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
         EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
@@ -423,7 +423,7 @@ TEST_F(PassiveStudyTest, TheLiveStateFollowsTheSessionPassiveStudyAndInactivity)
         m(), QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), true);
     EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
 
-    m().startSessionModeStudy(session, m().currentInstant());
+    Access::startSessionModeStudy(m(), session, Access::currentInstant(m()));
     EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
     session->setStatus(StudySessionStatus::paused);
     EXPECT_EQ(m().liveStudyState(), LiveStudyState::computerActivity);
@@ -464,7 +464,7 @@ TEST_F(PassiveStudyLifecycleTest, AnOfflineBookSessionStudiesAwayFromItsStartUnt
     ASSERT_EQ(activeRows(*stored(session->id())).size(), 1u);
 
     advance(10);
-    m().tick();
+    Access::tick(m());
     ASSERT_EQ(session->confirmedNoInputIntervals().size(), 1u);
     EXPECT_EQ(session->confirmedNoInputIntervals()[0]->endDate(), h.wall.now());
 
@@ -517,14 +517,14 @@ TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudySettlesAPendingPromptAndIs
 {
     ASSERT_TRUE(start(StudySessionMode::mixedStudy));
     const auto session = m().activeSession();
-    Access::passiveStudy(m()).noInputRunStart = m().currentInstant();
+    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
     advance(600);
-    m().evaluateNoInputPrompt(m().currentInstant());
+    Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
 
     m().startPassiveStudy(Source::sessionControl);
     EXPECT_FALSE(m().pendingNoInputPrompt());
-    EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, m().currentInstant());
+    EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, Access::currentInstant(m()));
     const auto rows = stored(session->id())->confirmedNoInputIntervals();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->startDate(), h.wall.now());
@@ -550,17 +550,17 @@ TEST_F(PassiveStudyLifecycleTest, InputComingBackAfterALongRunRaisesThePromptAnd
     const auto session = m().activeSession();
     h.idle.setSeconds(0);
     advance(60);
-    m().tick();
+    Access::tick(m());
     const Date runStart = h.wall.now();
     advance(400);
     h.idle.setSeconds(400);
-    m().tick();
+    Access::tick(m());
     EXPECT_EQ(m().liveStudyState(), LiveStudyState::unconfirmedNoInput);
     EXPECT_FALSE(m().pendingNoInputPrompt());
 
     advance(1);
     h.idle.setSeconds(0);
-    m().tick();
+    Access::tick(m());
     ASSERT_TRUE(m().pendingNoInputPrompt());
     const auto prompt = *m().pendingNoInputPrompt();
     EXPECT_EQ(prompt.startDate, runStart);
@@ -583,14 +583,14 @@ TEST_F(PassiveStudyLifecycleTest, EndingAtThePromptsStartCompletesTheSessionCutB
     const auto session = m().activeSession();
     h.idle.setSeconds(0);
     advance(600);
-    m().tick();
+    Access::tick(m());
     const Date runStart = h.wall.now();
     advance(3000);
     h.idle.setSeconds(3000);
-    m().tick();
+    Access::tick(m());
     advance(1);
     h.idle.setSeconds(0);
-    m().tick();
+    Access::tick(m());
     ASSERT_TRUE(m().pendingNoInputPrompt());
     const auto prompt = *m().pendingNoInputPrompt();
     ASSERT_TRUE(prompt.offersEndingSession());

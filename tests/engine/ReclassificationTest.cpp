@@ -214,15 +214,16 @@ TEST(ReclassificationTest, EachScopeRelabelsExactlyItsSegmentsAndStoresOnlyItsRu
         if (row.websiteRule) {
             EXPECT_EQ(storedWebsiteRule(*h.reopen(), *row.websiteRule), row.classification);
             // The cache follows the row at once.
-            EXPECT_EQ(m.classificationForWebsite(*row.websiteRule, std::nullopt), row.classification);
+            EXPECT_EQ(
+                Access::classificationForWebsite(m, *row.websiteRule, std::nullopt), row.classification);
         } else {
             EXPECT_TRUE(h.reopen()->fetchAll<WebsiteClassification>()->empty());
         }
         // A finished session changes nothing of the current activity, and no
         // session override is left behind.
         EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Pages"));
-        EXPECT_TRUE(Access::rules(m).tabClassificationOverrides.isEmpty());
-        EXPECT_TRUE(Access::rules(m).sessionApplicationClassificationOverrides.isEmpty());
+        EXPECT_TRUE(Access::rules(m).tabChoices().isEmpty());
+        EXPECT_TRUE(Access::rules(m).sessionApplicationChoices().isEmpty());
     }
 }
 
@@ -363,7 +364,8 @@ TEST_F(RunningReclassificationTest, TheCurrentApplicationIsClassifiedForTheRestO
     EXPECT_EQ(openClassification(), AC::focused);
     EXPECT_EQ(Access::timing(*m).openPersistedSegment->classification(), AC::focused);
     // The override answers the next lookups; no rule was stored.
-    EXPECT_EQ(m->classificationForApplication(QStringLiteral("org.example.tool"), QStringLiteral("Tool")),
+    EXPECT_EQ(
+        Access::classificationForApplication(*m, QStringLiteral("org.example.tool"), QStringLiteral("Tool")),
         AC::focused);
     EXPECT_EQ(storedAppRule(*h.reopen(), QStringLiteral("org.example.tool")), std::nullopt);
     // Saved with the open segment relabelled.
@@ -383,10 +385,10 @@ TEST_F(RunningReclassificationTest, TheCurrentTabIsClassifiedThroughItsTabOverri
 
     EXPECT_EQ(m->currentClassification(), AC::distracting);
     EXPECT_EQ(openClassification(), AC::distracting);
-    EXPECT_EQ(Access::rules(*m).tabClassificationOverrides.value(tabA), AC::distracting);
-    EXPECT_TRUE(Access::rules(*m).sessionApplicationClassificationOverrides.isEmpty());
-    EXPECT_EQ(m->classificationForWebsite(QStringLiteral("example.com"), tabA), AC::distracting);
-    EXPECT_EQ(m->classificationForWebsite(QStringLiteral("example.com"), tabB), AC::unclassified);
+    EXPECT_EQ(Access::rules(*m).tabChoices().value(tabA), AC::distracting);
+    EXPECT_TRUE(Access::rules(*m).sessionApplicationChoices().isEmpty());
+    EXPECT_EQ(Access::classificationForWebsite(*m, QStringLiteral("example.com"), tabA), AC::distracting);
+    EXPECT_EQ(Access::classificationForWebsite(*m, QStringLiteral("example.com"), tabB), AC::unclassified);
     EXPECT_TRUE(h.reopen()->fetchAll<WebsiteClassification>()->empty());
 }
 
@@ -425,8 +427,8 @@ TEST(RunningReclassificationTableTest, TheCurrentActivityIsLeftAloneWhereTheOper
         t.m->classifyCurrentActivity(AC::distracting);
         EXPECT_EQ(t.m->currentClassification(), before);
         EXPECT_EQ(t.openClassification(), state.classification);
-        EXPECT_TRUE(Access::rules(*t.m).sessionApplicationClassificationOverrides.isEmpty());
-        EXPECT_TRUE(Access::rules(*t.m).tabClassificationOverrides.isEmpty());
+        EXPECT_TRUE(Access::rules(*t.m).sessionApplicationChoices().isEmpty());
+        EXPECT_TRUE(Access::rules(*t.m).tabChoices().isEmpty());
         EXPECT_FALSE(t.h.context->hasChanges());
     }
 }
@@ -458,7 +460,7 @@ TEST_F(RunningReclassificationTest, AlwaysClassifyingTheOpenWebsiteRelabelsTheOp
     m->applyWebsiteClassification(*earlier, *session, AC::distracting, false);
     EXPECT_EQ(openClassification(), AC::focused);
     EXPECT_EQ(earlier->classification(), AC::distracting);
-    EXPECT_EQ(Access::rules(*m).tabClassificationOverrides.value(tabA), AC::distracting);
+    EXPECT_EQ(Access::rules(*m).tabChoices().value(tabA), AC::distracting);
 }
 
 TEST_F(RunningReclassificationTest, TheApplicationOperationLeavesAnOpenWebsiteOfThatBrowserAlone)
@@ -512,7 +514,8 @@ TEST(RunningReclassificationTotalsTest, TheRunningSessionsTotalsFollowTheNewLabe
         QStringLiteral("org.example.tool"), QStringLiteral("Tool"), *session, AC::distracting, true);
     EXPECT_DOUBLE_EQ(session->focusedDuration(), 10.0);
     EXPECT_DOUBLE_EQ(session->distractedDuration(), 28.0);
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.tool"), QStringLiteral("Tool")),
+    EXPECT_EQ(
+        Access::classificationForApplication(m, QStringLiteral("org.example.tool"), QStringLiteral("Tool")),
         AC::distracting);
 }
 

@@ -440,7 +440,7 @@ TEST_F(RecoveryContinueTest, ARecordingSessionRunsOnFromNowWithItsStoredTimer)
     EXPECT_EQ(m().pendingRecoverySummary(), std::nullopt);
     EXPECT_EQ(m().currentApplicationName(), QStringLiteral("Pages"));
     EXPECT_EQ(h.browser.sessionIdentifier(), session->id());
-    EXPECT_TRUE(m().isTickerRunning());
+    EXPECT_TRUE(Access::isTickerRunning(m()));
     // The checkpoint now describes the continued session, written at once.
     EXPECT_EQ(h.memoryCheckpoints.saveCount, writes + 1);
     EXPECT_EQ(h.memoryCheckpoints.checkpoint->state, State::recording);
@@ -630,7 +630,7 @@ TEST(RecoveryUnsavedTest, OnceALaterSaveStoresTheRecoveryTheReviewRemovesTheChec
 
     // Any later save brings the recovery into the store.
     saves.failing = false;
-    EXPECT_TRUE(m.persist(CheckpointWriteMode::due));
+    EXPECT_TRUE(Access::persist(m, CheckpointWriteMode::due));
     EXPECT_EQ(storedSession(h, session->id())->status(), StudySessionStatus::interrupted);
 
     // A review whose own save fails now follows the usual rule: the store

@@ -64,9 +64,11 @@ inline void switchTo(EngineHarness& h, const QString& name, const QString& bundl
     h.frontmost.activate(name, bundleIdentifier);
     auto& m = *h.manager;
     const auto session = m.activeSession();
-    m.applyActivityState(
-        m.applicationActivityState(name, bundleIdentifier, false), m.currentInstant(), *session);
-    m.updateCurrentActivity(m.applicationActivityState(name, bundleIdentifier, false));
+    SessionManagerTestAccess::applyActivityState(m,
+        SessionManagerTestAccess::applicationActivityState(m, name, bundleIdentifier, false),
+        SessionManagerTestAccess::currentInstant(m), *session);
+    SessionManagerTestAccess::updateCurrentActivity(
+        m, SessionManagerTestAccess::applicationActivityState(m, name, bundleIdentifier, false));
 }
 
 } // namespace enginetest

@@ -5,6 +5,7 @@
 #include "app/preferences/NotificationTexts.h"
 #include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
 #include "tests/engine/SessionDriving.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -169,7 +170,7 @@ TEST(SessionStartTest, ANewSessionIsStoredWithItsFirstSegmentAndCheckpoint)
     EXPECT_EQ(first->startDate(), startWall);
     EXPECT_EQ(first->endDate(), startWall);
     EXPECT_EQ(first->duration(), 0.0);
-    EXPECT_EQ(m.openPersistedSegment()->id(), first->id());
+    EXPECT_EQ(Access::openPersistedSegment(m)->id(), first->id());
     EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Pages"));
     EXPECT_EQ(m.currentClassification(), AC::focused);
 
@@ -180,7 +181,7 @@ TEST(SessionStartTest, ANewSessionIsStoredWithItsFirstSegmentAndCheckpoint)
     EXPECT_EQ(checkpoint->state, ActiveSessionCheckpointState::recording);
     EXPECT_EQ(h.browser.sessionIdentifier(), stored->id());
     EXPECT_TRUE(h.browser.isTrackingRunning());
-    EXPECT_TRUE(m.isTickerRunning());
+    EXPECT_TRUE(Access::isTickerRunning(m));
 
     // The details are remembered for the next session.
     EXPECT_EQ(h.preferences.defaultSubject(), QStringLiteral("Organic chemistry"));
@@ -201,8 +202,8 @@ TEST(SessionStartTest, AFailedFirstSaveRollsEverythingBack)
     EXPECT_FALSE(m.startSession(timerRequest(1500)));
     EXPECT_EQ(m.lastError(), saveSentence);
     EXPECT_EQ(m.activeSession(), nullptr);
-    EXPECT_EQ(m.openPersistedSegment(), nullptr);
-    EXPECT_FALSE(m.isTickerRunning());
+    EXPECT_EQ(Access::openPersistedSegment(m), nullptr);
+    EXPECT_FALSE(Access::isTickerRunning(m));
     EXPECT_FALSE(Access::timeline(m).isOpen());
     EXPECT_FALSE(h.context->hasChanges());
     EXPECT_EQ(h.browser.calls().last(), QStringLiteral("stopTracking"));
@@ -276,7 +277,7 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     // Pause: the open segment closes; paused ticks only count the pause.
     m.pause();
     EXPECT_EQ(session->status(), StudySessionStatus::paused);
-    EXPECT_EQ(m.openPersistedSegment(), nullptr);
+    EXPECT_EQ(Access::openPersistedSegment(m), nullptr);
     EXPECT_EQ(checkpointOnDisk(h)->state, ActiveSessionCheckpointState::paused);
     EXPECT_EQ(h.browser.calls().last(), QStringLiteral("pauseTracking"));
     EXPECT_EQ(h.reopen()->session(session->id())->statusRawValue(), QStringLiteral("paused"));
@@ -292,7 +293,7 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     EXPECT_EQ(session->status(), StudySessionStatus::running);
     EXPECT_EQ(m.currentPauseDuration(), 0.0);
     EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Steam"));
-    EXPECT_EQ(m.openPersistedSegment()->startDate(), start.addingSeconds(640));
+    EXPECT_EQ(Access::openPersistedSegment(m)->startDate(), start.addingSeconds(640));
     runSeconds(h, 30);
     EXPECT_EQ(session->timerDuration(), 550.0);
 
@@ -300,7 +301,7 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     h.idle.setSeconds(0);
     m.endSession();
     EXPECT_EQ(m.activeSession(), nullptr);
-    EXPECT_FALSE(m.isTickerRunning());
+    EXPECT_FALSE(Access::isTickerRunning(m));
     EXPECT_EQ(session->status(), StudySessionStatus::completed);
     EXPECT_EQ(session->endDate(), start.addingSeconds(670));
     EXPECT_EQ(h.browser.sessionIdentifier(), std::nullopt);
@@ -337,7 +338,7 @@ TEST(SessionLifecycleTest, OperationsThatDoNotFitTheStateChangeNothing)
     m.resume();
     m.endSession();
     m.togglePauseFromShortcut();
-    EXPECT_FALSE(m.finishSession(StudySessionStatus::completed, std::nullopt, true, std::nullopt));
+    EXPECT_FALSE(Access::finishSession(m, StudySessionStatus::completed, std::nullopt, true, std::nullopt));
     EXPECT_EQ(saves.attempts, launchSaves);
     EXPECT_EQ(m.activeSession(), nullptr);
 
@@ -369,7 +370,7 @@ TEST(SessionLifecycleTest, TheHotKeyPausesAndResumesOrOpensThePopoverWithoutASes
     EXPECT_EQ(m.activeSession()->status(), StudySessionStatus::running);
     EXPECT_EQ(popovers, 1);
     // Past the planned end a press completes the session instead of pausing it.
-    m.stopTicker();
+    Access::stopTicker(m);
     advance(h, 2000);
     const auto session = m.activeSession();
     press();
@@ -400,7 +401,7 @@ TEST(SessionLifecycleTest, ATimedSessionCompletesAtItsPlannedEnd)
     EXPECT_EQ(segments[0]->duration(), 60.0);
     EXPECT_EQ(h.reopen()->session(session->id())->statusRawValue(), QStringLiteral("completed"));
     EXPECT_EQ(m.pendingPostSession(), session);
-    EXPECT_FALSE(m.isTickerRunning());
+    EXPECT_FALSE(Access::isTickerRunning(m));
 }
 
 TEST(SessionLifecycleTest, TheIdleTimeAtALateCompletionIsTakenAtThePlannedEnd)
@@ -432,10 +433,10 @@ TEST(SessionLifecycleTest, TheIdleTimeAtALateCompletionIsTakenAtThePlannedEnd)
         const auto session = m.activeSession();
         runSeconds(h, 10);
         // The ticker was held up; the next tick comes 40 s after the planned end.
-        m.stopTicker();
+        Access::stopTicker(m);
         advance(h, 630);
         h.idle.setSeconds(row.idleReading);
-        m.tick();
+        Access::tick(m);
         ASSERT_EQ(m.activeSession(), nullptr);
         EXPECT_EQ(session->endDate(), start.addingSeconds(600));
         const auto segments = segmentsInOrder(*session);
@@ -458,7 +459,7 @@ TEST(SessionLifecycleTest, PausingAfterThePlannedEndCompletesInstead)
     const Date start = h.wall.now();
     ASSERT_TRUE(m.startSession(timerRequest(60)));
     const auto session = m.activeSession();
-    m.stopTicker();
+    Access::stopTicker(m);
     advance(h, 90);
     m.pause();
     EXPECT_EQ(session->status(), StudySessionStatus::completed);
@@ -485,7 +486,7 @@ TEST(SessionLifecycleTest, AFailedFinalSaveKeepsTheSessionPausedAndTheEndMoment)
     EXPECT_EQ(session->endDate(), std::nullopt);
     EXPECT_EQ(m.lastError(), saveSentence);
     EXPECT_EQ(m.pendingPostSession(), nullptr);
-    EXPECT_TRUE(m.isTickerRunning());
+    EXPECT_TRUE(Access::isTickerRunning(m));
     EXPECT_EQ(h.browser.calls().last(), QStringLiteral("pauseTracking"));
     // The checkpoint of the running session stays for a crash.
     EXPECT_TRUE(checkpointOnDisk(h));
@@ -584,7 +585,7 @@ TEST(SessionLifecycleTest, QuittingInterruptsTheSessionAtItsLastActivityOnce)
         // No notification and no summary for an interrupted session.
         EXPECT_TRUE(h.notifications.posted().isEmpty());
         EXPECT_EQ(m.pendingPostSession(), nullptr);
-        EXPECT_FALSE(m.isTickerRunning());
+        EXPECT_FALSE(Access::isTickerRunning(m));
         EXPECT_TRUE(h.browser.isShutDown());
         EXPECT_EQ(h.browser.calls().count(QStringLiteral("shutdown")), 1);
     }

@@ -264,8 +264,8 @@ TEST(SessionManagerConstructionTest, TheUsersRuleForTheAppItselfSurvivesEveryLau
     EXPECT_EQ(own->classification(), AC::focused);
     EXPECT_EQ(own->applicationName(), QStringLiteral("My tracker"));
     // The app is ignored all the same.
-    EXPECT_EQ(
-        m.classificationForApplication(QStringLiteral("com.quellmarch.Quellmarch"), QString()), AC::ignored);
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("com.quellmarch.Quellmarch"), QString()),
+        AC::ignored);
 }
 
 TEST(SessionManagerConstructionTest, AGivenOwnBundleIdentifierIsTheOneClassifiedAsTheApp)
@@ -382,7 +382,7 @@ TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAn
     session->setTimerDuration(75);
     Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
 
-    EXPECT_FALSE(m().persist(CheckpointWriteMode::force));
+    EXPECT_FALSE(Access::persist(m(), CheckpointWriteMode::force));
     EXPECT_EQ(m().lastError(), QStringLiteral("Study activity could not be saved: database is locked"));
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
     EXPECT_TRUE(h.context->hasChanges());
@@ -392,7 +392,7 @@ TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAn
     // The next save that works writes what was staged, and the checkpoint;
     // the earlier sentence stays for the banner.
     failSaves = false;
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_EQ(h.reopen()->session(session->id())->timerDuration(), 75.0);
     EXPECT_EQ(checkpointOnDisk(h).confirmedDuration, 75.0);
     EXPECT_EQ(m().lastError(), QStringLiteral("Study activity could not be saved: database is locked"));
@@ -434,10 +434,11 @@ TEST_F(SessionManagerPersistTest, AChangeTheStoreRefusesForGoodIsDroppedAndTheRe
     ASSERT_EQ(recorded.size(), 3);
     ASSERT_TRUE(recorded.contains(added->id()));
     // ... and, staged with it, a change the store refuses.
-    m().setWebsiteClassification(QStringLiteral("refused.example"), AC::distracting);
-    EXPECT_EQ(m().classificationForWebsite(QStringLiteral("refused.example"), std::nullopt), AC::distracting);
+    Access::setWebsiteClassification(m(), QStringLiteral("refused.example"), AC::distracting);
+    EXPECT_EQ(Access::classificationForWebsite(m(), QStringLiteral("refused.example"), std::nullopt),
+        AC::distracting);
 
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     ASSERT_TRUE(m().lastError());
     EXPECT_TRUE(m().lastError()->startsWith(QStringLiteral("Study activity could not be saved: ")));
     EXPECT_TRUE(m().lastError()->contains(QStringLiteral("refused by the store")))
@@ -458,15 +459,15 @@ TEST_F(SessionManagerPersistTest, AChangeTheStoreRefusesForGoodIsDroppedAndTheRe
     }
     EXPECT_EQ(ids, recorded);
     EXPECT_EQ(stored->fetchAll<WebsiteClassification>()->size(), 0u);
-    EXPECT_EQ(
-        m().classificationForWebsite(QStringLiteral("refused.example"), std::nullopt), AC::unclassified);
+    EXPECT_EQ(Access::classificationForWebsite(m(), QStringLiteral("refused.example"), std::nullopt),
+        AC::unclassified);
     // The store holds the activity, so the checkpoint follows it.
     EXPECT_EQ(checkpointOnDisk(h).confirmedDuration, 48.0);
 
     // Later saves are not held up by the dropped change.
     const QString sentence = *m().lastError();
     session->setTimerDuration(60);
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_EQ(h.reopen()->session(session->id())->timerDuration(), 60.0);
     EXPECT_EQ(m().lastError(), sentence);
 }
@@ -480,17 +481,17 @@ TEST_F(SessionManagerPersistTest, ANewSessionIsKeptWhenAChangeBesideItIsRefused)
     // A session that has never been saved, as at the start of a session.
     auto fresh = insertRunningSession(*h.context, wallAt(500), 2);
     Access::setActiveSession(m(), fresh);
-    m().setApplicationClassification(
-        QStringLiteral("com.quellmarch.Quellmarch"), QStringLiteral("Vantorelle"), AC::distracting, false);
+    Access::setApplicationClassification(m(), QStringLiteral("com.quellmarch.Quellmarch"),
+        QStringLiteral("Vantorelle"), AC::distracting, false);
 
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::force));
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::force));
     auto stored = h.reopen();
     auto again = stored->session(fresh->id());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->segments().size(), 2u);
     EXPECT_EQ(
         storedAppRule(*stored, QStringLiteral("com.quellmarch.Quellmarch"))->classification(), AC::ignored);
-    EXPECT_EQ(Access::rules(m()).classificationCache.value(QStringLiteral("com.quellmarch.Quellmarch")),
+    EXPECT_EQ(Access::rules(m()).applicationRules().value(QStringLiteral("com.quellmarch.Quellmarch")),
         AC::ignored);
     EXPECT_EQ(checkpointOnDisk(h).sessionID, fresh->id());
 }
@@ -502,13 +503,13 @@ TEST_F(SessionManagerPersistTest, WithoutAnActiveSessionARefusedChangeIsDroppedS
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WebsiteClassification "
                        "WHEN NEW.hostname = 'refused.example' "
                        "BEGIN SELECT RAISE(ABORT, 'refused by the store'); END")));
-    m().setWebsiteClassification(QStringLiteral("refused.example"), AC::distracting);
-    EXPECT_FALSE(m().persist(CheckpointWriteMode::due));
+    Access::setWebsiteClassification(m(), QStringLiteral("refused.example"), AC::distracting);
+    EXPECT_FALSE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_TRUE(m().lastError()->contains(QStringLiteral("refused by the store")));
     EXPECT_FALSE(h.context->hasChanges());
 
-    m().setWebsiteClassification(QStringLiteral("example.org"), AC::focused);
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
+    Access::setWebsiteClassification(m(), QStringLiteral("example.org"), AC::focused);
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_EQ(h.reopen()->fetchAll<WebsiteClassification>()->size(), 1u);
 }
 
@@ -518,7 +519,7 @@ TEST_F(SessionManagerPersistTest, WhenTheActivityItselfIsRefusedItStaysStaged)
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON StudySession WHEN NEW.timerDuration > 1000 "
                        "BEGIN SELECT RAISE(ABORT, 'refused by the store'); END")));
     session->setTimerDuration(2000);
-    EXPECT_FALSE(m().persist(CheckpointWriteMode::force));
+    EXPECT_FALSE(Access::persist(m(), CheckpointWriteMode::force));
     EXPECT_TRUE(m().lastError()->contains(QStringLiteral("refused by the store")));
     EXPECT_TRUE(h.context->hasChanges());
     EXPECT_EQ(session->timerDuration(), 2000.0);
@@ -547,22 +548,22 @@ protected:
 
 TEST_F(SessionManagerCheckpointTest, WritesWhenDueAtOnceWhenForcedAndNeverWithNone)
 {
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due)); // none written yet
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due)); // none written yet
     EXPECT_EQ(writes(), 1);
     h.monotonic.advance(19.9);
-    m().persist(CheckpointWriteMode::due);
+    Access::persist(m(), CheckpointWriteMode::due);
     EXPECT_EQ(writes(), 1);
     h.monotonic.advance(0.1);
-    m().persist(CheckpointWriteMode::due);
+    Access::persist(m(), CheckpointWriteMode::due);
     EXPECT_EQ(writes(), 2);
     h.monotonic.advance(1);
-    m().persist(CheckpointWriteMode::force);
+    Access::persist(m(), CheckpointWriteMode::force);
     EXPECT_EQ(writes(), 3);
     Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
-    m().persist(CheckpointWriteMode::none);
+    Access::persist(m(), CheckpointWriteMode::none);
     EXPECT_EQ(writes(), 3);
     h.monotonic.advance(1);
-    m().persist(CheckpointWriteMode::due); // a boundary is pending
+    Access::persist(m(), CheckpointWriteMode::due); // a boundary is pending
     EXPECT_EQ(writes(), 4);
     EXPECT_FALSE(Access::checkpoint(m()).checkpointBoundaryNeedsWrite);
     EXPECT_EQ(Access::checkpoint(m()).lastCheckpointWriteMonotonic, h.monotonic.now());
@@ -572,30 +573,30 @@ TEST_F(SessionManagerCheckpointTest, WritesWhenDueAtOnceWhenForcedAndNeverWithNo
 TEST_F(SessionManagerCheckpointTest, APausedSessionIsCheckpointedAsPausedAndAnInactiveOneNotAtAll)
 {
     session->setStatus(StudySessionStatus::paused);
-    m().persist(CheckpointWriteMode::force);
+    Access::persist(m(), CheckpointWriteMode::force);
     ASSERT_TRUE(h.memoryCheckpoints.checkpoint);
     EXPECT_EQ(h.memoryCheckpoints.checkpoint->state, ActiveSessionCheckpointState::paused);
 
     for (const auto status : {StudySessionStatus::completed, StudySessionStatus::interrupted}) {
         session->setStatus(status);
-        m().persist(CheckpointWriteMode::force);
+        Access::persist(m(), CheckpointWriteMode::force);
         EXPECT_EQ(writes(), 1);
     }
     Access::setActiveSession(m(), nullptr);
-    m().persist(CheckpointWriteMode::force);
+    Access::persist(m(), CheckpointWriteMode::force);
     EXPECT_EQ(writes(), 1);
 }
 
 TEST_F(SessionManagerCheckpointTest, AFailedWriteStaysDueAndSaysSo)
 {
-    m().persist(CheckpointWriteMode::force);
+    Access::persist(m(), CheckpointWriteMode::force);
     ASSERT_EQ(writes(), 1);
     const double lastWrite = *Access::checkpoint(m()).lastCheckpointWriteMonotonic;
     h.memoryCheckpoints.failWrites = true;
     Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
     h.monotonic.advance(2);
     // The store was saved: the save point succeeds whatever the checkpoint does.
-    EXPECT_TRUE(m().persist(CheckpointWriteMode::due));
+    EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_EQ(m().lastError(),
         QStringLiteral(
             "The recovery checkpoint could not be saved. Persisted study activity remains available."));
@@ -604,7 +605,7 @@ TEST_F(SessionManagerCheckpointTest, AFailedWriteStaysDueAndSaysSo)
 
     h.memoryCheckpoints.failWrites = false;
     h.monotonic.advance(1);
-    m().persist(CheckpointWriteMode::due);
+    Access::persist(m(), CheckpointWriteMode::due);
     EXPECT_EQ(writes(), 2);
 }
 
@@ -708,7 +709,7 @@ TEST(SessionManagerCheckpointFileTest, RemovalLeavesAnotherSessionsCheckpoint)
     auto session = insertRunningSession(*h.context, wallAt(0), 2);
     ASSERT_TRUE(h.context->save());
     Access::setActiveSession(m, session);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::force));
+    ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::force));
     ASSERT_TRUE(QFileInfo::exists(h.fileCheckpoints.filePath()));
     EXPECT_EQ(qmtest::modeOf(h.fileCheckpoints.filePath()) & 0777, 0600);
 
@@ -720,7 +721,7 @@ TEST(SessionManagerCheckpointFileTest, RemovalLeavesAnotherSessionsCheckpoint)
     EXPECT_EQ(Access::checkpoint(m).lastCheckpointWriteMonotonic, std::nullopt);
 
     // Without an id whatever is stored goes.
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::force));
+    ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::force));
     Access::checkpoint(m).recoveredCheckpoint->sessionID = QUuid::createUuid();
     Access::removeRecoveryCheckpoint(m, std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
@@ -761,40 +762,43 @@ TEST(SessionManagerRulesTest, LoadsFillTheCachesFromTheStoredRows)
     auto& m = h.build();
     // The current activity was classified by the loaded rule.
     EXPECT_EQ(m.currentClassification(), AC::distracting);
-    EXPECT_EQ(m.classificationForWebsite(QStringLiteral("github.com"), std::nullopt), AC::neutral);
+    EXPECT_EQ(Access::classificationForWebsite(m, QStringLiteral("github.com"), std::nullopt), AC::neutral);
     // An unknown stored text reads as unclassified.
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.Odd"), QString()), AC::unclassified);
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("org.example.Odd"), QString()),
+        AC::unclassified);
 }
 
 TEST(SessionManagerRulesTest, FailedFetchesLeaveTheCachesAndSayWhich)
 {
     EngineHarness h;
     auto& m = h.build();
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::focused, false);
-    m.setWebsiteClassification(QStringLiteral("example.org"), AC::focused);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
+    Access::setApplicationClassification(
+        m, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::focused, false);
+    Access::setWebsiteClassification(m, QStringLiteral("example.org"), AC::focused);
+    ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::due));
     ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("DROP TABLE AppClassification")));
     ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("DROP TABLE WebsiteClassification")));
     ASSERT_TRUE(runSql(h.storePath(), QStringLiteral("DROP TABLE LocalPDFPreferences")));
 
-    m.loadApplicationClassifications();
+    Access::loadApplicationClassifications(m);
     EXPECT_EQ(m.lastError(), QStringLiteral("Saved app classifications could not be loaded."));
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
-    m.loadWebsiteClassifications();
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("org.example.Editor"), QString()),
+        AC::focused);
+    Access::loadWebsiteClassifications(m);
     EXPECT_EQ(m.lastError(), QStringLiteral("Saved website classifications could not be loaded."));
-    EXPECT_EQ(m.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::focused);
+    EXPECT_EQ(Access::classificationForWebsite(m, QStringLiteral("example.org"), std::nullopt), AC::focused);
 
-    m.setApplicationClassification(
-        QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::distracting, false);
+    Access::setApplicationClassification(
+        m, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::distracting, false);
     EXPECT_EQ(m.lastError(), QStringLiteral("The classification for Editor could not be saved."));
-    EXPECT_EQ(m.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
-    m.setWebsiteClassification(QStringLiteral("example.org"), AC::distracting);
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("org.example.Editor"), QString()),
+        AC::focused);
+    Access::setWebsiteClassification(m, QStringLiteral("example.org"), AC::distracting);
     EXPECT_EQ(m.lastError(), QStringLiteral("The classification for example.org could not be saved."));
-    EXPECT_EQ(m.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::focused);
+    EXPECT_EQ(Access::classificationForWebsite(m, QStringLiteral("example.org"), std::nullopt), AC::focused);
 
     h.browser.clearCalls();
-    m.loadLocalPDFPreferences();
+    Access::loadLocalPDFPreferences(m);
     EXPECT_EQ(m.lastError(), QStringLiteral("Local PDF preferences could not be loaded."));
     EXPECT_FALSE(m.localPDFFilenameLabelsEnabled());
     EXPECT_TRUE(h.browser.calls().isEmpty());
@@ -856,7 +860,7 @@ TEST(SessionManagerRulesTest, WhetherTheCurrentActivityIsAnApplicationAsATable)
         if (row.open)
             timeline.begin(*row.open, TrackingInstant {wallAt(0), 1000});
         Access::updateCurrentActivity(m, row.currentName, row.currentBundle, false);
-        EXPECT_EQ(m.isCurrentApplicationActivity(row.askedBundle, row.askedName), row.expected);
+        EXPECT_EQ(Access::isCurrentApplicationActivity(m, row.askedBundle, row.askedName), row.expected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/time/FakeWallClock.h"
+#include "tests/records/ClassificationRulesTestAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSqlDatabase>
@@ -23,15 +24,20 @@ const QUuid otherTab = QUuid::fromString(QStringLiteral("{8D1A2C3E-0000-4000-800
 ClassificationRules rules()
 {
     ClassificationRules r(own);
-    r.classificationCache.insert(QStringLiteral("com.apple.iWork.Pages"), AC::distracting);
-    r.classificationCache.insert(QStringLiteral("org.example.Editor"), AC::focused);
-    r.classificationCache.insert(own, AC::focused);
-    r.classificationCache.insert(QStringLiteral("com.apple.system.sleep"), AC::focused);
-    r.sessionApplicationClassificationOverrides.insert(QStringLiteral("org.example.Editor"), AC::neutral);
-    r.sessionApplicationClassificationOverrides.insert(QStringLiteral("org.example.Vantorelle"), AC::focused);
-    r.websiteClassificationCache.insert(QStringLiteral("github.com"), AC::distracting);
-    r.websiteClassificationCache.insert(QStringLiteral("example.org"), AC::focused);
-    r.tabClassificationOverrides.insert(tab, AC::neutral);
+    ClassificationRulesTestAccess::applicationRules(r).insert(
+        QStringLiteral("com.apple.iWork.Pages"), AC::distracting);
+    ClassificationRulesTestAccess::applicationRules(r).insert(
+        QStringLiteral("org.example.Editor"), AC::focused);
+    ClassificationRulesTestAccess::applicationRules(r).insert(own, AC::focused);
+    ClassificationRulesTestAccess::applicationRules(r).insert(
+        QStringLiteral("com.apple.system.sleep"), AC::focused);
+    ClassificationRulesTestAccess::sessionApplicationChoices(r).insert(
+        QStringLiteral("org.example.Editor"), AC::neutral);
+    ClassificationRulesTestAccess::sessionApplicationChoices(r).insert(
+        QStringLiteral("org.example.Vantorelle"), AC::focused);
+    ClassificationRulesTestAccess::websiteRules(r).insert(QStringLiteral("github.com"), AC::distracting);
+    ClassificationRulesTestAccess::websiteRules(r).insert(QStringLiteral("example.org"), AC::focused);
+    ClassificationRulesTestAccess::tabChoices(r).insert(tab, AC::neutral);
     return r;
 }
 
@@ -218,8 +224,9 @@ TEST(ClassificationRulesTest, LoadsFillTheCachesFromTheStoredRows)
                                      "WHERE bundleIdentifier = 'org.example.Odd'")));
     auto context = s.reopen();
     // What was cached before is replaced, not added to.
-    s.rules.classificationCache.insert(QStringLiteral("org.example.Gone"), AC::focused);
-    s.rules.websiteClassificationCache.insert(QStringLiteral("gone.example"), AC::focused);
+    ClassificationRulesTestAccess::applicationRules(s.rules).insert(
+        QStringLiteral("org.example.Gone"), AC::focused);
+    ClassificationRulesTestAccess::websiteRules(s.rules).insert(QStringLiteral("gone.example"), AC::focused);
 
     ASSERT_TRUE(s.rules.loadApplicationRules(*context).ok());
     ASSERT_TRUE(s.rules.loadWebsiteRules(*context).ok());
@@ -229,8 +236,8 @@ TEST(ClassificationRulesTest, LoadsFillTheCachesFromTheStoredRows)
     // An unknown stored text reads as unclassified.
     EXPECT_EQ(
         s.rules.classificationForApplication(QStringLiteral("org.example.Odd"), QString()), AC::unclassified);
-    EXPECT_EQ(s.rules.classificationCache.size(), 2);
-    EXPECT_EQ(s.rules.websiteClassificationCache.size(), 1);
+    EXPECT_EQ(s.rules.applicationRules().size(), 2);
+    EXPECT_EQ(s.rules.websiteRules().size(), 1);
 }
 
 TEST(ClassificationRulesTest, FailedFetchesLeaveTheCachesAndSayWhich)
@@ -271,8 +278,8 @@ TEST(ClassificationRulesTest, ClearingTheSessionChoicesKeepsTheUsersRules)
 {
     auto r = rules();
     r.clearSessionChoices();
-    EXPECT_TRUE(r.sessionApplicationClassificationOverrides.isEmpty());
-    EXPECT_TRUE(r.tabClassificationOverrides.isEmpty());
+    EXPECT_TRUE(r.sessionApplicationChoices().isEmpty());
+    EXPECT_TRUE(r.tabChoices().isEmpty());
     EXPECT_EQ(r.classificationForApplication(QStringLiteral("org.example.Editor"), QString()), AC::focused);
     EXPECT_EQ(r.classificationForWebsite(QStringLiteral("github.com"), tab), AC::distracting);
 }

@@ -11,6 +11,7 @@
 #include "app/session/view/FocusScoreExplainer.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/shell/core/commands/CommandBus.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/review/ReviewHarness.h"
 
 #include <QSignalSpy>
@@ -250,7 +251,7 @@ TEST(ReplayView, whileTheSessionRunsNothingChangesOrExportsIt)
     ASSERT_TRUE(r.manager().startSession(request));
     r.h.monotonic.advance(120);
     r.h.wall.setNow(r.h.wall.now().addingSeconds(120));
-    r.manager().tick();
+    SessionManagerTestAccess::tick(r.manager());
     auto view = r.show(r.manager().activeSession());
     for (const char* name : {"review.action.edit", "review.action.exportJSON", "review.action.exportCSV",
              "review.action.delete"}) {
@@ -359,7 +360,7 @@ TEST(ReplayView, theRunningSessionsFiguresChangeInTheSectionsThereAre)
         for (int i = 0; i < seconds; ++i) {
             r.h.monotonic.advance(1);
             r.h.wall.setNow(r.h.wall.now().addingSeconds(1));
-            r.manager().tick();
+            SessionManagerTestAccess::tick(r.manager());
         }
         ReviewHarness::settle();
     };

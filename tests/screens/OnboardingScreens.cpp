@@ -10,6 +10,7 @@
 #include "app/settings/onboarding/view/OnboardingView.h"
 #include "app/shell/ui/MainWindowView.h"
 #include "app/shell/ui/ShellAppearance.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/shell/ui/ShellHarness.h"
 
@@ -72,7 +73,7 @@ struct Shots
     {
         h.monotonic.advance(seconds);
         h.wall.setNow(h.wall.now().addingSeconds(seconds));
-        manager().tick();
+        SessionManagerTestAccess::tick(manager());
         settle();
     }
     void switchTo(const QString& name, const QString& bundle)

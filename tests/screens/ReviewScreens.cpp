@@ -11,6 +11,7 @@
 #include "app/review/view/ReplayView.h"
 #include "app/shell/ui/ShellAppearance.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
@@ -294,7 +295,7 @@ void writeReviewScreens(ScreenshotWriter& shots)
         for (int i = 0; i < 3; ++i) {
             stage.engine.monotonic.advance(300);
             stage.engine.wall.setNow(stage.engine.wall.now().addingSeconds(300));
-            stage.engine.manager->tick();
+            SessionManagerTestAccess::tick(*stage.engine.manager);
         }
         auto view = stage.view(stage.engine.manager->activeSession());
         writer.writeLightAndDark(area, QStringLiteral("running"), view.get(), page);

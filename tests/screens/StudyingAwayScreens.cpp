@@ -8,6 +8,7 @@
 #include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
@@ -67,13 +68,13 @@ struct Running
         auto& m = *engine.manager;
         engine.idle.setSeconds(0);
         advance(60);
-        m.tick();
+        SessionManagerTestAccess::tick(m);
         advance(seconds);
         engine.idle.setSeconds(seconds);
-        m.tick();
+        SessionManagerTestAccess::tick(m);
         advance(1);
         engine.idle.setSeconds(0);
-        m.tick();
+        SessionManagerTestAccess::tick(m);
     }
 
     enginetest::EngineHarness engine;
@@ -119,7 +120,7 @@ void writeStudyingAwayScreens(ScreenshotWriter& writer)
         [](Running& running, PassiveStudyControlBar&) {
             running.advance(400);
             running.engine.idle.setSeconds(400);
-            running.engine.manager->tick();
+            SessionManagerTestAccess::tick(*running.engine.manager);
         });
     writeBar(writer, QStringLiteral("bar-away-with-tip"), StudySessionMode::mixedStudy,
         [](Running&, PassiveStudyControlBar& bar) { bar.button()->click(); });

@@ -8,6 +8,7 @@
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/today/TodayFixtures.h"
 
@@ -101,7 +102,7 @@ struct Scene
         for (int i = 0; i < 8; ++i) {
             engine.monotonic.advance(60);
             engine.wall.advance(60);
-            engine.manager->tick();
+            SessionManagerTestAccess::tick(*engine.manager);
         }
         return true;
     }
@@ -183,7 +184,7 @@ void writeTodayScreens(ScreenshotWriter& writer)
         s.engine.manager->pause();
         s.engine.monotonic.advance(95);
         s.engine.wall.advance(95);
-        s.engine.manager->tick();
+        SessionManagerTestAccess::tick(*s.engine.manager);
         s.write(writer, QStringLiteral("card-paused"));
     }
     {

@@ -14,6 +14,7 @@
 #include "app/session/view/VantorelleConfettiOverlay.h"
 #include "common/values/Uuid.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/session/StoredSessionShape.h"
 
 #include <QApplication>
@@ -307,7 +308,7 @@ TEST_F(PostSessionSummaryTest, anEndedSessionIsSummarisedAndDoneClearsThePending
     for (int i = 0; i < 600; ++i) {
         h.monotonic.advance(1);
         h.wall.setNow(h.wall.now().addingSeconds(1));
-        m().tick();
+        SessionManagerTestAccess::tick(m());
     }
     m().endSession();
     ASSERT_TRUE(m().pendingPostSession());
@@ -332,7 +333,7 @@ TEST_F(PostSessionSummaryTest, anEndedSessionsReceiptIsSavedAsAPngFromTheSummary
     for (int i = 0; i < 120; ++i) {
         h.monotonic.advance(1);
         h.wall.setNow(h.wall.now().addingSeconds(1));
-        m().tick();
+        SessionManagerTestAccess::tick(m());
     }
     m().endSession();
     ASSERT_TRUE(m().pendingPostSession());

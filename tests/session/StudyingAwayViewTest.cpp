@@ -67,14 +67,14 @@ protected:
     {
         h.idle.setSeconds(0);
         advance(60);
-        m().tick();
+        SessionManagerTestAccess::tick(m());
         const Date runStart = h.wall.now();
         advance(seconds);
         h.idle.setSeconds(seconds);
-        m().tick();
+        SessionManagerTestAccess::tick(m());
         advance(1);
         h.idle.setSeconds(0);
-        m().tick();
+        SessionManagerTestAccess::tick(m());
         return runStart;
     }
 
@@ -148,7 +148,7 @@ TEST_F(StudyingAwayViewTest, TheBadgeAndButtonFollowTheLiveStateAndTheMode)
         if (c.inactive) {
             advance(400);
             h.idle.setSeconds(400);
-            m().tick();
+            SessionManagerTestAccess::tick(m());
         }
         const auto bar = showBar();
         const auto* badge = child<PassiveStudyStateBadge>(bar.get(), "passiveStudyBadge");
@@ -195,7 +195,7 @@ TEST_F(StudyingAwayViewTest, CtrlShiftPStartsAndEndsStudyingAway)
         child<PassiveStudyStateBadge>(bar.get(), "passiveStudyBadge")->state(), LiveStudyState::passiveStudy);
 
     advance(120);
-    m().tick();
+    SessionManagerTestAccess::tick(m());
     QTest::keyClick(bar.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(m().isPassiveStudyActive());
     EXPECT_EQ(button->text(), QStringLiteral("Study away from computer"));
@@ -230,7 +230,7 @@ TEST_F(StudyingAwayViewTest, ABarInAWindowWithTheMenuKeyTakesItsPresses)
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(m().isPassiveStudyActive());
     advance(60);
-    m().tick();
+    SessionManagerTestAccess::tick(m());
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(m().isPassiveStudyActive());
     EXPECT_EQ(menuPresses, 0);

@@ -8,6 +8,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/settings/view/AppSettingsDataActions.h"
 #include "tests/data/ProgressSheetWatcher.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/settings/SettingsPanesFixture.h"
 #include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
@@ -50,7 +51,7 @@ TEST(SettingsDataActions, ABackupIsWrittenWhereChosenAndReadsBackAsARestoreWould
 {
     PanesFixture f;
     qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QTemporaryDir folder;
     FakeFileChooser chooser;
     AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
@@ -156,7 +157,7 @@ TEST(SettingsDataActions, RestoreOpensTheSharedPanelThenThePreviewAndClosingItRe
 {
     PanesFixture f;
     qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QTemporaryDir folder;
     FakeFileChooser chooser;
     AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
@@ -194,7 +195,7 @@ TEST(SettingsDataActions, AllSessionsAreExportedEarliestFirstThroughTheSharedPan
     const Date now = f.h.wall.now();
     qmtest::addFocusedSession(f.h.manager().modelContext(), now.addingSeconds(-3600), 600, u"Later"_s);
     qmtest::addFocusedSession(f.h.manager().modelContext(), now.addingSeconds(-7200), 600, u"Earlier"_s);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QTemporaryDir folder;
     FakeFileChooser chooser;
     AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
@@ -232,7 +233,7 @@ TEST(SettingsDataActions, AChosenBackupReachesThePreviewOrFailsWithTheReadersSen
 {
     PanesFixture f;
     qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     auto document = QuellmarchBackupService::makeDocument(f.h.manager(), f.h.wall.now());
     ASSERT_TRUE(document.ok());
     const auto bytes = QuellmarchBackupService::encodeVerified(*document);
@@ -290,7 +291,7 @@ TEST(SettingsDataActions, CreatingAndReadingABackupShowTheirProgressOverTheSetti
     for (int s = 0; s < 30; ++s)
         qmtest::addFocusedSession(
             f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-86400.0 * (s + 1)), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QTemporaryDir folder;
     FakeFileChooser chooser;
     AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
@@ -506,7 +507,7 @@ TEST(SettingsDataActions, TheRealSavePanelWritesAndVerifiesTheBackupHoweverItIsA
 {
     PanesFixture f;
     qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QtFileChooser chooser;
     AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
     QWidget window;
@@ -575,7 +576,7 @@ TEST(SettingsDataActions, TheRealOpenPanelLeadsToThePreviewHoweverItIsAnswered)
 {
     PanesFixture f;
     qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    ASSERT_TRUE(f.h.manager().persist(CheckpointWriteMode::none));
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
     QTemporaryDir folder;
     const QString backup = folder.filePath(u"mine.quellmarchbackup"_s);
     {

@@ -11,6 +11,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/settings/view/StarterClassificationRow.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/settings/SettingsPanesFixture.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -178,9 +179,9 @@ TEST(ClassificationSettings, ClearingApplicationRulesRelabelsPastSegmentsAndReco
             .bundleIdentifier = u"com.google.Chrome"_s,
             .hostname = u"youtube.com"_s});
     FocusCalculator::recalculateTotals(*session);
-    manager.setApplicationClassification(
-        u"com.example.Editor"_s, u"Editor"_s, ActivityClassification::focused, false);
-    ASSERT_TRUE(manager.persist(CheckpointWriteMode::none));
+    SessionManagerTestAccess::setApplicationClassification(
+        manager, u"com.example.Editor"_s, u"Editor"_s, ActivityClassification::focused, false);
+    ASSERT_TRUE(SessionManagerTestAccess::persist(manager, CheckpointWriteMode::none));
     ASSERT_EQ(session->focusedDuration(), 400.0);
 
     auto view = f.panesView();
@@ -451,8 +452,9 @@ TEST(ResetSheet, AResetLeavesAFirstLaunchAndSaysSoAndARefusalWarns)
     PanesFixture f;
     SessionManager& manager = f.h.manager();
     qmtest::addFocusedSession(manager.modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
-    manager.setWebsiteClassification(u"example.org"_s, ActivityClassification::focused);
-    ASSERT_TRUE(manager.persist(CheckpointWriteMode::none));
+    SessionManagerTestAccess::setWebsiteClassification(
+        manager, u"example.org"_s, ActivityClassification::focused);
+    ASSERT_TRUE(SessionManagerTestAccess::persist(manager, CheckpointWriteMode::none));
     f.preferences().setInactivityThreshold(300);
     auto view = f.panesView();
     select(*view, QuellmarchSettingsCategory::data);

@@ -10,6 +10,7 @@
 #include "app/shell/core/hotkey/GlobalHotkeyService.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionDriving.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QCoreApplication>
@@ -201,7 +202,7 @@ TEST_F(GlobalHotkeyX11Test, PressingTheShortcutPausesThenResumesARealSession)
     ASSERT_TRUE(qmtest::waitUntil([&] { return popovers == 1; }));
 
     ASSERT_TRUE(manager.startSession(enginetest::timerRequest(1500)));
-    manager.stopTicker();
+    SessionManagerTestAccess::stopTicker(manager);
     const auto session = manager.activeSession();
     h.monotonic.advance(30);
     h.wall.advance(30);

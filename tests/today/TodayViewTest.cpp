@@ -322,7 +322,7 @@ TEST_F(TodayViewTest, EndSessionEndsAtOnceAndTheIdlePageShowsTheNewRow)
     const auto session = h.manager->activeSession();
     h.monotonic.advance(120);
     h.wall.advance(120);
-    h.manager->tick();
+    SessionManagerTestAccess::tick(*h.manager);
     QCoreApplication::processEvents();
     view->liveCard()->endButton()->click();
     EXPECT_EQ(h.manager->activeSession(), nullptr);
@@ -344,13 +344,13 @@ TEST_F(TodayViewTest, ATickChangesTheCardsValuesWithoutBuildingWidgets)
     ActiveSessionView* card = view->liveCard();
     h.monotonic.advance(5);
     h.wall.advance(5);
-    h.manager->tick();
+    SessionManagerTestAccess::tick(*h.manager);
     QCoreApplication::processEvents();
     const auto before = card->findChildren<QWidget*>();
     for (int i = 0; i < 3; ++i) {
         h.monotonic.advance(1);
         h.wall.advance(1);
-        h.manager->tick();
+        SessionManagerTestAccess::tick(*h.manager);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(card->findChildren<QWidget*>(), before);
@@ -490,8 +490,8 @@ TEST_F(TodayViewTest, ClassifyingTheLastGroupEmptiesTheReviewAndRemovesTheMenuIt
     EXPECT_EQ(review->refreshToken(), 1);
     EXPECT_TRUE(review->findChild<QWidget*>(QStringLiteral("reviewUnclassified.empty")));
     // Without "remember" no rule was stored for the application.
-    EXPECT_EQ(
-        h.manager->classificationForApplication(QStringLiteral("com.example.Notes"), QStringLiteral("Notes")),
+    EXPECT_EQ(SessionManagerTestAccess::classificationForApplication(
+                  *h.manager, QStringLiteral("com.example.Notes"), QStringLiteral("Notes")),
         ActivityClassification::unclassified);
 
     QTest::keyClick(review, Qt::Key_Escape);

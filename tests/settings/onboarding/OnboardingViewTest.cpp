@@ -15,6 +15,7 @@
 #include "app/settings/onboarding/view/OnboardingProgressDots.h"
 #include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/MainWindowView.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ui/ShellHarness.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ struct Assistant
     {
         h.monotonic.advance(seconds);
         h.wall.setNow(h.wall.now().addingSeconds(seconds));
-        manager().tick();
+        SessionManagerTestAccess::tick(manager());
         settle();
     }
     void switchTo(const QString& name, const QString& bundle)

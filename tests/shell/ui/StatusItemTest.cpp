@@ -14,6 +14,7 @@
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -91,7 +92,7 @@ struct Started
     {
         h.wall.advance(seconds);
         h.monotonic.advance(seconds);
-        h.manager().tick();
+        SessionManagerTestAccess::tick(h.manager());
         QApplication::processEvents();
     }
 };

@@ -7,6 +7,7 @@
 #include "app/today/view/ActiveSessionView.h"
 #include "app/today/view/RecentSessionsSection.h"
 #include "app/today/view/TodayView.h"
+#include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ui/ShellHarness.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ TEST(TodayDestination, ASessionFromTheFormEndsIntoTheSummaryAndThenTheNewRecentR
 
     h.monotonic.advance(600);
     h.wall.setNow(h.wall.now().addingSeconds(600));
-    h.manager().tick();
+    SessionManagerTestAccess::tick(h.manager());
     QCoreApplication::processEvents();
     today->liveCard()->endButton()->click();
     QCoreApplication::processEvents();

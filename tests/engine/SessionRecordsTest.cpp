@@ -3,6 +3,7 @@
 #include "app/model/WebsiteClassification.h"
 #include "bridge/BrowserBridgeStore.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/records/ClassificationRulesTestAccess.h"
 #include "tests/records/StoredSessionsFixture.h"
 
 #include <QDir>
@@ -293,13 +294,14 @@ TEST(SessionDeletionTest, DeletingEmptiesTheSessionChoicesAndTheGroups)
     auto& m = h.build();
     Access::setActiveSession(m, running);
     auto& rules = Access::rules(m);
-    rules.sessionApplicationClassificationOverrides.insert(QStringLiteral("com.apple.Notes"), AC::focused);
-    rules.tabClassificationOverrides.insert(QUuid::createUuid(), AC::neutral);
+    ClassificationRulesTestAccess::sessionApplicationChoices(rules).insert(
+        QStringLiteral("com.apple.Notes"), AC::focused);
+    ClassificationRulesTestAccess::tabChoices(rules).insert(QUuid::createUuid(), AC::neutral);
     ASSERT_EQ(m.unclassifiedActivityGroups().size(), 1u);
 
     ASSERT_TRUE(m.deleteSessions({finished}));
-    EXPECT_TRUE(rules.sessionApplicationClassificationOverrides.isEmpty());
-    EXPECT_TRUE(rules.tabClassificationOverrides.isEmpty());
+    EXPECT_TRUE(rules.sessionApplicationChoices().isEmpty());
+    EXPECT_TRUE(rules.tabChoices().isEmpty());
     EXPECT_FALSE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
     EXPECT_NE(h.reopen()->session(running->id()), nullptr);
 
@@ -308,7 +310,7 @@ TEST(SessionDeletionTest, DeletingEmptiesTheSessionChoicesAndTheGroups)
     ASSERT_TRUE(m.undoSessionDeletion());
     EXPECT_EQ(m.unclassifiedActivityGroups().size(), 1u);
     // The session's choices are not brought back.
-    EXPECT_TRUE(rules.sessionApplicationClassificationOverrides.isEmpty());
+    EXPECT_TRUE(rules.sessionApplicationChoices().isEmpty());
 }
 
 // The deletion itself is tested in SessionDeletionTest.cpp; the manager
@@ -414,13 +416,13 @@ TEST(ClearingTest, DeletingAllSessionsEndsTheUndoWindowAndKeepsTheRules)
     ASSERT_TRUE(h.context->save());
     auto& m = h.build();
     ASSERT_TRUE(m.deleteSessions({first}));
-    Access::rules(m).tabClassificationOverrides.insert(QUuid::createUuid(), AC::focused);
+    ClassificationRulesTestAccess::tabChoices(Access::rules(m)).insert(QUuid::createUuid(), AC::focused);
     m.unclassifiedActivityGroups();
 
     EXPECT_TRUE(m.deleteAllSessions());
     EXPECT_FALSE(m.canUndoSessionDeletion());
     EXPECT_FALSE(m.undoSessionDeletion());
-    EXPECT_TRUE(Access::rules(m).tabClassificationOverrides.isEmpty());
+    EXPECT_TRUE(Access::rules(m).tabChoices().isEmpty());
     EXPECT_FALSE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
     auto stored = h.reopen();
     EXPECT_TRUE(sessions(*stored).empty());
@@ -441,13 +443,14 @@ TEST(ClearingTest, AFailedDeletionOfAllSessionsKeepsThem)
     addRichSession(*h.context, 1000);
     ASSERT_TRUE(h.context->save());
     auto& m = h.build();
-    Access::rules(m).sessionApplicationClassificationOverrides.insert(QStringLiteral("a.b"), AC::focused);
+    ClassificationRulesTestAccess::sessionApplicationChoices(Access::rules(m))
+        .insert(QStringLiteral("a.b"), AC::focused);
     ASSERT_TRUE(refuse(h.storePath(), "DELETE", "ActivitySegment"));
     EXPECT_FALSE(m.deleteAllSessions());
     EXPECT_TRUE(m.lastError()->startsWith(QStringLiteral("Vantorelle could not delete all sessions: ")));
     EXPECT_EQ(sessions(*h.context).size(), 2u);
     EXPECT_EQ(sessions(*h.reopen()).size(), 2u);
-    EXPECT_FALSE(Access::rules(m).sessionApplicationClassificationOverrides.isEmpty());
+    EXPECT_FALSE(Access::rules(m).sessionApplicationChoices().isEmpty());
 }
 
 TEST(ClearingTest, ClearingApplicationRulesUnclassifiesTheirApplicationsButNotPagesPDFsOrTheAppItself)
@@ -492,7 +495,7 @@ TEST(ClearingTest, ClearingApplicationRulesUnclassifiesTheirApplicationsButNotPa
     ASSERT_TRUE(h.context->save());
     auto& m = h.build();
     Access::setActiveSession(m, running);
-    Access::rules(m).sessionApplicationClassificationOverrides.insert(pages, AC::neutral);
+    ClassificationRulesTestAccess::sessionApplicationChoices(Access::rules(m)).insert(pages, AC::neutral);
     const double unclassifiedBefore = session->unclassifiedDurationStorage().value_or(0);
 
     EXPECT_TRUE(m.clearApplicationClassifications());
@@ -504,7 +507,7 @@ TEST(ClearingTest, ClearingApplicationRulesUnclassifiesTheirApplicationsButNotPa
     EXPECT_EQ(noRule->classificationRawValue(), QStringLiteral("neutral"));
     // The running session's stored segments too, but not its own choices.
     EXPECT_EQ(classesOf(*running), (QStringList {QStringLiteral("focused"), QStringLiteral("unclassified")}));
-    EXPECT_EQ(Access::rules(m).sessionApplicationClassificationOverrides.value(pages), AC::neutral);
+    EXPECT_EQ(Access::rules(m).sessionApplicationChoices().value(pages), AC::neutral);
     // Recalculated: the fallback and Pages stretches count as unclassified now.
     EXPECT_EQ(session->unclassifiedDurationStorage().value_or(0), unclassifiedBefore + 20);
 
@@ -514,7 +517,7 @@ TEST(ClearingTest, ClearingApplicationRulesUnclassifiesTheirApplicationsButNotPa
     EXPECT_EQ(rules[0]->bundleIdentifier(), own);
     EXPECT_EQ(rules[0]->applicationName(), QStringLiteral("Vantorelle"));
     EXPECT_EQ(rules[0]->classification(), AC::ignored);
-    EXPECT_EQ(Access::rules(m).classificationCache, (QHash<QString, AC> {{own, AC::ignored}}));
+    EXPECT_EQ(Access::rules(m).applicationRules(), (QHash<QString, AC> {{own, AC::ignored}}));
     // Pages is focused by the built-in table again for new activity only.
     EXPECT_EQ(classesOf(*stored->session(session->id())).count(QStringLiteral("unclassified")), 2);
 }
@@ -552,14 +555,14 @@ TEST(ClearingTest, ClearingWebsiteRulesUnclassifiesTheirHostsWhateverTheSource)
     ASSERT_TRUE(h.context->save());
     auto& m = h.build();
     const QUuid tab = QUuid::createUuid();
-    Access::rules(m).tabClassificationOverrides.insert(tab, AC::focused);
+    ClassificationRulesTestAccess::tabChoices(Access::rules(m)).insert(tab, AC::focused);
 
     EXPECT_TRUE(m.clearWebsiteClassifications());
     EXPECT_EQ(page->classificationRawValue(), QStringLiteral("unclassified"));
     EXPECT_EQ(oddSource->classificationRawValue(), QStringLiteral("unclassified"));
     EXPECT_EQ(other->classificationRawValue(), QStringLiteral("focused"));
-    EXPECT_TRUE(Access::rules(m).websiteClassificationCache.isEmpty());
-    EXPECT_EQ(Access::rules(m).tabClassificationOverrides.value(tab), AC::focused);
+    EXPECT_TRUE(Access::rules(m).websiteRules().isEmpty());
+    EXPECT_EQ(Access::rules(m).tabChoices().value(tab), AC::focused);
     EXPECT_TRUE(websiteRules(*h.reopen()).empty());
 }
 
@@ -638,7 +641,7 @@ TEST(ResetTest, LeavesExactlyAFirstLaunch)
     auto& m = h.build();
     Access::localPDFPreferences(m)->setFilenameLabelsEnabled(true);
     Access::localPDFPreferences(m)->setDefaultClassification(AC::focused);
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
+    ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::due));
     h.preferences.setInactivityThreshold(600);
     h.preferences.setBrowserTrackingEnabled(false);
     h.defaults.setString(QStringLiteral("receipt.style"), QStringLiteral("dark"));
@@ -679,8 +682,8 @@ TEST(ResetTest, LeavesExactlyAFirstLaunch)
     EXPECT_EQ(h.browser.filenameLabelsEnabled(), false);
 
     EXPECT_EQ(
-        Access::rules(m).classificationCache, (QHash<QString, AC> {{m.ownBundleIdentifier(), AC::ignored}}));
-    EXPECT_TRUE(Access::rules(m).websiteClassificationCache.isEmpty());
+        Access::rules(m).applicationRules(), (QHash<QString, AC> {{m.ownBundleIdentifier(), AC::ignored}}));
+    EXPECT_TRUE(Access::rules(m).websiteRules().isEmpty());
     EXPECT_FALSE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
 
     EXPECT_EQ(h.preferences.inactivityThreshold(), PreferencesStore::inactivityThresholdDefault);
@@ -701,7 +704,7 @@ TEST(ResetTest, LeavesExactlyAFirstLaunch)
         (QStringList {QStringLiteral("bridge-token"), QStringLiteral("state.json")}));
 
     // The next save stores the preferences row.
-    ASSERT_TRUE(m.persist(CheckpointWriteMode::due));
+    ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::due));
     EXPECT_EQ(h.reopen()->fetchAll<LocalPDFPreferences>()->size(), 1u);
 }
 
@@ -731,7 +734,7 @@ TEST(ResetTest, AFailureChangesNothingButTheUndoWindow)
     ASSERT_TRUE(m.deleteSessions({first}));
     m.unclassifiedActivityGroups();
     // A rule set but not saved yet goes to the store before the reset starts.
-    m.setWebsiteClassification(QStringLiteral("docs.example"), AC::focused);
+    Access::setWebsiteClassification(m, QStringLiteral("docs.example"), AC::focused);
     ASSERT_TRUE(refuse(h.storePath(), "DELETE", "WebsiteClassification"));
     h.browser.clearCalls();
 
@@ -742,7 +745,7 @@ TEST(ResetTest, AFailureChangesNothingButTheUndoWindow)
     auto stored = h.reopen();
     EXPECT_EQ(sessions(*stored).size(), 1u);
     EXPECT_EQ(websiteRules(*stored).size(), 2u);
-    EXPECT_EQ(Access::rules(m).websiteClassificationCache.size(), 2);
+    EXPECT_EQ(Access::rules(m).websiteRules().size(), 2);
     EXPECT_TRUE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
     EXPECT_EQ(h.preferences.inactivityThreshold(), 600);
     EXPECT_TRUE(h.defaults.contains(QStringLiteral("receipt.style")));
