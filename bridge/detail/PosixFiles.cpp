@@ -113,6 +113,13 @@ Result<void, BridgeError> ensureDirectory(const QString& path)
     const QByteArray native = withoutTrailingSlashes(nativePath(path));
     if (native.isEmpty())
         return systemError(ENOENT);
+    // Already a folder of ours with mode 0700 (the usual case, since the
+    // state file is written every few seconds): nothing to create or change.
+    struct stat existing
+    { };
+    if (::lstat(native.constData(), &existing) == 0 && S_ISDIR(existing.st_mode)
+        && (existing.st_mode & 07777) == 0700 && existing.st_uid == ::geteuid())
+        return {};
     if (const int e = makeDirectories(native); e != 0)
         return systemError(e);
 
