@@ -114,13 +114,19 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
         return false;
     m_lastRenderedStatus = status;
     ++m_renderCount;
-    m_symbolName = symbolFor(status);
-    m_toolTip = status.accessibilityDescription();
+    const QString symbol = symbolFor(status);
+    const QString toolTip = status.accessibilityDescription();
     m_header->setText(menuHeader());
-    if (m_tray) {
-        m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
-        m_tray->setToolTip(m_toolTip);
-    }
+    // The clock moves every second, the symbol and the spoken minutes
+    // seldom: the tray is handed only what changed, since each hand-over
+    // redraws or re-exports the item.
+    if (m_tray && (symbol != m_symbolName || !m_trayDrawn))
+        m_tray->setIcon(ShellIcons::statusSymbol(symbol));
+    if (m_tray && (toolTip != m_toolTip || !m_trayDrawn))
+        m_tray->setToolTip(toolTip);
+    m_trayDrawn = m_tray != nullptr;
+    m_symbolName = symbol;
+    m_toolTip = toolTip;
     return true;
 }
 

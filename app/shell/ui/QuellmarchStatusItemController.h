@@ -79,4 +79,6 @@ private:
     int m_renderCount = 0;
     QString m_symbolName;
     QString m_toolTip;
+    // The tray item has been given a symbol and a tooltip.
+    bool m_trayDrawn = false;
 };

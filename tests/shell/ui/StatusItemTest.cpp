@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ struct Started
 {
     ShellHarness h;
     // `engine`: the engine's own operations instead of the recording stand-in.
-    explicit Started(bool engine = false)
+    explicit Started(bool engine = false, bool tray = false)
     {
         h.useEngine = engine;
         QuellmarchAppOptions options;
-        options.trayAvailable = false;
+        options.trayAvailable = tray;
         h.launch(options);
         h.manager().setOnboardingPresented(false);
         h.app->start();
@@ -140,6 +141,25 @@ TEST(StatusItem, drawsOnlyWhatChangedAndRunsNoTimerWithoutASession)
 
     session->setStatusRawValue(u"somethingElse"_qs);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
+}
+
+TEST(StatusItem, theTrayItemFollowsTheSpokenMinutesAndTheSymbol)
+{
+    Started s(false, true);
+    ASSERT_TRUE(s.item().trayIcon());
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. No session running."_qs);
+    auto session = s.activate(StudySessionStatus::running, 125, 1500);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 2 minutes."_qs);
+    const qint64 recording = s.item().trayIcon()->icon().cacheKey();
+    session->setTimerDuration(150);
+    EXPECT_EQ(s.item().menuHeader(), u"2:30"_qs);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 2 minutes."_qs);
+    session->setTimerDuration(185);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 3 minutes."_qs);
+    EXPECT_EQ(s.item().trayIcon()->icon().cacheKey(), recording);
+    session->setStatusRawValue(u"paused"_qs);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Paused at 3 minutes."_qs);
+    EXPECT_NE(s.item().trayIcon()->icon().cacheKey(), recording);
 }
 
 TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
