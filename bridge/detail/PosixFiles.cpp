@@ -84,6 +84,13 @@ bool removeAt(int directoryFd, const char* name, int depth)
     return ::unlinkat(directoryFd, name, AT_REMOVEDIR) == 0 && all;
 }
 
+// Neither program changes its user while it runs.
+uid_t effectiveUser()
+{
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
 } // namespace
 
 QByteArray nativePath(const QString& path)
@@ -118,7 +125,7 @@ Result<void, BridgeError> ensureDirectory(const QString& path)
     struct stat existing
     { };
     if (::lstat(native.constData(), &existing) == 0 && S_ISDIR(existing.st_mode)
-        && (existing.st_mode & 07777) == 0700 && existing.st_uid == ::geteuid())
+        && (existing.st_mode & 07777) == 0700 && existing.st_uid == effectiveUser())
         return {};
     if (const int e = makeDirectories(native); e != 0)
         return systemError(e);
