@@ -162,6 +162,7 @@ Result<void, BridgeError> writeAtomically(const QByteArray& bytes, const QString
     options.temporarySuffix = QStringLiteral(".temporary");
     options.flush = false;
     options.syncFolder = false;
+    options.exchangeWithExistingFile = true;
     if (const auto written = safefile::writeAtomically(folder, name, bytes, options); !written.ok())
         return systemError(written.error);
     return {};
