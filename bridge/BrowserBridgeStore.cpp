@@ -248,16 +248,28 @@ QList<BrowserBridgeQueuedPayload> BrowserBridgeStore::drainEvents(
 std::optional<BrowserBridgeReadiness> BrowserBridgeStore::loadReadiness(
     const QString& browserBundleIdentifier, const QString& token, Date now, double maximumAge) const
 {
+    const std::optional<QString> file = readinessFilePath(browserBundleIdentifier);
+    if (!file)
+        return std::nullopt;
+    const auto bytes = readBoundedFile(*file, readinessFileLimit);
+    if (!bytes)
+        return std::nullopt;
+    return readinessFromBytes(bytes.value(), browserBundleIdentifier, token, now, maximumAge);
+}
+
+std::optional<QString> BrowserBridgeStore::readinessFilePath(const QString& browserBundleIdentifier) const
+{
     const std::optional<SupportedBrowser> browser
         = supportedBrowserForBundleIdentifier(browserBundleIdentifier);
     if (!browser)
         return std::nullopt;
-    const QString file
-        = readinessPath() + QLatin1Char('/') + toRawValue(*browser) + QStringLiteral(".readiness");
-    const auto bytes = readBoundedFile(file, readinessFileLimit);
-    if (!bytes)
-        return std::nullopt;
-    const auto envelope = BrowserBridgeReadinessEnvelope::decode(bytes.value());
+    return readinessPath() + QLatin1Char('/') + toRawValue(*browser) + QStringLiteral(".readiness");
+}
+
+std::optional<BrowserBridgeReadiness> BrowserBridgeStore::readinessFromBytes(const QByteArray& bytes,
+    const QString& browserBundleIdentifier, const QString& token, Date now, double maximumAge)
+{
+    const auto envelope = BrowserBridgeReadinessEnvelope::decode(bytes);
     if (!envelope || envelope->version != formatVersion || envelope->token != token)
         return std::nullopt;
     const BrowserBridgeReadiness& record = envelope->readiness;

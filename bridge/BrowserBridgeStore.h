@@ -1,11 +1,11 @@
 #pragma once
 
 #include "bridge/BridgeError.h"
-#include "common/Result.h"
 #include "bridge/BrowserBridgeCommand.h"
 #include "bridge/BrowserBridgeEnvelope.h"
 #include "bridge/BrowserBridgeReadiness.h"
 #include "bridge/BrowserBridgeState.h"
+#include "common/Result.h"
 #include "common/values/Date.h"
 
 #include <QByteArray>
@@ -110,6 +110,11 @@ public:
     // seconds old. Removes nothing.
     std::optional<BrowserBridgeReadiness> loadReadiness(
         const QString& browserBundleIdentifier, const QString& token, Date now, double maximumAge) const;
+    // Where that record lies; nothing for a browser that is not supported.
+    std::optional<QString> readinessFilePath(const QString& browserBundleIdentifier) const;
+    // loadReadiness's judgement of the bytes of that file, read before.
+    static std::optional<BrowserBridgeReadiness> readinessFromBytes(const QByteArray& bytes,
+        const QString& browserBundleIdentifier, const QString& token, Date now, double maximumAge);
 
     // MARK: Host operations
 

@@ -81,8 +81,8 @@ void BrowserEventReceiver::refreshPresence(Date now)
     m_publishedState.updatedAt = now;
 
     const auto refreshed = [&]() -> Result<void, BridgeError> {
-        const auto onDisk = m_bridgeStore.readToken();
-        if (!onDisk || !m_bridgeToken || onDisk.value() != *m_bridgeToken) {
+        const std::optional<QString>& onDisk = tokenOnDisk();
+        if (!onDisk || !m_bridgeToken || *onDisk != *m_bridgeToken) {
             if (auto renewed = renew(); !renewed)
                 return renewed;
         }
@@ -117,12 +117,50 @@ void BrowserEventReceiver::updatePublishedState(bool sessionRunning,
     refreshPresence(now);
 }
 
+std::optional<QString> BrowserEventReceiver::readTokenFile() const
+{
+    auto token = m_bridgeStore.readToken();
+    if (!token)
+        return std::nullopt;
+    return std::move(token).value();
+}
+
+const std::optional<QString>& BrowserEventReceiver::tokenOnDisk() const
+{
+    return m_tokenOnDisk.get(m_bridgeStore.tokenPath(), [this] { return readTokenFile(); });
+}
+
+void BrowserEventReceiver::noteInboxLooked(const bridge::FileStamp& before, bool foundNothing) const
+{
+    // Nothing found and nothing removed (the folder's stamp did not move)
+    // in a folder last changed a while ago: empty until its stamp changes.
+    m_emptyInbox.reset();
+    if (foundNothing && before.isSettled() && bridge::FileStamp::of(m_bridgeStore.inboxPath()) == before)
+        m_emptyInbox = before;
+}
+
 QList<bridge::BrowserBridgeQueuedPayload> BrowserEventReceiver::drainEvents(
     const QUuid& sessionIdentifier) const
 {
     if (!m_bridgeToken)
         return {};
-    return m_bridgeStore.drainEvents(*m_bridgeToken, sessionIdentifier);
+    // Polled every second: the folder is listed only when its stamp says
+    // something may have arrived since it was last seen empty.
+    const bridge::FileStamp before = bridge::FileStamp::of(m_bridgeStore.inboxPath());
+    if (m_emptyInbox == before)
+        return {};
+    auto payloads = m_bridgeStore.drainEvents(*m_bridgeToken, sessionIdentifier);
+    noteInboxLooked(before, payloads.isEmpty());
+    return payloads;
+}
+
+void BrowserEventReceiver::discardEvents() const
+{
+    const bridge::FileStamp before = bridge::FileStamp::of(m_bridgeStore.inboxPath());
+    if (m_emptyInbox == before)
+        return;
+    m_bridgeStore.removeEvents();
+    noteInboxLooked(before, true);
 }
 
 void BrowserEventReceiver::setFilenameLabelsEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/BridgeError.h"
+#include "bridge/BridgeFileStamp.h"
 #include "bridge/BrowserBridgeCommand.h"
 #include "bridge/BrowserBridgeEnvelope.h"
 #include "bridge/BrowserBridgeState.h"
@@ -71,6 +72,8 @@ public:
     // The queued events of the running session, oldest receipt first; the
     // inbox files are consumed.
     QList<bridge::BrowserBridgeQueuedPayload> drainEvents(const QUuid& sessionIdentifier) const;
+    // Removes the queued events unread.
+    void discardEvents() const;
     // Hands the file-label preference to the host, with one command per
     // supported browser.
     void setFilenameLabelsEnabled(bool enabled);
@@ -88,6 +91,9 @@ private:
     Result<void, bridge::BridgeError> renew();
     Result<void, bridge::BridgeError> writePublishedState();
     void presenceDue();
+    std::optional<QString> readTokenFile() const;
+    const std::optional<QString>& tokenOnDisk() const;
+    void noteInboxLooked(const bridge::FileStamp& before, bool foundNothing) const;
 
     bridge::BrowserBridgeStore m_bridgeStore;
     const WallClockProviding& m_wallClock;
@@ -103,4 +109,8 @@ private:
     std::unique_ptr<platform::DeadlineTimer> m_presenceTimer;
     QMetaObject::Connection m_terminationObserver;
     bool m_isShutDown = false;
+    // The token file as last read, and the stamp of the inbox when it was
+    // last seen empty: the polls skip the disk while these still hold.
+    mutable bridge::StampedRead<std::optional<QString>> m_tokenOnDisk;
+    mutable std::optional<bridge::FileStamp> m_emptyInbox;
 };

@@ -22,10 +22,36 @@ BrowserExtensionStatusService::BrowserExtensionStatusService(const WallClockProv
 
 std::optional<QString> BrowserExtensionStatusService::readToken() const
 {
-    auto token = m_bridgeStore.readToken();
-    if (!token)
+    // Read every second while a session runs: the file is read again only
+    // when its stamp says it may have changed.
+    return m_token.get(m_bridgeStore.tokenPath(), [this]() -> std::optional<QString> {
+        auto token = m_bridgeStore.readToken();
+        if (!token)
+            return std::nullopt;
+        return std::move(token).value();
+    });
+}
+
+std::optional<bridge::BrowserBridgeReadiness> BrowserExtensionStatusService::loadReadiness(
+    SupportedBrowser browser, const QString& bridgeToken, Date now) const
+{
+    const QString identifier = bridge::bundleIdentifier(browser);
+    const std::optional<QString> path = m_bridgeStore.readinessFilePath(identifier);
+    if (!path)
         return std::nullopt;
-    return std::move(token).value();
+    const std::optional<QByteArray>& bytes
+        = m_readinessFiles[browser].get(*path, [&path]() -> std::optional<QByteArray> {
+              auto read = bridge::BrowserBridgeStore::readBoundedFile(
+                  *path, bridge::BrowserBridgeStore::readinessFileLimit);
+              if (!read)
+                  return std::nullopt;
+              return std::move(read).value();
+          });
+    if (!bytes)
+        return std::nullopt;
+    // Judged afresh each time: its age moves on with `now`.
+    return bridge::BrowserBridgeStore::readinessFromBytes(
+        *bytes, identifier, bridgeToken, now, readinessMaximumAge);
 }
 
 void BrowserExtensionStatusService::refresh(Date now)
@@ -50,8 +76,7 @@ BrowserExtensionStatus BrowserExtensionStatusService::status(
         result.lastEventReceived = *event;
     std::optional<bridge::BrowserBridgeReadiness> readiness;
     if (bridgeToken)
-        readiness = m_bridgeStore.loadReadiness(
-            bridge::bundleIdentifier(browser), *bridgeToken, now, readinessMaximumAge);
+        readiness = loadReadiness(browser, *bridgeToken, now);
     result.lastResponseReceived
         = readiness ? std::optional<Date>(readiness->updatedAt) : result.lastEventReceived;
     // A response dated after now counts as fresh.
@@ -61,7 +86,7 @@ BrowserExtensionStatus BrowserExtensionStatusService::status(
         result.state = BrowserExtensionConnectionState::connected;
     else if (readiness)
         result.state = BrowserExtensionConnectionState::connectionProblem;
-    else if (isNativeHostManifestInstalled(browser) && now.secondsSince(m_startedAt) <= connectingGrace)
+    else if (now.secondsSince(m_startedAt) <= connectingGrace && isNativeHostManifestInstalled(browser))
         result.state = BrowserExtensionConnectionState::connecting;
     else
         result.state = BrowserExtensionConnectionState::notInstalled;

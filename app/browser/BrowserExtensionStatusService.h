@@ -2,6 +2,7 @@
 
 #include "app/browser/BrowserExtensionStatus.h"
 #include "app/browser/NativeHostRegistrationChecker.h"
+#include "bridge/BridgeFileStamp.h"
 #include "bridge/BrowserBridgeStore.h"
 
 #include <QHash>
@@ -53,6 +54,8 @@ signals:
 
 private:
     std::optional<QString> readToken() const;
+    std::optional<bridge::BrowserBridgeReadiness> loadReadiness(
+        bridge::SupportedBrowser browser, const QString& bridgeToken, Date now) const;
 
     QList<BrowserExtensionStatus> m_statuses;
     QHash<bridge::SupportedBrowser, Date> m_lastEvents;
@@ -60,4 +63,7 @@ private:
     bridge::BrowserBridgeStore m_bridgeStore;
     NativeHostRegistrationChecker m_registration;
     Date m_startedAt;
+    // The token and readiness files as last read, kept while unchanged on disk.
+    mutable bridge::StampedRead<std::optional<QString>> m_token;
+    mutable QHash<bridge::SupportedBrowser, bridge::StampedRead<std::optional<QByteArray>>> m_readinessFiles;
 };

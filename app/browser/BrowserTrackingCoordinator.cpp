@@ -104,7 +104,7 @@ void BrowserTrackingCoordinator::clearCurrentActivity()
 
 void BrowserTrackingCoordinator::emptyInbox() const
 {
-    m_receiver.bridgeStore().removeEvents();
+    m_receiver.discardEvents();
 }
 
 void BrowserTrackingCoordinator::setBrowserTrackingPausedFlag(bool paused)

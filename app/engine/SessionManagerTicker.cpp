@@ -51,11 +51,17 @@ void SessionManager::updateInactivity(
     const ActivityState openState = open->state;
     const double openStart = open->start.monotonic;
 
-    const std::optional<double> idle = idleSeconds ? idleSeconds : m_idleTimeProvider.secondsSinceLastInput();
+    const double threshold = m_preferences.inactivityThreshold();
+    // While the open interval counts as active only reaching the threshold
+    // matters, which the provider may rule out without asking the system
+    // (a round trip every second otherwise).
+    std::optional<double> idle = idleSeconds;
+    if (!idle)
+        idle = openState.isInactive ? m_idleTimeProvider.secondsSinceLastInput()
+                                    : m_idleTimeProvider.secondsSinceLastInputUpTo(threshold);
     // An unavailable idle time is never taken as input, nor as its absence.
     if (!idle || !std::isfinite(*idle) || *idle < 0)
         return;
-    const double threshold = m_preferences.inactivityThreshold();
 
     if (openState.isInactive && *idle < threshold) {
         // Input came back: recorded at now, not back-dated.

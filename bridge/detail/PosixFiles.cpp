@@ -84,6 +84,13 @@ bool removeAt(int directoryFd, const char* name, int depth)
     return ::unlinkat(directoryFd, name, AT_REMOVEDIR) == 0 && all;
 }
 
+// Neither program changes its user while it runs.
+uid_t effectiveUser()
+{
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
 } // namespace
 
 QByteArray nativePath(const QString& path)
@@ -113,6 +120,13 @@ Result<void, BridgeError> ensureDirectory(const QString& path)
     const QByteArray native = withoutTrailingSlashes(nativePath(path));
     if (native.isEmpty())
         return systemError(ENOENT);
+    // Already a folder of ours with mode 0700 (the usual case, since the
+    // state file is written every few seconds): nothing to create or change.
+    struct stat existing
+    { };
+    if (::lstat(native.constData(), &existing) == 0 && S_ISDIR(existing.st_mode)
+        && (existing.st_mode & 07777) == 0700 && existing.st_uid == effectiveUser())
+        return {};
     if (const int e = makeDirectories(native); e != 0)
         return systemError(e);
 
@@ -148,6 +162,7 @@ Result<void, BridgeError> writeAtomically(const QByteArray& bytes, const QString
     options.temporarySuffix = QStringLiteral(".temporary");
     options.flush = false;
     options.syncFolder = false;
+    options.exchangeWithExistingFile = true;
     if (const auto written = safefile::writeAtomically(folder, name, bytes, options); !written.ok())
         return systemError(written.error);
     return {};

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -154,6 +155,28 @@ int writeAll(int fd, const QByteArray& data)
     return writeAll(fd, data.constData(), static_cast<std::size_t>(data.size()));
 }
 
+namespace {
+
+// True when `temporary` took the place of the regular file at `target` and
+// the old file is gone; false with both entries as they were otherwise.
+bool exchangeWithExistingFile(const QByteArray& temporary, const QByteArray& target)
+{
+    struct stat existing
+    { };
+    if (::lstat(target.constData(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return false;
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0)
+        return false;
+    if (::unlink(temporary.constData()) == 0 || errno == ENOENT)
+        return true;
+    // Whatever was swapped out is not a file after all (it changed since
+    // the look above): put it back and let the rename decide.
+    ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+    return false;
+}
+
+} // namespace
+
 AtomicWriteResult writeAtomically(const QString& folder, const QString& finalName, const QByteArray& bytes,
     const AtomicWriteOptions& options)
 {
@@ -196,6 +219,11 @@ AtomicWriteResult writeAtomically(const QString& folder, const QString& finalNam
         return failure(WriteStep::close, error);
     }
 
+    if (options.exchangeWithExistingFile && exchangeWithExistingFile(temporary, target)) {
+        if (options.syncFolder)
+            syncFolder(folder);
+        return {};
+    }
     // One step whether or not a file exists; a link at the target is
     // replaced as an entry, not followed.
     if (::rename(temporary.constData(), target.constData()) != 0) {

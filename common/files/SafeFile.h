@@ -88,6 +88,14 @@ struct AtomicWriteOptions
     // fsync the folder after the rename, best effort (a failure there does
     // not fail the write: the new file is already in place).
     bool syncFolder = true;
+    // Swap the new file in for an existing regular file (renameat2 with
+    // RENAME_EXCHANGE) and then remove the old one, instead of renaming over
+    // it: ext4 starts writing out the new file's data at once when a rename
+    // replaces a file, which is wasted on files rewritten every few seconds
+    // without flush. Readers still see the old or the new file, never none.
+    // Anything else at the final name, or a file system without the swap,
+    // takes the rename.
+    bool exchangeWithExistingFile = false;
 };
 
 struct AtomicWriteResult

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -211,4 +212,31 @@ TEST(BrowserEventReceiver, APreferenceThatCouldNotFollowARenewalIsWrittenAtTheNe
     EXPECT_FALSE(receiver->setupError());
     EXPECT_EQ(*receiver->bridgeToken(), renewed);
     EXPECT_TRUE(f.store.loadFilenameLabelsEnabled(renewed));
+}
+
+TEST(BrowserEventReceiver, FilesLeftAloneForAWhileAreStillWatchedForChanges)
+{
+    ReceiverFixture f;
+    const auto receiver = f.make();
+    const QString first = *receiver->bridgeToken();
+    const QUuid session = QUuid::createUuid();
+    // Files changed within the last second are always read again; older ones
+    // only when their status on disk moved, which is what this looks at.
+    QThread::msleep(1100);
+    EXPECT_TRUE(receiver->drainEvents(session).isEmpty());
+    EXPECT_TRUE(receiver->drainEvents(session).isEmpty());
+    f.monotonic.advance(3);
+    ASSERT_EQ(receiver->bridgeToken(), first);
+
+    ASSERT_TRUE(f.store.enqueueEvent("{\"n\":1}", first, session, start).ok());
+    const auto drained = receiver->drainEvents(session);
+    ASSERT_EQ(drained.size(), 1);
+    EXPECT_EQ(drained[0].eventData, QByteArray("{\"n\":1}"));
+
+    // Rewritten in place with as many bytes: only its times tell.
+    ASSERT_TRUE(qmtest::writeAll(f.store.tokenPath(), QByteArray(64, 'a')));
+    f.monotonic.advance(3);
+    ASSERT_TRUE(receiver->bridgeToken());
+    EXPECT_NE(*receiver->bridgeToken(), first);
+    EXPECT_EQ(f.store.readToken().value(), *receiver->bridgeToken());
 }

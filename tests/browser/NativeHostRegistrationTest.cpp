@@ -5,6 +5,7 @@
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QThread>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -262,4 +263,28 @@ TEST(BrowserExtensionStatus, WithoutATokenNoReadinessRecordIsRead)
     const auto service = f.make();
     EXPECT_EQ(service->statuses().front().state, State::notInstalled);
     EXPECT_FALSE(service->statuses().front().extensionVersion);
+}
+
+TEST(BrowserExtensionStatus, TokenAndReadinessChangedOnDiskAreSeenAfterLongQuiet)
+{
+    StatusFixture f;
+    f.writeReadiness(start.addingSeconds(95), false);
+    const auto service = f.make();
+    // Files changed within the last second are always read again; older ones
+    // only when their status on disk moved, which is what this looks at.
+    QThread::msleep(1100);
+    EXPECT_EQ(stateAt(*service, 100), State::connectionProblem);
+    EXPECT_EQ(stateAt(*service, 100), State::connectionProblem);
+
+    f.writeReadiness(start.addingSeconds(99), true);
+    EXPECT_EQ(stateAt(*service, 100), State::connected);
+
+    // The token rewritten in place with as many bytes: the record no longer
+    // carries it, and then does again.
+    QThread::msleep(1100);
+    EXPECT_EQ(stateAt(*service, 100), State::connected);
+    ASSERT_TRUE(qmtest::writeAll(f.store.tokenPath(), QByteArray(64, 'a')));
+    EXPECT_EQ(stateAt(*service, 100), State::notInstalled);
+    ASSERT_TRUE(qmtest::writeAll(f.store.tokenPath(), f.token.toLatin1()));
+    EXPECT_EQ(stateAt(*service, 100), State::connected);
 }

@@ -268,6 +268,54 @@ TEST_F(SafeFileTest, AtomicWriteReplacesAFileAndALinkAsEntries)
             QStringLiteral("data.json"), QStringLiteral("elsewhere"), QStringLiteral("linked.json")}));
 }
 
+TEST_F(SafeFileTest, AnExchangingWriteReplacesLikeARename)
+{
+    safefile::AtomicWriteOptions swapping;
+    swapping.flush = false;
+    swapping.syncFolder = false;
+    swapping.exchangeWithExistingFile = true;
+    ScopedUmask mask(077);
+    swapping.mode = 0640;
+
+    const QString target = path(QStringLiteral("state.json"));
+    // Missing, then an existing file twice over: a new file each time, with
+    // the exact mode, and nothing else left in the folder.
+    for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second"), QByteArray("third!")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        struct stat before
+        { };
+        const bool existed = ::lstat(encoded(target).constData(), &before) == 0;
+        ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("state.json"), bytes, swapping).ok());
+        struct stat after
+        { };
+        ASSERT_EQ(::lstat(encoded(target).constData(), &after), 0);
+        if (existed) {
+            EXPECT_NE(before.st_ino, after.st_ino);
+        }
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(safefile::readRegularFile(target, 16).data, bytes);
+        EXPECT_EQ(entries(folder()), QStringList {QStringLiteral("state.json")});
+    }
+
+    // A link is replaced as an entry, never followed.
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(qmtest::writeAll(elsewhere, "untouched"));
+    ASSERT_TRUE(QFile::link(elsewhere, path(QStringLiteral("linked.json"))));
+    ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("linked.json"), "mine", swapping).ok());
+    EXPECT_EQ(qmtest::readAll(elsewhere), QByteArray("untouched"));
+    EXPECT_EQ(safefile::readRegularFile(path(QStringLiteral("linked.json")), 16).data, QByteArray("mine"));
+
+    // A folder at the final name is refused as by the rename, and kept.
+    ASSERT_TRUE(qmtest::writeAll(path(QStringLiteral("occupied/inside")), "kept"));
+    const auto refused = safefile::writeAtomically(folder(), QStringLiteral("occupied"), "new", swapping);
+    EXPECT_EQ(refused.step, WriteStep::replace);
+    EXPECT_EQ(refused.error, EISDIR);
+    EXPECT_EQ(qmtest::readAll(path(QStringLiteral("occupied/inside"))), QByteArray("kept"));
+    EXPECT_EQ(entries(folder()),
+        (QStringList {QStringLiteral("elsewhere"), QStringLiteral("linked.json"), QStringLiteral("occupied"),
+            QStringLiteral("state.json")}));
+}
+
 TEST_F(SafeFileTest, FailedAtomicWritesLeaveTheOldEntryAndNoTemporary)
 {
     ASSERT_TRUE(qmtest::writeAll(path(QStringLiteral("a-file")), "plain"));

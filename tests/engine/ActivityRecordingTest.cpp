@@ -283,6 +283,33 @@ TEST(InactivityTest, InputComingBackEndsTheStretchAtNow)
     EXPECT_FALSE(h.browser.isInactive());
 }
 
+TEST(InactivityTest, OnlyTheStartOfAStretchMayBeRuledOutWithoutAReading)
+{
+    EngineHarness h;
+    auto& m = h.build();
+    const auto session = startQuietly(h);
+    advance(h, 200);
+    // Active: a bound below the threshold is enough, nothing is read.
+    h.idle.setSeconds(200.0);
+    h.idle.setKnownBelow(5.0);
+    const int reads = h.idle.queryCount();
+    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    EXPECT_FALSE(m.currentIsInactive());
+    EXPECT_EQ(h.idle.queryCount(), reads);
+    // Once the bound no longer rules the threshold out, the reading counts.
+    h.idle.setKnownBelow(std::nullopt);
+    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    ASSERT_TRUE(m.currentIsInactive());
+    // Inactive: only a reading can tell that input came back.
+    h.idle.setKnownBelow(5.0);
+    advance(h, 1);
+    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    EXPECT_TRUE(m.currentIsInactive());
+    h.idle.setSeconds(0.5);
+    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    EXPECT_FALSE(m.currentIsInactive());
+}
+
 // ---- the ticker ---------------------------------------------------------------
 
 TEST(TickerTest, EveryFifthTickThatGetsThatFarSavesAcrossSessions)

@@ -1,5 +1,6 @@
 #include "app/platform/fakes/FakeMonotonicClock.h"
 #include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/system/SystemMonotonicTimeProvider.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
@@ -120,4 +121,35 @@ TEST(DeadlineTimer, OnTheBootClockARestartReplacesTheDeadline)
     timer.startAfter(0.02);
     ASSERT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 2000));
     EXPECT_FALSE(timer.isActive());
+}
+
+TEST(IdleTimeBound, GrowsWithTheClockFromTheLastReadingAndGivesWayAtTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> reading;
+        double askedAt;
+        double now;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"just read", 10.0, 100.0, 100.0, 10.0},
+        {"grown with the clock", 10.0, 100.0, 150.0, 60.0},
+        {"reaching the limit asks again", 10.0, 100.0, 180.0, std::nullopt},
+        {"past the limit asks again", 10.0, 100.0, 500.0, std::nullopt},
+        {"a clock behind the reading adds nothing", 10.0, 100.0, 90.0, 10.0},
+        {"no reading, no bound", std::nullopt, 100.0, 100.0, std::nullopt},
+        {"a reading at the limit", 90.0, 100.0, 100.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::IdleTimeBound bound;
+        bound.note(c.reading, c.askedAt);
+        EXPECT_EQ(bound.below(90.0, c.now), c.expected);
+    }
+    platform::IdleTimeBound forgotten;
+    forgotten.note(1.0, 100.0);
+    forgotten.forget();
+    EXPECT_FALSE(forgotten.below(90.0, 100.0));
 }

@@ -209,11 +209,18 @@ TEST_F(X11Test, IdleTimeGrowsAndInputResetsIt)
     ASSERT_TRUE(idle.secondsSinceLastInput());
     ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
     const double before = *idle.secondsSinceLastInput();
+    // Asked only whether a far limit is reached: an answer below it that is
+    // never less than the idle time itself.
+    const auto bounded = idle.secondsSinceLastInputUpTo(1000);
+    ASSERT_TRUE(bounded);
+    EXPECT_GE(*bounded, before);
+    EXPECT_LT(*bounded, 1000);
     ASSERT_TRUE(server.xdotool({"key", "shift"}));
     // xdotool has exited, but a loaded server may still serve our query before
     // the key it sent: wait for the key to count rather than assume it has.
+    // A limit the last reading already reached asks the server each time.
     EXPECT_TRUE(qmtest::waitUntil([&] {
-        const auto after = idle.secondsSinceLastInput();
+        const auto after = idle.secondsSinceLastInputUpTo(0.3);
         return after && *after < before && *after < 0.3;
     }));
 }

@@ -54,16 +54,17 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
             &QuellmarchStatusItemController::sessionChanged);
         connect(
             manager, &SessionManager::currentIsInactiveChanged, this, &QuellmarchStatusItemController::tick);
+        // The engine's one-second tick moves the running session's timer, so
+        // the item follows it there instead of waking the app a second time
+        // each second; a paused session changes only with its status.
         connect(m_dependencies.modelContext(), &ModelContext::recordChanged, this,
             [this](PersistentModel* record, const char* property) {
                 const auto& active = m_dependencies.sessionManager()->activeSession();
-                if (active && record == active.get() && property && qstrcmp(property, "statusRawValue") == 0)
+                if (active && record == active.get() && property
+                    && (qstrcmp(property, "statusRawValue") == 0 || qstrcmp(property, "timerDuration") == 0))
                     tick();
             });
     }
-
-    m_refresh.setInterval(1000);
-    connect(&m_refresh, &QTimer::timeout, this, &QuellmarchStatusItemController::tick);
 
     render(currentStatus());
     if (m_tray)
@@ -73,7 +74,6 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
 
 QuellmarchStatusItemController::~QuellmarchStatusItemController()
 {
-    m_refresh.stop();
     delete m_popover;
     delete m_menu;
 }
@@ -114,13 +114,19 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
         return false;
     m_lastRenderedStatus = status;
     ++m_renderCount;
-    m_symbolName = symbolFor(status);
-    m_toolTip = status.accessibilityDescription();
+    const QString symbol = symbolFor(status);
+    const QString toolTip = status.accessibilityDescription();
     m_header->setText(menuHeader());
-    if (m_tray) {
-        m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
-        m_tray->setToolTip(m_toolTip);
-    }
+    // The clock moves every second, the symbol and the spoken minutes
+    // seldom: the tray is handed only what changed, since each hand-over
+    // redraws or re-exports the item.
+    if (m_tray && (symbol != m_symbolName || !m_trayDrawn))
+        m_tray->setIcon(ShellIcons::statusSymbol(symbol));
+    if (m_tray && (toolTip != m_toolTip || !m_trayDrawn))
+        m_tray->setToolTip(toolTip);
+    m_trayDrawn = m_tray != nullptr;
+    m_symbolName = symbol;
+    m_toolTip = toolTip;
     return true;
 }
 
@@ -131,11 +137,6 @@ void QuellmarchStatusItemController::startRefreshing()
 
 void QuellmarchStatusItemController::sessionChanged()
 {
-    const SessionManager* manager = m_dependencies.sessionManager();
-    if (manager && manager->activeSession())
-        m_refresh.start();
-    else
-        m_refresh.stop();
     tick();
 }
 

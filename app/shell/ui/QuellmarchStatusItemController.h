@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -20,8 +19,9 @@ class QWidget;
 // icon has no title). A click toggles the panel, a frameless popup; the
 // item's context menu offers Open Vantorelle and Quit under the clock.
 //
-// While a session is active the status is read once a second and the item
-// is redrawn only when it changed; without one no timer runs at all.
+// The status is read again whenever the active session's timer or status
+// moves (each second of the engine's tick while it runs) and the item is
+// redrawn only when it changed; the item has no timer of its own.
 class QuellmarchStatusItemController final : public QObject
 {
     Q_OBJECT
@@ -75,9 +75,10 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_header = nullptr;
     QPointer<QWidget> m_popover;
-    QTimer m_refresh;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;
     QString m_toolTip;
+    // The tray item has been given a symbol and a tooltip.
+    bool m_trayDrawn = false;
 };

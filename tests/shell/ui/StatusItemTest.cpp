@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,11 +48,11 @@ struct Started
 {
     ShellHarness h;
     // `engine`: the engine's own operations instead of the recording stand-in.
-    explicit Started(bool engine = false)
+    explicit Started(bool engine = false, bool tray = false)
     {
         h.useEngine = engine;
         QuellmarchAppOptions options;
-        options.trayAvailable = false;
+        options.trayAvailable = tray;
         h.launch(options);
         h.manager().setOnboardingPresented(false);
         h.app->start();
@@ -123,9 +124,12 @@ TEST(StatusItem, drawsOnlyWhatChangedAndRunsNoTimerWithoutASession)
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
     EXPECT_EQ(s.item().menuHeader(), u"2:05"_qs);
     const int afterStart = s.item().renderCount();
+    // The timer moving (the engine's tick) redraws the item by itself, once.
     session->setTimerDuration(126);
-    EXPECT_TRUE(s.item().render(s.item().currentStatus()));
     EXPECT_EQ(s.item().menuHeader(), u"2:06"_qs);
+    EXPECT_EQ(s.item().renderCount(), afterStart + 1);
+    EXPECT_FALSE(s.item().render(s.item().currentStatus()));
+    session->setGoal(u"Eigenvectors"_qs);
     EXPECT_EQ(s.item().renderCount(), afterStart + 1);
 
     session->setStatusRawValue(u"paused"_qs);
@@ -140,25 +144,41 @@ TEST(StatusItem, drawsOnlyWhatChangedAndRunsNoTimerWithoutASession)
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
 }
 
+TEST(StatusItem, theTrayItemFollowsTheSpokenMinutesAndTheSymbol)
+{
+    Started s(false, true);
+    ASSERT_TRUE(s.item().trayIcon());
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. No session running."_qs);
+    auto session = s.activate(StudySessionStatus::running, 125, 1500);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 2 minutes."_qs);
+    const qint64 recording = s.item().trayIcon()->icon().cacheKey();
+    session->setTimerDuration(150);
+    EXPECT_EQ(s.item().menuHeader(), u"2:30"_qs);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 2 minutes."_qs);
+    session->setTimerDuration(185);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Recording, 3 minutes."_qs);
+    EXPECT_EQ(s.item().trayIcon()->icon().cacheKey(), recording);
+    session->setStatusRawValue(u"paused"_qs);
+    EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Paused at 3 minutes."_qs);
+    EXPECT_NE(s.item().trayIcon()->icon().cacheKey(), recording);
+}
+
 TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
 {
     Started s(true);
     s.startThroughTheEngine();
-    // What each second of the refresh loop does.
-    const auto refresh = [&s] { s.item().render(s.item().currentStatus()); };
-    refresh();
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
     EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, 10 minutes."_qs);
 
     s.h.app->dependencies().sessionControl()->startPassiveStudy(ConfirmedStudyStateSource::sessionControl);
     ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::passiveStudy);
-    // The running loop picks it up by itself within its second.
-    EXPECT_TRUE(qmtest::waitUntil([&s] { return s.item().symbolName() == u"book.closed.fill"_qs; }, 3000));
+    // The engine's next tick redraws the item: it has no timer of its own.
+    s.advance(1);
+    EXPECT_EQ(s.item().symbolName(), u"book.closed.fill"_qs);
     EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, Studying away from computer, 10 minutes."_qs);
     // Away from the machine there is no input: still studying away.
     s.h.idle.setSeconds(300);
     s.advance(120);
-    refresh();
     EXPECT_EQ(s.item().symbolName(), u"book.closed.fill"_qs);
     EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::passiveStudy);
 
@@ -166,7 +186,7 @@ TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
     s.advance(1);
     s.h.app->dependencies().sessionControl()->returnToComputerStudy();
     ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::computerActivity);
-    refresh();
+    s.advance(1);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
     EXPECT_EQ(s.item().toolTip(), u"Vantorelle. Recording, 12 minutes."_qs);
 
@@ -174,7 +194,6 @@ TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
     s.h.idle.setSeconds(300);
     s.advance(1);
     ASSERT_EQ(s.h.manager().liveStudyState(), LiveStudyState::unconfirmedNoInput);
-    refresh();
     EXPECT_EQ(s.item().lastRenderedStatus()->studyState, LiveStudyState::unconfirmedNoInput);
     EXPECT_EQ(s.item().symbolName(), u"record.circle.fill"_qs);
 }

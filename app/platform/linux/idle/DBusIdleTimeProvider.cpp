@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QVariant>
+#include <ctime>
 
 namespace platform {
 
@@ -32,7 +33,34 @@ std::optional<double> DBusIdleTimeProvider::query(Source source)
     return double(ms) / 1000.0;
 }
 
+namespace {
+
+// The clock that keeps counting during suspend, in seconds.
+double suspendCountingNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+std::optional<double> DBusIdleTimeProvider::secondsSinceLastInputUpTo(double limit)
+{
+    if (const auto bound = m_bound.below(limit, suspendCountingNow()))
+        return bound;
+    return secondsSinceLastInput();
+}
+
 std::optional<double> DBusIdleTimeProvider::secondsSinceLastInput()
+{
+    const double askedAt = suspendCountingNow();
+    const std::optional<double> idle = ask();
+    m_bound.note(idle, askedAt);
+    return idle;
+}
+
+std::optional<double> DBusIdleTimeProvider::ask()
 {
     if (!m_bus.isConnected())
         return std::nullopt;

@@ -19,14 +19,19 @@ public:
         const QDBusConnection& sessionBus = QDBusConnection::sessionBus(), int timeoutMs = 250);
 
     std::optional<double> secondsSinceLastInput() override;
+    // Without a call over the bus while the last reading rules out reaching
+    // `limit`.
+    std::optional<double> secondsSinceLastInputUpTo(double limit) override;
 
 private:
     enum class Source { unknown, mutter, screenSaver };
+    std::optional<double> ask();
     std::optional<double> query(Source source);
 
     QDBusConnection m_bus;
     int m_timeoutMs;
     Source m_source = Source::unknown;
+    IdleTimeBound m_bound;
 };
 
 } // namespace platform

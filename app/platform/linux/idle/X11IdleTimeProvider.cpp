@@ -4,20 +4,57 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <ctime>
 
 namespace platform {
 
 X11IdleTimeProvider::X11IdleTimeProvider(X11Connection& connection)
     : m_connection(connection)
-{ }
+{
+    // A reading says nothing about the server of a later connection.
+    m_lossObserver = QObject::connect(&connection, &X11Connection::disconnected, [this] {
+        m_bound.forget();
+        m_checkedDisplay = nullptr;
+    });
+}
 
 X11IdleTimeProvider::~X11IdleTimeProvider()
 {
+    QObject::disconnect(m_lossObserver);
     if (m_info)
         XFree(m_info);
 }
 
+namespace {
+
+// The clock that keeps counting during suspend, in seconds.
+double suspendCountingNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+std::optional<double> X11IdleTimeProvider::secondsSinceLastInputUpTo(double limit)
+{
+    if (m_connection.display() && m_connection.display() == m_checkedDisplay) {
+        if (const auto bound = m_bound.below(limit, suspendCountingNow()))
+            return bound;
+    }
+    return secondsSinceLastInput();
+}
+
 std::optional<double> X11IdleTimeProvider::secondsSinceLastInput()
+{
+    const double askedAt = suspendCountingNow();
+    const std::optional<double> idle = query();
+    m_bound.note(idle, askedAt);
+    return idle;
+}
+
+std::optional<double> X11IdleTimeProvider::query()
 {
     Display* display = m_connection.display();
     if (!display)
