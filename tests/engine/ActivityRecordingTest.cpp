@@ -293,20 +293,24 @@ TEST(InactivityTest, OnlyTheStartOfAStretchMayBeRuledOutWithoutAReading)
     h.idle.setSeconds(200.0);
     h.idle.setKnownBelow(5.0);
     const int reads = h.idle.queryCount();
-    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    SessionManagerTestAccess::updateInactivity(
+        m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
     EXPECT_FALSE(m.currentIsInactive());
     EXPECT_EQ(h.idle.queryCount(), reads);
     // Once the bound no longer rules the threshold out, the reading counts.
     h.idle.setKnownBelow(std::nullopt);
-    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    SessionManagerTestAccess::updateInactivity(
+        m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
     ASSERT_TRUE(m.currentIsInactive());
     // Inactive: only a reading can tell that input came back.
     h.idle.setKnownBelow(5.0);
     advance(h, 1);
-    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    SessionManagerTestAccess::updateInactivity(
+        m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
     EXPECT_TRUE(m.currentIsInactive());
     h.idle.setSeconds(0.5);
-    m.updateInactivity(m.currentInstant(), *session, std::nullopt);
+    SessionManagerTestAccess::updateInactivity(
+        m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
     EXPECT_FALSE(m.currentIsInactive());
 }
 
