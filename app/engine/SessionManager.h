@@ -7,6 +7,7 @@
 #include "app/engine/passivestudy/LiveStudyState.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/engine/passivestudy/NoInputPeriod.h"
+#include "app/engine/passivestudy/PassiveStudyTracking.h"
 #include "app/engine/passivestudy/StudyStateEdit.h"
 #include "app/engine/recording/RunningSessionAccounting.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
@@ -109,7 +110,9 @@ struct SessionManagerDependencies
 // SessionDetailsEdit and leaves the store's side of clearing and resetting to
 // storedRecordsReset. Of its own areas, the ticker is a SessionTicker
 // (ticker/) that says when tick() runs and when a tick saves, and sleep, wake
-// and quitting are a SleepTracking (systemevents/). The manager
+// and quitting are a SleepTracking (systemevents/), and the record of
+// studying away (the open label and the run without input) is a
+// PassiveStudyTracking (passivestudy/). The manager
 // keeps what screens see: it publishes their state as its own and puts their
 // failures in lastError(). Its public part is what the screens call; the
 // engine's own steps are private, and tests reach them through
@@ -493,7 +496,7 @@ private:
 
     // ---- studying away (SessionManagerPassiveStudy.cpp) ---------------------
     // Ends the open passive-study label at `at`; one shorter than a second is
-    // deleted. Does not save.
+    // deleted from the store. Does not save.
     void closePassiveStudyInterval(const TrackingInstant& at);
     // Moves the open label's end to now (each tick). Does not save.
     void adjustOpenPassiveStudyInterval(const TrackingInstant& now);
@@ -635,7 +638,8 @@ private:
     // Sleep, wake and quitting.
     SleepTracking m_sleep;
     CheckpointBookkeeping m_checkpoint;
-    PassiveStudyState m_passiveStudy;
+    // The open passive-study label and the current run without input.
+    PassiveStudyTracking m_passiveStudy;
     SessionRecordsState m_records;
     // Deleting stored sessions with its timed undo.
     SessionDeletion m_deletion;

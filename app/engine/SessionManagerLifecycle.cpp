@@ -82,7 +82,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
     m_timing.pendingFinalizationInstant.reset();
     setCurrentPauseDuration(0.0);
     m_sleep.wake();
-    m_passiveStudy = PassiveStudyState {};
+    m_passiveStudy.reset();
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
     m_rules.clearSessionChoices();
@@ -132,7 +132,7 @@ void SessionManager::resetActiveSessionState()
     setCurrentPauseDuration(0.0);
     m_sleep.wake();
     setCurrentIsInactive(false);
-    m_passiveStudy = PassiveStudyState {};
+    m_passiveStudy.reset();
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
     m_rules.clearSessionChoices();
@@ -152,7 +152,7 @@ void SessionManager::pause()
     updateActiveDuration(now.monotonic);
     finalizeOpenSegment(now);
     closePassiveStudyInterval(now);
-    m_passiveStudy.noInputRunStart.reset();
+    m_passiveStudy.forgetNoInputRun();
 
     m_browserTracking.pauseTracking();
 
@@ -264,7 +264,7 @@ bool SessionManager::finishSession(StudySessionStatus finalStatus,
         finalizeOpenSegment(end);
     }
     closePassiveStudyInterval(end);
-    m_passiveStudy.noInputRunStart.reset();
+    m_passiveStudy.forgetNoInputRun();
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
 

@@ -26,9 +26,6 @@ bool isVersion3(const StudySession& session)
         == TrackingCalculationVersion(TrackingCalculationVersion::v3);
 }
 
-// Labels shorter than this are not kept when passive study closes.
-constexpr double minimumPassiveStudyLength = 1.0;
-
 } // namespace
 
 LiveStudyState SessionManager::liveStudyState() const
@@ -42,8 +39,7 @@ LiveStudyState SessionManager::liveStudyState() const
 
 bool SessionManager::isPassiveStudyActive() const
 {
-    const auto& row = m_passiveStudy.openPassiveStudyInterval;
-    return row && !row->supersededAt() && row->session() != nullptr;
+    return m_passiveStudy.isActive();
 }
 
 bool SessionManager::canStartPassiveStudy() const
@@ -54,26 +50,13 @@ bool SessionManager::canStartPassiveStudy() const
 
 void SessionManager::closePassiveStudyInterval(const TrackingInstant& at)
 {
-    const std::shared_ptr<ConfirmedNoInputInterval> row = m_passiveStudy.openPassiveStudyInterval;
-    if (!row)
-        return;
-    m_passiveStudy.openPassiveStudyInterval.reset();
-    m_passiveStudy.passiveStudyAnchor.reset();
-
-    row->setEndDate(at.wall > row->startDate() ? at.wall : row->startDate());
-    if (row->duration() < minimumPassiveStudyLength) {
-        // A stretch this short was a slip of the hand, not study: it leaves
-        // no trace, neither in the session's list nor in the store.
-        row->setSession(nullptr);
-        m_modelContext.remove(row);
-    }
+    if (const auto tooShort = m_passiveStudy.close(at))
+        m_modelContext.remove(tooShort);
 }
 
 void SessionManager::adjustOpenPassiveStudyInterval(const TrackingInstant& now)
 {
-    const auto& row = m_passiveStudy.openPassiveStudyInterval;
-    if (row && !row->supersededAt() && now.wall > row->startDate())
-        row->setEndDate(now.wall);
+    m_passiveStudy.followClock(now);
 }
 
 void SessionManager::startSessionModeStudy(
@@ -81,16 +64,15 @@ void SessionManager::startSessionModeStudy(
 {
     if (!session || session->studyMode() != StudySessionMode::offlineBookStudy)
         return;
-    m_passiveStudy.openPassiveStudyInterval = SessionStudyStateEditor::makeInterval(
-        session, at, ConfirmedStudyStateSource::sessionMode, m_modelContext);
-    m_passiveStudy.passiveStudyAnchor = at;
+    m_passiveStudy.open(SessionStudyStateEditor::makeInterval(
+                            session, at, ConfirmedStudyStateSource::sessionMode, m_modelContext),
+        at);
 }
 
 void SessionManager::evaluateNoInputPrompt(const TrackingInstant& now)
 {
-    const std::optional<TrackingInstant> runStart = m_passiveStudy.noInputRunStart;
     // The run is over whatever the rules say.
-    m_passiveStudy.noInputRunStart.reset();
+    const std::optional<TrackingInstant> runStart = m_passiveStudy.takeNoInputRun();
     if (!runStart || !m_activeSession)
         return;
     auto prompt = noInputPrompt::promptFor(*m_activeSession, isPassiveStudyActive(), *runStart, now,
@@ -242,9 +224,7 @@ void SessionManager::startPassiveStudy(ConfirmedStudyStateSource source)
     const std::shared_ptr<StudySession> session = m_activeSession;
     // Nothing is opened when now already lies inside a label; the request
     // still settles a pending prompt.
-    m_passiveStudy.openPassiveStudyInterval
-        = SessionStudyStateEditor::makeInterval(session, now, source, m_modelContext);
-    m_passiveStudy.passiveStudyAnchor = now;
+    m_passiveStudy.open(SessionStudyStateEditor::makeInterval(session, now, source, m_modelContext), now);
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
     recalculateActiveSessionTotals();

@@ -197,7 +197,7 @@ void SessionManager::continueRecoveredSession(const std::shared_ptr<StudySession
     setCurrentPauseDuration(0.0);
     m_timelineEngine.reset();
     m_timing.openPersistedSegment.reset();
-    m_passiveStudy = PassiveStudyState {};
+    m_passiveStudy.reset();
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);
     m_rules.clearSessionChoices();

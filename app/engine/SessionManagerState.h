@@ -7,7 +7,6 @@
 #include <optional>
 
 class ActivitySegment;
-class ConfirmedNoInputInterval;
 
 // The session manager's own bookkeeping, by role. Everything starts absent,
 // zero or false when the manager is built.
@@ -36,14 +35,4 @@ struct CheckpointBookkeeping
     std::optional<double> lastCheckpointWriteMonotonic;
     // A segment boundary was stored since the last write.
     bool checkpointBoundaryNeedsWrite = false;
-};
-
-// Studying away from the computer.
-struct PassiveStudyState
-{
-    // The passive-study label whose end follows the clock.
-    std::shared_ptr<ConfirmedNoInputInterval> openPassiveStudyInterval;
-    std::optional<TrackingInstant> passiveStudyAnchor;
-    // The start of the current run without input.
-    std::optional<TrackingInstant> noInputRunStart;
 };

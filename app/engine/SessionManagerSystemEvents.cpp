@@ -104,7 +104,7 @@ void SessionManager::handleSystemWillSleep()
     const auto session = m_activeSession;
     m_sleep.fallAsleep(now);
     closePassiveStudyInterval(now);
-    m_passiveStudy.noInputRunStart.reset();
+    m_passiveStudy.forgetNoInputRun();
     m_browserTracking.updateFrontmostApplication(ClassificationRules::sleepBundleIdentifier, true, now.wall);
     updateActiveDuration(now.monotonic);
     m_sleep.setTimerDurationAtSleep(session->timerDuration());

@@ -83,8 +83,7 @@ void SessionManager::updateInactivity(
         ActivityState state = openState;
         state.isInactive = true;
         setCurrentIsInactive(true);
-        if (!m_passiveStudy.noInputRunStart)
-            m_passiveStudy.noInputRunStart = start;
+        m_passiveStudy.noteNoInputSince(start);
         m_browserTracking.updateInactivity(true, start.wall);
         applyActivityState(state, start, session);
     }

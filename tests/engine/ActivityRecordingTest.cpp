@@ -232,7 +232,7 @@ TEST(InactivityTest, AStretchWithoutInputStartsAtTheLastInputButNeverBeforeTheOp
         EXPECT_EQ(inactive->startDate(), start.addingSeconds(row.inactiveFrom));
         EXPECT_EQ(inactive->applicationName(), QStringLiteral("Steam"));
         EXPECT_EQ(inactive->classificationRawValue(), QStringLiteral("distracting"));
-        EXPECT_EQ(Access::passiveStudy(m).noInputRunStart->monotonic, 1000.0 + row.inactiveFrom);
+        EXPECT_EQ(Access::passiveStudy(m).noInputRunStart()->monotonic, 1000.0 + row.inactiveFrom);
         EXPECT_EQ(h.browser.calls().last(), QStringLiteral("updateInactivity"));
         EXPECT_TRUE(h.browser.isInactive());
     }

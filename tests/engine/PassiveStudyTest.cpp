@@ -98,11 +98,11 @@ TEST_F(PassiveStudyTest, ARunAtTheThresholdIsPromptedAndTheRunIsForgottenEitherW
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);
         const TrackingInstant runStart = Access::currentInstant(m());
-        Access::passiveStudy(m()).noInputRunStart = runStart;
+        Access::setNoInputRunStart(m(), runStart);
         h.monotonic.advance(c.gap);
         Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
 
-        EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+        EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart());
         if (!c.prompts) {
             EXPECT_FALSE(m().pendingNoInputPrompt());
             continue;
@@ -125,12 +125,12 @@ TEST_F(PassiveStudyTest, TheThresholdComesFromThePreferences)
 {
     startRunning(StudySessionMode::offlineBookStudy);
     h.preferences.setPassiveStudyPromptThreshold(900);
-    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
+    Access::setNoInputRunStart(m(), Access::currentInstant(m()));
     h.monotonic.advance(899);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
 
-    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
+    Access::setNoInputRunStart(m(), Access::currentInstant(m()));
     h.monotonic.advance(900);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_TRUE(m().pendingNoInputPrompt());
@@ -139,11 +139,11 @@ TEST_F(PassiveStudyTest, TheThresholdComesFromThePreferences)
 TEST_F(PassiveStudyTest, AComputerBasedSessionIsNeverAsked)
 {
     startRunning(StudySessionMode::computerBased);
-    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
+    Access::setNoInputRunStart(m(), Access::currentInstant(m()));
     h.monotonic.advance(3000);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
-    EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart);
+    EXPECT_FALSE(Access::passiveStudy(m()).noInputRunStart());
 }
 
 // ---- answers -------------------------------------------------------------------
@@ -154,7 +154,7 @@ TEST_F(PassiveStudyTest, AnsweringWithABreakLabelsTheAdjustedRangeAndSavesIt)
     const Date start = session->startDate();
     NoInputClassificationPrompt prompt {
         QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
-    Access::passiveStudy(m()).noInputRunStart = std::nullopt;
+    Access::setNoInputRunStart(m(), std::nullopt);
     m().classifyNoInputPrompt(prompt, State::confirmedBreak, start.addingSeconds(700), std::nullopt);
 
     EXPECT_FALSE(m().pendingNoInputPrompt());
@@ -172,7 +172,7 @@ TEST_F(PassiveStudyTest, AnsweringWithABreakLabelsTheAdjustedRangeAndSavesIt)
 TEST_F(PassiveStudyTest, LeavingTheTimeUnconfirmedOnlyClearsThePrompt)
 {
     const auto session = startRunning(StudySessionMode::mixedStudy);
-    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {session->startDate(), h.monotonic.now()};
+    Access::setNoInputRunStart(m(), TrackingInstant {session->startDate(), h.monotonic.now()});
     h.monotonic.advance(900);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
@@ -193,8 +193,7 @@ TEST_F(PassiveStudyTest, ARunAnsweredAlreadyIsNotAskedAgain)
         QUuid::createUuid(), session->id(), start.addingSeconds(600), start.addingSeconds(1500), 900.0};
     m().classifyNoInputPrompt(prompt, State::passiveStudy);
 
-    Access::passiveStudy(m()).noInputRunStart
-        = TrackingInstant {start.addingSeconds(1400), h.monotonic.now()};
+    Access::setNoInputRunStart(m(), TrackingInstant {start.addingSeconds(1400), h.monotonic.now()});
     h.monotonic.advance(900);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     EXPECT_FALSE(m().pendingNoInputPrompt());
@@ -204,7 +203,7 @@ TEST_F(PassiveStudyTest, ARefusedAnswerSaysWhyChangesNothingAndStillClearsThePro
 {
     const auto session = startRunning(StudySessionMode::mixedStudy);
     const Date start = session->startDate();
-    Access::passiveStudy(m()).noInputRunStart = TrackingInstant {start, h.monotonic.now()};
+    Access::setNoInputRunStart(m(), TrackingInstant {start, h.monotonic.now()});
     h.monotonic.advance(3000);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
@@ -375,7 +374,7 @@ TEST_F(PassiveStudyTest, AnOfflineBookSessionStudiesAwayFromItsStartAndShortStre
         EXPECT_TRUE(m().isPassiveStudyActive());
         EXPECT_EQ(m().liveStudyState(), LiveStudyState::passiveStudy);
         EXPECT_FALSE(m().canStartPassiveStudy());
-        EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, start);
+        EXPECT_EQ(Access::passiveStudy(m()).anchor(), start);
         ASSERT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
 
         // The tick moves the end; the close settles it.
@@ -386,7 +385,7 @@ TEST_F(PassiveStudyTest, AnOfflineBookSessionStudiesAwayFromItsStartAndShortStre
         h.wall.setNow(start.wall.addingSeconds(c.length));
         Access::closePassiveStudyInterval(m(), Access::currentInstant(m()));
         EXPECT_FALSE(m().isPassiveStudyActive());
-        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+        EXPECT_FALSE(Access::passiveStudy(m()).anchor());
         EXPECT_TRUE(m().canStartPassiveStudy());
         ASSERT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
 
@@ -410,7 +409,7 @@ TEST_F(PassiveStudyTest, OtherModesDoNotStartInPassiveStudy)
         Access::startSessionModeStudy(m(), session, Access::currentInstant(m()));
         EXPECT_FALSE(m().isPassiveStudyActive());
         EXPECT_TRUE(session->confirmedNoInputIntervals().empty());
-        EXPECT_FALSE(Access::passiveStudy(m()).passiveStudyAnchor);
+        EXPECT_FALSE(Access::passiveStudy(m()).anchor());
     }
 }
 
@@ -517,14 +516,14 @@ TEST_F(PassiveStudyLifecycleTest, StartingPassiveStudySettlesAPendingPromptAndIs
 {
     ASSERT_TRUE(start(StudySessionMode::mixedStudy));
     const auto session = m().activeSession();
-    Access::passiveStudy(m()).noInputRunStart = Access::currentInstant(m());
+    Access::setNoInputRunStart(m(), Access::currentInstant(m()));
     advance(600);
     Access::evaluateNoInputPrompt(m(), Access::currentInstant(m()));
     ASSERT_TRUE(m().pendingNoInputPrompt());
 
     m().startPassiveStudy(Source::sessionControl);
     EXPECT_FALSE(m().pendingNoInputPrompt());
-    EXPECT_EQ(Access::passiveStudy(m()).passiveStudyAnchor, Access::currentInstant(m()));
+    EXPECT_EQ(Access::passiveStudy(m()).anchor(), Access::currentInstant(m()));
     const auto rows = stored(session->id())->confirmedNoInputIntervals();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->startDate(), h.wall.now());

@@ -272,7 +272,7 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     EXPECT_EQ(segments[4]->duration(), 9.0);
     EXPECT_EQ(session->timerDuration(), 520.0);
     expectContiguous(*session);
-    EXPECT_EQ(Access::passiveStudy(m).noInputRunStart->monotonic, 1000.0 + 190);
+    EXPECT_EQ(Access::passiveStudy(m).noInputRunStart()->monotonic, 1000.0 + 190);
 
     // Pause: the open segment closes; paused ticks only count the pause.
     m.pause();

@@ -21,7 +21,14 @@ struct SessionManagerTestAccess
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
     static SleepTracking& sleep(SessionManager& m) { return m.m_sleep; }
-    static PassiveStudyState& passiveStudy(SessionManager& m) { return m.m_passiveStudy; }
+    static PassiveStudyTracking& passiveStudy(SessionManager& m) { return m.m_passiveStudy; }
+    // Puts the manager amid a run without input from `start`, or out of any.
+    static void setNoInputRunStart(SessionManager& m, const std::optional<TrackingInstant>& start)
+    {
+        m.m_passiveStudy.forgetNoInputRun();
+        if (start)
+            m.m_passiveStudy.noteNoInputSince(*start);
+    }
     static const RunningSessionAccounting& runningAccounting(SessionManager& m)
     {
         return m.m_runningAccounting;
