@@ -1,8 +1,9 @@
 #include "app/platform/linux/idle/DBusIdleTimeProvider.h"
 
+#include "app/platform/system/SystemMonotonicTimeProvider.h"
+
 #include <QDBusMessage>
 #include <QVariant>
-#include <ctime>
 
 namespace platform {
 
@@ -33,28 +34,16 @@ std::optional<double> DBusIdleTimeProvider::query(Source source)
     return double(ms) / 1000.0;
 }
 
-namespace {
-
-// The clock that keeps counting during suspend, in seconds.
-double suspendCountingNow()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-} // namespace
-
 std::optional<double> DBusIdleTimeProvider::secondsSinceLastInputUpTo(double limit)
 {
-    if (const auto bound = m_bound.below(limit, suspendCountingNow()))
+    if (const auto bound = m_bound.below(limit, SystemMonotonicTimeProvider::bootTimeNow()))
         return bound;
     return secondsSinceLastInput();
 }
 
 std::optional<double> DBusIdleTimeProvider::secondsSinceLastInput()
 {
-    const double askedAt = suspendCountingNow();
+    const double askedAt = SystemMonotonicTimeProvider::bootTimeNow();
     const std::optional<double> idle = ask();
     m_bound.note(idle, askedAt);
     return idle;

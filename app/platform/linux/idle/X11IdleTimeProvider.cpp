@@ -1,10 +1,10 @@
 #include "app/platform/linux/idle/X11IdleTimeProvider.h"
 
 #include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/system/SystemMonotonicTimeProvider.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
-#include <ctime>
 
 namespace platform {
 
@@ -25,22 +25,10 @@ X11IdleTimeProvider::~X11IdleTimeProvider()
         XFree(m_info);
 }
 
-namespace {
-
-// The clock that keeps counting during suspend, in seconds.
-double suspendCountingNow()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-} // namespace
-
 std::optional<double> X11IdleTimeProvider::secondsSinceLastInputUpTo(double limit)
 {
     if (m_connection.display() && m_connection.display() == m_checkedDisplay) {
-        if (const auto bound = m_bound.below(limit, suspendCountingNow()))
+        if (const auto bound = m_bound.below(limit, SystemMonotonicTimeProvider::bootTimeNow()))
             return bound;
     }
     return secondsSinceLastInput();
@@ -48,7 +36,7 @@ std::optional<double> X11IdleTimeProvider::secondsSinceLastInputUpTo(double limi
 
 std::optional<double> X11IdleTimeProvider::secondsSinceLastInput()
 {
-    const double askedAt = suspendCountingNow();
+    const double askedAt = SystemMonotonicTimeProvider::bootTimeNow();
     const std::optional<double> idle = query();
     m_bound.note(idle, askedAt);
     return idle;
