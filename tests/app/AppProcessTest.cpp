@@ -489,7 +489,7 @@ TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
     screens.setProcessEnvironment(m_env);
     screens.start(QStringLiteral(QM_SCREENSHOTS_PROGRAM), {u"--check"_qs, m_home.path() + u"/screens"_qs});
     ASSERT_TRUE(screens.waitForStarted());
-    ASSERT_TRUE(screens.waitForFinished(240000));
+    ASSERT_TRUE(screens.waitForFinished(360000));
     const QString output = QString::fromUtf8(screens.readAllStandardOutput());
     const QString findings = QString::fromUtf8(screens.readAllStandardError());
     EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);

@@ -29,14 +29,43 @@ QString sizeText(QSize size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
+// Where every widget of the window lies and whether it shows.
+std::size_t layoutFingerprint(const QWidget* window)
+{
+    std::size_t hash = 0;
+    const auto add = [&hash](const QWidget* widget) {
+        const QRect r = widget->geometry();
+        for (const int value : {r.x(), r.y(), r.width(), r.height(), int(widget->isVisible())})
+            hash = hash * 1000003u + std::size_t(unsigned(value));
+    };
+    add(window);
+    for (const QWidget* child : window->findChildren<QWidget*>())
+        add(child);
+    return hash;
+}
+
 // A real window is mapped, placed by the window manager and laid out over a
-// few turns of the event loop.
+// few turns of the event loop, more of them on a busy machine: waited for
+// until nothing has moved for a while (at most a few seconds).
 void settle(QWidget* window)
 {
+    constexpr qint64 least = 150;
+    constexpr qint64 still = 100;
+    constexpr qint64 most = 4000;
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 150 || (!window->isVisible() && waited.elapsed() < 2000))
+    std::size_t last = layoutFingerprint(window);
+    qint64 lastMove = 0;
+    while (waited.elapsed() < most) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const std::size_t now = layoutFingerprint(window);
+        if (now != last) {
+            last = now;
+            lastMove = waited.elapsed();
+        }
+        if (waited.elapsed() >= least && window->isVisible() && waited.elapsed() - lastMove >= still)
+            break;
+    }
 }
 
 // The look as the app sets it: the design kit's colours and the
