@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/engine/CheckpointWriteMode.h"
 #include "app/engine/SessionManagerState.h"
 #include "app/engine/SessionRecordsState.h"
+#include "app/engine/checkpoint/CheckpointSchedule.h"
+#include "app/engine/checkpoint/CheckpointWriteMode.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/engine/passivestudy/LiveStudyState.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
@@ -112,9 +113,10 @@ struct SessionManagerDependencies
 // (ticker/) that says when tick() runs and when a tick saves, and sleep, wake
 // and quitting are a SleepTracking (systemevents/), and the record of
 // studying away (the open label and the run without input) is a
-// PassiveStudyTracking (passivestudy/). The manager
-// keeps what screens see: it publishes their state as its own and puts their
-// failures in lastError(). Its public part is what the screens call; the
+// PassiveStudyTracking (passivestudy/), and what it knows of the checkpoint
+// file and when a save point writes it is a CheckpointSchedule (checkpoint/).
+// The manager keeps what screens see: it publishes their state as its own
+// and puts their failures in lastError(). Its public part is what the screens call; the
 // engine's own steps are private, and tests reach them through
 // SessionManagerTestAccess.
 class SessionManager final : public QObject
@@ -637,7 +639,8 @@ private:
     SessionTimingState m_timing;
     // Sleep, wake and quitting.
     SleepTracking m_sleep;
-    CheckpointBookkeeping m_checkpoint;
+    // The checkpoint last written, when, and whether a write is due.
+    CheckpointSchedule m_checkpoint;
     // The open passive-study label and the current run without input.
     PassiveStudyTracking m_passiveStudy;
     SessionRecordsState m_records;

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Routine save points write the checkpoint at most this often (plus once
-// after each recorded segment boundary).
-constexpr double checkpointInterval = 20.0;
-
 const QString checkpointNotSaved = QStringLiteral(
     "The recovery checkpoint could not be saved. Persisted study activity remains available.");
 const QString checkpointNotRemoved = QStringLiteral("The completed recovery checkpoint could not be removed. "
@@ -70,9 +66,7 @@ void SessionManager::saveRecoveryCheckpoint(const ActiveSessionCheckpoint& check
         setLastError(checkpointNotSaved);
         return;
     }
-    m_checkpoint.recoveredCheckpoint = checkpoint;
-    m_checkpoint.lastCheckpointWriteMonotonic = m_monotonicTimeProvider.now();
-    m_checkpoint.checkpointBoundaryNeedsWrite = false;
+    m_checkpoint.noteWritten(checkpoint, m_monotonicTimeProvider.now());
 }
 
 void SessionManager::writeCheckpointIfDue(
@@ -83,9 +77,7 @@ void SessionManager::writeCheckpointIfDue(
     if (!m_activeSession || !isActive(m_activeSession->status()))
         return;
     const TrackingInstant instant = given.value_or(currentInstant());
-    if (mode == CheckpointWriteMode::due && !m_checkpoint.checkpointBoundaryNeedsWrite
-        && m_checkpoint.lastCheckpointWriteMonotonic
-        && instant.monotonic - *m_checkpoint.lastCheckpointWriteMonotonic < checkpointInterval)
+    if (!m_checkpoint.isWriteDue(mode, instant.monotonic))
         return;
     const auto state = m_activeSession->status() == StudySessionStatus::paused
         ? ActiveSessionCheckpointState::paused
@@ -96,22 +88,17 @@ void SessionManager::writeCheckpointIfDue(
         setLastError(checkpointNotSaved);
         return;
     }
-    m_checkpoint.recoveredCheckpoint = checkpoint;
-    m_checkpoint.lastCheckpointWriteMonotonic = instant.monotonic;
-    m_checkpoint.checkpointBoundaryNeedsWrite = false;
+    m_checkpoint.noteWritten(checkpoint, instant.monotonic);
 }
 
 void SessionManager::removeRecoveryCheckpoint(const std::optional<QUuid>& sessionID)
 {
     // A checkpoint of another session is not this one's to remove.
-    if (sessionID && m_checkpoint.recoveredCheckpoint
-        && m_checkpoint.recoveredCheckpoint->sessionID != *sessionID)
+    if (!m_checkpoint.mayRemove(sessionID))
         return;
     if (!m_checkpointStore.remove()) {
         setLastError(checkpointNotRemoved);
         return;
     }
-    m_checkpoint.recoveredCheckpoint.reset();
-    m_checkpoint.lastCheckpointWriteMonotonic.reset();
-    m_checkpoint.checkpointBoundaryNeedsWrite = false;
+    m_checkpoint.noteRemoved();
 }

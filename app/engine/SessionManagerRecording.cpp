@@ -20,7 +20,7 @@ void SessionManager::applyActivityState(
 
     if (const auto finished = m_timelineEngine.transition(state, at)) {
         activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *finished);
-        m_checkpoint.checkpointBoundaryNeedsWrite = true;
+        m_checkpoint.setBoundaryPending(true);
         // The session is held by the model context's identity map; the new
         // segment joins it through its link.
         m_timing.openPersistedSegment = insertActivitySegment(
@@ -56,7 +56,7 @@ void SessionManager::finalizeOpenSegment(const TrackingInstant& at)
 {
     if (const auto finished = m_timelineEngine.finish(at)) {
         activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *finished);
-        m_checkpoint.checkpointBoundaryNeedsWrite = true;
+        m_checkpoint.setBoundaryPending(true);
     }
     m_timing.openPersistedSegment.reset();
 }

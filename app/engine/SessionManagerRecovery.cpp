@@ -73,9 +73,7 @@ ActiveSessionCheckpointState SessionManager::recoveredCheckpointState(const Stud
 {
     if (m_pendingRecoverySummary && m_pendingRecoverySummary->sessionID == session.id())
         return m_pendingRecoverySummary->originalState;
-    if (m_checkpoint.recoveredCheckpoint && m_checkpoint.recoveredCheckpoint->sessionID == session.id())
-        return m_checkpoint.recoveredCheckpoint->state;
-    return ActiveSessionCheckpointState::recording;
+    return m_checkpoint.stateOf(session.id()).value_or(ActiveSessionCheckpointState::recording);
 }
 
 void SessionManager::recoverUnfinishedSessionIfNeeded(Date recoveryTime)
@@ -170,7 +168,7 @@ void SessionManager::recoverUnfinishedSessionIfNeeded(Date recoveryTime)
     publish(m_pendingRecoverySummary, std::optional(summary), &SessionManager::pendingRecoverySummaryChanged);
 
     if (matched) {
-        m_checkpoint.recoveredCheckpoint = loaded;
+        m_checkpoint.adopt(*loaded);
         return;
     }
     // The file now describes the offered session, replacing a stale or

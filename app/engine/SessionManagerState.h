@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/engine/checkpoint/ActiveSessionCheckpoint.h"
 #include "common/values/TrackingInstant.h"
 
 #include <memory>
@@ -24,15 +23,4 @@ struct SessionTimingState
     std::optional<double> pauseAnchor;
     // The end moment kept when a session's final save failed.
     std::optional<TrackingInstant> pendingFinalizationInstant;
-};
-
-// What the manager knows of the checkpoint file.
-struct CheckpointBookkeeping
-{
-    // The checkpoint last written, or the one found valid and matching at launch.
-    std::optional<ActiveSessionCheckpoint> recoveredCheckpoint;
-    // Monotonic seconds of the last successful write.
-    std::optional<double> lastCheckpointWriteMonotonic;
-    // A segment boundary was stored since the last write.
-    bool checkpointBoundaryNeedsWrite = false;
 };

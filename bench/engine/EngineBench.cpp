@@ -170,12 +170,12 @@ void BM_PersistDueRunningSession(benchmark::State& state)
         open->setDuration(extended);
         session->setTimerDuration(session->timerDuration() + 1.0);
         if (checkpointDue)
-            SessionManagerTestAccess::checkpoint(*manager).checkpointBoundaryNeedsWrite = true;
+            SessionManagerTestAccess::checkpoint(*manager).setBoundaryPending(true);
         if (!SessionManagerTestAccess::persist(*manager, CheckpointWriteMode::due))
             state.SkipWithError("the save failed");
     }
     if (checkpointDue
-        != (SessionManagerTestAccess::checkpoint(*manager).recoveredCheckpoint->confirmedDuration
+        != (SessionManagerTestAccess::checkpoint(*manager).knownCheckpoint()->confirmedDuration
             == session->timerDuration()))
         state.SkipWithError("the checkpoint was not written as expected");
 }

@@ -53,7 +53,7 @@ TEST(ActivityRecordingTest, AChangeClosesTheOpenSegmentAndOpensTheNextWhereItEnd
     const Date start = h.wall.now();
     const auto session = startQuietly(h);
     const auto first = Access::openPersistedSegment(m);
-    Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
+    Access::checkpoint(m).setBoundaryPending(false);
 
     // The wall clock is set back an hour in between: dates follow the
     // monotonic clock all the same.
@@ -72,7 +72,7 @@ TEST(ActivityRecordingTest, AChangeClosesTheOpenSegmentAndOpensTheNextWhereItEnd
     EXPECT_EQ(second->duration(), 0.0);
     EXPECT_EQ(second->classificationRawValue(), QStringLiteral("distracting"));
     EXPECT_EQ(second->session(), session);
-    EXPECT_TRUE(Access::checkpoint(m).checkpointBoundaryNeedsWrite);
+    EXPECT_TRUE(Access::checkpoint(m).boundaryPending());
     EXPECT_EQ(session->segments().size(), 2u);
 }
 
@@ -101,7 +101,7 @@ TEST(ActivityRecordingTest, StatesThatChangeNothingAndChangesAtTheOpenStart)
         const auto first = Access::openPersistedSegment(m);
         const QUuid firstId = first->id();
         const Date firstStart = first->startDate();
-        Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
+        Access::checkpoint(m).setBoundaryPending(false);
         const TrackingInstant open = Access::timeline(m).openInterval()->start;
         const TrackingInstant at {
             open.wall.addingSeconds(row.secondsAfterOpenStart), open.monotonic + row.secondsAfterOpenStart};
@@ -111,7 +111,7 @@ TEST(ActivityRecordingTest, StatesThatChangeNothingAndChangesAtTheOpenStart)
         Access::applyActivityState(m, state, at, *session);
         EXPECT_EQ(session->segments().size(), row.segments);
         EXPECT_EQ(Access::openPersistedSegment(m)->applicationName(), QString::fromLatin1(row.openName));
-        EXPECT_EQ(Access::checkpoint(m).checkpointBoundaryNeedsWrite, row.segments == 2);
+        EXPECT_EQ(Access::checkpoint(m).boundaryPending(), row.segments == 2);
         // The first segment keeps its identity and start.
         EXPECT_EQ(first->id(), firstId);
         EXPECT_EQ(first->startDate(), firstStart);
@@ -128,11 +128,11 @@ TEST(ActivityRecordingTest, FinalisingAZeroLengthIntervalKeepsTheSegmentAsItWas)
     const Date start = h.wall.now();
     const auto session = startQuietly(h);
     const auto open = Access::openPersistedSegment(m);
-    Access::checkpoint(m).checkpointBoundaryNeedsWrite = false;
+    Access::checkpoint(m).setBoundaryPending(false);
     Access::finalizeOpenSegment(m, Access::currentInstant(m));
     EXPECT_EQ(Access::openPersistedSegment(m), nullptr);
     EXPECT_FALSE(Access::timeline(m).isOpen());
-    EXPECT_FALSE(Access::checkpoint(m).checkpointBoundaryNeedsWrite);
+    EXPECT_FALSE(Access::checkpoint(m).boundaryPending());
     EXPECT_EQ(open->endDate(), start);
     EXPECT_EQ(open->duration(), 0.0);
     EXPECT_EQ(session->segments().size(), 1u);

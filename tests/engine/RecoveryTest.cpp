@@ -176,7 +176,7 @@ TEST(RecoveryTest, ARunningSessionIsClosedAtItsCheckpointAndOfferedWithItsFigure
     EXPECT_DOUBLE_EQ(stored->focusedDuration(), 40.0);
     // The matching checkpoint is kept as it was and remembered.
     EXPECT_EQ(qmtest::readAll(h.fileCheckpoints.filePath()), fileBefore);
-    EXPECT_EQ(Access::checkpoint(m).recoveredCheckpoint, checkpoint);
+    EXPECT_EQ(Access::checkpoint(m).knownCheckpoint(), checkpoint);
 }
 
 TEST(RecoveryTest, TheRecoveryEndDateAsATable)
@@ -280,7 +280,7 @@ TEST(RecoveryTest, TheOriginalStateComesFromAMatchingCheckpointElseFromTheStored
         ASSERT_TRUE(m.pendingRecoverySummary());
         EXPECT_EQ(m.pendingRecoverySummary()->originalState, row.expected);
         EXPECT_EQ(checkpointOnDisk(h)->state, row.expected);
-        EXPECT_EQ(Access::checkpoint(m).recoveredCheckpoint->state, row.expected);
+        EXPECT_EQ(Access::checkpoint(m).knownCheckpoint()->state, row.expected);
     }
 }
 
@@ -378,7 +378,7 @@ TEST(RecoveryReviewTest, ReviewCompletesTheSessionAtItsLastRecordedActivity)
     EXPECT_EQ(m.pendingRecoverySession(), nullptr);
     EXPECT_EQ(m.pendingRecoverySummary(), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
-    EXPECT_EQ(Access::checkpoint(m).recoveredCheckpoint, std::nullopt);
+    EXPECT_EQ(Access::checkpoint(m).knownCheckpoint(), std::nullopt);
     EXPECT_EQ(m.lastError(), std::nullopt);
 
     // Once completed, the action does nothing.

@@ -380,13 +380,13 @@ TEST_F(SessionManagerPersistTest, AFailedSaveSetsTheSentenceWritesNoCheckpointAn
 {
     failSaves = true;
     session->setTimerDuration(75);
-    Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
+    Access::checkpoint(m()).setBoundaryPending(true);
 
     EXPECT_FALSE(Access::persist(m(), CheckpointWriteMode::force));
     EXPECT_EQ(m().lastError(), QStringLiteral("Study activity could not be saved: database is locked"));
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
     EXPECT_TRUE(h.context->hasChanges());
-    EXPECT_TRUE(Access::checkpoint(m()).checkpointBoundaryNeedsWrite);
+    EXPECT_TRUE(Access::checkpoint(m()).boundaryPending());
     EXPECT_EQ(h.reopen()->session(session->id())->timerDuration(), 30.0);
 
     // The next save that works writes what was staged, and the checkpoint;
@@ -559,15 +559,15 @@ TEST_F(SessionManagerCheckpointTest, WritesWhenDueAtOnceWhenForcedAndNeverWithNo
     h.monotonic.advance(1);
     Access::persist(m(), CheckpointWriteMode::force);
     EXPECT_EQ(writes(), 3);
-    Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
+    Access::checkpoint(m()).setBoundaryPending(true);
     Access::persist(m(), CheckpointWriteMode::none);
     EXPECT_EQ(writes(), 3);
     h.monotonic.advance(1);
     Access::persist(m(), CheckpointWriteMode::due); // a boundary is pending
     EXPECT_EQ(writes(), 4);
-    EXPECT_FALSE(Access::checkpoint(m()).checkpointBoundaryNeedsWrite);
-    EXPECT_EQ(Access::checkpoint(m()).lastCheckpointWriteMonotonic, h.monotonic.now());
-    EXPECT_EQ(Access::checkpoint(m()).recoveredCheckpoint, h.memoryCheckpoints.checkpoint);
+    EXPECT_FALSE(Access::checkpoint(m()).boundaryPending());
+    EXPECT_EQ(Access::checkpoint(m()).lastWriteMonotonic(), h.monotonic.now());
+    EXPECT_EQ(Access::checkpoint(m()).knownCheckpoint(), h.memoryCheckpoints.checkpoint);
 }
 
 TEST_F(SessionManagerCheckpointTest, APausedSessionIsCheckpointedAsPausedAndAnInactiveOneNotAtAll)
@@ -591,17 +591,17 @@ TEST_F(SessionManagerCheckpointTest, AFailedWriteStaysDueAndSaysSo)
 {
     Access::persist(m(), CheckpointWriteMode::force);
     ASSERT_EQ(writes(), 1);
-    const double lastWrite = *Access::checkpoint(m()).lastCheckpointWriteMonotonic;
+    const double lastWrite = *Access::checkpoint(m()).lastWriteMonotonic();
     h.memoryCheckpoints.failWrites = true;
-    Access::checkpoint(m()).checkpointBoundaryNeedsWrite = true;
+    Access::checkpoint(m()).setBoundaryPending(true);
     h.monotonic.advance(2);
     // The store was saved: the save point succeeds whatever the checkpoint does.
     EXPECT_TRUE(Access::persist(m(), CheckpointWriteMode::due));
     EXPECT_EQ(m().lastError(),
         QStringLiteral(
             "The recovery checkpoint could not be saved. Persisted study activity remains available."));
-    EXPECT_TRUE(Access::checkpoint(m()).checkpointBoundaryNeedsWrite);
-    EXPECT_EQ(Access::checkpoint(m()).lastCheckpointWriteMonotonic, lastWrite);
+    EXPECT_TRUE(Access::checkpoint(m()).boundaryPending());
+    EXPECT_EQ(Access::checkpoint(m()).lastWriteMonotonic(), lastWrite);
 
     h.memoryCheckpoints.failWrites = false;
     h.monotonic.advance(1);
@@ -717,12 +717,14 @@ TEST(SessionManagerCheckpointFileTest, RemovalLeavesAnotherSessionsCheckpoint)
     EXPECT_TRUE(QFileInfo::exists(h.fileCheckpoints.filePath()));
     Access::removeRecoveryCheckpoint(m, session->id());
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
-    EXPECT_EQ(Access::checkpoint(m).recoveredCheckpoint, std::nullopt);
-    EXPECT_EQ(Access::checkpoint(m).lastCheckpointWriteMonotonic, std::nullopt);
+    EXPECT_EQ(Access::checkpoint(m).knownCheckpoint(), std::nullopt);
+    EXPECT_EQ(Access::checkpoint(m).lastWriteMonotonic(), std::nullopt);
 
     // Without an id whatever is stored goes.
     ASSERT_TRUE(Access::persist(m, CheckpointWriteMode::force));
-    Access::checkpoint(m).recoveredCheckpoint->sessionID = QUuid::createUuid();
+    auto foreign = *Access::checkpoint(m).knownCheckpoint();
+    foreign.sessionID = QUuid::createUuid();
+    Access::checkpoint(m).adopt(foreign);
     Access::removeRecoveryCheckpoint(m, std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(h.fileCheckpoints.filePath()));
 }

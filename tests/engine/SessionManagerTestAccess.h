@@ -17,7 +17,7 @@ struct SessionManagerTestAccess
     {
         m.publish(m.m_pendingNoInputPrompt, prompt, &SessionManager::pendingNoInputPromptChanged);
     }
-    static CheckpointBookkeeping& checkpoint(SessionManager& m) { return m.m_checkpoint; }
+    static CheckpointSchedule& checkpoint(SessionManager& m) { return m.m_checkpoint; }
     static ActivityTimelineEngine& timeline(SessionManager& m) { return m.m_timelineEngine; }
     static SessionTimingState& timing(SessionManager& m) { return m.m_timing; }
     static SleepTracking& sleep(SessionManager& m) { return m.m_sleep; }
