@@ -20,6 +20,16 @@ bool isSpace(QChar c)
     return c.isSpace();
 }
 
+// Copies the quoted literal that opens at `open` (an unclosed one runs to
+// the end) and returns the index of its last character.
+qsizetype copyQuotedLiteral(const QString& format, qsizetype open, QString& out)
+{
+    const qsizetype close = format.indexOf(u'\'', open + 1);
+    const qsizetype end = close < 0 ? format.size() - 1 : close;
+    out += QStringView(format).mid(open, end - open + 1);
+    return end;
+}
+
 } // namespace
 
 QString shortTimeFormat(const QLocale& locale)
@@ -33,10 +43,7 @@ QString shortTimeFormat(const QLocale& locale)
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == u'\'') {
-            const qsizetype close = format.indexOf(u'\'', i + 1);
-            const qsizetype end = close < 0 ? format.size() - 1 : close;
-            out += QStringView(format).mid(i, end - i + 1);
-            i = end;
+            i = copyQuotedLiteral(format, i, out);
             continue;
         }
         if (c == u's' || c == u'z') {
@@ -70,10 +77,7 @@ QString mediumTimeFormat(const QLocale& locale)
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == u'\'') {
-            const qsizetype close = format.indexOf(u'\'', i + 1);
-            const qsizetype end = close < 0 ? format.size() - 1 : close;
-            out += QStringView(format).mid(i, end - i + 1);
-            i = end;
+            i = copyQuotedLiteral(format, i, out);
             continue;
         }
         if (c == u't') {
