@@ -74,9 +74,12 @@ void SessionManager::startObservingSystemEvents()
 void SessionManager::handleApplicationActivated(const QString& name, const QString& bundleIdentifier)
 {
     const QString applicationName = name.isEmpty() ? unknownApplicationName : name;
-    // An idle time nobody can tell is no evidence of inactivity.
-    const auto idle = m_idleTimeProvider.secondsSinceLastInput();
-    const bool inactive = idle && std::isfinite(*idle) && m_preferences.inactivityThreshold() <= *idle;
+    // An idle time nobody can tell is no evidence of inactivity. Only the
+    // threshold matters, which the provider may settle without a reading.
+    const double threshold = m_preferences.inactivityThreshold();
+    const auto idle = m_currentIsInactive ? m_idleTimeProvider.secondsSinceLastInputFrom(threshold)
+                                          : m_idleTimeProvider.secondsSinceLastInputUpTo(threshold);
+    const bool inactive = idle && std::isfinite(*idle) && threshold <= *idle;
     const BrowserResolutionUpdate update
         = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, m_wallClock.now());
     const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);

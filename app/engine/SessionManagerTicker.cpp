@@ -53,11 +53,12 @@ void SessionManager::updateInactivity(
 
     const double threshold = m_preferences.inactivityThreshold();
     // While the open interval counts as active only reaching the threshold
-    // matters, which the provider may rule out without asking the system
-    // (a round trip every second otherwise).
+    // matters, and once inactive only the return of input: the provider may
+    // answer either without asking the system (a round trip every second
+    // otherwise).
     std::optional<double> idle = idleSeconds;
     if (!idle)
-        idle = openState.isInactive ? m_idleTimeProvider.secondsSinceLastInput()
+        idle = openState.isInactive ? m_idleTimeProvider.secondsSinceLastInputFrom(threshold)
                                     : m_idleTimeProvider.secondsSinceLastInputUpTo(threshold);
     // An unavailable idle time is never taken as input, nor as its absence.
     if (!idle || !std::isfinite(*idle) || *idle < 0)

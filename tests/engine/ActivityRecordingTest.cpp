@@ -283,7 +283,7 @@ TEST(InactivityTest, InputComingBackEndsTheStretchAtNow)
     EXPECT_FALSE(h.browser.isInactive());
 }
 
-TEST(InactivityTest, OnlyTheStartOfAStretchMayBeRuledOutWithoutAReading)
+TEST(InactivityTest, TheStartAndTheEndOfAStretchAreTakenFromTheProvidersBoundsOnlyWhereTheyHold)
 {
     EngineHarness h;
     auto& m = h.build();
@@ -308,6 +308,16 @@ TEST(InactivityTest, OnlyTheStartOfAStretchMayBeRuledOutWithoutAReading)
     SessionManagerTestAccess::updateInactivity(
         m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
     EXPECT_TRUE(m.currentIsInactive());
+    // A provider that knows no input came since its last reading may say so
+    // without a reading; the stretch goes on.
+    h.idle.setKnownFrom(201.0);
+    const int readsWhileInactive = h.idle.queryCount();
+    advance(h, 1);
+    SessionManagerTestAccess::updateInactivity(
+        m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);
+    EXPECT_TRUE(m.currentIsInactive());
+    EXPECT_EQ(h.idle.queryCount(), readsWhileInactive);
+    h.idle.setKnownFrom(std::nullopt);
     h.idle.setSeconds(0.5);
     SessionManagerTestAccess::updateInactivity(
         m, SessionManagerTestAccess::currentInstant(m), *session, std::nullopt);

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -223,6 +224,35 @@ TEST_F(X11Test, IdleTimeGrowsAndInputResetsIt)
         const auto after = idle.secondsSinceLastInputUpTo(0.3);
         return after && *after < before && *after < 0.3;
     }));
+}
+
+TEST_F(X11Test, OnceIdleTheReturnOfInputIsToldByTheServerWithoutReadingsInBetween)
+{
+    auto connection = connect();
+    X11IdleTimeProvider idle(*connection);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
+    const auto reading = idle.secondsSinceLastInputFrom(0.3);
+    ASSERT_TRUE(reading);
+    ASSERT_GE(*reading, 0.3);
+    // No input since: answered from that reading plus the time passed, with
+    // no request to the server.
+    Display* display = connection->display();
+    const unsigned long requests = NextRequest(display);
+    QThread::msleep(50);
+    const auto later = idle.secondsSinceLastInputFrom(0.3);
+    ASSERT_TRUE(later);
+    EXPECT_GE(*later, *reading + 0.04);
+    EXPECT_EQ(NextRequest(display), requests);
+    // Input resets the server's counter; its alarm makes the next answer a reading.
+    ASSERT_TRUE(server.xdotool({"key", "shift"}));
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        const auto after = idle.secondsSinceLastInputFrom(0.3);
+        return after && *after < 0.3;
+    }));
+    // A reading below the limit watches nothing: the next question reads again.
+    const unsigned long before = NextRequest(connection->display());
+    idle.secondsSinceLastInputFrom(1000);
+    EXPECT_GT(NextRequest(connection->display()), before);
 }
 
 TEST_F(X11Test, WithoutADisplayEverythingIsUnavailable)

@@ -21,6 +21,15 @@ public:
         (void)limit;
         return secondsSinceLastInput();
     }
+    // For a caller that only asks whether input came back after the idle
+    // time reached `limit`: a provider that is told of input as it happens
+    // may answer from its last reading (at least `limit`, plus the time
+    // since) while none came; otherwise this is secondsSinceLastInput().
+    virtual std::optional<double> secondsSinceLastInputFrom(double limit)
+    {
+        (void)limit;
+        return secondsSinceLastInput();
+    }
 };
 
 // What a provider of the system's idle time can tell without asking again:
