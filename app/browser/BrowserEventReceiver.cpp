@@ -209,6 +209,10 @@ void BrowserEventReceiver::startPresenceRefresh()
     if (m_isShutDown)
         return;
     m_presenceTimer = std::make_unique<platform::DeadlineTimer>(m_monotonicClock);
+    // While a session's one-second ticker runs, the refresh comes with its
+    // first tick after the period instead of waking the app on its own; the
+    // host allows a state 10 seconds old.
+    m_presenceTimer->setSlack(presenceSlack);
     connect(
         m_presenceTimer.get(), &platform::DeadlineTimer::timeout, this, &BrowserEventReceiver::presenceDue);
     // The first refresh comes one period after creation, which wrote the file.

@@ -102,6 +102,8 @@ private:
     std::optional<QString> m_setupError;
     std::int32_t m_applicationProcessIdentifier;
     double m_presenceRefreshInterval;
+    // How late a refresh may come to share a wake-up with the session ticker.
+    static constexpr double presenceSlack = 1.5;
     bridge::BrowserBridgeState m_publishedState;
     bool m_localPDFFilenameLabelsEnabled = false;
     // A renewal changed the token since "preferences.json" was last written.

@@ -41,6 +41,36 @@ def rss_mb(pid):
     return 0.0
 
 
+def threads(pid):
+    """Per thread of the process: name -> (nanoseconds on a CPU, wake-ups).
+
+    Read from schedstat, which counts to the nanosecond where the figure
+    above is counted in clock ticks; wake-ups are the voluntary context
+    switches (each time the thread slept and was woken).
+    """
+    result = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f"{f.read().strip()}[{tid}]"
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                runtime = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                wakes = next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
+        except (OSError, StopIteration, ValueError):
+            continue
+        result[name] = (runtime, wakes)
+    return result
+
+
+def print_threads(before, after, minutes_between):
+    for name, (runtime, wakes) in sorted(after.items()):
+        runtime0, wakes0 = before.get(name, (0, 0))
+        if runtime - runtime0 or wakes - wakes0:
+            print(f"  {name:24} {(runtime - runtime0) / 1e6 / minutes_between:8.1f} ms/min "
+                  f"{(wakes - wakes0) / minutes_between:8.1f} wake-ups/min")
+
+
 def newest_bundle(store):
     try:
         db = sqlite3.connect(f"file:{store}?mode=ro", uri=True, timeout=2)
@@ -160,15 +190,19 @@ def main():
             if cpu_at_minute is None and next_switch - start >= 60:
                 time.sleep(max(0, start + 60 - time.monotonic()))
                 cpu_at_minute, rss_at_minute = cpu_seconds(app.pid), rss_mb(app.pid)
+                threads_at_minute = threads(app.pid)
             time.sleep(max(0, next_switch - time.monotonic()))
         elapsed = time.monotonic() - start
         cpu_end, rss_end = cpu_seconds(app.pid), rss_mb(app.pid)
+        threads_end = threads(app.pid)
         tracked_minutes = (elapsed - 60) / 60
         print(f"minutes tracked: {elapsed / 60:.1f}, window switches: {len(latencies)}")
         if cpu_at_minute is not None and tracked_minutes > 0:
             print(f"CPU per minute after the first: {(cpu_end - cpu_at_minute) / tracked_minutes * 1000:.1f} ms")
             print(f"resident memory: {rss_at_minute:.1f} MB after 1 minute, {rss_end:.1f} MB at the end "
                   f"({rss_end - rss_at_minute:+.1f} MB)")
+            print("per thread after the first minute (schedstat):")
+            print_threads(threads_at_minute, threads_end, tracked_minutes)
         finite = sorted(l for l in latencies if l != float("inf"))
         if finite:
             print(f"new segment after a switch: median {finite[len(finite) // 2] * 1000:.0f} ms, "

@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace platform;
 
@@ -121,6 +123,66 @@ TEST(DeadlineTimer, OnTheBootClockARestartReplacesTheDeadline)
     timer.startAfter(0.02);
     ASSERT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 2000));
     EXPECT_FALSE(timer.isActive());
+}
+
+TEST(DeadlineTimer, WithSlackAndABeatItFiresWithTheBeatsFirstFiringAfterItsDeadline)
+{
+    SystemMonotonicTimeProvider clock;
+    DeadlineTimer beat(clock);
+    beat.setBeat(true);
+    std::vector<std::pair<char, double>> fired;
+    QObject::connect(&beat, &DeadlineTimer::timeout, [&] {
+        fired.emplace_back('b', clock.now());
+        beat.startAfter(0.1);
+    });
+    DeadlineTimer follower(clock);
+    follower.setSlack(0.3);
+    QObject::connect(&follower, &DeadlineTimer::timeout, [&] { fired.emplace_back('f', clock.now()); });
+    beat.startAfter(0.1);
+    follower.startAfter(0.15);
+    const double deadline = *follower.deadline();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !follower.isActive(); }, 2000));
+    // Right after the beat's second firing, in the same wake-up.
+    const auto at = std::find_if(fired.begin(), fired.end(), [](const auto& f) { return f.first == 'f'; });
+    ASSERT_NE(at, fired.end());
+    ASSERT_NE(at, fired.begin());
+    EXPECT_EQ(std::prev(at)->first, 'b');
+    EXPECT_GE(at->second, deadline);
+    EXPECT_LT(at->second - std::prev(at)->second, 0.005);
+    EXPECT_EQ(std::count_if(fired.begin(), fired.end(), [](const auto& f) { return f.first == 'f'; }), 1);
+}
+
+TEST(DeadlineTimer, WithSlackButNoBeatItFiresOnTime)
+{
+    SystemMonotonicTimeProvider clock;
+    DeadlineTimer stoppedBeat(clock);
+    stoppedBeat.setBeat(true);
+    DeadlineTimer follower(clock);
+    follower.setSlack(5.0);
+    double firedAt = -1;
+    QObject::connect(&follower, &DeadlineTimer::timeout, [&] { firedAt = clock.now(); });
+    follower.startAfter(0.05);
+    const double deadline = *follower.deadline();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    EXPECT_GE(firedAt, deadline);
+    EXPECT_LT(firedAt, deadline + 1.0);
+}
+
+TEST(DeadlineTimer, AFollowerWhoseBeatStopsFiresAtTheLatestItsSlackLate)
+{
+    SystemMonotonicTimeProvider clock;
+    DeadlineTimer beat(clock);
+    beat.setBeat(true);
+    beat.startAfter(30.0);
+    DeadlineTimer follower(clock);
+    follower.setSlack(0.2);
+    double firedAt = -1;
+    QObject::connect(&follower, &DeadlineTimer::timeout, [&] { firedAt = clock.now(); });
+    follower.startAfter(0.05);
+    const double deadline = *follower.deadline();
+    beat.stop();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    EXPECT_GE(firedAt, deadline + 0.2);
 }
 
 TEST(IdleTimeBound, GrowsWithTheClockFromTheLastReadingAndGivesWayAtTheLimit)

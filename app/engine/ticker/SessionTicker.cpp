@@ -15,6 +15,8 @@ void SessionTicker::start()
 {
     if (!m_timer) {
         m_timer = std::make_unique<platform::DeadlineTimer>(m_clock);
+        // Timers that need not be exact (the bridge presence) wake with it.
+        m_timer->setBeat(true);
         // The timer is the connection's context: it ends with this ticker.
         QObject::connect(m_timer.get(), &platform::DeadlineTimer::timeout, m_timer.get(), [this] {
             m_onTick();

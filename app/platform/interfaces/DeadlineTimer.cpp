@@ -3,21 +3,43 @@
 #include "app/platform/fakes/FakeMonotonicClock.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// Every timer of the thread that made it, for beats to find their
+// followers. Timers live on the main thread; none is shared across threads.
+std::vector<DeadlineTimer*>& liveTimers()
+{
+    thread_local std::vector<DeadlineTimer*> timers;
+    return timers;
+}
+
+bool isLive(const DeadlineTimer* timer)
+{
+    const auto& timers = liveTimers();
+    return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+} // namespace
 
 DeadlineTimer::DeadlineTimer(const MonotonicTimeProviding& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_fake(dynamic_cast<const FakeMonotonicClock*>(&clock))
 {
+    liveTimers().push_back(this);
     if (m_fake) {
         connect(m_fake, &FakeMonotonicClock::timeChanged, this, [this] { check(); });
         return;
@@ -35,6 +57,8 @@ DeadlineTimer::DeadlineTimer(const MonotonicTimeProviding& clock, QObject* paren
 
 DeadlineTimer::~DeadlineTimer()
 {
+    auto& timers = liveTimers();
+    timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
     if (m_timerFd >= 0)
         ::close(m_timerFd);
 }
@@ -63,11 +87,34 @@ void DeadlineTimer::stop()
     }
 }
 
+void DeadlineTimer::setSlack(double seconds)
+{
+    m_slack = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+}
+
+void DeadlineTimer::setBeat(bool beat)
+{
+    m_beat = beat;
+}
+
+bool DeadlineTimer::beatArmed() const
+{
+    for (const DeadlineTimer* timer : liveTimers()) {
+        if (timer != this && timer->m_beat && timer->m_deadline && &timer->m_clock == &m_clock)
+            return true;
+    }
+    return false;
+}
+
 void DeadlineTimer::arm()
 {
     if (!m_deadline)
         return;
-    const double remaining = *m_deadline - m_clock.now();
+    double remaining = *m_deadline - m_clock.now();
+    // A beat will come first (it is armed, and a beat is more frequent than
+    // its followers' slack): the own wake-up is only the latest moment.
+    if (m_slack > 0.0 && !m_fake && remaining > 0.0 && beatArmed())
+        remaining += m_slack;
     if (m_timerFd < 0 && !m_fake && remaining > 0.0) {
         // No timerfd: a plain timer, still re-checked against the clock.
         QTimer::singleShot(int(std::ceil(remaining * 1000.0)), this, [this] { check(); });
@@ -113,7 +160,32 @@ void DeadlineTimer::check()
 void DeadlineTimer::fire()
 {
     m_deadline.reset();
+    if (!m_beat || m_fake) {
+        emit timeout();
+        return;
+    }
+    const QPointer<DeadlineTimer> self(this);
     emit timeout();
+    if (self)
+        fireFollowers();
+}
+
+void DeadlineTimer::fireFollowers()
+{
+    const double now = m_clock.now();
+    // A handler may make or delete timers: walk a copy, asking before each.
+    const std::vector<DeadlineTimer*> timers = liveTimers();
+    for (DeadlineTimer* timer : timers) {
+        if (timer == this || !isLive(timer) || timer->m_slack <= 0.0 || &timer->m_clock != &m_clock
+            || !timer->m_deadline || now < *timer->m_deadline)
+            continue;
+        // Its own wake-up is no longer wanted.
+        if (timer->m_timerFd >= 0) {
+            itimerspec off {};
+            timerfd_settime(timer->m_timerFd, 0, &off, nullptr);
+        }
+        timer->fire();
+    }
 }
 
 } // namespace platform

@@ -33,6 +33,17 @@ public:
     bool isActive() const { return m_deadline.has_value(); }
     std::optional<double> deadline() const { return m_deadline; }
 
+    // Each wake-up of an idle process costs far more than the little work a
+    // periodic timer does, so timers that need not be exact follow a beat.
+    // A timer with slack may fire up to `seconds` after its deadline: while
+    // a beat of the same clock is armed it fires with the beat's first
+    // firing at or after its deadline instead of waking the process on its
+    // own (at the latest `seconds` late). Without a beat, and on a fake
+    // clock, it fires on time. 0, the default, is no slack.
+    void setSlack(double seconds);
+    // Makes this timer a beat that timers with slack on its clock follow.
+    void setBeat(bool beat);
+
 signals:
     void timeout();
 
@@ -40,6 +51,8 @@ private:
     void arm();
     void check();
     void fire();
+    void fireFollowers();
+    bool beatArmed() const;
 
     const MonotonicTimeProviding& m_clock;
     const FakeMonotonicClock* m_fake = nullptr;
@@ -47,6 +60,8 @@ private:
     int m_timerFd = -1;
     QSocketNotifier* m_notifier = nullptr;
     bool m_firePending = false;
+    double m_slack = 0.0;
+    bool m_beat = false;
 };
 
 } // namespace platform
