@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -309,6 +311,76 @@ TEST(SettingsMessages, EveryActionLeavesItsSentenceInTheToneOfItsOutcome)
             EXPECT_EQ(shown, 1);
         } else {
             EXPECT_EQ(notice, nullptr);
+        }
+    }
+}
+
+TEST(SettingsMessages, AResultBelowThePageScrollsJustIntoViewAndNothingElseMovesThePage)
+{
+    using K = SettingsActionOutcome;
+    struct Case
+    {
+        const char* name;
+        QuellmarchSettingsCategory category;
+        const char* button;
+        std::optional<SettingsActionOutcome> outcome; // none: the action answers itself
+        bool leavesMessage;
+        bool belowThePage; // where the message lands at the window's opening size
+    };
+    const Case cases[] = {
+        {"rules cleared", QuellmarchSettingsCategory::classifications, "settings.clear.applicationRules",
+            std::nullopt, true, true},
+        {"labels cleared", QuellmarchSettingsCategory::classifications, "settings.clear.filenamePDFLabels",
+            std::nullopt, true, true},
+        {"backup restored", QuellmarchSettingsCategory::data, "settings.data.restoreBackup",
+            K::completed(u"Restore complete: 3 sessions added"_s), true, true},
+        {"backup failed", QuellmarchSettingsCategory::data, "settings.data.createBackup",
+            K::failed(u"Permission denied"_s), true, true},
+        {"restore cancelled", QuellmarchSettingsCategory::data, "settings.data.restoreBackup", K::cancelled(),
+            false, false},
+        {"export saved", QuellmarchSettingsCategory::data, "settings.data.exportJSON",
+            K::saved(u"/tmp/out/Vantorelle Sessions.json"_s), true, false},
+        {"summary copied", QuellmarchSettingsCategory::privacy, "settings.privacy.copy", std::nullopt, true,
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanesFixture f;
+        auto view = f.panesView();
+        view->resize(880, 520);
+        view->state().setShowsDiagnosticsDetail(true);
+        select(*view, c.category);
+        settle();
+        QScrollArea* detail = view->detailScrollArea();
+        ASSERT_NE(detail, nullptr);
+        ASSERT_EQ(detail->verticalScrollBar()->value(), 0);
+
+        click(view.get(), QString::fromUtf8(c.button));
+        if (c.outcome)
+            f.actions.answer(*c.outcome);
+        if (!c.leavesMessage) {
+            QTest::qWait(50);
+            EXPECT_EQ(shownNotice(*view), nullptr);
+            EXPECT_EQ(detail->verticalScrollBar()->value(), 0);
+            continue;
+        }
+        SettingsNotice* notice = shownNotice(*view);
+        ASSERT_NE(notice, nullptr);
+        const auto inViewport = [&] {
+            const QRect at(notice->mapTo(detail->viewport(), QPoint(0, 0)), notice->size());
+            return detail->viewport()->rect().contains(at);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(inViewport, 2000));
+        // Let every deferred step run: the page stays where the reveal left it.
+        QTest::qWait(50);
+        EXPECT_TRUE(inViewport());
+        const int bottom = notice->mapTo(detail->viewport(), QPoint(0, notice->height())).y();
+        if (c.belowThePage) {
+            EXPECT_GT(detail->verticalScrollBar()->value(), 0);
+            // Just enough: the message ends at the bottom of the visible page.
+            EXPECT_EQ(bottom, detail->viewport()->height());
+        } else {
+            EXPECT_EQ(detail->verticalScrollBar()->value(), 0);
         }
     }
 }

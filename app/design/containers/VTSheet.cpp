@@ -1,5 +1,7 @@
 #include "app/design/containers/VTSheet.h"
 
+#include "app/design/containers/VTScrollReveal.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
@@ -241,18 +243,8 @@ void vtRevealInSheet(QWidget* widget)
 {
     if (!widget || !qobject_cast<QDialog*>(widget->window()))
         return;
-    // Once the layout has made room for the widget (and the sheet has
-    // grown): every scrolling area that holds it, innermost first.
-    QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
-        QTimer::singleShot(0, target, [target] {
-            for (QWidget* up = target ? target->parentWidget() : nullptr; up; up = up->parentWidget()) {
-                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-                    if (scroll->widget() && scroll->widget()->isAncestorOf(target))
-                        scroll->ensureWidgetVisible(target, 0, 0);
-                }
-            }
-        });
-    });
+    // Once the layout has made room for the widget (and the sheet has grown).
+    vtRevealInScrollAreas(widget);
 }
 
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName)

@@ -1,6 +1,7 @@
 // The Classifications category: the built-in starter tables and the four
 // ways to start over.
 #include "app/design/containers/VTDivider.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/rows/VTSettingsRow.h"
@@ -69,7 +70,7 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
     SettingsSectionsState* state = &m_state;
-    const auto show = [slot, layout, state, source] {
+    const auto show = [slot, layout, state, source](bool reveal) {
         for (auto* old : slot->findChildren<SettingsNotice*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
@@ -84,9 +85,14 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
             notice->show();
         }
         slot->setVisible(shown);
+        // A result must be seen beside the action that produced it, even
+        // where it lands below the visible part of the page.
+        if (shown && reveal)
+            vtRevealInScrollAreas(slot);
     };
-    show();
-    QObject::connect(state, &SettingsSectionsState::messageChanged, scope ? scope : slot, show);
+    show(false);
+    QObject::connect(
+        state, &SettingsSectionsState::messageChanged, scope ? scope : slot, [show] { show(true); });
     return slot;
 }
 
