@@ -5,7 +5,8 @@ Starts build/bin/Quellmarch as a user would, on a private Xvfb with openbox
 and a private session bus, in a home of its own (the first run's assistant
 done), shows each destination in turn and reads the process's user and
 system time from /proc/<pid>/stat over a quiet stretch. Prints one line per
-case in milliseconds of CPU per minute.
+case in milliseconds of CPU per minute, with the same to the nanosecond from
+the threads' schedstat and their wake-ups.
 
     python3 bench/app/idle_cpu.py [--program build/bin/Quellmarch] [--seconds 60]
         [--case today ...]
@@ -35,6 +36,22 @@ def cpu_ms(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are the 14th and 15th fields; fields[0] is the 3rd.
     return (int(fields[11]) + int(fields[12])) * 1000.0 / TICKS
+
+
+def threads(pid):
+    """Nanoseconds on a CPU and wake-ups (voluntary context switches), summed
+    over the threads alive now; schedstat counts to the nanosecond where
+    /proc/<pid>/stat counts in clock ticks."""
+    runtime = wakes = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                runtime += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                wakes += next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
+        except (OSError, StopIteration, ValueError):
+            continue
+    return runtime, wakes
 
 
 class Display:
@@ -136,10 +153,13 @@ def measure(program, case, seconds, settle):
         display.xdotool("windowactivate", "--sync", shown)
         # Starting up, loading and the first paints are not idle time.
         time.sleep(settle)
-        before = cpu_ms(pid)
+        before, threads_before = cpu_ms(pid), threads(pid)
         time.sleep(seconds)
-        after = cpu_ms(pid)
-        return (after - before) * 60.0 / seconds
+        after, threads_after = cpu_ms(pid), threads(pid)
+        per_minute = 60.0 / seconds
+        return ((after - before) * per_minute,
+                (threads_after[0] - threads_before[0]) / 1e6 * per_minute,
+                (threads_after[1] - threads_before[1]) * per_minute)
     finally:
         if app is not None:
             os.killpg(app.pid, signal.SIGTERM)
@@ -169,8 +189,9 @@ def main():
     failed = False
     for case in args.case or CASES:
         try:
-            cost = measure(program, case, args.seconds, args.settle)
-            print(f"idle/{case:16} {cost:8.1f} ms CPU per minute", flush=True)
+            cost, precise, wakes = measure(program, case, args.seconds, args.settle)
+            print(f"idle/{case:16} {cost:8.1f} ms CPU per minute "
+                  f"(schedstat {precise:.1f} ms, {wakes:.0f} wake-ups per minute)", flush=True)
         except RuntimeError as error:
             print(f"idle/{case:16} failed: {error}", flush=True)
             failed = True

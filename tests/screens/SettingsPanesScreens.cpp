@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +80,12 @@ void checkSettingsWindows(ScreenshotWriter& writer)
     f.preferences().setRememberLastSubject(true);
     f.installChrome();
 
-    // A category opens at its top, whatever the one before was scrolled to.
-    layoutCheck::addCheck([](QWidget* window, QStringList& findings) {
+    // A category opens at its top, whatever the one before was scrolled to
+    // (a result produced later may scroll its message into view).
+    auto justOpened = std::make_shared<bool>(true);
+    layoutCheck::addCheck([justOpened](QWidget* window, QStringList& findings) {
+        if (!*justOpened)
+            return;
         for (auto* view : window->findChildren<QuellmarchSettingsView*>()) {
             const QScrollBar* bar = view->detailScrollArea()->verticalScrollBar();
             if (view->isVisible() && bar->value() != bar->minimum())
@@ -121,7 +126,9 @@ void checkSettingsWindows(ScreenshotWriter& writer)
         view.setCategory(Category::privacy);
         f.mailOpens = false;
         view.state().sendFeedback();
+        *justOpened = false;
         show(view, u"privacy-notice-window"_s);
+        *justOpened = true;
     }
     {
         // A failed update check, said in the About pane.

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -355,6 +356,70 @@ TEST_F(TodayViewTest, ATickChangesTheCardsValuesWithoutBuildingWidgets)
     }
     EXPECT_EQ(card->findChildren<QWidget*>(), before);
     EXPECT_EQ(view->liveCard(), card);
+}
+
+namespace {
+
+// The widgets that were painted and those that asked for a new layout.
+struct PaintRecorder : QObject
+{
+    QStringList painted;
+    QStringList layoutRequests;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QString name = QStringLiteral("%1(%2)").arg(
+            QString::fromLatin1(watched->metaObject()->className()), watched->objectName());
+        if (event->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            painted << name
+                    + QStringLiteral("[%1,%2 %3x%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        if (event->type() == QEvent::LayoutRequest)
+            layoutRequests << name;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(TodayViewTest, ASecondOfTheClockRepaintsTheClockAloneAndLaysNothingOut)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    for (int i = 0; i < 12; ++i) {
+        h.monotonic.advance(1);
+        h.wall.advance(1);
+        SessionManagerTestAccess::tick(*h.manager);
+    }
+    // The card's fade-in is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveCard()->graphicsEffect() == nullptr; }, 3000));
+    QTest::qWait(50);
+    PaintRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    h.monotonic.advance(1);
+    h.wall.advance(1);
+    SessionManagerTestAccess::tick(*h.manager);
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    qApp->removeEventFilter(&recorder);
+    // Nothing changed size: no layout is asked for.
+    EXPECT_TRUE(recorder.layoutRequests.isEmpty()) << recorder.layoutRequests.join(u", ").toStdString();
+    // The clock is painted, within the ring (which moved by less than a
+    // pixel); its neighbours in the card are not.
+    const QString painted = recorder.painted.join(u", ");
+    EXPECT_TRUE(painted.contains(u"VTTextBlock()")) << painted.toStdString();
+    for (const char* untouched : {"StatusBadge", "VTButton", "today.liveCard.header", "CurrentActivityLabel",
+             "PassiveStudyControlBar", "today.liveCard.privacy"})
+        EXPECT_FALSE(painted.contains(QLatin1String(untouched)))
+            << untouched << ": " << painted.toStdString();
+    const auto* timerWidget = view->liveCard()->findChild<QWidget*>(QStringLiteral("today.liveCard.timer"));
+    ASSERT_NE(timerWidget, nullptr);
+    const auto timer = std::find_if(recorder.painted.begin(), recorder.painted.end(),
+        [](const QString& p) { return p.startsWith(u"VTSessionTimer"); });
+    ASSERT_NE(timer, recorder.painted.end());
+    EXPECT_FALSE(
+        timer->endsWith(QStringLiteral("[0,0 %1x%2]").arg(timerWidget->width()).arg(timerWidget->height())))
+        << timer->toStdString();
 }
 
 TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAwayAfterAChoice)

@@ -67,18 +67,24 @@ VTLook StatusBadge::look(QuellmarchStatusTone tone)
 
 void StatusBadge::setTitle(const QString& title)
 {
+    if (title == m_title)
+        return;
     m_title = title;
     refresh();
 }
 
 void StatusBadge::setSystemImage(const QString& systemImage)
 {
+    if (systemImage == m_systemImage)
+        return;
     m_systemImage = systemImage;
     refresh();
 }
 
 void StatusBadge::setTone(QuellmarchStatusTone tone)
 {
+    if (tone == m_tone)
+        return;
     m_tone = tone;
     update();
 }

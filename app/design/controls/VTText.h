@@ -23,6 +23,8 @@ struct Style
     // Extra space after every letter, in pixels.
     qreal tracking = 0.0;
     bool uppercase = false;
+
+    friend bool operator==(const Style&, const Style&) = default;
 };
 
 struct Layout

@@ -26,8 +26,20 @@ VTTextBlock::VTTextBlock(QWidget* parent)
 
 void VTTextBlock::setLines(const QList<VTTextLine>& lines)
 {
+    if (lines == m_lines)
+        return;
     m_lines = lines;
     refresh();
+}
+
+void VTTextBlock::setLinesOfTheSameSize(const QList<VTTextLine>& lines)
+{
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
+    m_layoutCache.fill(std::nullopt);
+    updateSpokenName();
+    update();
 }
 
 void VTTextBlock::setSpacing(qreal spacing)
@@ -52,14 +64,19 @@ void VTTextBlock::refresh()
 {
     m_layoutCache.fill(std::nullopt);
     m_sizeHintCache.reset();
+    updateSpokenName();
+    updateGeometry();
+    update();
+}
+
+void VTTextBlock::updateSpokenName()
+{
     QStringList spoken;
     for (const VTTextLine& line : m_lines) {
         if (line.spoken)
             spoken << line.text;
     }
     setAccessibleName(vtJoinedLabel(spoken));
-    updateGeometry();
-    update();
 }
 
 int VTTextBlock::symbolColumnWidth() const

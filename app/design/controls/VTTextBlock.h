@@ -20,6 +20,8 @@ struct VTTextLine
     // Read to assistive technologies as part of the block's name.
     bool spoken = true;
 
+    friend bool operator==(const VTTextLine&, const VTTextLine&) = default;
+
     // A line of `text` in `font` and `color`, all else as by default.
     static VTTextLine of(const QString& text, const QFont& font, VTColor color = VTPalette::primaryText);
 };
@@ -35,7 +37,12 @@ class VTTextBlock : public VTWidget
 public:
     explicit VTTextBlock(QWidget* parent = nullptr);
 
+    // Lines equal to the shown ones change nothing.
     void setLines(const QList<VTTextLine>& lines);
+    // For lines the caller knows take exactly the room of the shown ones (a
+    // clock's digits of equal width): repaints without asking the layouts
+    // above to place everything again.
+    void setLinesOfTheSameSize(const QList<VTTextLine>& lines);
     const QList<VTTextLine>& lines() const { return m_lines; }
     void setSpacing(qreal spacing);
     void setAlignment(Qt::Alignment alignment);
@@ -77,6 +84,7 @@ private:
     int symbolColumnWidth() const;
     int lineSymbolWidth(const VTTextLine& line) const;
     void refresh();
+    void updateSpokenName();
 
     QList<VTTextLine> m_lines;
     qreal m_spacing = 3;

@@ -4,6 +4,7 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/format/VTFormat.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -108,12 +109,56 @@ void VTSessionTimer::setProgress(double progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
-    // A second of a long timer moves the ring by a fraction of a pixel: that
-    // is drawn at once, and the transition is kept for jumps one can see.
-    if (std::abs(progress - m_drawnProgress->current()) < smallestAnimatedProgress)
+    const double change = std::abs(progress - m_drawnProgress->current());
+    // A second of a long timer moves the arc's end by less than a pixel:
+    // the ring is drawn again once the end has moved by one (and when it
+    // reaches either end of the ring).
+    const bool settled = m_drawnProgress->current() == m_drawnProgress->target();
+    if (settled && change < ringPixel() && progress > 0.0 && progress < 1.0)
+        return;
+    // Small moves are drawn at once, and the transition is kept for jumps one can see.
+    if (change < smallestAnimatedProgress)
         m_drawnProgress->setValueNow(progress);
     else
         m_drawnProgress->setValue(progress);
+}
+
+QRectF VTSessionTimer::ringCircle() const
+{
+    const qreal side = std::min(width(), height());
+    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
+    // The stroke is centred on the circle; inset by half of it so that Qt's
+    // clip to the widget keeps it whole.
+    return square.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2);
+}
+
+double VTSessionTimer::ringPixel() const
+{
+    const qreal diameter = ringCircle().width();
+    // Not laid out yet: every change counts.
+    return diameter > 0 ? 1.0 / (M_PI * diameter) : 0.0;
+}
+
+bool VTSessionTimer::ringUntouchedBy(const QRegion& region) const
+{
+    const QRectF circle = ringCircle();
+    const QPointF centre = circle.center();
+    // Inside the inner edge of the stroke, with a pixel for antialiasing.
+    const qreal inner = circle.width() / 2 - ringWidth / 2 - 1;
+    if (inner <= 0)
+        return false;
+    const auto inside = [&](QPointF p) {
+        const QPointF d = p - centre;
+        return d.x() * d.x() + d.y() * d.y() < inner * inner;
+    };
+    // A rectangle whose corners lie inside the circle lies inside it.
+    for (const QRect& r : region) {
+        const QRectF f(r);
+        if (!inside(f.topLeft()) || !inside(f.topRight()) || !inside(f.bottomLeft())
+            || !inside(f.bottomRight()))
+            return false;
+    }
+    return true;
 }
 
 void VTSessionTimer::setTime(const QString& time)
@@ -125,7 +170,7 @@ void VTSessionTimer::setTime(const QString& time)
     const bool sameLength = time.size() == m_time.size();
     m_time = time;
     if (sameLength)
-        refreshClock();
+        refreshClock(ClockExtent::unchanged);
     else
         refresh();
 }
@@ -165,7 +210,7 @@ void VTSessionTimer::setPrimaryAction(QWidget* action)
     refresh();
 }
 
-void VTSessionTimer::refreshClock()
+void VTSessionTimer::refreshClock(ClockExtent extent)
 {
     VTTextLine clock;
     clock.text = m_time;
@@ -173,7 +218,10 @@ void VTSessionTimer::refreshClock()
     clock.style.maxLines = 1;
     clock.style.minimumScale = clockMinimumScale;
     clock.color = VTPalette::primaryText.withOpacity(static_cast<float>(clockOpacity(m_paused)));
-    m_clock->setLines({clock});
+    if (extent == ClockExtent::unchanged)
+        m_clock->setLinesOfTheSameSize({clock});
+    else
+        m_clock->setLines({clock});
     setAccessibleName(spokenSummary(m_status, m_time, m_mode, m_pausedDuration));
 }
 
@@ -234,17 +282,15 @@ void VTSessionTimer::placeColumn()
     m_column->setGeometry(0, (height() - h) / 2, width(), h);
 }
 
-void VTSessionTimer::paintEvent(QPaintEvent*)
+void VTSessionTimer::paintEvent(QPaintEvent* event)
 {
-    if (!showsRing(m_mode))
+    // The clock repaints every second within the ring, which need not be
+    // stroked again for that.
+    if (!showsRing(m_mode) || ringUntouchedBy(event->region()))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(width(), height());
-    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    // The stroke is centred on the circle; inset by half of it so that Qt's
-    // clip to the widget keeps it whole.
-    const QRectF circle = square.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2);
+    const QRectF circle = ringCircle();
     painter.setPen(QPen(VTPalette::mutedFill.resolved(), ringWidth, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(circle);
     const qreal drawn = m_drawnProgress->current();

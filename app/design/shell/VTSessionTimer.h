@@ -83,7 +83,14 @@ protected:
 
 private:
     void refresh();
-    void refreshClock();
+    // `unchanged`: the new time has as many characters as the shown one, so
+    // (the digits being of equal width) it takes the same room.
+    enum class ClockExtent { unchanged, mayChange };
+    void refreshClock(ClockExtent extent = ClockExtent::mayChange);
+    QRectF ringCircle() const;
+    // The progress that moves the arc's end by one pixel.
+    double ringPixel() const;
+    bool ringUntouchedBy(const QRegion& region) const;
     void placeColumn();
     int columnHeight(int width) const;
 

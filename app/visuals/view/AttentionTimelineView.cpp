@@ -570,13 +570,23 @@ void AttentionTimelineView::recompute()
 void AttentionTimelineView::rebuildBelowTrack()
 {
     const bool empty = m_pieces.empty();
-    m_emptyText->setVisible(empty && !isCompact());
-    m_timeLabels->setVisible(m_options.showsTimeLabels && !empty);
+    BelowTrack below;
+    below.emptyText = empty && !isCompact();
+    below.timeLabels = m_options.showsTimeLabels && !empty;
+    below.legend = m_options.showsLegend && !empty;
+    if (below.legend)
+        below.legendItems = legendItems(m_pieces);
+    m_emptyText->setVisible(below.emptyText);
+    m_timeLabels->setVisible(below.timeLabels);
     m_timeLabels->update();
-    static_cast<AttentionTimelineLegend*>(m_legend)->setItems(
-        m_options.showsLegend && !empty ? legendItems(m_pieces) : std::vector<LegendItem> {});
-    m_legend->setVisible(m_options.showsLegend && !empty);
-    updateGeometry();
+    static_cast<AttentionTimelineLegend*>(m_legend)->setItems(below.legendItems);
+    m_legend->setVisible(below.legend);
+    // A running session's timeline changes every second; what lies below
+    // the track, and with it the height, seldom.
+    if (below != m_shownBelowTrack) {
+        m_shownBelowTrack = std::move(below);
+        updateGeometry();
+    }
 }
 
 std::optional<std::pair<Date, Date>> AttentionTimelineView::timeRange() const

@@ -166,6 +166,16 @@ private:
     std::vector<TimelinePiece> m_pieces;
     QString m_summary;
     int m_generation = 0;
+    // What was last shown below the track (none before the first time).
+    struct BelowTrack
+    {
+        bool emptyText = false;
+        bool timeLabels = false;
+        bool legend = false;
+        std::vector<LegendItem> legendItems;
+        friend bool operator==(const BelowTrack&, const BelowTrack&) = default;
+    };
+    std::optional<BelowTrack> m_shownBelowTrack;
     std::optional<QUuid> m_selection;
     std::optional<QString> m_hoveredID;
     std::optional<QString> m_previousHoveredID;
