@@ -11,6 +11,7 @@
 #include "app/shell/ui/QuellmarchApp.h"
 #include "app/shell/ui/ShellAppearance.h"
 #include "app/shell/ui/ShellIcons.h"
+#include "app/shell/ui/WindowTitleFallback.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -36,7 +37,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellmarch"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantorelle"));
+    // No display name: the windows carry the titles the app gives them.
+    WindowTitleFallback untitledWindows(QStringLiteral("Vantorelle"));
+    app.installEventFilter(&untitledWindows);
     QApplication::setDesktopFileName(QStringLiteral("com.quellmarch.Quellmarch"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(

@@ -127,6 +127,26 @@ protected:
         return int(QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
     }
 
+    // The names of the shown windows as the window manager reads them
+    // (_NET_WM_NAME, else WM_NAME).
+    QStringList windowNames()
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"."_qs});
+        search.waitForFinished(5000);
+        QStringList names;
+        for (const QString& id :
+            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            QProcess name;
+            name.setProcessEnvironment(m_x.environment());
+            name.start(u"xdotool"_qs, {u"getwindowname"_qs, id});
+            name.waitForFinished(5000);
+            names << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+        }
+        return names;
+    }
+
     bool lockHeld() const
     {
         return QFile::exists(m_home.path() + u"/run/Quellmarch"_qs)
@@ -167,6 +187,15 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
         ASSERT_TRUE(json.contains("allowed_origins"));
         EXPECT_EQ(json["allowed_origins"].size(), 1u);
     }
+    // The window manager shows each window's own title, with nothing added.
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return windowNames().contains(u"Vantorelle Settings"_qs); }, 10000))
+        << windowNames().join(u" | "_qs).toStdString();
+    EXPECT_TRUE(windowNames().contains(u"Vantorelle"_qs));
+    for (const QString& name : windowNames())
+        EXPECT_FALSE(name.endsWith(u" — Vantorelle"_qs)) << name.toStdString();
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);

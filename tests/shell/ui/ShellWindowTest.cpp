@@ -23,6 +23,7 @@
 #include "app/shell/ui/RecoveryPanel.h"
 #include "app/shell/ui/ShellBanners.h"
 #include "app/shell/ui/StorageUnavailableView.h"
+#include "app/shell/ui/WindowTitleFallback.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
@@ -106,6 +107,27 @@ TEST(ShellStart, aWorkingStoreBuildsEveryObjectAndShowsTheMainWindow)
 
 // The app is never built over part of the system: each missing service
 // stops the start with a sentence that names it.
+TEST(WindowTitles, AnUntitledWindowIsCalledByTheAppsNameAndNothingElseChanges)
+{
+    WindowTitleFallback fallback(QStringLiteral("Vantorelle"));
+    qApp->installEventFilter(&fallback);
+    QDialog untitled;
+    QDialog titled;
+    titled.setWindowTitle(QStringLiteral("Vantorelle Settings"));
+    QWidget child(&titled);
+    QMenu popup;
+    popup.addAction(QStringLiteral("Item"));
+    untitled.show();
+    titled.show();
+    popup.popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&fallback);
+    EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Vantorelle"));
+    EXPECT_EQ(titled.windowTitle(), QStringLiteral("Vantorelle Settings"));
+    EXPECT_TRUE(child.windowTitle().isEmpty());
+    EXPECT_TRUE(popup.windowTitle().isEmpty());
+}
+
 TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
 {
     ShellHarness h;
