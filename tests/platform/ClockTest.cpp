@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
@@ -130,26 +131,35 @@ TEST(DeadlineTimer, WithSlackAndABeatItFiresWithTheBeatsFirstFiringAfterItsDeadl
     SystemMonotonicTimeProvider clock;
     DeadlineTimer beat(clock);
     beat.setBeat(true);
-    std::vector<std::pair<char, double>> fired;
+    int beats = 0;
+    // True from a beat's firing until the event loop next runs.
+    bool withinABeat = false;
     QObject::connect(&beat, &DeadlineTimer::timeout, [&] {
-        fired.emplace_back('b', clock.now());
+        ++beats;
+        withinABeat = true;
+        QMetaObject::invokeMethod(
+            &beat, [&] { withinABeat = false; }, Qt::QueuedConnection);
         beat.startAfter(0.1);
     });
     DeadlineTimer follower(clock);
     follower.setSlack(0.3);
-    QObject::connect(&follower, &DeadlineTimer::timeout, [&] { fired.emplace_back('f', clock.now()); });
+    int fired = 0;
+    int beatsWhenFired = -1;
+    double firedAt = -1;
+    QObject::connect(&follower, &DeadlineTimer::timeout, [&] {
+        ++fired;
+        beatsWhenFired = withinABeat ? beats : -1;
+        firedAt = clock.now();
+    });
     beat.startAfter(0.1);
     follower.startAfter(0.15);
     const double deadline = *follower.deadline();
     ASSERT_TRUE(qmtest::waitUntil([&] { return !follower.isActive(); }, 2000));
-    // Right after the beat's second firing, in the same wake-up.
-    const auto at = std::find_if(fired.begin(), fired.end(), [](const auto& f) { return f.first == 'f'; });
-    ASSERT_NE(at, fired.end());
-    ASSERT_NE(at, fired.begin());
-    EXPECT_EQ(std::prev(at)->first, 'b');
-    EXPECT_GE(at->second, deadline);
-    EXPECT_LT(at->second - std::prev(at)->second, 0.005);
-    EXPECT_EQ(std::count_if(fired.begin(), fired.end(), [](const auto& f) { return f.first == 'f'; }), 1);
+    QTest::qWait(150);
+    // Once, in the wake-up of a beat's firing (the first past its deadline).
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(beatsWhenFired, 1);
+    EXPECT_GE(firedAt, deadline);
 }
 
 TEST(DeadlineTimer, WithSlackButNoBeatItFiresOnTime)
