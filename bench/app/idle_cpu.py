@@ -26,34 +26,9 @@ import sys
 import tempfile
 import time
 
+from process_time import cpu_ms, threads, totals
+
 CASES = ["today", "review", "history", "insights", "settings", "settings-window", "session"]
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_ms(pid):
-    """User plus system time of the process so far, in milliseconds."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # utime and stime are the 14th and 15th fields; fields[0] is the 3rd.
-    return (int(fields[11]) + int(fields[12])) * 1000.0 / TICKS
-
-
-def threads(pid):
-    """Nanoseconds on a CPU and wake-ups (voluntary context switches), summed
-    over the threads alive now; schedstat counts to the nanosecond where
-    /proc/<pid>/stat counts in clock ticks."""
-    runtime = wakes = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                runtime += int(f.read().split()[0])
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                wakes += next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
-        except (OSError, StopIteration, ValueError):
-            continue
-    return runtime, wakes
-
-
 class Display:
     """Xvfb on a free display with openbox on it."""
 
@@ -153,9 +128,9 @@ def measure(program, case, seconds, settle):
         display.xdotool("windowactivate", "--sync", shown)
         # Starting up, loading and the first paints are not idle time.
         time.sleep(settle)
-        before, threads_before = cpu_ms(pid), threads(pid)
+        before, threads_before = cpu_ms(pid), totals(threads(pid))
         time.sleep(seconds)
-        after, threads_after = cpu_ms(pid), threads(pid)
+        after, threads_after = cpu_ms(pid), totals(threads(pid))
         per_minute = 60.0 / seconds
         return ((after - before) * per_minute,
                 (threads_after[0] - threads_before[0]) / 1e6 * per_minute,

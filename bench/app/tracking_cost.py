@@ -19,50 +19,13 @@ import sys
 import tempfile
 import time
 
+from process_time import cpu_ms, rss_mb, threads
+
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
 switch_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
 app_path = os.path.join(build, "bin", "Quellmarch")
 window_path = os.path.join(build, "tests", "platform", "qm_test_x11_window")
-ticks = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
-
-
-def threads(pid):
-    """Per thread of the process: name -> (nanoseconds on a CPU, wake-ups).
-
-    Read from schedstat, which counts to the nanosecond where the figure
-    above is counted in clock ticks; wake-ups are the voluntary context
-    switches (each time the thread slept and was woken).
-    """
-    result = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                name = f"{f.read().strip()}[{tid}]"
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                runtime = int(f.read().split()[0])
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                wakes = next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
-        except (OSError, StopIteration, ValueError):
-            continue
-        result[name] = (runtime, wakes)
-    return result
-
-
 def print_threads(before, after, minutes_between):
     for name, (runtime, wakes) in sorted(after.items()):
         runtime0, wakes0 = before.get(name, (0, 0))
@@ -189,11 +152,11 @@ def main():
             next_switch = switched + switch_seconds
             if cpu_at_minute is None and next_switch - start >= 60:
                 time.sleep(max(0, start + 60 - time.monotonic()))
-                cpu_at_minute, rss_at_minute = cpu_seconds(app.pid), rss_mb(app.pid)
+                cpu_at_minute, rss_at_minute = cpu_ms(app.pid) / 1000.0, rss_mb(app.pid)
                 threads_at_minute = threads(app.pid)
             time.sleep(max(0, next_switch - time.monotonic()))
         elapsed = time.monotonic() - start
-        cpu_end, rss_end = cpu_seconds(app.pid), rss_mb(app.pid)
+        cpu_end, rss_end = cpu_ms(app.pid) / 1000.0, rss_mb(app.pid)
         threads_end = threads(app.pid)
         tracked_minutes = (elapsed - 60) / 60
         print(f"minutes tracked: {elapsed / 60:.1f}, window switches: {len(latencies)}")
