@@ -45,13 +45,18 @@ public:
         m_askedAt = askedAt;
     }
     void forget() { m_idle.reset(); }
-    // The largest the idle time can be at `now`, when that is below `limit`.
-    std::optional<double> below(double limit, double now) const
+    // The idle time at `now` if no input came since the reading.
+    std::optional<double> withoutInputSince(double now) const
     {
         if (!m_idle)
             return std::nullopt;
-        const double bound = *m_idle + (now > m_askedAt ? now - m_askedAt : 0.0);
-        if (!(bound < limit))
+        return *m_idle + (now > m_askedAt ? now - m_askedAt : 0.0);
+    }
+    // The largest the idle time can be at `now`, when that is below `limit`.
+    std::optional<double> below(double limit, double now) const
+    {
+        const auto bound = withoutInputSince(now);
+        if (!bound || !(*bound < limit))
             return std::nullopt;
         return bound;
     }

@@ -62,19 +62,15 @@ std::optional<double> X11IdleTimeProvider::secondsSinceLastInputFrom(double limi
     if (m_watching && m_connection.display() && m_connection.display() == m_checkedDisplay) {
         // An alarm the server already sent may still wait in the socket.
         m_connection.processPendingEvents();
-        if (m_watching && limit <= m_watchedIdle) {
-            const double now = SystemMonotonicTimeProvider::bootTimeNow();
-            return m_watchedIdle + (now > m_watchedAt ? now - m_watchedAt : 0.0);
+        // No input since the last reading: it still holds.
+        if (m_watching) {
+            const auto idle = m_bound.withoutInputSince(SystemMonotonicTimeProvider::bootTimeNow());
+            if (idle && limit <= *idle)
+                return idle;
         }
     }
-    const double askedAt = SystemMonotonicTimeProvider::bootTimeNow();
     const std::optional<double> idle = secondsSinceLastInput();
-    m_watching = false;
-    if (idle && limit <= *idle && watchForInput(*idle)) {
-        m_watching = true;
-        m_watchedIdle = *idle;
-        m_watchedAt = askedAt;
-    }
+    m_watching = idle && limit <= *idle && watchForInput(*idle);
     return idle;
 }
 

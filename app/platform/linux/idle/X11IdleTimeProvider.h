@@ -50,9 +50,9 @@ private:
     int m_syncEventBase = 0;
     unsigned long m_idleCounter = 0;
     unsigned long m_inputAlarm = 0;
+    // An alarm armed at a reading at or above the caller's limit has not
+    // fired: no input came since, so m_bound's reading still holds.
     bool m_watching = false;
-    double m_watchedIdle = 0.0;
-    double m_watchedAt = 0.0;
 
     QMetaObject::Connection m_lossObserver;
     QMetaObject::Connection m_eventObserver;
