@@ -8,6 +8,7 @@
 #include "common/time/FakeWallClock.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -99,9 +100,38 @@ FeedFetchResult fetch(UpdateFeedTransport& transport, const QUrl& url, qint64 ma
     return result.value_or(FeedFetchResult {std::nullopt, "no answer"});
 }
 
+// Whether a thread of this process is still Qt's network thread, by the name
+// Qt gives it (cut to the 15 characters a thread name holds).
+bool aNetworkThreadRemains()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
+            return true;
+    }
+    return false;
+}
+
+// Destroyed after everything a test made, it waits until the network
+// threads of the destroyed transports have ended. Qt's wait for such a
+// thread returns once its event loop is done, before the thread has run its
+// exit handlers, which free OpenSSL's state for that thread (its error queue
+// and random generators). A process that exits meanwhile has already run
+// OpenSSL's cleanup, so that state is freed by no one and LeakSanitizer
+// reports it as leaked by the test.
+struct NetworkThreadsEnd
+{
+    ~NetworkThreadsEnd()
+    {
+        EXPECT_TRUE(qmtest::waitUntil([] { return !aNetworkThreadRemains(); }, 10000));
+    }
+};
+
 class NetworkUpdateFeedTransportTest : public ::testing::Test
 {
 protected:
+    NetworkThreadsEnd networkThreadsEnd; // first member: destroyed last
     void SetUp() override
     {
         if (!QSslSocket::supportsSsl())
