@@ -203,21 +203,45 @@ TEST_F(StatusNotifierItemTest, theMenuListsItsEntriesAndAClickRunsAnEnabledOne)
         EXPECT_EQ(child.properties.value(QStringLiteral("type")), expected[i].type) << i;
     }
 
-    // The header follows the clock with one update per new text.
+    // The header follows the clock: read at once, signalled while the menu
+    // is open (one update per new text) or when it opens next.
     PanelRecorder recorder;
     ASSERT_TRUE(panel().connect(item.serviceName(), QStringLiteral("/MenuBar"),
         QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("ItemsPropertiesUpdated"), &recorder,
         SLOT(itemsPropertiesUpdated())));
+    const auto header = [&] {
+        const QDBusMessage reply
+            = menuCall(item, QStringLiteral("GetProperty"), {1, QStringLiteral("label")});
+        return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toString();
+    };
+    const auto aboutToShow
+        = [&] { return menuCall(item, QStringLiteral("AboutToShow"), {0}).arguments().value(0); };
+    const QVariant none = QVariant::fromValue(QDBusVariant(QVariant(0)));
+    const auto rootEvent = [&](const QString& kind) {
+        return menuCall(item, QStringLiteral("Event"), {0, kind, none, 0u}).type();
+    };
+    EXPECT_EQ(aboutToShow(), QVariant(false));
+    EXPECT_EQ(rootEvent(QStringLiteral("closed")), QDBusMessage::ReplyMessage);
     item.setMenuEntryLabel(0, QStringLiteral("2:06"));
-    item.setMenuEntryLabel(0, QStringLiteral("2:06"));
-    const QDBusMessage header = menuCall(item, QStringLiteral("GetProperty"), {1, QStringLiteral("label")});
-    EXPECT_EQ(
-        qvariant_cast<QDBusVariant>(header.arguments().value(0)).variant(), QVariant(QStringLiteral("2:06")));
+    item.setMenuEntryLabel(0, QStringLiteral("2:07"));
+    EXPECT_EQ(header(), QStringLiteral("2:07"));
+    qmtest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.menuUpdates, 0);
+    EXPECT_EQ(aboutToShow(), QVariant(true));
     ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.menuUpdates == 1; }));
+    item.setMenuEntryLabel(0, QStringLiteral("2:08"));
+    item.setMenuEntryLabel(0, QStringLiteral("2:08"));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.menuUpdates == 2; }));
+    EXPECT_EQ(rootEvent(QStringLiteral("closed")), QDBusMessage::ReplyMessage);
+    item.setMenuEntryLabel(0, QStringLiteral("2:09"));
+    EXPECT_EQ(rootEvent(QStringLiteral("opened")), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.menuUpdates == 3; }));
+    qmtest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.menuUpdates, 3);
+    EXPECT_EQ(header(), QStringLiteral("2:09"));
 
     // A click runs the entry after the reply; a disabled entry, another
     // event or a separator runs nothing; an unknown entry is an error.
-    const QVariant none = QVariant::fromValue(QDBusVariant(QVariant(0)));
     const auto event = [&](int id, const QString& kind) {
         return menuCall(item, QStringLiteral("Event"), {id, kind, none, 0u}).type();
     };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -185,12 +186,51 @@ public:
         return item;
     }
 
+    // Whether the panel shows the menu now, and the entries whose label
+    // changed while it did not: a label that moves every second (the clock's
+    // line) is sent only while someone can see it, and a panel that opens
+    // the menu asks first (AboutToShow, the "opened" event).
+    bool m_open = false;
+    QList<int> m_stale;
+
+    void labelChanged(int id)
+    {
+        if (m_open)
+            emitLabels({id});
+        else if (!m_stale.contains(id))
+            m_stale << id;
+    }
+
+    // Sends what changed while the menu was closed; true when there was any.
+    bool opening()
+    {
+        m_open = true;
+        if (m_stale.isEmpty())
+            return false;
+        emitLabels(std::exchange(m_stale, {}));
+        return true;
+    }
+
+    void emitLabels(const QList<int>& ids)
+    {
+        DBusMenuItemPropertiesList updated;
+        for (const int id : ids) {
+            if (exists(id))
+                updated << DBusMenuItemProperties {id, propertiesOf(id, {QStringLiteral("label")})};
+        }
+        emit ItemsPropertiesUpdated(updated, {});
+    }
+
     // Runs the entry's action after the reply has gone out: the action may
     // quit or open a modal window.
     bool activate(int id, const QString& eventId)
     {
         if (!exists(id))
             return false;
+        if (id == 0 && eventId == QLatin1StringView("opened"))
+            opening();
+        else if (id == 0 && eventId == QLatin1StringView("closed"))
+            m_open = false;
         if (id == 0 || eventId != QLatin1StringView("clicked"))
             return true;
         const StatusNotifierMenuEntry& entry = m_entries[std::size_t(id - 1)];
@@ -253,15 +293,18 @@ public slots:
         return errors;
     }
 
-    bool AboutToShow(int) { return false; }
+    bool AboutToShow(int id) { return id == 0 && opening(); }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
     {
+        QList<int> updatesNeeded;
         for (const int id : ids) {
             if (!exists(id))
                 idErrors << id;
+            else if (AboutToShow(id))
+                updatesNeeded << id;
         }
-        return {};
+        return updatesNeeded;
     }
 
 signals:
@@ -368,9 +411,7 @@ void StatusNotifierItem::setMenuEntryLabel(std::size_t index, const QString& lab
     if (index >= m_menu->m_entries.size() || m_menu->m_entries[index].label == label)
         return;
     m_menu->m_entries[index].label = label;
-    const int id = int(index) + 1;
-    emit m_menu->ItemsPropertiesUpdated(
-        {DBusMenuItemProperties {id, {{QStringLiteral("label"), menuText(label)}}}}, {});
+    m_menu->labelChanged(int(index) + 1);
 }
 
 void StatusNotifierItem::watcherAppeared()

@@ -70,6 +70,8 @@ public:
     void setLabel(const QString& label, const QString& guide);
     // The menu's entries, in order; entry i has the menu identifier i + 1.
     void setMenu(std::vector<StatusNotifierMenuEntry> entries);
+    // A new label is read by every call at once, but signalled only while
+    // the panel shows the menu, else when it opens it next.
     void setMenuEntryLabel(std::size_t index, const QString& label);
 
 signals:
