@@ -4,20 +4,25 @@
 // during a session: the windows switched to, sleep and wake, a crash.
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -55,6 +60,31 @@ signals:
 
 private:
     QStringList m_items;
+};
+
+// The labels an item sent with XAyatanaNewLabel, in order.
+class LabelRecorder final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList labels;
+    QStringList guides;
+
+public slots:
+    void newLabel(const QString& label, const QString& guide)
+    {
+        labels << label;
+        guides << guide;
+    }
+};
+
+// One entry of an exported menu as GetLayout gives it: its identifier and
+// properties, children left out.
+struct MenuEntry
+{
+    int id = 0;
+    QVariantMap properties;
 };
 
 class AppProcess : public ::testing::Test
@@ -155,6 +185,63 @@ protected:
                     .isEmpty();
     }
 
+    // A panel's watcher on its own connection to `bus`, which the program
+    // is given as its session bus.
+    void serveWatcher(qmtest::FakeDesktopBus& bus, FakeStatusNotifierWatcher& watcher)
+    {
+        QDBusConnection watcherBus = QDBusConnection::connectToBus(bus.address(), u"watcher"_qs);
+        ASSERT_TRUE(watcherBus.registerObject(u"/StatusNotifierWatcher"_qs, &watcher,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(watcherBus.registerService(u"org.kde.StatusNotifierWatcher"_qs));
+        m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    }
+
+    static QDBusConnection watcherBus() { return QDBusConnection(u"watcher"_qs); }
+
+    // A property of the item registered as `service`, read as a panel does.
+    static QVariant itemProperty(const QString& service, const QString& name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, u"/StatusNotifierItem"_qs, u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs);
+        get << u"org.kde.StatusNotifierItem"_qs << name;
+        const QDBusMessage reply = watcherBus().call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+    }
+
+    // The entries under the root of the item's menu, from GetLayout.
+    static std::vector<MenuEntry> menuEntries(const QString& service, const QString& menuPath)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, menuPath, u"com.canonical.dbusmenu"_qs, u"GetLayout"_qs);
+        call << 0 << -1 << QStringList();
+        const QDBusMessage reply = watcherBus().call(call, QDBus::Block, 5000);
+        std::vector<MenuEntry> entries;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return entries;
+        const auto root = qvariant_cast<QDBusArgument>(reply.arguments().at(1));
+        int rootId = -1;
+        QVariantMap rootProperties;
+        root.beginStructure();
+        root >> rootId >> rootProperties;
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant child;
+            root >> child;
+            const auto entry = qvariant_cast<QDBusArgument>(child.variant());
+            MenuEntry read;
+            entry.beginStructure();
+            entry >> read.id >> read.properties;
+            entry.endStructure();
+            entries.push_back(read);
+        }
+        root.endArray();
+        root.endStructure();
+        return entries;
+    }
+
     qmtest::TemporaryFolder m_home;
     qmtest::XServer m_x;
     QProcessEnvironment m_env;
@@ -253,13 +340,9 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
 {
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({u"--notifications"_qs}));
-    QDBusConnection watcherBus = QDBusConnection::connectToBus(bus.address(), u"watcher"_qs);
     FakeStatusNotifierWatcher watcher;
-    ASSERT_TRUE(watcherBus.registerObject(u"/StatusNotifierWatcher"_qs, &watcher,
-        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-            | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(watcherBus.registerService(u"org.kde.StatusNotifierWatcher"_qs));
-    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    serveWatcher(bus, watcher);
+    QDBusConnection watcherBus = this->watcherBus();
 
     QProcess app;
     start(app);
@@ -281,6 +364,135 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// On a panel with a StatusNotifierWatcher the item is the app's own: titled
+// "Vantorelle", with the running clock as its Ayatana label (sent only when
+// the text changes, on the engine's tick), the paused clock while paused and
+// nothing without a session; its menu lists the tray's actions and runs them.
+TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLabel)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    FakeStatusNotifierWatcher watcher;
+    serveWatcher(bus, watcher);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    // One item: the app's own, not Qt's beside it.
+    QThread::msleep(300);
+    ASSERT_EQ(watcher.registered.size(), 1) << watcher.registered.join(u", "_qs).toStdString();
+    const QString item = watcher.registered.constFirst();
+    LabelRecorder recorder;
+    ASSERT_TRUE(watcherBus().connect(item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs,
+        u"XAyatanaNewLabel"_qs, &recorder, SLOT(newLabel(QString, QString))));
+
+    EXPECT_EQ(itemProperty(item, u"Title"_qs).toString(), u"Vantorelle"_qs);
+    EXPECT_EQ(itemProperty(item, u"Category"_qs).toString(), u"ApplicationStatus"_qs);
+    EXPECT_EQ(itemProperty(item, u"Status"_qs).toString(), u"Active"_qs);
+    EXPECT_EQ(itemProperty(item, u"ItemIsMenu"_qs), QVariant(false));
+    EXPECT_EQ(itemProperty(item, u"XAyatanaLabel"_qs).toString(), QString());
+    // The symbol comes as pixels drawn by the app, whatever the icon theme.
+    {
+        const auto pixmaps = qvariant_cast<QDBusArgument>(itemProperty(item, u"IconPixmap"_qs));
+        int sizes = 0;
+        bool drawn = false;
+        pixmaps.beginArray();
+        while (!pixmaps.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray bytes;
+            pixmaps.beginStructure();
+            pixmaps >> width >> height >> bytes;
+            pixmaps.endStructure();
+            ++sizes;
+            EXPECT_EQ(bytes.size(), width * height * 4);
+            for (qsizetype i = 0; i + 3 < bytes.size(); i += 4)
+                drawn = drawn || bytes.at(i) != 0; // the alpha of an ARGB pixel
+        }
+        pixmaps.endArray();
+        EXPECT_GE(sizes, 1);
+        EXPECT_TRUE(drawn);
+    }
+
+    const QRegularExpression runningClock(u"^ 0:0[0-9]$"_qs);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return runningClock.match(itemProperty(item, u"XAyatanaLabel"_qs).toString()).hasMatch(); },
+        5000))
+        << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
+    const QString first = itemProperty(item, u"XAyatanaLabel"_qs).toString();
+    EXPECT_EQ(itemProperty(item, u"XAyatanaLabelGuide"_qs).toString().size(), first.size() + 1);
+    // The clock moves with the engine's tick, one signal per new text.
+    recorder.labels.clear();
+    qmtest::waitUntil([] { return false; }, 3500);
+    const QString later = itemProperty(item, u"XAyatanaLabel"_qs).toString();
+    EXPECT_TRUE(runningClock.match(later).hasMatch()) << later.toStdString();
+    EXPECT_GT(later, first);
+    EXPECT_GE(recorder.labels.size(), 2);
+    EXPECT_LE(recorder.labels.size(), 5);
+    for (qsizetype i = 1; i < recorder.labels.size(); ++i)
+        EXPECT_NE(recorder.labels.at(i), recorder.labels.at(i - 1));
+    if (!recorder.labels.isEmpty()) {
+        EXPECT_EQ(recorder.labels.constLast(), later);
+    }
+
+    // Paused: the clock where it stopped, sent once.
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+period"_qs}));
+    qmtest::waitUntil([] { return false; }, 1200);
+    const QString paused = itemProperty(item, u"XAyatanaLabel"_qs).toString();
+    EXPECT_TRUE(runningClock.match(paused).hasMatch()) << paused.toStdString();
+    recorder.labels.clear();
+    qmtest::waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(itemProperty(item, u"XAyatanaLabel"_qs).toString(), paused);
+    EXPECT_TRUE(recorder.labels.isEmpty()) << recorder.labels.join(u"|"_qs).toStdString();
+
+    // Ended: no label.
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+    EXPECT_TRUE(
+        qmtest::waitUntil([&] { return itemProperty(item, u"XAyatanaLabel"_qs).toString().isEmpty(); }, 5000))
+        << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
+    EXPECT_TRUE(qmtest::waitUntil([&] { return recorder.labels.contains(QString()); }, 2000));
+    EXPECT_EQ(itemProperty(item, u"Title"_qs).toString(), u"Vantorelle"_qs);
+
+    // The menu over dbusmenu: the clock's line, Open Vantorelle and Quit.
+    const QString menuPath = qvariant_cast<QDBusObjectPath>(itemProperty(item, u"Menu"_qs)).path();
+    ASSERT_FALSE(menuPath.isEmpty());
+    const std::vector<MenuEntry> entries = menuEntries(item, menuPath);
+    std::map<QString, int> ids;
+    for (const MenuEntry& entry : entries) {
+        if (entry.properties.contains(u"label"_qs))
+            ids[entry.properties.value(u"label"_qs).toString()] = entry.id;
+    }
+    ASSERT_TRUE(ids.contains(u"No session running"_qs));
+    ASSERT_TRUE(ids.contains(u"Open Vantorelle"_qs));
+    ASSERT_TRUE(ids.contains(u"Quit"_qs));
+    for (const MenuEntry& entry : entries) {
+        if (entry.id == ids[u"No session running"_qs]) {
+            EXPECT_EQ(entry.properties.value(u"enabled"_qs), QVariant(false));
+        }
+    }
+    const auto click = [&](int id) {
+        QDBusMessage event
+            = QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
+        event << id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
+        return watcherBus().call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    };
+    // Open Vantorelle brings the window back from the taskbar.
+    ASSERT_TRUE(
+        m_x.xdotool({u"search"_qs, u"--name"_qs, u"^Vantorelle$"_qs, u"windowminimize"_qs, u"%@"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }, 5000));
+    EXPECT_TRUE(click(ids[u"Open Vantorelle"_qs]));
+    EXPECT_TRUE(windowShown(5000));
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_TRUE(click(ids[u"Quit"_qs]));
+    ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }

@@ -159,7 +159,8 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
         actions.openMainWindow = [this] { openMainWindow(); };
         actions.quit = [delegate] { delegate->requestQuit(); };
         return std::make_unique<QuellmarchStatusItemController>(
-            *m_dependencies, [this] { return makeMenuRoot(); }, actions, delegate->isTrayAvailable());
+            *m_dependencies, [this] { return makeMenuRoot(); }, actions, delegate->isTrayAvailable(),
+            m_options.trayBus.value_or(QDBusConnection::sessionBus()));
     });
     if (m_options.createsHotkey) {
         m_delegate->setHotkeyFactory([deps](QuellmarchAppDelegate& d) {

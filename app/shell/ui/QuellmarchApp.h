@@ -5,6 +5,7 @@
 #include "app/shell/ui/QuellmarchAppDelegate.h"
 #include "app/shell/ui/ShellPages.h"
 
+#include <QDBusConnection>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -45,6 +46,9 @@ struct QuellmarchAppOptions
     AppStorageLocations storage;
     // Whether the desktop shows a tray; absent: ask Qt.
     std::optional<bool> trayAvailable;
+    // Where the panels' StatusNotifierWatcher is looked for; absent: the
+    // session bus.
+    std::optional<QDBusConnection> trayBus;
     // Whether to create the global hot key.
     bool createsHotkey = true;
     // Screens provided by other parts; absent: placeholder pages.

@@ -3,6 +3,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
 #include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/ShellIcons.h"
 
@@ -14,8 +15,26 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+namespace {
+
+// The sizes panels ask for, from a 16-pixel tray to a 48-pixel dock.
+QList<QImage> imagesOf(const QIcon& icon)
+{
+    QList<QImage> images;
+    for (const int size : {16, 22, 24, 32, 48})
+        images << icon.pixmap(size, size).toImage();
+    return images;
+}
+
+// The widest title the clock makes ("h:mm" up to 99 hours, "m:ss" below
+// one), so that the panel keeps the label's width while it counts.
+const QString titleGuide = QStringLiteral(" 00:00");
+
+} // namespace
+
 QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& dependencies,
-    std::function<QWidget*()> popoverContent, Actions actions, bool trayAvailable, QObject* parent)
+    std::function<QWidget*()> popoverContent, Actions actions, bool trayAvailable,
+    const QDBusConnection& trayBus, QObject* parent)
     : QObject(parent)
     , m_dependencies(dependencies)
     , m_popoverContent(std::move(popoverContent))
@@ -40,13 +59,29 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
     });
 
     if (trayAvailable) {
-        m_tray = new QSystemTrayIcon(this);
-        m_tray->setObjectName(QStringLiteral("statusItem"));
-        m_tray->setContextMenu(m_menu);
-        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                togglePopover();
-        });
+        m_notifierItem
+            = new platform::StatusNotifierItem(QStringLiteral("com.quellmarch.Quellmarch"), trayBus, this);
+        m_notifierItem->setTitle(QStringLiteral("Vantorelle"));
+        std::vector<platform::StatusNotifierMenuEntry> entries;
+        for (QAction* action : m_menu->actions()) {
+            platform::StatusNotifierMenuEntry entry;
+            entry.separator = action->isSeparator();
+            entry.label = action->text();
+            entry.enabled = action->isEnabled();
+            if (!entry.separator)
+                entry.activated = [action = QPointer<QAction>(action)] {
+                    if (action)
+                        action->trigger();
+                };
+            entries.push_back(std::move(entry));
+        }
+        m_notifierItem->setMenu(std::move(entries));
+        connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
+            &QuellmarchStatusItemController::togglePopover);
+        connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
+            [this](const QPoint& at) { m_menu->popup(at); });
+        connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
+            &QuellmarchStatusItemController::exportedItemPresent);
     }
 
     if (SessionManager* manager = m_dependencies.sessionManager()) {
@@ -67,8 +102,8 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
     }
 
     render(currentStatus());
-    if (m_tray)
-        m_tray->show();
+    if (m_notifierItem && !m_notifierItem->isWatcherPresent())
+        showQtTray();
     startRefreshing();
 }
 
@@ -101,6 +136,14 @@ QString QuellmarchStatusItemController::symbolFor(const MenuBarStatus& status)
     return QStringLiteral("circle");
 }
 
+QString QuellmarchStatusItemController::titleFor(const MenuBarStatus& status)
+{
+    if (status.activity == MenuBarStatus::Activity::idle)
+        return QString();
+    const QString clock = status.clockText();
+    return clock.isEmpty() ? QString() : QLatin1Char(' ') + clock;
+}
+
 QString QuellmarchStatusItemController::menuHeader() const
 {
     if (!m_lastRenderedStatus || m_lastRenderedStatus->activity == MenuBarStatus::Activity::idle)
@@ -116,18 +159,56 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
     ++m_renderCount;
     const QString symbol = symbolFor(status);
     const QString toolTip = status.accessibilityDescription();
-    m_header->setText(menuHeader());
+    const QString title = titleFor(status);
+    const QString header = menuHeader();
+    m_header->setText(header);
     // The clock moves every second, the symbol and the spoken minutes
     // seldom: the tray is handed only what changed, since each hand-over
-    // redraws or re-exports the item.
+    // redraws or re-exports the item (the exported item sends a signal only
+    // for a value that changed).
     if (m_tray && (symbol != m_symbolName || !m_trayDrawn))
         m_tray->setIcon(ShellIcons::statusSymbol(symbol));
     if (m_tray && (toolTip != m_toolTip || !m_trayDrawn))
         m_tray->setToolTip(toolTip);
-    m_trayDrawn = m_tray != nullptr;
+    if (m_notifierItem) {
+        if (symbol != m_symbolName || !m_trayDrawn)
+            m_notifierItem->setIcon(imagesOf(ShellIcons::statusSymbol(symbol)));
+        m_notifierItem->setToolTip(toolTip);
+        m_notifierItem->setLabel(title, title.isEmpty() ? QString() : titleGuide);
+        m_notifierItem->setMenuEntryLabel(0, header);
+    }
+    m_trayDrawn = m_tray != nullptr || m_notifierItem != nullptr;
     m_symbolName = symbol;
     m_toolTip = toolTip;
+    m_title = title;
     return true;
+}
+
+void QuellmarchStatusItemController::showQtTray()
+{
+    if (m_tray)
+        return;
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("statusItem"));
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            togglePopover();
+    });
+    m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
+    m_tray->setToolTip(m_toolTip);
+    m_tray->show();
+}
+
+void QuellmarchStatusItemController::exportedItemPresent(bool present)
+{
+    if (present) {
+        // The panel shows the exported item; a second one would double it.
+        delete m_tray;
+        m_tray = nullptr;
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        showQtTray();
+    }
 }
 
 void QuellmarchStatusItemController::startRefreshing()

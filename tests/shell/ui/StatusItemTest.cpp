@@ -7,6 +7,7 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
+#include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
 #include "app/shell/ui/AppDependencies.h"
 #include "app/shell/ui/MenuBarPanelView.h"
 #include "app/shell/ui/QuellmarchStatusItemController.h"
@@ -15,12 +16,14 @@
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/shell/ui/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -48,11 +51,13 @@ struct Started
 {
     ShellHarness h;
     // `engine`: the engine's own operations instead of the recording stand-in.
-    explicit Started(bool engine = false, bool tray = false)
+    // `trayBus`: where the tray looks for a panel's watcher.
+    explicit Started(bool engine = false, bool tray = false, std::optional<QDBusConnection> trayBus = {})
     {
         h.useEngine = engine;
         QuellmarchAppOptions options;
         options.trayAvailable = tray;
+        options.trayBus = std::move(trayBus);
         h.launch(options);
         h.manager().setOnboardingPresented(false);
         h.app->start();
@@ -161,6 +166,91 @@ TEST(StatusItem, theTrayItemFollowsTheSpokenMinutesAndTheSymbol)
     session->setStatusRawValue(u"paused"_qs);
     EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. Paused at 3 minutes."_qs);
     EXPECT_NE(s.item().trayIcon()->icon().cacheKey(), recording);
+}
+
+// The text beside the symbol: nothing without a session, one space and the
+// clock while one runs or is paused ("m:ss" under an hour, then "h:mm").
+TEST(StatusItem, theTitleIsTheClockOfARunningOrPausedSession)
+{
+    struct Case
+    {
+        std::optional<StudySessionStatus> status;
+        double elapsed;
+        QString title;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, QString()},
+        {StudySessionStatus::running, 0, u" 0:00"_qs},
+        {StudySessionStatus::running, 125.9, u" 2:05"_qs},
+        {StudySessionStatus::paused, 3599, u" 59:59"_qs},
+        {StudySessionStatus::running, 3600 * 12 + 65, u" 12:01"_qs},
+        {StudySessionStatus::completed, 61, u" 1:01"_qs},
+    };
+    for (const Case& c : cases) {
+        const auto status = MenuBarStatus::derive(c.status, c.elapsed, LiveStudyState::computerActivity);
+        EXPECT_EQ(QuellmarchStatusItemController::titleFor(status), c.title) << c.elapsed;
+    }
+}
+
+// Where a panel's watcher is on the bus the item is the app's own, titled
+// "Vantorelle" with the clock as its label; where none is, Qt's tray icon.
+// The item moves from one to the other as a watcher appears.
+TEST(StatusItem, usesItsOwnItemWhereAWatcherRunsAndQtsTrayWhereNone)
+{
+    if (auto missing = qmtest::missingTool({u"dbus-run-session"_qs, u"dbus-daemon"_qs}))
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    {
+        qmtest::FakeDesktopBus bus;
+        ASSERT_TRUE(bus.start({u"--status-notifier-watcher"_qs}));
+        Started s(false, true, bus.connection());
+        platform::StatusNotifierItem* item = s.item().notifierItem();
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return item->isRegistered(); }));
+        EXPECT_FALSE(s.item().trayIcon());
+        EXPECT_EQ(bus.control(u"StatusNotifierItems"_qs).toStringList(), QStringList {item->serviceName()});
+        EXPECT_EQ(item->title(), u"Vantorelle"_qs);
+        EXPECT_EQ(item->label(), QString());
+        EXPECT_EQ(item->toolTip(), u"Vantorelle. No session running."_qs);
+        auto session = s.activate(StudySessionStatus::running, 125, 1500);
+        EXPECT_EQ(item->label(), u" 2:05"_qs);
+        session->setTimerDuration(126);
+        EXPECT_EQ(item->label(), u" 2:06"_qs);
+        EXPECT_EQ(item->toolTip(), u"Vantorelle. Recording, 2 minutes."_qs);
+        session->setStatusRawValue(u"paused"_qs);
+        EXPECT_EQ(item->label(), u" 2:06"_qs);
+        EXPECT_EQ(item->toolTip(), u"Vantorelle. Paused at 2 minutes."_qs);
+        SessionManagerTestAccess::setActiveSession(s.h.manager(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(item->label(), QString());
+        // A click on the item toggles the panel.
+        emit item->activateRequested(QPoint(40, 10));
+        EXPECT_TRUE(s.item().isPopoverShown());
+        emit item->activateRequested(QPoint(40, 10));
+        EXPECT_FALSE(s.item().isPopoverShown());
+    }
+    {
+        qmtest::FakeDesktopBus bus;
+        ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+        Started s(false, true, bus.connection());
+        ASSERT_TRUE(s.item().trayIcon());
+        EXPECT_TRUE(s.item().trayIcon()->isVisible());
+        EXPECT_EQ(s.item().trayIcon()->toolTip(), u"Vantorelle. No session running."_qs);
+        ASSERT_TRUE(s.item().notifierItem());
+        EXPECT_FALSE(s.item().notifierItem()->isRegistered());
+
+        // A panel starts: its watcher takes the app's own item instead.
+        QObject watcher;
+        QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), u"panel"_qs);
+        ASSERT_TRUE(panel.registerObject(u"/StatusNotifierWatcher"_qs, &watcher));
+        ASSERT_TRUE(panel.registerService(u"org.kde.StatusNotifierWatcher"_qs));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !s.item().trayIcon(); }));
+        EXPECT_TRUE(s.item().notifierItem()->isWatcherPresent());
+        // It goes: Qt's tray again wherever Qt finds one.
+        ASSERT_TRUE(panel.unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !s.item().notifierItem()->isWatcherPresent(); }));
+        EXPECT_EQ(s.item().trayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        QDBusConnection::disconnectFromBus(u"panel"_qs);
+    }
 }
 
 TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)
