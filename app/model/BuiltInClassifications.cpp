@@ -8,39 +8,91 @@ namespace builtInClassifications {
 
 namespace {
 using AC = ActivityClassification;
-}
+using namespace Qt::StringLiterals;
+// The program has no Linux build: nothing on this desktop reports the row's identifier.
+constexpr bool otherPlatform = false;
+} // namespace
 
 std::span<const BuiltInApplication> applications()
 {
-    static const std::array<BuiltInApplication, 27> rows {{
-        {QStringLiteral("com.microsoft.Word"), QStringLiteral("Microsoft Word"), AC::focused},
-        {QStringLiteral("com.microsoft.Excel"), QStringLiteral("Microsoft Excel"), AC::focused},
-        {QStringLiteral("com.microsoft.Powerpoint"), QStringLiteral("Microsoft PowerPoint"), AC::focused},
-        {QStringLiteral("com.microsoft.onenote.mac"), QStringLiteral("Microsoft OneNote"), AC::focused},
-        {QStringLiteral("com.apple.iWork.Pages"), QStringLiteral("Pages"), AC::focused},
-        {QStringLiteral("com.apple.iWork.Numbers"), QStringLiteral("Numbers"), AC::focused},
-        {QStringLiteral("com.apple.iWork.Keynote"), QStringLiteral("Keynote"), AC::focused},
-        {QStringLiteral("com.apple.Preview"), QStringLiteral("Preview"), AC::focused},
-        {QStringLiteral("com.apple.Notes"), QStringLiteral("Notes"), AC::focused},
-        {QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("Xcode"), AC::focused},
-        {QStringLiteral("net.ankiweb.dtop"), QStringLiteral("Anki"), AC::focused},
-        {QStringLiteral("md.obsidian"), QStringLiteral("Obsidian"), AC::focused},
-        {QStringLiteral("notion.id"), QStringLiteral("Notion"), AC::focused},
-        {QStringLiteral("com.openai.chat"), QStringLiteral("ChatGPT"), AC::neutral},
-        {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("Claude"), AC::neutral},
-        {QStringLiteral("us.zoom.xos"), QStringLiteral("Zoom"), AC::neutral},
-        {QStringLiteral("com.microsoft.teams2"), QStringLiteral("Microsoft Teams"), AC::neutral},
-        {QStringLiteral("com.microsoft.teams"), QStringLiteral("Microsoft Teams (classic)"), AC::neutral},
-        {QStringLiteral("com.apple.mail"), QStringLiteral("Mail"), AC::neutral},
-        {QStringLiteral("com.apple.MobileSMS"), QStringLiteral("Messages"), AC::neutral},
-        {QStringLiteral("net.whatsapp.WhatsApp"), QStringLiteral("WhatsApp"), AC::neutral},
-        {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Slack"), AC::neutral},
-        {QStringLiteral("com.burbn.instagram"), QStringLiteral("Instagram"), AC::distracting},
-        {QStringLiteral("com.zhiliaoapp.musically"), QStringLiteral("TikTok"), AC::distracting},
-        {QStringLiteral("com.netflix.Netflix"), QStringLiteral("Netflix"), AC::distracting},
-        {QStringLiteral("tv.twitch"), QStringLiteral("Twitch"), AC::distracting},
-        {QStringLiteral("com.valvesoftware.steam"), QStringLiteral("Steam"), AC::distracting},
-    }};
+    // The first rows came with the app from the other platform and keep
+    // their identifiers: stored rules and backups carry them. Rows whose
+    // program has no Linux build are kept for those and marked; after each
+    // class's first rows come the Linux programs of the same roles, under
+    // their desktop-entry ids (other ids of the same program are aliases).
+    static const std::array rows {
+        // Office suites, PDF viewer, notes, IDE, flash cards, notes apps.
+        BuiltInApplication {u"com.microsoft.Word"_s, u"Microsoft Word"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.microsoft.Excel"_s, u"Microsoft Excel"_s, AC::focused, otherPlatform},
+        BuiltInApplication {
+            u"com.microsoft.Powerpoint"_s, u"Microsoft PowerPoint"_s, AC::focused, otherPlatform},
+        BuiltInApplication {
+            u"com.microsoft.onenote.mac"_s, u"Microsoft OneNote"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.iWork.Pages"_s, u"Pages"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.iWork.Numbers"_s, u"Numbers"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.iWork.Keynote"_s, u"Keynote"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.Preview"_s, u"Preview"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.Notes"_s, u"Notes"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"com.apple.dt.Xcode"_s, u"Xcode"_s, AC::focused, otherPlatform},
+        BuiltInApplication {u"net.ankiweb.dtop"_s, u"Anki"_s, AC::focused},
+        BuiltInApplication {u"md.obsidian"_s, u"Obsidian"_s, AC::focused},
+        BuiltInApplication {u"notion.id"_s, u"Notion"_s, AC::focused},
+        // Word processor, spreadsheet and presentations (Word, Excel,
+        // PowerPoint, Pages, Numbers, Keynote).
+        BuiltInApplication {u"libreoffice-writer"_s, u"LibreOffice Writer"_s, AC::focused},
+        BuiltInApplication {u"libreoffice-calc"_s, u"LibreOffice Calc"_s, AC::focused},
+        BuiltInApplication {u"libreoffice-impress"_s, u"LibreOffice Impress"_s, AC::focused},
+        BuiltInApplication {u"onlyoffice-desktopeditors"_s, u"ONLYOFFICE"_s, AC::focused},
+        // PDF viewers (Preview).
+        BuiltInApplication {u"org.gnome.Papers"_s, u"Papers"_s, AC::focused},
+        BuiltInApplication {u"org.gnome.Evince"_s, u"Evince"_s, AC::focused},
+        BuiltInApplication {u"org.kde.okular"_s, u"Okular"_s, AC::focused},
+        BuiltInApplication {u"org.pwmt.zathura"_s, u"Zathura"_s, AC::focused},
+        BuiltInApplication {u"atril"_s, u"Atril"_s, AC::focused},
+        BuiltInApplication {u"xreader"_s, u"Xreader"_s, AC::focused},
+        // Notebooks and notes (OneNote, Notes).
+        BuiltInApplication {u"com.github.xournalpp.xournalpp"_s, u"Xournal++"_s, AC::focused},
+        BuiltInApplication {u"net.cozic.joplin_desktop"_s, u"Joplin"_s, AC::focused},
+        BuiltInApplication {u"org.zim_wiki.Zim"_s, u"Zim"_s, AC::focused},
+        BuiltInApplication {u"cherrytree"_s, u"CherryTree"_s, AC::focused},
+        BuiltInApplication {u"org.gnome.World.Iotas"_s, u"Iotas"_s, AC::focused},
+        // Development environments (Xcode).
+        BuiltInApplication {u"code"_s, u"Visual Studio Code"_s, AC::focused},
+        BuiltInApplication {u"codium"_s, u"VSCodium"_s, AC::focused},
+        BuiltInApplication {u"org.kde.kdevelop"_s, u"KDevelop"_s, AC::focused},
+        BuiltInApplication {u"org.gnome.Builder"_s, u"Builder"_s, AC::focused},
+        BuiltInApplication {u"org.qt-project.qtcreator"_s, u"Qt Creator"_s, AC::focused},
+        BuiltInApplication {
+            u"com.jetbrains.IntelliJ-IDEA-Community"_s, u"IntelliJ IDEA Community"_s, AC::focused},
+        BuiltInApplication {u"com.jetbrains.PyCharm-Community"_s, u"PyCharm Community"_s, AC::focused},
+        // Chat assistants, meetings, team chat, mail and messages.
+        BuiltInApplication {u"com.openai.chat"_s, u"ChatGPT"_s, AC::neutral, otherPlatform},
+        BuiltInApplication {u"com.anthropic.claudefordesktop"_s, u"Claude"_s, AC::neutral, otherPlatform},
+        BuiltInApplication {u"us.zoom.xos"_s, u"Zoom"_s, AC::neutral},
+        BuiltInApplication {u"com.microsoft.teams2"_s, u"Microsoft Teams"_s, AC::neutral},
+        BuiltInApplication {u"com.microsoft.teams"_s, u"Microsoft Teams (classic)"_s, AC::neutral},
+        BuiltInApplication {u"com.apple.mail"_s, u"Mail"_s, AC::neutral, otherPlatform},
+        BuiltInApplication {u"com.apple.MobileSMS"_s, u"Messages"_s, AC::neutral, otherPlatform},
+        BuiltInApplication {u"net.whatsapp.WhatsApp"_s, u"WhatsApp"_s, AC::neutral, otherPlatform},
+        BuiltInApplication {u"com.tinyspeck.slackmacgap"_s, u"Slack"_s, AC::neutral},
+        // Mail programs (Mail).
+        BuiltInApplication {u"thunderbird"_s, u"Thunderbird"_s, AC::neutral},
+        BuiltInApplication {u"org.gnome.Evolution"_s, u"Evolution"_s, AC::neutral},
+        BuiltInApplication {u"org.gnome.Geary"_s, u"Geary"_s, AC::neutral},
+        BuiltInApplication {u"org.kde.kmail2"_s, u"KMail"_s, AC::neutral},
+        BuiltInApplication {u"claws-mail"_s, u"Claws Mail"_s, AC::neutral},
+        // Messaging (Messages, WhatsApp).
+        BuiltInApplication {u"signal-desktop"_s, u"Signal"_s, AC::neutral},
+        BuiltInApplication {u"org.telegram.desktop"_s, u"Telegram"_s, AC::neutral},
+        BuiltInApplication {u"element-desktop"_s, u"Element"_s, AC::neutral},
+        BuiltInApplication {u"org.gnome.Fractal"_s, u"Fractal"_s, AC::neutral},
+        // Short video, film and game streaming, a game store.
+        BuiltInApplication {u"com.burbn.instagram"_s, u"Instagram"_s, AC::distracting, otherPlatform},
+        BuiltInApplication {u"com.zhiliaoapp.musically"_s, u"TikTok"_s, AC::distracting, otherPlatform},
+        BuiltInApplication {u"com.netflix.Netflix"_s, u"Netflix"_s, AC::distracting, otherPlatform},
+        BuiltInApplication {u"tv.twitch"_s, u"Twitch"_s, AC::distracting, otherPlatform},
+        BuiltInApplication {u"com.valvesoftware.steam"_s, u"Steam"_s, AC::distracting},
+    };
     return rows;
 }
 

@@ -16,6 +16,9 @@ struct BuiltInApplication
     QString bundleIdentifier;
     QString applicationName;
     ActivityClassification classification;
+    // False for a program with no Linux build, whose row stays for the rules
+    // and backups that carry its identifier; the starter list leaves it out.
+    bool hasLinuxProgram = true;
 };
 
 struct BuiltInWebsite
@@ -27,7 +30,8 @@ struct BuiltInWebsite
 
 namespace builtInClassifications {
 
-// The application rows in table order (27 rows).
+// The application rows in table order: the rows carried over from the other
+// platform, each class followed by the Linux programs of the same roles.
 std::span<const BuiltInApplication> applications();
 
 // Lower-cased bundle identifier to classification, built once from the

@@ -19,4 +19,9 @@ QString longSleepPauseBody()
     return QStringLiteral("Vantorelle paused your session after a long computer sleep.");
 }
 
+QString noServiceExplanation()
+{
+    return QStringLiteral("Sessions still end on time; no message appears when one finishes.");
+}
+
 } // namespace NotificationTexts

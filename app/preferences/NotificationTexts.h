@@ -17,4 +17,8 @@ QString sessionCompleteBody(const QString& subject, bool includeSubject);
 // "Vantorelle paused your session after a long computer sleep."
 QString longSleepPauseBody();
 
+// What it means that no notification service answers on the bus, said
+// where the settings and the setup assistant show that state.
+QString noServiceExplanation();
+
 } // namespace NotificationTexts

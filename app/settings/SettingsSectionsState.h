@@ -61,6 +61,9 @@ public:
         platform::FileManagerShowing* fileManager = nullptr;
         // Opens the prefilled feedback mail; whether the desktop took it.
         std::function<bool()> openFeedbackMail = {};
+        // Whether the desktop shows the app's tray item; the panes say what
+        // the app does instead where it does not. Unset: a tray is there.
+        std::function<bool()> trayAvailable = {};
     };
 
     explicit SettingsSectionsState(Services services, QObject* parent = nullptr);
@@ -81,6 +84,7 @@ public:
         return m_services.setupTest;
     }
     SettingsDataActions* dataActions() const { return m_services.dataActions; }
+    bool trayAvailable() const { return !m_services.trayAvailable || m_services.trayAvailable(); }
     // Where panels and sheets of the data actions belong; the settings view.
     QWidget* anchor() const { return m_anchor; }
     void setAnchor(QWidget* anchor) { m_anchor = anchor; }

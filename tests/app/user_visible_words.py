@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a text of the program speaks of a Mac, macOS or Mac key glyphs.
+"""Fails when a text of the program speaks of a Mac, macOS, Mac key glyphs, or
+the places and programs of that platform (the menu bar, the Finder, the Dock,
+Preview, Notes, Xcode...).
 
 Every string literal of the sources of both programs (app/, host/, bridge/,
 common/) is read with comments left out; adjacent literals count as one text,
@@ -17,18 +19,41 @@ import pathlib
 import re
 import sys
 
+# Names of that platform's programs that are also ordinary words ("Notes" is
+# a session's field, "Preview" a verb): they count as a program only where
+# the text uses them as one, after "switch to", "open in" and the like,
+# before "app", or listed beside another such program.
+PROGRAM_WORDS = r"(?:Preview|Notes|Pages|Numbers|Mail|Messages|Photos|Reminders|Calendar|Keynote|Xcode|TextEdit|Safari)"
+PROGRAM_USE = re.compile(
+    r"\b(?:to|in|into|open|opens|opening|with|from|like|using|use|Apple)\s+(?:the\s+)?%(p)s\b"
+    r"|\b%(p)s\s+apps?\b"
+    r"|\b%(p)s(?:,\s*|,?\s+or\s+|,?\s+and\s+)%(p)s\b" % {"p": PROGRAM_WORDS}
+)
+
 FORBIDDEN = [
     ("the word Mac", re.compile(r"\bMac\b")),
     ("the word MAC", re.compile(r"\bMAC\b")),
     ("macOS", re.compile(r"\bmacos\b", re.IGNORECASE)),
     ("System Settings", re.compile(r"System Settings")),
+    ("System Preferences", re.compile(r"System Preferences")),
     ("a Mac key glyph", re.compile("[\u2318\u2325\u2303\u21e7]")),
+    ("the menu bar", re.compile(r"\b[Mm]enu[ -][Bb]ar\b")),
+    ("the Finder", re.compile(r"\bFinder\b")),
+    ("the Dock", re.compile(r"\bDock\b")),
+    ("the App Store", re.compile(r"\bApp Store\b")),
+    ("a place of that desktop", re.compile(r"\b(?:Launchpad|Spotlight|Mission Control|Control Cent(?:er|re)|Notification Cent(?:er|re)|Keychain|iCloud)\b")),
+    ("a program of that platform", re.compile(r"\b(?:Xcode|Keynote|TextEdit|iMessage|FaceTime)\b")),
+    ("a program of that platform", PROGRAM_USE),
 ]
 
 # (file relative to SOURCE_DIR, the whole literal): stored or exchanged values.
 ALLOWED = {
     # A system description from elsewhere is still accepted by the sanitiser.
     ("app/diagnostics/SetupDiagnostics.cpp", "macOS "),
+    # Names of the built-in table's rows that stored rules and backups carry;
+    # the starter list on this desktop does not show these rows.
+    ("app/model/BuiltInClassifications.cpp", "Keynote"),
+    ("app/model/BuiltInClassifications.cpp", "Xcode"),
 }
 
 SOURCE_ROOTS = ["app", "host", "bridge", "common"]
@@ -129,6 +154,13 @@ def self_check():
             'auto h = "MAC UNAVAILABLE";',
             'auto i = u8"Mac\\"s keys";',
             "auto j = OnThisMac;",
+            'auto k = u"Start hidden in the menu bar"_s;',
+            'auto l = QStringLiteral("menuBar");',
+            'auto m = u"Switch to Notes, Preview, or another app"_s;',
+            'auto n = u"Edit Subject, Goal, and Notes"_s;',
+            'auto o = u"Restore Preview"_s; auto p = u"Notes"_s;',
+            'auto q = u"Show in Finder"_s; auto r = u"Open it in Preview"_s;',
+            'auto s = u"Keep it in the Dock"_s; auto t = u"Get it from the App Store"_s;',
         ]
     )
     found = [(line, text) for line, text in literals(sample) if problems(text) and not IDENTIFIER.match(text)]
@@ -139,6 +171,12 @@ def self_check():
         (8, "Open System Settings"),
         (10, "MAC UNAVAILABLE"),
         (11, 'Mac"s keys'),
+        (13, "Start hidden in the menu bar"),
+        (15, "Switch to Notes, Preview, or another app"),
+        (18, "Show in Finder"),
+        (18, "Open it in Preview"),
+        (19, "Keep it in the Dock"),
+        (19, "Get it from the App Store"),
     ]
     if found != expected:
         sys.exit("the literal reader is wrong: found %r, expected %r" % (found, expected))
@@ -177,10 +215,13 @@ def main():
     for relative, text in sorted(ALLOWED - used):
         failures.append("%s: the allowed literal %r is no longer there; remove it from ALLOWED" % (relative, text))
     if failures:
-        print("Texts a person reads speak of this computer and its keys (Ctrl, Alt, Shift, Super):")
+        print(
+            "Texts a person reads speak of this computer and its keys (Ctrl, Alt, Shift, Super), of the tray or"
+            " panel, the file manager and the desktop's settings, and of programs a Linux user has:"
+        )
         print("\n".join(failures))
         sys.exit(1)
-    print("%d source files and %d other files read; no text speaks of a Mac" % (len(files), len(prose)))
+    print("%d source files and %d other files read; no text speaks of a Mac, its places or its programs" % (len(files), len(prose)))
 
 
 if __name__ == "__main__":

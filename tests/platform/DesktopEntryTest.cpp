@@ -1,5 +1,6 @@
 #include "app/platform/linux/applications/DesktopEntry.h"
 
+#include "app/model/BuiltInClassifications.h"
 #include "app/platform/linux/applications/BundleIdentifierAliases.h"
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
 #include "app/platform/linux/frontmost/ApplicationResolver.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -209,13 +211,12 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
 {
     // The identifiers of the built-in application table and the supported
     // browsers (plus Chrome's channels, Chromium and the app itself).
-    const QStringList known {"com.microsoft.Word", "com.microsoft.Excel", "com.microsoft.Powerpoint",
-        "com.microsoft.onenote.mac", "net.ankiweb.dtop", "md.obsidian", "notion.id", "com.openai.chat",
-        "com.anthropic.claudefordesktop", "us.zoom.xos", "com.microsoft.teams2", "com.microsoft.teams",
-        "net.whatsapp.WhatsApp", "com.tinyspeck.slackmacgap", "com.valvesoftware.steam", "com.google.Chrome",
-        "com.microsoft.edgemac", "com.brave.Browser", "company.thebrowser.Browser", "com.operasoftware.Opera",
-        "com.vivaldi.Vivaldi", "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome.beta",
-        "com.google.Chrome.dev", "org.chromium.Chromium", "com.quellmarch.Quellmarch"};
+    QStringList known {"com.google.Chrome", "com.microsoft.edgemac", "com.brave.Browser",
+        "company.thebrowser.Browser", "com.operasoftware.Opera", "com.vivaldi.Vivaldi", "com.apple.Safari",
+        "org.mozilla.firefox", "com.google.Chrome.beta", "com.google.Chrome.dev", "org.chromium.Chromium",
+        "com.quellmarch.Quellmarch"};
+    for (const auto& row : builtInClassifications::applications())
+        known << row.bundleIdentifier;
     int count = 0;
     const auto* table = bundleAliases::table(&count);
     QStringList lowerIds;
@@ -228,14 +229,77 @@ TEST(BundleIdentifierAliases, EveryTargetIsAKnownIdentifier)
     }
 }
 
+TEST(BundleIdentifierAliases, LinuxProgramsReachTheBuiltInTableUnderEachPackagesId)
+{
+    // Distribution, Flatpak and Snap ids of one program: one identifier, the
+    // class of the role it takes.
+    struct Case
+    {
+        const char* desktopId;
+        const char* bundleIdentifier;
+        ActivityClassification classification;
+    };
+    using AC = ActivityClassification;
+    const Case cases[] = {
+        {"libreoffice-writer", "libreoffice-writer", AC::focused},
+        {"org.libreoffice.LibreOffice.writer", "libreoffice-writer", AC::focused},
+        {"org.libreoffice.LibreOffice.calc.desktop", "libreoffice-calc", AC::focused},
+        {"org.libreoffice.LibreOffice.impress", "libreoffice-impress", AC::focused},
+        {"org.onlyoffice.desktopeditors", "onlyoffice-desktopeditors", AC::focused},
+        {"evince", "org.gnome.Evince", AC::focused},
+        {"org.gnome.Evince", "org.gnome.Evince", AC::focused},
+        {"okularApplication_pdf.desktop", "org.kde.okular", AC::focused},
+        {"zathura", "org.pwmt.zathura", AC::focused},
+        {"zim", "org.zim_wiki.Zim", AC::focused},
+        {"com.giuspen.cherrytree", "cherrytree", AC::focused},
+        {"org.gnome.gitlab.cheywood.Iotas", "org.gnome.World.Iotas", AC::focused},
+        {"com.visualstudio.code", "code", AC::focused},
+        {"code_code", "code", AC::focused},
+        {"com.vscodium.codium", "codium", AC::focused},
+        {"io.qt.QtCreator", "org.qt-project.qtcreator", AC::focused},
+        {"intellij-idea-community_intellij-idea-community", "com.jetbrains.IntelliJ-IDEA-Community",
+            AC::focused},
+        {"pycharm-community_pycharm-community", "com.jetbrains.PyCharm-Community", AC::focused},
+        {"org.mozilla.Thunderbird", "thunderbird", AC::neutral},
+        {"thunderbird_thunderbird", "thunderbird", AC::neutral},
+        {"org.signal.Signal", "signal-desktop", AC::neutral},
+        {"signal-desktop_signal-desktop", "signal-desktop", AC::neutral},
+        {"telegram-desktop_telegram-desktop", "org.telegram.desktop", AC::neutral},
+        {"im.riot.Riot", "element-desktop", AC::neutral},
+    };
+    for (const Case& c : cases) {
+        const QString bundle = bundleAliases::bundleIdentifierFor(c.desktopId);
+        EXPECT_EQ(bundle, c.bundleIdentifier) << c.desktopId;
+        EXPECT_EQ(builtInClassifications::applicationClassification(bundle), c.classification) << c.desktopId;
+    }
+}
+
+TEST(BundleIdentifierAliases, RowsLeftOutOfTheStarterListAreReachedByNoLinuxId)
+{
+    // A row marked as having no Linux build must not be what a Linux
+    // program reports, or the starter list would hide a recognised program.
+    int count = 0;
+    const auto* table = bundleAliases::table(&count);
+    QSet<QString> targets;
+    for (int i = 0; i < count; ++i)
+        targets.insert(QString::fromLatin1(table[i].bundleIdentifier));
+    int reached = 0;
+    for (const auto& row : builtInClassifications::applications()) {
+        if (targets.contains(row.bundleIdentifier)) {
+            ++reached;
+            EXPECT_TRUE(row.hasLinuxProgram) << row.bundleIdentifier.toStdString();
+        }
+    }
+    EXPECT_GT(reached, 0);
+}
+
 TEST(BundleIdentifierAliases, LookupCandidatesStartWithTheIdentifierItself)
 {
     const QStringList chrome = bundleAliases::desktopIdCandidates("com.google.Chrome");
     EXPECT_EQ(chrome.first(), "com.google.Chrome");
     EXPECT_TRUE(chrome.contains("google-chrome"));
     EXPECT_TRUE(chrome.contains("google-chrome-stable"));
-    EXPECT_EQ(
-        bundleAliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
+    EXPECT_EQ(bundleAliases::desktopIdCandidates("org.example.Unknown"), QStringList {"org.example.Unknown"});
 }
 
 class ApplicationResolverTest : public ::testing::Test

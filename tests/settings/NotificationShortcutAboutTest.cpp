@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(States, NotificationRows,
             {u"Notifications are turned off for Vantorelle | You can allow them in the desktop's settings."_qs},
             false},
         NotificationCase {NotificationAuthorizationState::unavailable,
-            {u"Vantorelle could not read the notification permission"_qs}, false}));
+            {u"No notification service is running | Sessions still end on time; no message appears when one "
+             u"finishes."_qs},
+            false}));
 
 TEST(NotificationRows, EnableStoresTheAnswerAndTheRowsFollowTheStateReadAfterwards)
 {
@@ -100,7 +102,16 @@ TEST(NotificationRows, BecomingActiveReadsThePermissionAgainAndAWithdrawnOneSwit
         find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs), Qt::LeftButton);
     settle();
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.notifications"_qs)).front(),
-        "Vantorelle could not read the notification permission");
+        "No notification service is running | Sessions still end on time; no message appears when one "
+        "finishes.");
+
+    // Once a service runs, Try Again finds it and offers the switch.
+    f.h.notifications.setAuthorizationState(NotificationAuthorizationState::authorized);
+    QTest::mouseClick(
+        find<QAbstractButton>(view.get(), u"settings.retryNotificationPermission"_qs), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(find<QCheckBox>(view.get(), u"settings.notifyMe"_qs));
+    f.h.notifications.setAuthorizationState(NotificationAuthorizationState::unavailable);
 
     // Elsewhere, becoming active reads nothing.
     select(*view, QuellmarchSettingsCategory::general);
@@ -153,8 +164,8 @@ TEST(ShortcutSettings, TheSwitchEnablesThePickersWhichStoreEachHalfOfTheBinding)
     EXPECT_TRUE(modifiers->isEnabled());
     EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Ctrl+Shift+S");
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).last(),
-        "With no session running | The shortcut opens the Vantorelle menu bar panel, so a session is always "
-        "started deliberately.");
+        "With no session running | The shortcut opens the Vantorelle panel from the tray, so a session is "
+        "always started deliberately.");
 
     modifiers->setCurrentIndex(modifiers->findText(u"Super+Alt"_qs));
     emit modifiers->activated(modifiers->currentIndex());
@@ -165,6 +176,43 @@ TEST(ShortcutSettings, TheSwitchEnablesThePickersWhichStoreEachHalfOfTheBinding)
     EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Super+Alt+F13");
     auto stored = f.reopenedPreferences();
     EXPECT_EQ(stored->globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
+}
+
+TEST(ShortcutSettings, StartHiddenAndTheShortcutSayWhatTheAppDoesWithAndWithoutATray)
+{
+    struct Case
+    {
+        bool trayAvailable;
+        const char* startHidden;
+        const char* shortcut;
+    };
+    const Case cases[] = {
+        {true, "Start hidden in the tray",
+            "With no session running | The shortcut opens the Vantorelle panel from the tray, so a session "
+            "is "
+            "always started deliberately."},
+        {false,
+            "Start hidden in the tray | This desktop shows no tray, so Vantorelle opens its window at start.",
+            "With no session running | The shortcut brings the Vantorelle window forward, so a session is "
+            "always "
+            "started deliberately."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trayAvailable ? "with a tray" : "without a tray");
+        SettingsFixture f;
+        f.trayAvailable = c.trayAvailable;
+        f.preferences().setGlobalHotkeyEnabled(true);
+        auto view = f.view();
+        select(*view, QuellmarchSettingsCategory::general);
+        settle();
+        EXPECT_TRUE(
+            rowTexts(group(*view, u"settings.group.startup"_qs)).contains(QString::fromUtf8(c.startHidden)))
+            << rowTexts(group(*view, u"settings.group.startup"_qs)).join(u'\n').toStdString();
+        select(*view, QuellmarchSettingsCategory::shortcuts);
+        settle();
+        EXPECT_EQ(
+            rowTexts(group(*view, u"settings.group.fromAnyApp"_qs)).last(), QString::fromUtf8(c.shortcut));
+    }
 }
 
 TEST(ShortcutSettings, EachModifierChoiceReadsAsTheKeyCapNamesTheKeysItBinds)

@@ -7,6 +7,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/AppClassification.h"
+#include "app/model/BuiltInClassifications.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
@@ -142,14 +143,18 @@ TEST(ClassificationSettings, StarterListsShowBothTablesInOrderAndStayAsTheUserLe
     PanesFixture f;
     auto view = f.panesView();
     select(*view, QuellmarchSettingsCategory::classifications);
+    qsizetype programsHere = 0;
+    for (const auto& row : AppClassification::builtInApplications())
+        programsHere += row.hasLinuxProgram;
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.starterSuggestions"_s)),
         QStringList(
-            {u"Applications | 27 recognised by default"_s, u"Websites | 26 recognised by default"_s}));
+            {QString::number(programsHere).prepend(u"Applications | "_s) + u" recognised by default"_s,
+                u"Websites | 26 recognised by default"_s}));
     click(view.get(), u"settings.starter.applicationsToggle"_s);
     settle();
     auto* apps = find(view.get(), u"settings.starter.applications"_s);
     ASSERT_NE(apps, nullptr);
-    EXPECT_EQ(apps->findChildren<StarterClassificationRow*>().size(), 27);
+    EXPECT_EQ(apps->findChildren<StarterClassificationRow*>().size(), programsHere);
     EXPECT_EQ(find(view.get(), u"settings.starter.websites"_s), nullptr);
     EXPECT_EQ(find<VTButton>(view.get(), u"settings.starter.applicationsToggle"_s)->text(), u"Hide"_s);
     click(view.get(), u"settings.starter.websitesToggle"_s);
@@ -164,6 +169,32 @@ TEST(ClassificationSettings, StarterListsShowBothTablesInOrderAndStayAsTheUserLe
     settle();
     EXPECT_NE(find(view.get(), u"settings.starter.applications"_s), nullptr);
     EXPECT_NE(find(view.get(), u"settings.starter.websites"_s), nullptr);
+}
+
+TEST(ClassificationSettings, TheStarterApplicationsAreProgramsThatRunHere)
+{
+    PanesFixture f;
+    auto view = f.panesView();
+    select(*view, QuellmarchSettingsCategory::classifications);
+    click(view.get(), u"settings.starter.applicationsToggle"_s);
+    settle();
+    auto* apps = find(view.get(), u"settings.starter.applications"_s);
+    ASSERT_NE(apps, nullptr);
+    QStringList spoken;
+    for (const auto* row : apps->findChildren<StarterClassificationRow*>())
+        spoken << row->accessibleName();
+    // Rows kept only for the identifiers stored rules carry are not offered;
+    // the programs of their roles here are, with the same class.
+    for (const char* gone : {"Pages", "Numbers", "Keynote", "Preview", "Notes", "Xcode", "Mail", "Messages",
+             "Microsoft OneNote", "Microsoft Word"})
+        EXPECT_FALSE(std::any_of(spoken.begin(), spoken.end(), [gone](const QString& label) {
+            return label.startsWith(QString::fromUtf8(gone) + u", "_s);
+        })) << gone;
+    for (const char* here : {"LibreOffice Writer, Focused", "Evince, Focused", "Okular, Focused",
+             "Xournal++, Focused", "Visual Studio Code, Focused", "Thunderbird, Neutral", "Signal, Neutral",
+             "Anki, Focused", "Slack, Neutral", "Steam, Distracted"})
+        EXPECT_TRUE(spoken.contains(QString::fromUtf8(here))) << here << "\n"
+                                                              << spoken.join(u'\n').toStdString();
 }
 
 TEST(ClassificationSettings, ClearingApplicationRulesRelabelsPastSegmentsAndRecomputesTotals)

@@ -57,6 +57,7 @@ public:
             .notifications = notifications(),
             .updateController = *updates,
             .loginItem = loginItem ? *loginItem : h.loginItem,
+            .trayAvailable = [this] { return trayAvailable; },
         };
     }
 
@@ -80,6 +81,8 @@ public:
     }
 
     shelltest::ShellHarness h;
+    // Whether the desktop shows the app's tray item, as the views ask it.
+    bool trayAvailable = true;
     FakeUpdater* updater = nullptr;
     std::unique_ptr<VantorelleUpdateController> updates;
 

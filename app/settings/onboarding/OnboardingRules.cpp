@@ -25,7 +25,9 @@ OnboardingReadinessDisplay onboardingReadinessDisplay(AuthState state, bool noti
         return {u"Notifications blocked in the desktop's settings"_s, u"bell.slash"_s,
             OnboardingTone::warning, C::blocked};
     case AuthState::unavailable:
-        return {u"Permission unavailable"_s, u"bell.slash"_s, OnboardingTone::neutral, C::tryAgain};
+        // No notification service answers on the bus: there is no permission
+        // to ask for, only a service that may start later.
+        return {u"No notification service running"_s, u"bell.slash"_s, OnboardingTone::neutral, C::tryAgain};
     }
     return {};
 }

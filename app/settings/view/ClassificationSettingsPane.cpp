@@ -30,9 +30,12 @@ struct StarterEntry
 
 QList<StarterEntry> applicationEntries()
 {
+    // Only programs that can run here: a row kept for the other platform's
+    // identifier still answers for stored rules, but nothing here matches it.
     QList<StarterEntry> entries;
     for (const auto& app : AppClassification::builtInApplications())
-        entries << StarterEntry {app.applicationName, app.bundleIdentifier.toLower(), app.classification};
+        if (app.hasLinuxProgram)
+            entries << StarterEntry {app.applicationName, app.bundleIdentifier.toLower(), app.classification};
     return entries;
 }
 

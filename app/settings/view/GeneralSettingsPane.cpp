@@ -205,11 +205,16 @@ QList<QWidget*> SettingsSectionsFrame::startupRows(QObject*)
         [launch](bool v) { controls::refresh(launch, v); });
     rows << row(u"Launch Vantorelle at login"_s, std::nullopt, launch);
     QCheckBox* hidden = controls::toggle(
-        u"settings.startHidden"_s, u"Start hidden in the menu bar"_s, [p] { return p->startHidden(); },
+        u"settings.startHidden"_s, u"Start hidden in the tray"_s, [p] { return p->startHidden(); },
         [p](bool v) { p->setStartHidden(v); });
     QObject::connect(
         p, &PreferencesStore::startHiddenChanged, hidden, [hidden](bool v) { controls::refresh(hidden, v); });
-    rows << row(u"Start hidden in the menu bar"_s, std::nullopt, hidden);
+    // Without a tray nothing would bring a hidden app back, so the window opens.
+    rows << row(u"Start hidden in the tray"_s,
+        state->trayAvailable()
+            ? std::nullopt
+            : std::optional(u"This desktop shows no tray, so Vantorelle opens its window at start."_s),
+        hidden);
     if (const auto notice = m_state.loginItemNotice()) {
         auto* n = new SettingsNotice(*notice, SettingsNoticeTone::warning);
         n->setObjectName(u"settings.loginItemNotice"_s);

@@ -2,6 +2,7 @@
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/rows/VTSettingsRow.h"
+#include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/SettingsControls.h"
@@ -97,7 +98,7 @@ QList<QWidget*> SettingsSectionsFrame::notificationRows(QObject*)
         break;
     case NotificationAuthorizationState::unavailable: {
         QPointer<SettingsSectionsState> weak(state);
-        rows << row(u"Vantorelle could not read the notification permission"_s, std::nullopt,
+        rows << row(u"No notification service is running"_s, NotificationTexts::noServiceExplanation(),
             controls::button(u"settings.retryNotificationPermission"_s, u"Try Again"_s, later([weak] {
                 if (weak)
                     weak->refreshNotificationPermission();

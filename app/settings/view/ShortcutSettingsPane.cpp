@@ -119,7 +119,9 @@ QList<QWidget*> SettingsSectionsFrame::hotkeyRows(QObject*)
         rows << notice;
     } else if (p->globalHotkeyEnabled()) {
         rows << new VTSettingsRow(u"With no session running"_s,
-            u"The shortcut opens the Vantorelle menu bar panel, so a session is always started deliberately."_s,
+            m_state.trayAvailable()
+                ? u"The shortcut opens the Vantorelle panel from the tray, so a session is always started deliberately."_s
+                : u"The shortcut brings the Vantorelle window forward, so a session is always started deliberately."_s,
             QString(), nullptr);
     }
     return rows;

@@ -115,6 +115,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 .frontmostApplication = &platform.frontmostApplication,
                 .sessionExporter = m_sessionExporter.get(),
                 .fileChooser = chooser,
+                .trayAvailable = [delegate = m_delegate.get()] { return delegate->isTrayAvailable(); },
             })));
         m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
             platform.applications, NativeHostRegistrationChecker(), platform.wallClock);

@@ -294,6 +294,7 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                     [shortVersion, buildVersion] {
                         return openFeedbackMail(shortVersion, buildVersion, SystemDescription::current());
                     },
+                .trayAvailable = context.trayAvailable,
             },
             embedded);
         parts->setParent(view);

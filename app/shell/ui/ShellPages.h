@@ -127,6 +127,8 @@ struct ShellPageContext
     SessionExporting* sessionExporter = nullptr;
     // The app's save and open panels; absent: Qt's dialog.
     FileChooser* fileChooser = nullptr;
+    // Whether the desktop shows the app's tray item; absent: it does.
+    std::function<bool()> trayAvailable = {};
 };
 
 // The screens as far as they exist: the compact setup form, the

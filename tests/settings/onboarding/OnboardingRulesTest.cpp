@@ -74,8 +74,8 @@ TEST(OnboardingReadiness, eachPermissionStateHasItsBadgeAndControls)
             OnboardingTone::success, C::choiceRow},
         {A::denied, true, u"Notifications blocked in the desktop's settings"_s, u"bell.slash"_s,
             OnboardingTone::warning, C::blocked},
-        {A::unavailable, false, u"Permission unavailable"_s, u"bell.slash"_s, OnboardingTone::neutral,
-            C::tryAgain},
+        {A::unavailable, false, u"No notification service running"_s, u"bell.slash"_s,
+            OnboardingTone::neutral, C::tryAgain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());

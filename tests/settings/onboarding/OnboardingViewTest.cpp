@@ -322,7 +322,8 @@ TEST(OnboardingReadinessStep, eachPermissionStateShowsItsDisplay)
     };
     const Case cases[] = {
         {A::notDetermined, "false", u"Notifications not enabled"_s,
-            {u"onboarding.enableNotifications"_s, u"onboarding.notNow"_s}, {u"onboarding.tryAgain"_s}},
+            {u"onboarding.enableNotifications"_s, u"onboarding.notNow"_s},
+            {u"onboarding.tryAgain"_s, u"onboarding.noServiceText"_s}},
         {A::authorized, "true", u"Completion notifications enabled"_s, {},
             {u"onboarding.enableNotifications"_s, u"onboarding.notNow"_s}},
         {A::authorized, "false", u"Notifications available"_s,
@@ -330,7 +331,8 @@ TEST(OnboardingReadinessStep, eachPermissionStateShowsItsDisplay)
         {A::denied, "false", u"Notifications blocked in the desktop's settings"_s,
             {u"onboarding.blockedText"_s, u"onboarding.openSettings"_s, u"onboarding.notNow"_s},
             {u"onboarding.enableNotifications"_s}},
-        {A::unavailable, "false", u"Permission unavailable"_s, {u"onboarding.tryAgain"_s},
+        {A::unavailable, "false", u"No notification service running"_s,
+            {u"onboarding.noServiceText"_s, u"onboarding.tryAgain"_s},
             {u"onboarding.notNow"_s, u"onboarding.enableNotifications"_s}},
     };
     for (const Case& c : cases) {
@@ -344,6 +346,21 @@ TEST(OnboardingReadinessStep, eachPermissionStateShowsItsDisplay)
         for (const QString& name : c.absent)
             EXPECT_FALSE(a.find(name)) << name.toStdString();
     }
+}
+
+TEST(OnboardingReadinessStep, withoutANotificationServiceItSaysWhatThatMeansAndTryAgainLooksAgain)
+{
+    using A = platform::NotificationAuthorizationState;
+    Assistant a(R"({"onboarding.lastStep":2,"notifications.enabled":false})");
+    a.h.notifications.setAuthorizationState(A::unavailable);
+    a.view()->retryNotificationPermission();
+    EXPECT_EQ(a.text(u"onboarding.noServiceText"_s),
+        u"Sessions still end on time; no message appears when one finishes."_s);
+    // The desktop's notification service has started since.
+    a.h.notifications.setAuthorizationState(A::authorized);
+    a.click(u"onboarding.tryAgain"_s);
+    EXPECT_EQ(a.badge(u"onboarding.readinessBadge"_s), u"Notifications available"_s);
+    EXPECT_FALSE(a.find(u"onboarding.noServiceText"_s));
 }
 
 TEST(OnboardingReadinessStep, notNowTurnsThePreferenceOffAndEnableAsksAgain)

@@ -16,6 +16,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/onboarding/OnboardingRules.h"
 #include "app/settings/onboarding/view/OnboardingDivider.h"
@@ -331,6 +332,8 @@ QWidget* OnboardingView::readinessBody()
         break;
     }
     case OnboardingReadinessControls::tryAgain: {
+        children << label(u"onboarding.noServiceText"_s, NotificationTexts::noServiceExplanation(), QString(),
+            callout(), VTPalette::secondaryText);
         VTButton* retry = kitButton(VTButton::Kind::link, u"onboarding.tryAgain"_s, u"Try Again"_s);
         connect(retry, &VTButton::clicked, this, &OnboardingView::retryNotificationPermission);
         children << retry;
@@ -528,11 +531,9 @@ QWidget* OnboardingView::testSessionBody()
         break;
     case TestDisplay::running: {
         auto* text = label(u"onboarding.testRunningText"_s,
-            u"The real test session is running. Switch to Notes, Preview, or another ordinary app for at "
-            u"least "
-            u"ten seconds, then return to Vantorelle and complete the test. Time spent looking at Vantorelle "
-            u"is "
-            u"intentionally recorded as Ignored."_s,
+            u"The real test session is running. Switch to a text editor, a PDF viewer, or another ordinary "
+            u"program for at least ten seconds, then return to Vantorelle and complete the test. Time spent "
+            u"looking at Vantorelle is intentionally recorded as Ignored."_s,
             QString(), VTFont::body());
         m_currentState = label(u"onboarding.currentState"_s, QString(), QString(), callout());
         auto* buttons = new QWidget;
