@@ -155,7 +155,13 @@ void SessionManager::pauseAfterLongSleep(const TrackingInstant& now, double slep
     m_timing.pauseAnchor = now.monotonic;
     setCurrentPauseDuration(0.0);
     m_sleep.wake();
-    setCurrentIsInactive(false);
+    // Nothing is recorded while paused, but the live card and the tray name
+    // what is in front now rather than the sleep until the next switch.
+    const ApplicationIdentity frontmost = frontmostApplication();
+    const BrowserResolutionUpdate update
+        = m_browserTracking.updateFrontmostApplication(frontmost.bundleIdentifier, false, now.wall);
+    updateCurrentActivity(
+        activityState(update.resolution, frontmost.name, frontmost.bundleIdentifier, false));
     recalculateActiveSessionTotals();
     persist(CheckpointWriteMode::force);
     if (m_preferences.notificationsEnabled())

@@ -65,6 +65,9 @@ PreferencesStore::PreferencesStore(UserDefaults& defaults, QObject* parent)
     m_rememberLastDuration = d.boolValue(keys::rememberLastDuration).value_or(false);
     // Texts read as stored; the length cuts apply on the next assignment.
     m_defaultSubject = storedText(d, keys::defaultSubject);
+    // Stores written before the setup test was left out may hold its subject.
+    if (analytics::isSetupTestSubject(m_defaultSubject))
+        m_defaultSubject.clear();
     m_rememberLastSubject = d.boolValue(keys::rememberLastSubject).value_or(false);
     m_defaultGoal = storedText(d, keys::defaultGoal);
     m_rememberLastGoal = d.boolValue(keys::rememberLastGoal).value_or(false);
@@ -347,6 +350,10 @@ void PreferencesStore::setInsightsAIProviderIdentifier(const QString& value)
 void PreferencesStore::rememberSessionDetails(
     const QString& subject, const QString& goal, std::optional<double> duration)
 {
+    // The setup assistant's one-minute test is no study of the user's: its
+    // subject, goal and length are never the next session's defaults.
+    if (analytics::isSetupTestSubject(subject))
+        return;
     if (m_rememberLastSubject)
         setDefaultSubject(subject);
     if (m_rememberLastGoal)

@@ -179,7 +179,7 @@ public:
 
     // Called when a session starts: keeps its subject, goal and (for a timer
     // session) duration as the next defaults, each only while its remember
-    // switch is on.
+    // switch is on. A setup-test session leaves every default as it was.
     void rememberSessionDetails(const QString& subject, const QString& goal, std::optional<double> duration);
 
     // Removes every key of the store and assigns every default again.

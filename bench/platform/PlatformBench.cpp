@@ -4,9 +4,14 @@
 //   BM_IdleEventLoopCpu: CPU time of a running event loop with the X services,
 //   the system-event source and a one-second DeadlineTimer, no input; reported
 //   as CPU seconds per minute.
+//   BM_IconFileLookup: a desktop entry's icon found by name in a theme that
+//   inherits hicolor, both laid out as installed desktops have them; the worst
+//   case, found only among the pixmaps. Arg 0: the first lookup of a fresh
+//   lookup (folders listed), 1: the same name asked again (kept answer).
 #include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/platform/linux/applications/DesktopApplicationCatalog.h"
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
+#include "app/platform/linux/applications/IconFileLookup.h"
 #include "app/platform/linux/events/LinuxSystemEventSource.h"
 #include "app/platform/linux/frontmost/ApplicationResolver.h"
 #include "app/platform/linux/frontmost/X11FrontmostApplicationProvider.h"
@@ -189,5 +194,51 @@ void BM_ApplicationLookupWithVersion(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplicationLookupWithVersion)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_IconFileLookup(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString icons = root.path() + "/icons";
+    const QStringList sizes {"16x16", "22x22", "24x24", "32x32", "36x36", "48x48", "64x64", "72x72", "96x96",
+        "128x128", "192x192", "256x256", "512x512", "scalable", "symbolic", "16x16@2"};
+    const QStringList contexts {
+        "actions", "apps", "categories", "devices", "emblems", "mimetypes", "places", "status"};
+    auto touch = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    for (const QString& theme : {QStringLiteral("hicolor"), QStringLiteral("Current")}) {
+        for (const QString& size : sizes) {
+            for (const QString& context : contexts) {
+                const QString folder = icons + "/" + theme + "/" + size + "/" + context;
+                QDir().mkpath(folder);
+                for (int i = 0; i < 40; ++i)
+                    touch(folder + "/icon-" + QString::number(i) + ".png");
+            }
+        }
+    }
+    QFile index(icons + "/Current/index.theme");
+    if (index.open(QIODevice::WriteOnly))
+        index.write("[Icon Theme]\nName=Current\nInherits=hicolor\n");
+    index.close();
+    QDir().mkpath(root.path() + "/pixmaps");
+    touch(root.path() + "/pixmaps/legacy.xpm");
+    const platform::IconFileLookup::Roots roots {{icons}, {root.path() + "/pixmaps"}};
+    const bool again = state.range(0) == 1;
+    platform::IconFileLookup kept(roots);
+    kept.find("legacy", "Current");
+    for (auto _ : state) {
+        if (again) {
+            benchmark::DoNotOptimize(kept.find("legacy", "Current"));
+            continue;
+        }
+        platform::IconFileLookup fresh(roots);
+        const QString path = fresh.find("legacy", "Current");
+        if (path.isEmpty())
+            state.SkipWithError("the icon was not found");
+        benchmark::DoNotOptimize(path);
+    }
+}
+BENCHMARK(BM_IconFileLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

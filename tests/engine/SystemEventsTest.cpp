@@ -251,6 +251,30 @@ TEST_F(SystemEventsTest, ALongSleepPausesTheSessionAsOfTheMomentItBegan)
     }
 }
 
+TEST_F(SystemEventsTest, WakingIntoALongSleepPauseNamesTheApplicationInFrontWithoutRecordingIt)
+{
+    h.preferences.setLongSleep(LongSleepPreference::fiveMinutes);
+    start();
+    pass(60);
+    h.events.sleep();
+    ASSERT_EQ(m().currentApplicationName(), asleepName);
+    pass(600);
+    // Another application is in front at the wake; no activation event follows.
+    h.frontmost.activate(QStringLiteral("Xcode"), xcode);
+    const int segmentsBefore = int(session->segments().size());
+    h.events.wake();
+    ASSERT_EQ(session->status(), StudySessionStatus::paused);
+    EXPECT_EQ(m().currentApplicationName(), QStringLiteral("Xcode"));
+    EXPECT_EQ(m().currentBundleIdentifier(), xcode);
+    EXPECT_NE(m().currentClassification(), AC::ignored);
+    EXPECT_FALSE(m().currentIsInactive());
+    // Paused: the application is named, not recorded.
+    EXPECT_FALSE(segmentNamed(*session, QStringLiteral("Xcode")));
+    EXPECT_LT(int(session->segments().size()), segmentsBefore);
+    auto stored = storedSession(h, session->id());
+    EXPECT_FALSE(segmentNamed(*stored.session, QStringLiteral("Xcode")));
+}
+
 TEST_F(SystemEventsTest, WithTheLongSleepPreferenceNeverTenHoursAreOneMacAsleepSegment)
 {
     h.preferences.setLongSleep(LongSleepPreference::never);

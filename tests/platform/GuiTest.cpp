@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 
@@ -137,6 +138,54 @@ TEST(DesktopApplicationCatalog, TheAppsOwnIconIsTheRunningProgramsNotAnotherCopy
     EXPECT_EQ(
         catalog.icon("com.quellmarch.Quellmarch").pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
     QGuiApplication::setWindowIcon(before);
+}
+
+TEST(DesktopApplicationCatalog, AnEntrysIconIsFoundInTheThemesAndPixmapsOfItsDataFolders)
+{
+    qmtest::TemporaryFolder data;
+    const QString absolute = data.filePath("elsewhere/logo.png");
+    ASSERT_TRUE(writeImage(absolute, Qt::blue));
+    // XTerm's own: an SVG in hicolor's scalable folder.
+    ASSERT_TRUE(qmtest::writeAll(data.filePath("icons/hicolor/scalable/apps/mini.xterm.svg"),
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+        "<rect width=\"16\" height=\"16\" fill=\"#00ff00\"/></svg>"));
+    ASSERT_TRUE(writeImage(data.filePath("icons/hicolor/48x48/apps/gimp.png"), Qt::red));
+    ASSERT_TRUE(writeImage(data.filePath("pixmaps/xchat.xpm"), Qt::yellow));
+    ASSERT_TRUE(writeImage(data.filePath("pixmaps/oldapp.png"), Qt::cyan));
+    const struct
+    {
+        const char* id;
+        QString icon;
+        std::optional<QColor> colour;
+    } cases[] = {
+        {"absolute", absolute, QColor(Qt::blue)},
+        {"xterm", "mini.xterm", QColor(Qt::green)},
+        {"gimp", "gimp", QColor(Qt::red)},
+        {"xchat", "xchat", QColor(Qt::yellow)},
+        {"oldapp", "oldapp", QColor(Qt::cyan)},
+        {"missing", "qm-no-such-icon", std::nullopt},
+        {"gone", data.filePath("elsewhere/gone.png"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(qmtest::writeAll(data.filePath(QStringLiteral("applications/%1.desktop").arg(c.id)),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/bin/sh\nIcon=%2\n")
+                .arg(c.id, c.icon)
+                .toUtf8()));
+    DesktopEntryIndex index({data.path()});
+    DesktopApplicationCatalog desktopCatalog(index);
+    ApplicationIconProviding& catalog = desktopCatalog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QIcon icon = catalog.icon(c.id);
+        if (!c.colour) {
+            EXPECT_TRUE(icon.isNull());
+            continue;
+        }
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(64).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), *c.colour);
+    }
 }
 
 TEST(DesktopApplicationCatalog, DocumentIconsComeFromTheIconTheme)

@@ -387,6 +387,49 @@ TEST(PreferencesStoreTest, RememberSessionDetailsHonoursEachSwitch)
     EXPECT_EQ(defaults.log(), expected);
 }
 
+TEST(PreferencesStoreTest, ASetupTestSessionIsNeverRememberedNorOfferedFromAnOlderStore)
+{
+    // Kept from a real session; the setup test that follows leaves it alone.
+    for (const QString& setup : {QStringLiteral("Vantorelle Setup"), QStringLiteral("  vantorelle setup 2 "),
+             QStringLiteral("Browser setup diagnostic")}) {
+        SCOPED_TRACE(setup.toStdString());
+        InMemoryUserDefaults defaults;
+        PreferencesStore store(defaults);
+        store.setRememberLastSubject(true);
+        store.setRememberLastGoal(true);
+        store.setRememberLastDuration(true);
+        store.rememberSessionDetails(QStringLiteral("Chemistry"), QStringLiteral("Chapter 4"), 3000.0);
+        defaults.clearLog();
+        store.rememberSessionDetails(setup, QStringLiteral("Verify local activity tracking"), 60.0);
+        EXPECT_EQ(store.defaultSubject(), QStringLiteral("Chemistry"));
+        EXPECT_EQ(store.defaultGoal(), QStringLiteral("Chapter 4"));
+        EXPECT_EQ(store.defaultDuration(), 3000.0);
+        EXPECT_TRUE(defaults.log().isEmpty());
+    }
+
+    // A store that already holds the setup test's subject offers none; any
+    // other subject still reads as stored.
+    const struct
+    {
+        const char* stored;
+        const char* offered;
+    } cases[] = {
+        {"Vantorelle Setup", ""},
+        {"VANTORELLE SETUP", ""},
+        {"Setup diagnostic run", ""},
+        {"Vantorelle Setups", "Vantorelle Setups"},
+        {"Organic chemistry", "Organic chemistry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        InMemoryUserDefaults defaults;
+        defaults.setString(keys::defaultSubject, QString::fromUtf8(c.stored));
+        defaults.setBool(keys::rememberLastSubject, true);
+        const PreferencesStore store(defaults);
+        EXPECT_EQ(store.defaultSubject(), QString::fromUtf8(c.offered));
+    }
+}
+
 // Every key the store owns, holding a value other than its default.
 void fillWithNonDefaults(UserDefaults& d)
 {

@@ -119,6 +119,7 @@ std::optional<QString> dpkgVersion(const QString& dpkgDirectory, const QString& 
 DesktopApplicationCatalog::DesktopApplicationCatalog(DesktopEntryIndex& index, QString dpkgDirectory)
     : m_index(index)
     , m_dpkgDirectory(dpkgDirectory.isEmpty() ? QStringLiteral("/var/lib/dpkg") : std::move(dpkgDirectory))
+    , m_iconFiles(IconFileLookup::rootsFor(index.dataDirectories()))
 { }
 
 std::optional<DesktopEntry> DesktopApplicationCatalog::installedEntry(
@@ -206,9 +207,18 @@ QIcon DesktopApplicationCatalog::icon(const QString& bundleIdentifier)
     const auto entry = installedEntry(bundleIdentifier, nullptr);
     if (!entry || entry->icon.isEmpty())
         return {};
-    if (QDir::isAbsolutePath(entry->icon))
-        return QFileInfo(entry->icon).isFile() ? QIcon(entry->icon) : QIcon();
-    return QIcon::fromTheme(entry->icon);
+    const QString file = iconFile(entry->icon);
+    return file.isEmpty() ? QIcon() : QIcon(file);
+}
+
+QString DesktopApplicationCatalog::iconFile(const QString& iconName)
+{
+    if (m_iconGeneration != m_index.generation()) {
+        m_iconGeneration = m_index.generation();
+        m_iconFiles.clear();
+    }
+    // Qt knows the desktop's current theme; with none set, hicolor answers.
+    return m_iconFiles.find(iconName, QIcon::themeName());
 }
 
 QIcon DesktopApplicationCatalog::contentTypeIcon(const QString& mimeType)

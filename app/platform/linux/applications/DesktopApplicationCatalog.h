@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
+#include "app/platform/linux/applications/IconFileLookup.h"
 #include "app/platform/linux/interfaces/ApplicationIconProviding.h"
 
 #include <QDateTime>
@@ -17,9 +18,10 @@ struct DesktopEntry;
 // that BundleIdentifierAliases maps to it. An entry counts as installed when
 // its program (TryExec, else Exec) is an executable file. Applications are
 // started from their Exec line without a shell; URLs go to
-// QDesktopServices in a GUI application, else to xdg-open. Icons come from
-// the icon theme; the app's own icon is the running program's window icon
-// when one is set.
+// QDesktopServices in a GUI application, else to xdg-open. An entry's icon is
+// its absolute path, else found by name in the icon themes and pixmap folders
+// of the same data folders; the app's own icon is the running program's
+// window icon when one is set.
 class DesktopApplicationCatalog final : public ApplicationCatalogProviding, public ApplicationIconProviding
 {
 public:
@@ -37,6 +39,7 @@ public:
 private:
     std::optional<DesktopEntry> installedEntry(const QString& bundleIdentifier, QString* executable);
     std::optional<QString> readVersion(const DesktopEntry& entry, const QString& executable);
+    QString iconFile(const QString& iconName);
 
     // A version read once per program and its modification time: reading it
     // scans the package database, and an update of the program changes the time.
@@ -50,6 +53,10 @@ private:
     DesktopEntryIndex& m_index;
     QString m_dpkgDirectory;
     QHash<QString, KnownVersion> m_versions;
+    IconFileLookup m_iconFiles;
+    // The index generation the icon answers belong to: new entries may come
+    // with new icons.
+    int m_iconGeneration = -1;
 };
 
 // Resolves a program name against PATH; absolute paths are only checked.
