@@ -855,6 +855,81 @@ TEST_F(DesignWidgetTest, EverySymbolIsDrawnInItsColourWithoutTheDesktopsIconThem
     }
 }
 
+TEST_F(DesignWidgetTest, EveryDiagonalArrowPointsWhereItsNameSays)
+{
+    // Cut into three by three, the ink of a diagonal arrow reaches the corner
+    // it points to (its tip) and leaves empty the other corner on that side:
+    // an arrow up and right has ink at the top right and none at the bottom
+    // right. (-1 up, +1 down.)
+    struct Case
+    {
+        const char* name;
+        int vertical;
+    };
+    const Case cases[] = {
+        {"arrow.up.right", -1},
+        {"arrow.down.right", 1},
+        {"arrow.up.forward.app", -1},
+    };
+    constexpr int side = 48;
+    const auto draw = [](const char* name, const QColor& colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        VTSymbol::paint(painter, image.rect(), QString::fromLatin1(name), colour, 36);
+        painter.end();
+        return image;
+    };
+    const auto inked
+        = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).alphaF() > 0.5; };
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        const QColor colour = VTPalette::primaryText.resolved();
+        const char* look = mode == VTAppearance::Mode::light ? " light" : " dark";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + look);
+            const QImage image = draw(c.name, colour);
+            QRect ink;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    if (inked(image, x, y))
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            ASSERT_FALSE(ink.isEmpty());
+            const auto cellHasInk = [&](int column, int row) {
+                const int w = ink.width() / 3, h = ink.height() / 3;
+                const int left = ink.left() + column * w, top = ink.top() + row * h;
+                for (int y = top; y < top + h; ++y) {
+                    for (int x = left; x < left + w; ++x) {
+                        if (inked(image, x, y))
+                            return true;
+                    }
+                }
+                return false;
+            };
+            const int tipRow = c.vertical < 0 ? 0 : 2;
+            EXPECT_TRUE(cellHasInk(2, tipRow)) << "no tip";
+            EXPECT_FALSE(cellHasInk(2, 2 - tipRow)) << "ink where the arrow must not point";
+        }
+        // Up and down are mirror images of each other, and differ.
+        const QImage up = draw("arrow.up.right", colour);
+        const QImage down = draw("arrow.down.right", colour);
+        const QImage mirrored = up.mirrored(false, true);
+        int ink = 0, unlike = 0, same = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                ink += inked(down, x, y) ? 1 : 0;
+                unlike += inked(mirrored, x, y) != inked(down, x, y) ? 1 : 0;
+                same += inked(up, x, y) && inked(down, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(unlike, ink / 10) << look;
+        EXPECT_LT(same, ink / 2) << look;
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::light);
+}
+
 TEST(VTModalShadow, StretchedFromASmallCardItIsTheSameAsBlurringTheWholeCard)
 {
     const int reach = static_cast<int>(std::ceil(VTModal::shadowBlur));

@@ -1,6 +1,7 @@
 // The raw log's rows and menus acting through the engine, and the grouped rows.
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
@@ -8,6 +9,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 
 using namespace reviewtest;
@@ -427,4 +429,94 @@ TEST(GroupedRow, aLongListMakesRowsOnlyInViewAndKeepsOpenedRowsOpen)
     ReviewHarness::settle();
     ASSERT_TRUE(list->rowWidget(1));
     EXPECT_FALSE(list->rowWidget(1)->isExpanded());
+}
+
+TEST(RawLogRow, narrowerTheActivityColumnGivesWayFirstAndACutTextShowsWholeInItsTooltip)
+{
+    ReviewHarness r;
+    const QString longName = u"LibreOffice Writer: Organic Chemistry Lab Report, Third Draft With Figures"_qs;
+    Segment wordy {
+        .from = 0, .length = 60, .app = longName, .bundle = u"org.libreoffice.LibreOffice.writer"_qs};
+    Segment brief {.from = 60, .length = 60, .app = u"Xcode"_qs};
+    // Partly studied away, partly a break, the rest never confirmed: a
+    // state that names all three.
+    Segment away {.from = 120, .length = 300, .inactive = true};
+    Segment unconfirmed {.from = 420, .length = 60, .inactive = true};
+    auto session = r.addSession(u"Chemistry"_qs, 0, 480, {wordy, brief, away, unconfirmed});
+    for (const auto& [from, to, state] :
+        {std::tuple {150.0, 240.0, u"passiveStudy"_qs}, std::tuple {240.0, 330.0, u"confirmedBreak"_qs}}) {
+        ConfirmedNoInputInterval::Fields label;
+        label.id = QUuid::createUuid();
+        label.startDate = session->startDate().addingSeconds(from);
+        label.endDate = session->startDate().addingSeconds(to);
+        label.stateRawValue = state;
+        label.sourceRawValue = u"replayEdit"_qs;
+        label.createdAt = session->startDate().addingSeconds(500);
+        std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
+    }
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+    ASSERT_TRUE(view->rawLog());
+    // Taken out of the page, to be given one width after another.
+    auto* scroller = qobject_cast<QScrollArea*>(view->rawLog()->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroller);
+    std::unique_ptr<QWidget> taken(scroller->takeWidget());
+    auto* log = qobject_cast<RawLogTable*>(taken.get());
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->rowCount(), 4);
+    const QString mixed = log->row(2).badgeTitle();
+    ASSERT_TRUE(mixed.startsWith(u"Mixed: "_qs)) << mixed.toStdString();
+    // Such a state widens its column only so far.
+    EXPECT_LE(log->stateColumnWidth(), RawLogTable::stateMaximumWidth);
+
+    enum Column { start, activity, state, classification, duration };
+    const int narrowest = log->minimumWidth();
+    EXPECT_LE(narrowest, 540) << "wider than the review's card at the main window's narrowest";
+    for (const int width : {1000, 820, 700, 600, narrowest}) {
+        SCOPED_TRACE(width);
+        log->resize(width, log->height());
+        ASSERT_EQ(log->width(), width);
+        const QList<QRect> c = log->columnRects();
+        ASSERT_EQ(c.size(), 5);
+        // In order, apart, and all inside the table.
+        for (int i = 1; i < c.size(); ++i)
+            EXPECT_EQ(c[i].left(), c[i - 1].right() + 1 + RawLogTable::columnSpacing) << i;
+        EXPECT_EQ(c[start].left(), RawLogTable::horizontalInset);
+        EXPECT_EQ(c[duration].right(), width - 1 - RawLogTable::horizontalInset);
+        EXPECT_EQ(c[start].width(), RawLogTable::startWidth);
+        EXPECT_EQ(c[duration].width(), RawLogTable::durationWidth);
+        EXPECT_GE(c[activity].width(), RawLogTable::activityNarrowestWidth);
+        // Classification and State keep their widths while Activity can give.
+        if (c[activity].width() > RawLogTable::activityNarrowestWidth) {
+            EXPECT_EQ(c[classification].width(), RawLogTable::classificationWidth);
+            EXPECT_GE(c[state].width(), RawLogTable::stateWidth);
+        }
+        // The long state gives up its room before Activity does; the short
+        // ones ("Unconfirmed") keep theirs.
+        if (c[activity].width() < RawLogTable::activityMinimumWidth) {
+            EXPECT_LT(c[state].width(), log->stateColumnWidth());
+        }
+        if (c[activity].width() > RawLogTable::activityNarrowestWidth) {
+            ASSERT_EQ(log->row(3).badgeTitle(), u"Unconfirmed"_qs);
+            EXPECT_EQ(log->toolTipAt(QPoint(c[state].center().x(), log->rowRect(3).center().y())), QString());
+        }
+        EXPECT_GE(c[classification].width(), RawLogTable::classificationNarrowestWidth);
+        EXPECT_GE(c[state].width(), RawLogTable::stateNarrowestWidth);
+
+        // A title cut short shows whole, with its subtitle, in the tooltip;
+        // one that fits has none.
+        const QPoint wordyTitle(c[activity].center().x(), log->rowRect(0).center().y());
+        EXPECT_EQ(log->toolTipAt(wordyTitle), longName + u"\norg.libreoffice.LibreOffice.writer"_qs);
+        const QPoint mixedBadge(c[state].center().x(), log->rowRect(2).center().y());
+        EXPECT_EQ(log->toolTipAt(mixedBadge), mixed);
+    }
+    log->resize(1000, log->height());
+    const QList<QRect> wide = log->columnRects();
+    EXPECT_GE(wide[activity].width(), RawLogTable::activityMinimumWidth);
+    EXPECT_EQ(log->toolTipAt(QPoint(wide[activity].center().x(), log->rowRect(1).center().y())), QString());
+    const QPoint activeBadge(wide[state].center().x(), log->rowRect(1).center().y());
+    EXPECT_EQ(log->toolTipAt(activeBadge), QString());
 }

@@ -8,10 +8,12 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFIdentity.h"
+#include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayView.h"
 #include "app/shell/ui/ShellAppearance.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
@@ -144,6 +146,70 @@ std::vector<Seg> studyDay()
     };
 }
 
+// A long evening: ninety rows of programs and sites with long names, and a
+// stretch without input that was partly studying away, partly a break and
+// partly never confirmed (a state that names all three).
+std::vector<Seg> longEvening()
+{
+    const QString firefox = QStringLiteral("Firefox Web Browser (Developer Edition, Nightly Channel)");
+    const QString firefoxID = QStringLiteral("org.mozilla.firefox.developer-edition.nightly");
+    const QString writer = QStringLiteral("LibreOffice Writer: Organic Chemistry Lab Report Draft");
+    const QString writerID = QStringLiteral("org.libreoffice.LibreOffice.writer.document-recovery");
+    std::vector<Seg> segments;
+    double at = 0;
+    for (int i = 0; i < 89; ++i) {
+        if (i == 40) {
+            segments.push_back({at, 900, writer, writerID, QStringLiteral("unclassified"), true});
+            at += 900;
+            continue;
+        }
+        if (i % 3 == 0)
+            segments.push_back(
+                {at, 60, firefox, firefoxID, QStringLiteral("focused"), false, QStringLiteral("website"),
+                    QStringLiteral("lecture-notes.department-of-chemistry.university-of-somewhere.example")});
+        else
+            segments.push_back({at, 60, writer, writerID,
+                i % 3 == 1 ? QStringLiteral("focused") : QStringLiteral("distracting")});
+        at += 60;
+    }
+    return segments;
+}
+
+// Every column of each raw log on screen lies inside its card where it can
+// be seen without scrolling sideways.
+void checkRawLogColumns(QWidget* window, QStringList& findings)
+{
+    for (const RawLogTable* log : window->findChildren<RawLogTable*>()) {
+        if (!log->isVisible())
+            continue;
+        const QWidget* card = log;
+        while (card && card->objectName() != QLatin1String("review.activityDetails"))
+            card = card->parentWidget();
+        const QWidget* viewport = log->parentWidget();
+        if (!card || !viewport) {
+            findings << QStringLiteral("review.rawLog: not inside its card");
+            continue;
+        }
+        const QStringList titles {QStringLiteral("Start"), QStringLiteral("Activity"),
+            QStringLiteral("State"), QStringLiteral("Classification"), QStringLiteral("Duration")};
+        const QList<QRect> columns = log->columnRects();
+        for (int i = 0; i < columns.size(); ++i) {
+            const int left = log->mapTo(card, columns[i].topLeft()).x();
+            const int right = log->mapTo(card, columns[i].topRight()).x();
+            const int seenLeft = viewport->mapTo(card, QPoint(0, 0)).x();
+            const int seenRight = std::min(card->width(), seenLeft + viewport->width()) - 1;
+            if (left < std::max(0, seenLeft) || right > seenRight)
+                findings << QStringLiteral(
+                    "review.rawLog: column %1 at %2 to %3 outside %4 to %5 of its card")
+                                .arg(titles.value(i))
+                                .arg(left)
+                                .arg(right)
+                                .arg(std::max(0, seenLeft))
+                                .arg(seenRight);
+        }
+    }
+}
+
 void addIdentity(const std::shared_ptr<StudySession>& session)
 {
     LocalPDFIdentity::Fields p;
@@ -229,6 +295,24 @@ void writeReviewScreens(ScreenshotWriter& shots)
         // On a real display the page is also checked at its narrowest.
         if (!shots.checksLayout())
             writer.writeLightAndDark(area, QStringLiteral("raw-narrow"), view.get(), QSize(760, 2900));
+    }
+    {
+        static const bool checked = [] {
+            layoutCheck::addCheck(checkRawLogColumns);
+            return true;
+        }();
+        Q_UNUSED(checked);
+        auto evening
+            = stage.add(QStringLiteral("Organic chemistry lab report"), -3 * 86400, 6120, longEvening());
+        // The stretch without input of row 41: a third studied away, a third
+        // a break, the rest never confirmed.
+        stage.label(evening, 2400, 2700, QStringLiteral("passiveStudy"));
+        stage.label(evening, 2700, 3000, QStringLiteral("confirmedBreak"));
+        auto view = stage.view(evening);
+        view->setShowsActivityDetails(true);
+        view->setActivityMode(replay::ActivityMode::raw);
+        writer.writeLightAndDark(area, QStringLiteral("raw-long-evening"), view.get(), QSize(1180, 6000),
+            QStringLiteral("review.rawLog"));
     }
     {
         auto view = stage.view(gaps);

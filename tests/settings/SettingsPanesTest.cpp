@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace settingstest;
 using namespace Qt::StringLiterals;
@@ -412,6 +413,65 @@ TEST(SettingsMessages, AResultBelowThePageScrollsJustIntoViewAndNothingElseMoves
             EXPECT_EQ(bottom, detail->viewport()->height());
         } else {
             EXPECT_EQ(detail->verticalScrollBar()->value(), 0);
+        }
+    }
+}
+
+TEST(SettingsMessages, AResultInTheDataPaneMovesNoButton)
+{
+    // One action after another, as a person goes down the pane: each result
+    // appears (and the one before goes) without moving a button that could
+    // be pressed next.
+    using K = SettingsActionOutcome;
+    struct Step
+    {
+        const char* button;
+        SettingsActionOutcome outcome;
+        bool leavesMessage;
+    };
+    const Step steps[] = {
+        {"settings.data.exportJSON", K::saved(u"/tmp/out/Vantorelle Sessions.json"_s), true},
+        {"settings.data.exportCSV", K::failed(u"No space left on device"_s), true},
+        {"settings.data.createBackup", K::saved(u"/tmp/b.quellmarchbackup"_s), true},
+        {"settings.data.restoreBackup", K::failed(u"The selected backup file is empty."_s), true},
+        {"settings.data.exportJSON", K::cancelled(), false},
+        {"settings.data.createBackup", K::failed(u"Permission denied"_s), true},
+    };
+    PanesFixture f;
+    auto view = f.panesView();
+    select(*view, QuellmarchSettingsCategory::data);
+    settle();
+    QScrollArea* detail = view->detailScrollArea();
+    ASSERT_TRUE(detail && detail->widget());
+    // Where each button lies on the page (not on the screen: a result below
+    // the visible part scrolls into view, which is no move of the layout).
+    const auto places = [&] {
+        std::map<QString, std::string> at;
+        for (auto* button : view->sections()->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(view.get()) || !button->objectName().startsWith(u"settings.data."_s))
+                continue;
+            const QPoint place = button->mapTo(detail->widget(), QPoint(0, 0));
+            at[button->objectName()] = QStringLiteral("%1,%2 %3x%4")
+                                           .arg(place.x())
+                                           .arg(place.y())
+                                           .arg(button->width())
+                                           .arg(button->height())
+                                           .toStdString();
+        }
+        return at;
+    };
+    const auto before = places();
+    ASSERT_GE(before.size(), 8u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        click(view.get(), QString::fromUtf8(step.button));
+        f.actions.answer(step.outcome);
+        settle();
+        EXPECT_EQ(shownNotice(*view) != nullptr, step.leavesMessage);
+        const auto after = places();
+        for (const auto& [name, place] : before) {
+            ASSERT_TRUE(after.count(name)) << name.toStdString();
+            EXPECT_EQ(after.at(name), place) << name.toStdString();
         }
     }
 }

@@ -37,13 +37,10 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.down"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("arrow.down.app"), QStringLiteral("folder-download-symbolic")},
-        {QStringLiteral("arrow.down.right"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("arrow.left.arrow.right"), QStringLiteral("object-flip-horizontal-symbolic")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("view-sort-ascending-symbolic")},
-        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("go-jump-symbolic")},
-        {QStringLiteral("arrow.up.right"), QStringLiteral("go-jump-symbolic")},
         {QStringLiteral("bell"), QStringLiteral("preferences-system-notifications-symbolic")},
         {QStringLiteral("bell.badge"), QStringLiteral("preferences-system-notifications-symbolic")},
         {QStringLiteral("bell.badge.checkmark"), QStringLiteral("preferences-system-notifications-symbolic")},
@@ -183,6 +180,8 @@ enum class Drawn {
     xmark,
     plus,
     circle,
+    arrowUpRight,
+    arrowDownRight,
 };
 
 const QHash<QString, Drawn>& drawnSymbols()
@@ -204,6 +203,11 @@ const QHash<QString, Drawn>& drawnSymbols()
         {QStringLiteral("xmark"), Drawn::xmark},
         {QStringLiteral("plus"), Drawn::plus},
         {QStringLiteral("circle"), Drawn::circle},
+        // The icon set has no diagonal arrows: its nearest ones (a jump
+        // arrow, a plain down arrow) both point down.
+        {QStringLiteral("arrow.up.right"), Drawn::arrowUpRight},
+        {QStringLiteral("arrow.up.forward.app"), Drawn::arrowUpRight},
+        {QStringLiteral("arrow.down.right"), Drawn::arrowDownRight},
     };
     return drawn;
 }
@@ -391,6 +395,22 @@ void paintDrawn(QPainter& p, Drawn symbol, const QRectF& box, const QColor& colo
     case Drawn::circle:
         p.drawEllipse(rect(1.5, 1.5, 17, 17));
         break;
+    case Drawn::arrowUpRight: {
+        p.drawLine(pt(4, 16), pt(15, 5));
+        QPainterPath head(pt(9.5, 5));
+        head.lineTo(pt(15, 5));
+        head.lineTo(pt(15, 10.5));
+        p.drawPath(head);
+        break;
+    }
+    case Drawn::arrowDownRight: {
+        p.drawLine(pt(4, 4), pt(15, 15));
+        QPainterPath head(pt(15, 9.5));
+        head.lineTo(pt(15, 15));
+        head.lineTo(pt(9.5, 15));
+        p.drawPath(head);
+        break;
+    }
     }
     p.restore();
 }

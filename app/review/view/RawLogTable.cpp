@@ -9,11 +9,14 @@
 #include "app/review/ReplayTexts.h"
 #include "app/visuals/view/ActivityIconView.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 
@@ -21,6 +24,29 @@ QString elided(const QString& text, const QFont& font, int width)
 {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
+
+// `text` broken into at most `maxLines` lines of `width`, the last one
+// shortened when the text needs more.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == maxLines) {
+            lines << elided(text.mid(line.textStart()).simplified(), font, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The callout font's state text in the classification column: two lines fit
+// a row.
+constexpr int stateTextLines = 2;
 
 } // namespace
 
@@ -33,7 +59,6 @@ RawLogTable::RawLogTable(std::shared_ptr<const ReplayDerivation> derivation,
     , m_zone(QTimeZone::systemTimeZone())
 {
     setObjectName(QStringLiteral("review.rawLog"));
-    setMinimumWidth(minimumTableWidth);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Raw log"));
@@ -42,11 +67,17 @@ RawLogTable::RawLogTable(std::shared_ptr<const ReplayDerivation> derivation,
 
 // Badges hold a caption with 7 points on each side.
 constexpr int badgePadding = 14;
+// The classification control's dot before its label and chevron after it.
+constexpr int classificationLabelRoom = 44;
 
 void RawLogTable::measureStates()
 {
     const QFontMetrics caption(VTFont::caption());
     int widest = caption.horizontalAdvance(QStringLiteral("Active"));
+    // The short states of most rows read whole before Activity gives way.
+    for (const QString& state : {replay::unconfirmedStateText, QStringLiteral("Break")})
+        widest = std::max(widest, caption.horizontalAdvance(state));
+    m_shortStateWidth = std::clamp(widest + badgePadding + 2, stateWidth, stateMaximumWidth);
     if (m_derivation) {
         QSet<QString> measured;
         for (std::size_t i = 0; i < m_derivation->segments.size(); ++i) {
@@ -59,8 +90,14 @@ void RawLogTable::measureStates()
             widest = std::max(widest, caption.horizontalAdvance(state));
         }
     }
-    m_stateWidth = std::max(stateWidth, widest + badgePadding + 2);
-    setMinimumWidth(minimumTableWidth + m_stateWidth - stateWidth);
+    m_stateWidth = std::clamp(widest + badgePadding + 2, stateWidth, stateMaximumWidth);
+    setMinimumWidth(fixedColumnsWidth() + activityNarrowestWidth + classificationNarrowestWidth
+        + std::min(m_stateWidth, stateNarrowestWidth));
+}
+
+int RawLogTable::fixedColumnsWidth() const
+{
+    return 2 * horizontalInset + startWidth + durationWidth + 4 * columnSpacing;
 }
 
 void RawLogTable::setDerivation(std::shared_ptr<const ReplayDerivation> derivation)
@@ -124,14 +161,29 @@ QRect RawLogTable::rowRect(int index) const
 RawLogTable::Columns RawLogTable::columns() const
 {
     Columns c {};
-    const int fixed = 2 * horizontalInset + startWidth + m_stateWidth + classificationWidth + durationWidth
-        + 4 * columnSpacing;
     c.start = horizontalInset;
     c.activity = c.start + startWidth + columnSpacing;
-    c.activityWidth = std::max(activityMinimumWidth, width() - fixed);
+    // The room the Start and Duration columns leave, given away in turn: a
+    // State column grown for a long state back to the width of the short
+    // ones (the long badge then shortened), the Activity column down to its
+    // narrowest, then Classification, then State.
+    c.stateWidth = m_stateWidth;
+    c.classificationWidth = classificationWidth;
+    c.activityWidth = width() - fixedColumnsWidth() - c.stateWidth - c.classificationWidth;
+    int lacking = std::max(0, activityMinimumWidth - c.activityWidth);
+    c.activityWidth += lacking;
+    const auto giveWay = [&lacking](int& column, int narrowest) {
+        const int given = std::clamp(lacking, 0, std::max(0, column - narrowest));
+        column -= given;
+        lacking -= given;
+    };
+    giveWay(c.stateWidth, std::min(m_stateWidth, m_shortStateWidth));
+    giveWay(c.activityWidth, activityNarrowestWidth);
+    giveWay(c.classificationWidth, classificationNarrowestWidth);
+    giveWay(c.stateWidth, std::min(m_stateWidth, stateNarrowestWidth));
     c.state = c.activity + c.activityWidth + columnSpacing;
-    c.classification = c.state + m_stateWidth + columnSpacing;
-    c.duration = c.classification + classificationWidth + columnSpacing;
+    c.classification = c.state + c.stateWidth + columnSpacing;
+    c.duration = c.classification + c.classificationWidth + columnSpacing;
     return c;
 }
 
@@ -139,7 +191,7 @@ QRect RawLogTable::classificationRect(int index) const
 {
     const QRect r = rowRect(index);
     const Columns c = columns();
-    return QRect(c.classification, r.top(), classificationWidth, r.height());
+    return QRect(c.classification, r.top(), c.classificationWidth, r.height());
 }
 
 QString RawLogTable::startText(const ActivitySegmentSnapshot& segment) const
@@ -147,14 +199,88 @@ QString RawLogTable::startText(const ActivitySegmentSnapshot& segment) const
     return timeStyle::mediumTime(segment.fields.startDate, m_locale, m_zone);
 }
 
+QList<QRect> RawLogTable::columnRects() const
+{
+    const Columns c = columns();
+    const int h = height();
+    return {QRect(c.start, 0, startWidth, h), QRect(c.activity, 0, c.activityWidth, h),
+        QRect(c.state, 0, c.stateWidth, h), QRect(c.classification, 0, c.classificationWidth, h),
+        QRect(c.duration, 0, durationWidth, h)};
+}
+
 QSize RawLogTable::sizeHint() const
 {
-    return QSize(minimumWidth(), headerHeight + 1 + rowCount() * (rowHeight + 1));
+    return QSize(std::max(preferredTableWidth,
+                     fixedColumnsWidth() + activityMinimumWidth + m_stateWidth + classificationWidth),
+        headerHeight + 1 + rowCount() * (rowHeight + 1));
 }
 
 QSize RawLogTable::minimumSizeHint() const
 {
-    return sizeHint();
+    return QSize(minimumWidth(), sizeHint().height());
+}
+
+int RawLogTable::rowAt(const QPoint& at) const
+{
+    if (at.y() <= headerHeight)
+        return -1;
+    const int index = (at.y() - headerHeight - 1) / (rowHeight + 1);
+    if (index < 0 || index >= rowCount() || !rowRect(index).contains(at))
+        return -1;
+    return index;
+}
+
+QString RawLogTable::toolTipAt(const QPoint& at) const
+{
+    const int index = rowAt(at);
+    if (index < 0)
+        return {};
+    const ActivitySegmentRow r = row(index);
+    const Columns c = columns();
+    const QFont& caption = VTFont::caption();
+    if (at.x() >= c.activity && at.x() < c.activity + c.activityWidth) {
+        QFont medium = VTFont::body();
+        medium.setWeight(QFont::Medium);
+        const int textWidth = c.activityWidth - 36;
+        const QString title = r.title();
+        const QString subtitle = r.subtitle();
+        const bool cut = elided(title, medium, textWidth) != title
+            || (!subtitle.isEmpty() && elided(subtitle, caption, textWidth) != subtitle);
+        if (!cut)
+            return {};
+        return subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle;
+    }
+    if (at.x() >= c.state && at.x() < c.state + c.stateWidth) {
+        const QString badge = r.badgeTitle();
+        return elided(badge, caption, c.stateWidth - badgePadding) != badge ? badge : QString();
+    }
+    if (at.x() >= c.classification && at.x() < c.classification + c.classificationWidth) {
+        if (r.showsResolvedStateText()) {
+            const QString state = r.resolvedState();
+            const QStringList lines = wrapped(state, VTFont::body(), c.classificationWidth, stateTextLines);
+            return lines.join(QLatin1Char(' ')).simplified() != state.simplified() ? state : QString();
+        }
+        QFont label = caption;
+        label.setWeight(QFont::Medium);
+        const QString text = r.classificationLabel();
+        return elided(text, label, c.classificationWidth - classificationLabelRoom) != text ? text
+                                                                                            : QString();
+    }
+    return {};
+}
+
+bool RawLogTable::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this, rowRect(rowAt(help->pos())));
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QMenu* RawLogTable::makeClassificationMenu(int index, QWidget* parent) const
@@ -235,8 +361,8 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
     // State badge: a capsule in the tone's colours.
     {
         const auto badge = VTResolvedLook::of(StatusBadge::look(r.badgeTone()));
-        const QString text = r.badgeTitle();
-        const int w = std::min(m_stateWidth, QFontMetrics(caption).horizontalAdvance(text) + badgePadding);
+        const QString text = elided(r.badgeTitle(), caption, c.stateWidth - badgePadding);
+        const int w = std::min(c.stateWidth, QFontMetrics(caption).horizontalAdvance(text) + badgePadding);
         const QRectF box(c.state, mid - 10, w, 20);
         QPainterPath path;
         path.addRoundedRect(box, 10, 10);
@@ -248,13 +374,15 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
         p.drawText(box, Qt::AlignCenter, text);
     }
 
-    const QRect classRect(c.classification, rect.top(), classificationWidth, rect.height());
+    const QRect classRect(c.classification, rect.top(), c.classificationWidth, rect.height());
     if (r.showsResolvedStateText()) {
         p.setFont(callout);
         p.setPen(secondary);
         // Plain text in its column: a state longer than the column wraps
-        // (two lines fit a row) rather than being cut.
-        p.drawText(classRect, Qt::AlignCenter | Qt::TextWordWrap, r.resolvedState());
+        // (two lines fit a row); a longer one is shortened on its second.
+        p.drawText(classRect, Qt::AlignCenter,
+            wrapped(r.resolvedState(), callout, c.classificationWidth, stateTextLines)
+                .join(QLatin1Char('\n')));
     } else {
         p.save();
         if (r.isClassificationLocked())
@@ -267,8 +395,9 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
         p.setBrush(r.dotColor().resolved());
         p.drawEllipse(QRectF(classRect.left() + 8, mid - 4, 8, 8));
         p.setPen(primary);
-        p.drawText(QRect(classRect.left() + 22, rect.top(), classificationWidth - 44, rect.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, r.classificationLabel());
+        const int labelWidth = c.classificationWidth - classificationLabelRoom;
+        p.drawText(QRect(classRect.left() + 22, rect.top(), labelWidth, rect.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, elided(r.classificationLabel(), label, labelWidth));
         VTSymbol::paint(p, QRectF(classRect.right() - 20, mid - 6, 12, 12),
             QStringLiteral("chevron.up.chevron.down"), secondary, 10);
         p.restore();
@@ -297,9 +426,9 @@ void RawLogTable::paintEvent(QPaintEvent* event)
             QStringLiteral("Start"));
         p.drawText(QRect(c.activity, 0, c.activityWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("Activity"));
-        p.drawText(QRect(c.state, 0, m_stateWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(c.state, 0, c.stateWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("State"));
-        p.drawText(QRect(c.classification, 0, classificationWidth, h.height()),
+        p.drawText(QRect(c.classification, 0, c.classificationWidth, h.height()),
             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Classification"));
         p.drawText(QRect(c.duration, 0, durationWidth, h.height()), Qt::AlignRight | Qt::AlignVCenter,
             QStringLiteral("Duration"));
@@ -319,12 +448,8 @@ void RawLogTable::paintEvent(QPaintEvent* event)
 void RawLogTable::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (at.y() <= headerHeight) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const int index = (at.y() - headerHeight - 1) / (rowHeight + 1);
-    if (index < 0 || index >= rowCount() || !rowRect(index).contains(at)) {
+    const int index = rowAt(at);
+    if (index < 0) {
         QWidget::mousePressEvent(event);
         return;
     }

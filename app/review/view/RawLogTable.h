@@ -18,7 +18,10 @@
 // positive duration, earliest first, with dividers between rows. A session
 // of many hours holds thousands of rows, so the table is one widget that
 // makes and paints only the rows in view and builds a row's classification
-// menu only when it opens. Never narrower than 820 points.
+// menu only when it opens. It likes 820 points; narrower, the Activity column
+// gives way first, below its 260 points down to a narrowest width, then the
+// Classification and State columns, so that every column stays in view down
+// to the main window's narrowest. A text cut short shows whole in a tooltip.
 class RawLogTable : public QWidget
 {
     Q_OBJECT
@@ -27,17 +30,26 @@ public:
     RawLogTable(std::shared_ptr<const ReplayDerivation> derivation, ActivitySegmentRowActions actions,
         QString ownBundleIdentifier, QWidget* parent = nullptr);
 
-    static constexpr int minimumTableWidth = 820;
+    static constexpr int preferredTableWidth = 820;
     static constexpr int headerHeight = 30;
     static constexpr int rowHeight = 54;
     static constexpr int columnSpacing = 12;
     static constexpr int horizontalInset = 9;
     static constexpr int startWidth = 88;
+    // The Activity column's width when there is room for it; with less it
+    // gives way down to the narrowest (its icon and a few characters).
     static constexpr int activityMinimumWidth = 260;
+    static constexpr int activityNarrowestWidth = 96;
     // The state column is this wide, or as wide as its widest badge (such as
-    // "Studying Away from Mac") where that is more: a state is never cut.
+    // "Studying Away from Computer") up to the widest it may take: a longer
+    // state (a mixed one names several) is shortened, whole in its tooltip.
     static constexpr int stateWidth = 90;
+    static constexpr int stateMaximumWidth = 160;
     static constexpr int classificationWidth = 190;
+    // Where the Activity column cannot give more, Classification and then
+    // State give way down to these (their texts still read whole).
+    static constexpr int classificationNarrowestWidth = 128;
+    static constexpr int stateNarrowestWidth = 76;
     static constexpr int durationWidth = 76;
 
     void setDerivation(std::shared_ptr<const ReplayDerivation> derivation);
@@ -60,6 +72,12 @@ public:
     QString startText(const ActivitySegmentSnapshot& segment) const;
 
     int stateColumnWidth() const { return m_stateWidth; }
+    // The five columns where they are drawn now: Start, Activity, State,
+    // Classification, Duration.
+    QList<QRect> columnRects() const;
+    // What the tooltip at `at` says: the whole text of a part cut short to
+    // fit there, else nothing.
+    QString toolTipAt(const QPoint& at) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -68,15 +86,18 @@ signals:
     void segmentChosen(const QUuid& id);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Columns
     {
-        int start, activity, activityWidth, state, classification, duration;
+        int start, activity, activityWidth, state, stateWidth, classification, classificationWidth, duration;
     };
     Columns columns() const;
+    int fixedColumnsWidth() const;
+    int rowAt(const QPoint& at) const;
     QPixmap icon(const ActivitySegmentSnapshot& segment);
     void paintRow(QPainter& painter, int index, const Columns& c);
     void measureStates();
@@ -90,4 +111,5 @@ private:
     QHash<QString, QPixmap> m_icons;
     QPointer<QMenu> m_openMenu;
     int m_stateWidth = stateWidth;
+    int m_shortStateWidth = stateWidth;
 };

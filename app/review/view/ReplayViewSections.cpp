@@ -21,6 +21,7 @@
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/review/view/GroupedActivityList.h"
+#include "app/review/view/RawLogScroller.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "app/review/view/ReplayView.h"
@@ -764,24 +765,12 @@ QWidget* ReplayView::makeActivityContent()
     m_rawLog->setLocale(m_services.locale, m_services.timeZone);
     m_rawLog->setSelectedSegment(m_selectedSegmentID);
     connect(m_rawLog, &RawLogTable::segmentChosen, this, [this](const QUuid& id) { selectSegment(id); });
-    auto* scroller = new QScrollArea;
-    scroller->setObjectName(QStringLiteral("review.rawLogScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setWidget(m_rawLog);
-    // The table draws on the section's card, not on a filled scroll area.
-    m_rawLog->setAutoFillBackground(false);
-    scroller->setFixedHeight(
-        m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
-    scroller->viewport()->setAutoFillBackground(false);
+    auto* scroller = new RawLogScroller(m_rawLog);
     onFigures([this, scroller = QPointer(scroller)] {
         if (!m_rawLog || !scroller)
             return;
         m_rawLog->setDerivation(m_derivation);
-        scroller->setFixedHeight(
-            m_rawLog->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+        scroller->fitHeight();
     });
     return scroller;
 }

@@ -14,6 +14,7 @@
 #include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/StarterClassificationRow.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -66,14 +67,19 @@ QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entri
 
 } // namespace
 
-QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObject* scope)
+QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObject* scope, bool keepsRoom)
 {
     auto* slot = new QWidget;
     slot->setObjectName(u"settings.messageSlot"_s);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (keepsRoom) {
+        // The room of a one-line notice; a longer one grows the slot.
+        const SettingsNotice sample(u"M"_s, SettingsNoticeTone::success);
+        slot->setMinimumHeight(sample.sizeHint().height());
+    }
     SettingsSectionsState* state = &m_state;
-    const auto show = [slot, layout, state, source](bool reveal) {
+    const auto show = [slot, layout, state, source, keepsRoom](bool reveal) {
         for (auto* old : slot->findChildren<SettingsNotice*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
@@ -87,13 +93,30 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
             // A child added to a slot already on screen is not shown by itself.
             notice->show();
         }
-        slot->setVisible(shown);
+        slot->setVisible(shown || keepsRoom);
+        if (keepsRoom) {
+            // The divider that the section drew above the slot shows with a
+            // notice only, and keeps its room without one.
+            QWidget* card = slot->parentWidget();
+            QLayout* rows = card ? card->layout() : nullptr;
+            const int at = rows ? rows->indexOf(slot) : -1;
+            QWidget* above = at > 0 ? rows->itemAt(at - 1)->widget() : nullptr;
+            if (above && above->objectName() == u"vtSettingsDivider"_s) {
+                QSizePolicy policy = above->sizePolicy();
+                policy.setRetainSizeWhenHidden(true);
+                above->setSizePolicy(policy);
+                above->setVisible(shown);
+            }
+        }
         // A result must be seen beside the action that produced it, even
         // where it lands below the visible part of the page.
         if (shown && reveal)
             vtRevealInScrollAreas(slot);
     };
     show(false);
+    // Once the slot is in its section, which draws the divider above it.
+    if (keepsRoom)
+        QTimer::singleShot(0, slot, [show] { show(false); });
     QObject::connect(
         state, &SettingsSectionsState::messageChanged, scope ? scope : slot, [show] { show(true); });
     return slot;

@@ -119,7 +119,9 @@ void SettingsSectionsFrame::buildData()
             buttonRow({controls::button(u"settings.data.dataFolder"_s, u"Vantorelle Data"_s,
                            [state] { state->openDataFolder(); }),
                 lastExport})));
-        section->addRow(messageNotice(SettingsMessageSource::exports, section));
+        // The result keeps its room: the History backup group below stays
+        // where the pointer last found it.
+        section->addRow(messageNotice(SettingsMessageSource::exports, section, true));
         return section;
     });
 
@@ -150,7 +152,7 @@ void SettingsSectionsFrame::buildData()
                     {reveal, controls::button(u"settings.data.openBackupFolder"_s, u"Open Folder"_s, [state] {
                          state->openBackupFolder();
                      })})));
-            section->addRow(messageNotice(SettingsMessageSource::backup, section));
+            section->addRow(messageNotice(SettingsMessageSource::backup, section, true));
             return section;
         },
         [manager](const std::function<void()>& rebuild, QObject* scope) {

@@ -96,8 +96,10 @@ private:
     void presentReset(bool shown);
     void presentDiagnosticReport();
     // The notice of the actions of `source`, beside them; hidden while the
-    // latest message answers other actions or there is none.
-    QWidget* messageNotice(SettingsMessageSource source, QObject* scope);
+    // latest message answers other actions or there is none. One that
+    // `keepsRoom` holds the room of a one-line notice while hidden, so that a
+    // result coming or going moves none of the controls below it.
+    QWidget* messageNotice(SettingsMessageSource source, QObject* scope, bool keepsRoom = false);
 
     void presentDeleteAllConfirmation(bool shown);
     void presentDeleteAllFailure();

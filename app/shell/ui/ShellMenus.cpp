@@ -6,6 +6,8 @@
 #include "app/shell/core/updates/VantorelleUpdateController.h"
 #include "app/shell/ui/ShellIcons.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -131,5 +133,29 @@ void showAboutPanel(QWidget* parent, const QString& channelDisplayName)
     box->setText(QStringLiteral("Vantorelle"));
     box->setInformativeText(texts.version + QLatin1Char('\n') + texts.build);
     box->setStandardButtons(QMessageBox::Ok);
+    // The box sizes itself to its texts; a window manager shows the title in
+    // its bar beside the window's buttons, and cut it ("About … torelle")
+    // where the texts were narrower than the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(aboutTitleWidth(box->windowTitle()), 0, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     box->open();
+}
+
+int aboutTitleWidth(const QString& title)
+{
+    // The title bar's font is the window manager's own, often bold and
+    // larger than the application's; the bar also holds the window's icon
+    // and its buttons.
+    constexpr int titleBarButtons = 4;
+    constexpr int titleBarButtonWidth = 26;
+    constexpr int titleBarMargins = 40;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 5 / 4);
+    else
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    return QFontMetrics(font).horizontalAdvance(title) + titleBarButtons * titleBarButtonWidth
+        + titleBarMargins;
 }

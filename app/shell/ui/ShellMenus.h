@@ -33,3 +33,6 @@ struct AboutTexts
     static AboutTexts make(const QString& shortVersion, const QString& buildVersion, const QString& channel);
 };
 void showAboutPanel(QWidget* parent, const QString& channelDisplayName);
+// The narrowest the About window may be for a window manager to show all of
+// `title` in its title bar.
+int aboutTitleWidth(const QString& title);

@@ -22,6 +22,7 @@
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/RecoveryPanel.h"
 #include "app/shell/ui/ShellBanners.h"
+#include "app/shell/ui/ShellMenus.h"
 #include "app/shell/ui/StorageUnavailableView.h"
 #include "app/shell/ui/WindowTitleFallback.h"
 #include "app/templates/SessionTemplateStore.h"
@@ -126,6 +127,31 @@ TEST(WindowTitles, AnUntitledWindowIsCalledByTheAppsNameAndNothingElseChanges)
     EXPECT_EQ(titled.windowTitle(), QStringLiteral("Vantorelle Settings"));
     EXPECT_TRUE(child.windowTitle().isEmpty());
     EXPECT_TRUE(popup.windowTitle().isEmpty());
+}
+
+TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
+{
+    // A window manager sets the title in its own font, often bold and larger
+    // than the app's, beside the window's icon and three buttons; a window
+    // narrower than that has its title cut ("About ... torelle").
+    showAboutPanel(nullptr, QStringLiteral("Stable"));
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("about") && w->isVisible())
+            about = w;
+    }
+    ASSERT_NE(about, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Vantorelle"));
+    QFont bar = QApplication::font();
+    bar.setBold(true);
+    if (bar.pixelSize() > 0)
+        bar.setPixelSize(bar.pixelSize() * 5 / 4);
+    else
+        bar.setPointSizeF(bar.pointSizeF() * 1.25);
+    constexpr int iconAndButtons = 4 * 24;
+    EXPECT_GE(about->width(), QFontMetrics(bar).horizontalAdvance(about->windowTitle()) + iconAndButtons);
+    about->close();
 }
 
 TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
