@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -380,6 +381,59 @@ TEST_F(X11Test, ReadingAVanishedWindowIsHarmless)
     Display* display = connection->display();
     XUnmapWindow(display, 0x7FFFFF1); // an untrapped error goes to the handler too
     XSync(display, False);
+    EXPECT_TRUE(connection->isConnected());
+}
+
+TEST_F(X11Test, AnErrorTrapWaitsForTheServerOnlyWhenARequestIsUnanswered)
+{
+    auto connection = connect();
+    Display* display = connection->display();
+    ASSERT_NE(display, nullptr);
+    const Window missing = 0x7FFFFF2;
+    const Atom pid = connection->atom("_NET_WM_PID");
+    // Each trap's requests, and whether the trap reports BadWindow.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> requests;
+        int error;
+        // The trap sent a request of its own to reach the server (a sync).
+        bool synced;
+    };
+    const auto property = [&](Window window) {
+        return [&, window] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(
+                display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+            if (data)
+                XFree(data);
+        };
+    };
+    const std::vector<Case> cases {
+        // The reply (or the error in its place) has come: nothing is unanswered.
+        {"a property of the root", property(connection->rootWindow()), 0, false},
+        {"a property of a missing window", property(missing), BadWindow, false},
+        // No reply comes for these: only a round trip tells their errors.
+        {"a request without a reply on a missing window",
+            [&] { XSelectInput(display, missing, StructureNotifyMask); }, BadWindow, true},
+        {"a reply, then a request without one",
+            [&] {
+                property(connection->rootWindow())();
+                XUnmapWindow(display, missing);
+            },
+            BadWindow, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->beginErrorTrap();
+        c.requests();
+        const unsigned long next = NextRequest(display);
+        EXPECT_EQ(connection->endErrorTrap(), c.error);
+        EXPECT_EQ(NextRequest(display) != next, c.synced);
+    }
     EXPECT_TRUE(connection->isConnected());
 }
 
