@@ -131,6 +131,56 @@ TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
     XCloseDisplay(own);
 }
 
+TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    ASSERT_TRUE(provider.isAvailable());
+    const QByteArray name = server.displayName().toLocal8Bit();
+    // A window of a client of its own, with the class given.
+    const auto open = [&](Display* client, const char* instanceAndClass) {
+        const Window window = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 100, 100, 0, 0, 0);
+        XClassHint hint {const_cast<char*>(instanceAndClass), const_cast<char*>(instanceAndClass)};
+        XSetClassHint(client, window, &hint);
+        XMapWindow(client, window);
+        XSync(client, False);
+        return window;
+    };
+    const auto activate = [&](Window window) {
+        EXPECT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == window; }));
+    };
+    Display* first = XOpenDisplay(name.constData());
+    Display* other = XOpenDisplay(name.constData());
+    ASSERT_TRUE(first && other);
+    const Window notes = open(first, "org.example.Notes");
+    const Window chrome = open(other, "Google-chrome");
+    activate(notes);
+    activate(chrome);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.frontmostApplication()->name == "Google Chrome"; }));
+
+    // Back to a window read before: only the active window is asked for.
+    const unsigned long before = NextRequest(connection->display());
+    activate(notes);
+    EXPECT_EQ(provider.frontmostApplication()->bundleIdentifier, "org.example.Notes");
+    EXPECT_LE(NextRequest(connection->display()) - before, 2u);
+
+    // The window goes with its client; the next client may be given the same
+    // ids, and its window is read as what it is.
+    activate(chrome);
+    XCloseDisplay(first);
+    Display* next = XOpenDisplay(name.constData());
+    ASSERT_TRUE(next);
+    const Window reused = open(next, "Google-chrome");
+    activate(reused);
+    EXPECT_EQ(provider.frontmostApplication()->name, "Google Chrome");
+    XCloseDisplay(next);
+    XCloseDisplay(other);
+}
+
 TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
 {
     ASSERT_TRUE(server.startWindowManager());
