@@ -6,7 +6,8 @@ and a private session bus, in a home of its own (the first run's assistant
 done), shows each destination in turn and reads the process's user and
 system time from /proc/<pid>/stat over a quiet stretch. Prints one line per
 case in milliseconds of CPU per minute, with the same to the nanosecond from
-the threads' schedstat and their wake-ups.
+the threads' schedstat, their wake-ups and the main thread's, and the
+machine's load averages before and after.
 
     python3 bench/app/idle_cpu.py [--program build/bin/Quellmarch] [--seconds 60]
         [--case today ...]
@@ -26,7 +27,7 @@ import sys
 import tempfile
 import time
 
-from process_time import cpu_ms, threads, totals
+from process_time import cpu_ms, load, main_thread, threads, totals
 
 CASES = ["today", "review", "history", "insights", "settings", "settings-window", "session"]
 class Display:
@@ -128,13 +129,19 @@ def measure(program, case, seconds, settle):
         display.xdotool("windowactivate", "--sync", shown)
         # Starting up, loading and the first paints are not idle time.
         time.sleep(settle)
-        before, threads_before = cpu_ms(pid), totals(threads(pid))
+        load_before = load()
+        before, per_thread_before = cpu_ms(pid), threads(pid)
         time.sleep(seconds)
-        after, threads_after = cpu_ms(pid), totals(threads(pid))
+        after, per_thread_after = cpu_ms(pid), threads(pid)
+        load_after = load()
+        threads_before, threads_after = totals(per_thread_before), totals(per_thread_after)
+        main_before, main_after = main_thread(pid, per_thread_before), main_thread(pid, per_thread_after)
         per_minute = 60.0 / seconds
         return ((after - before) * per_minute,
                 (threads_after[0] - threads_before[0]) / 1e6 * per_minute,
-                (threads_after[1] - threads_before[1]) * per_minute)
+                (threads_after[1] - threads_before[1]) * per_minute,
+                (main_after[1] - main_before[1]) * per_minute,
+                (load_before, load_after))
     finally:
         if app is not None:
             os.killpg(app.pid, signal.SIGTERM)
@@ -164,9 +171,11 @@ def main():
     failed = False
     for case in args.case or CASES:
         try:
-            cost, precise, wakes = measure(program, case, args.seconds, args.settle)
+            cost, precise, wakes, main_wakes, loads = measure(program, case, args.seconds, args.settle)
             print(f"idle/{case:16} {cost:8.1f} ms CPU per minute "
-                  f"(schedstat {precise:.1f} ms, {wakes:.0f} wake-ups per minute)", flush=True)
+                  f"(schedstat {precise:.1f} ms, {wakes:.0f} wake-ups per minute, "
+                  f"{main_wakes:.0f} of the main thread; load {loads[0]} before, {loads[1]} after)",
+                  flush=True)
         except RuntimeError as error:
             print(f"idle/{case:16} failed: {error}", flush=True)
             failed = True

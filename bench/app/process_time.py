@@ -47,3 +47,16 @@ def threads(pid):
 def totals(per_thread):
     """The sums of a threads() reading: (nanoseconds, wake-ups)."""
     return (sum(r for r, _ in per_thread.values()), sum(w for _, w in per_thread.values()))
+
+
+def load():
+    """The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg
+    gives them: figures measured beside other work are read with these."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def main_thread(pid, per_thread):
+    """The main thread's (nanoseconds, wake-ups) of a threads() reading: the
+    thread whose id is the process's."""
+    return next((v for name, v in per_thread.items() if name.endswith(f"[{pid}]")), (0, 0))

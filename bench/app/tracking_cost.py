@@ -7,7 +7,8 @@ Return, minimises the window and brings one of two ordinary X11 windows to
 the front every SWITCH seconds for MINUTES minutes. Prints the program's CPU
 time per minute of tracking (after the first minute), its resident memory
 after one minute and at the end, and how long after each switch the store
-held a segment of the new application.
+held a segment of the new application, with the machine's load averages
+beside the figures.
 
     python3 bench/app/tracking_cost.py [build folder] [minutes] [switch seconds]
 """
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from process_time import cpu_ms, rss_mb, threads
+from process_time import cpu_ms, load, rss_mb, threads
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
@@ -154,16 +155,19 @@ def main():
                 time.sleep(max(0, start + 60 - time.monotonic()))
                 cpu_at_minute, rss_at_minute = cpu_ms(app.pid) / 1000.0, rss_mb(app.pid)
                 threads_at_minute = threads(app.pid)
+                load_at_minute = load()
             time.sleep(max(0, next_switch - time.monotonic()))
         elapsed = time.monotonic() - start
         cpu_end, rss_end = cpu_ms(app.pid) / 1000.0, rss_mb(app.pid)
         threads_end = threads(app.pid)
+        load_end = load()
         tracked_minutes = (elapsed - 60) / 60
         print(f"minutes tracked: {elapsed / 60:.1f}, window switches: {len(latencies)}")
         if cpu_at_minute is not None and tracked_minutes > 0:
             print(f"CPU per minute after the first: {(cpu_end - cpu_at_minute) / tracked_minutes * 1000:.1f} ms")
             print(f"resident memory: {rss_at_minute:.1f} MB after 1 minute, {rss_end:.1f} MB at the end "
                   f"({rss_end - rss_at_minute:+.1f} MB)")
+            print(f"load averages (1, 5, 15 minutes): {load_at_minute} after the first minute, {load_end} at the end")
             print("per thread after the first minute (schedstat):")
             print_threads(threads_at_minute, threads_end, tracked_minutes)
         finite = sorted(l for l in latencies if l != float("inf"))

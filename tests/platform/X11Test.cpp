@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,6 +129,56 @@ TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
     ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == windows[1]; }));
     EXPECT_EQ(changed.count(), activations);
     XCloseDisplay(own);
+}
+
+TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    ASSERT_TRUE(provider.isAvailable());
+    const QByteArray name = server.displayName().toLocal8Bit();
+    // A window of a client of its own, with the class given.
+    const auto open = [&](Display* client, const char* instanceAndClass) {
+        const Window window = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 100, 100, 0, 0, 0);
+        XClassHint hint {const_cast<char*>(instanceAndClass), const_cast<char*>(instanceAndClass)};
+        XSetClassHint(client, window, &hint);
+        XMapWindow(client, window);
+        XSync(client, False);
+        return window;
+    };
+    const auto activate = [&](Window window) {
+        EXPECT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == window; }));
+    };
+    Display* first = XOpenDisplay(name.constData());
+    Display* other = XOpenDisplay(name.constData());
+    ASSERT_TRUE(first && other);
+    const Window notes = open(first, "org.example.Notes");
+    const Window chrome = open(other, "Google-chrome");
+    activate(notes);
+    activate(chrome);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.frontmostApplication()->name == "Google Chrome"; }));
+
+    // Back to a window read before: only the active window is asked for.
+    const unsigned long before = NextRequest(connection->display());
+    activate(notes);
+    EXPECT_EQ(provider.frontmostApplication()->bundleIdentifier, "org.example.Notes");
+    EXPECT_LE(NextRequest(connection->display()) - before, 2u);
+
+    // The window goes with its client; the next client may be given the same
+    // ids, and its window is read as what it is.
+    activate(chrome);
+    XCloseDisplay(first);
+    Display* next = XOpenDisplay(name.constData());
+    ASSERT_TRUE(next);
+    const Window reused = open(next, "Google-chrome");
+    activate(reused);
+    EXPECT_EQ(provider.frontmostApplication()->name, "Google Chrome");
+    XCloseDisplay(next);
+    XCloseDisplay(other);
 }
 
 TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
@@ -380,6 +431,59 @@ TEST_F(X11Test, ReadingAVanishedWindowIsHarmless)
     Display* display = connection->display();
     XUnmapWindow(display, 0x7FFFFF1); // an untrapped error goes to the handler too
     XSync(display, False);
+    EXPECT_TRUE(connection->isConnected());
+}
+
+TEST_F(X11Test, AnErrorTrapWaitsForTheServerOnlyWhenARequestIsUnanswered)
+{
+    auto connection = connect();
+    Display* display = connection->display();
+    ASSERT_NE(display, nullptr);
+    const Window missing = 0x7FFFFF2;
+    const Atom pid = connection->atom("_NET_WM_PID");
+    // Each trap's requests, and whether the trap reports BadWindow.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> requests;
+        int error;
+        // The trap sent a request of its own to reach the server (a sync).
+        bool synced;
+    };
+    const auto property = [&](Window window) {
+        return [&, window] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(
+                display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+            if (data)
+                XFree(data);
+        };
+    };
+    const std::vector<Case> cases {
+        // The reply (or the error in its place) has come: nothing is unanswered.
+        {"a property of the root", property(connection->rootWindow()), 0, false},
+        {"a property of a missing window", property(missing), BadWindow, false},
+        // No reply comes for these: only a round trip tells their errors.
+        {"a request without a reply on a missing window",
+            [&] { XSelectInput(display, missing, StructureNotifyMask); }, BadWindow, true},
+        {"a reply, then a request without one",
+            [&] {
+                property(connection->rootWindow())();
+                XUnmapWindow(display, missing);
+            },
+            BadWindow, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->beginErrorTrap();
+        c.requests();
+        const unsigned long next = NextRequest(display);
+        EXPECT_EQ(connection->endErrorTrap(), c.error);
+        EXPECT_EQ(NextRequest(display) != next, c.synced);
+    }
     EXPECT_TRUE(connection->isConnected());
 }
 

@@ -408,8 +408,9 @@ TEST_F(TodayViewTest, ASecondOfTheClockRepaintsTheClockAloneAndLaysNothingOut)
     // pixel); its neighbours in the card are not.
     const QString painted = recorder.painted.join(u", ");
     EXPECT_TRUE(painted.contains(u"VTTextBlock()")) << painted.toStdString();
-    for (const char* untouched : {"StatusBadge", "VTButton", "today.liveCard.header", "CurrentActivityLabel",
-             "PassiveStudyControlBar", "today.liveCard.privacy"})
+    for (const char* untouched :
+        {"StatusBadge", "VTButton", "today.liveCard.header", "CurrentActivityLabel", "PassiveStudyControlBar",
+            "today.liveCard.privacy", "attentionTimelineTrack", "attentionTimelineTimeLabels"})
         EXPECT_FALSE(painted.contains(QLatin1String(untouched)))
             << untouched << ": " << painted.toStdString();
     const auto* timerWidget = view->liveCard()->findChild<QWidget*>(QStringLiteral("today.liveCard.timer"));

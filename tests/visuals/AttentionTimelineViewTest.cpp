@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -383,4 +384,68 @@ TEST(AttentionTimelineView, TooltipsAreShownAsTyped)
     Shown shown(input, AttentionTimelineOptions::sessionReview());
     EXPECT_TRUE(
         shown.view.pieceToolTip(shown.view.pieces()[0]).startsWith(QStringLiteral("<b>Notes</b> & more · ")));
+}
+
+namespace {
+
+// Counts the paint events of one widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(AttentionTimelineView, ARunningSessionsSecondRepaintsOnlyWhatMovedByAPixel)
+{
+    // The four pieces of 100 s lie 100 wide each on a 400 wide track; the
+    // labels read 3:00, 3:03 and 3:06 PM.
+    struct Case
+    {
+        const char* name;
+        std::function<void(AttentionTimelineInput&)> change;
+        bool trackPainted;
+        bool labelsPainted;
+    };
+    const std::vector<Case> cases {
+        {"a second more moves no edge by a pixel",
+            [](AttentionTimelineInput& in) { in.segments.back() = segment(4, 300, 101, "unclassified"); },
+            false, false},
+        {"four seconds more move the last edge by three",
+            [](AttentionTimelineInput& in) { in.segments.back() = segment(4, 300, 104, "unclassified"); },
+            true, false},
+        {"another class, in the same place",
+            [](AttentionTimelineInput& in) { in.segments[1] = segment(2, 100, 100, "focused"); }, true,
+            false},
+        {"a new piece",
+            [](AttentionTimelineInput& in) { in.segments.push_back(segment(5, 400, 1, "neutral")); }, true,
+            false},
+        {"the end reaches the next minute",
+            [](AttentionTimelineInput& in) { in.segments.back() = segment(4, 300, 121, "unclassified"); },
+            true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown(fourPieces(), AttentionTimelineOptions::sessionReview());
+        QWidget* labels = shown.child("attentionTimelineTimeLabels");
+        ASSERT_NE(labels, nullptr);
+        ASSERT_EQ(shown.track()->width(), 400);
+        QTest::qWait(20);
+        PaintCounter track, labelPaints;
+        shown.track()->installEventFilter(&track);
+        labels->installEventFilter(&labelPaints);
+        AttentionTimelineInput input = fourPieces();
+        c.change(input);
+        shown.view.setInput(input);
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        EXPECT_EQ(track.paints > 0, c.trackPainted);
+        EXPECT_EQ(labelPaints.paints > 0, c.labelsPainted);
+    }
 }

@@ -91,6 +91,11 @@ public:
     void piecesChanged()
     {
         m_pressedPiece = -1;
+        // A running session's pieces change every second, mostly by less
+        // than a pixel at this width: the track is drawn again once an edge
+        // has moved by one, or a piece came, went or changed its class.
+        if (m_painted && looksAlike(*m_painted, currentLook()))
+            return;
         update();
     }
 
@@ -100,6 +105,7 @@ protected:
         Q_ASSERT(QThread::currentThread() == thread());
         QPainter painter(this);
         AttentionTimelineView::paintTrack(painter, m_view->trackDrawing());
+        m_painted = currentLook();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -164,6 +170,45 @@ protected:
     }
 
 private:
+    // What the pieces' drawing depends on: each one's class, its segment
+    // (the selection marker) and where it lies on the track.
+    struct PieceLook
+    {
+        ReceiptEffectiveClassification classification;
+        std::optional<QUuid> segmentID;
+        QRectF rect;
+    };
+    struct Look
+    {
+        QSize size;
+        std::vector<PieceLook> pieces;
+    };
+
+    Look currentLook() const
+    {
+        Look look {size(), {}};
+        look.pieces.reserve(m_view->m_pieces.size());
+        for (const TimelinePiece& piece : m_view->m_pieces)
+            look.pieces.push_back({piece.classification, piece.segmentID,
+                AttentionTimelineView::pieceRect(piece, width(), height(), layoutDirection())});
+        return look;
+    }
+
+    static bool looksAlike(const Look& a, const Look& b)
+    {
+        if (a.size != b.size || a.pieces.size() != b.pieces.size())
+            return false;
+        const auto near = [](qreal x, qreal y) { return std::abs(x - y) < 1.0; };
+        for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+            const PieceLook& p = a.pieces[i];
+            const PieceLook& q = b.pieces[i];
+            if (p.classification != q.classification || p.segmentID != q.segmentID
+                || !near(p.rect.left(), q.rect.left()) || !near(p.rect.right(), q.rect.right()))
+                return false;
+        }
+        return true;
+    }
+
     void exitPiece(const QString& id)
     {
         TimelinePiece left;
@@ -174,6 +219,8 @@ private:
     AttentionTimelineView* m_view;
     std::optional<QString> m_pointerPiece;
     int m_pressedPiece = -1;
+    // As last drawn.
+    std::optional<Look> m_painted;
 };
 
 // Start, middle and end of the time range, in three equal thirds of the row.
@@ -542,14 +589,14 @@ void AttentionTimelineView::setInput(AttentionTimelineInput input)
 void AttentionTimelineView::setTimeZone(const QTimeZone& zone)
 {
     m_zone = zone;
-    m_timeLabels->update();
+    refreshTimeLabels();
 }
 
 void AttentionTimelineView::changeEvent(QEvent* event)
 {
     // Times of day follow the locale.
     if (event->type() == QEvent::LocaleChange)
-        m_timeLabels->update();
+        refreshTimeLabels();
     QWidget::changeEvent(event);
 }
 
@@ -578,7 +625,7 @@ void AttentionTimelineView::rebuildBelowTrack()
         below.legendItems = legendItems(m_pieces);
     m_emptyText->setVisible(below.emptyText);
     m_timeLabels->setVisible(below.timeLabels);
-    m_timeLabels->update();
+    refreshTimeLabels();
     static_cast<AttentionTimelineLegend*>(m_legend)->setItems(below.legendItems);
     m_legend->setVisible(below.legend);
     // A running session's timeline changes every second; what lies below
@@ -586,6 +633,15 @@ void AttentionTimelineView::rebuildBelowTrack()
     if (below != m_shownBelowTrack) {
         m_shownBelowTrack = std::move(below);
         updateGeometry();
+    }
+}
+
+void AttentionTimelineView::refreshTimeLabels()
+{
+    // The times shown change once a minute at most, the pieces every second.
+    if (QStringList texts = timeLabelTexts(); texts != m_shownTimeLabelTexts) {
+        m_shownTimeLabelTexts = std::move(texts);
+        m_timeLabels->update();
     }
 }
 

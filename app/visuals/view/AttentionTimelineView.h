@@ -155,6 +155,8 @@ protected:
 private:
     void recompute();
     void rebuildBelowTrack();
+    // Repaints the time labels when their texts changed.
+    void refreshTimeLabels();
 
     friend class AttentionTimelineTrack;
     friend class AttentionTimelineAccessible;
@@ -176,6 +178,8 @@ private:
         friend bool operator==(const BelowTrack&, const BelowTrack&) = default;
     };
     std::optional<BelowTrack> m_shownBelowTrack;
+    // The time labels' texts when they were last asked to repaint.
+    QStringList m_shownTimeLabelTexts;
     std::optional<QUuid> m_selection;
     std::optional<QString> m_hoveredID;
     std::optional<QString> m_previousHoveredID;

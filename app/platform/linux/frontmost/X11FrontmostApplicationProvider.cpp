@@ -46,6 +46,8 @@ void X11FrontmostApplicationProvider::onConnected()
 
 void X11FrontmostApplicationProvider::onDisconnected()
 {
+    m_factsOfWindow.clear();
+    m_clientListKept = false;
     m_wmCheckWindow = 0;
     m_activeWindow = 0;
     m_current.reset();
@@ -63,6 +65,9 @@ void X11FrontmostApplicationProvider::onEvent(const _XEvent* xevent)
                 refreshActiveWindow();
             else
                 refreshAvailability();
+        } else if (atom == m_connection.atom("_NET_CLIENT_LIST")) {
+            // A window came or went: an id may now name another window.
+            m_factsOfWindow.clear();
         } else if (atom == m_connection.atom("_NET_SUPPORTED")
             || atom == m_connection.atom("_NET_SUPPORTING_WM_CHECK")) {
             refreshAvailability();
@@ -83,6 +88,9 @@ void X11FrontmostApplicationProvider::refreshAvailability()
     const Window root = m_connection.rootWindow();
     bool supported = false;
     m_wmCheckWindow = 0;
+    // Another manager (or none): what was read under the last one is not kept.
+    m_factsOfWindow.clear();
+    m_clientListKept = false;
     const auto check = x11::windowProperty(m_connection, root, m_connection.atom("_NET_SUPPORTING_WM_CHECK"));
     if (check) {
         const Window candidate = *check;
@@ -98,6 +106,7 @@ void X11FrontmostApplicationProvider::refreshAvailability()
             m_wmCheckWindow = candidate;
             const auto atoms = x11::atomListProperty(m_connection, root, m_connection.atom("_NET_SUPPORTED"));
             supported = atoms.contains(m_connection.atom("_NET_ACTIVE_WINDOW"));
+            m_clientListKept = atoms.contains(m_connection.atom("_NET_CLIENT_LIST"));
         }
     }
     if (!supported) {
@@ -125,18 +134,24 @@ void X11FrontmostApplicationProvider::refreshActiveWindow()
         return;
     }
     WindowFacts facts;
-    m_connection.beginErrorTrap();
-    facts.processId
-        = qint64(x11::cardinalProperty(m_connection, window, m_connection.atom("_NET_WM_PID")).value_or(0));
-    const auto wmClass = x11::wmClass(m_connection, window);
-    const int error = m_connection.endErrorTrap();
-    if (error != 0) {
-        // The window vanished between the event and our reads; the manager
-        // will publish the next active window.
-        return;
+    if (const auto known = m_factsOfWindow.constFind(window); known != m_factsOfWindow.constEnd()) {
+        facts = *known;
+    } else {
+        m_connection.beginErrorTrap();
+        facts.processId = qint64(
+            x11::cardinalProperty(m_connection, window, m_connection.atom("_NET_WM_PID")).value_or(0));
+        const auto wmClass = x11::wmClass(m_connection, window);
+        const int error = m_connection.endErrorTrap();
+        if (error != 0) {
+            // The window vanished between the event and our reads; the manager
+            // will publish the next active window.
+            return;
+        }
+        facts.wmClassInstance = wmClass.first;
+        facts.wmClassClass = wmClass.second;
+        if (m_clientListKept)
+            m_factsOfWindow.insert(window, facts);
     }
-    facts.wmClassInstance = wmClass.first;
-    facts.wmClassClass = wmClass.second;
     const FrontmostApplication application = m_resolver.resolve(facts);
     m_current = application;
     if (m_lastAnnounced && *m_lastAnnounced == application)

@@ -3,6 +3,8 @@
 #include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/linux/frontmost/ApplicationResolver.h"
 
+#include <QHash>
+
 union _XEvent;
 
 namespace platform {
@@ -50,6 +52,12 @@ private:
     unsigned long m_activeWindow = 0;
     std::optional<FrontmostApplication> m_current;
     std::optional<FrontmostApplication> m_lastAnnounced;
+    // The facts read of windows that were active, while the manager keeps
+    // _NET_CLIENT_LIST: a window's class and process are set before it is
+    // mapped, and its id can only be taken again after it left that list,
+    // which clears them. Each read is a round trip, a wake-up of the app.
+    bool m_clientListKept = false;
+    QHash<unsigned long, WindowFacts> m_factsOfWindow;
 };
 
 } // namespace platform

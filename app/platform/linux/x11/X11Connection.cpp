@@ -184,7 +184,10 @@ void X11Connection::beginErrorTrap()
 
 int X11Connection::endErrorTrap()
 {
-    if (m_display)
+    // An error comes before the reply of a later request: once the server has
+    // answered the last request sent, every error of the trap was seen and a
+    // sync would be a round trip (and a wake-up) for nothing.
+    if (m_display && LastKnownRequestProcessed(m_display) + 1 != NextRequest(m_display))
         XSync(m_display, False);
     const int error = m_firstTrappedError;
     if (m_trapDepth > 0 && --m_trapDepth == 0)
