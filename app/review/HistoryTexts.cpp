@@ -7,6 +7,7 @@
 #include "app/model/StudySession.h"
 #include "app/review/HistoryListModel.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -123,8 +124,7 @@ QString bulkDeleteAction(qsizetype count)
 
 QString bulkDeleteMessage(qsizetype count, const QString& dateRange)
 {
-    const QString sessions
-        = count == 1 ? QStringLiteral("1 session") : QString::number(count) + QStringLiteral(" sessions");
+    const QString sessions = text::counted(count, u"session", u"sessions");
     return QStringLiteral("This removes ") + sessions + QStringLiteral(" from ") + dateRange
         + QStringLiteral(", including all recorded activity segments. Reusable classifications remain.");
 }

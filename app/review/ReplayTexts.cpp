@@ -313,9 +313,8 @@ StateTone groupedStateTone(
 QString groupedAccessibilityLabel(const QString& title, const QString& timeRange, const QString& total,
     const QString& state, std::size_t rawCount)
 {
-    const QString count = QString::number(rawCount) + QStringLiteral(" raw ")
-        + (rawCount == 1 ? QStringLiteral("segment") : QStringLiteral("segments"));
-    return QStringList {title, timeRange, total, state, count}.join(QStringLiteral(", "));
+    const QString count = text::counted(static_cast<qint64>(rawCount), u"raw segment", u"raw segments");
+    return QStringList {text::isolated(title), timeRange, total, state, count}.join(QStringLiteral(", "));
 }
 
 qsizetype graphemeCount(const QString& text)

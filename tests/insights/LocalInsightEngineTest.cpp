@@ -397,16 +397,16 @@ TEST(LocalInsightEngine, focusTrendIsSimilarWithinOnePointEitherWay)
     };
     const QString similar = QStringLiteral("Your weekly focus score was similar to the previous week.");
     const Case cases[] = {
-        {81.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+1 points")},
-        {79.0, 80.0, InsightLanguageDirection::similar, similar, minus + "1 points"},
+        {81.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+1 point")},
+        {79.0, 80.0, InsightLanguageDirection::similar, similar, minus + "1 point"},
         {79.6, 80.0, InsightLanguageDirection::similar, similar, minus + "0 points"},
         {80.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+0 points")},
         {81.2, 80.0, InsightLanguageDirection::higher,
-            QStringLiteral("Your weekly focus score was 1 points higher than the previous week."),
-            QStringLiteral("+1 points")},
+            QStringLiteral("Your weekly focus score was 1 point higher than the previous week."),
+            QStringLiteral("+1 point")},
         {80.0, 81.2, InsightLanguageDirection::lower,
-            QStringLiteral("Your weekly focus score was 1 points lower than the previous week."),
-            minus + "1 points"},
+            QStringLiteral("Your weekly focus score was 1 point lower than the previous week."),
+            minus + "1 point"},
         {82.5, 80.0, InsightLanguageDirection::higher,
             QStringLiteral("Your weekly focus score was 3 points higher than the previous week."),
             QStringLiteral("+3 points")},

@@ -539,6 +539,7 @@ TEST(HistoryTexts, deletionTexts)
     EXPECT_EQ(historyText::bulkDeleteMessage(1, u"Mar 3, 2026"_qs),
         u"This removes 1 session from Mar 3, 2026, including all recorded activity segments. Reusable classifications remain."_qs);
     EXPECT_EQ(historyText::bulkDeleteMessage(2, u"a"_qs).left(26), u"This removes 2 sessions fr"_qs);
+    EXPECT_EQ(historyText::bulkDeleteMessage(0, u"a"_qs).left(26), u"This removes 0 sessions fr"_qs);
 }
 
 // The summary's sums are written out for speed; they must stay those of

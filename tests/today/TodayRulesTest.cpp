@@ -181,6 +181,15 @@ TEST_F(TodayRulesTest, TheGoalCountsOnlyCompletedSessionsOfTodayOnceEach)
     EXPECT_EQ(none->text(), QStringLiteral("Daily goal · 0 of 45 minutes"));
     EXPECT_EQ(none->accessibilityValue(), QStringLiteral("0 of 45 minutes complete"));
     EXPECT_EQ(none->progress, 0.0);
+    // The unit agrees with the goal: a goal of one minute is "1 minute".
+    for (const auto& [goal, text, spoken] : std::vector<std::tuple<qint64, const char*, const char*>> {
+             {1, "Daily goal · 0 of 1 minute", "0 of 1 minute complete"},
+             {2, "Daily goal · 0 of 2 minutes", "0 of 2 minutes complete"}}) {
+        const auto card = TodaySummary::dailyGoalCard(goal, {}, now, berlin());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->text(), QString::fromUtf8(text));
+        EXPECT_EQ(card->accessibilityValue(), QString::fromUtf8(spoken));
+    }
 }
 
 TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
