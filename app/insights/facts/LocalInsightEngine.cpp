@@ -307,7 +307,7 @@ std::optional<LocalInsightFact> topSubjectInsight(
                     InsightEvidenceUnit::seconds),
                 count("subjectSessions", "Sessions", subject.sessionCount)},
             QStringLiteral("Most-studied subject"),
-            *label + QStringLiteral(" had the most recorded study time this week."),
+            text::isolated(*label) + QStringLiteral(" had the most recorded study time this week."),
             QStringLiteral("Vantorelle compared Study Time across the locally stored subject labels in "
                            "this selected week. Subject text stays on this computer."),
             current.metrics.calculationVersions, InsightPrivacyClassification::containsLocalLabel},
@@ -337,7 +337,7 @@ std::optional<LocalInsightFact> commonDistractionInsight(
                     InsightEvidenceUnit::seconds),
                 count("occurrences", "Recorded intervals", samples)},
             QStringLiteral("Most common distraction"),
-            *label + QStringLiteral(" had the most recorded Distracted time this week."),
+            text::isolated(*label) + QStringLiteral(" had the most recorded Distracted time this week."),
             QStringLiteral("Vantorelle compared version-reconciled Distracted intervals. Website labels "
                            "are hostnames only; URLs, paths, page titles, searches, and page contents "
                            "are not available to this engine."),
