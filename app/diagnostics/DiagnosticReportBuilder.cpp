@@ -90,9 +90,15 @@ QString orDevelopment(const std::optional<QString>& text)
 
 } // namespace
 
+QString browserInstallationLine(bridge::SupportedBrowser browser, bool installed)
+{
+    return QStringLiteral("- ") + bridge::displayName(browser) + QStringLiteral(" application: ")
+        + (installed ? QStringLiteral("Installed") : QStringLiteral("Not installed"));
+}
+
 QString browserReadinessLine(const BrowserExtensionStatus& status)
 {
-    return QStringLiteral("- ") + bridge::displayName(status.browser) + QStringLiteral(": ")
+    return QStringLiteral("- ") + bridge::displayName(status.browser) + QStringLiteral(" extension: ")
         + connectionStateText(status.state);
 }
 
@@ -132,8 +138,11 @@ DiagnosticReport makeReport(const DiagnosticReportSources& sources, Date generat
         QString(),
         QStringLiteral("Browser readiness"),
     };
-    for (const auto& status : sources.browserStatuses)
+    for (const auto& status : sources.browserStatuses) {
+        if (sources.isBrowserInstalled)
+            lines << browserInstallationLine(status.browser, sources.isBrowserInstalled(status.browser));
         lines << browserReadinessLine(status);
+    }
     lines << QString() << QStringLiteral("Privacy exclusions")
           << QStringLiteral(
                  "This report excludes subjects, goals, notes, application history, hostnames, PDF "

@@ -3,6 +3,7 @@
 #include "app/accounting/AnalyticsEligibility.h"
 #include "app/insights/AnalyticsCalendar.h"
 #include "app/model/StudySession.h"
+#include "common/values/TextMetrics.h"
 
 #include <set>
 
@@ -10,7 +11,7 @@ namespace {
 
 QString days(std::int64_t count)
 {
-    return count == 1 ? QStringLiteral("day") : QStringLiteral("days");
+    return text::countNoun(count, u"day", u"days");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/insights/WeeklyComparison.h"
 #include "app/insights/WeeklyHighlight.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <cmath>
 
@@ -14,11 +15,6 @@ namespace WeeklyAnalyticsText {
 namespace {
 
 const QString emDashSeparator = QStringLiteral(" \u2014 ");
-
-QString plural(std::int64_t count, const QString& singular)
-{
-    return QString::number(count) + u' ' + singular + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 QString sign(double change)
 {
@@ -45,26 +41,30 @@ QString highlightText(
         const QString weekday = dateStyle::weekdayName(calendar.localDate(day->date), locale);
         return weekday + QStringLiteral(" was the strongest day") + emDashSeparator
             + VTFormat::compactDuration(day->focusedDuration) + QStringLiteral(" focused across ")
-            + plural(day->sessionCount, QStringLiteral("session")) + u'.';
+            + text::counted(day->sessionCount, u"session", u"sessions") + u'.';
     }
     if (const auto* subject = highlight.as<WeeklyHighlight::TopSubject>()) {
-        return subject->subject + QStringLiteral(" took the most time") + emDashSeparator
+        return text::isolated(subject->subject) + QStringLiteral(" took the most time") + emDashSeparator
             + VTFormat::compactDuration(subject->studyDuration) + QStringLiteral(" across ")
-            + plural(subject->sessionCount, QStringLiteral("session")) + u'.';
+            + text::counted(subject->sessionCount, u"session", u"sessions") + u'.';
     }
     if (const auto* focus = highlight.as<WeeklyHighlight::LongestFocus>()) {
         return QStringLiteral("The longest unbroken stretch of Focused work was ")
             + VTFormat::compactDuration(focus->duration) + u'.';
     }
     const auto* distraction = highlight.as<WeeklyHighlight::Distraction>();
-    return distraction->name + QStringLiteral(" took ") + VTFormat::compactDuration(distraction->duration)
-        + QStringLiteral(" across ") + plural(distraction->occurrences, QStringLiteral("interval")) + u'.';
+    return text::isolated(distraction->name) + QStringLiteral(" took ")
+        + VTFormat::compactDuration(distraction->duration) + QStringLiteral(" across ")
+        + text::counted(distraction->occurrences, u"interval", u"intervals") + u'.';
 }
 
-QString signedWholeNumberText(double change, const QString& suffix)
+QString signedWholeNumberText(double change, QStringView singular, QStringView plural)
 {
     const double size = rounding::halfAwayFromZero(std::fabs(change));
-    return sign(change) + QString::number(size, 'f', 0) + suffix;
+    QString written = sign(change) + QString::number(size, 'f', 0);
+    if (!plural.isEmpty())
+        written += u' ' + text::countNoun(size == 1.0 ? 1 : 0, singular, plural);
+    return written;
 }
 
 QString signedDurationText(double change)
@@ -80,8 +80,7 @@ std::vector<ComparisonRow> comparisonRows(const WeeklyComparison& c)
         {QStringLiteral("Focused time"), signedDurationText(c.focusedTime), changeOf(c.focusedTime)});
     if (c.focusScorePoints) {
         rows.push_back({QStringLiteral("Focus score"),
-            signedWholeNumberText(*c.focusScorePoints, QStringLiteral(" points")),
-            changeOf(*c.focusScorePoints)});
+            signedWholeNumberText(*c.focusScorePoints, u"point", u"points"), changeOf(*c.focusScorePoints)});
     } else {
         rows.push_back(
             {QStringLiteral("Focus score"), QStringLiteral("Not comparable"), ComparisonChange::unchanged});

@@ -34,9 +34,10 @@ struct ComparisonRow
 // "Sessions", in that order.
 std::vector<ComparisonRow> comparisonRows(const WeeklyComparison& comparison);
 
-// "+5 points", "−3 points", "+0": the sign ("+" from 0 up, U+2212 below),
-// the size rounded half away from zero, then the suffix.
-QString signedWholeNumberText(double change, const QString& suffix = QString());
+// "+5 points", "−1 point", "+0": the sign ("+" from 0 up, U+2212 below),
+// the size rounded half away from zero, then, when nouns are given, a blank
+// and the noun that agrees with the size.
+QString signedWholeNumberText(double change, QStringView singular = {}, QStringView plural = {});
 
 // "+1h 5m", "−30s", "+0s": the sign, then the compact duration of the size.
 QString signedDurationText(double change);

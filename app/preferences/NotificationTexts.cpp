@@ -1,5 +1,7 @@
 #include "app/preferences/NotificationTexts.h"
 
+#include "common/values/TextMetrics.h"
+
 namespace NotificationTexts {
 
 QString title()
@@ -10,7 +12,8 @@ QString title()
 QString sessionCompleteBody(const QString& subject, bool includeSubject)
 {
     if (includeSubject && !subject.isEmpty())
-        return QStringLiteral("Your ") + subject + QStringLiteral(" Vantorelle session is complete.");
+        return QStringLiteral("Your ") + text::isolated(subject)
+            + QStringLiteral(" Vantorelle session is complete.");
     return QStringLiteral("Your Vantorelle session is complete.");
 }
 

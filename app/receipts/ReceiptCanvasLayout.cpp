@@ -8,6 +8,20 @@
 
 namespace {
 
+// A receipt speaks of what it sums up: a session, a day or a week.
+QString lowCoverageNote(ReceiptKind kind)
+{
+    switch (kind) {
+    case ReceiptKind::session:
+        break;
+    case ReceiptKind::daily:
+        return QStringLiteral("LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS DAY");
+    case ReceiptKind::weekly:
+        return QStringLiteral("LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS WEEK");
+    }
+    return QStringLiteral("LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS SESSION");
+}
+
 using Item = ReceiptCanvasItem;
 using Role = ReceiptColorRole;
 using Style = ReceiptTextStyle;
@@ -247,8 +261,7 @@ ReceiptCanvasLayout layout(
             VTFormat::percentText(out.coverage));
         if (out.coverage && *out.coverage < lowCoverageBelow) {
             score.pad(3);
-            b.text(QStringLiteral("note"), score.next(),
-                QStringLiteral("LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS SESSION"), Style::note,
+            b.text(QStringLiteral("note"), score.next(), lowCoverageNote(content.kind), Style::note,
                 Align::leading);
         }
     }

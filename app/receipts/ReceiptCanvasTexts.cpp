@@ -4,6 +4,7 @@
 #include "app/format/VTFormat.h"
 #include "common/values/Duration.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -161,7 +162,10 @@ QString accessibilityLabelText(const ReceiptContent& content)
 {
     const ReceiptMetrics& m = content.metrics;
     QStringList parts;
-    parts << kindTitle(content.kind) + QStringLiteral(" for ") + content.title;
+    // A session receipt's title is its subject; the others' are fixed texts.
+    const bool named = content.kind == ReceiptKind::session;
+    parts << kindTitle(content.kind) + QStringLiteral(" for ")
+            + (named ? text::isolated(content.title) : content.title);
     parts << QStringLiteral("Total study ") + VTFormat::compactDuration(studyTotal(m));
     if (!isScored(m)) {
         parts << QStringLiteral("Focus score not available");

@@ -5,6 +5,7 @@
 #include "app/receipts/ReceiptContent.h"
 #include "common/values/Duration.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -67,7 +68,9 @@ QString accessibilitySummary(const ReceiptContent& content)
 {
     const ReceiptMetrics& m = content.metrics;
     QStringList sentences;
-    sentences << content.title + u'.';
+    // A session receipt's title is its subject; the others' are fixed texts.
+    sentences << (content.kind == ReceiptKind::session ? text::isolated(content.title) : content.title)
+            + u'.';
     sentences << QStringLiteral("Study time ")
             + VTFormat::compactDuration(duration::saturatingAdd(m.focusedDuration, m.passiveStudyDuration))
             + u'.';

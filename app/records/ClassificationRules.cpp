@@ -4,6 +4,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/WebsiteClassification.h"
 #include "common/time/WallClockProviding.h"
+#include "common/values/TextMetrics.h"
 
 #include <algorithm>
 
@@ -72,7 +73,7 @@ Result<void, QString> ClassificationRules::setApplicationRule(ModelContext& cont
         return {};
     const auto rows = context.fetchAll<AppClassification>();
     if (!rows) {
-        return QStringLiteral("The classification for ") + applicationName
+        return QStringLiteral("The classification for ") + text::isolated(applicationName)
             + QStringLiteral(" could not be saved.");
     }
     const Date now = clock.now();
@@ -94,7 +95,8 @@ Result<void, QString> ClassificationRules::setWebsiteRule(ModelContext& context,
 {
     const auto rows = context.fetchAll<WebsiteClassification>();
     if (!rows)
-        return QStringLiteral("The classification for ") + hostname + QStringLiteral(" could not be saved.");
+        return QStringLiteral("The classification for ") + text::isolated(hostname)
+            + QStringLiteral(" could not be saved.");
     const Date now = clock.now();
     const auto it = std::find_if(
         rows->begin(), rows->end(), [&](const auto& row) { return row->hostname() == hostname; });

@@ -7,6 +7,7 @@
 #include "app/session/SessionBreakdown.h"
 #include "common/time/WallClockProviding.h"
 #include "common/values/Duration.h"
+#include "common/values/TextMetrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,10 +308,15 @@ QString HistoryListModel::filterSummary() const
     QStringList parts;
     if (dateFilter != DateFilter::all)
         parts << toRawValue(dateFilter);
-    if (subjectFilter != allSubjects)
+    const bool bySubject = subjectFilter != allSubjects;
+    if (bySubject)
         parts << subjectFilter;
     if (statusFilter != StatusFilter::all)
         parts << toRawValue(statusFilter);
+    // Set among the other filters, the subject is isolated so that a
+    // right-to-left one cannot reorder them; alone it stays as typed.
+    if (bySubject && parts.size() > 1)
+        parts[dateFilter != DateFilter::all ? 1 : 0] = text::isolated(subjectFilter);
     return parts.isEmpty() ? QStringLiteral("Filter") : parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -7,6 +7,7 @@
 #include "app/model/StudySession.h"
 #include "app/review/HistoryListModel.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -57,7 +58,8 @@ HistoryRowValues HistoryRowValues::make(
     v.durationText = VTFormat::compactDuration(session.timerDuration());
     v.startText = historyText::startText(session.startDate(), calendar, locale);
 
-    QStringList parts {v.title, v.goalLine, v.durationText, v.startText};
+    QStringList parts {session.subject().isEmpty() ? v.title : text::isolated(v.title),
+        session.goal().isEmpty() ? v.goalLine : text::isolated(v.goalLine), v.durationText, v.startText};
     if (v.shownScore) {
         parts << QString::number(static_cast<qint64>(rounding::halfAwayFromZero(*v.shownScore)))
                 + QStringLiteral(" percent focus");
@@ -108,8 +110,9 @@ QString singleDeleteMessage(
 {
     if (!session)
         return QStringLiteral("The session and its activity segments will be removed.");
-    const QString goal = session->goal().isEmpty() ? QStringLiteral("No goal") : session->goal();
-    return session->subject() + QLatin1Char('\n') + goal + QLatin1Char('\n')
+    const QString goal
+        = session->goal().isEmpty() ? QStringLiteral("No goal") : text::isolated(session->goal());
+    return text::isolated(session->subject()) + QLatin1Char('\n') + goal + QLatin1Char('\n')
         + dateStyle::longDate(calendar.localDate(session->startDate()), locale) + QStringLiteral(" \u00B7 ")
         + VTFormat::compactDuration(session->timerDuration()) + QLatin1Char('\n')
         + QStringLiteral("The recorded activity segments will also be deleted.");
@@ -123,8 +126,7 @@ QString bulkDeleteAction(qsizetype count)
 
 QString bulkDeleteMessage(qsizetype count, const QString& dateRange)
 {
-    const QString sessions
-        = count == 1 ? QStringLiteral("1 session") : QString::number(count) + QStringLiteral(" sessions");
+    const QString sessions = text::counted(count, u"session", u"sessions");
     return QStringLiteral("This removes ") + sessions + QStringLiteral(" from ") + dateRange
         + QStringLiteral(", including all recorded activity segments. Reusable classifications remain.");
 }

@@ -260,8 +260,9 @@ QDateTime local(Date moment, const QTimeZone& zone)
 QString pickerOptionLabel(const QString& subject, Date start, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime at = local(start, zone);
-    return subject + QStringLiteral(" \u2014 ") + dateStyle::abbreviatedDate(at.date(), locale)
-        + QStringLiteral(", ") + timeStyle::shortTime(at.time(), locale);
+    return text::isolated(subject) + QStringLiteral(" \u2014 ")
+        + dateStyle::abbreviatedDate(at.date(), locale) + QStringLiteral(", ")
+        + timeStyle::shortTime(at.time(), locale);
 }
 
 QString summaryDateText(Date start, const QLocale& locale, const QTimeZone& zone)
@@ -279,8 +280,9 @@ bool showsNotes(const std::optional<QString>& notes)
 QString deleteConfirmationMessage(
     const QString& subject, Date start, double timerDuration, const QLocale& locale, const QTimeZone& zone)
 {
-    return subject + QLatin1Char('\n') + dateStyle::longDate(local(start, zone).date(), locale)
-        + QStringLiteral(" \u00B7 ") + VTFormat::compactDuration(timerDuration) + QLatin1Char('\n')
+    return text::isolated(subject) + QLatin1Char('\n')
+        + dateStyle::longDate(local(start, zone).date(), locale) + QStringLiteral(" \u00B7 ")
+        + VTFormat::compactDuration(timerDuration) + QLatin1Char('\n')
         + QStringLiteral("The recorded activity segments will also be deleted.");
 }
 
@@ -313,9 +315,8 @@ StateTone groupedStateTone(
 QString groupedAccessibilityLabel(const QString& title, const QString& timeRange, const QString& total,
     const QString& state, std::size_t rawCount)
 {
-    const QString count = QString::number(rawCount) + QStringLiteral(" raw ")
-        + (rawCount == 1 ? QStringLiteral("segment") : QStringLiteral("segments"));
-    return QStringList {title, timeRange, total, state, count}.join(QStringLiteral(", "));
+    const QString count = text::counted(static_cast<qint64>(rawCount), u"raw segment", u"raw segments");
+    return QStringList {text::isolated(title), timeRange, total, state, count}.join(QStringLiteral(", "));
 }
 
 qsizetype graphemeCount(const QString& text)

@@ -1,6 +1,7 @@
 #include "app/templates/SessionTemplate.h"
 
 #include "app/format/VTFormat.h"
+#include "common/values/TextMetrics.h"
 
 SessionTimingMode SessionTemplate::timingMode() const
 {
@@ -28,7 +29,8 @@ QString SessionTemplate::accessibilitySummary() const
 {
     const auto planned = effectivePlannedDuration();
     const QString timing = planned ? VTFormat::compactDuration(*planned) : QStringLiteral("Open-ended");
-    const QString goal = defaultGoal.isEmpty() ? QStringLiteral("Goal added before starting") : defaultGoal;
+    const QString goal
+        = defaultGoal.isEmpty() ? QStringLiteral("Goal added before starting") : text::isolated(defaultGoal);
     const QString separator = QStringLiteral(", ");
-    return name + separator + subject + separator + timing + separator + goal;
+    return text::isolated(name) + separator + text::isolated(subject) + separator + timing + separator + goal;
 }

@@ -6,6 +6,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ RecentSessionRowValues RecentSessionRowValues::make(const QString& subject, cons
     RecentSessionRowValues v;
     v.title = subject.isEmpty() ? QStringLiteral("Untitled session") : subject;
     v.startText = startText;
-    v.detail = goal.isEmpty() ? startText : startText + QStringLiteral(" · ") + goal;
+    v.detail = goal.isEmpty() ? startText : startText + QStringLiteral(" · ") + text::isolated(goal);
     v.isInterrupted = isInterrupted;
     for (std::size_t i = 0; i < SessionBreakdown::kindCount; ++i)
         v.rowTotal += counted(breakdown.duration(static_cast<SessionBreakdown::Kind>(i)));
@@ -61,7 +62,8 @@ RecentSessionRowValues RecentSessionRowValues::make(const QString& subject, cons
         v.lowCoverageText = QStringLiteral("Low · ") + QString::number(v.coveragePercent) + QLatin1Char('%');
     v.tooltip = breakdown.scoreCoverageExplanation();
 
-    QStringList parts {v.title, v.startText, VTFormat::compactDuration(v.rowTotal)};
+    QStringList parts {subject.isEmpty() ? v.title : text::isolated(v.title), v.startText,
+        VTFormat::compactDuration(v.rowTotal)};
     if (!scoreUsable) {
         parts << QStringLiteral("focus score unavailable");
     } else {

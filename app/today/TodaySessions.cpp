@@ -5,6 +5,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/receipts/ReceiptBuilder.h"
+#include "common/values/TextMetrics.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -103,9 +104,10 @@ QString deleteConfirmationMessage(const StudySession& session, const StudyCalend
     QString day;
     if (const auto local = calendar.localDate(session.startDate()))
         day = QLocale().toString(*local, QLocale::LongFormat);
-    const QString goal = session.goal().isEmpty() ? QStringLiteral("No goal") : session.goal();
-    return session.subject() + QLatin1Char('\n') + goal + QLatin1Char('\n') + day + QStringLiteral(" · ")
-        + VTFormat::compactDuration(session.timerDuration()) + QLatin1Char('\n')
+    const QString goal
+        = session.goal().isEmpty() ? QStringLiteral("No goal") : text::isolated(session.goal());
+    return text::isolated(session.subject()) + QLatin1Char('\n') + goal + QLatin1Char('\n') + day
+        + QStringLiteral(" · ") + VTFormat::compactDuration(session.timerDuration()) + QLatin1Char('\n')
         + QStringLiteral("The recorded activity segments will also be deleted.");
 }
 

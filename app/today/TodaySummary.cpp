@@ -5,6 +5,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QSet>
 #include <algorithm>
@@ -26,8 +27,8 @@ QString summarySentence(std::size_t n, const std::optional<ReceiptMetrics>& metr
 {
     if (n == 0 || !metrics)
         return QStringLiteral("of study recorded today.");
-    QString sentence = QStringLiteral("of study across ") + QString::number(n)
-        + (n == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
+    QString sentence
+        = QStringLiteral("of study across ") + text::counted(static_cast<qint64>(n), u"session", u"sessions");
     const double f = metrics->focusedDuration;
     const double d = metrics->distractedDuration;
     if (f + d < 60.0 || !metrics->focusScore)
@@ -54,13 +55,13 @@ QString DailyGoalCard::text() const
     if (reached)
         return QStringLiteral("Daily goal complete");
     return QStringLiteral("Daily goal · ") + QString::number(studiedMinutes) + QStringLiteral(" of ")
-        + QString::number(goalMinutes) + QStringLiteral(" minutes");
+        + text::counted(goalMinutes, u"minute", u"minutes");
 }
 
 QString DailyGoalCard::accessibilityValue() const
 {
-    return QString::number(studiedMinutes) + QStringLiteral(" of ") + QString::number(goalMinutes)
-        + QStringLiteral(" minutes complete");
+    return QString::number(studiedMinutes) + QStringLiteral(" of ")
+        + text::counted(goalMinutes, u"minute", u"minutes") + QStringLiteral(" complete");
 }
 
 std::optional<DailyGoalCard> dailyGoalCard(qint64 goalMinutes,

@@ -1,16 +1,16 @@
 #include "app/today/UnclassifiedGroupText.h"
 
 #include "app/format/VTFormat.h"
+#include "common/values/TextMetrics.h"
 
 namespace UnclassifiedGroupText {
 
 QString countsLine(const UnclassifiedActivityGroup& group)
 {
     const QString separator = QStringLiteral(" · ");
-    return QString::number(group.segmentCount)
-        + (group.segmentCount == 1 ? QStringLiteral(" segment") : QStringLiteral(" segments")) + separator
-        + VTFormat::compactDuration(group.totalDuration) + separator + QString::number(group.sessionCount)
-        + (group.sessionCount == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
+    return text::counted(group.segmentCount, u"segment", u"segments") + separator
+        + VTFormat::compactDuration(group.totalDuration) + separator
+        + text::counted(group.sessionCount, u"session", u"sessions");
 }
 
 QString subtitle(const UnclassifiedActivityGroup& group)

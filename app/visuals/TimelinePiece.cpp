@@ -2,6 +2,7 @@
 
 #include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
+#include "common/values/TextMetrics.h"
 
 QString TimelinePiece::classificationTitle(ReceiptEffectiveClassification classification)
 {
@@ -31,7 +32,7 @@ QString TimelinePiece::classificationTitle(ReceiptEffectiveClassification classi
 QString TimelinePiece::tooltip(const QLocale& locale, const QTimeZone& zone) const
 {
     const QString separator = QStringLiteral(" · ");
-    return applicationName + separator + classificationTitle() + separator
+    return text::isolated(applicationName) + separator + classificationTitle() + separator
         + timeStyle::mediumTime(startDate, locale, zone) + separator + VTFormat::compactDuration(duration);
 }
 

@@ -47,4 +47,21 @@ QString collapsedWhitespace(const QString& s)
     return s.simplified();
 }
 
+QString isolated(const QString& s)
+{
+    if (s.isEmpty())
+        return s;
+    return QChar(0x2068) + s + QChar(0x2069);
+}
+
+QString countNoun(qint64 count, QStringView singular, QStringView plural)
+{
+    return (count == 1 ? singular : plural).toString();
+}
+
+QString counted(qint64 count, QStringView singular, QStringView plural)
+{
+    return QString::number(count) + u' ' + countNoun(count, singular, plural);
+}
+
 } // namespace text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Lengths of user texts count user-perceived characters (grapheme clusters);
 // byte limits count UTF-8 bytes.
@@ -18,5 +19,21 @@ QString trimmed(const QString& s);
 
 // Collapses every run of white space and line breaks into one blank and trims.
 QString collapsedWhitespace(const QString& s);
+
+// A name from outside the sentence (a subject, a goal, a template or an
+// application name) set inside a composed text: wrapped in the first-strong
+// isolate U+2068 and the pop directional isolate U+2069, so that a
+// right-to-left name keeps its own order and leaves the words and numbers
+// around it where they are. Only for texts composed to be shown: stored
+// values, exported files and copies of stored values keep the name as it is.
+// An empty text stays empty.
+QString isolated(const QString& s);
+
+// A count in decimal digits and the noun that agrees with it: the singular
+// for exactly 1, the plural for every other count ("1 session", "0 sessions",
+// "2 sessions").
+QString counted(qint64 count, QStringView singular, QStringView plural);
+// The noun alone, as counted() chooses it.
+QString countNoun(qint64 count, QStringView singular, QStringView plural);
 
 } // namespace text

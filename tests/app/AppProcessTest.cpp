@@ -713,8 +713,9 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     // Ended by the user: stored as ending when it was ended.
     EXPECT_NEAR(store.firstSessionLength(), endedAfter, 1.5);
     EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
-        QStringList {u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your Organic chemistry Vantorelle "
-                     u"session is complete."_qs});
+        QStringList {
+            u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your \u2068Organic chemistry\u2069 Vantorelle "
+            u"session is complete."_qs});
 }
 
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)

@@ -153,6 +153,29 @@ TEST(TextMetricsTest, GraphemesAndBytes)
     EXPECT_EQ(text::collapsedWhitespace(QStringLiteral("  a \n\t b  ")), QStringLiteral("a b"));
 }
 
+TEST(TextMetricsTest, CountsTakeTheNounThatAgrees)
+{
+    struct Case
+    {
+        qint64 count;
+        const char* counted;
+    };
+    for (const Case& c : {Case {0, "0 entries"}, Case {1, "1 entry"}, Case {2, "2 entries"},
+             Case {-1, "-1 entries"}, Case {11, "11 entries"}, Case {21, "21 entries"}}) {
+        EXPECT_EQ(text::counted(c.count, u"entry", u"entries"), QString::fromUtf8(c.counted));
+        EXPECT_EQ(
+            text::countNoun(c.count, u"entry", u"entries"), QString::fromUtf8(c.counted).section(u' ', 1));
+    }
+}
+
+TEST(TextMetricsTest, IsolatedNamesAreWrappedInFirstStrongIsolates)
+{
+    const QString arabic = QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9");
+    EXPECT_EQ(text::isolated(arabic), QChar(0x2068) + arabic + QChar(0x2069));
+    EXPECT_EQ(text::isolated(QStringLiteral("Biology")), QStringLiteral("\u2068Biology\u2069"));
+    EXPECT_EQ(text::isolated(QString()), QString());
+}
+
 TEST(RoundingTest, HalfAwayFromZero)
 {
     EXPECT_EQ(rounding::halfAwayFromZero(2.5), 3.0);

@@ -206,10 +206,31 @@ TEST_F(RestorePreview, MergeReportsItsCountsAndCloses)
     QTest::mouseClick(child<VTButton>(*v, "restorePreview.merge"), Qt::LeftButton);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed.front(),
-        QStringLiteral("Restore complete: 1 sessions added, 1 duplicates skipped, 1 rule conflicts preserved "
+        QStringLiteral("Restore complete: 1 session added, 1 duplicate skipped, 1 rule conflict preserved "
                        "locally."));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(storedSessions(), 2u);
+}
+
+TEST(RestorePreviewText, EachCountAgreesWithItsNoun)
+{
+    struct Case
+    {
+        BackupRestoreResult result;
+        const char* message;
+    };
+    const std::vector<Case> cases {
+        {{0, 0, 0, 0},
+            "Restore complete: 0 sessions added, 0 duplicates skipped, 0 rule conflicts preserved locally."},
+        {{1, 1, 5, 1},
+            "Restore complete: 1 session added, 1 duplicate skipped, 1 rule conflict preserved locally."},
+        {{2, 2, 1, 2},
+            "Restore complete: 2 sessions added, 2 duplicates skipped, 2 rule conflicts preserved locally."},
+        {{1, 0, 0, 2},
+            "Restore complete: 1 session added, 0 duplicates skipped, 2 rule conflicts preserved locally."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RestorePreviewView::completionMessage(c.result), QString::fromUtf8(c.message));
 }
 
 TEST_F(RestorePreview, ReplaceReportsEverySessionAddedAfterASafetyBackup)

@@ -69,6 +69,7 @@ struct ReportWorld
             .hasActiveSession = true,
             .notificationAuthorization = NotificationAuthorizationState::denied,
             .browserStatuses = {chrome},
+            .isBrowserInstalled = [](bridge::SupportedBrowser) { return true; },
             .shortVersion = QStringLiteral("1.4.0"),
             .buildVersion = QStringLiteral("57"),
             .system
@@ -128,7 +129,8 @@ TEST(DiagnosticReport, IsTheFixedLinesOverTheRealStore)
         QStringLiteral("- Notifications: Denied"),
         QString(),
         QStringLiteral("Browser readiness"),
-        QStringLiteral("- Google Chrome: Connected"),
+        QStringLiteral("- Google Chrome application: Installed"),
+        QStringLiteral("- Google Chrome extension: Connected"),
         QString(),
         QStringLiteral("Privacy exclusions"),
         privacyLine,
@@ -197,7 +199,48 @@ TEST(DiagnosticReport, NamesEveryNotificationStateAndConnectionState)
         BrowserExtensionStatus status;
         status.state = state;
         EXPECT_EQ(DiagnosticReportBuilder::browserReadinessLine(status),
-            QStringLiteral("- Google Chrome: ") + states.at(qsizetype(state)));
+            QStringLiteral("- Google Chrome extension: ") + states.at(qsizetype(state)));
+    }
+}
+
+TEST(DiagnosticReport, TellsTheBrowserFromItsExtension)
+{
+    // An installed browser without the extension is not "not installed";
+    // a missing browser is, whatever the extension's record says.
+    ReportWorld world;
+    struct Case
+    {
+        bool browserInstalled;
+        BrowserExtensionConnectionState extension;
+        QString application;
+        QString extensionLine;
+    };
+    const std::vector<Case> cases {
+        {true, BrowserExtensionConnectionState::notInstalled,
+            QStringLiteral("- Google Chrome application: Installed"),
+            QStringLiteral("- Google Chrome extension: Not installed")},
+        {false, BrowserExtensionConnectionState::notInstalled,
+            QStringLiteral("- Google Chrome application: Not installed"),
+            QStringLiteral("- Google Chrome extension: Not installed")},
+        {true, BrowserExtensionConnectionState::extensionDisabled,
+            QStringLiteral("- Google Chrome application: Installed"),
+            QStringLiteral("- Google Chrome extension: Extension disabled")},
+    };
+    for (const auto& c : cases) {
+        auto sources = world.sources();
+        sources.browserStatuses.front().state = c.extension;
+        QList<bridge::SupportedBrowser> asked;
+        sources.isBrowserInstalled = [&](bridge::SupportedBrowser browser) {
+            asked << browser;
+            return c.browserInstalled;
+        };
+        const QStringList lines = linesOf(DiagnosticReportBuilder::makeReport(sources, start).text);
+        ASSERT_EQ(lines.size(), 28 + 2 + 3);
+        EXPECT_EQ(lines.at(27), QStringLiteral("Browser readiness"));
+        EXPECT_EQ(lines.at(28), c.application);
+        EXPECT_EQ(lines.at(29), c.extensionLine);
+        EXPECT_EQ(lines.at(30), QString());
+        EXPECT_EQ(asked, QList {bridge::SupportedBrowser::googleChrome});
     }
 }
 

@@ -193,14 +193,15 @@ TEST(LocalInsightEngine, eachFactSaysWhatItsEvidenceShows)
 
     const auto& subject = *findKind(facts, Kind::topSubject);
     EXPECT_EQ(subject.title, QStringLiteral("Most-studied subject"));
-    EXPECT_EQ(subject.statement, QStringLiteral("Maths had the most recorded study time this week."));
+    EXPECT_EQ(
+        subject.statement, QStringLiteral("\u2068Maths\u2069 had the most recorded study time this week."));
     EXPECT_EQ(
         keysOf(subject), (std::vector<std::string> {"subject", "subjectStudyDuration", "subjectSessions"}));
     EXPECT_EQ(evidence(subject, "subjectStudyDuration").numericValue, hours(4));
 
     const auto& distraction = *findKind(facts, Kind::commonDistraction);
     EXPECT_EQ(distraction.statement,
-        QStringLiteral("example.com had the most recorded Distracted time this week."));
+        QStringLiteral("\u2068example.com\u2069 had the most recorded Distracted time this week."));
     EXPECT_EQ(keysOf(distraction),
         (std::vector<std::string> {"distraction", "distractingDuration", "occurrences"}));
     EXPECT_EQ(distraction.sampleSize, 5);
@@ -397,16 +398,16 @@ TEST(LocalInsightEngine, focusTrendIsSimilarWithinOnePointEitherWay)
     };
     const QString similar = QStringLiteral("Your weekly focus score was similar to the previous week.");
     const Case cases[] = {
-        {81.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+1 points")},
-        {79.0, 80.0, InsightLanguageDirection::similar, similar, minus + "1 points"},
+        {81.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+1 point")},
+        {79.0, 80.0, InsightLanguageDirection::similar, similar, minus + "1 point"},
         {79.6, 80.0, InsightLanguageDirection::similar, similar, minus + "0 points"},
         {80.0, 80.0, InsightLanguageDirection::similar, similar, QStringLiteral("+0 points")},
         {81.2, 80.0, InsightLanguageDirection::higher,
-            QStringLiteral("Your weekly focus score was 1 points higher than the previous week."),
-            QStringLiteral("+1 points")},
+            QStringLiteral("Your weekly focus score was 1 point higher than the previous week."),
+            QStringLiteral("+1 point")},
         {80.0, 81.2, InsightLanguageDirection::lower,
-            QStringLiteral("Your weekly focus score was 1 points lower than the previous week."),
-            minus + "1 points"},
+            QStringLiteral("Your weekly focus score was 1 point lower than the previous week."),
+            minus + "1 point"},
         {82.5, 80.0, InsightLanguageDirection::higher,
             QStringLiteral("Your weekly focus score was 3 points higher than the previous week."),
             QStringLiteral("+3 points")},

@@ -84,10 +84,14 @@ TEST(WeeklyComparison, rowsWordEachChange)
 
 TEST(WeeklyComparison, signedWholeNumbers)
 {
-    EXPECT_EQ(signedWholeNumberText(5, " points"), "+5 points");
-    EXPECT_EQ(signedWholeNumberText(-2.5, " points"), QStringLiteral("\u22123 points"));
-    EXPECT_EQ(signedWholeNumberText(0.00005, " points"), "+0 points");
+    EXPECT_EQ(signedWholeNumberText(5, u"point", u"points"), "+5 points");
+    EXPECT_EQ(signedWholeNumberText(-2.5, u"point", u"points"), QStringLiteral("\u22123 points"));
+    EXPECT_EQ(signedWholeNumberText(0.00005, u"point", u"points"), "+0 points");
     EXPECT_EQ(signedWholeNumberText(0), "+0");
+    // The noun agrees with the size shown, whatever the sign.
+    EXPECT_EQ(signedWholeNumberText(1, u"point", u"points"), "+1 point");
+    EXPECT_EQ(signedWholeNumberText(-0.6, u"point", u"points"), QStringLiteral("\u22121 point"));
+    EXPECT_EQ(signedWholeNumberText(1.5, u"point", u"points"), "+2 points");
 }
 
 // Highlights: the choice and the sentences.
@@ -138,7 +142,7 @@ TEST(WeeklyHighlights, theFirstThreeCandidatesInOrder)
     EXPECT_EQ(list[1], HL(HL::TopSubject {"Biology", 6000, 3}));
     EXPECT_EQ(list[2], HL(HL::LongestFocus {2880}));
     EXPECT_EQ(highlightText(list[1], berlin(), english),
-        QStringLiteral("Biology took the most time \u2014 1h 40m across 3 sessions."));
+        QStringLiteral("\u2068Biology\u2069 took the most time \u2014 1h 40m across 3 sessions."));
     EXPECT_EQ(highlightText(list[2], berlin(), english),
         QStringLiteral("The longest unbroken stretch of Focused work was 48m."));
 }
@@ -159,9 +163,10 @@ TEST(WeeklyHighlights, oneSessionHasNoStrongestDayNorTopSubject)
     EXPECT_EQ(highlightText(list[0], berlin(), english),
         QStringLiteral("The longest unbroken stretch of Focused work was <1s."));
     EXPECT_EQ(list[1], HL(HL::Distraction {"Mail", 120, 0}));
-    EXPECT_EQ(highlightText(list[1], berlin(), english), QStringLiteral("Mail took 2m across 0 intervals."));
+    EXPECT_EQ(highlightText(list[1], berlin(), english),
+        QStringLiteral("\u2068Mail\u2069 took 2m across 0 intervals."));
     EXPECT_EQ(highlightText(HL(HL::Distraction {"Mail", 2100, 1}), berlin(), english),
-        QStringLiteral("Mail took 35m across 1 interval."));
+        QStringLiteral("\u2068Mail\u2069 took 35m across 1 interval."));
 }
 
 TEST(WeeklyHighlights, theDistractionMustReachAMinuteAndFivePercentOfTheTimer)

@@ -454,6 +454,7 @@ TEST(ReceiptTextsTest, CalculationMethodByVersions)
 QString spoken(double focused, double distracted, double neutral, double passive, std::optional<double> score)
 {
     ReceiptContent content;
+    content.kind = ReceiptKind::daily;
     content.title = QStringLiteral("Daily Study Summary");
     content.metrics.focusedDuration = focused;
     content.metrics.distractedDuration = distracted;

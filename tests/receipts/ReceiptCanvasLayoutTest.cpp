@@ -163,6 +163,30 @@ TEST(ReceiptCanvasLayout, EdgeCases)
     }
 }
 
+TEST(ReceiptCanvasLayout, TheLowCoverageNoteSpeaksOfWhatTheReceiptSumsUp)
+{
+    struct Case
+    {
+        ReceiptContent content;
+        const char* note;
+    };
+    ReceiptContent day = fx::daily(2);
+    day.metrics = fx::lowCoverage().metrics;
+    ReceiptContent week = fx::weekly();
+    week.metrics = fx::lowCoverage().metrics;
+    const Case cases[] = {
+        {fx::lowCoverage(), "LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS SESSION"},
+        {day, "LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS DAY"},
+        {week, "LOW COVERAGE \u00B7 SCORE COVERS A SMALL PART OF THIS WEEK"},
+    };
+    for (const Case& c : cases) {
+        const auto layout = layoutOf(c.content);
+        const auto* note = layout.item(QStringLiteral("note"));
+        ASSERT_TRUE(note) << c.note;
+        EXPECT_EQ(note->text.text, QString::fromUtf8(c.note));
+    }
+}
+
 TEST(ReceiptCanvasLayout, LightAndMinimalAreTheSameLayoutApartFromTheTheme)
 {
     auto light = layoutOf(fx::fullSession(), ReceiptTheme::light);

@@ -127,3 +127,75 @@ TEST(ReceiptSharingDesktop, sendByEmailAttachesTheFileOnlyWhereAComposerCanBeSta
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(argumentsOf(bin, u"xdg-email"_qs), (QStringList {u"--attach"_qs, file}));
 }
+
+TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
+{
+    // `xdg-open` is missing, or a stand-in that ends with the given status.
+    struct Case
+    {
+        const char* name;
+        bool fileManager;
+        std::optional<int> xdgOpenStatus;
+        bool shown;
+    };
+    const std::vector<Case> cases {
+        {"a file manager answers", true, std::nullopt, true},
+        {"no file manager, no xdg-open", false, std::nullopt, false},
+        {"no file manager, xdg-open finds no handler", false, 3, false},
+        {"no file manager, xdg-open opens the folder", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktopBus bus;
+        ASSERT_TRUE(bus.start(
+            c.fileManager ? QStringList {u"--filemanager"_qs} : QStringList {u"--notifications"_qs}));
+        TemporaryFolder bin;
+        if (c.xdgOpenStatus) {
+            const QString out = bin.filePath(u"xdg-open.args"_qs);
+            ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\nexit "
+                    + QByteArray::number(*c.xdgOpenStatus) + "\n"));
+        }
+        ScopedEnv path("PATH", bin.path());
+        platform::DesktopFileSharing sharing(bus.connection());
+
+        Services s;
+        ReceiptPreviewServices services = s.services();
+        services.sharing = &sharing;
+        const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
+        QWidget anchor;
+        model->share(&anchor);
+        ASSERT_TRUE(model->sharingPicker());
+        QAction* show = model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.showInFiles"_qs);
+        ASSERT_TRUE(show);
+        show->trigger();
+
+        if (c.shown) {
+            // Something answered: wait for it, then for any late word.
+            if (c.fileManager)
+                ASSERT_TRUE(waitUntil([&] { return !listOf(bus.control(u"ShownItems"_qs)).isEmpty(); }));
+            else
+                EXPECT_FALSE(argumentsOf(bin, u"xdg-open"_qs).isEmpty());
+            waitUntil([] { return false; }, 400);
+            EXPECT_EQ(model->feedbackMessage(), ReceiptPreviewViewModel::shareOpenedMessage);
+            EXPECT_EQ(model->errorMessage(), std::nullopt);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }, 3000));
+            EXPECT_EQ(model->errorMessage(), ReceiptPreviewViewModel::folderNotOpenedMessage);
+            EXPECT_EQ(model->feedbackMessage(), std::nullopt);
+        }
+    }
+}
+
+TEST(ReceiptSharingDesktop, withoutASessionBusShowInFilesStillAnswers)
+{
+    TemporaryFolder bin;
+    ScopedEnv path("PATH", bin.path());
+    platform::DesktopFileSharing sharing(QDBusConnection(u"none"_qs));
+    std::optional<bool> shown;
+    sharing.showInFiles(bin.filePath(u"receipt.png"_qs), [&](bool answer) { shown = answer; });
+    // Never answered inside the call: callers set up what follows first.
+    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return shown.has_value(); }, 2000));
+    EXPECT_EQ(shown, false);
+}

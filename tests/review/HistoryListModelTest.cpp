@@ -365,8 +365,8 @@ TEST(HistoryListModel, filterSummaryAndActiveFilters)
     const Case cases[] = {
         {u""_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, false},
         {u" "_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, true},
-        {u""_qs, D::week, u"Art & Design"_qs, S::completed, u"Last 7 days · Art & Design · Completed"_qs,
-            true},
+        {u""_qs, D::week, u"Art & Design"_qs, S::completed,
+            u"Last 7 days · \u2068Art & Design\u2069 · Completed"_qs, true},
         {u""_qs, D::all, u"All subjects"_qs, S::active, u"Active"_qs, true},
         {u""_qs, D::today, u"All subjects"_qs, S::all, u"Today"_qs, true},
     };
@@ -531,7 +531,7 @@ TEST(HistoryTexts, deletionTexts)
     auto s = session(
         {.subject = u"Organic"_qs, .start = local(berlinZone, 2026, 3, 3, 9), .timer = 2700, .goal = u""_qs});
     EXPECT_EQ(historyText::singleDeleteMessage(s.get(), calendar, locale),
-        u"Organic\nNo goal\nMarch 3, 2026 · 45m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2068Organic\u2069\nNo goal\nMarch 3, 2026 · 45m\nThe recorded activity segments will also be deleted."_qs);
     EXPECT_EQ(historyText::singleDeleteMessage(nullptr, calendar, locale),
         u"The session and its activity segments will be removed."_qs);
     EXPECT_EQ(historyText::bulkDeleteAction(1), u"Delete 1 Session"_qs);
@@ -539,6 +539,7 @@ TEST(HistoryTexts, deletionTexts)
     EXPECT_EQ(historyText::bulkDeleteMessage(1, u"Mar 3, 2026"_qs),
         u"This removes 1 session from Mar 3, 2026, including all recorded activity segments. Reusable classifications remain."_qs);
     EXPECT_EQ(historyText::bulkDeleteMessage(2, u"a"_qs).left(26), u"This removes 2 sessions fr"_qs);
+    EXPECT_EQ(historyText::bulkDeleteMessage(0, u"a"_qs).left(26), u"This removes 0 sessions fr"_qs);
 }
 
 // The summary's sums are written out for speed; they must stay those of

@@ -133,7 +133,7 @@ TEST(ReplayView, thePickerAsksForTheChosenSession)
     auto view = r.show(newer, [&](const std::shared_ptr<StudySession>& s) { chosen.push_back(s); });
     ASSERT_EQ(view->picker()->count(), 2);
     EXPECT_EQ(view->picker()->currentIndex(), 0);
-    EXPECT_TRUE(view->picker()->itemText(1).startsWith(u"Older \u2014 Jan 1, 2026"_qs));
+    EXPECT_TRUE(view->picker()->itemText(1).startsWith(u"\u2068Older\u2069 \u2014 Jan 1, 2026"_qs));
     view->picker()->activated(1);
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0]->id(), older->id());
@@ -223,7 +223,7 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->deleteConfirmation()->text(), u"Delete Session?"_qs);
     EXPECT_EQ(view->deleteConfirmation()->informativeText(),
-        u"Physics\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2068Physics\u2069\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
     QTest::mouseClick(
         find<QAbstractButton>(view->deleteConfirmation(), u"review.cancelDelete"_qs), Qt::LeftButton);
     EXPECT_FALSE(view->pendingDeletionID());

@@ -185,11 +185,12 @@ TEST(SessionTemplateSummaryTest, ReadsNameSubjectTimingAndGoalAsStored)
     SessionTemplate t = makeTemplate(QStringLiteral("Reading"));
     t.subject = QStringLiteral(" Biology ");
     t.duration = 5400;
-    EXPECT_EQ(
-        t.accessibilitySummary(), QStringLiteral("Reading,  Biology , 1h 30m, Goal added before starting"));
+    EXPECT_EQ(t.accessibilitySummary(),
+        QStringLiteral("\u2068Reading\u2069, \u2068 Biology \u2069, 1h 30m, Goal added before starting"));
     t.defaultGoal = QStringLiteral("Chapter 4");
     t.setTimingMode(SessionTimingMode::openEnded);
-    EXPECT_EQ(t.accessibilitySummary(), QStringLiteral("Reading,  Biology , Open-ended, Chapter 4"));
+    EXPECT_EQ(t.accessibilitySummary(),
+        QStringLiteral("\u2068Reading\u2069, \u2068 Biology \u2069, Open-ended, \u2068Chapter 4\u2069"));
 }
 
 } // namespace

@@ -181,6 +181,15 @@ TEST_F(TodayRulesTest, TheGoalCountsOnlyCompletedSessionsOfTodayOnceEach)
     EXPECT_EQ(none->text(), QStringLiteral("Daily goal · 0 of 45 minutes"));
     EXPECT_EQ(none->accessibilityValue(), QStringLiteral("0 of 45 minutes complete"));
     EXPECT_EQ(none->progress, 0.0);
+    // The unit agrees with the goal: a goal of one minute is "1 minute".
+    for (const auto& [goal, text, spoken] : std::vector<std::tuple<qint64, const char*, const char*>> {
+             {1, "Daily goal · 0 of 1 minute", "0 of 1 minute complete"},
+             {2, "Daily goal · 0 of 2 minutes", "0 of 2 minutes complete"}}) {
+        const auto card = TodaySummary::dailyGoalCard(goal, {}, now, berlin());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->text(), QString::fromUtf8(text));
+        EXPECT_EQ(card->accessibilityValue(), QString::fromUtf8(spoken));
+    }
 }
 
 TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
@@ -198,9 +207,9 @@ TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
     };
     const Case cases[] = {
         {"45 seconds scored", 30, 15, 0, "Essay", false, "—", std::nullopt,
-            "Essay, May 6, 2024 at 2:05 PM, 45s", "focus score unavailable"},
-        {"low coverage 40", 868.8, 331.2, 1800, "Essay", false, "72%", QStringLiteral("Low · 40%"), "Essay",
-            ""},
+            "\u2068Essay\u2069, May 6, 2024 at 2:05 PM, 45s", "focus score unavailable"},
+        {"low coverage 40", 868.8, 331.2, 1800, "Essay", false, "72%", QStringLiteral("Low · 40%"),
+            "\u2068Essay\u2069", ""},
         {"untitled interrupted", 1200, 0, 0, "", true, "100%", std::nullopt, "Untitled session",
             "100 percent focus, Interrupted"},
     };
@@ -233,7 +242,7 @@ TEST_F(TodayRulesTest, ARowReadsItsStoredSessionAndShowsTheGoal)
     const auto v
         = RecentSessionRowValues::make(*s, berlin(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(v.title, QStringLiteral("Essay <b>draft</b> & notes"));
-    EXPECT_EQ(v.detail, QStringLiteral("Mar 10, 2026 at 9:05 AM · Intro"));
+    EXPECT_EQ(v.detail, QStringLiteral("Mar 10, 2026 at 9:05 AM · \u2068Intro\u2069"));
     EXPECT_EQ(v.totalText, QStringLiteral("30m"));
     EXPECT_EQ(v.scoreText, QStringLiteral("83%"));
     EXPECT_FALSE(v.lowCoverage);

@@ -512,7 +512,7 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
     EXPECT_EQ(view->pendingDeletion(), session);
     EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete Session?"));
     EXPECT_TRUE(view->deleteConfirmation()->informativeText().startsWith(
-        QStringLiteral("<b>Bold</b> & co\nNo goal\n")));
+        QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
     EXPECT_EQ(view->deleteConfirmation()->textFormat(), Qt::PlainText);
     for (QLabel* label : view->deleteConfirmation()->findChildren<QLabel*>()) {
         if (label->text().contains(QStringLiteral("Bold"))) {
@@ -605,5 +605,5 @@ TEST_F(TodayViewTest, TheGreetingWakesAtNoonAndFollowsAZoneChangeAtOnce)
     EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning"));
 
     h.preferences.setFirstName(QStringLiteral("  Ada   Lovelace "));
-    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, Ada Lovelace"));
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, \u2068Ada Lovelace\u2069"));
 }

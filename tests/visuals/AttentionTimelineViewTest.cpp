@@ -202,7 +202,8 @@ TEST(AttentionTimelineView, WithoutASelectionNothingIsDimmedOrSelected)
     EXPECT_EQ(shown.view.pieceOpacity(0), 1.0);
     EXPECT_EQ(changed.count(), 0);
     // Tooltips stay on a full-size track.
-    EXPECT_EQ(shown.view.pieceToolTip(shown.view.pieces()[1]), "App 2 · Distracted · 3:01:40 PM · 1m 40s");
+    EXPECT_EQ(shown.view.pieceToolTip(shown.view.pieces()[1]),
+        "\u2068App 2\u2069 · Distracted · 3:01:40 PM · 1m 40s");
     TimelinePiece withoutSegment = shown.view.pieces()[1];
     withoutSegment.segmentID.reset();
     Shown selectable(fourPieces(), options(46, true));
@@ -382,8 +383,8 @@ TEST(AttentionTimelineView, TooltipsAreShownAsTyped)
     input.segments = {segment(1, 0, 60)};
     input.segments[0].applicationName = QStringLiteral("<b>Notes</b> & more");
     Shown shown(input, AttentionTimelineOptions::sessionReview());
-    EXPECT_TRUE(
-        shown.view.pieceToolTip(shown.view.pieces()[0]).startsWith(QStringLiteral("<b>Notes</b> & more · ")));
+    EXPECT_TRUE(shown.view.pieceToolTip(shown.view.pieces()[0])
+                    .startsWith(QStringLiteral("\u2068<b>Notes</b> & more\u2069 · ")));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "app/format/DateStyle.h"
 #include "app/format/TimeStyle.h"
 #include "common/time/WallClockProviding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -221,10 +222,11 @@ QString RestorePreviewView::subtitleFor(Date createdAt, const QLocale& locale, c
 
 QString RestorePreviewView::completionMessage(const BackupRestoreResult& result)
 {
-    return QStringLiteral("Restore complete: ") + QString::number(result.sessionsAdded)
-        + QStringLiteral(" sessions added, ") + QString::number(result.duplicatesSkipped)
-        + QStringLiteral(" duplicates skipped, ") + QString::number(result.ruleConflicts)
-        + QStringLiteral(" rule conflicts preserved locally.");
+    return QStringLiteral("Restore complete: ") + text::counted(result.sessionsAdded, u"session", u"sessions")
+        + QStringLiteral(" added, ") + text::counted(result.duplicatesSkipped, u"duplicate", u"duplicates")
+        + QStringLiteral(" skipped, ")
+        + text::counted(result.ruleConflicts, u"rule conflict", u"rule conflicts")
+        + QStringLiteral(" preserved locally.");
 }
 
 QString RestorePreviewView::progressText(const DataOperationProgress& progress)

@@ -62,8 +62,8 @@ public:
     void restore(bool replacing);
     void cancel();
 
-    // "Restore complete: 3 sessions added, 1 duplicates skipped, 0 rule
-    // conflicts preserved locally."
+    // "Restore complete: 3 sessions added, 1 duplicate skipped, 0 rule
+    // conflicts preserved locally."; each noun agrees with its count.
     static QString completionMessage(const BackupRestoreResult& result);
     // The progress line of a running restore.
     static QString progressText(const DataOperationProgress& progress);

@@ -2,6 +2,7 @@
 
 #include "app/format/TimeStyle.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -19,7 +20,7 @@ QString NoInputClassificationPrompt::message(const QLocale& locale, const QTimeZ
     // least a minute to the reader.
     const double seconds = std::isfinite(length) ? std::max(length, 0.0) : 0.0;
     const auto minutes = static_cast<long long>(rounding::halfAwayFromZero(seconds / 60.0));
-    return QStringLiteral("You had no computer input for ") + QString::number(std::max(minutes, 1LL))
-        + (minutes >= 2 ? QStringLiteral(" minutes") : QStringLiteral(" minute"))
+    return QStringLiteral("You had no computer input for ")
+        + text::counted(std::max(minutes, 1LL), u"minute", u"minutes")
         + QStringLiteral(". What were you doing?");
 }

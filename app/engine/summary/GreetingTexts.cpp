@@ -5,6 +5,7 @@
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/StudyCalendar.h"
+#include "common/values/TextMetrics.h"
 
 namespace GreetingTexts {
 
@@ -19,16 +20,16 @@ QString greeting(Date date, const QString& firstName, const StudyCalendar& calen
 {
     const QString name = PreferencesStore::normalizedName(firstName);
     const int hour = calendar.components(date).value_or(StudyCalendar::Components {}).hour;
-    QString text;
+    QString greeting;
     if (hour >= eveningHour)
-        text = QStringLiteral("Good evening");
+        greeting = QStringLiteral("Good evening");
     else if (hour >= afternoonHour)
-        text = QStringLiteral("Good afternoon");
+        greeting = QStringLiteral("Good afternoon");
     else
-        text = QStringLiteral("Good morning");
+        greeting = QStringLiteral("Good morning");
     if (!name.isEmpty())
-        text += QStringLiteral(", ") + name;
-    return text;
+        greeting += QStringLiteral(", ") + text::isolated(name);
+    return greeting;
 }
 
 std::optional<Date> nextGreetingChange(Date date, const StudyCalendar& calendar)
@@ -48,8 +49,8 @@ CelebrationMessage celebrationMessage(double focusedDuration, double timerDurati
 {
     const QString name = PreferencesStore::normalizedName(firstName);
     CelebrationMessage result;
-    result.headline
-        = name.isEmpty() ? QStringLiteral("Nice work.") : QStringLiteral("Nice work, ") + name + u'.';
+    result.headline = name.isEmpty() ? QStringLiteral("Nice work.")
+                                     : QStringLiteral("Nice work, ") + text::isolated(name) + u'.';
     // Only a focused time of 0 or less names the timer; anything else, even a
     // broken value, is reported as recorded focus (formatted as sanitised).
     if (focusedDuration <= 0.0) {

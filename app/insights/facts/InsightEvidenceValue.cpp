@@ -2,6 +2,7 @@
 
 #include "app/format/VTFormat.h"
 #include "common/values/Rounding.h"
+#include "common/values/TextMetrics.h"
 
 #include <cmath>
 
@@ -34,7 +35,9 @@ QString InsightEvidenceValue::displayValue() const
     case InsightEvidenceUnit::percentagePoints: {
         // "+" for zero and above (and for no number), the minus sign below.
         const QString sign = number >= 0.0 ? QStringLiteral("+") : QStringLiteral("\u2212");
-        return sign + wholeNumberText(std::fabs(number)) + QStringLiteral(" points");
+        const double size = rounding::halfAwayFromZero(std::fabs(number));
+        return sign + wholeNumberText(size) + u' '
+            + text::countNoun(size == 1.0 ? 1 : 0, u"point", u"points");
     }
     case InsightEvidenceUnit::count:
         return wholeNumberText(number);

@@ -38,6 +38,13 @@ QString wholeNumberText(double value)
     return QString::number(rounding::halfAwayFromZero(value) + 0.0, 'f', 0);
 }
 
+// "1 point", "2 points": a size of score points rounded as above.
+QString pointsText(double size)
+{
+    const double rounded = rounding::halfAwayFromZero(size) + 0.0;
+    return wholeNumberText(rounded) + u' ' + text::countNoun(rounded == 1.0 ? 1 : 0, u"point", u"points");
+}
+
 QString bitsText(double value)
 {
     return QString::number(std::bit_cast<quint64>(value), 16);
@@ -169,13 +176,12 @@ std::optional<LocalInsightFact> focusTrendInsight(const WeeklyAnalytics& current
     draft.versions.unite(previous->metrics.calculationVersions);
     if (difference > similarFocusScoreBand) {
         draft.direction = InsightLanguageDirection::higher;
-        draft.statement = QStringLiteral("Your weekly focus score was ") + wholeNumberText(difference)
-            + QStringLiteral(" points higher than the previous week.");
+        draft.statement = QStringLiteral("Your weekly focus score was ") + pointsText(difference)
+            + QStringLiteral(" higher than the previous week.");
     } else if (difference < -similarFocusScoreBand) {
         draft.direction = InsightLanguageDirection::lower;
-        draft.statement = QStringLiteral("Your weekly focus score was ")
-            + wholeNumberText(std::fabs(difference))
-            + QStringLiteral(" points lower than the previous week.");
+        draft.statement = QStringLiteral("Your weekly focus score was ") + pointsText(std::fabs(difference))
+            + QStringLiteral(" lower than the previous week.");
     } else {
         draft.direction = InsightLanguageDirection::similar;
         draft.statement = QStringLiteral("Your weekly focus score was similar to the previous week.");
@@ -301,7 +307,7 @@ std::optional<LocalInsightFact> topSubjectInsight(
                     InsightEvidenceUnit::seconds),
                 count("subjectSessions", "Sessions", subject.sessionCount)},
             QStringLiteral("Most-studied subject"),
-            *label + QStringLiteral(" had the most recorded study time this week."),
+            text::isolated(*label) + QStringLiteral(" had the most recorded study time this week."),
             QStringLiteral("Vantorelle compared Study Time across the locally stored subject labels in "
                            "this selected week. Subject text stays on this computer."),
             current.metrics.calculationVersions, InsightPrivacyClassification::containsLocalLabel},
@@ -331,7 +337,7 @@ std::optional<LocalInsightFact> commonDistractionInsight(
                     InsightEvidenceUnit::seconds),
                 count("occurrences", "Recorded intervals", samples)},
             QStringLiteral("Most common distraction"),
-            *label + QStringLiteral(" had the most recorded Distracted time this week."),
+            text::isolated(*label) + QStringLiteral(" had the most recorded Distracted time this week."),
             QStringLiteral("Vantorelle compared version-reconciled Distracted intervals. Website labels "
                            "are hostnames only; URLs, paths, page titles, searches, and page contents "
                            "are not available to this engine."),

@@ -3,6 +3,7 @@
 #include "app/format/DateStyle.h"
 #include "app/format/VTFormat.h"
 #include "app/insights/AnalyticsCalendar.h"
+#include "common/values/TextMetrics.h"
 
 #include <QSet>
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace InsightsPageText {
 
 namespace {
-
-QString plural(std::int64_t count, const QString& noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 QString wholePercent(double value)
 {
@@ -48,8 +44,8 @@ QString weekSummaryText(const WeeklyAnalytics& analytics)
 {
     const ReceiptMetrics& m = analytics.metrics;
     QString text = QStringLiteral("of study across ")
-        + plural(analytics.completedSessionCount, QStringLiteral("session")) + QStringLiteral(" on ")
-        + plural(analytics.activeStudyDays, QStringLiteral("day"));
+        + text::counted(analytics.completedSessionCount, u"session", u"sessions") + QStringLiteral(" on ")
+        + text::counted(analytics.activeStudyDays, u"day", u"days");
     if (!showsFocusScore(m))
         return text + u'.';
     const double scored = scoredTime(m);
@@ -119,7 +115,7 @@ QString unclassifiedReviewText(const WeeklyAnalytics& analytics)
         ? wholePercent(m.unclassifiedDuration / m.timerDuration * 100.0)
         : QStringLiteral("\u2014");
     return share + QStringLiteral(" of session duration across ")
-        + plural(analytics.sessionsWithUnclassified, QStringLiteral("session")) + u'.';
+        + text::counted(analytics.sessionsWithUnclassified, u"session", u"sessions") + u'.';
 }
 
 std::vector<int> trendPointIndexes(const WeeklyAnalytics& analytics)
@@ -169,15 +165,16 @@ QStringList narrowWeekdayCategories(
 
 QString subjectDetailText(const SubjectAnalytics& subject)
 {
-    return plural(subject.sessionCount, QStringLiteral("session")) + QStringLiteral(" \u00b7 ")
+    return text::counted(subject.sessionCount, u"session", u"sessions") + QStringLiteral(" \u00b7 ")
         + VTFormat::percentText(subject.focusScore) + QStringLiteral(" focus");
 }
 
 QString subjectAccessibilityLabel(const SubjectAnalytics& subject)
 {
-    return subject.subject + QStringLiteral(", ") + VTFormat::compactDuration(subject.totalStudyTime)
-        + QStringLiteral(", ") + VTFormat::compactDuration(subject.focusedTime) + QStringLiteral(" focused, ")
-        + QString::number(subject.sessionCount) + QStringLiteral(" sessions");
+    return text::isolated(subject.subject) + QStringLiteral(", ")
+        + VTFormat::compactDuration(subject.totalStudyTime) + QStringLiteral(", ")
+        + VTFormat::compactDuration(subject.focusedTime) + QStringLiteral(" focused, ")
+        + text::counted(subject.sessionCount, u"session", u"sessions");
 }
 
 QString evidenceQualityLabel(InsightEvidenceQuality quality)
@@ -208,9 +205,10 @@ QString insightSummaryLine(
     const LocalInsightFact& fact, const AnalyticsCalendar& calendar, const QLocale& locale)
 {
     const QString separator = QStringLiteral(" \u00b7 ");
-    return evidenceQualityLabel(fact.evidenceQuality) + separator + QString::number(fact.sampleSize)
-        + QStringLiteral(" samples") + separator + fact.period.displayLabel(calendar, locale) + separator
-        + fact.calculationVersionLabel() + separator + privacyLabel(fact.privacyClassification);
+    return evidenceQualityLabel(fact.evidenceQuality) + separator
+        + text::counted(fact.sampleSize, u"sample", u"samples") + separator
+        + fact.period.displayLabel(calendar, locale) + separator + fact.calculationVersionLabel() + separator
+        + privacyLabel(fact.privacyClassification);
 }
 
 QString evidenceRevisionLine(const LocalInsightFact& fact)

@@ -54,7 +54,7 @@ QStringList narrowWeekdayCategories(
 
 // "3 sessions · 82% focus"
 QString subjectDetailText(const SubjectAnalytics& subject);
-// "Biology, 4h 10m, 3h focused, 1 sessions" (always "sessions").
+// "Biology, 4h 10m, 3h focused, 1 session", the subject isolated.
 QString subjectAccessibilityLabel(const SubjectAnalytics& subject);
 
 // "Stronger evidence · 9 samples · <period> · Calculation v3 · Calculated locally"

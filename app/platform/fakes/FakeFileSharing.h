@@ -14,10 +14,17 @@ public:
     void openWith(const QString& path) override { calls << QStringLiteral("openWith:") + path; }
     bool canSendByEmail() const override { return emailAvailable; }
     void sendByEmail(const QString& path) override { calls << QStringLiteral("email:") + path; }
-    void showInFiles(const QString& path) override { calls << QStringLiteral("show:") + path; }
+    void showInFiles(const QString& path, std::function<void(bool shown)> finished) override
+    {
+        calls << QStringLiteral("show:") + path;
+        if (finished)
+            finished(showSucceeds);
+    }
 
     QStringList calls;
     bool emailAvailable = true;
+    // What Show in Files answers.
+    bool showSucceeds = true;
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
@@ -322,7 +323,15 @@ void ReceiptPreviewViewModel::share(QWidget* anchor)
     }
     QAction* show = menu->addAction(QStringLiteral("Show in Files"));
     show->setObjectName(QStringLiteral("receiptPreview.share.showInFiles"));
-    connect(show, &QAction::triggered, menu, [sharing, path] { sharing->showInFiles(path); });
+    connect(show, &QAction::triggered, menu, [model = QPointer(this), sharing, path] {
+        sharing->showInFiles(path, [model](bool shown) {
+            // Success changes nothing: the folder is in front of the user.
+            if (!model || shown)
+                return;
+            model->setFeedbackMessage(std::nullopt);
+            model->setErrorMessage(folderNotOpenedMessage);
+        });
+    });
 
     if (m_sharingPicker)
         m_sharingPicker->deleteLater();

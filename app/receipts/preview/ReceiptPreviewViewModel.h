@@ -44,6 +44,8 @@ public:
     static inline const QString pdfExportedMessage = QStringLiteral("PDF exported");
     static inline const QString copiedMessage = QStringLiteral("High-resolution image copied");
     static inline const QString shareOpenedMessage = QStringLiteral("Share options opened");
+    static inline const QString folderNotOpenedMessage
+        = QStringLiteral("The receipt\u2019s folder could not be opened: no file manager answered.");
 
     // A new model for `source`: reads the style and options (writing
     // nothing), then builds and renders the receipt or sets the error text.

@@ -15,6 +15,7 @@
 #include "app/format/VTFormat.h"
 #include "app/model/StudySession.h"
 #include "app/session/view/NoInputPeriodEditor.h"
+#include "common/values/TextMetrics.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -258,8 +259,7 @@ NoInputPeriodsSection::Lists NoInputPeriodsSection::lists(const std::vector<NoIn
 
 QString NoInputPeriodsSection::shortGapText(std::size_t count)
 {
-    return QString::number(count) + QStringLiteral(" short unconfirmed gap")
-        + (count == 1 ? QString() : QStringLiteral("s"));
+    return text::counted(static_cast<qint64>(count), u"short unconfirmed gap", u"short unconfirmed gaps");
 }
 
 double NoInputPeriodsSection::shortGapTotal(const std::vector<NoInputPeriod>& gaps)

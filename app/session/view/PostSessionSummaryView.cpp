@@ -25,6 +25,7 @@
 #include "app/session/view/SessionBreakdownColor.h"
 #include "app/session/view/VantorelleConfettiOverlay.h"
 #include "common/time/WallClockProviding.h"
+#include "common/values/TextMetrics.h"
 
 #include <QDialog>
 #include <QHideEvent>
@@ -296,9 +297,10 @@ QString PostSessionSummaryView::headline(const StudySession& session, const QStr
 QString PostSessionSummaryView::subtitle(const StudySession& session)
 {
     QStringList parts;
-    parts << (session.subject().isEmpty() ? QStringLiteral("Untitled session") : session.subject());
+    parts << (session.subject().isEmpty() ? QStringLiteral("Untitled session")
+                                          : text::isolated(session.subject()));
     if (!session.goal().isEmpty())
-        parts << session.goal();
+        parts << text::isolated(session.goal());
     if (session.endDate())
         parts << endDateText(*session.endDate());
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -16,6 +16,7 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
 #include "app/templates/view/SheetParts.h"
+#include "common/values/TextMetrics.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -299,19 +300,20 @@ void SessionSetupView::renderRecentRow()
     const auto useDuration = [this, duration] { applyDuration(duration); };
     if (!subject.isEmpty()) {
         auto* c = chip(QStringLiteral("recentSubjectChip"), QString(), subject);
-        c->setToolTip(sheetparts::plainToolTip(QStringLiteral("Use ") + subject));
+        c->setToolTip(sheetparts::plainToolTip(QStringLiteral("Use ") + text::isolated(subject)));
         connect(c, &QAbstractButton::clicked, this, useSubject);
         chips->addWidget(c);
         connect(menuItem(menu, QStringLiteral("recentSubjectItem"), QString(),
-                    QStringLiteral("Subject: ") + subject),
+                    QStringLiteral("Subject: ") + text::isolated(subject)),
             &QAction::triggered, this, useSubject);
     }
     if (!goal.isEmpty()) {
         auto* c = chip(QStringLiteral("recentGoalChip"), QString(), goal);
-        c->setToolTip(sheetparts::plainToolTip(QStringLiteral("Use ") + goal));
+        c->setToolTip(sheetparts::plainToolTip(QStringLiteral("Use ") + text::isolated(goal)));
         connect(c, &QAbstractButton::clicked, this, useGoal);
         chips->addWidget(c);
-        connect(menuItem(menu, QStringLiteral("recentGoalItem"), QString(), QStringLiteral("Goal: ") + goal),
+        connect(menuItem(menu, QStringLiteral("recentGoalItem"), QString(),
+                    QStringLiteral("Goal: ") + text::isolated(goal)),
             &QAction::triggered, this, useGoal);
     }
     auto* c = chip(QStringLiteral("recentDurationChip"), QString(), durationText);
@@ -345,9 +347,10 @@ void SessionSetupView::renderTemplateRow()
         auto* c = chip(
             QStringLiteral("templateChip"), t.isFavorite ? QStringLiteral("star.fill") : QString(), t.name);
         c->setSymbolSize(9);
-        c->setToolTip(sheetparts::plainToolTip(QStringLiteral("Use ") + t.name + QStringLiteral(": ")
-            + t.subject + QStringLiteral(", ") + VTFormat::compactDuration(t.duration)));
-        c->setAccessibleName(QStringLiteral("Use ") + t.name + QStringLiteral(" template"));
+        c->setToolTip(
+            sheetparts::plainToolTip(QStringLiteral("Use ") + text::isolated(t.name) + QStringLiteral(": ")
+                + text::isolated(t.subject) + QStringLiteral(", ") + VTFormat::compactDuration(t.duration)));
+        c->setAccessibleName(QStringLiteral("Use ") + text::isolated(t.name) + QStringLiteral(" template"));
         connect(c, &QAbstractButton::clicked, this, [this, t] { applyTemplate(t); });
         chips->addWidget(c);
         connect(menuItem(menu, QStringLiteral("templateItem"),
@@ -377,7 +380,7 @@ void SessionSetupView::renderTemplateRow()
     if (const auto& name = m_state.selectedTemplateName) {
         auto* badge = new StatusBadge(*name, QStringLiteral("checkmark"), QuellmarchStatusTone::accent);
         badge->setObjectName(QStringLiteral("selectedTemplateBadge"));
-        badge->setAccessibleName(QStringLiteral("Selected template: ") + *name);
+        badge->setAccessibleName(QStringLiteral("Selected template: ") + text::isolated(*name));
         chips->addWidget(badge);
     }
     chips->addStretch(1);

@@ -32,6 +32,7 @@
 #include "app/shell/ui/ShellText.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodayView.h"
+#include "common/values/TextMetrics.h"
 
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -104,7 +105,7 @@ QStringList recentSessions(const SessionList& sessions, int count)
     for (const auto& session : sessions) {
         if (lines.size() == count)
             break;
-        lines << session->subject() + QStringLiteral(" · ")
+        lines << text::isolated(session->subject()) + QStringLiteral(" · ")
                 + VTFormat::compactDuration(session->timerDuration());
     }
     return lines;

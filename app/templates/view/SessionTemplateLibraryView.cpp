@@ -13,6 +13,7 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateEditorView.h"
 #include "app/templates/view/SheetParts.h"
+#include "common/values/TextMetrics.h"
 #include "common/values/Uuid.h"
 
 #include <QGraphicsOpacityEffect>
@@ -81,8 +82,8 @@ void showFavorite(QWidget* row, const SessionTemplate& t)
     star->setToolTip(
         t.isFavorite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites"));
     star->setAccessibleName(t.isFavorite
-            ? QStringLiteral("Remove ") + t.name + QStringLiteral(" from favourites")
-            : QStringLiteral("Add ") + t.name + QStringLiteral(" to favourites"));
+            ? QStringLiteral("Remove ") + text::isolated(t.name) + QStringLiteral(" from favourites")
+            : QStringLiteral("Add ") + text::isolated(t.name) + QStringLiteral(" to favourites"));
 }
 
 // True when two versions of a template differ in nothing a row shows but the
@@ -333,7 +334,7 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
     nameLayout->addStretch(1);
     linesLayout->addWidget(nameRow);
     const auto planned = t.effectivePlannedDuration();
-    auto* detail = sheetparts::text(t.subject + QStringLiteral(" \u00B7 ")
+    auto* detail = sheetparts::text(text::isolated(t.subject) + QStringLiteral(" \u00B7 ")
             + (planned ? VTFormat::compactDuration(*planned) : QStringLiteral("Open-ended")),
         VTFont::caption(), VTPalette::secondaryText, 1);
     detail->setObjectName(QStringLiteral("templateDetail"));
@@ -348,7 +349,7 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
 
     auto* use = new VTChipButton(QString(), QStringLiteral("Use"));
     use->setObjectName(QStringLiteral("useButton"));
-    use->setAccessibleName(QStringLiteral("Use ") + t.name + QStringLiteral(" template"));
+    use->setAccessibleName(QStringLiteral("Use ") + text::isolated(t.name) + QStringLiteral(" template"));
     use->setEnabled(t.isEnabled);
     connect(use, &QAbstractButton::clicked, this, [this, t] {
         if (m_onUseTemplate)
@@ -376,8 +377,8 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
     actions->setSymbolSize(14);
     actions->setSymbolColor(VTPalette::secondaryText);
     actions->setFixedSize(22, 20);
-    actions->setToolTip(sheetparts::plainToolTip(QStringLiteral("Actions for ") + t.name));
-    actions->setAccessibleName(QStringLiteral("Actions for ") + t.name);
+    actions->setToolTip(sheetparts::plainToolTip(QStringLiteral("Actions for ") + text::isolated(t.name)));
+    actions->setAccessibleName(QStringLiteral("Actions for ") + text::isolated(t.name));
     actions->setEnabled(!readOnly);
     // The menu is built when first opened: a full library would otherwise
     // build 250 menus nobody opens.

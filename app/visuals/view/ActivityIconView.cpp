@@ -3,6 +3,7 @@
 #include "app/design/tokens/VTSymbol.h"
 #include "app/model/SleepActivity.h"
 #include "app/visuals/view/ApplicationIconCache.h"
+#include "common/values/TextMetrics.h"
 
 #include <QPainter>
 #include <QThread>
@@ -55,13 +56,13 @@ QString ActivityIconView::accessibilityLabel(
     case ActivitySourceType::localPDF:
         return QStringLiteral("PDF document icon");
     case ActivitySourceType::website:
-        return QStringLiteral("Website icon for ") + hostname.value_or(applicationName);
+        return QStringLiteral("Website icon for ") + text::isolated(hostname.value_or(applicationName));
     case ActivitySourceType::application:
     case ActivitySourceType::browserFallback:
     case ActivitySourceType::system:
         break;
     }
-    return QStringLiteral("Application icon for ") + applicationName;
+    return QStringLiteral("Application icon for ") + text::isolated(applicationName);
 }
 
 QString ActivityIconView::fallbackSymbol(ActivitySourceType source)

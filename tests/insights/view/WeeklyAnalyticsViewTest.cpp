@@ -9,6 +9,7 @@
 #include "app/design/rows/VTValueRow.h"
 #include "app/insights/facts/LocalInsightEngine.h"
 #include "app/insights/view/InsightsLockedState.h"
+#include "app/insights/view/InsightsPageText.h"
 #include "app/insights/view/InsightsSymbolButton.h"
 #include "app/shell/core/commands/CommandBus.h"
 #include "tests/insights/view/InsightsViewTestSupport.h"
@@ -186,7 +187,7 @@ TEST(InsightsPageContent, highlightRowsReadTheirSentencesWithTheirSymbols)
     EXPECT_EQ(textOf(page.find(u"insights.highlight.strongestDay"_qs)),
         u"Tuesday was the strongest day \u2014 2h 5m focused across 3 sessions."_qs);
     EXPECT_EQ(textOf(page.find(u"insights.highlight.topSubject"_qs)),
-        u"Biology took the most time \u2014 4h 10m across 4 sessions."_qs);
+        u"\u2068Biology\u2069 took the most time \u2014 4h 10m across 4 sessions."_qs);
     EXPECT_EQ(textOf(page.find(u"insights.highlight.longestFocus"_qs)),
         u"The longest unbroken stretch of Focused work was 48m."_qs);
     auto* bolt = page.find<VTTextBlock>(u"insights.highlight.longestFocus"_qs);
@@ -413,8 +414,9 @@ TEST(InsightsPageSubjects, rowsSayTheirCountsAndShareOneScale)
     EXPECT_EQ(textOf(rows[1]->findChild<QWidget*>(u"insights.subject.detail"_qs)),
         u"1 session \u00b7 \u2014 focus"_qs);
     EXPECT_EQ(textOf(rows[1]->findChild<QWidget*>(u"insights.subject.time"_qs)), u"1h"_qs);
-    // The spoken label always says "sessions".
-    EXPECT_EQ(rows[1]->accessibleName(), u"Reading, 1h, 0s focused, 1 sessions"_qs);
+    // The spoken label names the subject apart from the figures around it.
+    EXPECT_EQ(rows[1]->accessibleName(), u"\u2068Reading\u2069, 1h, 0s focused, 1 session"_qs);
+    EXPECT_EQ(rows[0]->accessibleName(), u"\u2068Biology\u2069, 4h, 3h focused, 2 sessions"_qs);
 
     const auto* top = rows[0]->findChild<VTProportionBar*>(u"insights.subject.bar"_qs);
     const auto* away = rows[1]->findChild<VTProportionBar*>(u"insights.subject.bar"_qs);
@@ -478,6 +480,34 @@ TEST(InsightsPageCards, visibleFactsShowAsCardsBetweenDividersAndDismissHandsThe
     QTest::mouseClick(dismiss, Qt::LeftButton);
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed.front(), inputs.localInsights.front());
+}
+
+TEST(InsightsPageText, everyCountAgreesWithItsNoun)
+{
+    struct Case
+    {
+        std::int64_t count;
+        const char* sessions;
+        const char* samples;
+    };
+    for (const Case& c : {Case {0, "0 sessions", "0 samples"}, Case {1, "1 session", "1 sample"},
+             Case {2, "2 sessions", "2 samples"}}) {
+        SCOPED_TRACE(c.count);
+        const SubjectAnalytics subject {u"Maths"_qs, 3600, 1800, 50.0, c.count};
+        EXPECT_EQ(InsightsPageText::subjectDetailText(subject),
+            QString::fromUtf8(c.sessions) + u" \u00b7 50% focus"_qs);
+        EXPECT_TRUE(InsightsPageText::subjectAccessibilityLabel(subject).endsWith(
+            u", "_qs + QString::fromUtf8(c.sessions)));
+        LocalInsightFact fact;
+        fact.period = LocalInsightPeriod {marchWeek().start, marchWeek().end};
+        fact.sampleSize = c.count;
+        fact.evidenceQuality = InsightEvidenceQuality::limited;
+        const QString line = InsightsPageText::insightSummaryLine(
+            fact, berlin(), QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_TRUE(
+            line.startsWith(u"Early pattern \u00b7 "_qs + QString::fromUtf8(c.samples) + u" \u00b7 "_qs))
+            << line.toStdString();
+    }
 }
 
 TEST(InsightsPageCards, detailSummaryLineAndRevisionPrefix)

@@ -15,7 +15,9 @@ namespace platform {
 //   application).
 // - Send by Email: xdg-email --attach, offered only when xdg-email is on PATH.
 // - Show in Files: org.freedesktop.FileManager1.ShowItems; when no file
-//   manager answers, xdg-open on the file's folder.
+//   manager answers, xdg-open on the file's folder, whose exit status tells
+//   whether anything opened it (one still running after folderOpeningGrace,
+//   waiting for the program it started, counts as opened).
 // Programs are looked up on PATH when used and started detached, with the
 // path as one argument.
 class DesktopFileSharing final : public FileSharing
@@ -32,7 +34,9 @@ public:
     void openWith(const QString& path) override;
     bool canSendByEmail() const override;
     void sendByEmail(const QString& path) override;
-    void showInFiles(const QString& path) override;
+    void showInFiles(const QString& path, std::function<void(bool shown)> finished) override;
+
+    static constexpr int folderOpeningGrace = 5000; // milliseconds
 
     // The argument lists the programs get, for the tests.
     static QStringList emailArguments(const QString& path);
@@ -40,6 +44,8 @@ public:
 private:
     // Starts `program` found on PATH; false when it is not there or did not start.
     static bool startProgram(const QString& program, const QStringList& arguments);
+    // Opens `folder` with xdg-open and tells `finished` whether it did.
+    static void openFolder(const QString& folder, std::function<void(bool shown)> finished);
 
     QDBusConnection m_bus;
 };

@@ -1,5 +1,7 @@
 #include "app/shell/core/status/MenuBarStatus.h"
 
+#include "common/values/TextMetrics.h"
+
 #include <cmath>
 
 namespace {
@@ -11,14 +13,6 @@ constexpr double maximumShownSeconds = 356400;
 long long wholeSeconds(double seconds)
 {
     return static_cast<long long>(std::trunc(std::min(seconds, maximumShownSeconds)));
-}
-
-QString counted(long long count, QLatin1StringView unit)
-{
-    QString text = QString::number(count) + QLatin1Char(' ') + unit;
-    if (count != 1)
-        text += QLatin1Char('s');
-    return text;
 }
 
 QString twoDigits(long long value)
@@ -77,8 +71,8 @@ QString MenuBarStatus::spokenDuration(double seconds)
     if (t < 3600) {
         if (r < 60)
             return QStringLiteral("under a minute");
-        return counted(m, QLatin1StringView("minute"));
+        return text::counted(m, u"minute", u"minutes");
     }
-    return counted(t / 3600, QLatin1StringView("hour")) + QLatin1Char(' ')
-        + counted(m, QLatin1StringView("minute"));
+    return text::counted(t / 3600, u"hour", u"hours") + QLatin1Char(' ')
+        + text::counted(m, u"minute", u"minutes");
 }
