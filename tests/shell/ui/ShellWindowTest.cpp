@@ -5,6 +5,8 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
@@ -21,7 +23,9 @@
 #include "app/shell/ui/InsightsDestinationView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/RecoveryPanel.h"
+#include "app/shell/ui/ShellAppearance.h"
 #include "app/shell/ui/ShellBanners.h"
+#include "app/shell/ui/ShellMenus.h"
 #include "app/shell/ui/StorageUnavailableView.h"
 #include "app/shell/ui/WindowTitleFallback.h"
 #include "app/templates/SessionTemplateStore.h"
@@ -34,9 +38,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -126,6 +133,43 @@ TEST(WindowTitles, AnUntitledWindowIsCalledByTheAppsNameAndNothingElseChanges)
     EXPECT_EQ(titled.windowTitle(), QStringLiteral("Vantorelle Settings"));
     EXPECT_TRUE(child.windowTitle().isEmpty());
     EXPECT_TRUE(popup.windowTitle().isEmpty());
+}
+
+TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
+{
+    // A desktop theme gives the menu bar and menus palettes of their own
+    // (light here), as Qt's platform themes do.
+    QPalette desktop;
+    desktop.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+    desktop.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    desktop.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));
+    desktop.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(desktop, "QMenuBar");
+    QApplication::setPalette(desktop, "QMenu");
+    QMainWindow window;
+    installShellMenus(window, {});
+    window.resize(640, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->findChild<QMenu*>(QStringLiteral("menu.file"));
+    ASSERT_TRUE(file);
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::dark, VTAppearance::Mode::light}) {
+        VTAppearance::instance().setMode(mode);
+        ShellAppearance::applyPalette();
+        QCoreApplication::processEvents();
+        const QColor window = VTPalette::windowBackground.resolved();
+        const QColor text = VTPalette::primaryText.resolved();
+        SCOPED_TRACE(window.name().toStdString());
+        EXPECT_EQ(bar->palette().color(QPalette::Window), window);
+        EXPECT_EQ(bar->palette().color(QPalette::ButtonText), text);
+        EXPECT_EQ(file->palette().color(QPalette::Window), window);
+        EXPECT_EQ(file->palette().color(QPalette::WindowText), text);
+        // As drawn: the bar's empty end in the window's colour.
+        const QImage drawn = bar->grab().toImage();
+        const QColor end = drawn.pixelColor(drawn.width() - 4, drawn.height() / 2);
+        EXPECT_LT(std::abs(end.lightness() - window.lightness()), 12) << end.name().toStdString();
+    }
 }
 
 TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
