@@ -224,6 +224,8 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     EXPECT_EQ(view->deleteConfirmation()->title(), u"Delete Session?"_qs);
     EXPECT_EQ(view->deleteConfirmation()->message(),
         u"Physics\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+    // Clicked once the alert has been laid out at its opening size.
+    ReviewHarness::settle();
     QTest::mouseClick(
         find<QAbstractButton>(view->deleteConfirmation(), u"review.cancelDelete"_qs), Qt::LeftButton);
     EXPECT_FALSE(view->pendingDeletionID());
@@ -243,6 +245,7 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     ReviewHarness::settle();
     view->requestDeletion();
     ASSERT_TRUE(view->deleteConfirmation());
+    ReviewHarness::settle();
     QTest::mouseClick(
         find<QAbstractButton>(view->deleteConfirmation(), u"review.confirmDelete"_qs), Qt::LeftButton);
     EXPECT_FALSE(view->pendingDeletionID());
