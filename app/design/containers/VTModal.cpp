@@ -197,8 +197,11 @@ void VTModal::setSubtitle(const std::optional<QString>& subtitle)
 bool VTModal::event(QEvent* event)
 {
     // Polished before a window is first sized and shown, so a sheet opens
-    // at the size of what it shows.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
+    // at the size of what it shows,
+    // and again when shown: it may have been polished before it was put in a
+    // dialog.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::Show)
         updateFillsWindow();
     return VTWidget::event(event);
 }

@@ -1,10 +1,13 @@
 #include "app/design/containers/VTSheet.h"
 
+#include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/tokens/VTPalette.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -90,6 +93,21 @@ public:
     {
         // Short enough that any window holds it; the scroll bar shows the rest.
         return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Beside content of a fixed width, the card that is the sheet's face
+        // goes on to the sheet's edge.
+        const QWidget* content = widget();
+        const auto* modal = qobject_cast<const VTModal*>(content);
+        if (!modal && content)
+            modal = content->findChild<const VTModal*>();
+        if (modal && modal->fillsWindow()) {
+            QPainter painter(viewport());
+            painter.fillRect(viewport()->rect(), VTPalette::cardBackground.resolved());
+        }
     }
 };
 
@@ -272,9 +290,13 @@ private:
         const QSize size = m_window->size().boundedTo(most);
         if (size != m_window->size())
             m_window->resize(size);
-        const QRect wanted(framed.topLeft(), size + frame);
+        QRect wanted(framed.topLeft(), size + frame);
+        // Never placed yet: centred on the screen, rather than wherever the
+        // window manager finds room, which may run past the screen's edge.
+        if (!m_window->testAttribute(Qt::WA_Moved))
+            wanted.moveCenter(area.center());
         const QRect inside = vtFitInside(wanted, area);
-        if (inside.topLeft() != wanted.topLeft())
+        if (inside.topLeft() != framed.topLeft() || !m_window->testAttribute(Qt::WA_Moved))
             m_window->move(inside.topLeft());
     }
 
