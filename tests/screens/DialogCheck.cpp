@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
+#include "app/design/tokens/VTPalette.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdlib>
 
 namespace {
 
@@ -126,22 +128,35 @@ QStringList findings(QWidget* dialog, bool checksScreen)
                     + QStringLiteral(") is not wholly on the screen (") + rectText(area) + u')';
     }
 
-    // A modal card is the dialog's face: it reaches the scrolling area's
-    // edges, with no margin of another colour around it.
+    // A modal card is the dialog's face: the card's colour reaches the
+    // edges of the scrolling area, with no margin of another colour.
     auto* dialogWindow = qobject_cast<QDialog*>(dialog);
     const QScrollArea* scroll = dialogWindow ? vtSheetScrollArea(dialogWindow) : nullptr;
     const auto* modal = scroll ? dialog->findChild<VTModal*>() : nullptr;
     if (modal && modal->isVisible()) {
+        if (!modal->fillsWindow())
+            found << QStringLiteral("its card is drawn inside a margin");
         const QWidget* viewport = scroll->viewport();
-        const QRect card(modal->card()->mapTo(viewport, QPoint(0, 0)), modal->card()->size());
-        const QWidget* content = scroll->widget();
-        const int bottom
-            = std::min(viewport->height(), content->mapTo(viewport, QPoint(0, content->height())).y());
-        if (!modal->fillsWindow() || card.left() > 0 || card.right() < viewport->width() - 1
-            || card.top() > content->mapTo(viewport, QPoint(0, 0)).y() || card.bottom() < bottom - 1)
-            found << QStringLiteral("its card (") + rectText(card)
-                    + QStringLiteral(") does not reach the dialog's edges (") + rectText(viewport->rect())
-                    + u')';
+        const QImage face = dialog->grab().toImage();
+        const QRect inside(viewport->mapTo(dialog, QPoint(0, 0)) * face.devicePixelRatio(),
+            viewport->size() * face.devicePixelRatio());
+        const QColor card = VTPalette::cardBackground.resolved();
+        const int left = inside.left() + 2, right = inside.right() - 2, top = inside.top() + 2,
+                  bottom = inside.bottom() - 2;
+        const int middleX = inside.center().x(), middleY = inside.center().y();
+        const QPoint edges[] = {{left, top}, {middleX, top}, {right, top}, {left, middleY}, {right, middleY},
+            {left, bottom}, {middleX, bottom}, {right, bottom}};
+        for (const QPoint& at : edges) {
+            const QColor seen = face.pixelColor(at);
+            if (std::abs(seen.red() - card.red()) > 2 || std::abs(seen.green() - card.green()) > 2
+                || std::abs(seen.blue() - card.blue()) > 2) {
+                found << QStringLiteral("its edge at %1,%2 is %3, not the card's %4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(seen.name(), card.name());
+                break;
+            }
+        }
     }
     return found;
 }

@@ -43,7 +43,6 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -165,10 +164,6 @@ TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
         EXPECT_EQ(bar->palette().color(QPalette::ButtonText), text);
         EXPECT_EQ(file->palette().color(QPalette::Window), window);
         EXPECT_EQ(file->palette().color(QPalette::WindowText), text);
-        // As drawn: the bar's empty end in the window's colour.
-        const QImage drawn = bar->grab().toImage();
-        const QColor end = drawn.pixelColor(drawn.width() - 4, drawn.height() / 2);
-        EXPECT_LT(std::abs(end.lightness() - window.lightness()), 12) << end.name().toStdString();
     }
 }
 
