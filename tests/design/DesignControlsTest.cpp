@@ -508,6 +508,10 @@ TEST(DesignControlsTest, AWindowFitsInsideTheAreaMovedAsLittleAsNeeded)
 TEST(DesignControlsTest, AWindowKeptOnScreenOpensWithinTheScreensFreeArea)
 {
     QWidget window;
+    // Children of its own, as every real window has.
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QWidget(&window));
+    vtKeepOnScreen(&window);
     vtKeepOnScreen(&window);
     const QRect area = window.screen()->availableGeometry();
     // Taller than the screen and placed partly below it.

@@ -144,8 +144,11 @@ QStringList findings(QWidget* dialog, bool checksScreen)
         const int left = inside.left() + 2, right = inside.right() - 2, top = inside.top() + 2,
                   bottom = inside.bottom() - 2;
         const int middleX = inside.center().x(), middleY = inside.center().y();
+        // Within the card's padding at every edge: the corners and the
+        // middle of each side (not the bottom's middle, where content that
+        // scrolls passes).
         const QPoint edges[] = {{left, top}, {middleX, top}, {right, top}, {left, middleY}, {right, middleY},
-            {left, bottom}, {middleX, bottom}, {right, bottom}};
+            {left, bottom}, {right, bottom}};
         for (const QPoint& at : edges) {
             const QColor seen = face.pixelColor(at);
             if (std::abs(seen.red() - card.red()) > 2 || std::abs(seen.green() - card.green()) > 2

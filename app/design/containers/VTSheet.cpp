@@ -316,8 +316,9 @@ QRect vtFitInside(const QRect& wanted, const QRect& area)
 
 void vtKeepOnScreen(QWidget* window)
 {
-    if (window && !window->findChild<ScreenKeeper*>(QString(), Qt::FindDirectChildrenOnly))
-        new ScreenKeeper(window);
+    const QString name = QStringLiteral("vtScreenKeeper");
+    if (window && !window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        (new ScreenKeeper(window))->setObjectName(name);
 }
 
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
