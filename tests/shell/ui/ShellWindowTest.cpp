@@ -41,6 +41,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,7 +104,16 @@ TEST(ShellStart, aWorkingStoreBuildsEveryObjectAndShowsTheMainWindow)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QuellmarchAppDelegate::mainWindow(), window);
-    EXPECT_EQ(window->size(), QSize(1120, 780));
+    // At its opening size where the screen offers it (a title bar's height
+    // kept free above), else as large as the screen allows, never below
+    // its minimum.
+    const QRect area = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(),
+        QSize(1120, 780)
+            .boundedTo(area.size() - (frame.isNull() ? QSize(0, 32) : frame))
+            .expandedTo(window->minimumSize()))
+        << area.width() << "x" << area.height();
     EXPECT_EQ(l.view().destination(), SidebarDestination::today);
     EXPECT_TRUE(find(window, QStringLiteral("page.today")));
     EXPECT_FALSE(window->windowIcon().isNull());
