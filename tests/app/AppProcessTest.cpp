@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -94,6 +96,8 @@ protected:
     {
         if (const auto missing = qmtest::missingTool({u"Xvfb"_qs, u"openbox"_qs, u"xdotool"_qs}))
             GTEST_SKIP() << missing->toStdString() << " is not installed";
+        // A laptop's screen, on which a window opened too tall ran off the bottom.
+        m_x.setScreenSize(1440, 900);
         ASSERT_TRUE(m_x.start());
         ASSERT_TRUE(m_x.startWindowManager());
         m_env = m_x.environment();
@@ -175,6 +179,27 @@ protected:
             names << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
         }
         return names;
+    }
+
+    // Where the shown window of this title lies (its inside, without the
+    // window manager's frame); empty when none is shown.
+    QRect windowGeometry(const QString& title)
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs,
+            {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title, u"getwindowgeometry"_qs, u"--shell"_qs});
+        search.waitForFinished(5000);
+        QMap<QString, int> values;
+        for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n')) {
+            const auto parts = line.split(u'=');
+            if (parts.size() == 2)
+                values.insert(parts.at(0), parts.at(1).toInt());
+        }
+        if (!values.contains(u"WIDTH"_qs))
+            return {};
+        return {values.value(u"X"_qs), values.value(u"Y"_qs), values.value(u"WIDTH"_qs),
+            values.value(u"HEIGHT"_qs)};
     }
 
     bool lockHeld() const
@@ -716,6 +741,33 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
         QStringList {
             u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your \u2068Organic chemistry\u2069 Vantorelle "
             u"session is complete."_qs});
+}
+
+TEST_F(AppProcess, theMainAndTheSettingsWindowOpenWhollyOnAScreenOf1440By900)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const QRect screen(0, 0, 1440, 900);
+    // The window manager's title bar stands above the window's inside.
+    constexpr int titleBar = 16;
+    const QRect main = windowGeometry(u"^Vantorelle$"_qs);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_TRUE(screen.contains(main.adjusted(0, -titleBar, 0, 0)))
+        << main.x() << "," << main.y() << " " << main.width() << "x" << main.height();
+
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    // Once its layout has settled.
+    QThread::msleep(1000);
+    const QRect settings = windowGeometry(u"^Vantorelle Settings$"_qs);
+    EXPECT_TRUE(screen.contains(settings.adjusted(0, -titleBar, 0, 0)))
+        << settings.x() << "," << settings.y() << " " << settings.width() << "x" << settings.height();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
 }
 
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)

@@ -1,6 +1,9 @@
-// The kit's chip button, segmented control, text field and sheet, and the
+// The kit's chip button, segmented control, text field, sheet and alert, and the
 // size caches of text blocks and chips: a cached size must follow every
 // change of content.
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTAlert.h"
+#include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -8,12 +11,15 @@
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,7 +27,10 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -315,6 +324,205 @@ TEST(DesignControlsTest, EverySymbolTheSetupScreensNameCanBeDrawn)
             && !VTSymbol::isDrawnByProject(QString::fromLatin1(name)))
             << name;
     }
+}
+
+// The texts an alert was made with, as its parts show them.
+QString headingOf(const VTAlert& alert)
+{
+    const auto& lines = alert.modal()->header()->titleBlock()->lines();
+    return lines.isEmpty() ? QString() : lines.first().text;
+}
+
+TEST(DesignControlsTest, AnAlertIsAWindowModalDialogOverItsWindowWithItsTitleWholeAsHeadingAndWindowTitle)
+{
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* anchor = new QWidget(&window);
+    // A title that a narrow box had cut in its title bar.
+    const QString title = QStringLiteral("Delete All Vantorelle Sessions?");
+    QPointer<VTAlert> alert
+        = new VTAlert(anchor, QStringLiteral("alert"), title, QStringLiteral("<b>Kept</b> & plain"));
+    alert->addButton(QStringLiteral("Delete All Sessions"), VTAlert::Role::destructive, QStringLiteral("ok"));
+    alert->addButton(QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancel"));
+    alert->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    settle();
+    EXPECT_EQ(alert->parentWidget(), &window);
+    ASSERT_TRUE(alert->windowHandle());
+    EXPECT_EQ(alert->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(alert->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(alert->windowTitle(), title);
+    EXPECT_EQ(headingOf(*alert), title);
+    // The heading on one line at its full size.
+    const QFontMetricsF heading(VTFont::pageTitle());
+    EXPECT_GE(alert->modal()->header()->titleBlock()->width(), heading.horizontalAdvance(title));
+    // The message as written, markup and all.
+    auto* message = alert->findChild<VTTextBlock*>(QStringLiteral("alert.message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->lines().first().text, QStringLiteral("<b>Kept</b> & plain"));
+    // The cancelling button first, the destructive one at the trailing edge.
+    const QList<VTButton*> buttons = alert->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons.at(0)->objectName(), QStringLiteral("cancel"));
+    EXPECT_LT(buttons.at(0)->x(), buttons.at(1)->x());
+    EXPECT_EQ(buttons.at(1)->kind(), VTButton::Kind::destructive);
+    // Over its window.
+    EXPECT_NEAR(alert->geometry().center().x(), window.geometry().center().x(), 2);
+    alert->close();
+    settle();
+    EXPECT_TRUE(alert.isNull() || !alert->isVisible());
+}
+
+TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClosingWithItsEscapeButton)
+{
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case
+    {
+        const char* name;
+        bool cancelIsDefault;
+        std::function<void(VTAlert&)> answer;
+        const char* clicked; // the button that answered
+        bool signalled; // whether buttonClicked told of it
+        int result;
+    };
+    const auto key = [](Qt::Key k) { return [k](VTAlert& alert) { QTest::keyClick(&alert, k); }; };
+    const auto keypadEnter
+        = [](VTAlert& alert) { QTest::keyClick(&alert, Qt::Key_Enter, Qt::KeypadModifier); };
+    const auto closeByWindowManager = [](VTAlert& alert) {
+        QCloseEvent close;
+        QApplication::sendEvent(&alert, &close);
+    };
+    // The key reaches the button that has the keyboard first.
+    const auto returnOnTheAction = [](VTAlert& alert) {
+        auto* remove = alert.findChild<VTButton*>(QStringLiteral("remove"));
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Return);
+    };
+    const Case cases[] = {
+        {"Return with Cancel as default", true, key(Qt::Key_Return), "cancel", true, QDialog::Rejected},
+        {"Return on the action with Cancel as default", true, returnOnTheAction, "cancel", true,
+            QDialog::Rejected},
+        {"Return with the action as default", false, key(Qt::Key_Return), "remove", true, QDialog::Accepted},
+        {"keypad Enter", false, keypadEnter, "remove", true, QDialog::Accepted},
+        {"Escape with the action as default", false, key(Qt::Key_Escape), "cancel", true, QDialog::Rejected},
+        {"closed by the window manager", false, closeByWindowManager, "cancel", false, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* alert = new VTAlert(&window, QStringLiteral("alert"), QStringLiteral("Delete Session?"),
+            QStringLiteral("This cannot be undone."));
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<VTAlert> owner(alert);
+        VTButton* remove = alert->addButton(
+            QStringLiteral("Delete Session"), VTAlert::Role::destructive, QStringLiteral("remove"));
+        VTButton* cancel
+            = alert->addButton(QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancel"));
+        alert->setDefaultButton(c.cancelIsDefault ? cancel : remove);
+        alert->setEscapeButton(cancel);
+        qRegisterMetaType<VTButton*>();
+        QSignalSpy clicks(alert, &VTAlert::buttonClicked);
+        QSignalSpy finished(alert, &QDialog::finished);
+        alert->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        c.answer(*alert);
+        settle();
+        ASSERT_TRUE(alert->clickedButton());
+        EXPECT_EQ(alert->clickedButton()->objectName(), QString::fromLatin1(c.clicked));
+        EXPECT_EQ(clicks.size(), c.signalled ? 1 : 0);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.first().first().toInt(), c.result);
+        EXPECT_FALSE(alert->isVisible());
+    }
+}
+
+TEST(DesignControlsTest, AModalFillsTheDialogItIsShownInAndKeepsItsCardInsideALargerWindow)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto makeModal = [] {
+        auto* body = new VTTextBlock;
+        body->setLines({VTTextLine::of(QStringLiteral("Words that wrap ").repeated(8), VTFont::body())});
+        return new VTModal(QStringLiteral("Edit Session"), QStringLiteral("Today"), body, nullptr);
+    };
+
+    // In a sheet: the card is the sheet's face, edge to edge.
+    VTModal* modal = makeModal();
+    QDialog* sheet = vtMakeSheet(&window, modal, QStringLiteral("sheet"));
+    sheet->resize(520, 400);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    EXPECT_TRUE(modal->fillsWindow());
+    const QRect card(modal->card()->mapTo(sheet, QPoint(0, 0)), modal->card()->size());
+    const QWidget* viewport = vtSheetScrollArea(sheet)->viewport();
+    EXPECT_EQ(card, QRect(viewport->mapTo(sheet, QPoint(0, 0)), viewport->size()));
+    EXPECT_EQ(card.topLeft(), QPoint(0, 0));
+    // Drawn in the card's colour to the sheet's corner, where the card
+    // inside a margin showed the window's colour.
+    const QImage face = sheet->grab().toImage();
+    EXPECT_EQ(face.pixelColor(1, 1), VTPalette::cardBackground.resolved());
+    sheet->close();
+    settle();
+
+    // Inside a larger window (the main window's recovery panel): a card on a margin.
+    VTModal* panel = makeModal();
+    panel->setParent(&window);
+    panel->setGeometry(0, 0, 600, 400);
+    panel->show();
+    settle();
+    EXPECT_FALSE(panel->fillsWindow());
+    EXPECT_EQ(panel->card()->geometry().topLeft(), QPoint(VTModal::margin, VTModal::margin));
+}
+
+TEST(DesignControlsTest, AWindowFitsInsideTheAreaMovedAsLittleAsNeeded)
+{
+    const QRect area(0, 24, 1440, 876);
+    struct Case
+    {
+        const char* name;
+        QRect wanted;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"inside already", {100, 100, 800, 600}, {100, 100, 800, 600}},
+        {"below the bottom", {280, 440, 880, 560}, {280, 340, 880, 560}},
+        {"past the right and above the top", {900, 0, 880, 560}, {560, 24, 880, 560}},
+        {"left of the area", {-50, 200, 400, 300}, {0, 200, 400, 300}},
+        {"larger than the area", {10, 10, 1600, 1000}, {0, 24, 1440, 876}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vtFitInside(c.wanted, area), c.placed);
+    }
+}
+
+TEST(DesignControlsTest, AWindowKeptOnScreenOpensWithinTheScreensFreeArea)
+{
+    QWidget window;
+    // Children of its own, as every real window has.
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QWidget(&window));
+    vtKeepOnScreen(&window);
+    vtKeepOnScreen(&window);
+    const QRect area = window.screen()->availableGeometry();
+    // Taller than the screen and placed partly below it.
+    window.resize(area.width() / 2, area.height() + 300);
+    window.move(area.left() + 40, area.bottom() - 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << window.frameGeometry().y() << " " << window.frameGeometry().height();
+    EXPECT_EQ(window.width(), area.width() / 2);
 }
 
 } // namespace

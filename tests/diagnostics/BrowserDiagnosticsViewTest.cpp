@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -184,8 +183,8 @@ TEST(BrowserDiagnosticsView, RemovalAsksFirstAndCancelRemovesNothing)
     remove->trigger();
     ASSERT_TRUE(screen.view.removalConfirmation());
     EXPECT_EQ(screen.view.registrationToRemove(), SupportedBrowser::googleChrome);
-    EXPECT_EQ(screen.view.removalConfirmation()->text(), QStringLiteral("Remove Native Host Registration?"));
-    EXPECT_EQ(screen.view.removalConfirmation()->informativeText(),
+    EXPECT_EQ(screen.view.removalConfirmation()->title(), QStringLiteral("Remove Native Host Registration?"));
+    EXPECT_EQ(screen.view.removalConfirmation()->message(),
         QStringLiteral("The extension will not connect until the native host is registered again."));
     EXPECT_EQ(screen.view.removalConfirmation()->windowModality(), Qt::WindowModal);
     screen.view.removalConfirmation()

@@ -7,6 +7,7 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -21,7 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -103,9 +104,10 @@ bool shown(const QWidget& root, const char* name)
     return w && w->isVisibleTo(&root);
 }
 
-QMessageBox* openDialog(const HistoryView& view, const char* name)
+VTAlert* openDialog(const HistoryView& view, const char* name)
 {
-    return view.findChild<QMessageBox*>(QString::fromLatin1(name));
+    // The alert belongs to the view's window.
+    return view.window()->findChild<VTAlert*>(QString::fromLatin1(name));
 }
 
 } // namespace
@@ -201,13 +203,13 @@ TEST(HistoryView, selectSelectAllAndDeleteSelectedThroughTheEngine)
     view->clearFilters();
     ASSERT_TRUE(child<VTButton>(*view, "history.deleteSelected")->isEnabled());
     child<VTButton>(*view, "history.deleteSelected")->click();
-    QMessageBox* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+    VTAlert* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->text(), u"Delete Selected Sessions?"_qs);
-    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->title(), u"Delete Selected Sessions?"_qs);
+    EXPECT_EQ(dialog->windowTitle(), u"Delete Selected Sessions?"_qs);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(dialog->informativeText().startsWith(u"This removes 2 sessions from "_qs));
-    auto* confirm = dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs);
+    EXPECT_TRUE(dialog->message().startsWith(u"This removes 2 sessions from "_qs));
+    auto* confirm = dialog->findChild<VTButton*>(u"history.confirmBulkDelete"_qs);
     EXPECT_EQ(confirm->text(), u"Delete 2 Sessions"_qs);
     confirm->click();
     EXPECT_FALSE(view->model().isSelecting);
@@ -226,11 +228,10 @@ TEST(HistoryView, oneSelectedSessionTakesTheSingular)
     view->enterSelectionMode();
     view->activate(a);
     view->requestBulkDeletion();
-    QMessageBox* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+    VTAlert* dialog = openDialog(*view, "history.bulkDeleteConfirmation");
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(
-        dialog->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)->text(), u"Delete 1 Session"_qs);
-    EXPECT_TRUE(dialog->informativeText().startsWith(u"This removes 1 session from Jan 10, 2026,"_qs));
+    EXPECT_EQ(dialog->findChild<VTButton*>(u"history.confirmBulkDelete"_qs)->text(), u"Delete 1 Session"_qs);
+    EXPECT_TRUE(dialog->message().startsWith(u"This removes 1 session from Jan 10, 2026,"_qs));
 }
 
 TEST(HistoryView, aRefusedBulkDeletionStillEndsSelectionMode)
@@ -246,12 +247,41 @@ TEST(HistoryView, aRefusedBulkDeletionStillEndsSelectionMode)
     a->setStatusRawValue(u"running"_qs);
     ASSERT_TRUE(h.r.context().save());
     openDialog(*view, "history.bulkDeleteConfirmation")
-        ->findChild<QPushButton*>(u"history.confirmBulkDelete"_qs)
+        ->findChild<VTButton*>(u"history.confirmBulkDelete"_qs)
         ->click();
     EXPECT_EQ(h.r.manager().lastError(), u"End the active session before deleting session history."_qs);
     EXPECT_FALSE(a->isDeleted());
     EXPECT_FALSE(view->model().isSelecting);
     EXPECT_TRUE(view->model().selectedIDs.isEmpty());
+}
+
+TEST(HistoryView, bothDeleteAlertsAnswerReturnAndEscapeWithCancel)
+{
+    // Cancel is the default: neither key deletes, and each closes the alert.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        for (const bool bulk : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (bulk ? "bulk " : "single ") << key);
+            History h;
+            auto a = h.add(u"Biology"_qs, 2);
+            auto view = h.show();
+            const char* name = bulk ? "history.bulkDeleteConfirmation" : "history.deleteConfirmation";
+            if (bulk) {
+                view->enterSelectionMode();
+                view->activate(a);
+                view->requestBulkDeletion();
+            } else {
+                view->requestDeletion(a);
+            }
+            QPointer<VTAlert> dialog = openDialog(*view, name);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->defaultButton(), dialog->escapeButton());
+            QTest::keyClick(dialog, key);
+            ReviewHarness::settle();
+            EXPECT_FALSE(a->isDeleted());
+            EXPECT_FALSE(view->pendingDeletionID().has_value());
+            EXPECT_TRUE(!dialog || !dialog->isVisible());
+        }
+    }
 }
 
 TEST(HistoryView, deleteKeyAsksOnlyInSelectionModeForFinishedSessions)
@@ -307,19 +337,19 @@ TEST(HistoryView, singleDeletionNamesTheSessionAndDeletesOnConfirm)
         (QStringList {
             u"Create Receipt"_qs, u"Export"_qs, u"Edit Session"_qs, u"-"_qs, u"Delete Session"_qs}));
     menu->findChild<QAction*>(u"history.row.delete"_qs)->trigger();
-    QMessageBox* dialog = openDialog(*view, "history.deleteConfirmation");
+    VTAlert* dialog = openDialog(*view, "history.deleteConfirmation");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(view->pendingDeletionID(), a->id());
-    EXPECT_EQ(dialog->informativeText(),
+    EXPECT_EQ(dialog->message(),
         u"\u2068Biology\u2069\nNo goal\nJanuary 10, 2026 · 10m\nThe recorded activity segments will also be deleted."_qs);
-    dialog->findChild<QPushButton*>(u"history.cancelDelete"_qs)->click();
+    dialog->findChild<VTButton*>(u"history.cancelDelete"_qs)->click();
     EXPECT_FALSE(view->pendingDeletionID().has_value());
     EXPECT_FALSE(a->isDeleted());
     ReviewHarness::settle();
 
     view->requestDeletion(a);
     openDialog(*view, "history.deleteConfirmation")
-        ->findChild<QPushButton*>(u"history.confirmDelete"_qs)
+        ->findChild<VTButton*>(u"history.confirmDelete"_qs)
         ->click();
     EXPECT_TRUE(a->isDeleted());
     EXPECT_FALSE(view->pendingDeletionID().has_value());

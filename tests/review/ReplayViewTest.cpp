@@ -221,17 +221,31 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     // Cancel leaves the session alone.
     remove->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
-    EXPECT_EQ(view->deleteConfirmation()->text(), u"Delete Session?"_qs);
-    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
+    EXPECT_EQ(view->deleteConfirmation()->title(), u"Delete Session?"_qs);
+    EXPECT_EQ(view->deleteConfirmation()->message(),
         u"\u2068Physics\u2069\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+    // Clicked once the alert has been laid out at its opening size.
+    ReviewHarness::settle();
     QTest::mouseClick(
         find<QAbstractButton>(view->deleteConfirmation(), u"review.cancelDelete"_qs), Qt::LeftButton);
     EXPECT_FALSE(view->pendingDeletionID());
     EXPECT_FALSE(session->isDeleted());
+    // Return (Cancel is the default) and Escape leave it alone too.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        ReviewHarness::settle();
+        view->requestDeletion();
+        ASSERT_TRUE(view->deleteConfirmation());
+        QTest::keyClick(view->deleteConfirmation(), key);
+        ReviewHarness::settle();
+        EXPECT_FALSE(view->pendingDeletionID()) << key;
+        EXPECT_FALSE(session->isDeleted()) << key;
+        EXPECT_FALSE(view->deleteConfirmation()) << key;
+    }
 
     ReviewHarness::settle();
     view->requestDeletion();
     ASSERT_TRUE(view->deleteConfirmation());
+    ReviewHarness::settle();
     QTest::mouseClick(
         find<QAbstractButton>(view->deleteConfirmation(), u"review.confirmDelete"_qs), Qt::LeftButton);
     EXPECT_FALSE(view->pendingDeletionID());

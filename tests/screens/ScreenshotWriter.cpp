@@ -1,11 +1,13 @@
 #include "tests/screens/ScreenshotWriter.h"
 
+#include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/shell/ui/MainWindowView.h"
 #include "app/shell/ui/ShellAppearance.h"
 #include "app/shell/ui/ShellMenus.h"
+#include "tests/screens/DialogCheck.h"
 #include "tests/screens/LayoutCheck.h"
 
 #include <QApplication>
@@ -82,6 +84,25 @@ ScreenshotWriter::ScreenshotWriter(const QString& root)
     : m_root(root)
 { }
 
+ScreenshotWriter::~ScreenshotWriter() = default;
+
+QWidget* ScreenshotWriter::owner()
+{
+    if (!m_owner) {
+        m_owner = std::make_unique<QMainWindow>();
+        m_owner->setObjectName(QStringLiteral("main"));
+        m_owner->setWindowTitle(QStringLiteral("Vantorelle"));
+        installShellMenus(*m_owner, {});
+        m_owner->resize(MainWindowView::openingWidth, MainWindowView::openingHeight);
+        vtKeepOnScreen(m_owner.get());
+    }
+    if (!m_owner->isVisible()) {
+        m_owner->show();
+        settle(m_owner.get());
+    }
+    return m_owner.get();
+}
+
 void ScreenshotWriter::write(const QString& area, const QString& name, const QByteArray& png)
 {
     if (png.isEmpty()) {
@@ -132,6 +153,12 @@ void ScreenshotWriter::check(const QString& area, const QString& name, QWidget* 
     ++m_checked;
     for (const QString& finding : layoutCheck::findings(window))
         fail(area, name, finding);
+    if (window == m_dialog) {
+        for (const QString& finding : dialogCheck::findings(window, m_dialogOnScreen))
+            fail(area, name, finding);
+        // Only as opened: the smallest size is the writer's, not the app's.
+        m_dialogOnScreen = false;
+    }
 }
 
 void ScreenshotWriter::checkAndWrite(
@@ -178,14 +205,26 @@ void ScreenshotWriter::writeInWindow(
 {
     QWidget* window = widget;
     std::unique_ptr<QDialog> holder;
+    // A dialog opens over a window: the one it was made for where that is
+    // shown, else the stand-in of the main window.
+    QPointer<QWidget> madeFor = widget->parentWidget();
+    const bool reparented = qobject_cast<QDialog*>(widget) && (!madeFor || !madeFor->window()->isVisible());
+    if (reparented)
+        widget->setParent(owner(), widget->windowFlags());
     if (!qobject_cast<QDialog*>(widget)) {
-        holder = std::make_unique<QDialog>();
+        holder = std::make_unique<QDialog>(owner());
         holder->setObjectName(QStringLiteral("sheet"));
         holder->setWindowTitle(name);
+        holder->setWindowModality(Qt::WindowModal);
         vtSetSheetContent(holder.get(), widget);
         holder->resize(size);
         window = holder.get();
     }
+    m_dialog = window;
+    // A sheet's content or a dialog of the app; a page held in a sheet is
+    // drawn at the size of the main window's page and may pass the screen.
+    m_dialogOnScreen
+        = qobject_cast<QDialog*>(widget) || widget->findChild<VTModal*>() || qobject_cast<VTModal*>(widget);
     window->show();
     checkAndWrite(area, name, QStringLiteral(" as opened at "), window, reveal);
 
@@ -209,10 +248,14 @@ void ScreenshotWriter::writeInWindow(
             area, name + QStringLiteral("-minimum"), QStringLiteral(" at its minimum "), window, reveal);
     }
     window->hide();
+    m_dialog = nullptr;
     if (holder) {
         vtSheetScrollArea(holder.get())->takeWidget();
+        widget->setParent(nullptr);
         widget->hide();
     }
+    if (reparented)
+        widget->setParent(madeFor, widget->windowFlags());
 }
 
 void ScreenshotWriter::writeWindow(const QString& area, const QString& name, QWidget* content, QSize opening)

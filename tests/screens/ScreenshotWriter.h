@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <memory>
 
+class QMainWindow;
 class QWidget;
 
 // Where the screenshot program writes, and a count of what it wrote and of
@@ -13,6 +16,7 @@ class ScreenshotWriter
 {
 public:
     explicit ScreenshotWriter(const QString& root);
+    ~ScreenshotWriter();
 
     // Writes <root>/<area>/<name>.png; counts a failure when the bytes are
     // empty or the file cannot be written.
@@ -21,10 +25,13 @@ public:
     // Writes <name>-light and <name>-dark of a widget shown at `size`,
     // repainted after each change of appearance; the widget is hidden again.
     // When checking layouts, the widget is shown as the app shows it, in a
-    // window of its own (a dialog as it sizes itself, anything else in a
-    // sheet opened at `size`), then also at the minimum size the app gives
-    // it, where it declares one (<name>-minimum-light); what the layout
-    // check finds in either counts as a failure.
+    // window of its own over a stand-in of the main window (a dialog as it
+    // sizes itself, anything else in a sheet opened at `size`), then also at
+    // the minimum size the app gives it, where it declares one
+    // (<name>-minimum-light); what the layout check finds in either counts
+    // as a failure, and so does a dialog that the window manager does not
+    // treat as a dialog of its window, that opens partly off the screen or
+    // whose card does not reach its edges.
     void writeLightAndDark(const QString& area, const QString& name, QWidget* widget, QSize size);
     // The same with the part named `reveal` scrolled into view in each
     // scrolling area that holds it, once the window is shown.
@@ -57,6 +64,8 @@ private:
     void writeInWindow(
         const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal);
     void check(const QString& area, const QString& name, QWidget* window);
+    // The stand-in of the main window that dialogs open over, shown.
+    QWidget* owner();
     // Checks the shown window and writes it in both looks as <name>-light
     // and <name>-dark; `when` says at what size, for the findings.
     void checkAndWrite(const QString& area, const QString& name, const QString& when, QWidget* window,
@@ -66,6 +75,11 @@ private:
     int m_failed = 0;
     int m_checked = 0;
     bool m_checksLayout = false;
+    std::unique_ptr<QMainWindow> m_owner;
+    // The dialog being checked as the app opens it, and whether its place on
+    // the screen is checked (sheets and alerts; not a page held in a sheet).
+    QPointer<QWidget> m_dialog;
+    bool m_dialogOnScreen = false;
 };
 
 // Each area of the app adds one function that writes its screens.

@@ -2,6 +2,8 @@
 // with a realistic history, the error and undo banners, the tray panel idle
 // and with a session, the start-up failure screen, the recovery sheet, the
 // quit alert and the About dialog; each in light and dark.
+#include "app/design/containers/VTAlert.h"
+#include "app/design/controls/VTButton.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/preferences/PreferencesStore.h"
@@ -21,7 +23,6 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -141,12 +142,12 @@ void writeShellScreens(ScreenshotWriter& writer)
         // The quit alert, shot while it is up.
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w);
+                if (auto* box = qobject_cast<VTAlert*>(w);
                     box && box->objectName() == QStringLiteral("quitAlert")) {
                     bothLooks([&](const QString& look) {
                         writer.write(area, QStringLiteral("quit-alert-") + look, ScreenshotWriter::png(box));
                     });
-                    box->findChild<QPushButton*>(QStringLiteral("quitAlert.keep"))->click();
+                    box->findChild<VTButton*>(QStringLiteral("quitAlert.keep"))->click();
                 }
             }
         });

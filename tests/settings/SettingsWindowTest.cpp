@@ -2,6 +2,8 @@
 // column, keyboard selection, the two copies in step, state kept across
 // category switches, and the dialogs opened through the frame's fields.
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTAlert.h"
+#include "app/design/controls/VTButton.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/shell/ui/MainWindowView.h"
@@ -11,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -298,21 +299,22 @@ TEST(SettingsFrame, DeleteAllDuringASessionShowsTheEnginesRefusalAndOKClearsIt)
     SessionManagerTestAccess::setActiveSession(f.h.manager(), active);
 
     view->state().setShowsDeleteAllConfirmation(true);
-    QMessageBox* confirmation = view->sections()->deleteAllConfirmation();
+    VTAlert* confirmation = view->sections()->deleteAllConfirmation();
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(confirmation->text(), "Delete All Vantorelle Sessions?");
-    find<QPushButton>(confirmation, u"settings.deleteAllConfirm"_qs)->click();
+    EXPECT_EQ(confirmation->title(), "Delete All Vantorelle Sessions?");
+    EXPECT_EQ(confirmation->windowTitle(), "Delete All Vantorelle Sessions?");
+    find<VTButton>(confirmation, u"settings.deleteAllConfirm"_qs)->click();
     settle();
     EXPECT_FALSE(view->state().showsDeleteAllConfirmation());
     EXPECT_FALSE(view->sections()->deleteAllConfirmation());
-    QMessageBox* failure = view->sections()->deleteAllFailureAlert();
+    VTAlert* failure = view->sections()->deleteAllFailureAlert();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->text(), "Could Not Delete All Sessions");
-    EXPECT_EQ(failure->informativeText(), "End the active session before deleting all sessions.");
+    EXPECT_EQ(failure->title(), "Could Not Delete All Sessions");
+    EXPECT_EQ(failure->message(), "End the active session before deleting all sessions.");
     EXPECT_EQ(f.h.openStore()->fetchSessions()->size(), 1u);
 
-    find<QPushButton>(failure, u"settings.deleteAllFailureOK"_qs)->click();
+    find<VTButton>(failure, u"settings.deleteAllFailureOK"_qs)->click();
     settle();
     EXPECT_EQ(view->state().deleteAllError(), std::nullopt);
     EXPECT_FALSE(view->sections()->deleteAllFailureAlert());
@@ -328,13 +330,22 @@ TEST(SettingsFrame, CancelChangesNothingAndASuccessfulDeleteAllShowsNoAlert)
     }
     auto view = f.view();
     view->state().setShowsDeleteAllConfirmation(true);
-    find<QPushButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllCancel"_qs)->click();
+    find<VTButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllCancel"_qs)->click();
     settle();
     EXPECT_FALSE(view->state().showsDeleteAllConfirmation());
     EXPECT_EQ(f.h.openStore()->fetchSessions()->size(), 1u);
+    // Return (Cancel is the default) and Escape change nothing either.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        view->state().setShowsDeleteAllConfirmation(true);
+        ASSERT_TRUE(view->sections()->deleteAllConfirmation());
+        QTest::keyClick(view->sections()->deleteAllConfirmation(), key);
+        settle();
+        EXPECT_FALSE(view->state().showsDeleteAllConfirmation()) << key;
+        EXPECT_EQ(f.h.openStore()->fetchSessions()->size(), 1u) << key;
+    }
 
     view->state().setShowsDeleteAllConfirmation(true);
-    find<QPushButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllConfirm"_qs)->click();
+    find<VTButton>(view->sections()->deleteAllConfirmation(), u"settings.deleteAllConfirm"_qs)->click();
     settle();
     EXPECT_FALSE(view->sections()->deleteAllFailureAlert());
     EXPECT_EQ(view->state().message(), std::nullopt);

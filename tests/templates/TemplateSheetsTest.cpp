@@ -1,6 +1,7 @@
 // The template library and editor sheets, driven through their widgets over
 // the real template file in a temporary data folder.
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/VTAlert.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -188,16 +189,27 @@ TEST_F(TemplateSheetsTest, DeleteAsksFirstAndCancelKeepsTheTemplate)
         fileStore({makeTemplate(QStringLiteral("Keep"), 0, 1), makeTemplate(QStringLiteral("Drop"), 1, 2)}));
     action(view.rowFor(idNumber(2)), "deleteAction")->trigger();
     ASSERT_TRUE(view.pendingDeletion().has_value());
-    QMessageBox* box = view.deleteConfirmation();
+    VTAlert* box = view.deleteConfirmation();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Delete Template?"));
+    EXPECT_EQ(box->title(), QStringLiteral("Delete Template?"));
+    EXPECT_EQ(box->message(),
+        QStringLiteral("This removes the template only. Existing and past sessions remain unchanged."));
     EXPECT_EQ(stored().size(), 2);
-    child<QPushButton>(box, "cancelDeleteButton")->click();
+    child<VTButton>(box, "cancelDeleteButton")->click();
     EXPECT_FALSE(view.pendingDeletion().has_value());
     EXPECT_EQ(stored().size(), 2);
+    // Return (Cancel is the default) and Escape keep it too.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        action(view.rowFor(idNumber(2)), "deleteAction")->trigger();
+        ASSERT_TRUE(view.deleteConfirmation());
+        QTest::keyClick(view.deleteConfirmation(), key);
+        QApplication::processEvents();
+        EXPECT_FALSE(view.pendingDeletion().has_value()) << key;
+        EXPECT_EQ(stored().size(), 2) << key;
+    }
 
     action(view.rowFor(idNumber(2)), "deleteAction")->trigger();
-    child<QPushButton>(view.deleteConfirmation(), "confirmDeleteButton")->click();
+    child<VTButton>(view.deleteConfirmation(), "confirmDeleteButton")->click();
     EXPECT_FALSE(view.pendingDeletion().has_value());
     const auto left = stored();
     ASSERT_EQ(left.size(), 1);

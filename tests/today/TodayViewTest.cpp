@@ -510,16 +510,13 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
     menu->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->pendingDeletion(), session);
-    EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete Session?"));
-    EXPECT_TRUE(view->deleteConfirmation()->informativeText().startsWith(
-        QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
-    EXPECT_EQ(view->deleteConfirmation()->textFormat(), Qt::PlainText);
-    for (QLabel* label : view->deleteConfirmation()->findChildren<QLabel*>()) {
-        if (label->text().contains(QStringLiteral("Bold"))) {
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("deleteConfirmation.cancel"))->click();
+    EXPECT_EQ(view->deleteConfirmation()->title(), QStringLiteral("Delete Session?"));
+    EXPECT_EQ(view->deleteConfirmation()->windowTitle(), QStringLiteral("Delete Session?"));
+    EXPECT_TRUE(
+        view->deleteConfirmation()->message().startsWith(QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
+    // The subject as typed, never read as markup: the alert draws its text.
+    EXPECT_TRUE(view->deleteConfirmation()->findChildren<QLabel*>().isEmpty());
+    view->deleteConfirmation()->findChild<VTButton*>(QStringLiteral("deleteConfirmation.cancel"))->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->pendingDeletion(), nullptr);
     EXPECT_EQ(view->deleteConfirmation(), nullptr);
@@ -528,7 +525,17 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
 
     row->makeContextMenu()->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
-    view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("deleteConfirmation.delete"))->click();
+    // Return (Cancel is the default) and Escape keep it.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(view->deleteConfirmation(), key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->pendingDeletion(), nullptr) << key;
+        EXPECT_EQ(view->deleteConfirmation(), nullptr) << key;
+        row->makeContextMenu()->actions()[2]->trigger();
+        ASSERT_TRUE(view->deleteConfirmation());
+    }
+    EXPECT_TRUE(h.reopen()->session(session->id()));
+    view->deleteConfirmation()->findChild<VTButton*>(QStringLiteral("deleteConfirmation.delete"))->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->pendingDeletion(), nullptr);
     EXPECT_TRUE(h.manager->canUndoSessionDeletion());

@@ -2,6 +2,8 @@
 
 #include "app/design/containers/PageHeader.h"
 
+#include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -13,11 +15,16 @@ class ModalCard : public VTWidget
 {
 public:
     using VTWidget::VTWidget;
+    bool plain = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        if (plain) {
+            painter.fillRect(rect(), VTPalette::cardBackground.resolved());
+            return;
+        }
         vtPaintShape(painter, rect(), VTModal::cornerRadius, VTPalette::cardBackground.resolved(),
             VTPalette::strongBorder.resolved(), 1);
     }
@@ -187,9 +194,39 @@ void VTModal::setSubtitle(const std::optional<QString>& subtitle)
     m_header->setSubtitle(subtitle);
 }
 
+bool VTModal::event(QEvent* event)
+{
+    // Polished before a window is first sized and shown, so a sheet opens
+    // at the size of what it shows,
+    // and again when shown: it may have been polished before it was put in a
+    // dialog.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::Show)
+        updateFillsWindow();
+    return VTWidget::event(event);
+}
+
+void VTModal::updateFillsWindow()
+{
+    // A dialog window of its own, not a dialog drawn inside a larger window
+    // (the recovery panel of the main window).
+    const bool fills = qobject_cast<const QDialog*>(window()) != nullptr;
+    if (fills == m_fillsWindow)
+        return;
+    m_fillsWindow = fills;
+    static_cast<ModalCard*>(m_card)->plain = fills;
+    const int around = fills ? 0 : margin;
+    layout()->setContentsMargins(around, around, around, around);
+    update();
+}
+
 void VTModal::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_fillsWindow) {
+        painter.fillRect(rect(), VTPalette::cardBackground.resolved());
+        return;
+    }
     painter.fillRect(rect(), VTPalette::windowBackground.resolved());
     const QRect card = m_card->geometry();
     // The blur reaches about the blur radius beyond the card.

@@ -11,7 +11,9 @@ class QHBoxLayout;
 
 // The card in which dialogs inside the app's windows are laid out: a page
 // header, the dialog's content and a footer of buttons at the trailing edge,
-// on a shadowed card with a margin of window colour around it.
+// on a shadowed card with a margin of window colour around it. In a dialog
+// window of its own (a sheet, an alert) the window is the card: the card's
+// colour reaches the window's edges, with no margin, border or shadow.
 class VTModal : public VTWidget
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     QWidget* card() const { return m_card; }
     QWidget* content() const { return m_content; }
     QWidget* footer() const { return m_footer; }
+    // Whether the modal is its dialog window's whole face (see above).
+    bool fillsWindow() const { return m_fillsWindow; }
 
     static constexpr int cardPadding = 32;
     static constexpr int margin = 24;
@@ -42,9 +46,12 @@ public:
     static QImage shadowImageDirect(QSize card, int reach, qreal cornerRadius);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateFillsWindow();
+
     QString m_title;
     std::optional<QString> m_subtitle;
     PageHeader* m_header;
@@ -53,4 +60,5 @@ private:
     QPointer<QWidget> m_footer;
     mutable QImage m_shadow;
     mutable QSize m_shadowSize;
+    bool m_fillsWindow = false;
 };

@@ -1,9 +1,13 @@
 #include "app/design/containers/VTSheet.h"
 
+#include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/tokens/VTPalette.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -89,6 +93,21 @@ public:
     {
         // Short enough that any window holds it; the scroll bar shows the rest.
         return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Beside content of a fixed width, the card that is the sheet's face
+        // goes on to the sheet's edge.
+        const QWidget* content = widget();
+        const auto* modal = qobject_cast<const VTModal*>(content);
+        if (!modal && content)
+            modal = content->findChild<const VTModal*>();
+        if (modal && modal->fillsWindow()) {
+            QPainter painter(viewport());
+            painter.fillRect(viewport()->rect(), VTPalette::cardBackground.resolved());
+        }
     }
 };
 
@@ -181,18 +200,16 @@ private:
     void placeOverOwner(QSize size)
     {
         const QRect area = available();
-        const int width = size.width();
-        const int height = size.height();
         QRect frame(QPoint(0, 0), size);
         QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
         if (owner && owner->isVisible())
             frame.moveCenter(owner->geometry().center());
         else
             frame.moveCenter(area.center());
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - width)));
-        frame.moveTop(std::clamp(frame.top(), area.top() + titleBarAllowance,
-            std::max(area.top() + titleBarAllowance, area.bottom() - height)));
-        m_sheet->move(frame.topLeft());
+        // The title bar above the sheet's top stays on the screen too.
+        frame.setTop(frame.top() - titleBarAllowance);
+        frame = vtFitInside(frame, area);
+        m_sheet->move(frame.left(), frame.top() + titleBarAllowance);
     }
 
     void growToContent()
@@ -219,7 +236,90 @@ private:
     bool m_placed = false;
 };
 
+// Keeps a window on its screen while it opens (see vtKeepOnScreen).
+class ScreenKeeper final : public QObject
+{
+public:
+    explicit ScreenKeeper(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_opened.start();
+            keep();
+            // Once the window manager has placed and framed it.
+            QTimer::singleShot(0, this, [this] { keep(); });
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_window->isVisible()
+            && m_opened.isValid() && m_opened.elapsed() < settlingMs) {
+            // The window manager's placement, or the layout's growth.
+            QTimer::singleShot(0, this, [this] { keep(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr qint64 settlingMs = 1500;
+
+    void keep()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        QScreen* screen = nullptr;
+        if (QWidget* owner = m_window->parentWidget())
+            screen = owner->window()->screen();
+        if (!screen)
+            screen = m_window->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        // The frame the window manager adds; before it framed the window, a
+        // title bar's height.
+        const QRect framed = m_window->frameGeometry();
+        QSize frame = framed.size() - m_window->size();
+        if (frame.isNull())
+            frame = QSize(0, titleBarAllowance);
+        const QSize most = (area.size() - frame).expandedTo(m_window->minimumSize());
+        const QSize size = m_window->size().boundedTo(most);
+        if (size != m_window->size())
+            m_window->resize(size);
+        QRect wanted(framed.topLeft(), size + frame);
+        // Never placed yet: centred on the screen, rather than wherever the
+        // window manager finds room, which may run past the screen's edge.
+        if (!m_window->testAttribute(Qt::WA_Moved))
+            wanted.moveCenter(area.center());
+        const QRect inside = vtFitInside(wanted, area);
+        if (inside.topLeft() != framed.topLeft() || !m_window->testAttribute(Qt::WA_Moved))
+            m_window->move(inside.topLeft());
+    }
+
+    QPointer<QWidget> m_window;
+    QElapsedTimer m_opened;
+};
+
 } // namespace
+
+QRect vtFitInside(const QRect& wanted, const QRect& area)
+{
+    QRect frame(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.left() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.top() + area.height() - frame.height()));
+    return frame;
+}
+
+void vtKeepOnScreen(QWidget* window)
+{
+    const QString name = QStringLiteral("vtScreenKeeper");
+    if (window && !window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        (new ScreenKeeper(window))->setObjectName(name);
+}
 
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
 {

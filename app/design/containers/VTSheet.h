@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QDialog;
@@ -26,3 +27,14 @@ QScrollArea* vtSheetScrollArea(const QDialog* sheet);
 
 // Scrolls the sheet that holds `widget` so that the widget is in view.
 void vtRevealInSheet(QWidget* widget);
+
+// Where a window whose frame (title bar included) would be `wanted` stands
+// wholly inside `area`: moved as little as needed, and no larger than the
+// area (a window larger than the area keeps its top left corner in it).
+QRect vtFitInside(const QRect& wanted, const QRect& area);
+
+// Keeps a top-level window wholly on the screen of the window it belongs to
+// (else on its own) as it opens: each time it is shown, and while its layout
+// settles right after, its size is clamped to the screen's free area and it
+// is moved inside it. A window the user moves later is left where it is.
+void vtKeepOnScreen(QWidget* window);

@@ -13,7 +13,6 @@
 #include "common/time/WallClockProviding.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -224,23 +223,17 @@ void BrowserDiagnosticsView::askToRemove(bridge::SupportedBrowser browser)
     m_registrationToRemove = browser;
     if (m_removalConfirmation)
         return;
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("removeRegistrationConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(Texts::removalQuestion);
-    box->setText(Texts::removalQuestion);
-    box->setInformativeText(Texts::removalExplanation);
-    auto* remove = box->addButton(Texts::removeRegistrationTitle, QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmRemoveButton"));
-    auto* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelRemoveButton"));
+    auto* box = new VTAlert(this, QStringLiteral("removeRegistrationConfirmation"), Texts::removalQuestion,
+        Texts::removalExplanation);
+    VTButton* remove = box->addButton(
+        Texts::removeRegistrationTitle, VTAlert::Role::destructive, QStringLiteral("confirmRemoveButton"));
+    VTButton* cancel = box->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancelRemoveButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     // Any way the question goes away (a button, Escape, closing the window)
     // ends in one answer; only the destructive button removes.
-    connect(box, &QMessageBox::finished, this,
+    connect(box, &VTAlert::finished, this,
         [this, box, remove] { answerRemoval(box->clickedButton() == remove); });
     m_removalConfirmation = box;
     box->open();

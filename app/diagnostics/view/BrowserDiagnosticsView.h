@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/diagnostics/BrowserDiagnosticsViewModel.h"
 #include "app/diagnostics/SetupDiagnosticsViewModel.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -60,7 +60,7 @@ public:
     void performSetupAction(SetupTestAction action);
 
     // The removal question while it is asked.
-    QMessageBox* removalConfirmation() const { return m_removalConfirmation; }
+    VTAlert* removalConfirmation() const { return m_removalConfirmation; }
 
 public slots:
     void setSetupTestRunning(bool running);
@@ -90,7 +90,7 @@ private:
     BusyIndicator* m_busy;
     VTButton* m_copySummary;
     VTTextBlock* m_messageLine;
-    QPointer<QMessageBox> m_removalConfirmation;
+    QPointer<VTAlert> m_removalConfirmation;
     SetupDiagnosticsViewModel* m_setupModel = nullptr;
     QPointer<QDialog> m_setupTestSheet;
 };

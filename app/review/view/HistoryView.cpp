@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -154,19 +153,10 @@ std::optional<std::vector<TimelinePiece>> loadPieces(ModelContext* context, Stud
     return AttentionTimeline::pieces(input);
 }
 
-QMessageBox* confirmation(
+VTAlert* confirmation(
     QWidget* parent, const QString& objectName, const QString& title, const QString& message)
 {
-    auto* dialog = new QMessageBox(parent);
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(message);
-    return dialog;
+    return new VTAlert(parent, objectName, title, message);
 }
 
 // The menu buttons of the header and the toolbar in the app's type and
@@ -800,17 +790,16 @@ void HistoryView::requestBulkDeletion()
         return;
     const auto selected = m_model.selectedSessions();
     const auto count = static_cast<qsizetype>(selected.size());
-    QMessageBox* dialog = confirmation(this, QStringLiteral("history.bulkDeleteConfirmation"),
+    VTAlert* dialog = confirmation(this, QStringLiteral("history.bulkDeleteConfirmation"),
         historyText::bulkDeleteTitle, historyText::bulkDeleteMessage(count, m_model.selectedDateRangeText()));
-    QPushButton* remove
-        = dialog->addButton(historyText::bulkDeleteAction(count), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("history.confirmBulkDelete"));
-    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("history.cancelBulkDelete"));
+    VTButton* remove = dialog->addButton(historyText::bulkDeleteAction(count), VTAlert::Role::destructive,
+        QStringLiteral("history.confirmBulkDelete"));
+    VTButton* cancel = dialog->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("history.cancelBulkDelete"));
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     QPointer<HistoryView> self(this);
-    connect(dialog, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+    connect(dialog, &VTAlert::buttonClicked, this, [self, remove](VTButton* button) {
         if (self && button == remove)
             self->confirmBulkDeletion();
     });
@@ -839,17 +828,17 @@ void HistoryView::requestDeletion(const std::shared_ptr<StudySession>& session)
         || (m_singleConfirmation && m_singleConfirmation->isVisible()))
         return;
     m_pendingDeletion = session->id();
-    QMessageBox* dialog
+    VTAlert* dialog
         = confirmation(this, QStringLiteral("history.deleteConfirmation"), historyText::singleDeleteTitle,
             historyText::singleDeleteMessage(session.get(), m_model.calendar(), m_services.locale));
-    QPushButton* remove = dialog->addButton(QStringLiteral("Delete Session"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("history.confirmDelete"));
-    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("history.cancelDelete"));
+    VTButton* remove = dialog->addButton(QStringLiteral("Delete Session"), VTAlert::Role::destructive,
+        QStringLiteral("history.confirmDelete"));
+    VTButton* cancel = dialog->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("history.cancelDelete"));
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     QPointer<HistoryView> self(this);
-    connect(dialog, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+    connect(dialog, &VTAlert::buttonClicked, this, [self, remove](VTButton* button) {
         if (!self)
             return;
         if (button == remove)

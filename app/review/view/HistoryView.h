@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/review/HistoryListModel.h"
 #include "app/review/HistoryTexts.h"
 #include "app/review/SessionExportFlow.h"
 
 #include <QDialog>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -121,8 +121,8 @@ public:
     QMenu* makeRowMenu(const std::shared_ptr<StudySession>& session);
     // The header actions folded into one menu button ("Actions" / "Selection").
     bool actionsFolded() const;
-    QMessageBox* singleDeleteConfirmation() const { return m_singleConfirmation; }
-    QMessageBox* bulkDeleteConfirmation() const { return m_bulkConfirmation; }
+    VTAlert* singleDeleteConfirmation() const { return m_singleConfirmation; }
+    VTAlert* bulkDeleteConfirmation() const { return m_bulkConfirmation; }
     QDialog* editorSheet() const { return m_editorSheet; }
     QDialog* receiptSheet() const { return m_receiptSheet; }
 
@@ -198,8 +198,8 @@ private:
     QWidget* m_noSessions = nullptr;
     QWidget* m_nothingMatches = nullptr;
 
-    QPointer<QMessageBox> m_singleConfirmation;
-    QPointer<QMessageBox> m_bulkConfirmation;
+    QPointer<VTAlert> m_singleConfirmation;
+    QPointer<VTAlert> m_bulkConfirmation;
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_receiptSheet;
 };

@@ -1,6 +1,7 @@
 #include "app/review/view/ReplayView.h"
 
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/controls/VTButton.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -23,7 +24,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -320,25 +320,18 @@ void ReplayView::requestDeletion()
     if (!m_session || isSessionActive() || m_deleteConfirmation)
         return;
     m_pendingDeletion = m_session->id();
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("review.deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete Session?"));
-    box->setText(QStringLiteral("Delete Session?"));
-    box->setInformativeText(replay::deleteConfirmationMessage(m_session->subject(), m_session->startDate(),
-        m_session->timerDuration(), m_services.locale, m_services.timeZone));
-    QPushButton* remove = box->addButton(
-        sheetparts::literalMenuText(QStringLiteral("Delete Session")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("review.confirmDelete"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("review.cancelDelete"));
+    auto* box
+        = new VTAlert(this, QStringLiteral("review.deleteConfirmation"), QStringLiteral("Delete Session?"),
+            replay::deleteConfirmationMessage(m_session->subject(), m_session->startDate(),
+                m_session->timerDuration(), m_services.locale, m_services.timeZone));
+    VTButton* remove = box->addButton(
+        QStringLiteral("Delete Session"), VTAlert::Role::destructive, QStringLiteral("review.confirmDelete"));
+    VTButton* cancel = box->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("review.cancelDelete"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QPointer<ReplayView> self(this);
-    connect(box, &QMessageBox::buttonClicked, this, [self, remove](QAbstractButton* button) {
+    connect(box, &VTAlert::buttonClicked, this, [self, remove](VTButton* button) {
         if (!self)
             return;
         if (button == remove)

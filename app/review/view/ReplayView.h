@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/review/ReplayDerivation.h"
 #include "app/review/ReplayTexts.h"
 #include "app/review/SessionExportFlow.h"
@@ -11,7 +12,6 @@
 #include <QDialog>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimeZone>
 #include <QUuid>
@@ -111,7 +111,7 @@ public:
     QDialog* editorSheet() const { return m_editorSheet; }
     QDialog* pdfLabelSheet() const { return m_pdfLabelSheet; }
     QDialog* receiptSheet() const { return m_receiptSheet; }
-    QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
+    VTAlert* deleteConfirmation() const { return m_deleteConfirmation; }
     QMenu* actionsMenu() const { return m_actionsMenu; }
     QComboBox* picker() const { return m_picker; }
     AttentionTimelineView* timeline() const { return m_timeline; }
@@ -193,5 +193,5 @@ private:
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_pdfLabelSheet;
     QPointer<QDialog> m_receiptSheet;
-    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<VTAlert> m_deleteConfirmation;
 };

@@ -1,8 +1,8 @@
 #include "app/settings/view/SettingsSectionsFrame.h"
 
+#include "app/design/controls/VTButton.h"
 #include "app/settings/SettingsSectionsState.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -139,26 +139,22 @@ void SettingsSectionsFrame::presentDeleteAllConfirmation(bool shown)
     }
     if (m_deleteAllConfirmation)
         return;
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("settings.deleteAllConfirmation"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete All Vantorelle Sessions?"));
-    box->setText(QStringLiteral("Delete All Vantorelle Sessions?"));
-    box->setInformativeText(QStringLiteral(
-        "All sessions, activity segments, session-only browser overrides, and session-only labels will be "
-        "deleted. Persistent classifications, preferences, and extension registration remain."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete All Sessions"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("settings.deleteAllConfirm"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("settings.deleteAllCancel"));
+    auto* box = new VTAlert(this, QStringLiteral("settings.deleteAllConfirmation"),
+        QStringLiteral("Delete All Vantorelle Sessions?"),
+        QStringLiteral(
+            "All sessions, activity segments, session-only browser overrides, and session-only labels will "
+            "be "
+            "deleted. Persistent classifications, preferences, and extension registration remain."));
+    VTButton* remove = box->addButton(QStringLiteral("Delete All Sessions"), VTAlert::Role::destructive,
+        QStringLiteral("settings.deleteAllConfirm"));
+    VTButton* cancel = box->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("settings.deleteAllCancel"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     SettingsSectionsState* state = &m_state;
-    connect(remove, &QPushButton::clicked, this, [state] { state->deleteAllSessions(); });
+    connect(remove, &VTButton::clicked, this, [state] { state->deleteAllSessions(); });
     // Either choice, or closing the dialog otherwise, clears the field.
-    connect(box, &QMessageBox::finished, this, [state] { state->setShowsDeleteAllConfirmation(false); });
+    connect(box, &VTAlert::finished, this, [state] { state->setShowsDeleteAllConfirmation(false); });
     m_deleteAllConfirmation = box;
     box->open();
 }
@@ -171,22 +167,17 @@ void SettingsSectionsFrame::presentDeleteAllFailure()
         return;
     }
     if (m_deleteAllFailure) {
-        m_deleteAllFailure->setInformativeText(*m_state.deleteAllError());
+        m_deleteAllFailure->setMessage(*m_state.deleteAllError());
         return;
     }
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("settings.deleteAllFailure"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Could Not Delete All Sessions"));
-    box->setText(QStringLiteral("Could Not Delete All Sessions"));
-    box->setInformativeText(m_state.deleteAllError().value_or(QString()));
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    ok->setObjectName(QStringLiteral("settings.deleteAllFailureOK"));
+    auto* box = new VTAlert(this, QStringLiteral("settings.deleteAllFailure"),
+        QStringLiteral("Could Not Delete All Sessions"), m_state.deleteAllError().value_or(QString()));
+    VTButton* ok = box->addButton(
+        QStringLiteral("OK"), VTAlert::Role::reject, QStringLiteral("settings.deleteAllFailureOK"));
+    box->setDefaultButton(ok);
     box->setEscapeButton(ok);
     SettingsSectionsState* state = &m_state;
-    connect(box, &QMessageBox::finished, this, [state] { state->setDeleteAllError(std::nullopt); });
+    connect(box, &VTAlert::finished, this, [state] { state->setDeleteAllError(std::nullopt); });
     m_deleteAllFailure = box;
     box->open();
 }

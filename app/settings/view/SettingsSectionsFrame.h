@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/settings/QuellmarchSettingsCategory.h"
 #include "app/settings/SettingsMessage.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -42,8 +42,8 @@ public:
     QList<QWidget*> groups() const;
 
     // The open dialogs, for tests and screenshots; null when not shown.
-    QMessageBox* deleteAllConfirmation() const { return m_deleteAllConfirmation; }
-    QMessageBox* deleteAllFailureAlert() const { return m_deleteAllFailure; }
+    VTAlert* deleteAllConfirmation() const { return m_deleteAllConfirmation; }
+    VTAlert* deleteAllFailureAlert() const { return m_deleteAllFailure; }
     // The reset sheet while it is shown.
     QDialog* resetSheet() const { return m_resetSheet; }
 
@@ -108,8 +108,8 @@ private:
     QuellmarchSettingsCategory m_category;
     QVBoxLayout* m_layout;
     QList<QPointer<QWidget>> m_groups;
-    QPointer<QMessageBox> m_deleteAllConfirmation;
-    QPointer<QMessageBox> m_deleteAllFailure;
+    QPointer<VTAlert> m_deleteAllConfirmation;
+    QPointer<VTAlert> m_deleteAllFailure;
     QPointer<QDialog> m_resetSheet;
     bool m_diagnosticPreviewShown = false;
 };

@@ -4,6 +4,7 @@
 #include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/data/view/DataExportService.h"
 #include "app/data/view/SessionExportService.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -53,6 +54,8 @@ ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidge
     setObjectName(objectName);
     setWindowTitle(title);
     setWindowIcon(ShellIcons::appIcon());
+    // Opened wholly on the screen, however small the screen is.
+    vtKeepOnScreen(this);
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #include "app/shell/ui/QuellmarchAppDelegate.h"
 
+#include "app/design/containers/VTAlert.h"
+#include "app/design/controls/VTButton.h"
 #include "app/engine/SessionManager.h"
 #include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/defaults/UserDefaults.h"
@@ -10,7 +12,6 @@
 #include "app/shell/ui/QuellmarchStatusItemController.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -146,21 +147,20 @@ int QuellmarchAppDelegate::showQuitAlert()
 {
     if (m_quitAlert)
         return m_quitAlert();
-    QMessageBox alert;
-    alert.setObjectName(QStringLiteral("quitAlert"));
-    alert.setWindowTitle(QStringLiteral("Vantorelle"));
-    alert.setTextFormat(Qt::PlainText);
-    alert.setIcon(QMessageBox::Warning);
-    alert.setText(QStringLiteral("A study session is active"));
-    alert.setInformativeText(
+    // Over the main window where it is shown; read after it closed.
+    QWidget* owner = mainWindow();
+    VTAlert alert(owner && owner->isVisible() ? owner : nullptr, QStringLiteral("quitAlert"),
+        QStringLiteral("A study session is active"),
         QStringLiteral("Choose how Vantorelle should handle the active session before quitting."));
-    QPushButton* end = alert.addButton(QStringLiteral("End Session and Quit"), QMessageBox::AcceptRole);
-    end->setObjectName(QStringLiteral("quitAlert.end"));
-    QPushButton* keep = alert.addButton(QStringLiteral("Keep Vantorelle Running"), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("quitAlert.keep"));
-    QPushButton* interrupt
-        = alert.addButton(QStringLiteral("Quit and Mark Session Interrupted"), QMessageBox::DestructiveRole);
-    interrupt->setObjectName(QStringLiteral("quitAlert.interrupt"));
+    alert.setAttribute(Qt::WA_DeleteOnClose, false);
+    // Named after the app in the title bar, as the question is about quitting it.
+    alert.setWindowTitle(QStringLiteral("Vantorelle"));
+    VTButton* end = alert.addButton(
+        QStringLiteral("End Session and Quit"), VTAlert::Role::accept, QStringLiteral("quitAlert.end"));
+    VTButton* keep = alert.addButton(
+        QStringLiteral("Keep Vantorelle Running"), VTAlert::Role::reject, QStringLiteral("quitAlert.keep"));
+    VTButton* interrupt = alert.addButton(QStringLiteral("Quit and Mark Session Interrupted"),
+        VTAlert::Role::destructive, QStringLiteral("quitAlert.interrupt"));
     alert.setDefaultButton(end);
     alert.setEscapeButton(keep);
     alert.exec();

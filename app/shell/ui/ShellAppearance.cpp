@@ -104,5 +104,11 @@ void ShellAppearance::applyPalette()
         // Menus, dialogs and fields in the design kit's body font.
         QApplication::setFont(VTFont::body());
     }
-    QApplication::setPalette(palette());
+    const QPalette colours = palette();
+    QApplication::setPalette(colours);
+    // A desktop theme gives the menu bar and menus palettes of their own,
+    // which the application palette does not replace: they would keep the
+    // desktop's look when the app's differs.
+    for (const char* kind : {"QMenuBar", "QMenu"})
+        QApplication::setPalette(colours, kind);
 }

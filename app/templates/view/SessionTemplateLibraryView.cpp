@@ -19,7 +19,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -481,19 +480,12 @@ void SessionTemplateLibraryView::openEditor(const std::optional<SessionTemplate>
 void SessionTemplateLibraryView::requestDeletion(const SessionTemplate& t)
 {
     m_pendingDeletion = t;
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(QStringLiteral("Delete Template?"));
-    box->setInformativeText(
+    auto* box = new VTAlert(this, QStringLiteral("deleteConfirmation"), QStringLiteral("Delete Template?"),
         QStringLiteral("This removes the template only. Existing and past sessions remain unchanged."));
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete Template"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmDeleteButton"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
+    VTButton* remove = box->addButton(
+        QStringLiteral("Delete Template"), VTAlert::Role::destructive, QStringLiteral("confirmDeleteButton"));
+    VTButton* cancel = box->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancelDeleteButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     // Dismissed in any way, nothing is pending any more; only the destructive

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/templates/SessionTemplate.h"
 #include "app/templates/view/SessionTemplateEditorView.h"
 
 #include <QDialog>
 #include <QHash>
-#include <QMessageBox>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -40,7 +40,7 @@ public:
     // The open editor, while there is one.
     SessionTemplateEditorView* editor() const { return m_editor; }
     // The open delete confirmation, while there is one.
-    QMessageBox* deleteConfirmation() const { return m_confirmation; }
+    VTAlert* deleteConfirmation() const { return m_confirmation; }
     VTModal* modal() const { return m_modal; }
 
     // The row of a template, found by its id ("templateRow-<ID>").
@@ -78,7 +78,7 @@ private:
     std::optional<QString> m_operationMessage;
     std::optional<SessionTemplate> m_pendingDeletion;
     QPointer<SessionTemplateEditorView> m_editor;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<VTAlert> m_confirmation;
 
     QHash<QUuid, Row> m_rows;
     // The templates whose rows are laid out, in order.

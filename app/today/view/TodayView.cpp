@@ -39,7 +39,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -597,26 +596,14 @@ void TodayView::requestDeletion(const std::shared_ptr<StudySession>& session)
         return;
     m_pendingDeletion = session;
     if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("sheet.deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    // Subjects and goals are the user's: never read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Delete Session?"));
-    const QString message = TodaySessions::deleteConfirmationMessage(*session, calendar());
-    box->setInformativeText(message);
-    // The box's text format does not reach its informative label.
-    for (QLabel* label : box->findChildren<QLabel*>()) {
-        if (label->text() == message)
-            label->setTextFormat(Qt::PlainText);
-    }
-    QPushButton* remove = box->addButton(QStringLiteral("Delete Session"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteConfirmation.delete"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("deleteConfirmation.cancel"));
+        m_deleteConfirmation->done(QDialog::Rejected);
+    // Subjects and goals are the user's: the alert draws its texts as they are.
+    auto* box = new VTAlert(this, QStringLiteral("sheet.deleteConfirmation"),
+        QStringLiteral("Delete Session?"), TodaySessions::deleteConfirmationMessage(*session, calendar()));
+    VTButton* remove = box->addButton(QStringLiteral("Delete Session"), VTAlert::Role::destructive,
+        QStringLiteral("deleteConfirmation.delete"));
+    VTButton* cancel = box->addButton(
+        QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("deleteConfirmation.cancel"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
     connect(box, &QDialog::finished, this, [this, box, remove] {
@@ -643,5 +630,5 @@ void TodayView::cancelDeletion()
 {
     m_pendingDeletion.reset();
     if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
+        m_deleteConfirmation->done(QDialog::Rejected);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/containers/VTAlert.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/receipts/preview/ReceiptPreviewServices.h"
 #include "app/receipts/preview/ReceiptPreviewSource.h"
@@ -8,7 +9,6 @@
 #include "app/today/view/TodayServices.h"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -95,7 +95,7 @@ public:
     QDialog* reviewSheet() const { return m_reviewSheet; }
     ReviewUnclassifiedView* reviewView() const;
     NoInputClassificationPromptView* promptSheet() const { return m_promptSheet; }
-    QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
+    VTAlert* deleteConfirmation() const { return m_deleteConfirmation; }
     platform::DeadlineTimer* greetingTimer() const { return m_greetingTimer.get(); }
 
     static inline const QString idleSubtitle = QStringLiteral("Nothing is being recorded right now.");
@@ -150,5 +150,5 @@ private:
     // Set while the screen itself closes the prompt's sheet because the
     // engine replaced or cleared the prompt: that close answers nothing.
     bool m_closingPromptForEngine = false;
-    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<VTAlert> m_deleteConfirmation;
 };

@@ -166,8 +166,9 @@ bool XServer::start(std::optional<int> displayNumber)
         args << QStringLiteral(":%1").arg(*displayNumber);
     else
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
-    args << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("800x600x24")
-         << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
+    args << QStringLiteral("-screen") << QStringLiteral("0")
+         << QStringLiteral("%1x%2x24").arg(m_screen.first).arg(m_screen.second) << QStringLiteral("-nolisten")
+         << QStringLiteral("tcp") << QStringLiteral("-noreset");
     // Only the display number (on standard output) is read; its messages pass through.
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("Xvfb"), args);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qmtest {
 
@@ -29,6 +30,8 @@ public:
 
     // Without a number, Xvfb picks a free one (-displayfd).
     bool start(std::optional<int> displayNumber = std::nullopt);
+    // The screen's size for the next start (800x600 unless set).
+    void setScreenSize(int width, int height) { m_screen = {width, height}; }
     // A display number that is free now and away from the ones Xvfb picks.
     static int unusedDisplayNumber();
     void stop();
@@ -55,6 +58,7 @@ private:
     bool waitForWindowManager(bool present, int timeoutMs);
 
     int m_number = -1;
+    std::pair<int, int> m_screen {800, 600};
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::vector<std::pair<unsigned long, std::unique_ptr<QProcess>>> m_windows;

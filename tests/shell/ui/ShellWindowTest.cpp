@@ -5,6 +5,8 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/insights/dismissals/InsightDismissalStore.h"
@@ -21,6 +23,7 @@
 #include "app/shell/ui/InsightsDestinationView.h"
 #include "app/shell/ui/LiveSessionList.h"
 #include "app/shell/ui/RecoveryPanel.h"
+#include "app/shell/ui/ShellAppearance.h"
 #include "app/shell/ui/ShellBanners.h"
 #include "app/shell/ui/ShellMenus.h"
 #include "app/shell/ui/StorageUnavailableView.h"
@@ -35,7 +38,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,7 +104,16 @@ TEST(ShellStart, aWorkingStoreBuildsEveryObjectAndShowsTheMainWindow)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QuellmarchAppDelegate::mainWindow(), window);
-    EXPECT_EQ(window->size(), QSize(1120, 780));
+    // At its opening size where the screen offers it (a title bar's height
+    // kept free above), else as large as the screen allows, never below
+    // its minimum.
+    const QRect area = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(),
+        QSize(1120, 780)
+            .boundedTo(area.size() - (frame.isNull() ? QSize(0, 32) : frame))
+            .expandedTo(window->minimumSize()))
+        << area.width() << "x" << area.height();
     EXPECT_EQ(l.view().destination(), SidebarDestination::today);
     EXPECT_TRUE(find(window, QStringLiteral("page.today")));
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -152,6 +167,39 @@ TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
     constexpr int iconAndButtons = 4 * 24;
     EXPECT_GE(about->width(), QFontMetrics(bar).horizontalAdvance(about->windowTitle()) + iconAndButtons);
     about->close();
+}
+
+TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
+{
+    // A desktop theme gives the menu bar and menus palettes of their own
+    // (light here), as Qt's platform themes do.
+    QPalette desktop;
+    desktop.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+    desktop.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    desktop.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));
+    desktop.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(desktop, "QMenuBar");
+    QApplication::setPalette(desktop, "QMenu");
+    QMainWindow window;
+    installShellMenus(window, {});
+    window.resize(640, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->findChild<QMenu*>(QStringLiteral("menu.file"));
+    ASSERT_TRUE(file);
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::dark, VTAppearance::Mode::light}) {
+        VTAppearance::instance().setMode(mode);
+        ShellAppearance::applyPalette();
+        QCoreApplication::processEvents();
+        const QColor window = VTPalette::windowBackground.resolved();
+        const QColor text = VTPalette::primaryText.resolved();
+        SCOPED_TRACE(window.name().toStdString());
+        EXPECT_EQ(bar->palette().color(QPalette::Window), window);
+        EXPECT_EQ(bar->palette().color(QPalette::ButtonText), text);
+        EXPECT_EQ(file->palette().color(QPalette::Window), window);
+        EXPECT_EQ(file->palette().color(QPalette::WindowText), text);
+    }
 }
 
 TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)

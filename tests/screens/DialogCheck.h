@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// What a person would find wrong with a dialog shown over its window on a
+// real display (xcb, with a window manager): the window manager does not
+// know it as a dialog of that window (WM_TRANSIENT_FOR, the dialog type,
+// neither minimise nor maximise asked for), it does not lie wholly on the screen, or its
+// modal card does not reach the dialog's edges.
+namespace dialogCheck {
+
+QStringList findings(QWidget* dialog, bool checksScreen);
+
+} // namespace dialogCheck
