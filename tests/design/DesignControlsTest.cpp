@@ -1,6 +1,7 @@
 // The kit's chip button, segmented control, text field and sheet, and the
 // size caches of text blocks and chips: a cached size must follow every
-// change of content. Keyboard focus: the ring of every focusable control.
+// change of content. Keyboard focus: the ring of every focusable control and
+// where the keyboard starts in a sheet.
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -484,4 +485,58 @@ TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndCome
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
     ASSERT_TRUE(button->hasFocus());
     EXPECT_EQ(bench.drawn(), ring);
+}
+
+TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrimaryButton)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case
+    {
+        const char* name;
+        bool withField;
+        bool fieldHidden;
+        bool fieldDisabled;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a field", true, false, false, "field"},
+        {"a hidden field", true, true, false, "primary"},
+        {"a disabled field", true, false, true, "primary"},
+        {"no field", false, false, false, "primary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        // A secondary button and a switch come first: neither is where typing goes.
+        auto* secondary = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"), content);
+        auto* toggle = new QCheckBox(content);
+        layout->addWidget(secondary);
+        layout->addWidget(toggle);
+        if (c.withField) {
+            auto* holder = new QWidget(content);
+            auto* holderLayout = new QVBoxLayout(holder);
+            auto* field = new QLineEdit(holder);
+            field->setObjectName(QStringLiteral("field"));
+            field->setEnabled(!c.fieldDisabled);
+            holderLayout->addWidget(field);
+            holder->setVisible(!c.fieldHidden);
+            layout->addWidget(holder);
+        }
+        auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Save"), content);
+        primary->setObjectName(QStringLiteral("primary"));
+        layout->addWidget(primary);
+        QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        settle();
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.expected);
+        sheet->close();
+        settle();
+    }
 }

@@ -1,6 +1,7 @@
 #include "app/design/containers/VTSheet.h"
 
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/controls/VTOpeningFocus.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -229,6 +230,7 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     scroll->setWidget(content);
     layout->addWidget(scroll);
     new SheetFitter(sheet, scroll, content);
+    vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
 }
 

@@ -156,6 +156,11 @@ int XServer::unusedDisplayNumber()
     return 5999;
 }
 
+void XServer::setScreenSize(int width, int height)
+{
+    m_screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
+}
+
 bool XServer::start(std::optional<int> displayNumber)
 {
     if (displayNumber && QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(*displayNumber)))
@@ -166,8 +171,8 @@ bool XServer::start(std::optional<int> displayNumber)
         args << QStringLiteral(":%1").arg(*displayNumber);
     else
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
-    args << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("800x600x24")
-         << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
+    args << QStringLiteral("-screen") << QStringLiteral("0") << m_screen << QStringLiteral("-nolisten")
+         << QStringLiteral("tcp") << QStringLiteral("-noreset");
     // Only the display number (on standard output) is read; its messages pass through.
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("Xvfb"), args);

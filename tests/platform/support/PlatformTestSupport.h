@@ -27,6 +27,8 @@ public:
     XServer();
     ~XServer();
 
+    // The size of the screen of the next start (800 by 600 unless set).
+    void setScreenSize(int width, int height);
     // Without a number, Xvfb picks a free one (-displayfd).
     bool start(std::optional<int> displayNumber = std::nullopt);
     // A display number that is free now and away from the ones Xvfb picks.
@@ -55,6 +57,7 @@ private:
     bool waitForWindowManager(bool present, int timeoutMs);
 
     int m_number = -1;
+    QString m_screen = QStringLiteral("800x600x24");
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::vector<std::pair<unsigned long, std::unique_ptr<QProcess>>> m_windows;
