@@ -16,9 +16,10 @@ public:
 
     static constexpr int trackWidth = 26;
     static constexpr int trackHeight = 15;
-    // Room around the track for the focus ring: less above and below, so a
-    // settings row keeps its height.
-    static constexpr int focusMarginX = 3;
+    // Room above and below the track for the focus ring, little enough for a
+    // settings row to keep its height; at the ends the ring lies over the
+    // track, so a labelled switch keeps its width.
+    static constexpr int focusMarginX = 0;
     static constexpr int focusMarginY = 1;
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
