@@ -26,6 +26,24 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <vector>
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Bool
+#undef None
+#undef Status
+#undef True
+#undef False
+#undef Success
+#undef Unsorted
+#undef CursorShape
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef FontChange
+#undef Expose
 
 namespace {
 
@@ -89,6 +107,76 @@ struct MenuEntry
     QVariantMap properties;
 };
 
+// A window's pixels as the X server holds them, or a part of them.
+struct WindowPicture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+
+    static WindowPicture of(const QString& display, unsigned long window)
+    {
+        WindowPicture picture;
+        // A window that goes away or off the screen meanwhile gives no picture.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        ::Display* connection = XOpenDisplay(display.toUtf8().constData());
+        if (!connection)
+            return picture;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable) {
+            if (XImage* image = XGetImage(
+                    connection, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)) {
+                picture.width = attributes.width;
+                picture.height = attributes.height;
+                picture.pixels.reserve(std::size_t(picture.width) * std::size_t(picture.height));
+                for (int y = 0; y < picture.height; ++y) {
+                    for (int x = 0; x < picture.width; ++x)
+                        picture.pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+                }
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(connection);
+        return picture;
+    }
+
+    // The picture once two readings a little apart agree (a repaint done).
+    static WindowPicture settled(const QString& display, unsigned long window)
+    {
+        WindowPicture last = of(display, window);
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(100);
+            WindowPicture next = of(display, window);
+            if (next == last)
+                return next;
+            last = std::move(next);
+        }
+        return last;
+    }
+
+    WindowPicture part(int left, int top, int w, int h) const
+    {
+        WindowPicture out;
+        out.width = std::max(0, std::min(w, width - left));
+        out.height = std::max(0, std::min(h, height - top));
+        for (int y = top; y < top + out.height; ++y) {
+            for (int x = left; x < left + out.width; ++x)
+                out.pixels.push_back(pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+        }
+        return out;
+    }
+
+    friend bool operator==(const WindowPicture&, const WindowPicture&) = default;
+};
+
+// The assistant's footer: its buttons with 16 above and below.
+constexpr int footerHeight = 70;
+
+void PrintTo(const WindowPicture& picture, std::ostream* out)
+{
+    *out << picture.width << "x" << picture.height << " picture";
+}
+
 class AppProcess : public ::testing::Test
 {
 protected:
@@ -149,6 +237,20 @@ protected:
         QThread::msleep(300);
         return m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, subject})
             && m_x.xdotool({u"key"_qs, u"Return"_qs});
+    }
+
+    // The ids of the shown windows titled "Vantorelle".
+    QList<unsigned long> visibleWindows()
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+        search.waitForFinished(5000);
+        QList<unsigned long> ids;
+        for (const QString& id :
+            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            ids << id.toULong();
+        return ids;
     }
 
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
@@ -768,6 +870,123 @@ TEST_F(AppProcess, theMainAndTheSettingsWindowOpenWhollyOnAScreenOf1440By900)
         << settings.x() << "," << settings.y() << " " << settings.width() << "x" << settings.height();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
+}
+
+// A first launch driven by the keyboard alone: Ctrl+Q quits through the quit
+// guard while the setup assistant is open; at the next launch every step
+// opens with the keyboard on its field or its primary button, Tab and
+// Shift+Tab move a visible ring between the footer's buttons, the name typed
+// on the name step lands in its field, and Return goes on to the end.
+TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButton)
+{
+    // A screen that holds the main window and the assistant whole.
+    m_x.stopWindowManager();
+    m_x.stop();
+    m_x.setScreenSize(1440, 900);
+    ASSERT_TRUE(m_x.start());
+    ASSERT_TRUE(m_x.startWindowManager());
+    m_env.insert(u"DISPLAY"_qs, m_x.displayName());
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_qs, bus.address());
+    const QString defaultsPath = m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs;
+    QFile::remove(defaultsPath);
+    const auto stored = [&](const char* key) {
+        QFile file(defaultsPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return nlohmann::json();
+        const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!json.is_object() || !json.contains("values") || !json["values"].contains(key))
+            return nlohmann::json();
+        return json["values"][key];
+    };
+    // The assistant's sheet: the shown "Vantorelle" window narrower than the
+    // main window.
+    const auto findSheet = [&]() -> unsigned long {
+        for (const unsigned long id : visibleWindows()) {
+            const WindowPicture picture = WindowPicture::of(m_x.displayName(), id);
+            if (picture.width > 0 && picture.width < 1000)
+                return id;
+        }
+        return 0;
+    };
+
+    QProcess first;
+    start(first);
+    unsigned long sheet = 0;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = findSheet()) != 0; }, programStartMs));
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(sheet)}));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
+    ASSERT_TRUE(first.waitForFinished(10000)) << "Ctrl+Q did not quit while the assistant was open";
+    EXPECT_EQ(first.exitCode(), 0);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = findSheet()) != 0; }, programStartMs));
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(sheet)}));
+    QThread::msleep(300);
+
+    // The footer: its links at the leading side, the primary button at the
+    // trailing side.
+    const auto footer = [&] {
+        const WindowPicture whole = WindowPicture::settled(m_x.displayName(), sheet);
+        return whole.part(0, whole.height - footerHeight, whole.width, footerHeight);
+    };
+    const auto links = [](const WindowPicture& p) { return p.part(0, 0, p.width * 2 / 5, p.height); };
+    const auto primary = [](const WindowPicture& p) {
+        return p.part(p.width * 3 / 5, 0, p.width - p.width * 3 / 5, p.height);
+    };
+    const auto press = [&](const QString& key) {
+        EXPECT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, key}));
+        QThread::msleep(250);
+    };
+
+    struct Step
+    {
+        const char* name;
+        int rawValue;
+        bool hasField;
+    };
+    const Step steps[]
+        = {{"welcome", 0, false}, {"name", 8, true}, {"privacy", 1, false}, {"study modes", 9, false},
+            {"notifications", 2, false}, {"browsers", 3, false}, {"preferences", 4, false},
+            {"test session", 5, false}, {"classification", 6, false}, {"complete", 7, false}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        if (i > 0) {
+            ASSERT_TRUE(
+                qmtest::waitUntil([&] { return stored("onboarding.lastStep") == step.rawValue; }, 5000))
+                << stored("onboarding.lastStep").dump();
+        }
+        QThread::msleep(400);
+        if (step.hasField) {
+            // The field has the keyboard: typing goes there. Shift+Tab from
+            // it comes round to the primary button.
+            ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Ada"_qs}));
+            press(u"shift+Tab"_qs);
+        }
+        const WindowPicture opened = footer();
+        press(u"shift+Tab"_qs);
+        const WindowPicture onLink = footer();
+        press(u"Tab"_qs);
+        const WindowPicture onPrimary = footer();
+        EXPECT_NE(primary(onPrimary), primary(onLink)) << "no ring on the focused primary button";
+        EXPECT_NE(links(onLink), links(onPrimary)) << "no ring on the focused link";
+        // A step reached with the keyboard opens with the ring on its
+        // primary button (the first one opens by itself, with no key pressed).
+        if (i > 0 && !step.hasField) {
+            EXPECT_EQ(primary(opened), primary(onPrimary)) << "the step did not open on its primary button";
+        }
+        press(u"Return"_qs);
+    }
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.completedVersion") == 1; }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return findSheet() == 0; }, 5000));
+    EXPECT_EQ(stored("personalisation.firstName"), "Ada");
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
 }
 
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)

@@ -1,21 +1,28 @@
 // The kit's chip button, segmented control, text field, sheet and alert, and the
 // size caches of text blocks and chips: a cached size must follow every
-// change of content.
+// change of content. Keyboard focus: the ring of every focusable control and
+// where the keyboard starts in a sheet.
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTSegmentedControl.h"
+#include "app/design/controls/VTSwitchStyle.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -28,6 +35,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -526,3 +534,216 @@ TEST(DesignControlsTest, AWindowKeptOnScreenOpensWithinTheScreensFreeArea)
 }
 
 } // namespace
+
+// ---- keyboard focus -------------------------------------------------------------------
+
+namespace {
+
+// How many pixels of `image` have the focus ring's colour (within a little
+// for antialiasing).
+int ringPixels(const QImage& image)
+{
+    const QColor ring = VTFocusRing::color.resolved();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ring.red()) <= 8 && std::abs(c.green() - ring.green()) <= 8
+                && std::abs(c.blue() - ring.blue()) <= 8)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A window with a field first in the focus order and the control after it,
+// shown and active, so that Tab from the field reaches the control.
+struct FocusBench
+{
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+    QWidget* control = nullptr;
+
+    explicit FocusBench(QWidget* c)
+        : control(c)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(control, 0, Qt::AlignLeft);
+        window.resize(320, 160);
+        window.show();
+        window.activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(&window); }
+    QImage drawn()
+    {
+        settle();
+        return control->grab().toImage();
+    }
+};
+
+} // namespace
+
+TEST(DesignControlsTest, EveryFocusableControlDrawsARingWhenReachedByTheKeyboardAndNoneWhenClicked)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"primary button", [] { return new VTButton(VTButton::Kind::primary, QStringLiteral("Continue")); }},
+        {"secondary button", [] { return new VTButton(VTButton::Kind::secondary, QStringLiteral("Break")); }},
+        {"destructive button",
+            [] { return new VTButton(VTButton::Kind::destructive, QStringLiteral("Delete")); }},
+        {"link button", [] { return new VTButton(VTButton::Kind::link, QStringLiteral("Set Up Later")); }},
+        {"chip", [] { return new VTChipButton(QStringLiteral("tag"), QStringLiteral("Focused")); }},
+        {"borderless chip",
+            [] {
+                auto* chip = new VTChipButton(QStringLiteral("ellipsis"), QString());
+                chip->setBordered(false);
+                return chip;
+            }},
+        {"segmented control",
+            [] {
+                return new VTSegmentedControl({QStringLiteral("Day"), QStringLiteral("Week")});
+            }},
+        {"navigation row",
+            [] { return new VTNavigationRow(QStringLiteral("History"), QStringLiteral("clock"), false); }},
+        {"selected navigation row",
+            [] { return new VTNavigationRow(QStringLiteral("Today"), QStringLiteral("sun.max"), true); }},
+        {"disclosure", [] { return new VTDisclosureHeader; }},
+        {"switch, off",
+            [] {
+                auto* toggle = new QCheckBox;
+                toggle->setStyle(VTSwitchStyle::shared());
+                return toggle;
+            }},
+        {"switch, on",
+            [] {
+                auto* toggle = new QCheckBox;
+                toggle->setStyle(VTSwitchStyle::shared());
+                toggle->setChecked(true);
+                return toggle;
+            }},
+    };
+    // Rows ease into their focused look; the pictures compare end states.
+    VTAppearance::instance().setReduceMotion(true);
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == VTAppearance::Mode::dark ? ", dark" : ", light"));
+            QWidget* control = c.make();
+            if (auto* header = qobject_cast<VTDisclosureHeader*>(control))
+                header->setTexts(QStringLiteral("Adjust the time range"), std::nullopt);
+            FocusBench bench(control);
+            ASSERT_TRUE(bench.ready());
+            bench.field->setFocus(Qt::MouseFocusReason);
+            const QImage unfocused = bench.drawn();
+
+            QTest::keyClick(bench.field, Qt::Key_Tab);
+            ASSERT_TRUE(control->hasFocus());
+            const QImage byTab = bench.drawn();
+            EXPECT_NE(byTab, unfocused);
+            EXPECT_GT(ringPixels(byTab), ringPixels(unfocused) + 10) << "a ring in the accent colour";
+
+            // Shift+Tab from the control leaves it as it was.
+            QTest::keyClick(control, Qt::Key_Backtab);
+            ASSERT_TRUE(bench.field->hasFocus());
+            EXPECT_EQ(bench.drawn(), unfocused);
+
+            // Focused by the pointer: no ring.
+            QTest::mouseClick(bench.field, Qt::LeftButton);
+            control->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_EQ(bench.drawn(), unfocused);
+        }
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::light);
+    VTAppearance::instance().setReduceMotion(std::nullopt);
+}
+
+TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndComesBackWithItsWindow)
+{
+    auto* button = new VTButton(VTButton::Kind::primary, QStringLiteral("Continue"));
+    FocusBench bench(button);
+    ASSERT_TRUE(bench.ready());
+    bench.field->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = bench.drawn();
+
+    // After a click, a control the program focuses draws no ring.
+    QTest::mouseClick(bench.field, Qt::LeftButton);
+    button->setFocus();
+    EXPECT_EQ(bench.drawn(), unfocused);
+
+    // After a key, it does (a step opened with Return).
+    bench.field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(bench.field, Qt::Key_A);
+    button->setFocus();
+    const QImage ring = bench.drawn();
+    EXPECT_NE(ring, unfocused);
+
+    // Its window losing and regaining the keyboard changes nothing.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    bench.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(bench.drawn(), ring);
+}
+
+TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrimaryButton)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case
+    {
+        const char* name;
+        bool withField;
+        bool fieldHidden;
+        bool fieldDisabled;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a field", true, false, false, "field"},
+        {"a hidden field", true, true, false, "primary"},
+        {"a disabled field", true, false, true, "primary"},
+        {"no field", false, false, false, "primary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        // A secondary button and a switch come first: neither is where typing goes.
+        auto* secondary = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"), content);
+        auto* toggle = new QCheckBox(content);
+        layout->addWidget(secondary);
+        layout->addWidget(toggle);
+        if (c.withField) {
+            auto* holder = new QWidget(content);
+            auto* holderLayout = new QVBoxLayout(holder);
+            auto* field = new QLineEdit(holder);
+            field->setObjectName(QStringLiteral("field"));
+            field->setEnabled(!c.fieldDisabled);
+            holderLayout->addWidget(field);
+            holder->setVisible(!c.fieldHidden);
+            layout->addWidget(holder);
+        }
+        auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Save"), content);
+        primary->setObjectName(QStringLiteral("primary"));
+        layout->addWidget(primary);
+        QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        settle();
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.expected);
+        sheet->close();
+        settle();
+    }
+}

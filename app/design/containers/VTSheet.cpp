@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/tokens/VTPalette.h"
 
 #include <QDialog>
@@ -329,6 +330,7 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     scroll->setWidget(content);
     layout->addWidget(scroll);
     new SheetFitter(sheet, scroll, content);
+    vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
 }
 

@@ -20,6 +20,8 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
 // the window it belongs to; when the content grows while it is open (a
 // disclosure opened, a message added), the sheet grows with it as far as
 // the screen allows, and scrolls beyond that.
+// The keyboard starts on the content's first field, else on its primary
+// button, unless the content chose where it starts.
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 
 // The scrolling area of a sheet made with vtSetSheetContent, if any.

@@ -1,5 +1,6 @@
 #include "app/design/controls/VTButton.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
@@ -94,6 +95,7 @@ VTButton::VTButton(Kind kind, const QString& text, QWidget* parent)
     setText(text);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    VTFocusRing::track(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (kind == Kind::link)
         setCursor(Qt::PointingHandCursor);
@@ -192,7 +194,8 @@ QSize VTButton::sizeHint() const
         = std::max<qreal>(m_minimumLabelWidth, std::ceil(metrics.horizontalAdvance(text()) + symbolWidth()));
     const qreal textHeight = std::ceil(metrics.height());
     if (m_kind == Kind::link)
-        return {static_cast<int>(textWidth), static_cast<int>(textHeight)};
+        return {static_cast<int>(textWidth) + 2 * linkFocusMargin.width(),
+            static_cast<int>(textHeight) + 2 * linkFocusMargin.height()};
     return {static_cast<int>(textWidth) + 2 * horizontalPadding,
         std::max(minimumBoxHeight, static_cast<int>(textHeight))};
 }
@@ -264,4 +267,6 @@ void VTButton::paintEvent(QPaintEvent*)
         painter.setPen(QPen(look.underline, std::max<qreal>(1.0, metrics.lineWidth())));
         painter.drawLine(QPointF(origin.x(), y), QPointF(origin.x() + textWidth, y));
     }
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, rect(), m_kind == Kind::link ? linkFocusRadius : cornerRadius);
 }

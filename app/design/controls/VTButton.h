@@ -33,7 +33,9 @@ struct VTLinkButtonStyle
 };
 
 // A push button drawn in one of the kit's looks. The boxed looks are at least
-// 38 high with 14 of padding either side; the link look is its label alone.
+// 38 high with 14 of padding either side; the link look is its label with
+// room around it for the keyboard's focus ring. Keyboard focus is drawn as a
+// ring inside the button's outline.
 class VTButton : public QAbstractButton
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ public:
     static constexpr qreal cornerRadius = 11;
     static constexpr qreal disabledSecondaryOpacity = 0.62;
     static constexpr int symbolSpacing = 6;
+    // Room around a link's label, where its focus ring goes.
+    static constexpr QSize linkFocusMargin {4, 2};
+    static constexpr qreal linkFocusRadius = 5;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,6 +1,7 @@
 #include "app/design/controls/VTChipButton.h"
 
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
@@ -15,6 +16,7 @@ VTChipButton::VTChipButton(const QString& systemImage, const QString& title, QWi
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    VTFocusRing::track(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
     connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] { update(); });
@@ -138,4 +140,6 @@ void VTChipButton::paintEvent(QPaintEvent*)
         const QString shown = metrics.elidedText(m_title, Qt::ElideRight, available);
         painter.drawText(QPointF(x, vtCentredBaseline(metrics, height())), shown);
     }
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, rect(), cornerRadius);
 }

@@ -1,5 +1,6 @@
 #include "app/design/controls/VTDisclosure.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTSymbol.h"
 
@@ -31,6 +32,7 @@ VTDisclosureHeader::VTDisclosureHeader(QWidget* parent)
     m_texts->setSpacing(2);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    VTFocusRing::track(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -99,6 +101,8 @@ void VTDisclosureHeader::resizeEvent(QResizeEvent* event)
 void VTDisclosureHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, rect(), focusRingRadius);
     const QSizeF chevron = VTSymbol::size(chevronSize);
     const QPointF centre(chevron.width() / 2, height() / 2.0);
     painter.translate(centre);

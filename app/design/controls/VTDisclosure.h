@@ -35,6 +35,8 @@ public:
     QString vtAccessibleValue() const override;
     std::optional<bool> vtIsExpanded() const override { return m_expanded; }
 
+    static constexpr qreal focusRingRadius = 6;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/design/controls/VTSegmentedControl.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 
@@ -23,6 +24,7 @@ VTSegmentedControl::VTSegmentedControl(const QStringList& titles, QWidget* paren
     , m_titles(titles)
 {
     setFocusPolicy(Qt::StrongFocus);
+    VTFocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -144,10 +146,6 @@ void VTSegmentedControl::paintEvent(QPaintEvent*)
         const qreal x = box.left() + (box.width() - metrics.horizontalAdvance(shown)) / 2;
         painter.drawText(QPointF(x, box.top() + vtCentredBaseline(metrics, box.height())), shown);
     }
-    if (hasFocus()) {
-        QPen pen(VTPalette::accent.resolved(), 2);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(vtRoundedPath(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius));
-    }
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, rect(), cornerRadius);
 }

@@ -3,7 +3,9 @@
 #include <QProxyStyle>
 
 // Draws check boxes as small switches, for the toggles inside settings
-// sections: a capsule track in the accent colour when on, with a round knob.
+// sections: a capsule track in the accent colour when on, with a round knob,
+// and around it the ring of keyboard focus (outside the track, which is in
+// the accent colour itself when on).
 class VTSwitchStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -14,9 +16,16 @@ public:
 
     static constexpr int trackWidth = 26;
     static constexpr int trackHeight = 15;
+    // Room above and below the track for the focus ring, little enough for a
+    // settings row to keep its height; at the ends the ring lies over the
+    // track, so a labelled switch keeps its width.
+    static constexpr int focusMarginX = 0;
+    static constexpr int focusMarginY = 1;
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
         const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
 

@@ -1,5 +1,6 @@
 #include "app/design/rows/VTNavigationRow.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
@@ -31,6 +32,7 @@ VTNavigationRow::VTNavigationRow(
     setAttribute(Qt::WA_Hover);
     // Focus comes from the keyboard only, as a ring; clicks do not take it.
     setFocusPolicy(Qt::TabFocus);
+    VTFocusRing::track(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_transition->setLookNow(look(m_selected, false, false, VTAppearance::instance().increasedContrast()));
 }
@@ -126,8 +128,6 @@ void VTNavigationRow::leaveEvent(QEvent* event)
 
 void VTNavigationRow::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
     refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTWidget.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ public:
     // Keyboard focus of the row's button, shown as a ring only when it came
     // from keyboard navigation (Tab, Backtab or a shortcut), not when the
     // window hands its first focus to the row.
-    bool isFocused() const { return hasFocus() && m_keyboardFocus; }
+    bool isFocused() const { return VTFocusRing::isVisible(this); }
     bool isHovering() const { return m_hovering; }
 
     static VTLook look(bool selected, bool hovering, bool focused, bool increasedContrast);
@@ -55,6 +56,5 @@ private:
     QString m_systemImage;
     bool m_selected;
     bool m_hovering = false;
-    bool m_keyboardFocus = false;
     VTLookTransition* m_transition;
 };

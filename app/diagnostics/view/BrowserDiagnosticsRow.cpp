@@ -2,6 +2,7 @@
 
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -66,6 +67,7 @@ BrowserDiagnosticsRowHeader::BrowserDiagnosticsRowHeader(
 {
     setObjectName(QStringLiteral("browserRowHeader"));
     setCursor(Qt::PointingHandCursor);
+    VTFocusRing::track(this);
     m_texts->setSpacing(2);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(chevronWidth + 6, 4, 0, 4);
@@ -102,6 +104,9 @@ void BrowserDiagnosticsRowHeader::paintEvent(QPaintEvent*)
     painter.translate(-box.center());
     VTSymbol::paint(painter, box, QStringLiteral("chevron.right"), VTPalette::secondaryText.resolved(), 11,
         VTFont::Weight::semibold);
+    painter.resetTransform();
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, QRectF(rect()), 6);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/insights/view/InsightsSymbolButton.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QPainter>
@@ -17,6 +18,7 @@ InsightsSymbolButton::InsightsSymbolButton(
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    VTFocusRing::track(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     vtFollowAppearance(this);
 }
@@ -38,6 +40,8 @@ void InsightsSymbolButton::paintEvent(QPaintEvent*)
     else if (isDown())
         color.setAlphaF(color.alphaF() * 0.7f);
     VTSymbol::paint(painter, QRectF(rect()), m_systemImage, color, m_size, VTFont::Weight::semibold);
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(painter, QRectF(rect()), 6);
 }
 
 void InsightsSymbolButton::enterEvent(QEnterEvent* event)

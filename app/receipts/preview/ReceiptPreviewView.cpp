@@ -4,6 +4,7 @@
 #include "app/design/containers/VTSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTSwitchStyle.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -144,6 +145,7 @@ public:
         setText(title);
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
+        VTFocusRing::track(this);
         setFont(VTFont::body());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         vtFollowAppearance(this);
@@ -167,10 +169,8 @@ protected:
         f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
         painter.setFont(f);
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(VTPalette::accent.resolved(), 1.5));
-            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
-        }
+        if (VTFocusRing::isVisible(this))
+            VTFocusRing::paint(painter, QRectF(rect()), 8);
     }
 };
 

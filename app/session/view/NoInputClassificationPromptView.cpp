@@ -4,11 +4,13 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/TimeStyle.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -94,10 +96,10 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
     QSizePolicy spanning(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spanning.setHorizontalStretch(255);
     footer->setSizePolicy(spanning);
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(0, 0, 0, 0);
 
     if (isLeftRunningVariant()) {
+        auto* buttons = new QHBoxLayout(footer);
+        buttons->setContentsMargins(0, 0, 0, 0);
         auto* keep = textButton(QStringLiteral("Keep Session"), footer);
         keep->setObjectName(QStringLiteral("keepSessionButton"));
         connect(keep, &QAbstractButton::clicked, this, &NoInputClassificationPromptView::leaveUnconfirmed);
@@ -132,7 +134,20 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
         connect(disclosure, &VTDisclosure::expandedChanged, disclosure, &VTDisclosure::setExpanded);
         column->addWidget(disclosure);
 
-        buttons->setSpacing(12);
+        // The answers stand in one row where they fit; in a narrow sheet the
+        // two labels go above "Leave Unconfirmed", so nothing scrolls sideways.
+        auto* leading = new QWidget(footer);
+        auto* leadingRow = new QHBoxLayout(leading);
+        leadingRow->setContentsMargins(0, 0, 0, 0);
+        auto* trailing = new QWidget(footer);
+        auto* trailingRow = new QHBoxLayout(trailing);
+        trailingRow->setContentsMargins(0, 0, 0, 0);
+        trailingRow->setSpacing(12);
+        VTFitLayout::Metrics metrics;
+        metrics.wideSpacing = 12;
+        metrics.narrowSpacing = 12;
+        metrics.narrowTrailingFirst = true;
+        new VTFitLayout(leading, trailing, metrics, footer);
         auto* leave = textButton(QStringLiteral("Leave Unconfirmed"), footer);
         leave->setObjectName(QStringLiteral("leaveUnconfirmedButton"));
         leave->setAccessibleDescription(QStringLiteral("Leaves this period out of every study total"));
@@ -148,16 +163,48 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
         m_recommended->setSystemImage(QStringLiteral("book.closed"));
         connect(m_recommended, &QAbstractButton::clicked, this,
             [this] { label(ConfirmedStudyState::passiveStudy); });
-        buttons->addWidget(leave);
-        buttons->addStretch(1);
-        buttons->addWidget(pause);
-        buttons->addWidget(m_recommended);
+        leadingRow->addWidget(leave);
+        leadingRow->addStretch(1);
+        trailingRow->addWidget(pause);
+        trailingRow->addWidget(m_recommended);
     }
     column->addStretch(1);
 
     auto* modal = new VTModal(title, prompt.message(), content, footer, this);
     modal->setObjectName(QStringLiteral("noInputModal"));
     vtSetSheetContent(this, modal);
+    // Wide enough at opening for the answers in one row; narrower, they wrap.
+    resize(openingWidth, minimumHeight());
+}
+
+void NoInputClassificationPromptView::present()
+{
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        open();
+        return;
+    }
+    // A modal window is activated when it is shown, which would take the
+    // keyboard from the program in front: until the student comes to the
+    // app, the sheet is an ordinary window shown without activation.
+    m_waitingForAttention = true;
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    QApplication::alert(this);
+    if (QWidget* owner = parentWidget())
+        QApplication::alert(owner->window());
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_waitingForAttention || !isVisible())
+            return;
+        m_waitingForAttention = false;
+        // Modality takes effect when a window is shown: hiding emits no answer.
+        hide();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        setWindowModality(Qt::WindowModal);
+        show();
+        activateWindow();
+    });
 }
 
 std::pair<Date, Date> NoInputClassificationPromptView::chosenRange() const

@@ -23,6 +23,14 @@ public:
     NoInputClassificationPromptView(
         SessionManager& manager, const NoInputClassificationPrompt& prompt, QWidget* parent = nullptr);
 
+    // Shows the sheet over its window. While the student works in another
+    // program it appears without taking the keyboard from it or raising the
+    // window: it asks the window manager for attention instead, and becomes
+    // modal once the app is brought forward.
+    void present();
+    // Shown without taking the keyboard, and not modal yet.
+    bool isWaitingForAttention() const { return m_waitingForAttention; }
+
     const NoInputClassificationPrompt& prompt() const { return m_prompt; }
     bool isLeftRunningVariant() const { return m_prompt.offersEndingSession(); }
 
@@ -39,6 +47,8 @@ public:
     static inline const QString leftRunningExplanation = QStringLiteral(
         "This looks like a session that may have been left running. Vantorelle will not change it unless "
         "you confirm.");
+
+    static constexpr int openingWidth = 640;
 
     QDateTimeEdit* fromEdit() const { return m_from; }
     QDateTimeEdit* toEdit() const { return m_to; }
@@ -65,4 +75,5 @@ private:
     bool m_fromChanged = false;
     bool m_toChanged = false;
     bool m_answered = false;
+    bool m_waitingForAttention = false;
 };

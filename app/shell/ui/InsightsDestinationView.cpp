@@ -5,6 +5,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/SectionCard.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 #include "app/insights/AnalyticsCalendar.h"
@@ -46,6 +47,7 @@ public:
         setToolTip(QStringLiteral("More actions"));
         setAccessibleName(QStringLiteral("More actions"));
         vtFollowAppearance(this);
+        VTFocusRing::track(this);
     }
 
 protected:
@@ -55,6 +57,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         VTSymbol::paint(
             p, QRectF(rect()), QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20);
+        if (VTFocusRing::isVisible(this))
+            VTFocusRing::paint(p, QRectF(rect()), height() / 2.0);
     }
 };
 

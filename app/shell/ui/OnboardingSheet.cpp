@@ -3,6 +3,9 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/shell/ui/ShellIcons.h"
 
+#include <QAction>
+#include <QShortcut>
+
 OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     : QDialog(anchor ? anchor->window() : nullptr)
 {
@@ -12,6 +15,14 @@ OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     setWindowTitle(QStringLiteral("Vantorelle"));
     setWindowIcon(ShellIcons::appIcon());
     vtSetSheetContent(this, content);
+    // The assistant blocks its window, and with it the menu's Quit: Ctrl+Q
+    // here takes the same path, through the app's quit guard.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+        if (auto* action = window ? window->findChild<QAction*>(QStringLiteral("command.quit")) : nullptr)
+            action->trigger();
+    });
 }
 
 void OnboardingSheet::dismiss()

@@ -1,5 +1,6 @@
 #include "app/shell/ui/ShellBanners.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
@@ -54,6 +55,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(22, 22);
         vtFollowAppearance(this);
+        VTFocusRing::track(this);
     }
 
 protected:
@@ -61,10 +63,12 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus())
+        if (underMouse())
             vtPaintShape(p, QRectF(rect()), 6, VTPalette::hoverFill.resolved(), Qt::transparent, 0);
         VTSymbol::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
             VTPalette::secondaryText.resolved(), 12);
+        if (VTFocusRing::isVisible(this))
+            VTFocusRing::paint(p, QRectF(rect()), 6);
     }
 };
 

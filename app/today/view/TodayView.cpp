@@ -585,7 +585,7 @@ void TodayView::syncPromptSheet()
         if (still && still->id == id)
             m_services.sessionManager.classifyNoInputPrompt(*still, std::nullopt);
     });
-    sheet->open();
+    sheet->present();
 }
 
 // ---- deletion ---------------------------------------------------------------------------

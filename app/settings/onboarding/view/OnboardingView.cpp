@@ -3,6 +3,7 @@
 #include "app/browser/BrowserExtensionStatusService.h"
 #include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -17,6 +18,7 @@
 #include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -78,7 +80,9 @@ OnboardingView::OnboardingView(const OnboardingServices& services, qint64 lastSt
 {
     setObjectName(u"onboarding.view"_s);
     setMinimumSize(minimumWidth, minimumHeight);
-    setFocusPolicy(Qt::StrongFocus);
+    // The keyboard goes to the step's controls; Return reaches the view from
+    // whichever of them has it.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +94,8 @@ OnboardingView::OnboardingView(const OnboardingServices& services, qint64 lastSt
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from control to control; the scrolling area follows the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(false);
@@ -254,7 +260,13 @@ void OnboardingView::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    focusOpeningControl();
     m_services.notifications.refreshAuthorization();
+}
+
+void OnboardingView::focusOpeningControl()
+{
+    vtFocusOpeningControl(m_body, m_primary);
 }
 
 void OnboardingView::keyPressEvent(QKeyEvent* event)
@@ -309,6 +321,9 @@ void OnboardingView::rebuildStep()
     refreshFooter();
     m_scroll->verticalScrollBar()->setValue(0);
     setUpdatesEnabled(true);
+    // Each step starts where a new sheet does: typing goes to its field.
+    if (m_shown)
+        focusOpeningControl();
 }
 
 void OnboardingView::rebuildBody()
@@ -319,16 +334,43 @@ void OnboardingView::rebuildBody()
     m_shownCandidates.clear();
     QWidget* body = makeBody();
     body->setObjectName(u"onboarding.body"_s);
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInBody = m_body && focus && m_body->isAncestorOf(focus);
     if (m_body) {
         // The layout item handed back is ours; the widget goes below.
         delete m_column->replaceWidget(m_body, body);
         m_body->hide();
         m_body->deleteLater();
+        // Shown now rather than after the layout's queued show, so that the
+        // keyboard can go to its field at once.
+        if (!body->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            body->show();
     } else {
         m_column->addWidget(body);
         m_column->addStretch(1);
     }
     m_body = body;
+    orderFooterAfterBody();
+    // A body rebuilt under the keyboard (a status that changed) hands it on.
+    if (focusInBody && m_shown)
+        focusOpeningControl();
+}
+
+void OnboardingView::orderFooterAfterBody()
+{
+    // A new body joins the end of the focus chain, after the footer; Tab
+    // goes through the step's controls first, then Back, "Set Up Later" and
+    // the primary button.
+    QWidget* last = nullptr;
+    for (QWidget* w = m_body->nextInFocusChain(); w && m_body->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->focusPolicy() != Qt::NoFocus)
+            last = w;
+    }
+    if (!last)
+        return;
+    QWidget::setTabOrder(last, m_back);
+    QWidget::setTabOrder(m_back, m_later);
+    QWidget::setTabOrder(m_later, m_primary);
 }
 
 void OnboardingView::refreshFooter()

@@ -106,6 +106,9 @@ private:
     enum class TestDisplay { none, intro, running, result };
 
     void setStep(OnboardingStep step);
+    // The keyboard to the step's first field, else the primary button.
+    void focusOpeningControl();
+    void orderFooterAfterBody();
     void rebuildStep();
     void rebuildBody();
     void refreshFooter();

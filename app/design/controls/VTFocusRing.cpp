@@ -1,0 +1,115 @@
+#include "app/design/controls/VTFocusRing.h"
+
+#include "app/design/controls/VTWidget.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+constexpr char keyboardFocusProperty[] = "_vt_keyboardFocus";
+
+// Watches the application for the user's last kind of input, and tracked
+// widgets for the reason of each focus they get.
+class FocusWatcher final : public QObject
+{
+public:
+    static FocusWatcher& instance()
+    {
+        static QPointer<FocusWatcher> watcher;
+        if (!watcher) {
+            watcher = new FocusWatcher;
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                watcher->setParent(app);
+                app->installEventFilter(watcher);
+            }
+        }
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            m_lastInputWasKeyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            m_lastInputWasKeyboard = false;
+            break;
+        case QEvent::FocusIn:
+            if (watched->property(keyboardFocusProperty).isValid())
+                focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            if (watched->property(keyboardFocusProperty).isValid())
+                static_cast<QWidget*>(watched)->update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void focusIn(QWidget* widget, Qt::FocusReason reason)
+    {
+        bool shows = widget->property(keyboardFocusProperty).toBool();
+        // A dialog being shown announces its focus widget with a Tab reason
+        // before its window has the keyboard: that is the program's choice.
+        if (!widget->hasFocus())
+            reason = Qt::OtherFocusReason;
+        switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            shows = true;
+            break;
+        case Qt::MouseFocusReason:
+            shows = false;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            // Focus coming back with its window looks as it did.
+            break;
+        default:
+            shows = m_lastInputWasKeyboard;
+            break;
+        }
+        widget->setProperty(keyboardFocusProperty, shows);
+        widget->update();
+    }
+
+    bool m_lastInputWasKeyboard = false;
+};
+
+} // namespace
+
+void VTFocusRing::track(QWidget* widget)
+{
+    if (!widget || widget->property(keyboardFocusProperty).isValid())
+        return;
+    FocusWatcher::instance();
+    widget->setProperty(keyboardFocusProperty, false);
+}
+
+bool VTFocusRing::isVisible(const QWidget* widget)
+{
+    return widget && widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+}
+
+void VTFocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1.0);
+    vtPaintShape(painter, rect, radius, Qt::transparent, color.resolved(), width);
+    painter.restore();
+}

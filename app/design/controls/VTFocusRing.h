@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/design/tokens/VTPalette.h"
+
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+// Keyboard focus, shown as a ring in the accent colour: a control reached
+// with Tab, Shift+Tab or a shortcut draws it; one focused by a click does
+// not. Focus given by the program (a sheet opening on its first control)
+// shows the ring when the last thing the user did was on the keyboard, and
+// focus that comes back with its window keeps what it had.
+namespace VTFocusRing {
+
+inline constexpr qreal width = 2;
+inline constexpr VTColor color = VTPalette::accent;
+
+// Makes `widget` follow how it gets focus and repaint when it gains or
+// loses it. Cheap to call more than once.
+void track(QWidget* widget);
+
+// Whether `widget` has focus that the ring shows: it must be tracked.
+bool isVisible(const QWidget* widget);
+
+// Strokes the ring inside `rect` along a rounded rectangle of `radius`.
+void paint(QPainter& painter, const QRectF& rect, qreal radius);
+
+} // namespace VTFocusRing
