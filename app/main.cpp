@@ -7,11 +7,11 @@
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/system/SingleInstanceGuard.h"
-#include "app/shell/ui/AppComposition.h"
-#include "app/shell/ui/QuellmarchApp.h"
-#include "app/shell/ui/ShellAppearance.h"
-#include "app/shell/ui/ShellIcons.h"
-#include "app/shell/ui/WindowTitleFallback.h"
+#include "app/shell/AppComposition.h"
+#include "app/shell/QuellmarchApp.h"
+#include "app/shell/ShellAppearance.h"
+#include "app/shell/ShellIcons.h"
+#include "app/shell/WindowTitleFallback.h"
 
 #include <QApplication>
 #include <QTextStream>

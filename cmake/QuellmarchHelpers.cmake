@@ -144,7 +144,7 @@ endfunction()
 # A folder here is a row of the README's layout: the folder of a library with
 # every folder below it (its view/ and other libraries nested in it), so
 # app/receipts holds app/receipts/view and app/receipts/preview, and
-# app/shell/core and app/shell/ui, above which there is no library, are two.
+# app/services and app/shell are two.
 # Includes are read as written, from the repository root, when CMake
 # configures.
 function(qm_check_folder_includes)

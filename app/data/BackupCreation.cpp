@@ -12,7 +12,7 @@
 #include "app/model/WebsiteClassification.h"
 #include "app/preferences/LongSleepPreference.h"
 #include "app/preferences/PreferencesStore.h"
-#include "app/shell/core/info/InfoDictionary.h"
+#include "app/services/info/InfoDictionary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/preferences/PreferencesStore.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QPointer>

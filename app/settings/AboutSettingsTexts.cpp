@@ -1,7 +1,7 @@
 #include "app/settings/AboutSettingsTexts.h"
 
 #include "app/format/TimeStyle.h"
-#include "app/shell/core/info/InfoDictionary.h"
+#include "app/services/info/InfoDictionary.h"
 
 #include <QDateTime>
 #include <nlohmann/json.hpp>

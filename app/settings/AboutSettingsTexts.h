@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/core/updates/VantorelleUpdateStatus.h"
+#include "app/services/updates/VantorelleUpdateStatus.h"
 #include "common/values/Date.h"
 
 #include <QLocale>

@@ -11,8 +11,8 @@
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/interfaces/FileManagerShowing.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "common/files/AppPaths.h"
 #include "common/time/WallClockProviding.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/engine/SessionManager.h"
 #include "app/preferences/PreferencesStore.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
-#include "app/shell/core/updates/VantorelleUpdateController.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
+#include "app/services/updates/VantorelleUpdateController.h"
 
 #include <QPointer>
 #include <array>

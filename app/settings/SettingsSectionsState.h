@@ -4,9 +4,9 @@
 #include "app/diagnostics/DiagnosticReport.h"
 #include "app/diagnostics/SetupDiagnosticsViewModel.h"
 #include "app/model/StudyRecordEnums.h"
+#include "app/services/loginitem/LoginItemService.h"
 #include "app/settings/SettingsDataActions.h"
 #include "app/settings/SettingsMessage.h"
-#include "app/shell/core/loginitem/LoginItemService.h"
 
 #include <QObject>
 #include <QString>

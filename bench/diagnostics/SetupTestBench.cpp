@@ -10,7 +10,7 @@
 #include "app/platform/fakes/FakeNotificationPoster.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "bench/support/FirstPaint.h"
 #include "bench/support/ReferenceStore.h"
 #include "tests/diagnostics/DiagnosticsFixture.h"

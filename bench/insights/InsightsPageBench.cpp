@@ -12,10 +12,10 @@
 //   charts painted in the new colours.
 #include "app/insights/view/InsightsChartView.h"
 #include "app/insights/view/WeeklyAnalyticsView.h"
-#include "app/shell/ui/InsightsDestinationView.h"
+#include "app/shell/InsightsDestinationView.h"
 #include "bench/support/ReferenceStore.h"
 #include "bench/support/ReferenceStoreGenerator.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QAbstractButton>
 #include <QApplication>

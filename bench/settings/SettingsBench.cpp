@@ -3,9 +3,9 @@
 // settings read no session: opening them costs the same at any store size.
 #include "app/settings/BrowsersPaneModel.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
-#include "app/shell/ui/LiveSessionList.h"
+#include "app/shell/LiveSessionList.h"
 #include "bench/support/ReferenceStore.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

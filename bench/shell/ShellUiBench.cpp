@@ -1,10 +1,10 @@
 // The app's windows at the size of the reference store (5,000 sessions,
 // 1,000,000 segments), over fakes for the machine and the clocks.
-#include "app/shell/ui/LiveSessionList.h"
-#include "app/shell/ui/QuellmarchStatusItemController.h"
+#include "app/shell/LiveSessionList.h"
+#include "app/shell/QuellmarchStatusItemController.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/ReferenceStore.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

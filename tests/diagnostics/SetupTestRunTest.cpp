@@ -14,7 +14,7 @@
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "tests/diagnostics/DiagnosticsFixture.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 

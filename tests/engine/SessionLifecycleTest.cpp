@@ -3,7 +3,7 @@
 
 #include "app/engine/checkpoint/ActiveSessionCheckpointCodec.h"
 #include "app/preferences/NotificationTexts.h"
-#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/services/hotkey/GlobalHotkeyCoordinator.h"
 #include "tests/engine/SessionDriving.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 

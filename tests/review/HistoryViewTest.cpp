@@ -13,9 +13,9 @@
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
+#include "app/services/commands/CommandBus.h"
+#include "app/services/commands/CommandNames.h"
 #include "app/session/SessionBreakdown.h"
-#include "app/shell/core/commands/CommandBus.h"
-#include "app/shell/core/commands/CommandNames.h"
 #include "tests/review/ReviewHarness.h"
 
 #include <QCursor>

@@ -8,9 +8,9 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
 #include "app/format/VTFormat.h"
+#include "app/services/commands/CommandBus.h"
 #include "app/session/view/FocusScoreExplainer.h"
 #include "app/session/view/NoInputPeriodsSection.h"
-#include "app/shell/core/commands/CommandBus.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/review/ReviewHarness.h"
 

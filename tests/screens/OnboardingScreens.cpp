@@ -8,11 +8,11 @@
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
-#include "app/shell/ui/MainWindowView.h"
-#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "app/model/LocalPDFIdentity.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayView.h"
-#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/LayoutCheck.h"

@@ -4,9 +4,9 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/design/tokens/VTAppearance.h"
-#include "app/shell/ui/MainWindowView.h"
-#include "app/shell/ui/ShellAppearance.h"
-#include "app/shell/ui/ShellMenus.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/ShellAppearance.h"
+#include "app/shell/ShellMenus.h"
 #include "tests/screens/DialogCheck.h"
 #include "tests/screens/LayoutCheck.h"
 

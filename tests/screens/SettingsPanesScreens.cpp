@@ -4,10 +4,10 @@
 // a notice; Data during a session and after a failure; the reset sheet.
 #include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/tokens/VTAppearance.h"
+#include "app/services/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/settings/BrowsersPaneModel.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
-#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
-#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/settings/SettingsPanesFixture.h"

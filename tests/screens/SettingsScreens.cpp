@@ -4,8 +4,8 @@
 // name, each notification permission, a hot-key warning, About per update
 // status, the delete-all dialogs).
 #include "app/design/tokens/VTAppearance.h"
-#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
-#include "app/shell/ui/ShellAppearance.h"
+#include "app/services/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/settings/SettingsViewFixture.h"

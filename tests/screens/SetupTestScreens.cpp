@@ -11,7 +11,7 @@
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/InMemoryUserDefaults.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "tests/diagnostics/DiagnosticsFixture.h"
 #include "tests/screens/ScreenshotWriter.h"
 

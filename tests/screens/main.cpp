@@ -6,7 +6,7 @@
 // shown in a window of its own as the app opens it and at its minimum size,
 // and the layout check's findings fail the run:
 //   qm_screenshots --check <folder>
-#include "app/shell/ui/ShellAppearance.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/settings/BrowsersPaneModel.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
-#include "app/shell/ui/MainWindowView.h"
+#include "app/shell/MainWindowView.h"
 #include "tests/settings/SettingsPanesFixture.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The Notifications, Shortcuts and About categories through their widgets:
 // rows by notification permission, the system-wide shortcut's pickers and
 // warnings, and the update rows by the controller's state.
-#include "app/shell/core/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/services/hotkey/GlobalHotkeyCoordinator.h"
 #include "tests/settings/SettingsViewFixture.h"
 
 #include <QCheckBox>

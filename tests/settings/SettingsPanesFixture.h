@@ -6,7 +6,7 @@
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/platform/fakes/FakeFileManager.h"
 #include "app/settings/SettingsDataActions.h"
-#include "app/shell/ui/QuellmarchApp.h"
+#include "app/shell/QuellmarchApp.h"
 #include "bridge/BrowserBridgeStore.h"
 #include "tests/settings/SettingsViewFixture.h"
 

@@ -3,14 +3,14 @@
 // over the engine, the login-item notice, the update texts, and the browser
 // switches' observers.
 #include "app/platform/fakes/FakeLoginItem.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
+#include "app/services/updates/FakeUpdater.h"
+#include "app/services/updates/VantorelleUpdateController.h"
 #include "app/settings/AboutSettingsTexts.h"
 #include "app/settings/BrowsersSettingsRow.h"
 #include "app/settings/QuellmarchSettingsCategory.h"
 #include "app/settings/SettingsMinuteText.h"
 #include "app/settings/SettingsSectionsState.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
-#include "app/shell/core/updates/FakeUpdater.h"
-#include "app/shell/core/updates/VantorelleUpdateController.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionDriving.h"
 

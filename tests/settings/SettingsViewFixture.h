@@ -7,16 +7,16 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/FileUserDefaults.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
+#include "app/services/updates/FakeUpdater.h"
+#include "app/services/updates/VantorelleUpdateController.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/settings/view/SettingsKeyCap.h"
 #include "app/settings/view/SettingsNotice.h"
 #include "app/settings/view/SettingsSectionsFrame.h"
 #include "app/settings/view/SettingsShortcutRow.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
-#include "app/shell/core/updates/FakeUpdater.h"
-#include "app/shell/core/updates/VantorelleUpdateController.h"
-#include "app/shell/ui/AppDependencies.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "app/shell/AppDependencies.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QTest>

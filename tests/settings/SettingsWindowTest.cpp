@@ -6,7 +6,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
-#include "app/shell/ui/MainWindowView.h"
+#include "app/shell/MainWindowView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/settings/SettingsViewFixture.h"
 #include "tests/support/study/StoreFixture.h"

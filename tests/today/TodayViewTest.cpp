@@ -10,9 +10,9 @@
 #include "app/design/tokens/VTAppearance.h"
 #include "app/platform/fakes/FakeSystemClockChangeSource.h"
 #include "app/platform/interfaces/DeadlineTimer.h"
+#include "app/services/commands/CommandBus.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/session/view/SessionSetupView.h"
-#include "app/shell/core/commands/CommandBus.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ActiveSessionView.h"
@@ -512,8 +512,8 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
     EXPECT_EQ(view->pendingDeletion(), session);
     EXPECT_EQ(view->deleteConfirmation()->title(), QStringLiteral("Delete Session?"));
     EXPECT_EQ(view->deleteConfirmation()->windowTitle(), QStringLiteral("Delete Session?"));
-    EXPECT_TRUE(
-        view->deleteConfirmation()->message().startsWith(QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
+    EXPECT_TRUE(view->deleteConfirmation()->message().startsWith(
+        QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
     // The subject as typed, never read as markup: the alert draws its text.
     EXPECT_TRUE(view->deleteConfirmation()->findChildren<QLabel*>().isEmpty());
     view->deleteConfirmation()->findChild<VTButton*>(QStringLiteral("deleteConfirmation.cancel"))->click();

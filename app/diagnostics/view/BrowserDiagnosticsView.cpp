@@ -9,7 +9,7 @@
 #include "app/diagnostics/view/BrowserDiagnosticsRow.h"
 #include "app/diagnostics/view/DiagnosticsViewParts.h"
 #include "app/diagnostics/view/SetupTestResultsView.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QHBoxLayout>

@@ -15,8 +15,8 @@
 #include "app/insights/view/SubjectList.h"
 #include "app/insights/view/WeekSummarySection.h"
 #include "app/insights/view/WeeklyHighlightsList.h"
-#include "app/shell/core/commands/CommandBus.h"
-#include "app/shell/core/commands/CommandNames.h"
+#include "app/services/commands/CommandBus.h"
+#include "app/services/commands/CommandNames.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -5,12 +5,12 @@
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTSettingsRow.h"
+#include "app/services/info/InfoDictionary.h"
+#include "app/services/updates/VantorelleUpdateController.h"
 #include "app/settings/AboutSettingsTexts.h"
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsSectionsFrame.h"
-#include "app/shell/core/info/InfoDictionary.h"
-#include "app/shell/core/updates/VantorelleUpdateController.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -4,10 +4,10 @@
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/SettingsSectionsFrame.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

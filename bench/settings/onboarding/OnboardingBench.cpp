@@ -3,9 +3,9 @@
 // assistant looks up only its own test session, by id, so none of this
 // grows with the store.
 #include "app/settings/onboarding/view/OnboardingView.h"
-#include "app/shell/ui/MainWindowView.h"
+#include "app/shell/MainWindowView.h"
 #include "bench/support/ReferenceStore.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "app/insights/view/InsightsLockedState.h"
 #include "app/insights/view/InsightsPageText.h"
 #include "app/insights/view/InsightsSymbolButton.h"
-#include "app/shell/core/commands/CommandBus.h"
+#include "app/services/commands/CommandBus.h"
 #include "tests/insights/view/InsightsViewTestSupport.h"
 
 #include <QAccessible>

@@ -13,10 +13,10 @@
 #include "app/model/AppClassification.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/onboarding/view/OnboardingProgressDots.h"
-#include "app/shell/ui/AppDependencies.h"
-#include "app/shell/ui/MainWindowView.h"
+#include "app/shell/AppDependencies.h"
+#include "app/shell/MainWindowView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
-#include "tests/shell/ui/ShellHarness.h"
+#include "tests/shell/ShellHarness.h"
 
 #include <QApplication>
 #include <QCheckBox>

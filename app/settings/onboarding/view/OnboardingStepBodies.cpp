@@ -18,12 +18,12 @@
 #include "app/model/StudySession.h"
 #include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/settings/onboarding/OnboardingRules.h"
 #include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
 #include "app/settings/view/SettingsControls.h"
 #include "app/settings/view/StarterClassificationRow.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "app/visuals/view/ActivityIconView.h"
 #include "common/time/WallClockProviding.h"
 

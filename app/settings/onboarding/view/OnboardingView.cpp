@@ -12,10 +12,10 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/settings/onboarding/OnboardingRules.h"
 #include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingProgressDots.h"
-#include "app/shell/core/notifications/QuellmarchNotificationService.h"
 #include "common/time/WallClockProviding.h"
 
 #include <QApplication>

@@ -1,0 +1,415 @@
+#include "app/shell/MainWindowView.h"
+
+#include "app/design/shell/VTAppShell.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/services/commands/CommandBus.h"
+#include "app/services/commands/CommandNames.h"
+#include "app/services/session/SessionControlling.h"
+#include "app/shell/InsightsDestinationView.h"
+#include "app/shell/LiveSessionList.h"
+#include "app/shell/OnboardingSheet.h"
+#include "app/shell/RecoveryPanel.h"
+#include "app/shell/ShellBanners.h"
+#include "app/shell/ShellSheet.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+    , m_env(environment)
+{
+    setObjectName(QStringLiteral("mainWindowView"));
+    m_sidebar = new VantorelleSidebar([this] { return sidebarInputs(); });
+    m_sidebar->observe(m_env.sessionManager);
+    connect(m_sidebar, &VantorelleSidebar::destinationPicked, this, &MainWindowView::navigate);
+
+    auto* detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detailColumn"));
+    m_detail = new QVBoxLayout(detail);
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    m_detail->setSpacing(0);
+
+    m_shell = new VTAppShell(m_sidebar, detail);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_shell);
+    setMinimumSize(minimumWidth, minimumHeight);
+    // The window keeps the keyboard focus itself at first, so that no row
+    // shows a focus ring before the user moves focus with Tab.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
+
+    SessionManager& manager = m_env.sessionManager;
+    connect(&manager, &SessionManager::lastErrorChanged, this, &MainWindowView::syncErrorBanner);
+    connect(&manager, &SessionManager::canUndoSessionDeletionChanged, this, &MainWindowView::syncUndoBanner);
+    connect(&manager, &SessionManager::sessionDeletionUndoDescriptionChanged, this,
+        &MainWindowView::syncUndoBanner);
+    connect(
+        &manager, &SessionManager::pendingRecoverySessionChanged, this, &MainWindowView::syncRecoverySheet);
+    connect(&manager, &SessionManager::pendingRecoverySummaryChanged, this, [this] {
+        if (m_recoveryPanel)
+            m_recoveryPanel->refresh();
+    });
+    connect(
+        &manager, &SessionManager::isOnboardingPresentedChanged, this, &MainWindowView::syncOnboardingSheet);
+    connect(
+        &manager, &SessionManager::pendingPostSessionChanged, this, &MainWindowView::syncPostSessionSheet);
+    // A pause or resume changes the session's status, not the active session.
+    connect(&m_env.modelContext, &ModelContext::recordChanged, this,
+        [this](PersistentModel* record, const char* property) {
+            const auto& active = m_env.sessionManager.activeSession();
+            if (active && record == active.get() && (!property || qstrcmp(property, "statusRawValue") == 0))
+                m_sidebar->refreshStatus();
+        });
+    connect(&CommandBus::instance(), &CommandBus::posted, this, &MainWindowView::handleCommand);
+    connect(&m_env.sessions, &LiveSessionList::sessionsChanged, this, &MainWindowView::syncReplayDestination);
+
+    syncErrorBanner();
+    rebuildDestination();
+    syncUndoBanner();
+    syncRecoverySheet();
+    syncOnboardingSheet();
+    syncPostSessionSheet();
+}
+
+MainWindowView::~MainWindowView()
+{
+    m_closingSheet = true;
+}
+
+std::shared_ptr<StudySession> MainWindowView::selectedSession() const
+{
+    return m_env.sessions.sessionOrNewest(m_selectedSessionID);
+}
+
+SidebarStatusInputs MainWindowView::sidebarInputs() const
+{
+    SidebarStatusInputs inputs;
+    inputs.lastError = m_env.sessionManager.lastError();
+    if (const auto& active = m_env.sessionManager.activeSession())
+        inputs.activeSessionPaused = active->status() == StudySessionStatus::paused;
+    inputs.browserTrackingEnabled = m_env.preferences.browserTrackingEnabled();
+    inputs.pauseAllBrowserTracking = m_env.preferences.pauseAllBrowserTracking();
+    if (m_env.sidebarInputs)
+        m_env.sidebarInputs(inputs);
+    return inputs;
+}
+
+// ---- operations -------------------------------------------------------------
+
+void MainWindowView::navigate(SidebarDestination destination)
+{
+    m_destination = destination;
+    m_sidebar->setDestination(destination);
+    rebuildDestination();
+}
+
+void MainWindowView::selectSession(const std::shared_ptr<StudySession>& session)
+{
+    if (!session)
+        return;
+    m_selectedSessionID = session->id();
+    if (m_destination == SidebarDestination::replay)
+        rebuildDestination();
+}
+
+void MainWindowView::openReplay(const std::shared_ptr<StudySession>& session)
+{
+    if (session)
+        m_selectedSessionID = session->id();
+    navigate(SidebarDestination::replay);
+}
+
+void MainWindowView::showHistory()
+{
+    navigate(SidebarDestination::history);
+}
+
+void MainWindowView::dismissError()
+{
+    m_env.sessionManager.clearLastError();
+}
+
+void MainWindowView::startPassiveStudy()
+{
+    m_env.sessionControl.startPassiveStudy(ConfirmedStudyStateSource::sessionControl);
+}
+
+void MainWindowView::togglePause()
+{
+    const auto& active = m_env.sessionManager.activeSession();
+    if (!active)
+        return;
+    if (active->status() == StudySessionStatus::paused)
+        m_env.sessionControl.resume();
+    else
+        m_env.sessionControl.pause();
+}
+
+void MainWindowView::performSessionAction(const std::function<void(SessionControlling&)>& action)
+{
+    action(m_env.sessionControl);
+}
+
+void MainWindowView::reviewPostSession(const std::shared_ptr<StudySession>& session)
+{
+    if (session)
+        m_selectedSessionID = session->id();
+    navigate(SidebarDestination::replay);
+    dismissPostSessionSummary();
+}
+
+void MainWindowView::dismissPostSessionSummary()
+{
+    m_env.sessionManager.dismissPostSessionSummary();
+}
+
+void MainWindowView::reviewRecoveredSession(const std::shared_ptr<StudySession>& session)
+{
+    m_selectedSessionID = session->id();
+    navigate(SidebarDestination::replay);
+    m_env.sessionControl.reviewRecoveredSession(session);
+}
+
+void MainWindowView::performRecoveryAction(
+    const std::function<void(SessionControlling&, const std::shared_ptr<StudySession>&)>& action,
+    const std::shared_ptr<StudySession>& session)
+{
+    action(m_env.sessionControl, session);
+}
+
+bool MainWindowView::handleCommand(const QString& name)
+{
+    using namespace CommandNames;
+    if (name == navigateToday)
+        navigate(SidebarDestination::today);
+    else if (name == navigateReplay)
+        navigate(SidebarDestination::replay);
+    else if (name == navigateHistory)
+        navigate(SidebarDestination::history);
+    else if (name == navigateInsights)
+        navigate(SidebarDestination::insights);
+    else if (name == navigateSettings)
+        navigate(SidebarDestination::settings);
+    else if (name == CommandNames::startPassiveStudy)
+        startPassiveStudy();
+    else if (name == returnToComputerStudy)
+        performSessionAction([](SessionControlling& c) { c.returnToComputerStudy(); });
+    else if (name == CommandNames::togglePause)
+        togglePause();
+    else if (name == endSession)
+        performSessionAction([](SessionControlling& c) { c.endSession(); });
+    else
+        return false;
+    return true;
+}
+
+// ---- destinations -----------------------------------------------------------
+
+QWidget* MainWindowView::makeDestination(SidebarDestination destination)
+{
+    const ShellPageFactories& pages = m_env.pages;
+    auto openReplay = [this](const std::shared_ptr<StudySession>& s) { this->openReplay(s); };
+    switch (destination) {
+    case SidebarDestination::today:
+        return pages.today(m_env.sessions.sessions(), openReplay, [this] { showHistory(); });
+    case SidebarDestination::replay:
+        m_replayShownIDs = replayIDs();
+        return pages.replay(
+            selectedSession(), m_env.sessions.sessions(),
+            [this](const std::shared_ptr<StudySession>& s) { selectSession(s); }, [this] { showHistory(); });
+    case SidebarDestination::history:
+        return pages.history(m_env.sessions.sessions(), openReplay);
+    case SidebarDestination::insights:
+        return new InsightsDestinationView(InsightsDestinationView::Environment {
+            .modelContext = m_env.modelContext,
+            .sessions = m_env.sessions,
+            .preferences = m_env.preferences,
+            .wallClock = m_env.wallClock,
+            .pages = m_env.pages,
+            .dismissalFile = m_env.dismissalFile,
+            .monotonicClock = &m_env.sessionManager.monotonicClock(),
+        });
+    case SidebarDestination::settings:
+        return pages.settings(m_env.updateController, true);
+    }
+    return new QWidget;
+}
+
+void MainWindowView::rebuildDestination()
+{
+    if (m_destinationView) {
+        m_detail->removeWidget(m_destinationView);
+        m_destinationView->hide();
+        m_destinationView->setParent(nullptr);
+        m_destinationView->deleteLater();
+    }
+    m_destinationView = makeDestination(m_destination);
+    m_detail->addWidget(m_destinationView, 1);
+    if (m_undoBanner)
+        m_undoBanner->raise();
+}
+
+std::vector<QUuid> MainWindowView::replayIDs()
+{
+    std::vector<QUuid> ids;
+    const auto reviewed = selectedSession();
+    ids.push_back(reviewed ? reviewed->id() : QUuid());
+    for (const auto& session : m_env.sessions.sessions())
+        ids.push_back(session->id());
+    return ids;
+}
+
+void MainWindowView::syncReplayDestination()
+{
+    // After a deletion (or an undo) the review shows what the selection now
+    // names, with the picker's list as stored.
+    if (m_destination == SidebarDestination::replay && replayIDs() != m_replayShownIDs)
+        rebuildDestination();
+}
+
+// ---- banners ----------------------------------------------------------------
+
+void MainWindowView::syncErrorBanner()
+{
+    const auto& error = m_env.sessionManager.lastError();
+    if (error) {
+        if (!m_errorBanner) {
+            m_errorBanner = new QuellmarchErrorBanner(*error, [this] { dismissError(); });
+            m_detail->insertWidget(0, m_errorBanner);
+        } else {
+            m_errorBanner->setMessage(*error);
+        }
+    } else if (m_errorBanner) {
+        m_detail->removeWidget(m_errorBanner);
+        m_errorBanner->hide();
+        m_errorBanner->setParent(nullptr);
+        m_errorBanner->deleteLater();
+        m_errorBanner = nullptr;
+    }
+}
+
+void MainWindowView::syncUndoBanner()
+{
+    const SessionManager& manager = m_env.sessionManager;
+    const bool shown = manager.canUndoSessionDeletion() && manager.sessionDeletionUndoDescription();
+    if (shown) {
+        const QString message = *manager.sessionDeletionUndoDescription();
+        if (!m_undoBanner) {
+            SessionControlling* control = &m_env.sessionControl;
+            m_undoBanner = new SessionDeletionUndoBanner(
+                message, [control] { control->undoSessionDeletion(); },
+                [control] { control->clearPendingSessionDeletion(); }, this);
+        } else {
+            m_undoBanner->setMessage(message);
+        }
+        placeUndoBanner();
+        m_undoBanner->show();
+        m_undoBanner->raise();
+    } else if (m_undoBanner) {
+        m_undoBanner->hide();
+        m_undoBanner->setParent(nullptr);
+        m_undoBanner->deleteLater();
+        m_undoBanner = nullptr;
+    }
+}
+
+void MainWindowView::placeUndoBanner()
+{
+    if (!m_undoBanner)
+        return;
+    const QSize hint = m_undoBanner->sizeHint();
+    const int width = std::min(
+        {SessionDeletionUndoBanner::maximumWidth, this->width() - 28, std::max(hint.width(), 360)});
+    const int height = hint.height();
+    m_undoBanner->setGeometry((this->width() - width) / 2, this->height() - 14 - height, width, height);
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUndoBanner();
+}
+
+// ---- sheets -----------------------------------------------------------------
+
+void MainWindowView::syncRecoverySheet()
+{
+    const auto& session = m_env.sessionManager.pendingRecoverySession();
+    if (m_recoverySheet && (!session || session->id() != m_recoverySheetSession)) {
+        m_closingSheet = true;
+        m_recoverySheet->close();
+        m_closingSheet = false;
+        m_recoverySheet = nullptr;
+    }
+    if (!session || m_recoverySheet)
+        return;
+    SessionManager* manager = &m_env.sessionManager;
+    RecoveryPanel::Actions actions;
+    actions.continueFromNow = [this, session] {
+        performRecoveryAction(
+            [](SessionControlling& c, const auto& s) { c.continueRecoveredSession(s); }, session);
+    };
+    actions.review = [this, session] { reviewRecoveredSession(session); };
+    actions.discard = [this, session] {
+        performRecoveryAction(
+            [](SessionControlling& c, const auto& s) { c.discardRecoveredSession(s); }, session);
+    };
+    m_recoveryPanel = new RecoveryPanel(
+        session, [manager] { return manager->pendingRecoverySummary(); }, actions);
+    m_recoverySheetSession = session->id();
+    m_recoverySheet = presentSheet(this, m_recoveryPanel, QStringLiteral("sheet.recovery"));
+    connect(m_recoverySheet, &QDialog::finished, this, [this, manager] {
+        // Closed by the platform: the binding writes none.
+        if (!m_closingSheet && manager->pendingRecoverySession())
+            manager->clearPendingRecoverySession();
+    });
+}
+
+void MainWindowView::syncOnboardingSheet()
+{
+    const bool presented = m_env.sessionManager.isOnboardingPresented();
+    if (!presented && m_onboardingSheet) {
+        m_closingSheet = true;
+        // Only the presenter closes the assistant: the sheet refuses the rest.
+        if (auto* sheet = qobject_cast<OnboardingSheet*>(m_onboardingSheet.data()))
+            sheet->dismiss();
+        else
+            m_onboardingSheet->close();
+        m_closingSheet = false;
+        m_onboardingSheet = nullptr;
+    }
+    if (!presented || m_onboardingSheet)
+        return;
+    m_onboardingSheet
+        = presentOnboardingSheet(this, m_env.pages.onboarding(m_env.preferences.onboardingLastStep()));
+}
+
+void MainWindowView::syncPostSessionSheet()
+{
+    const SessionManager& manager = m_env.sessionManager;
+    const auto& session = manager.pendingPostSession();
+    if (m_postSessionSheet && (!session || session->id() != m_postSessionSheetSession)) {
+        m_closingSheet = true;
+        m_postSessionSheet->close();
+        m_closingSheet = false;
+        m_postSessionSheet = nullptr;
+    }
+    if (!session || m_postSessionSheet)
+        return;
+    m_postSessionSheetSession = session->id();
+    QWidget* content = m_env.pages.postSessionSummary(
+        session, manager.pendingPostSessionPersonalBests(), manager.pendingPostSessionAllowsCelebration(),
+        [this, session] { reviewPostSession(session); }, [this] { dismissPostSessionSummary(); });
+    m_postSessionSheet = presentSheet(this, content, QStringLiteral("sheet.postSessionSummary"));
+    SessionManager* writable = &m_env.sessionManager;
+    connect(m_postSessionSheet, &QDialog::finished, this, [this, writable] {
+        // Closed by the platform: only the session is cleared.
+        if (!m_closingSheet && writable->pendingPostSession())
+            writable->dismissPostSessionSummary();
+    });
+}

@@ -1,0 +1,40 @@
+#include "app/shell/OnboardingSheet.h"
+
+#include "app/design/containers/VTSheet.h"
+#include "app/shell/ShellIcons.h"
+
+#include <QAction>
+#include <QShortcut>
+
+OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
+    : QDialog(anchor ? anchor->window() : nullptr)
+{
+    setObjectName(QStringLiteral("sheet.onboarding"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Vantorelle"));
+    setWindowIcon(ShellIcons::appIcon());
+    vtSetSheetContent(this, content);
+    // The assistant blocks its window, and with it the menu's Quit: Ctrl+Q
+    // here takes the same path, through the app's quit guard.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+        if (auto* action = window ? window->findChild<QAction*>(QStringLiteral("command.quit")) : nullptr)
+            action->trigger();
+    });
+}
+
+void OnboardingSheet::dismiss()
+{
+    // done() closes without asking reject(), which refuses.
+    done(QDialog::Accepted);
+}
+
+OnboardingSheet* presentOnboardingSheet(QWidget* anchor, QWidget* content)
+{
+    auto* sheet = new OnboardingSheet(anchor, content);
+    sheet->resize(content->sizeHint().expandedTo(content->minimumSize()));
+    sheet->open();
+    return sheet;
+}

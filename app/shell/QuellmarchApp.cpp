@@ -1,0 +1,325 @@
+#include "app/shell/QuellmarchApp.h"
+
+#include "app/browser/BrowserTrackingCoordinator.h"
+#include "app/browser/NativeHostRegistrationChecker.h"
+#include "app/data/view/DataExportService.h"
+#include "app/data/view/SessionExportService.h"
+#include "app/design/containers/VTSheet.h"
+#include "app/design/panels/FileChooser.h"
+#include "app/engine/SessionManager.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/platform/system/ApplicationBundle.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/services/hotkey/GlobalHotkeyCoordinator.h"
+#include "app/services/info/InfoDictionary.h"
+#include "app/services/session/SessionControlling.h"
+#include "app/services/updates/VantorelleUpdateController.h"
+#include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/LiveSessionList.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/MenuBarPanelView.h"
+#include "app/shell/QuellmarchStatusItemController.h"
+#include "app/shell/ShellIcons.h"
+#include "app/shell/ShellMenus.h"
+#include "app/shell/SidebarBrowserStatuses.h"
+#include "app/shell/StorageUnavailableView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// "Show in Browser" goes through the real coordinator only; a fake one (in
+// tests) is left alone.
+std::function<void(const QUuid&, const QString&, const QUuid&)> showLocalPDFInBrowser(
+    BrowserTrackingCoordinating* tracking)
+{
+    auto* coordinator = dynamic_cast<BrowserTrackingCoordinator*>(tracking);
+    if (!coordinator)
+        return {};
+    return [coordinator](const QUuid& pdf, const QString& browser, const QUuid& session) {
+        coordinator->requestShowLocalPDF(pdf, browser, session);
+    };
+}
+
+} // namespace
+
+ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setWindowIcon(ShellIcons::appIcon());
+    // Opened wholly on the screen, however small the screen is.
+    vtKeepOnScreen(this);
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event)
+{
+    if (onClose) {
+        event->ignore();
+        onClose();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void ShellWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (onFirstShow)
+            onFirstShow();
+    }
+}
+
+QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_delegate = std::make_unique<QuellmarchAppDelegate>();
+    m_dependencies = std::make_unique<AppDependencies>(platform, m_options.storage);
+    m_delegate->setDependencies(m_dependencies.get());
+    m_delegate->setTrayAvailable(m_options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
+
+    FileChooser* chooser = m_options.fileChooser;
+    if (!chooser) {
+        m_ownFileChooser = std::make_unique<QtFileChooser>();
+        chooser = m_ownFileChooser.get();
+    }
+    m_exportPanels = std::make_unique<DataExportService>(*chooser);
+    m_sessionExporter = std::make_unique<SessionExportService>(*m_exportPanels);
+
+    if (m_dependencies->isWorking()) {
+        m_sessions = std::make_unique<LiveSessionList>(*m_dependencies->modelContext());
+        m_pages = std::make_unique<ShellPageFactories>(
+            m_options.pages.value_or(placeholderPages(ShellPageContext {
+                .sessionManager = *m_dependencies->sessionManager(),
+                .sessionControl = *m_dependencies->sessionControl(),
+                .templateStore = m_dependencies->templateStore(),
+                .preferences = *m_dependencies->preferences(),
+                .modelContext = m_dependencies->modelContext(),
+                .wallClock = &platform.wallClock,
+                .monotonicClock = &platform.monotonicClock,
+                .browserTracking = m_dependencies->browserTracking(),
+                .clockChanges = platform.clockChanges,
+                .liveSessions = m_sessions.get(),
+                .notifications = m_dependencies->notificationService(),
+                .loginItem = platform.loginItem,
+                .browserCoordinator
+                = dynamic_cast<BrowserTrackingCoordinator*>(m_dependencies->browserTracking()),
+                .showLocalPDFInBrowser = showLocalPDFInBrowser(m_dependencies->browserTracking()),
+                .applications = platform.applications,
+                .frontmostApplication = &platform.frontmostApplication,
+                .sessionExporter = m_sessionExporter.get(),
+                .fileChooser = chooser,
+                .trayAvailable = [delegate = m_delegate.get()] { return delegate->isTrayAvailable(); },
+            })));
+        m_sidebarBrowsers = std::make_unique<SidebarBrowserStatuses>(m_dependencies->browserStatusService(),
+            platform.applications, NativeHostRegistrationChecker(), platform.wallClock);
+        connect(m_sidebarBrowsers.get(), &SidebarBrowserStatuses::changed, this, [this] {
+            if (m_mainView)
+                m_mainView->sidebar()->refreshStatus();
+        });
+    } else {
+        m_pages = std::make_unique<ShellPageFactories>();
+    }
+
+    // The main window scene.
+    m_mainWindow = new ShellWindow(QStringLiteral("main"), QStringLiteral("Vantorelle"));
+    m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_mainWindow->setCentralWidget(makeWindowRoot());
+    m_mainWindow->resize(MainWindowView::openingWidth, MainWindowView::openingHeight);
+    QuellmarchAppDelegate* delegate = m_delegate.get();
+    m_mainWindow->onClose = [this, delegate] {
+        if (delegate->isTrayAvailable())
+            m_mainWindow->hide();
+        else
+            delegate->requestQuit();
+    };
+    AppDependencies* deps = m_dependencies.get();
+    m_mainWindow->onFirstShow = [deps] {
+        const bool startHidden = deps->preferences() && deps->preferences()->startHidden();
+        QuellmarchAppDelegate::applyInitialWindowPolicy(startHidden
+            && QuellmarchAppDelegate::activationPolicy == QuellmarchAppDelegate::ActivationPolicy::accessory);
+    };
+    ShellMenuActions menuActions;
+    menuActions.updateController = &m_dependencies->updateController();
+    menuActions.openSettings = [this] { openSettings(); };
+    menuActions.quit = [delegate] { delegate->requestQuit(); };
+    menuActions.runSetupAssistantAgain = [this] { runSetupAssistantAgain(); };
+    VantorelleUpdateController* updates = &m_dependencies->updateController();
+    menuActions.showAbout = [this, updates] { showAboutPanel(m_mainWindow, updates->channelDisplayName()); };
+    installShellMenus(*m_mainWindow, menuActions);
+
+    // The settings window is built on first use, with the same menus.
+    m_delegate->setStatusItemFactory([this, delegate] {
+        QuellmarchStatusItemController::Actions actions;
+        actions.openMainWindow = [this] { openMainWindow(); };
+        actions.quit = [delegate] { delegate->requestQuit(); };
+        return std::make_unique<QuellmarchStatusItemController>(
+            *m_dependencies, [this] { return makeMenuRoot(); }, actions, delegate->isTrayAvailable(),
+            m_options.trayBus.value_or(QDBusConnection::sessionBus()));
+    });
+    if (m_options.createsHotkey) {
+        m_delegate->setHotkeyFactory([deps](QuellmarchAppDelegate& d) {
+            SessionManager* manager = deps->sessionManager();
+            GlobalHotkeySessionControl session;
+            session.sessionManager = manager;
+            session.hasActiveSession = [manager] { return manager->activeSession() != nullptr; };
+            session.togglePauseFromShortcut = [manager] { manager->togglePauseFromShortcut(); };
+            QPointer<QuellmarchAppDelegate> weak(&d);
+            return std::make_unique<GlobalHotkeyCoordinator>(
+                *deps->preferences(), deps->platform().globalHotkey, session, [weak] {
+                    if (weak)
+                        weak->showPanelOrWindow();
+                });
+        });
+    }
+    // Chrome finds the host program through its manifest: written at every
+    // launch, so that a moved or reinstalled app is found again. A failure
+    // shows in the extension's status and the diagnostics, not here.
+    m_delegate->setManifestWriter([] {
+        (void)NativeHostRegistrationChecker().registerHost(
+            bridge::SupportedBrowser::googleChrome, platform::ApplicationBundle::running());
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_delegate.get(),
+        [delegate](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                delegate->applicationDidBecomeActive();
+        });
+    // Whatever ends the event loop (a signal, the end of the desktop
+    // session, a quit that was already decided) finishes the engine once.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(),
+        &QuellmarchAppDelegate::prepareForTermination);
+    connect(qApp, &QGuiApplication::commitDataRequest, m_delegate.get(),
+        [delegate](QSessionManager&) { delegate->prepareForTermination(); });
+}
+
+QuellmarchApp::~QuellmarchApp()
+{
+    delete m_settingsWindow;
+    delete m_mainWindow;
+    m_delegate.reset();
+}
+
+void QuellmarchApp::start()
+{
+    // The activation policy first, so that the first show knows whether the
+    // window is to be hidden again.
+    m_delegate->finishLaunching();
+    if (QuellmarchAppDelegate::activationPolicy == QuellmarchAppDelegate::ActivationPolicy::accessory)
+        QuellmarchAppDelegate::initialWindowPolicyApplied = true; // hidden from the start: never shown
+    else
+        m_mainWindow->show();
+}
+
+QWidget* QuellmarchApp::makeWindowRoot()
+{
+    QuellmarchAppDelegate* delegate = m_delegate.get();
+    if (!m_dependencies->isWorking())
+        return new StorageUnavailableView(
+            m_dependencies->failureMessage(), [delegate] { delegate->requestQuit(); });
+    MainWindowEnvironment environment {
+        .sessionManager = *m_dependencies->sessionManager(),
+        .sessionControl = *m_dependencies->sessionControl(),
+        .sessions = *m_sessions,
+        .modelContext = *m_dependencies->modelContext(),
+        .preferences = *m_dependencies->preferences(),
+        .updateController = m_dependencies->updateController(),
+        .wallClock = m_dependencies->platform().wallClock,
+        .pages = *m_pages,
+        .sidebarInputs =
+            [browsers = m_sidebarBrowsers.get()](SidebarStatusInputs& inputs) {
+                inputs.browsers = browsers->browsers();
+                static const nlohmann::json info = infoDictionary::bundled();
+                const auto text = [](QLatin1StringView key) -> std::optional<QString> {
+                    const auto it = info.find(std::string(key.data(), key.size()));
+                    if (it == info.end() || !it->is_string())
+                        return std::nullopt;
+                    return QString::fromStdString(it->get<std::string>());
+                };
+                inputs.shortVersion = text(infoDictionary::shortVersionKey);
+                inputs.buildVersion = text(infoDictionary::buildVersionKey);
+            },
+        .dismissalFile = m_options.dismissalFile,
+    };
+    m_mainView = new MainWindowView(environment);
+    return m_mainView;
+}
+
+QWidget* QuellmarchApp::makeSettingsRoot()
+{
+    QuellmarchAppDelegate* delegate = m_delegate.get();
+    if (!m_dependencies->isWorking())
+        return new StorageUnavailableView(
+            m_dependencies->failureMessage(), [delegate] { delegate->requestQuit(); });
+    QWidget* content = m_pages->settings(m_dependencies->updateController(), false);
+    content->setMinimumSize(820, 480);
+    return content;
+}
+
+QWidget* QuellmarchApp::makeMenuRoot()
+{
+    QuellmarchAppDelegate* delegate = m_delegate.get();
+    if (!m_dependencies->isWorking())
+        return new StorageUnavailableView(
+            m_dependencies->failureMessage(), [delegate] { delegate->requestQuit(); });
+    MenuBarPanelView::Actions actions;
+    actions.openMainWindow = [this] { openMainWindow(); };
+    actions.quit = [delegate] { delegate->requestQuit(); };
+    return new MenuBarPanelView(*m_dependencies->sessionManager(), *m_dependencies->sessionControl(),
+        *m_dependencies->modelContext(), *m_dependencies->browserTracking(), *m_pages, actions);
+}
+
+void QuellmarchApp::buildSettingsWindow()
+{
+    m_settingsWindow = new ShellWindow(QStringLiteral("settings"), QStringLiteral("Vantorelle Settings"));
+    m_settingsWindow->setCentralWidget(makeSettingsRoot());
+    m_settingsWindow->resize(
+        QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
+    ShellMenuActions menuActions;
+    QuellmarchAppDelegate* delegate = m_delegate.get();
+    menuActions.updateController = &m_dependencies->updateController();
+    menuActions.openSettings = [this] { openSettings(); };
+    menuActions.quit = [delegate] { delegate->requestQuit(); };
+    menuActions.runSetupAssistantAgain = [this] { runSetupAssistantAgain(); };
+    VantorelleUpdateController* updates = &m_dependencies->updateController();
+    menuActions.showAbout
+        = [this, updates] { showAboutPanel(m_settingsWindow, updates->channelDisplayName()); };
+    installShellMenus(*m_settingsWindow, menuActions);
+}
+
+void QuellmarchApp::openSettings()
+{
+    if (!m_settingsWindow)
+        buildSettingsWindow();
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void QuellmarchApp::openMainWindow()
+{
+    QuellmarchAppDelegate::initialWindowPolicyApplied = true;
+    QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::regular;
+    if (auto* popover
+        = m_delegate->statusItemController() ? m_delegate->statusItemController()->popover() : nullptr)
+        popover->close();
+    m_mainWindow->show();
+    QuellmarchAppDelegate::showMainWindowSoon();
+}
+
+void QuellmarchApp::runSetupAssistantAgain()
+{
+    SessionManager* manager = m_dependencies->sessionManager();
+    if (!manager)
+        return;
+    m_dependencies->preferences()->setOnboardingLastStep(0);
+    manager->setOnboardingPresented(true);
+}

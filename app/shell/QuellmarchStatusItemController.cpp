@@ -1,0 +1,286 @@
+#include "app/shell/QuellmarchStatusItemController.h"
+
+#include "app/engine/SessionManager.h"
+#include "app/model/ModelContext.h"
+#include "app/model/StudySession.h"
+#include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
+#include "app/shell/AppDependencies.h"
+#include "app/shell/ShellIcons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sizes panels ask for, from a 16-pixel tray to a 48-pixel dock.
+QList<QImage> imagesOf(const QIcon& icon)
+{
+    QList<QImage> images;
+    for (const int size : {16, 22, 24, 32, 48})
+        images << icon.pixmap(size, size).toImage();
+    return images;
+}
+
+// The widest title the clock makes ("h:mm" up to 99 hours, "m:ss" below
+// one), so that the panel keeps the label's width while it counts.
+const QString titleGuide = QStringLiteral(" 00:00");
+
+} // namespace
+
+QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& dependencies,
+    std::function<QWidget*()> popoverContent, Actions actions, bool trayAvailable,
+    const QDBusConnection& trayBus, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(dependencies)
+    , m_popoverContent(std::move(popoverContent))
+    , m_actions(std::move(actions))
+{
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("statusItem.menu"));
+    m_header = m_menu->addAction(QString());
+    m_header->setEnabled(false);
+    m_menu->addSeparator();
+    QAction* open = m_menu->addAction(QStringLiteral("Open Vantorelle"));
+    open->setObjectName(QStringLiteral("statusItem.open"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_actions.openMainWindow)
+            m_actions.openMainWindow();
+    });
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("statusItem.quit"));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_actions.quit)
+            m_actions.quit();
+    });
+
+    if (trayAvailable) {
+        m_notifierItem
+            = new platform::StatusNotifierItem(QStringLiteral("com.quellmarch.Quellmarch"), trayBus, this);
+        m_notifierItem->setTitle(QStringLiteral("Vantorelle"));
+        std::vector<platform::StatusNotifierMenuEntry> entries;
+        for (QAction* action : m_menu->actions()) {
+            platform::StatusNotifierMenuEntry entry;
+            entry.separator = action->isSeparator();
+            entry.label = action->text();
+            entry.enabled = action->isEnabled();
+            if (!entry.separator)
+                entry.activated = [action = QPointer<QAction>(action)] {
+                    if (action)
+                        action->trigger();
+                };
+            entries.push_back(std::move(entry));
+        }
+        m_notifierItem->setMenu(std::move(entries));
+        connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
+            &QuellmarchStatusItemController::togglePopover);
+        connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
+            [this](const QPoint& at) { m_menu->popup(at); });
+        connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
+            &QuellmarchStatusItemController::exportedItemPresent);
+    }
+
+    if (SessionManager* manager = m_dependencies.sessionManager()) {
+        connect(manager, &SessionManager::activeSessionChanged, this,
+            &QuellmarchStatusItemController::sessionChanged);
+        connect(
+            manager, &SessionManager::currentIsInactiveChanged, this, &QuellmarchStatusItemController::tick);
+        // The engine's one-second tick moves the running session's timer, so
+        // the item follows it there instead of waking the app a second time
+        // each second; a paused session changes only with its status.
+        connect(m_dependencies.modelContext(), &ModelContext::recordChanged, this,
+            [this](PersistentModel* record, const char* property) {
+                const auto& active = m_dependencies.sessionManager()->activeSession();
+                if (active && record == active.get() && property
+                    && (qstrcmp(property, "statusRawValue") == 0 || qstrcmp(property, "timerDuration") == 0))
+                    tick();
+            });
+    }
+
+    render(currentStatus());
+    if (m_notifierItem && !m_notifierItem->isWatcherPresent())
+        showQtTray();
+    startRefreshing();
+}
+
+QuellmarchStatusItemController::~QuellmarchStatusItemController()
+{
+    delete m_popover;
+    delete m_menu;
+}
+
+MenuBarStatus QuellmarchStatusItemController::currentStatus() const
+{
+    const SessionManager* manager = m_dependencies.sessionManager();
+    if (!manager || !manager->activeSession())
+        return MenuBarStatus {};
+    const auto& session = manager->activeSession();
+    return MenuBarStatus::derive(session->status(), session->timerDuration(), manager->liveStudyState());
+}
+
+QString QuellmarchStatusItemController::symbolFor(const MenuBarStatus& status)
+{
+    switch (status.activity) {
+    case MenuBarStatus::Activity::idle:
+        return QStringLiteral("circle");
+    case MenuBarStatus::Activity::paused:
+        return QStringLiteral("pause.circle.fill");
+    case MenuBarStatus::Activity::recording:
+        return status.studyState == LiveStudyState::passiveStudy ? QStringLiteral("book.closed.fill")
+                                                                 : QStringLiteral("record.circle.fill");
+    }
+    return QStringLiteral("circle");
+}
+
+QString QuellmarchStatusItemController::titleFor(const MenuBarStatus& status)
+{
+    if (status.activity == MenuBarStatus::Activity::idle)
+        return QString();
+    const QString clock = status.clockText();
+    return clock.isEmpty() ? QString() : QLatin1Char(' ') + clock;
+}
+
+QString QuellmarchStatusItemController::menuHeader() const
+{
+    if (!m_lastRenderedStatus || m_lastRenderedStatus->activity == MenuBarStatus::Activity::idle)
+        return QStringLiteral("No session running");
+    return m_lastRenderedStatus->clockText();
+}
+
+bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
+{
+    if (m_lastRenderedStatus == status)
+        return false;
+    m_lastRenderedStatus = status;
+    ++m_renderCount;
+    const QString symbol = symbolFor(status);
+    const QString toolTip = status.accessibilityDescription();
+    const QString title = titleFor(status);
+    const QString header = menuHeader();
+    m_header->setText(header);
+    // The clock moves every second, the symbol and the spoken minutes
+    // seldom: the tray is handed only what changed, since each hand-over
+    // redraws or re-exports the item (the exported item sends a signal only
+    // for a value that changed).
+    if (m_tray && (symbol != m_symbolName || !m_trayDrawn))
+        m_tray->setIcon(ShellIcons::statusSymbol(symbol));
+    if (m_tray && (toolTip != m_toolTip || !m_trayDrawn))
+        m_tray->setToolTip(toolTip);
+    if (m_notifierItem) {
+        if (symbol != m_symbolName || !m_trayDrawn)
+            m_notifierItem->setIcon(imagesOf(ShellIcons::statusSymbol(symbol)));
+        m_notifierItem->setToolTip(toolTip);
+        m_notifierItem->setLabel(title, title.isEmpty() ? QString() : titleGuide);
+        m_notifierItem->setMenuEntryLabel(0, header);
+    }
+    m_trayDrawn = m_tray != nullptr || m_notifierItem != nullptr;
+    m_symbolName = symbol;
+    m_toolTip = toolTip;
+    m_title = title;
+    return true;
+}
+
+void QuellmarchStatusItemController::showQtTray()
+{
+    if (m_tray)
+        return;
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("statusItem"));
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            togglePopover();
+    });
+    m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
+    m_tray->setToolTip(m_toolTip);
+    m_tray->show();
+}
+
+void QuellmarchStatusItemController::exportedItemPresent(bool present)
+{
+    if (present) {
+        // The panel shows the exported item; a second one would double it.
+        delete m_tray;
+        m_tray = nullptr;
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        showQtTray();
+    }
+}
+
+void QuellmarchStatusItemController::startRefreshing()
+{
+    sessionChanged();
+}
+
+void QuellmarchStatusItemController::sessionChanged()
+{
+    tick();
+}
+
+void QuellmarchStatusItemController::tick()
+{
+    render(currentStatus());
+}
+
+QWidget* QuellmarchStatusItemController::ensurePopover()
+{
+    if (!m_popover) {
+        auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popup->setObjectName(QStringLiteral("statusItem.popover"));
+        popup->setWindowTitle(QStringLiteral("Vantorelle"));
+        popup->setAttribute(Qt::WA_StyledBackground);
+        popup->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(m_popoverContent());
+        m_popover = popup;
+    }
+    return m_popover;
+}
+
+bool QuellmarchStatusItemController::isPopoverShown() const
+{
+    return m_popover && m_popover->isVisible();
+}
+
+void QuellmarchStatusItemController::togglePopover()
+{
+    if (isPopoverShown())
+        m_popover->close();
+    else
+        showPopover();
+}
+
+void QuellmarchStatusItemController::showPopover()
+{
+    if (isPopoverShown())
+        return;
+    QWidget* popup = ensurePopover();
+    popup->adjustSize();
+    // Under the item where the tray says it is, else under the pointer; kept
+    // on the screen.
+    QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    if (!anchor.isValid())
+        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QPoint topLeft(anchor.center().x() - popup->width() / 2, anchor.bottom() + 4);
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (topLeft.y() + popup->height() > area.bottom())
+            topLeft.setY(anchor.top() - 4 - popup->height());
+        topLeft.setX(
+            std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - popup->height())));
+    }
+    popup->move(topLeft);
+    popup->show();
+    popup->activateWindow();
+}

@@ -1,0 +1,182 @@
+#include "app/shell/ShellBanners.h"
+
+#include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTWidget.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
+#include "app/shell/ShellText.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// A symbol drawn by the design kit in a fixed colour.
+class SymbolView final : public QWidget
+{
+public:
+    SymbolView(const QString& name, VTColor color, int size, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_name(name)
+        , m_color(color)
+        , m_size(size)
+    {
+        setFixedSize(size + 2, size + 2);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        vtFollowAppearance(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        VTSymbol::paint(p, QRectF(rect()), m_name, m_color.resolved(), m_size);
+    }
+
+private:
+    QString m_name;
+    VTColor m_color;
+    int m_size;
+};
+
+// A plain button whose label is the "xmark" symbol.
+class CloseButton final : public QToolButton
+{
+public:
+    explicit CloseButton(QWidget* parent = nullptr)
+        : QToolButton(parent)
+    {
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(22, 22);
+        vtFollowAppearance(this);
+        VTFocusRing::track(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse())
+            vtPaintShape(p, QRectF(rect()), 6, VTPalette::hoverFill.resolved(), Qt::transparent, 0);
+        VTSymbol::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
+            VTPalette::secondaryText.resolved(), 12);
+        if (VTFocusRing::isVisible(this))
+            VTFocusRing::paint(p, QRectF(rect()), 6);
+    }
+};
+
+const QColor standardRed(0xFF, 0x3B, 0x30);
+
+} // namespace
+
+QuellmarchErrorBanner::QuellmarchErrorBanner(
+    const QString& message, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("errorBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 9, 14, 9);
+    row->setSpacing(10);
+    row->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), VTColor::fixed(standardRed), 14));
+    m_text = new VTTextBlock;
+    m_text->setObjectName(QStringLiteral("errorBanner.message"));
+    row->addWidget(m_text, 1);
+    row->addSpacing(12);
+    m_dismiss = new CloseButton;
+    m_dismiss->setObjectName(QStringLiteral("errorBanner.dismiss"));
+    m_dismiss->setToolTip(QStringLiteral("Dismiss error"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss error"));
+    row->addWidget(m_dismiss);
+    connect(m_dismiss, &QAbstractButton::clicked, this, [dismiss = std::move(dismiss)] {
+        if (dismiss)
+            dismiss();
+    });
+    vtFollowAppearance(this);
+    setMessage(message);
+}
+
+void QuellmarchErrorBanner::setMessage(const QString& message)
+{
+    m_message = message;
+    VTTextLine line = VTTextLine::of(message, VTFont::system(14), VTPalette::primaryText);
+    line.style.maxLines = maximumLines;
+    m_text->setLines({line});
+}
+
+void QuellmarchErrorBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor fill = standardRed;
+    fill.setAlphaF(0.09);
+    p.fillRect(rect(), fill);
+    p.fillRect(QRect(0, height() - 1, width(), 1), VTPalette::divider.resolved());
+}
+
+SessionDeletionUndoBanner::SessionDeletionUndoBanner(
+    const QString& message, std::function<void()> undo, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("undoBanner"));
+    setMaximumWidth(maximumWidth);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14 + 8, 10 + 8, 14 + 8, 10 + 8);
+    row->setSpacing(12);
+    row->addWidget(new SymbolView(QStringLiteral("trash"), VTPalette::primaryText, 14));
+    m_text = new VTTextBlock;
+    m_text->setObjectName(QStringLiteral("undoBanner.message"));
+    row->addWidget(m_text, 1);
+    row->addSpacing(12);
+    auto* undoButton = new QPushButton(QStringLiteral("Undo"));
+    undoButton->setObjectName(QStringLiteral("undoBanner.undo"));
+    undoButton->setDefault(true);
+    row->addWidget(undoButton);
+    auto* dismissButton = new CloseButton;
+    dismissButton->setObjectName(QStringLiteral("undoBanner.dismiss"));
+    dismissButton->setAccessibleName(QStringLiteral("Dismiss undo"));
+    row->addWidget(dismissButton);
+    connect(undoButton, &QAbstractButton::clicked, this, [undo = std::move(undo)] {
+        if (undo)
+            undo();
+    });
+    connect(dismissButton, &QAbstractButton::clicked, this, [dismiss = std::move(dismiss)] {
+        if (dismiss)
+            dismiss();
+    });
+    vtFollowAppearance(this);
+    setMessage(message);
+}
+
+void SessionDeletionUndoBanner::setMessage(const QString& message)
+{
+    m_message = message;
+    m_text->setLines({VTTextLine::of(message, VTFont::system(14), VTPalette::primaryText)});
+}
+
+void SessionDeletionUndoBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The shadow: a few widening capsules of falling opacity (radius 8, no offset).
+    const QRectF capsule = QRectF(rect()).adjusted(8, 8, -8, -8);
+    for (int i = 8; i >= 1; --i) {
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.33 * 0.16 * (9 - i) / 8.0);
+        const QRectF r = capsule.adjusted(-i, -i, i, i);
+        QPainterPath path;
+        path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.fillPath(path, shade);
+    }
+    QPainterPath path;
+    path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    QColor material = VTPalette::cardBackground.resolved();
+    material.setAlphaF(0.96);
+    p.fillPath(path, material);
+}
