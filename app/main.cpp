@@ -35,6 +35,13 @@ int main(int argc, char** argv)
             << Qt::endl;
         return 1;
     }
+    // Painted areas go to the X server through the socket, not shared memory.
+    // With shared memory Qt waits for the server (a round trip, a wake-up)
+    // before painting again where it last sent, which the running clock does
+    // every second; a second of it sends a digit's few kilobytes. A value the
+    // user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellmarch"));
     // No display name: the windows carry the titles the app gives them.

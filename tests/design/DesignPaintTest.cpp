@@ -41,9 +41,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
@@ -54,6 +56,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -714,6 +717,134 @@ TEST_F(DesignWidgetTest, PauseLineRollsOnlyItsChangingTail)
     line->setText(QStringLiteral("Paused for 1m 1s"));
     EXPECT_TRUE(line->isRolling());
     line->grab();
+}
+
+namespace {
+
+// What `widget` was asked to paint while `change` ran and the window caught up.
+QRegion repaintedBy(QWidget* widget, const std::function<void()>& change)
+{
+    struct Recorder : QObject
+    {
+        QWidget* watched = nullptr;
+        QRegion painted;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (object == watched && event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    recorder.watched = widget;
+    QCoreApplication::processEvents();
+    widget->installEventFilter(&recorder);
+    change();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000))
+        << "nothing was repainted";
+    QCoreApplication::processEvents();
+    widget->removeEventFilter(&recorder);
+    return recorder.painted;
+}
+
+// The pixels that differ between two pictures of the same size; each must be
+// among `painted`, or the screen would keep a stale pixel.
+QRect differingPixels(const QImage& before, const QImage& after, const QRegion& painted, const char* name)
+{
+    QRect box;
+    int stale = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            box |= QRect(x, y, 1, 1);
+            if (!painted.contains(QPoint(x, y)))
+                ++stale;
+        }
+    }
+    const QRect repainted = painted.boundingRect();
+    EXPECT_EQ(stale, 0) << name << ": pixels changed within " << box.x() << "," << box.y() << " "
+                        << box.width() << "x" << box.height() << ", outside the repainted " << repainted.x()
+                        << "," << repainted.y() << " " << repainted.width() << "x" << repainted.height();
+    return box;
+}
+
+} // namespace
+
+TEST_F(DesignWidgetTest, AClocksSecondRepaintsOnlyTheCharactersThatChanged)
+{
+    const QFont clock = VTFont::system(64, VTFont::Weight::medium, VTFont::Design::monospaced);
+    const auto line = [](const QString& text, const QFont& font, VTColor color) {
+        VTTextLine l = VTTextLine::of(text, font, color);
+        l.style.maxLines = 1;
+        l.style.minimumScale = 0.65;
+        return l;
+    };
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool clockFont;
+        bool dimmed;
+        // Only the changed characters are repainted; otherwise the whole
+        // block may be, as long as nothing stale remains.
+        bool narrow;
+    };
+    const Case cases[] = {
+        {"12:34", "12:35", true, false, true},
+        {"12:39", "12:40", true, false, true},
+        {"1:02:59", "1:03:00", true, false, true},
+        {"10:00", "09:59", true, false, true},
+        // A new colour changes every character.
+        {"12:34", "12:34", true, true, false},
+        // Letters of other widths move the line.
+        {"Ill", "Www", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const QFont font = c.clockFont ? clock : VTFont::body();
+        const VTColor color = c.dimmed ? VTPalette::primaryText.withOpacity(0.74f) : VTPalette::primaryText;
+        auto* block = new VTTextBlock;
+        block->setAlignment(Qt::AlignHCenter);
+        block->setLines({line(QString::fromLatin1(c.from), font, VTPalette::primaryText)});
+        host(block, QSize(300, block->heightForWidth(300)));
+        const QImage before = block->grab().toImage();
+        const QRegion painted = repaintedBy(
+            block, [&] { block->setLinesOfTheSameSize({line(QString::fromLatin1(c.to), font, color)}); });
+        const QImage after = block->grab().toImage();
+        const QRect changed = differingPixels(before, after, painted, c.to);
+        ASSERT_FALSE(changed.isEmpty()) << c.to;
+        EXPECT_EQ(block->accessibleName(), QString::fromLatin1(c.to));
+        if (!c.narrow)
+            continue;
+        // Within a quarter of a digit of the changed pixels: no unchanged
+        // neighbour is drawn again.
+        const int slack = static_cast<int>(QFontMetricsF(clock).horizontalAdvance(QLatin1Char('0')) / 4);
+        EXPECT_GE(painted.boundingRect().left(), changed.left() - slack) << c.from << " to " << c.to;
+        EXPECT_LE(painted.boundingRect().right(), changed.right() + slack) << c.from << " to " << c.to;
+    }
+}
+
+TEST_F(DesignWidgetTest, ARingWhoseEndMovedByAPixelRepaintsOnlyItsEnd)
+{
+    struct Case
+    {
+        double from;
+        double to;
+    };
+    const Case cases[] = {{0.3, 0.302}, {0.0, 0.002}, {0.7, 0.703}, {0.998, 1.0}};
+    for (const Case& c : cases) {
+        auto* timer = new VTSessionTimer(VTSessionTimer::Mode::countdown, c.from, QStringLiteral("12:00"),
+            QStringLiteral("Running"), false, std::nullopt, nullptr);
+        host(timer, QSize(280, 280));
+        const QImage before = timer->grab().toImage();
+        const QRegion painted = repaintedBy(timer, [&] { timer->setProgress(c.to); });
+        const QImage after = timer->grab().toImage();
+        const std::string name = std::to_string(c.from) + " to " + std::to_string(c.to);
+        const QRect changed = differingPixels(before, after, painted, name.c_str());
+        ASSERT_FALSE(changed.isEmpty()) << name;
+        // The round end and its antialiasing, not the ring.
+        EXPECT_LE(painted.boundingRect().width(), 2 * VTSessionTimer::ringWidth) << name;
+        EXPECT_LE(painted.boundingRect().height(), 2 * VTSessionTimer::ringWidth) << name;
+    }
 }
 
 TEST_F(DesignWidgetTest, ThemeSymbolsAreDrawnInTheirColour)

@@ -7,6 +7,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
+#include "app/design/shell/VTSessionTimer.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/platform/fakes/FakeSystemClockChangeSource.h"
 #include "app/platform/interfaces/DeadlineTimer.h"
@@ -25,7 +26,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGraphicsEffect>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -365,12 +368,15 @@ struct PaintRecorder : QObject
 {
     QStringList painted;
     QStringList layoutRequests;
+    // What each widget painted, in its own coordinates.
+    QHash<const QObject*, QRegion> regions;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QString name = QStringLiteral("%1(%2)").arg(
             QString::fromLatin1(watched->metaObject()->className()), watched->objectName());
         if (event->type() == QEvent::Paint) {
             const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            regions[watched] += static_cast<QPaintEvent*>(event)->region();
             painted << name
                     + QStringLiteral("[%1,%2 %3x%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         }
@@ -421,6 +427,29 @@ TEST_F(TodayViewTest, ASecondOfTheClockRepaintsTheClockAloneAndLaysNothingOut)
     EXPECT_FALSE(
         timer->endsWith(QStringLiteral("[0,0 %1x%2]").arg(timerWidget->width()).arg(timerWidget->height())))
         << timer->toStdString();
+    // Of the clock (counting down a timer here), only the last digit is
+    // painted again: less than a digit and a half, at the clock's right end.
+    const auto blocks = timerWidget->findChildren<VTTextBlock*>();
+    const auto clock = std::find_if(blocks.begin(), blocks.end(),
+        [](const VTTextBlock* b) { return text(b).contains(QLatin1Char(':')); });
+    ASSERT_NE(clock, blocks.end());
+    const QString time = text(*clock);
+    ASSERT_TRUE(time.endsWith(u'7')) << time.toStdString();
+    const QRegion clockRegion = recorder.regions.value(*clock);
+    const QRect clockRect = clockRegion.boundingRect();
+    const QFontMetricsF digits((*clock)->lines().first().style.font);
+    const qreal digit = digits.horizontalAdvance(QLatin1Char('0'));
+    const qreal textRight = ((*clock)->width() + digits.horizontalAdvance(time)) / 2;
+    EXPECT_LT(clockRect.width(), 1.5 * digit) << time.toStdString();
+    EXPECT_GT(clockRect.left(), textRight - 1.5 * digit) << time.toStdString();
+    EXPECT_LT(clockRect.right(), textRight + 0.5 * digit) << time.toStdString();
+    // Besides the clock's digit, the timer paints at most the end of its ring.
+    const QRegion beyondClock = recorder.regions.value(timerWidget)
+        - clockRegion.translated((*clock)->mapTo(timerWidget, QPoint()));
+    for (const QRect& r : beyondClock) {
+        EXPECT_LE(r.width(), 2 * VTSessionTimer::ringWidth) << timer->toStdString();
+        EXPECT_LE(r.height(), 2 * VTSessionTimer::ringWidth) << timer->toStdString();
+    }
 }
 
 TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAwayAfterAChoice)

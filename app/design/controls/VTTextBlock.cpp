@@ -36,10 +36,92 @@ void VTTextBlock::setLinesOfTheSameSize(const QList<VTTextLine>& lines)
 {
     if (lines == m_lines)
         return;
+    const std::optional<Laid> before
+        = isVisible() && width() > 0 ? std::optional<Laid>(cachedLayout(width())) : std::nullopt;
+    const QList<VTTextLine> shown = m_lines;
     m_lines = lines;
     m_layoutCache.fill(std::nullopt);
     updateSpokenName();
-    update();
+    if (!before) {
+        update();
+        return;
+    }
+    // Only the changed characters are painted again: a clock's second then
+    // sends the window system a digit or two instead of the whole clock.
+    const std::optional<QRegion> changed = changedRegion(shown, *before, cachedLayout(width()));
+    if (changed)
+        update(*changed);
+    else
+        update();
+}
+
+std::optional<QRegion> VTTextBlock::changedRegion(
+    const QList<VTTextLine>& shown, const Laid& before, const Laid& after) const
+{
+    if (shown.size() != m_lines.size() || before.texts.size() != after.texts.size()
+        || before.height != after.height)
+        return std::nullopt;
+    QRegion region;
+    const int column = symbolColumnWidth();
+    const qreal lineWidth = width() - column;
+    qreal y = 0;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const VTTextLine& was = shown[i];
+        const VTTextLine& is = m_lines[i];
+        const VTText::Layout& old = before.texts[i];
+        const VTText::Layout& laid = after.texts[i];
+        if (was.style != is.style || was.color != is.color || was.systemImage != is.systemImage
+            || old.font != laid.font || old.lines.size() != laid.lines.size() || old.height != laid.height)
+            return std::nullopt;
+        // A line with a symbol is centred with it: drawn again whole.
+        if (!is.systemImage.isEmpty() && old.lines != laid.lines)
+            return std::nullopt;
+        const QFontMetricsF metrics(laid.font);
+        qreal baselineTop = y;
+        for (qsizetype j = 0; j < laid.lines.size(); ++j, baselineTop += laid.lineSpacing) {
+            const QString& from = old.lines[j];
+            const QString& to = laid.lines[j];
+            if (from == to)
+                continue;
+            // The same advance keeps the line where it was, whatever the alignment.
+            if (from.size() != to.size() || old.lineWidths.value(j) != laid.lineWidths.value(j))
+                return std::nullopt;
+            qsizetype prefix = 0;
+            while (prefix < to.size() && from[prefix] == to[prefix])
+                ++prefix;
+            qsizetype suffix = 0;
+            while (
+                suffix < to.size() - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+                ++suffix;
+            qreal x = column;
+            const qreal advance = laid.lineWidths.value(j);
+            if (m_alignment & Qt::AlignHCenter)
+                x += (lineWidth - advance) / 2;
+            else if (m_alignment & Qt::AlignRight)
+                x += lineWidth - advance;
+            // Glyphs may reach past their advance; antialiasing adds a pixel.
+            qreal overhang = 1;
+            for (const QString* text : {&from, &to}) {
+                for (qsizetype k = prefix; k < text->size() - suffix; ++k) {
+                    overhang = std::max(overhang, 1 - metrics.leftBearing(text->at(k)));
+                    overhang = std::max(overhang, 1 - metrics.rightBearing(text->at(k)));
+                }
+            }
+            // Measured within the whole line, so that kerning is counted.
+            const int end = static_cast<int>(to.size() - suffix);
+            const int start = static_cast<int>(prefix);
+            const qreal left = x
+                + std::min(metrics.horizontalAdvance(from, start), metrics.horizontalAdvance(to, start))
+                - overhang;
+            const qreal right = x
+                + std::max(metrics.horizontalAdvance(from, end), metrics.horizontalAdvance(to, end))
+                + overhang;
+            const QRectF band(left, baselineTop - 1, right - left, metrics.height() + 2);
+            region += band.toAlignedRect().intersected(rect());
+        }
+        y += laid.height + m_spacing;
+    }
+    return region;
 }
 
 void VTTextBlock::setSpacing(qreal spacing)

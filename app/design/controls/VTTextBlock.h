@@ -81,6 +81,11 @@ private:
         qreal height = 0;
     };
     Laid layoutFor(int width) const;
+    // What changed between the shown lines laid out as `before` and the
+    // current ones laid out as `after`, when only characters changed in
+    // place; nothing when the lines moved or changed their look.
+    std::optional<QRegion> changedRegion(
+        const QList<VTTextLine>& shown, const Laid& before, const Laid& after) const;
     int symbolColumnWidth() const;
     int lineSymbolWidth(const VTTextLine& line) const;
     void refresh();

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <cmath>
 
 VTSessionTimer::VTSessionTimer(Mode mode, double progress, const QString& time, const QString& status,
@@ -117,10 +118,30 @@ void VTSessionTimer::setProgress(double progress)
     if (settled && change < ringPixel() && progress > 0.0 && progress < 1.0)
         return;
     // Small moves are drawn at once, and the transition is kept for jumps one can see.
-    if (change < smallestAnimatedProgress)
-        m_drawnProgress->setValueNow(progress);
-    else
+    if (change >= smallestAnimatedProgress)
         m_drawnProgress->setValue(progress);
+    else if (!settled)
+        m_drawnProgress->setValueNow(progress);
+    else if (!showsRing(m_mode))
+        m_drawnProgress->setValueNow(progress, QRegion());
+    else
+        m_drawnProgress->setValueNow(progress, arcEndRegion(m_drawnProgress->current(), progress));
+}
+
+QRegion VTSessionTimer::arcEndRegion(double from, double to) const
+{
+    const QRectF circle = ringCircle();
+    const qreal radius = circle.width() / 2;
+    // The last step of the line may turn; the round cap reaches half the
+    // stroke beyond the end; antialiasing a pixel more.
+    const qreal reach = radius * qDegreesToRadians(arcStepDegrees) + ringWidth / 2 + 2;
+    QRectF box;
+    for (const double progress : {from, to}) {
+        const qreal angle = qDegreesToRadians(arc(progress).startDegrees + arc(progress).spanDegrees);
+        const QPointF end = circle.center() + QPointF(radius * std::cos(angle), -radius * std::sin(angle));
+        box |= QRectF(end - QPointF(reach, reach), end + QPointF(reach, reach));
+    }
+    return box.toAlignedRect().intersected(rect());
 }
 
 QRectF VTSessionTimer::ringCircle() const
@@ -295,9 +316,28 @@ void VTSessionTimer::paintEvent(QPaintEvent* event)
     painter.drawEllipse(circle);
     const qreal drawn = m_drawnProgress->current();
     if (drawn > 0) {
-        const Arc a = arc(drawn);
         painter.setPen(QPen(VTPalette::amber.withOpacity(static_cast<float>(arcOpacity(m_paused))).resolved(),
             ringWidth, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(circle, qRound(a.startDegrees * 16), qRound(a.spanDegrees * 16));
+        painter.drawPolyline(arcLine(circle, drawn));
     }
+}
+
+QPolygonF VTSessionTimer::arcLine(const QRectF& circle, double progress)
+{
+    // Points at whole steps from the start, then the end: a longer arc keeps
+    // the points of a shorter one, so only its end is drawn differently.
+    // (Qt's arcs are curves fitted to the whole span: every pixel of the arc
+    // may change with it.)
+    const Arc a = arc(progress);
+    const qreal radius = circle.width() / 2;
+    const auto at = [&](qreal degrees) {
+        const qreal angle = qDegreesToRadians(degrees);
+        return circle.center() + QPointF(radius * std::cos(angle), -radius * std::sin(angle));
+    };
+    QPolygonF line;
+    const qreal span = std::abs(a.spanDegrees);
+    for (int step = 0; step * arcStepDegrees < span; ++step)
+        line << at(a.startDegrees - step * arcStepDegrees);
+    line << at(a.startDegrees + a.spanDegrees);
+    return line;
 }

@@ -3,6 +3,7 @@
 #include "app/design/controls/StatusBadge.h"
 
 #include <QPointer>
+#include <QPolygonF>
 #include <optional>
 
 class QSpacerItem;
@@ -61,6 +62,10 @@ public:
         qreal spanDegrees;
     };
     static Arc arc(double progress);
+    // The arc as drawn: a line through the circle `circle` (the stroke's
+    // centre) from the start to the end of the progress.
+    static QPolygonF arcLine(const QRectF& circle, double progress);
+    static constexpr qreal arcStepDegrees = 1;
 
     static constexpr int minimumTimerWidth = 230;
     static constexpr int idealTimerWidth = 280;
@@ -91,6 +96,9 @@ private:
     // The progress that moves the arc's end by one pixel.
     double ringPixel() const;
     bool ringUntouchedBy(const QRegion& region) const;
+    // Where the arc's end lies at either progress: all that a small move of
+    // it changes.
+    QRegion arcEndRegion(double from, double to) const;
     void placeColumn();
     int columnHeight(int width) const;
 

@@ -148,3 +148,10 @@ void VTNumberTransition::setValueNow(qreal value)
     m_target = m_current = m_from = value;
     m_widget->update();
 }
+
+void VTNumberTransition::setValueNow(qreal value, const QRegion& changed)
+{
+    m_animation->stop();
+    m_target = m_current = m_from = value;
+    m_widget->update(changed);
+}

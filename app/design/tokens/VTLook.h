@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QObject>
 
+class QRegion;
 class QVariantAnimation;
 class QWidget;
 
@@ -81,6 +82,8 @@ public:
     void setValue(qreal value);
     // Jumps without animating.
     void setValueNow(qreal value);
+    // The same, repainting only `changed`, where the caller knows the change shows.
+    void setValueNow(qreal value, const QRegion& changed);
     qreal target() const { return m_target; }
     qreal current() const { return m_current; }
 
