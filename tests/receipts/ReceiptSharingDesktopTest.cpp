@@ -7,9 +7,12 @@
 #include "tests/receipts/PreviewTestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace qmtest;
 using namespace previewtest;
@@ -60,6 +63,33 @@ QString shareAndTrigger(Services& s, platform::FileSharing& sharing, const QStri
     return folder + u'/' + entries(folder).value(0);
 }
 
+// The desktop's sharing, noting when Show in Files has answered: xdg-open's
+// process lives until it has ended and reported, which a test waits for
+// rather than leave it running when the test program exits.
+class AnsweredSharing final : public platform::FileSharing
+{
+public:
+    explicit AnsweredSharing(platform::FileSharing& desktop)
+        : m_desktop(desktop)
+    { }
+    void openWith(const QString& path) override { m_desktop.openWith(path); }
+    bool canSendByEmail() const override { return m_desktop.canSendByEmail(); }
+    void sendByEmail(const QString& path) override { m_desktop.sendByEmail(path); }
+    void showInFiles(const QString& path, std::function<void(bool shown)> finished) override
+    {
+        m_desktop.showInFiles(path, [this, finished](bool shown) {
+            answer = shown;
+            if (finished)
+                finished(shown);
+        });
+    }
+
+    std::optional<bool> answer;
+
+private:
+    platform::FileSharing& m_desktop;
+};
+
 } // namespace
 
 TEST(ReceiptSharingDesktop, openWithAsksThePortalsChooserWithTheFileAndShowInFilesSelectsIt)
@@ -98,8 +128,13 @@ TEST(ReceiptSharingDesktop, withoutThePortalOrAFileManagerTheDefaultApplicationO
     ASSERT_TRUE(QFile::remove(bin.filePath(u"xdg-open.args"_qs)));
     {
         Services s;
-        const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.showInFiles"_qs);
+        AnsweredSharing answered(sharing);
+        const QString file = shareAndTrigger(s, answered, u"receiptPreview.share.showInFiles"_qs);
         EXPECT_EQ(argumentsOf(bin, u"xdg-open"_qs), QStringList {QFileInfo(file).absolutePath()});
+        ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }));
+        EXPECT_TRUE(*answered.answer);
+        // The ended process is deleted later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
