@@ -60,7 +60,7 @@ struct SessionManagerDependencies
     const platform::MonotonicTimeProviding& monotonicTimeProvider;
     const WallClockProviding& wallClock;
     platform::IdleTimeProviding& idleTimeProvider;
-    const platform::FrontmostApplicationProviding& frontmostApplicationProvider;
+    platform::FrontmostApplicationProviding& frontmostApplicationProvider;
     BrowserTrackingCoordinating& browserTracking;
     PreferencesStore& preferences;
     platform::NotificationPosting& notificationPoster;
@@ -386,6 +386,8 @@ private:
     // ---- the current moment -------------------------------------------------
     // The current moment: the wall clock read first, then the monotonic clock.
     TrackingInstant currentInstant() const;
+    // When the application the provider just told of came to the front.
+    TrackingInstant activationInstant() const;
 
     // ---- lifecycle ----------------------------------------------------------
     // Called with the session after its status and end date are set and
@@ -619,7 +621,7 @@ private:
     const platform::MonotonicTimeProviding& m_monotonicTimeProvider;
     const WallClockProviding& m_wallClock;
     platform::IdleTimeProviding& m_idleTimeProvider;
-    const platform::FrontmostApplicationProviding& m_frontmostApplicationProvider;
+    platform::FrontmostApplicationProviding& m_frontmostApplicationProvider;
     BrowserTrackingCoordinating& m_browserTracking;
     PreferencesStore& m_preferences;
     platform::NotificationPosting& m_notificationPoster;

@@ -63,8 +63,10 @@ void SessionManager::finalizeOpenSegment(const TrackingInstant& at)
 
 void SessionManager::extendOpenSegment(const TrackingInstant& instant)
 {
-    if (const auto snapshot = m_timelineEngine.interval(instant))
+    if (const auto snapshot = m_timelineEngine.interval(instant)) {
         activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *snapshot);
+        m_timing.openSegmentExtendedTo = instant.monotonic;
+    }
 }
 
 void SessionManager::updateActiveDuration(double monotonicNow)

@@ -15,6 +15,8 @@ struct SessionTimingState
 {
     // The stored segment that mirrors the timeline's open interval.
     std::shared_ptr<ActivitySegment> openPersistedSegment;
+    // Monotonic seconds up to which that segment was last extended.
+    std::optional<double> openSegmentExtendedTo;
     // Timer time counted before the current running stretch.
     double timerBaseDuration = 0.0;
     // Monotonic seconds at which the current running stretch began; absent while paused.

@@ -11,6 +11,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/SleepActivity.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/NotificationPosting.h"
 #include "app/platform/interfaces/SystemEventProviding.h"
@@ -35,6 +36,9 @@ ActivityState sleepActivityState()
     state.activitySource = ActivitySourceType::system;
     return state;
 }
+
+// A switch told later than this is recorded this long before it was told.
+constexpr double maximumActivationDelay = 2.0;
 
 } // namespace
 
@@ -80,20 +84,38 @@ void SessionManager::handleApplicationActivated(const QString& name, const QStri
     const auto idle = m_currentIsInactive ? m_idleTimeProvider.secondsSinceLastInputFrom(threshold)
                                           : m_idleTimeProvider.secondsSinceLastInputUpTo(threshold);
     const bool inactive = idle && std::isfinite(*idle) && threshold <= *idle;
+    const TrackingInstant at = activationInstant();
     const BrowserResolutionUpdate update
-        = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, m_wallClock.now());
+        = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, at.wall);
     const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);
     updateCurrentActivity(state);
 
     if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_sleep.isAsleep())
         return;
-    const TrackingInstant now = currentInstant();
-    if (completeTimedSessionIfDue(now))
+    if (completeTimedSessionIfDue(currentInstant()))
         return;
     const auto session = m_activeSession;
-    applyActivityState(state, now, *session);
+    applyActivityState(state, at, *session);
     recalculateActiveSessionTotals();
     persist(CheckpointWriteMode::force);
+}
+
+TrackingInstant SessionManager::activationInstant() const
+{
+    // The provider may tell a switch at the next tick, up to a second after
+    // it happened. It is recorded when it happened, but never before what is
+    // recorded already: the open interval's start or the last tick.
+    const TrackingInstant now = currentInstant();
+    const double late = m_frontmostApplicationProvider.secondsSinceLatestChange();
+    if (!(late > 0.0))
+        return now;
+    double at = now.monotonic - std::min(late, maximumActivationDelay);
+    if (const auto& open = m_timelineEngine.openInterval())
+        at = std::max(at, open->start.monotonic);
+    if (m_timing.openSegmentExtendedTo)
+        at = std::max(at, *m_timing.openSegmentExtendedTo);
+    at = std::min(at, now.monotonic);
+    return TrackingInstant {now.wall.addingSeconds(at - now.monotonic), at};
 }
 
 void SessionManager::handleSystemWillSleep()

@@ -4,6 +4,7 @@
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
@@ -12,6 +13,9 @@
 
 void SessionManager::tick()
 {
+    // A switch of applications seen since the last tick is recorded first,
+    // at the time it happened.
+    m_frontmostApplicationProvider.deliverPendingChanges();
     if (!m_activeSession)
         return;
     const auto session = m_activeSession;

@@ -29,7 +29,7 @@ struct AppCollaborators
     platform::MonotonicTimeProviding* monotonicClock = nullptr;
     const WallClockProviding* wallClock = nullptr;
     platform::IdleTimeProviding* idleTime = nullptr;
-    const platform::FrontmostApplicationProviding* frontmostApplication = nullptr;
+    platform::FrontmostApplicationProviding* frontmostApplication = nullptr;
     platform::SystemEventProviding* systemEvents = nullptr;
     platform::NotificationPosting* notifications = nullptr;
     platform::GlobalHotkeyRegistering* globalHotkey = nullptr;

@@ -21,7 +21,7 @@ struct ShellPlatform
     platform::MonotonicTimeProviding& monotonicClock;
     const WallClockProviding& wallClock;
     platform::IdleTimeProviding& idleTime;
-    const platform::FrontmostApplicationProviding& frontmostApplication;
+    platform::FrontmostApplicationProviding& frontmostApplication;
     // Activation, sleep and wake, screens, session switches, focus loss, quitting.
     platform::SystemEventProviding& systemEvents;
     platform::NotificationPosting& notifications;

@@ -3,6 +3,7 @@
 #include "common/values/Uuid.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -224,13 +225,31 @@ AtomicWriteResult writeAtomically(const QString& folder, const QString& finalNam
             syncFolder(folder);
         return {};
     }
+    // Held open across the rename, the replaced file is freed when this
+    // descriptor closes, on the pool's thread. Only a regular file is held:
+    // O_NONBLOCK keeps a FIFO from blocking the open, O_NOFOLLOW a link from
+    // being followed (a link or anything else is replaced as it would be).
+    int replaced = -1;
+    if (options.releaseReplacedFileInBackground) {
+        replaced = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat held
+        { };
+        if (replaced >= 0 && (::fstat(replaced, &held) != 0 || !S_ISREG(held.st_mode))) {
+            ::close(replaced);
+            replaced = -1;
+        }
+    }
     // One step whether or not a file exists; a link at the target is
     // replaced as an entry, not followed.
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
+        if (replaced >= 0)
+            ::close(replaced);
         return failure(WriteStep::replace, error);
     }
+    if (replaced >= 0)
+        QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
     if (options.syncFolder)
         syncFolder(folder);
     return {};

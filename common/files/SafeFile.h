@@ -96,6 +96,12 @@ struct AtomicWriteOptions
     // Anything else at the final name, or a file system without the swap,
     // takes the rename.
     bool exchangeWithExistingFile = false;
+    // Let go of the replaced file on a thread of the process's pool instead
+    // of in the rename. Freeing a file's blocks can wait for the disk (ext4
+    // mounted with discard trims them before the call returns); a file
+    // rewritten at every change of activity should not make the caller wait
+    // for that. What ends at the final name is the same either way.
+    bool releaseReplacedFileInBackground = false;
 };
 
 struct AtomicWriteResult

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -314,6 +315,50 @@ TEST_F(SafeFileTest, AnExchangingWriteReplacesLikeARename)
     EXPECT_EQ(entries(folder()),
         (QStringList {QStringLiteral("elsewhere"), QStringLiteral("linked.json"), QStringLiteral("occupied"),
             QStringLiteral("state.json")}));
+}
+
+TEST_F(SafeFileTest, AWriteThatLetsGoOfTheOldFileElsewhereReplacesLikeARenameAndKeepsNoDescriptor)
+{
+    safefile::AtomicWriteOptions releasing;
+    releasing.flush = false;
+    releasing.syncFolder = false;
+    releasing.releaseReplacedFileInBackground = true;
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+    QThreadPool::globalInstance()->waitForDone();
+    const auto descriptorsBefore = openDescriptors();
+
+    const QString target = path(QStringLiteral("checkpoint.json"));
+    // Missing, then a file replaced twice while a reader holds the first.
+    ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), "first", releasing).ok());
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    for (const QByteArray& bytes : {QByteArray("second"), QByteArray("third!")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), bytes, releasing).ok());
+        EXPECT_EQ(safefile::readRegularFile(target, 16).data, bytes);
+        EXPECT_EQ(entries(folder()), QStringList {QStringLiteral("checkpoint.json")});
+    }
+    EXPECT_EQ(reader.readAll(), QByteArray("first")); // the replaced file, whole
+    reader.close();
+
+    // A FIFO is replaced as an entry, without blocking on it; a link too,
+    // never followed; a folder is refused as by the rename, and kept.
+    ASSERT_EQ(::mkfifo(encoded(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("pipe"), "plain", releasing).ok());
+    EXPECT_EQ(safefile::readRegularFile(path(QStringLiteral("pipe")), 16).data, QByteArray("plain"));
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(qmtest::writeAll(elsewhere, "untouched"));
+    ASSERT_TRUE(QFile::link(elsewhere, path(QStringLiteral("linked.json"))));
+    ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("linked.json"), "mine", releasing).ok());
+    EXPECT_EQ(qmtest::readAll(elsewhere), QByteArray("untouched"));
+    ASSERT_TRUE(qmtest::writeAll(path(QStringLiteral("occupied/inside")), "kept"));
+    const auto refused = safefile::writeAtomically(folder(), QStringLiteral("occupied"), "new", releasing);
+    EXPECT_EQ(refused.step, WriteStep::replace);
+    EXPECT_EQ(qmtest::readAll(path(QStringLiteral("occupied/inside"))), QByteArray("kept"));
+
+    // Every file let go of is closed once the pool has run.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 TEST_F(SafeFileTest, FailedAtomicWritesLeaveTheOldEntryAndNoTemporary)

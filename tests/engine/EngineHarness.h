@@ -95,7 +95,7 @@ public:
             .monotonicTimeProvider = monotonicOverride ? *monotonicOverride : monotonic,
             .wallClock = wall,
             .idleTimeProvider = idle,
-            .frontmostApplicationProvider = frontmostOverride ? *frontmostOverride : frontmost,
+            .frontmostApplicationProvider = frontmostOverride ? *frontmostOverride : static_cast<platform::FrontmostApplicationProviding&>(frontmost),
             .browserTracking = browser,
             .preferences = preferences,
             .notificationPoster = notifications,
@@ -118,7 +118,7 @@ public:
     bool useMemoryCheckpoints = false;
     PersistenceSaveOperation saveOperation = saveModelContext;
     QString ownBundleIdentifier;
-    const platform::FrontmostApplicationProviding* frontmostOverride = nullptr;
+    platform::FrontmostApplicationProviding* frontmostOverride = nullptr;
     const platform::MonotonicTimeProviding* monotonicOverride = nullptr;
     double tickerInterval = 1.0;
 

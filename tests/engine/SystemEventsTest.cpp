@@ -90,6 +90,56 @@ TEST_F(SystemEventsTest, AnActivatedApplicationClosesTheIntervalAndIsSavedAtOnce
     EXPECT_EQ(h.browser.frontmostBundleIdentifier(), xcode);
 }
 
+TEST_F(SystemEventsTest, ASwitchToldAtTheNextTickIsRecordedWhenItHappenedNeverBeforeWhatIsRecorded)
+{
+    struct Row
+    {
+        const char* name;
+        double late; // what the provider says
+        double tickBefore; // seconds before the activation the last tick ran
+        double expectedBack; // how far before the activation the boundary lies
+    };
+    const Row rows[] = {
+        {"told 0.6 s late", 0.6, 1.0, 0.6},
+        {"told at once", 0.0, 1.0, 0.0},
+        {"no earlier than the last tick", 0.6, 0.25, 0.25},
+        {"at most two seconds back", 30.0, 40.0, 2.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineHarness t;
+        t.useMemoryCheckpoints = true;
+        t.idle.setSeconds(0.0);
+        auto& manager = t.build();
+        StartSessionRequest request;
+        request.subject = QStringLiteral("History");
+        request.timingMode = SessionTimingMode::openEnded;
+        ASSERT_TRUE(manager.startSession(request));
+        const auto running = manager.activeSession();
+        Access::stopTicker(manager);
+        t.wall.advance(100 - row.tickBefore);
+        t.monotonic.advance(100 - row.tickBefore);
+        const int deliveries = t.frontmost.deliveries();
+        Access::tick(manager);
+        // The tick hands over the provider's held changes before anything else.
+        EXPECT_EQ(t.frontmost.deliveries(), deliveries + 1);
+        t.wall.advance(row.tickBefore);
+        t.monotonic.advance(row.tickBefore);
+        const Date told = t.wall.now();
+
+        t.frontmost.setSecondsSinceLatestChange(row.late);
+        t.frontmost.activate(QStringLiteral("Xcode"), xcode);
+        t.events.activate(QStringLiteral("Xcode"), xcode);
+
+        const auto segments = segmentsInOrder(*running);
+        ASSERT_EQ(segments.size(), 2U);
+        EXPECT_EQ(segments[1]->applicationName(), QStringLiteral("Xcode"));
+        EXPECT_NEAR(segments[1]->startDate().secondsSince(told), -row.expectedBack, 1e-6);
+        EXPECT_EQ(segments[0]->endDate(), segments[1]->startDate());
+        EXPECT_NEAR(segments[0]->duration(), 100.0 - row.expectedBack, 1e-6);
+    }
+}
+
 TEST_F(SystemEventsTest, AnActivationWithoutNamesAndOneWhileNothingRecordsAsATable)
 {
     struct Row

@@ -10,6 +10,8 @@
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <functional>
@@ -163,10 +165,10 @@ TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
     ASSERT_TRUE(qmtest::waitUntil([&] { return provider.frontmostApplication()->name == "Google Chrome"; }));
 
     // Back to a window read before: only the active window is asked for.
-    const unsigned long before = NextRequest(connection->display());
+    const unsigned long before = provider.requestsSent();
     activate(notes);
     EXPECT_EQ(provider.frontmostApplication()->bundleIdentifier, "org.example.Notes");
-    EXPECT_LE(NextRequest(connection->display()) - before, 2u);
+    EXPECT_LE(provider.requestsSent() - before, 2u);
 
     // The window goes with its client; the next client may be given the same
     // ids, and its window is read as what it is.
@@ -179,6 +181,118 @@ TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
     EXPECT_EQ(provider.frontmostApplication()->name, "Google Chrome");
     XCloseDisplay(next);
     XCloseDisplay(other);
+}
+
+TEST_F(X11Test, ASwitchBetweenTicksWaitsForTheNextTickAndSaysHowLateItIsTold)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    const unsigned long chrome = server.openWindow("google-chrome", "Google-chrome");
+    const unsigned long notes = server.openWindow("example-notes", "org.example.Notes");
+    const auto pause = [](int ms) { qmtest::waitUntil([] { return false; }, ms); };
+
+    // With no tick to wait for, a switch is told at once.
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(chrome)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == chrome; }));
+    EXPECT_LT(provider.secondsSinceLatestChange(), 0.5);
+
+    // Between ticks it waits for the next one.
+    QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
+    QElapsedTimer sinceTick;
+    provider.deliverPendingChanges();
+    sinceTick.start();
+    pause(150);
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(notes)}));
+    pause(300);
+    // (Told anyway once a tick is overdue, past a second.)
+    if (sinceTick.elapsed() < 1000) {
+        EXPECT_EQ(provider.activeWindow(), chrome);
+        EXPECT_EQ(changed.count(), 0);
+    }
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        provider.deliverPendingChanges();
+        return provider.activeWindow() == notes;
+    }));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).value<FrontmostApplication>().bundleIdentifier, "org.example.Notes");
+    EXPECT_GE(provider.secondsSinceLatestChange(), 0.25);
+    EXPECT_LT(provider.secondsSinceLatestChange(), 2.0);
+
+    // Ticks that stop leave no switch untold.
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(chrome)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == chrome; }));
+}
+
+TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesAreTakenFromIt)
+{
+    // A work area of our own on the root, as a panel's manager would publish it.
+    Display* panel = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(panel);
+    const int width = DisplayWidth(panel, DefaultScreen(panel));
+    const int height = DisplayHeight(panel, DefaultScreen(panel));
+    const auto publish = [&](long top) {
+        const long area[4] = {0, top, width, height - top};
+        XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False), XA_CARDINAL,
+            32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+        XSync(panel, False);
+    };
+    const auto area = [&](long top) { return QStringLiteral("0 %1 %2 %3").arg(top).arg(width).arg(height - top); };
+    publish(24);
+
+    QProcess probe;
+    QProcessEnvironment environment = server.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(QM_PLATFORM_PROBE), {QStringLiteral("toolkit-root")});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+    const auto line = [&] {
+        qmtest::waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 10000);
+        return QString::fromUtf8(probe.readLine()).trimmed();
+    };
+    // Qt read the area at start; its connection no longer selects the root's changes.
+    EXPECT_EQ(line(), QStringLiteral("ready 0 ") + area(24)) << probe.readAllStandardError().toStdString();
+
+    // A change Qt is not told of does not reach it: no wake-up for it.
+    publish(48);
+    probe.write("look\n");
+    EXPECT_EQ(line(), QStringLiteral("area ") + area(24));
+    // Told, it reads the new area as it would have on its own.
+    probe.write("pass\n");
+    EXPECT_EQ(line(), QStringLiteral("area ") + area(48));
+
+    probe.write("end\n");
+    EXPECT_EQ(line(), QStringLiteral("selected 1"));
+    probe.closeWriteChannel();
+    if (!probe.waitForFinished(5000))
+        probe.kill();
+    XCloseDisplay(panel);
+}
+
+TEST_F(X11Test, AChangeOfTheWorkAreaOnTheRootIsToldForQtsSake)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    auto connection = connect();
+    DesktopEntryIndex index({apps.path()});
+    ApplicationResolver resolver(index);
+    X11FrontmostApplicationProvider provider(*connection, resolver);
+    QSignalSpy workArea(&provider, &X11FrontmostApplicationProvider::workAreaChanged);
+    // Another window of the manager's stacking changes nothing of it.
+    const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == window; }));
+    EXPECT_EQ(workArea.count(), 0);
+
+    Display* panel = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(panel);
+    const long area[4] = {0, 30, 200, 200};
+    XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(panel, False);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return workArea.count() == 1; }));
+    XCloseDisplay(panel);
 }
 
 TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
@@ -487,7 +601,7 @@ TEST_F(X11Test, AnErrorTrapWaitsForTheServerOnlyWhenARequestIsUnanswered)
     EXPECT_TRUE(connection->isConnected());
 }
 
-TEST_F(X11Test, TheAssembledServicesShareOneConnection)
+TEST_F(X11Test, TheAssembledServicesAnswerOnTheDisplay)
 {
     ASSERT_TRUE(server.startWindowManager());
     qmtest::ScopedEnv x11Session("XDG_SESSION_TYPE", QStringLiteral("x11"));

@@ -87,6 +87,9 @@ Result<void, SessionCheckpointStoreFailure> FileSessionCheckpointStore::save(
     // A crash of the app never loses the rename.
     options.flush = false;
     options.syncFolder = false;
+    // Written at every change of activity: freeing the last file's blocks
+    // is no reason to keep the tick waiting.
+    options.releaseReplacedFileInBackground = true;
     const auto written = safefile::writeAtomically(m_root, fileName, bytes, options);
     if (!written.ok())
         return SessionCheckpointStoreFailure {std::nullopt, written.error};

@@ -23,7 +23,15 @@ public:
     void activate(const QString& name, const QString& bundleIdentifier);
     void clear() { m_current.reset(); }
 
+    // Counts the calls; what secondsSinceLatestChange() answers is set by hand.
+    void deliverPendingChanges() override { ++m_deliveries; }
+    double secondsSinceLatestChange() const override { return m_lateBy; }
+    void setSecondsSinceLatestChange(double seconds) { m_lateBy = seconds; }
+    int deliveries() const { return m_deliveries; }
+
 private:
+    int m_deliveries = 0;
+    double m_lateBy = 0.0;
     bool m_available = true;
     std::optional<FrontmostApplication> m_current;
 };

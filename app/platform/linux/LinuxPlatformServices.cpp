@@ -12,6 +12,7 @@
 #include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
 #include "app/platform/linux/notifications/DBusNotificationPoster.h"
 #include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 #include "app/platform/system/SystemMonotonicTimeProvider.h"
 #include "common/time/SystemWallClock.h"
 
@@ -33,6 +34,11 @@ LinuxPlatformServices::LinuxPlatformServices(LinuxPlatformOptions options, QObje
     else
         m_idle = std::make_unique<X11IdleTimeProvider>(*m_x11);
     m_frontmost = new X11FrontmostApplicationProvider(*m_x11, *m_resolver, wayland, this);
+    if (!wayland) {
+        m_toolkitRootEvents = new X11ToolkitRootEvents(this);
+        connect(m_frontmost, &X11FrontmostApplicationProvider::workAreaChanged, m_toolkitRootEvents,
+            &X11ToolkitRootEvents::passOnWorkAreaChange);
+    }
 
     LinuxSystemEventSourceOptions eventOptions;
     eventOptions.logindBus = options.systemBus;
@@ -53,6 +59,11 @@ LinuxPlatformServices::~LinuxPlatformServices()
     delete m_events;
     delete m_frontmost;
     m_idle.reset();
+}
+
+FrontmostApplicationProviding& LinuxPlatformServices::frontmostApplication()
+{
+    return *m_frontmost;
 }
 
 ApplicationCatalogProviding& LinuxPlatformServices::applications()

@@ -20,6 +20,8 @@ class NotificationPosting;
 class LoginItemRegistering;
 class GlobalHotkeyRegistering;
 class X11Connection;
+class X11FrontmostApplicationProvider;
+class X11ToolkitRootEvents;
 class DesktopEntryIndex;
 class ApplicationResolver;
 
@@ -35,7 +37,8 @@ struct LinuxPlatformOptions
 };
 
 // The real services of a Linux desktop, built once at launch on the main
-// thread and sharing one X connection and one desktop-entry index.
+// thread and sharing one X connection and one desktop-entry index (the
+// frontmost watcher keeps a connection of its own on its own thread).
 class LinuxPlatformServices final : public QObject
 {
     Q_OBJECT
@@ -46,7 +49,7 @@ public:
     MonotonicTimeProviding& monotonicClock() { return *m_monotonic; }
     WallClockProviding& wallClock() { return *m_wall; }
     IdleTimeProviding& idleTime() { return *m_idle; }
-    FrontmostApplicationProviding& frontmostApplication() { return *m_frontmost; }
+    FrontmostApplicationProviding& frontmostApplication();
     SystemEventProviding& systemEvents() { return *m_events; }
     ApplicationCatalogProviding& applications();
     ApplicationIconProviding& applicationIcons();
@@ -62,7 +65,9 @@ private:
     DesktopEntryIndex* m_index = nullptr;
     std::unique_ptr<ApplicationResolver> m_resolver;
     std::unique_ptr<IdleTimeProviding> m_idle;
-    FrontmostApplicationProviding* m_frontmost = nullptr;
+    X11FrontmostApplicationProvider* m_frontmost = nullptr;
+    // Qt's connection without the root's property changes; absent off xcb.
+    X11ToolkitRootEvents* m_toolkitRootEvents = nullptr;
     SystemEventProviding* m_events = nullptr;
     std::unique_ptr<DesktopApplicationCatalog> m_catalog;
     std::unique_ptr<NotificationPosting> m_notifications;

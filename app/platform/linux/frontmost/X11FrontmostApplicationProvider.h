@@ -3,20 +3,32 @@
 #include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/linux/frontmost/ApplicationResolver.h"
 
-#include <QHash>
-
-union _XEvent;
+#include <QThread>
+#include <memory>
 
 namespace platform {
 
 class X11Connection;
 
+namespace frontmost {
+class ActiveWindowWatcher;
+struct Mailbox;
+} // namespace frontmost
+
 // Follows the root window's _NET_ACTIVE_WINDOW through PropertyNotify events
-// on the shared connection (no polling) and resolves the active window's
-// owner with ApplicationResolver. Available while connected to a window
-// manager that lists _NET_ACTIVE_WINDOW in _NET_SUPPORTED and whose
+// (no polling) and resolves the active window's owner with
+// ApplicationResolver. Available while connected to a window manager that
+// lists _NET_ACTIVE_WINDOW in _NET_SUPPORTED and whose
 // _NET_SUPPORTING_WM_CHECK window exists; it notices the manager leaving or
 // arriving and the X server going away and coming back.
+//
+// The watching runs on a thread of its own with its own connection to the
+// display named by `connection`: a switch of windows is a burst of property
+// changes from the window manager and a round trip or three to read the new
+// window, each a wake-up of whichever thread does it. What it saw is handed
+// to this object's thread with the time it happened, at the next
+// deliverPendingChanges() (the session's tick) when one is due within the
+// second, otherwise at once.
 //
 // In a Wayland session the X server only sees Xwayland clients: focus moving
 // to a native window shows up as no active window at all, so the time would
@@ -29,35 +41,37 @@ public:
         X11Connection& connection, ApplicationResolver& resolver, QObject* parent = nullptr);
     X11FrontmostApplicationProvider(
         X11Connection& connection, ApplicationResolver& resolver, bool wayland, QObject* parent = nullptr);
+    ~X11FrontmostApplicationProvider() override;
 
     bool isAvailable() const override { return m_available; }
     std::optional<FrontmostApplication> frontmostApplication() const override { return m_current; }
+    void deliverPendingChanges() override;
+    double secondsSinceLatestChange() const override { return m_lateBy; }
 
     // The active window id (0 when none), for tests and diagnostics.
     unsigned long activeWindow() const { return m_activeWindow; }
+    // How many requests the watcher has sent to the X server (tests).
+    unsigned long requestsSent() const;
+
+signals:
+    // The root window's _NET_WORKAREA changed (the watcher sees every root
+    // property change anyway).
+    void workAreaChanged();
 
 private:
-    void onConnected();
-    void onDisconnected();
-    void onEvent(const _XEvent* event);
-    void refreshAvailability();
-    void refreshActiveWindow();
-    void setAvailable(bool available);
+    void deliver();
 
-    X11Connection& m_connection;
     ApplicationResolver& m_resolver;
-    bool m_wayland = false;
+    std::shared_ptr<frontmost::Mailbox> m_mailbox;
+    frontmost::ActiveWindowWatcher* m_watcher = nullptr;
+    QThread m_thread;
     bool m_available = false;
-    unsigned long m_wmCheckWindow = 0;
     unsigned long m_activeWindow = 0;
+    double m_lateBy = 0.0;
+    // When the active window became none (CLOCK_BOOTTIME seconds).
+    std::optional<double> m_noWindowSince;
     std::optional<FrontmostApplication> m_current;
     std::optional<FrontmostApplication> m_lastAnnounced;
-    // The facts read of windows that were active, while the manager keeps
-    // _NET_CLIENT_LIST: a window's class and process are set before it is
-    // mapped, and its id can only be taken again after it left that list,
-    // which clears them. Each read is a round trip, a wake-up of the app.
-    bool m_clientListKept = false;
-    QHash<unsigned long, WindowFacts> m_factsOfWindow;
 };
 
 } // namespace platform
