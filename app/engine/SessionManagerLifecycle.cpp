@@ -8,6 +8,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
 #include "app/platform/interfaces/NotificationPosting.h"
 #include "app/preferences/NotificationTexts.h"
@@ -144,6 +145,9 @@ void SessionManager::pause()
 {
     if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running)
         return;
+    m_frontmostApplicationProvider.deliverPendingChanges();
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running)
+        return;
     const TrackingInstant now = currentInstant();
     if (completeTimedSessionIfDue(now))
         return;
@@ -233,6 +237,7 @@ bool SessionManager::completeTimedSessionIfDue(const TrackingInstant& instant)
 
 void SessionManager::endSession()
 {
+    m_frontmostApplicationProvider.deliverPendingChanges();
     const TrackingInstant end = m_timing.pendingFinalizationInstant.value_or(currentInstant());
     if (completeTimedSessionIfDue(end))
         return;
@@ -335,6 +340,7 @@ void SessionManager::prepareForTermination()
 {
     if (!m_sleep.beginTermination())
         return;
+    m_frontmostApplicationProvider.deliverPendingChanges();
     if (m_activeSession)
         finishSession(StudySessionStatus::interrupted, std::nullopt, true, std::nullopt);
     else

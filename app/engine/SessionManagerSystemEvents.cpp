@@ -123,6 +123,10 @@ void SessionManager::handleSystemWillSleep()
     // A second sleep event (the screens, then the machine) finds it asleep already.
     if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_sleep.isAsleep())
         return;
+    // A switch held for the next tick is recorded before the sleep.
+    m_frontmostApplicationProvider.deliverPendingChanges();
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running)
+        return;
     const TrackingInstant now = currentInstant();
     if (completeTimedSessionIfDue(now))
         return;

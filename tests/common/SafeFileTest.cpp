@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -323,18 +323,21 @@ TEST_F(SafeFileTest, AWriteThatLetsGoOfTheOldFileElsewhereReplacesLikeARenameAnd
     releasing.flush = false;
     releasing.syncFolder = false;
     releasing.releaseReplacedFileInBackground = true;
-    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+    const auto openDescriptors
+        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
     QThreadPool::globalInstance()->waitForDone();
     const auto descriptorsBefore = openDescriptors();
 
     const QString target = path(QStringLiteral("checkpoint.json"));
     // Missing, then a file replaced twice while a reader holds the first.
-    ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), "first", releasing).ok());
+    ASSERT_TRUE(
+        safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), "first", releasing).ok());
     QFile reader(target);
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     for (const QByteArray& bytes : {QByteArray("second"), QByteArray("third!")}) {
         SCOPED_TRACE(bytes.toStdString());
-        ASSERT_TRUE(safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), bytes, releasing).ok());
+        ASSERT_TRUE(
+            safefile::writeAtomically(folder(), QStringLiteral("checkpoint.json"), bytes, releasing).ok());
         EXPECT_EQ(safefile::readRegularFile(target, 16).data, bytes);
         EXPECT_EQ(entries(folder()), QStringList {QStringLiteral("checkpoint.json")});
     }

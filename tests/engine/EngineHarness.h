@@ -95,7 +95,9 @@ public:
             .monotonicTimeProvider = monotonicOverride ? *monotonicOverride : monotonic,
             .wallClock = wall,
             .idleTimeProvider = idle,
-            .frontmostApplicationProvider = frontmostOverride ? *frontmostOverride : static_cast<platform::FrontmostApplicationProviding&>(frontmost),
+            .frontmostApplicationProvider = frontmostOverride
+                ? *frontmostOverride
+                : static_cast<platform::FrontmostApplicationProviding&>(frontmost),
             .browserTracking = browser,
             .preferences = preferences,
             .notificationPoster = notifications,

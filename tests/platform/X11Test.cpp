@@ -235,11 +235,12 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     const int height = DisplayHeight(panel, DefaultScreen(panel));
     const auto publish = [&](long top) {
         const long area[4] = {0, top, width, height - top};
-        XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False), XA_CARDINAL,
-            32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+        XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False),
+            XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
         XSync(panel, False);
     };
-    const auto area = [&](long top) { return QStringLiteral("0 %1 %2 %3").arg(top).arg(width).arg(height - top); };
+    const auto area
+        = [&](long top) { return QStringLiteral("0 %1 %2 %3").arg(top).arg(width).arg(height - top); };
     publish(24);
 
     QProcess probe;
@@ -249,7 +250,8 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     probe.start(QStringLiteral(QM_PLATFORM_PROBE), {QStringLiteral("toolkit-root")});
     ASSERT_TRUE(probe.waitForStarted(5000));
     const auto line = [&] {
-        qmtest::waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 10000);
+        qmtest::waitUntil(
+            [&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 10000);
         return QString::fromUtf8(probe.readLine()).trimmed();
     };
     // Qt read the area at start; its connection no longer selects the root's changes.
@@ -288,8 +290,8 @@ TEST_F(X11Test, AChangeOfTheWorkAreaOnTheRootIsToldForQtsSake)
     Display* panel = XOpenDisplay(server.displayName().toLocal8Bit().constData());
     ASSERT_TRUE(panel);
     const long area[4] = {0, 30, 200, 200};
-    XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False), XA_CARDINAL, 32,
-        PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XChangeProperty(panel, DefaultRootWindow(panel), XInternAtom(panel, "_NET_WORKAREA", False), XA_CARDINAL,
+        32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
     XSync(panel, False);
     EXPECT_TRUE(qmtest::waitUntil([&] { return workArea.count() == 1; }));
     XCloseDisplay(panel);

@@ -20,11 +20,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
-
-#include <X11/Xlib.h>
 
 namespace {
 void say(const char* text)

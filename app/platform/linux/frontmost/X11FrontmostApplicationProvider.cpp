@@ -7,15 +7,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <utility>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace platform::frontmost {
 
@@ -198,7 +197,8 @@ void ActiveWindowWatcher::refreshAvailability()
     // Another manager (or none): what was read under the last one is not kept.
     m_factsOfWindow.clear();
     m_clientListKept = false;
-    const auto check = x11::windowProperty(*m_connection, root, m_connection->atom("_NET_SUPPORTING_WM_CHECK"));
+    const auto check
+        = x11::windowProperty(*m_connection, root, m_connection->atom("_NET_SUPPORTING_WM_CHECK"));
     if (check) {
         const Window candidate = *check;
         // The check window must exist and point at itself (EWMH); a stale
@@ -211,7 +211,8 @@ void ActiveWindowWatcher::refreshAvailability()
             : std::nullopt;
         if (self && *self == candidate) {
             m_wmCheckWindow = candidate;
-            const auto atoms = x11::atomListProperty(*m_connection, root, m_connection->atom("_NET_SUPPORTED"));
+            const auto atoms
+                = x11::atomListProperty(*m_connection, root, m_connection->atom("_NET_SUPPORTED"));
             supported = atoms.contains(m_connection->atom("_NET_ACTIVE_WINDOW"));
             m_clientListKept = atoms.contains(m_connection->atom("_NET_CLIENT_LIST"));
         }
@@ -233,9 +234,9 @@ void ActiveWindowWatcher::refreshActiveWindow()
             seen.facts = *known;
         } else {
             m_connection->beginErrorTrap();
-            seen.facts.processId = qint64(x11::cardinalProperty(
-                *m_connection, seen.window, m_connection->atom("_NET_WM_PID"))
-                    .value_or(0));
+            seen.facts.processId
+                = qint64(x11::cardinalProperty(*m_connection, seen.window, m_connection->atom("_NET_WM_PID"))
+                             .value_or(0));
             const auto wmClass = x11::wmClass(*m_connection, seen.window);
             const int error = m_connection->endErrorTrap();
             if (error != 0) {
@@ -319,7 +320,8 @@ X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider()
     if (!m_watcher)
         return;
     // The watcher and its connection end on their own thread.
-    QMetaObject::invokeMethod(m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

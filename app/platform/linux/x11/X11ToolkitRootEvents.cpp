@@ -1,7 +1,6 @@
 #include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 
 #include <QGuiApplication>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -16,7 +15,8 @@ X11ToolkitRootEvents::X11ToolkitRootEvents(QObject* parent)
         return;
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, root, &attributes) || !(attributes.your_event_mask & PropertyChangeMask))
+    if (!XGetWindowAttributes(display, root, &attributes)
+        || !(attributes.your_event_mask & PropertyChangeMask))
         return;
     m_display = display;
     m_root = root;
