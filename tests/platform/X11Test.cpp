@@ -65,6 +65,25 @@ protected:
         return connection;
     }
 
+    // The frontmost provider over a connection of its own, resolving with
+    // the test's desktop entries.
+    struct Watching
+    {
+        std::unique_ptr<X11Connection> connection;
+        std::unique_ptr<DesktopEntryIndex> index;
+        std::unique_ptr<ApplicationResolver> resolver;
+        std::unique_ptr<X11FrontmostApplicationProvider> provider;
+    };
+    Watching watch()
+    {
+        Watching w;
+        w.connection = connect();
+        w.index = std::make_unique<DesktopEntryIndex>(QStringList {apps.path()});
+        w.resolver = std::make_unique<ApplicationResolver>(*w.index);
+        w.provider = std::make_unique<X11FrontmostApplicationProvider>(*w.connection, *w.resolver);
+        return w;
+    }
+
     qmtest::XServer server;
     qmtest::TemporaryFolder apps;
 };
@@ -72,11 +91,9 @@ protected:
 TEST_F(X11Test, FollowsTheActiveWindowAndResolvesItsApplication)
 {
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    ASSERT_TRUE(connection->isConnected());
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    ASSERT_TRUE(watching.connection->isConnected());
+    auto& provider = *watching.provider;
     EXPECT_TRUE(provider.isAvailable());
     QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
 
@@ -104,10 +121,8 @@ TEST_F(X11Test, FollowsTheActiveWindowAndResolvesItsApplication)
 TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
 {
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& provider = *watching.provider;
     QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
 
     // Two windows of one process: our own, made on a connection of this test.
@@ -136,10 +151,8 @@ TEST_F(X11Test, ASecondWindowOfTheSameApplicationIsNoNewActivation)
 TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
 {
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& provider = *watching.provider;
     ASSERT_TRUE(provider.isAvailable());
     const QByteArray name = server.displayName().toLocal8Bit();
     // A window of a client of its own, with the class given.
@@ -186,10 +199,8 @@ TEST_F(X11Test, AWindowActiveAgainIsNotReadAgainUntilTheClientListChanges)
 TEST_F(X11Test, ASwitchBetweenTicksWaitsForTheNextTickAndSaysHowLateItIsTold)
 {
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& provider = *watching.provider;
     const unsigned long chrome = server.openWindow("google-chrome", "Google-chrome");
     const unsigned long notes = server.openWindow("example-notes", "org.example.Notes");
     const auto pause = [](int ms) { qmtest::waitUntil([] { return false; }, ms); };
@@ -276,10 +287,8 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
 TEST_F(X11Test, AChangeOfTheWorkAreaOnTheRootIsToldForQtsSake)
 {
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& provider = *watching.provider;
     QSignalSpy workArea(&provider, &X11FrontmostApplicationProvider::workAreaChanged);
     // Another window of the manager's stacking changes nothing of it.
     const unsigned long window = server.openWindow("example-notes", "org.example.Notes");
@@ -324,10 +333,8 @@ TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)
 
 TEST_F(X11Test, WithoutAWindowManagerItIsUnavailableUntilOneStarts)
 {
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& provider = *watching.provider;
     EXPECT_FALSE(provider.isAvailable());
     EXPECT_FALSE(provider.frontmostApplication());
     QSignalSpy availability(&provider, &FrontmostApplicationProviding::availabilityChanged);
@@ -347,10 +354,9 @@ TEST_F(X11Test, SurvivesTheServerGoingAwayAndReconnects)
     server.stop();
     ASSERT_TRUE(server.start(qmtest::XServer::unusedDisplayNumber()));
     ASSERT_TRUE(server.startWindowManager());
-    auto connection = connect();
-    DesktopEntryIndex index({apps.path()});
-    ApplicationResolver resolver(index);
-    X11FrontmostApplicationProvider provider(*connection, resolver);
+    auto watching = watch();
+    auto& connection = watching.connection;
+    auto& provider = *watching.provider;
     X11IdleTimeProvider idle(*connection);
     ASSERT_TRUE(provider.isAvailable());
     QSignalSpy disconnected(connection.get(), &X11Connection::disconnected);
