@@ -237,7 +237,9 @@ bool SessionManager::completeTimedSessionIfDue(const TrackingInstant& instant)
 
 void SessionManager::endSession()
 {
-    m_frontmostApplicationProvider.deliverPendingChanges();
+    // (A session whose final save failed keeps the end it had.)
+    if (!m_timing.pendingFinalizationInstant)
+        m_frontmostApplicationProvider.deliverPendingChanges();
     const TrackingInstant end = m_timing.pendingFinalizationInstant.value_or(currentInstant());
     if (completeTimedSessionIfDue(end))
         return;
