@@ -9,7 +9,10 @@ namespace platform {
 X11ToolkitRootEvents::X11ToolkitRootEvents(QObject* parent)
     : QObject(parent)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // A QCoreApplication (tests, tools) has no toolkit connection to spare.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto* x11
+        = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)
         return;
