@@ -285,25 +285,23 @@ X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(
 {
     if (wayland)
         return;
+    // Calls from the watcher's thread run on this object's, and not at all
+    // once it is gone.
     QPointer<X11FrontmostApplicationProvider> self(this);
-    m_mailbox->wake = [self] {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (self)
-                    self->deliver();
-            },
-            Qt::QueuedConnection);
+    const auto onThisThread = [self](void (*call)(X11FrontmostApplicationProvider&)) {
+        return [self, call] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, call] {
+                    if (self)
+                        call(*self);
+                },
+                Qt::QueuedConnection);
+        };
     };
-    m_mailbox->workAreaChanged = [self] {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (self)
-                    emit self->workAreaChanged();
-            },
-            Qt::QueuedConnection);
-    };
+    m_mailbox->wake = onThisThread([](X11FrontmostApplicationProvider& provider) { provider.deliver(); });
+    m_mailbox->workAreaChanged
+        = onThisThread([](X11FrontmostApplicationProvider& provider) { emit provider.workAreaChanged(); });
     // Connected and read here, so that availability and the window in front
     // are known when the constructor returns; then the watching moves to its
     // thread.
