@@ -16,8 +16,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 // Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef Bool
@@ -240,11 +241,14 @@ protected:
     }
 
     // The ids of the shown windows titled "Vantorelle".
-    QList<unsigned long> visibleWindows()
+    QList<unsigned long> visibleWindows() { return visibleWindowsNamed(u"^Vantorelle$"_qs); }
+
+    // The ids of the shown windows whose title matches `pattern`.
+    QList<unsigned long> visibleWindowsNamed(const QString& pattern)
     {
         QProcess search;
         search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, pattern});
         search.waitForFinished(5000);
         QList<unsigned long> ids;
         for (const QString& id :
@@ -1008,6 +1012,209 @@ TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
     EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(screens.exitCode(), 0) << findings.toStdString();
     EXPECT_TRUE(output.contains(u" layouts checked, 0 findings"_qs)) << output.toStdString();
+}
+
+namespace {
+
+// How often a thread of `pid` has gone to sleep and been woken (the main
+// thread's id is the process's); -1 when it cannot be read.
+long wakeUps(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return -1;
+}
+
+// The work area the root publishes for the first desktop.
+QRect publishedWorkArea(::Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    QRect area;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", 0), 0,
+            4, 0, XA_CARDINAL, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && format == 32 && items == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        area = QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return area;
+}
+
+// Where a window lies with the window manager's frame around it
+// (_NET_FRAME_EXTENTS), read from the X server itself.
+QRect framedGeometry(::Display* display, unsigned long window)
+{
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    QRect framed(x, y, attributes.width, attributes.height);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", 0), 0, 4, 0,
+            XA_CARDINAL, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && format == 32 && items == 4) {
+        const auto* extents = reinterpret_cast<const long*>(data);
+        framed.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    if (data)
+        XFree(data);
+    return framed;
+}
+
+// A panel along the top of the screen, `height` tall, that reserves its
+// strip as docks do; the window manager takes it off the work area.
+unsigned long mapDock(::Display* display, int width, int height)
+{
+    const ::Window root = DefaultRootWindow(display);
+    const ::Window dock
+        = XCreateSimpleWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+    const Atom dockType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", 0);
+    XChangeProperty(display, dock, XInternAtom(display, "_NET_WM_WINDOW_TYPE", 0), XA_ATOM, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(&dockType), 1);
+    const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+    XChangeProperty(display, dock, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", 0), XA_CARDINAL, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display, dock, XInternAtom(display, "_NET_WM_STRUT", 0), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display, dock);
+    XSync(display, 0);
+    return dock;
+}
+
+} // namespace
+
+// A panel appearing and leaving, a screen resized, a window manager
+// restarting: each is one change of the root's _NET_WORKAREA. The program
+// passes it on to its toolkit and does nothing the desktop hears of: the
+// root falls quiet at once, the main thread is back to its idle wake-ups, and
+// the windows it opens and maximises afterwards lie inside the new work area.
+TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const qint64 pid = app.processId();
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const ::Window root = DefaultRootWindow(desktop);
+    const Atom workAreaAtom = XInternAtom(desktop, "_NET_WORKAREA", 0);
+    XSelectInput(desktop, root, PropertyChangeMask);
+    XSync(desktop, 0);
+    // Notices of the work area on the root since the last call.
+    const auto workAreaNotices = [&] {
+        XSync(desktop, 0);
+        int notices = 0;
+        while (XPending(desktop) > 0) {
+            XEvent event;
+            XNextEvent(desktop, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == workAreaAtom)
+                ++notices;
+        }
+        return notices;
+    };
+
+    // The idle level, once the window has settled.
+    QThread::msleep(2000);
+    const long idleStart = wakeUps(pid);
+    QThread::msleep(10000);
+    const long idle = wakeUps(pid) - idleStart;
+    ASSERT_GE(idleStart, 0);
+
+    // As `xprop -root -set _NET_WORKAREA` does, three times.
+    for (const long top : {30L, 50L, 0L}) {
+        const long area[4] = {0, top, 1400, 850 - top};
+        XChangeProperty(desktop, root, workAreaAtom, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(area), 4);
+        XSync(desktop, 0);
+        QThread::msleep(200);
+    }
+    // A dock mapped, unmapped and mapped again: the window manager publishes
+    // the area without it, with it, and without it.
+    constexpr int dockHeight = 60;
+    const QRect withDock(0, dockHeight, 1440, 900 - dockHeight);
+    unsigned long dock = mapDock(desktop, 1440, dockHeight);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }, 5000))
+        << publishedWorkArea(desktop).y();
+    XDestroyWindow(desktop, dock);
+    XSync(desktop, 0);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 0; }, 5000));
+    dock = mapDock(desktop, 1440, dockHeight);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }, 5000));
+
+    // Within two seconds the root is quiet, and stays so.
+    QThread::msleep(2000);
+    workAreaNotices();
+    const long quietStart = wakeUps(pid);
+    QThread::msleep(10000);
+    const long afterwards = wakeUps(pid) - quietStart;
+    EXPECT_EQ(workAreaNotices(), 0);
+    EXPECT_LE(afterwards, 2 * idle + 40) << "idle: " << idle << " in 10 s";
+
+    // Windows opened and maximised now lie inside the area without the dock,
+    // their frames included.
+    const auto printed = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    const QList<unsigned long> mains = visibleWindows();
+    ASSERT_FALSE(mains.isEmpty());
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    QThread::msleep(1000);
+    unsigned long settingsWindow = 0;
+    for (const unsigned long window : visibleWindowsNamed(u"^Vantorelle Settings$"_qs))
+        settingsWindow = window;
+    ASSERT_NE(settingsWindow, 0u);
+    const QRect settings = framedGeometry(desktop, settingsWindow);
+    EXPECT_TRUE(withDock.contains(settings)) << printed(settings);
+    XEvent maximise {};
+    maximise.xclient.type = ClientMessage;
+    maximise.xclient.window = mains.constFirst();
+    maximise.xclient.message_type = XInternAtom(desktop, "_NET_WM_STATE", 0);
+    maximise.xclient.format = 32;
+    maximise.xclient.data.l[0] = 1; // add
+    maximise.xclient.data.l[1] = long(XInternAtom(desktop, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
+    maximise.xclient.data.l[2] = long(XInternAtom(desktop, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
+    maximise.xclient.data.l[3] = 1;
+    XSendEvent(desktop, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &maximise);
+    XSync(desktop, 0);
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return framedGeometry(desktop, mains.constFirst()).width() == withDock.width(); }, 5000));
+    QThread::msleep(500);
+    const QRect maximised = framedGeometry(desktop, mains.constFirst());
+    EXPECT_TRUE(withDock.contains(maximised)) << printed(maximised);
+    EXPECT_EQ(workAreaNotices(), 0);
+
+    XDestroyWindow(desktop, dock);
+    XCloseDisplay(desktop);
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
 }
 
 TEST(DesktopEntry, passesDesktopFileValidate)

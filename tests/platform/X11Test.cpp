@@ -272,9 +272,22 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     publish(48);
     probe.write("look\n");
     EXPECT_EQ(line(), QStringLiteral("area ") + area(24));
-    // Told, it reads the new area as it would have on its own.
+    // Told, it reads the new area as it would have on its own; and no other
+    // client hears of the telling, so a watcher of the root that answers
+    // each notice by telling Qt is not told again.
+    XSelectInput(panel, DefaultRootWindow(panel), PropertyChangeMask);
+    XSync(panel, False);
     probe.write("pass\n");
     EXPECT_EQ(line(), QStringLiteral("area ") + area(48));
+    XSync(panel, False);
+    int notices = 0;
+    while (XPending(panel) > 0) {
+        XEvent event;
+        XNextEvent(panel, &event);
+        if (event.type == PropertyNotify)
+            ++notices;
+    }
+    EXPECT_EQ(notices, 0);
 
     probe.write("end\n");
     EXPECT_EQ(line(), QStringLiteral("selected 1"));

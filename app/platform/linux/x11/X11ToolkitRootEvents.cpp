@@ -1,7 +1,6 @@
 #include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 
 #include <QGuiApplication>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform {
@@ -24,6 +23,9 @@ X11ToolkitRootEvents::X11ToolkitRootEvents(QObject* parent)
     m_display = display;
     m_root = root;
     m_toolkitMask = attributes.your_event_mask;
+    m_workArea = XInternAtom(m_display, "_NET_WORKAREA", False);
+    m_recipient = XCreateWindow(
+        m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
     XSelectInput(m_display, m_root, m_toolkitMask & ~PropertyChangeMask);
     XFlush(m_display);
 }
@@ -33,6 +35,7 @@ X11ToolkitRootEvents::~X11ToolkitRootEvents()
     if (!m_display)
         return;
     XSelectInput(m_display, m_root, m_toolkitMask);
+    XDestroyWindow(m_display, m_recipient);
     XFlush(m_display);
 }
 
@@ -40,23 +43,16 @@ void X11ToolkitRootEvents::passOnWorkAreaChange()
 {
     if (!m_display)
         return;
-    const Atom workArea = XInternAtom(m_display, "_NET_WORKAREA", False);
-    // The append must name the property's own type and format; without the
-    // property there is nothing to follow (Qt keeps what it read).
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(
-        m_display, m_root, workArea, 0, 0, False, AnyPropertyType, &type, &format, &items, &remaining, &data);
-    if (data)
-        XFree(data);
-    if (status != Success || type == None)
-        return;
-    XSelectInput(m_display, m_root, m_toolkitMask);
-    XChangeProperty(m_display, m_root, workArea, type, format, PropModeAppend, nullptr, 0);
-    XSelectInput(m_display, m_root, m_toolkitMask & ~PropertyChangeMask);
+    XEvent notice {};
+    notice.xproperty.type = PropertyNotify;
+    notice.xproperty.display = m_display;
+    // Qt finds its screen by the root named here, not by the window the
+    // event was sent to.
+    notice.xproperty.window = m_root;
+    notice.xproperty.atom = m_workArea;
+    notice.xproperty.time = CurrentTime;
+    notice.xproperty.state = PropertyNewValue;
+    XSendEvent(m_display, m_recipient, False, NoEventMask, &notice);
     XFlush(m_display);
 }
 

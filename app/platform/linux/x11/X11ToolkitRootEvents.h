@@ -13,10 +13,13 @@ namespace platform {
 //
 // While this object lives, Qt's connection does not select them. A change of
 // the work area seen elsewhere (the frontmost watcher follows the root on a
-// thread of its own) is passed on with passOnWorkAreaChange(): Qt's
-// connection selects them again for the length of an empty append to the
-// property, a change notice that changes nothing, and Qt reads the new area
-// as it always does. All three requests go in order on Qt's own connection.
+// thread of its own) is passed on with passOnWorkAreaChange(): a
+// PropertyNotify for the root's _NET_WORKAREA is sent to a window that Qt's
+// connection created, with no event mask, so the X server hands it to Qt's
+// connection alone. Qt reads the new area as it would after a real notice.
+// Nothing on the server changes, so no other client (the window manager, a
+// panel, the frontmost watcher itself) hears of it: passing a change on can
+// never start another.
 class X11ToolkitRootEvents final : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,10 @@ private:
     _XDisplay* m_display = nullptr;
     unsigned long m_root = 0;
     long m_toolkitMask = 0;
+    // An unmapped input-only window made on Qt's connection: what is sent to
+    // it with no event mask reaches that connection and no other.
+    unsigned long m_recipient = 0;
+    unsigned long m_workArea = 0;
 };
 
 } // namespace platform
