@@ -6,6 +6,7 @@
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
+#include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/system/SingleInstanceGuard.h"
 #include "app/shell/AppComposition.h"
 #include "app/shell/QuellmarchApp.h"
@@ -28,6 +29,9 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    // Before any use of Xlib: Qt's connection and the frontmost watcher's
+    // thread both use it.
+    platform::x11::enableThreads();
     if (!hasDisplay()) {
         QTextStream(stderr)
             << "Vantorelle needs a graphical desktop session, and none was found (DISPLAY and "

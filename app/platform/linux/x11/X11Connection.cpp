@@ -1,5 +1,7 @@
 #include "app/platform/linux/x11/X11Connection.h"
 
+#include "app/platform/linux/x11/X11Threads.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <X11/Xlib.h>
@@ -89,11 +91,13 @@ void registerDisplay(Display* display, X11Connection* connection)
     XSetIOErrorExitHandler(display, onXIOErrorExit, nullptr);
 }
 
-void unregisterDisplay(Display* display)
+// By the connection, not the display: once a display is closed, a new one
+// opened on another thread may be given the same address.
+void unregisterConnection(const X11Connection* connection)
 {
     HandlerRegistry& r = registry();
     std::lock_guard lock(r.mutex);
-    std::erase_if(r.connections, [display](const auto& entry) { return entry.first == display; });
+    std::erase_if(r.connections, [connection](const auto& entry) { return entry.second == connection; });
 }
 
 } // namespace
@@ -102,6 +106,7 @@ X11Connection::X11Connection(const QString& displayName, QObject* parent)
     : QObject(parent)
     , m_displayName(displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName)
 {
+    x11::enableThreads();
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -152,9 +157,14 @@ void X11Connection::tearDown()
     m_display = nullptr;
     m_root = 0;
     m_atoms.clear();
-    // After a lost connection Xlib skips the final round trip and only frees.
+    // Errors of requests still on their way are this connection's: they are
+    // seen while it is registered, and it leaves the registry before the
+    // display is freed. After a lost connection Xlib skips every round trip
+    // and only frees.
+    if (!m_lost)
+        XSync(display, False);
+    unregisterConnection(this);
     XCloseDisplay(display);
-    unregisterDisplay(display);
 }
 
 void X11Connection::scheduleReconnect()
