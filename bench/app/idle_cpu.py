@@ -15,7 +15,9 @@ machine's load averages before and after.
 Cases: today (no session, the cursor in the subject field), review,
 history, insights, settings (the main window's destination), settings-window
 (the Settings window over the main window), session (a running session with
-its card on Today). Needs Xvfb, openbox, xdotool and dbus-run-session.
+its card on Today), work-area (today, after ten changes of the root's
+_NET_WORKAREA, as panels coming and going make, measured from a second after
+the last one). Needs Xvfb, openbox, xdotool, xprop and dbus-run-session.
 """
 
 import argparse
@@ -29,7 +31,7 @@ import time
 
 from process_time import cpu_ms, load, main_thread, threads, totals
 
-CASES = ["today", "review", "history", "insights", "settings", "settings-window", "session"]
+CASES = ["today", "review", "history", "insights", "settings", "settings-window", "session", "work-area"]
 class Display:
     """Xvfb on a free display with openbox on it."""
 
@@ -77,10 +79,10 @@ def key(display, win, keys):
 def prepare(display, win, case):
     """Brings the app to the case's screen; returns the window to leave shown."""
     navigation = {"today": "ctrl+1", "review": "ctrl+2", "history": "ctrl+3",
-                  "insights": "ctrl+4", "settings": "ctrl+5"}
+                  "insights": "ctrl+4", "settings": "ctrl+5", "work-area": "ctrl+1"}
     if case in navigation:
         key(display, win, navigation[case])
-        if case == "today":
+        if case in ("today", "work-area"):
             # The subject field takes the cursor, as it does for a user who
             # opened the app to start a session.
             key(display, win, "ctrl+n")
@@ -129,6 +131,12 @@ def measure(program, case, seconds, settle):
         display.xdotool("windowactivate", "--sync", shown)
         # Starting up, loading and the first paints are not idle time.
         time.sleep(settle)
+        if case == "work-area":
+            for top in (30, 0, 50, 0, 24, 0, 40, 0, 60, 0):
+                subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                                f"0,{top},1400,{900 - top}"], env=display.env, check=True)
+                time.sleep(0.2)
+            time.sleep(1.0)
         load_before = load()
         before, per_thread_before = cpu_ms(pid), threads(pid)
         time.sleep(seconds)
@@ -163,7 +171,7 @@ def main():
     parser.add_argument("--settle", type=float, default=35.0, help="wait before measuring")
     parser.add_argument("--case", action="append", choices=CASES, help="cases to run (default: all)")
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xdotool", "dbus-run-session"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "dbus-run-session"):
         if shutil.which(tool) is None:
             print(f"idle_cpu: {tool} is not installed; skipped")
             return 0
