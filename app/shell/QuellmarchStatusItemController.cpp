@@ -134,7 +134,14 @@ QAction* QuellmarchStatusItemController::addMenuAction(
 {
     QAction* action = m_menu->addAction(text);
     action->setObjectName(objectName);
-    connect(action, &QAction::triggered, this, std::move(run));
+    // The engine announces no start or end of studying away: what the menu
+    // ran is read back at once, not at the next second's tick.
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        const QPointer<QuellmarchStatusItemController> self(this);
+        run();
+        if (self)
+            tick();
+    });
     return action;
 }
 
