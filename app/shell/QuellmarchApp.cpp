@@ -27,7 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QSystemTrayIcon>
+#include <QFileInfo>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -85,7 +85,6 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     m_delegate = std::make_unique<QuellmarchAppDelegate>();
     m_dependencies = std::make_unique<AppDependencies>(platform, m_options.storage);
     m_delegate->setDependencies(m_dependencies.get());
-    m_delegate->setTrayAvailable(m_options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
 
     FileChooser* chooser = m_options.fileChooser;
     if (!chooser) {
@@ -162,9 +161,24 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
         QuellmarchStatusItemController::Actions actions;
         actions.openMainWindow = [this] { openMainWindow(); };
         actions.quit = [delegate] { delegate->requestQuit(); };
-        return std::make_unique<QuellmarchStatusItemController>(
-            *m_dependencies, [this] { return makeMenuRoot(); }, actions, delegate->isTrayAvailable(),
-            m_options.trayBus.value_or(QDBusConnection::sessionBus()));
+        QuellmarchStatusItemController::Trays trays;
+        if (m_options.trayAvailable != false)
+            trays.statusNotifierBus = m_options.trayBus.value_or(QDBusConnection::sessionBus());
+        trays.xembedTray = m_options.trayAvailable;
+        if (m_options.trayIconFolder) {
+            trays.iconFolder = *m_options.trayIconFolder;
+        } else {
+            const QString folder = platform::ApplicationBundle::running().iconFolderPath;
+            if (QFileInfo(folder).isDir())
+                trays.iconFolder = folder;
+        }
+        auto item = std::make_unique<QuellmarchStatusItemController>(
+            *m_dependencies, [this] { return makeMenuRoot(); }, actions, std::move(trays));
+        connect(item.get(), &QuellmarchStatusItemController::inTrayChanged, this, [this](bool inTray) {
+            if (!inTray)
+                keepMainWindowReachable();
+        });
+        return item;
     });
     if (m_options.createsHotkey) {
         m_delegate->setHotkeyFactory([deps](QuellmarchAppDelegate& d) {
@@ -313,6 +327,21 @@ void QuellmarchApp::openMainWindow()
         popover->close();
     m_mainWindow->show();
     QuellmarchAppDelegate::showMainWindowSoon();
+}
+
+void QuellmarchApp::keepMainWindowReachable()
+{
+    // Hidden to a tray that is gone, the app would run with nothing of it
+    // left to see. The window comes back without taking the keyboard from
+    // the program in front; the tray's coming and going is not the user's
+    // request to work in it.
+    if (!m_mainWindow || m_mainWindow->isVisible())
+        return;
+    QuellmarchAppDelegate::initialWindowPolicyApplied = true;
+    QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::regular;
+    m_mainWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_mainWindow->show();
+    m_mainWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void QuellmarchApp::runSetupAssistantAgain()

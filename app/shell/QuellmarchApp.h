@@ -22,7 +22,8 @@ class QWidget;
 
 // A top-level window of the app: the main window ("main", titled
 // "Vantorelle") or the settings window. Closing the main window hides it
-// while a tray can bring it back, and asks to quit where there is none.
+// while a tray can bring it back, and asks to quit where there is none; a
+// hidden main window comes back when the last tray goes away.
 class ShellWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -44,11 +45,16 @@ private:
 struct QuellmarchAppOptions
 {
     AppStorageLocations storage;
-    // Whether the desktop shows a tray; absent: ask Qt.
+    // Whether the desktop shows a tray; absent: the panels' watchers and an
+    // XEmbed tray are followed as they come and go. True takes an XEmbed
+    // tray as always there; false shows no item anywhere.
     std::optional<bool> trayAvailable;
     // Where the panels' StatusNotifierWatcher is looked for; absent: the
     // session bus.
     std::optional<QDBusConnection> trayBus;
+    // The icon folder named to the panels; absent: the bundle's, where it
+    // exists.
+    std::optional<QString> trayIconFolder;
     // Whether to create the global hot key.
     bool createsHotkey = true;
     // Screens provided by other parts; absent: placeholder pages.
@@ -93,6 +99,8 @@ private:
     QWidget* makeSettingsRoot();
     QWidget* makeMenuRoot();
     void buildSettingsWindow();
+    // The last tray went away: a hidden main window is shown again.
+    void keepMainWindowReachable();
 
     QuellmarchAppOptions m_options;
     std::unique_ptr<AppDependencies> m_dependencies;

@@ -58,7 +58,12 @@ void QuellmarchAppDelegate::finishLaunching()
     }
     if (m_manifestWriter)
         m_manifestWriter();
-    applyStartHiddenPolicy(m_dependencies && m_trayAvailable && storedStartHidden(*m_dependencies));
+    applyStartHiddenPolicy(m_dependencies && isTrayAvailable() && storedStartHidden(*m_dependencies));
+}
+
+bool QuellmarchAppDelegate::isTrayAvailable() const
+{
+    return m_statusItem && m_statusItem->isInTray();
 }
 
 void QuellmarchAppDelegate::applyStartHiddenPolicy(bool startHidden)
@@ -90,7 +95,7 @@ void QuellmarchAppDelegate::showStatusPopover()
 
 void QuellmarchAppDelegate::showPanelOrWindow()
 {
-    if (m_trayAvailable)
+    if (isTrayAvailable())
         showStatusPopover();
     else
         handleReopen();

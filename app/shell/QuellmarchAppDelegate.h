@@ -51,10 +51,10 @@ public:
     // Writes the browser's native-messaging host manifest; failures ignored.
     void setManifestWriter(std::function<void()> writer) { m_manifestWriter = std::move(writer); }
     void setQuitAlert(QuitAlert alert) { m_quitAlert = std::move(alert); }
-    // Whether the desktop shows a tray: without one, start-hidden is ignored
-    // and closing the main window quits.
-    void setTrayAvailable(bool available) { m_trayAvailable = available; }
-    bool isTrayAvailable() const { return m_trayAvailable; }
+    // Whether a tray shows the status item now: without one, start-hidden is
+    // ignored and closing the main window quits. Read when needed, since a
+    // tray may start or stop at any time.
+    bool isTrayAvailable() const;
 
     void finishLaunching();
     // A second launch or an explicit request to show the app.
@@ -99,7 +99,6 @@ private:
     HotkeyFactory m_hotkeyFactory;
     std::function<void()> m_manifestWriter;
     QuitAlert m_quitAlert;
-    bool m_trayAvailable = true;
     std::unique_ptr<QuellmarchStatusItemController> m_statusItem;
     std::unique_ptr<GlobalHotkeyCoordinator> m_hotkey;
     bool m_decidingTermination = false;

@@ -4,6 +4,9 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
+#include "app/platform/linux/tray/XEmbedTrayWatcher.h"
+#include "app/services/session/SessionControlling.h"
+#include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/AppDependencies.h"
 #include "app/shell/ShellIcons.h"
 
@@ -33,62 +36,75 @@ const QString titleGuide = QStringLiteral(" 00:00");
 } // namespace
 
 QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& dependencies,
-    std::function<QWidget*()> popoverContent, Actions actions, bool trayAvailable,
-    const QDBusConnection& trayBus, QObject* parent)
+    std::function<QWidget*()> popoverContent, Actions actions, Trays trays, QObject* parent)
     : QObject(parent)
     , m_dependencies(dependencies)
     , m_popoverContent(std::move(popoverContent))
     , m_actions(std::move(actions))
+    , m_trays(std::move(trays))
 {
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("statusItem.menu"));
     m_header = m_menu->addAction(QString());
     m_header->setEnabled(false);
     m_menu->addSeparator();
-    QAction* open = m_menu->addAction(QStringLiteral("Open Vantorelle"));
-    open->setObjectName(QStringLiteral("statusItem.open"));
-    connect(open, &QAction::triggered, this, [this] {
+    // The session card's and the studying-away bar's actions, in their words.
+    const auto control = [this](void (SessionControlling::*operation)()) {
+        return [this, operation] {
+            if (SessionControlling* sessions = m_dependencies.sessionControl())
+                (sessions->*operation)();
+        };
+    };
+    m_pause = addMenuAction(
+        QStringLiteral("statusItem.pause"), QStringLiteral("Pause"), control(&SessionControlling::pause));
+    m_resume = addMenuAction(
+        QStringLiteral("statusItem.resume"), QStringLiteral("Resume"), control(&SessionControlling::resume));
+    m_studyAway
+        = addMenuAction(QStringLiteral("statusItem.studyAway"), PassiveStudyControlBar::startTitle, [this] {
+              if (SessionControlling* sessions = m_dependencies.sessionControl())
+                  sessions->startPassiveStudy(ConfirmedStudyStateSource::sessionControl);
+          });
+    m_backToComputer = addMenuAction(QStringLiteral("statusItem.backToComputer"),
+        PassiveStudyControlBar::returnTitle, control(&SessionControlling::returnToComputerStudy));
+    m_endSession = addMenuAction(QStringLiteral("statusItem.endSession"), QStringLiteral("End Session"),
+        control(&SessionControlling::endSession));
+    m_sessionSeparator = m_menu->addSeparator();
+    addMenuAction(QStringLiteral("statusItem.open"), QStringLiteral("Open Vantorelle"), [this] {
         if (m_actions.openMainWindow)
             m_actions.openMainWindow();
     });
-    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
-    quit->setObjectName(QStringLiteral("statusItem.quit"));
-    connect(quit, &QAction::triggered, this, [this] {
+    addMenuAction(QStringLiteral("statusItem.quit"), QStringLiteral("Quit"), [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
 
-    if (trayAvailable) {
-        m_notifierItem
-            = new platform::StatusNotifierItem(QStringLiteral("com.quellmarch.Quellmarch"), trayBus, this);
+    if (m_trays.statusNotifierBus) {
+        m_notifierItem = new platform::StatusNotifierItem(
+            QStringLiteral("com.quellmarch.Quellmarch"), *m_trays.statusNotifierBus, this);
         m_notifierItem->setTitle(QStringLiteral("Vantorelle"));
-        std::vector<platform::StatusNotifierMenuEntry> entries;
-        for (QAction* action : m_menu->actions()) {
-            platform::StatusNotifierMenuEntry entry;
-            entry.separator = action->isSeparator();
-            entry.label = action->text();
-            entry.enabled = action->isEnabled();
-            if (!entry.separator)
-                entry.activated = [action = QPointer<QAction>(action)] {
-                    if (action)
-                        action->trigger();
-                };
-            entries.push_back(std::move(entry));
-        }
-        m_notifierItem->setMenu(std::move(entries));
+        m_notifierItem->setIconThemePath(m_trays.iconFolder);
         connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
             &QuellmarchStatusItemController::togglePopover);
+        connect(m_notifierItem, &platform::StatusNotifierItem::secondaryActivateRequested, this,
+            &QuellmarchStatusItemController::showPopover);
         connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
             [this](const QPoint& at) { m_menu->popup(at); });
         connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
-            &QuellmarchStatusItemController::exportedItemPresent);
+            &QuellmarchStatusItemController::updateTrays);
+    }
+    if (!m_trays.xembedTray) {
+        m_xembed = new platform::XEmbedTrayWatcher(this);
+        connect(m_xembed, &platform::XEmbedTrayWatcher::presenceChanged, this,
+            &QuellmarchStatusItemController::updateTrays);
     }
 
     if (SessionManager* manager = m_dependencies.sessionManager()) {
         connect(manager, &SessionManager::activeSessionChanged, this,
             &QuellmarchStatusItemController::sessionChanged);
-        connect(
-            manager, &SessionManager::currentIsInactiveChanged, this, &QuellmarchStatusItemController::tick);
+        // What the studying-away bar follows decides its action in the menu.
+        for (auto signal : {&SessionManager::currentIsInactiveChanged,
+                 &SessionManager::pendingNoInputPromptChanged, &SessionManager::lastStudyStateEditChanged})
+            connect(manager, signal, this, &QuellmarchStatusItemController::tick);
         // The engine's one-second tick moves the running session's timer, so
         // the item follows it there instead of waking the app a second time
         // each second; a paused session changes only with its status.
@@ -101,9 +117,9 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
             });
     }
 
+    updateMenu();
     render(currentStatus());
-    if (m_notifierItem && !m_notifierItem->isWatcherPresent())
-        showQtTray();
+    updateTrays();
     startRefreshing();
 }
 
@@ -111,6 +127,22 @@ QuellmarchStatusItemController::~QuellmarchStatusItemController()
 {
     delete m_popover;
     delete m_menu;
+}
+
+QAction* QuellmarchStatusItemController::addMenuAction(
+    const QString& objectName, const QString& text, std::function<void()> run)
+{
+    QAction* action = m_menu->addAction(text);
+    action->setObjectName(objectName);
+    // The engine announces no start or end of studying away: what the menu
+    // ran is read back at once, not at the next second's tick.
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        const QPointer<QuellmarchStatusItemController> self(this);
+        run();
+        if (self)
+            tick();
+    });
+    return action;
 }
 
 MenuBarStatus QuellmarchStatusItemController::currentStatus() const
@@ -172,7 +204,8 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
         m_tray->setToolTip(toolTip);
     if (m_notifierItem) {
         if (symbol != m_symbolName || !m_trayDrawn)
-            m_notifierItem->setIcon(imagesOf(ShellIcons::statusSymbol(symbol)));
+            m_notifierItem->setIcon(imagesOf(ShellIcons::statusSymbol(symbol)),
+                m_trays.iconFolder.isEmpty() ? QString() : ShellIcons::statusIconName(symbol));
         m_notifierItem->setToolTip(toolTip);
         m_notifierItem->setLabel(title, title.isEmpty() ? QString() : titleGuide);
         m_notifierItem->setMenuEntryLabel(0, header);
@@ -182,6 +215,91 @@ bool QuellmarchStatusItemController::render(const MenuBarStatus& status)
     m_toolTip = toolTip;
     m_title = title;
     return true;
+}
+
+QString QuellmarchStatusItemController::iconName() const
+{
+    return m_notifierItem ? m_notifierItem->iconName() : QString();
+}
+
+QStringList QuellmarchStatusItemController::menuLabels() const
+{
+    QStringList labels;
+    for (const QAction* action : m_menu->actions()) {
+        if (action->isVisible())
+            labels << (action->isSeparator() ? QString() : action->text());
+    }
+    return labels;
+}
+
+void QuellmarchStatusItemController::updateMenu()
+{
+    const SessionManager* manager = m_dependencies.sessionManager();
+    const auto& session = manager ? manager->activeSession() : nullptr;
+    const bool active = session != nullptr;
+    const bool paused = active && session->status() == StudySessionStatus::paused;
+    const bool away = active && !paused && manager->isPassiveStudyActive();
+    m_pause->setVisible(active && !paused);
+    m_resume->setVisible(paused);
+    m_studyAway->setVisible(active && !paused && !away && manager->canStartPassiveStudy());
+    m_backToComputer->setVisible(away);
+    m_endSession->setVisible(active);
+    m_sessionSeparator->setVisible(active);
+    exportMenu();
+}
+
+void QuellmarchStatusItemController::exportMenu()
+{
+    if (!m_notifierItem)
+        return;
+    std::vector<QAction*> shown;
+    for (QAction* action : m_menu->actions()) {
+        if (action->isVisible())
+            shown.push_back(action);
+    }
+    // The clock's line changes every second, the entries with the session.
+    if (shown == m_exported)
+        return;
+    m_exported = shown;
+    std::vector<platform::StatusNotifierMenuEntry> entries;
+    for (QAction* action : shown) {
+        platform::StatusNotifierMenuEntry entry;
+        entry.separator = action->isSeparator();
+        entry.label = action->text();
+        entry.enabled = action->isEnabled();
+        if (!entry.separator)
+            entry.activated = [action = QPointer<QAction>(action)] {
+                if (action)
+                    action->trigger();
+            };
+        entries.push_back(std::move(entry));
+    }
+    m_notifierItem->setMenu(std::move(entries));
+}
+
+bool QuellmarchStatusItemController::xembedTrayPresent() const
+{
+    if (m_trays.xembedTray)
+        return *m_trays.xembedTray;
+    return m_xembed && m_xembed->isPresent();
+}
+
+void QuellmarchStatusItemController::updateTrays()
+{
+    // A panel with a watcher shows the exported item; Qt's beside it would
+    // double it.
+    const bool exported = m_notifierItem && m_notifierItem->isWatcherPresent();
+    if (!exported && xembedTrayPresent()) {
+        showQtTray();
+    } else if (m_tray) {
+        delete m_tray;
+        m_tray = nullptr;
+    }
+    const bool inTray = exported || m_tray;
+    if (inTray == m_inTray)
+        return;
+    m_inTray = inTray;
+    emit inTrayChanged(inTray);
 }
 
 void QuellmarchStatusItemController::showQtTray()
@@ -194,21 +312,12 @@ void QuellmarchStatusItemController::showQtTray()
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             togglePopover();
+        else if (reason == QSystemTrayIcon::MiddleClick)
+            showPopover();
     });
     m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
     m_tray->setToolTip(m_toolTip);
     m_tray->show();
-}
-
-void QuellmarchStatusItemController::exportedItemPresent(bool present)
-{
-    if (present) {
-        // The panel shows the exported item; a second one would double it.
-        delete m_tray;
-        m_tray = nullptr;
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        showQtTray();
-    }
 }
 
 void QuellmarchStatusItemController::startRefreshing()
@@ -223,6 +332,7 @@ void QuellmarchStatusItemController::sessionChanged()
 
 void QuellmarchStatusItemController::tick()
 {
+    updateMenu();
     render(currentStatus());
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class AppDependencies;
 class QAction;
@@ -16,19 +17,25 @@ class QWidget;
 
 namespace platform {
 class StatusNotifierItem;
-}
+class XEmbedTrayWatcher;
+} // namespace platform
 
 // The app's item in the desktop's tray and the panel that opens from it.
 // The item shows the session at a glance (a symbol for idle, recording,
 // studying away or paused; the clock beside it where the panel shows an
 // item's label, else in its menu and tooltip). A click toggles the panel, a
-// frameless popup; the item's menu offers Open Vantorelle and Quit under the
-// clock.
+// frameless popup, and a middle click opens it. The item's menu, under the
+// clock, offers what the panel offers for an active session (Pause or
+// Resume, studying away or back, End Session) and then Open Vantorelle and
+// Quit: the indicator areas open the menu on a click and never the panel.
 //
 // Where a StatusNotifierWatcher is on the bus the item is exported there by
 // the app itself, titled "Vantorelle" and with the running clock as its
-// label; elsewhere (an XEmbed tray) it is Qt's tray icon, which has neither.
-// The item moves between the two as a watcher comes and goes.
+// label, its symbol both as pixels and by name in the app's icon folder;
+// elsewhere, where an XEmbed tray runs, it is Qt's tray icon, which has
+// neither. Both kinds of tray are followed for the life of the app, so the
+// item moves between the two and appears in whichever starts later; without
+// either the item is in no tray (isInTray()).
 //
 // The status is read again whenever the active session's timer or status
 // moves (each second of the engine's tick while it runs) and the item is
@@ -44,13 +51,25 @@ public:
         std::function<void()> quit;
     };
 
+    // Where the item can be shown.
+    struct Trays
+    {
+        // The bus of the panels' StatusNotifierWatchers; absent: the item
+        // is not exported.
+        std::optional<QDBusConnection> statusNotifierBus;
+        // Whether an XEmbed tray runs for Qt's tray icon: absent, it is
+        // followed on the toolkit's display; a value fixes the answer.
+        std::optional<bool> xembedTray;
+        // The app's icon folder, named to the panels with the symbol's name
+        // in it; empty: the symbol goes as pixels only.
+        QString iconFolder;
+    };
+
     // `popoverContent` builds the panel's root view (the panel, or the
-    // failure screen without a store). Without a tray (trayAvailable false)
-    // no item is shown; the panel still works for the hot key.
-    // `trayBus` is where panels' StatusNotifierWatchers are looked for.
+    // failure screen without a store). Without a tray no item is shown; the
+    // panel still works for the hot key.
     QuellmarchStatusItemController(AppDependencies& dependencies, std::function<QWidget*()> popoverContent,
-        Actions actions, bool trayAvailable, const QDBusConnection& trayBus = QDBusConnection::sessionBus(),
-        QObject* parent = nullptr);
+        Actions actions, Trays trays, QObject* parent = nullptr);
     ~QuellmarchStatusItemController() override;
 
     // The status of the session manager now (idle without one).
@@ -65,14 +84,22 @@ public:
     bool isPopoverShown() const;
     QWidget* popover() const { return m_popover; }
 
-    // Qt's tray icon, present only while no watcher is on the bus.
+    // Qt's tray icon, present only while an XEmbed tray and no watcher runs.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    // The item exported to the StatusNotifierWatcher, with a tray at all.
+    // The item exported to the StatusNotifierWatcher, whenever a bus is given.
     platform::StatusNotifierItem* notifierItem() const { return m_notifierItem; }
+    // Whether a tray shows the item now: a watcher is on the bus, or Qt's
+    // tray icon is docked in an XEmbed tray.
+    bool isInTray() const { return m_inTray; }
     QMenu* contextMenu() const { return m_menu; }
+    // The labels of the menu's entries as shown now, separators as empty
+    // texts.
+    QStringList menuLabels() const;
     const std::optional<MenuBarStatus>& lastRenderedStatus() const { return m_lastRenderedStatus; }
     int renderCount() const { return m_renderCount; }
     QString symbolName() const { return m_symbolName; }
+    // The symbol's name in the icon folder as exported; empty without a folder.
+    QString iconName() const;
     QString toolTip() const { return m_toolTip; }
     QString menuHeader() const;
     // The text beside the symbol: one space and the clock while a session
@@ -83,20 +110,42 @@ public:
     static QString symbolFor(const MenuBarStatus& status);
     static QString titleFor(const MenuBarStatus& status);
 
+signals:
+    // A tray started showing the item, or the last one went away.
+    void inTrayChanged(bool inTray);
+
 private:
     void tick();
     void sessionChanged();
     QWidget* ensurePopover();
+    QAction* addMenuAction(const QString& objectName, const QString& text, std::function<void()> run);
+    // Shows the session's actions that apply now; the exported menu is sent
+    // again only when its entries changed.
+    void updateMenu();
+    void exportMenu();
+    // Qt's tray icon where an XEmbed tray and no watcher runs.
+    void updateTrays();
+    bool xembedTrayPresent() const;
     void showQtTray();
-    void exportedItemPresent(bool present);
 
     AppDependencies& m_dependencies;
     std::function<QWidget*()> m_popoverContent;
     Actions m_actions;
+    Trays m_trays;
     QSystemTrayIcon* m_tray = nullptr;
     platform::StatusNotifierItem* m_notifierItem = nullptr;
+    platform::XEmbedTrayWatcher* m_xembed = nullptr;
+    bool m_inTray = false;
     QMenu* m_menu = nullptr;
     QAction* m_header = nullptr;
+    QAction* m_pause = nullptr;
+    QAction* m_resume = nullptr;
+    QAction* m_studyAway = nullptr;
+    QAction* m_backToComputer = nullptr;
+    QAction* m_endSession = nullptr;
+    QAction* m_sessionSeparator = nullptr;
+    // The entries last exported, in order.
+    std::vector<QAction*> m_exported;
     QPointer<QWidget> m_popover;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;

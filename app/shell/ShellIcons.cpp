@@ -4,6 +4,8 @@
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -28,7 +30,7 @@ QIcon statusSymbol(const QString& systemImage)
     const QColor fill(0xF6, 0xF6, 0xF6);
     const QColor outline(0x1C, 0x1C, 0x1C, 0xE6);
     QIcon result;
-    for (const int size : {16, 22, 24, 32, 48}) {
+    for (const int size : trayIconSizes) {
         // The outline reaches about a pixel at tray sizes; the symbol takes
         // what is left of the square.
         const int reach = std::max(1, static_cast<int>(std::lround(size / 16.0)));
@@ -62,6 +64,43 @@ QIcon statusSymbol(const QString& systemImage)
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+const std::vector<StatusIcon>& statusIcons()
+{
+    static const std::vector<StatusIcon> icons {
+        {QStringLiteral("circle"), QStringLiteral("quellmarch-status-idle")},
+        {QStringLiteral("record.circle.fill"), QStringLiteral("quellmarch-status-recording")},
+        {QStringLiteral("book.closed.fill"), QStringLiteral("quellmarch-status-away")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("quellmarch-status-paused")},
+    };
+    return icons;
+}
+
+QString statusIconName(const QString& systemImage)
+{
+    for (const StatusIcon& icon : statusIcons()) {
+        if (icon.systemImage == systemImage)
+            return icon.iconName;
+    }
+    return QString();
+}
+
+bool writeStatusIconFolder(const QString& folder)
+{
+    const QDir root(folder);
+    bool written = true;
+    const auto write = [&](const QIcon& symbol, int size, const QString& path) {
+        written = root.mkpath(QFileInfo(root.filePath(path)).path())
+            && symbol.pixmap(size, size).save(root.filePath(path), "PNG") && written;
+    };
+    for (const StatusIcon& icon : statusIcons()) {
+        const QIcon symbol = statusSymbol(icon.systemImage);
+        for (const int size : trayIconSizes)
+            write(symbol, size, QStringLiteral("hicolor/%1x%1/status/%2.png").arg(size).arg(icon.iconName));
+        write(symbol, 22, icon.iconName + QStringLiteral(".png"));
+    }
+    return written;
 }
 
 } // namespace ShellIcons

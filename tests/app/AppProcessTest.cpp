@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QRect>
@@ -168,6 +169,74 @@ struct WindowPicture
     }
 
     friend bool operator==(const WindowPicture&, const WindowPicture&) = default;
+};
+
+// An XEmbed system tray as trayer or stalonetray runs one: it owns the
+// screen's tray selection, announces itself to the root window, and hears
+// the icons that ask to dock. It embeds nothing.
+class FakeXEmbedTray
+{
+public:
+    ~FakeXEmbedTray() { stop(); }
+
+    bool start(const QString& display)
+    {
+        m_display = XOpenDisplay(display.toUtf8().constData());
+        if (!m_display)
+            return false;
+        const Window root = DefaultRootWindow(m_display);
+        m_window = XCreateSimpleWindow(m_display, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom selection = XInternAtom(m_display, "_NET_SYSTEM_TRAY_S0", 0);
+        m_opcode = XInternAtom(m_display, "_NET_SYSTEM_TRAY_OPCODE", 0);
+        XSetSelectionOwner(m_display, selection, m_window, CurrentTime);
+        if (XGetSelectionOwner(m_display, selection) != m_window)
+            return false;
+        XEvent manager {};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = root;
+        manager.xclient.message_type = XInternAtom(m_display, "MANAGER", 0);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = long(selection);
+        manager.xclient.data.l[2] = long(m_window);
+        XSendEvent(m_display, root, 0, StructureNotifyMask, &manager);
+        XFlush(m_display);
+        return true;
+    }
+
+    // The window of the first icon that asks to dock (0 when none did).
+    unsigned long waitForDockRequest(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_display && timer.elapsed() < timeoutMs) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                // SYSTEM_TRAY_REQUEST_DOCK is opcode 0.
+                if (event.type == ClientMessage && event.xclient.message_type == m_opcode
+                    && event.xclient.data.l[1] == 0)
+                    return (unsigned long)event.xclient.data.l[2];
+            }
+            QThread::msleep(20);
+        }
+        return 0;
+    }
+
+    // The tray stops: its window, and with it the selection, goes.
+    void stop()
+    {
+        if (!m_display)
+            return;
+        XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+
+private:
+    ::Display* m_display = nullptr;
+    Window m_window = 0;
+    Atom m_opcode = 0;
 };
 
 // The assistant's footer: its buttons with 16 above and below.
@@ -329,6 +398,60 @@ protected:
     }
 
     static QDBusConnection watcherBus() { return QDBusConnection(u"watcher"_qs); }
+
+    // The window manager's close button on a window: WM_DELETE_WINDOW.
+    bool closeWindow(unsigned long window)
+    {
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        if (!display)
+            return false;
+        XEvent close {};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", 0));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, 0, NoEventMask, &close);
+        XCloseDisplay(display);
+        return true;
+    }
+
+    // Whether the window is on the screen (mapped, and so are its parents).
+    bool isViewable(unsigned long window)
+    {
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        if (!display)
+            return false;
+        XWindowAttributes attributes;
+        const bool viewable
+            = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        XCloseDisplay(display);
+        return viewable;
+    }
+
+    // The labels of the item's menu entries, separators left out, with
+    // their identifiers.
+    static std::map<QString, int> menuLabels(const QString& item)
+    {
+        const QString menuPath = qvariant_cast<QDBusObjectPath>(itemProperty(item, u"Menu"_qs)).path();
+        std::map<QString, int> ids;
+        for (const MenuEntry& entry : menuEntries(item, menuPath)) {
+            if (entry.properties.contains(u"label"_qs))
+                ids[entry.properties.value(u"label"_qs).toString()] = entry.id;
+        }
+        return ids;
+    }
+
+    static bool clickMenuEntry(const QString& item, int id)
+    {
+        const QString menuPath = qvariant_cast<QDBusObjectPath>(itemProperty(item, u"Menu"_qs)).path();
+        QDBusMessage event
+            = QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
+        event << id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
+        return watcherBus().call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
 
     // A property of the item registered as `service`, read as a panel does.
     static QVariant itemProperty(const QString& service, const QString& name)
@@ -626,6 +749,141 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// Started before the panel (as at login), the app shows its item in the
+// panel once the panel's watcher runs: the symbol by name in the app's own
+// icon folder for the indicator areas, and a menu with the panel's session
+// actions, since their click opens the menu; their middle click opens the
+// panel.
+TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAndTheSessionsActions)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    FakeStatusNotifierWatcher watcher;
+    serveWatcher(bus, watcher);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    const QString item = watcher.registered.constFirst();
+
+    const QString folder = itemProperty(item, u"IconThemePath"_qs).toString();
+    const auto iconName = [&] { return itemProperty(item, u"IconName"_qs).toString(); };
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_EQ(iconName(), u"quellmarch-status-idle"_qs);
+    for (const QString& name : {u"quellmarch-status-idle"_qs, u"quellmarch-status-recording"_qs,
+             u"quellmarch-status-away"_qs, u"quellmarch-status-paused"_qs}) {
+        EXPECT_EQ(QImage(folder + u'/' + name + u".png"_qs).size(), QSize(22, 22)) << name.toStdString();
+        EXPECT_EQ(QImage(folder + u"/hicolor/16x16/status/"_qs + name + u".png"_qs).size(), QSize(16, 16))
+            << name.toStdString();
+    }
+    EXPECT_EQ(menuLabels(item).size(), 3u);
+
+    ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-recording"_qs; }, 5000))
+        << iconName().toStdString();
+    std::map<QString, int> entries = menuLabels(item);
+    for (const QString& label :
+        {u"Pause"_qs, u"Study away from computer"_qs, u"End Session"_qs, u"Open Vantorelle"_qs, u"Quit"_qs})
+        EXPECT_TRUE(entries.contains(label)) << label.toStdString();
+    EXPECT_FALSE(entries.contains(u"Resume"_qs));
+
+    ASSERT_TRUE(clickMenuEntry(item, entries[u"Pause"_qs]));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-paused"_qs; }, 5000))
+        << iconName().toStdString();
+    entries = menuLabels(item);
+    EXPECT_TRUE(entries.contains(u"Resume"_qs));
+    EXPECT_FALSE(entries.contains(u"Pause"_qs));
+    EXPECT_FALSE(entries.contains(u"Study away from computer"_qs));
+
+    // The indicator areas' middle click opens the panel.
+    const int before = visibleWindowCount();
+    QDBusMessage middle = QDBusMessage::createMethodCall(
+        item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"XAyatanaSecondaryActivate"_qs);
+    middle << 0u;
+    EXPECT_EQ(watcherBus().call(middle, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000));
+
+    ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-idle"_qs; }, 5000))
+        << iconName().toStdString();
+    EXPECT_EQ(itemProperty(item, u"XAyatanaLabel"_qs).toString(), QString());
+    EXPECT_FALSE(menuLabels(item).contains(u"End Session"_qs));
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// Closed while a panel shows the item, the window hides and the app runs
+// on; when the panel goes, the window comes back, and closing it now quits:
+// the app is never left running with nothing of it to see.
+TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    FakeStatusNotifierWatcher watcher;
+    serveWatcher(bus, watcher);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    const QList<unsigned long> windows = visibleWindows();
+    ASSERT_EQ(windows.size(), 1);
+    const unsigned long window = windows.constFirst();
+
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+    qmtest::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    ASSERT_TRUE(watcherBus().unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+    if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// On a desktop whose only tray is an XEmbed one (trayer, stalonetray) that
+// starts after the app, the item docks there; when that tray stops, the
+// hidden window comes back and closing it quits.
+TEST_F(AppProcess, anXEmbedTrayThatStartsLaterGetsTheItemAndNothingStaysHiddenWhenItStops)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const QList<unsigned long> windows = visibleWindows();
+    ASSERT_EQ(windows.size(), 1);
+    const unsigned long window = windows.constFirst();
+
+    FakeXEmbedTray tray;
+    ASSERT_TRUE(tray.start(m_x.displayName()));
+    EXPECT_NE(tray.waitForDockRequest(10000), 0u);
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+    qmtest::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    tray.stop();
+    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+    if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
 }
 
 namespace {

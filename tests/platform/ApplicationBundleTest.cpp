@@ -40,6 +40,8 @@ TEST(ApplicationBundle, TheHostProgramLiesInsideTheBundleInBothLayouts)
         EXPECT_EQ(bundle.rootPath, base + "/" + layout.expectedRoot) << layout.app.toStdString();
         EXPECT_EQ(bundle.hostProgramPath, base + "/" + layout.expectedHost) << layout.app.toStdString();
         EXPECT_TRUE(bundle.hostProgramPath.startsWith(bundle.rootPath + "/"));
+        EXPECT_EQ(bundle.iconFolderPath, bundle.rootPath + "/share/quellmarch/icons")
+            << layout.app.toStdString();
     }
     EXPECT_EQ(ApplicationBundle::running().executablePath, QCoreApplication::applicationFilePath());
 }

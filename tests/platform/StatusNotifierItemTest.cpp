@@ -285,6 +285,67 @@ TEST_F(StatusNotifierItemTest, activateAndContextMenuReachTheApp)
     EXPECT_EQ(menu.at(0).at(0).toPoint(), QPoint(120, 8));
 }
 
+// The indicator areas load an item's icon by name from its theme path and
+// never read its pixels; other panels read the pixels. Both go out, and a
+// new icon is announced once, with its name.
+TEST_F(StatusNotifierItemTest, exportsTheIconByNameInItsFolderBesideThePixels)
+{
+    ASSERT_TRUE(m_bus.start({QStringLiteral("--status-notifier-watcher")}));
+    StatusNotifierItem item(QStringLiteral("com.quellmarch.Quellmarch"), m_bus.connection());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return item.isRegistered(); }));
+    EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), QString());
+    EXPECT_EQ(property(item, QStringLiteral("IconThemePath")).toString(), QString());
+
+    PanelRecorder recorder;
+    ASSERT_TRUE(panel().connect(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"), &recorder,
+        SLOT(newTitle())));
+    item.setIconThemePath(QStringLiteral("/opt/v/share/quellmarch/icons"));
+    QImage dot(22, 22, QImage::Format_ARGB32);
+    dot.fill(Qt::white);
+    item.setIcon({dot}, QStringLiteral("quellmarch-status-recording"));
+    EXPECT_EQ(property(item, QStringLiteral("IconThemePath")).toString(),
+        QStringLiteral("/opt/v/share/quellmarch/icons"));
+    EXPECT_EQ(
+        property(item, QStringLiteral("IconName")).toString(), QStringLiteral("quellmarch-status-recording"));
+    StatusNotifierIconPixmaps pixmaps;
+    qvariant_cast<QDBusArgument>(property(item, QStringLiteral("IconPixmap"))) >> pixmaps;
+    ASSERT_EQ(pixmaps.size(), 1);
+    EXPECT_EQ(pixmaps[0].width, 22);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.titles == 1; }));
+
+    // Pixels alone clear the name.
+    item.setIcon({dot});
+    EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), QString());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.titles == 2; }));
+}
+
+// A middle click: SecondaryActivate from most panels, XAyatanaSecondaryActivate
+// (with a time, not a point) from the indicator areas.
+TEST_F(StatusNotifierItemTest, aMiddleClickOfEitherKindReachesTheApp)
+{
+    ASSERT_TRUE(m_bus.start({QStringLiteral("--status-notifier-watcher")}));
+    StatusNotifierItem item(QStringLiteral("com.quellmarch.Quellmarch"), m_bus.connection());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return item.isRegistered(); }));
+    QSignalSpy secondary(&item, &StatusNotifierItem::secondaryActivateRequested);
+    QSignalSpy activated(&item, &StatusNotifierItem::activateRequested);
+    const struct
+    {
+        const char* method;
+        QVariantList arguments;
+    } calls[] = {
+        {"SecondaryActivate", {120, 8}},
+        {"XAyatanaSecondaryActivate", {QVariant::fromValue(uint(4242))}},
+    };
+    for (const auto& c : calls) {
+        const QDBusMessage reply = call(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.method << reply.errorMessage().toStdString();
+    }
+    EXPECT_EQ(secondary.count(), 2);
+    EXPECT_EQ(activated.count(), 0);
+}
+
 TEST_F(StatusNotifierItemTest, registersAgainWhenAWatcherAppearsAndKnowsWhenItIsGone)
 {
     ASSERT_TRUE(m_bus.start({QStringLiteral("--notifications")}));

@@ -142,7 +142,8 @@ public:
 
     QuellmarchApp& launch(QuellmarchAppOptions options = {})
     {
-        if (!options.trayAvailable)
+        // No tray unless a test names one, or the bus whose panels to follow.
+        if (!options.trayAvailable && !options.trayBus)
             options.trayAvailable = false;
         options.createsHotkey = false;
         if (!useEngine && !options.storage.makeSessionControl) {

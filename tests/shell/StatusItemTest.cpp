@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,13 +52,17 @@ struct Started
 {
     ShellHarness h;
     // `engine`: the engine's own operations instead of the recording stand-in.
+    // `tray`: whether an XEmbed tray is taken as there; absent (with a bus)
+    // the trays are followed as in the app.
     // `trayBus`: where the tray looks for a panel's watcher.
-    explicit Started(bool engine = false, bool tray = false, std::optional<QDBusConnection> trayBus = {})
+    explicit Started(bool engine = false, std::optional<bool> tray = false,
+        std::optional<QDBusConnection> trayBus = {}, std::optional<QString> iconFolder = {})
     {
         h.useEngine = engine;
         QuellmarchAppOptions options;
         options.trayAvailable = tray;
         options.trayBus = std::move(trayBus);
+        options.trayIconFolder = std::move(iconFolder);
         h.launch(options);
         h.manager().setOnboardingPresented(false);
         h.app->start();
@@ -245,12 +250,152 @@ TEST(StatusItem, usesItsOwnItemWhereAWatcherRunsAndQtsTrayWhereNone)
         ASSERT_TRUE(panel.registerService(u"org.kde.StatusNotifierWatcher"_qs));
         EXPECT_TRUE(qmtest::waitUntil([&] { return !s.item().trayIcon(); }));
         EXPECT_TRUE(s.item().notifierItem()->isWatcherPresent());
-        // It goes: Qt's tray again wherever Qt finds one.
+        // It goes: Qt's tray again, in the XEmbed tray taken as there.
         ASSERT_TRUE(panel.unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
         EXPECT_TRUE(qmtest::waitUntil([&] { return !s.item().notifierItem()->isWatcherPresent(); }));
-        EXPECT_EQ(s.item().trayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_TRUE(s.item().trayIcon());
+        EXPECT_TRUE(s.item().isInTray());
         QDBusConnection::disconnectFromBus(u"panel"_qs);
     }
+}
+
+// Started before any panel (as at login), the item waits for one: it shows
+// in a panel whose watcher starts later, and closing the window then hides
+// it. When the panel goes, the hidden window comes back, and closing it
+// asks to quit as where there never was a tray.
+TEST(StatusItem, showsInAPanelThatStartsLaterAndLeavesNoHiddenWindowWhenItGoes)
+{
+    if (auto missing = qmtest::missingTool({u"dbus-run-session"_qs, u"dbus-daemon"_qs}))
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    Started s(false, std::nullopt, bus.connection());
+    QuellmarchAppDelegate& delegate = s.h.app->delegate();
+    ShellWindow* window = s.h.app->mainWindow();
+    EXPECT_FALSE(s.item().isInTray());
+    EXPECT_FALSE(delegate.isTrayAvailable());
+    EXPECT_FALSE(s.item().trayIcon());
+    ASSERT_TRUE(s.item().notifierItem());
+    QSignalSpy inTray(&s.item(), &QuellmarchStatusItemController::inTrayChanged);
+
+    QObject watcher;
+    QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), u"panel"_qs);
+    ASSERT_TRUE(panel.registerObject(u"/StatusNotifierWatcher"_qs, &watcher));
+    ASSERT_TRUE(panel.registerService(u"org.kde.StatusNotifierWatcher"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return delegate.isTrayAvailable(); }));
+    EXPECT_TRUE(s.item().notifierItem()->isWatcherPresent());
+    EXPECT_EQ(inTray.count(), 1);
+    // A middle click opens the panel, and a second one leaves it open.
+    emit s.item().notifierItem()->secondaryActivateRequested();
+    emit s.item().notifierItem()->secondaryActivateRequested();
+    EXPECT_TRUE(s.item().isPopoverShown());
+    s.item().popover()->close();
+
+    int alerts = 0;
+    delegate.setQuitAlert([&] {
+        ++alerts;
+        return QuellmarchAppDelegate::keepRunning;
+    });
+    s.activate(StudySessionStatus::running, 60, 1500);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(alerts, 0);
+
+    ASSERT_TRUE(panel.unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !delegate.isTrayAvailable(); }));
+    EXPECT_EQ(inTray.count(), 2);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(window->isVisible());
+    QDBusConnection::disconnectFromBus(u"panel"_qs);
+}
+
+// The menu offers what the panel offers for the session as it is now, and
+// each entry runs the engine's operation.
+TEST(StatusItem, theMenuCarriesThePanelsSessionActions)
+{
+    Started s(true);
+    const QStringList footer {QString(), u"Open Vantorelle"_qs, u"Quit"_qs};
+    const auto trigger = [&](const char* name) {
+        QAction* action = s.item().contextMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(action) << name;
+        ASSERT_TRUE(action->isVisible()) << name;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(s.item().menuLabels(), QStringList {u"No session running"_qs} + footer);
+
+    s.startThroughTheEngine();
+    EXPECT_EQ(s.item().menuLabels(),
+        (QStringList {u"10:00"_qs, QString(), u"Pause"_qs, u"Study away from computer"_qs, u"End Session"_qs}
+            + footer));
+    trigger("statusItem.studyAway");
+    ASSERT_TRUE(s.h.manager().isPassiveStudyActive());
+    EXPECT_EQ(s.item().menuLabels(),
+        (QStringList {u"10:00"_qs, QString(), u"Pause"_qs, u"Back to Computer Study"_qs, u"End Session"_qs}
+            + footer));
+    trigger("statusItem.backToComputer");
+    EXPECT_FALSE(s.h.manager().isPassiveStudyActive());
+    trigger("statusItem.pause");
+    ASSERT_EQ(s.h.manager().activeSession()->status(), StudySessionStatus::paused);
+    EXPECT_EQ(s.item().menuLabels(),
+        (QStringList {u"10:00"_qs, QString(), u"Resume"_qs, u"End Session"_qs} + footer));
+    trigger("statusItem.resume");
+    ASSERT_EQ(s.h.manager().activeSession()->status(), StudySessionStatus::running);
+    s.advance(1);
+    EXPECT_EQ(s.item().menuLabels().at(2), u"Pause"_qs);
+    trigger("statusItem.endSession");
+    EXPECT_FALSE(s.h.manager().activeSession());
+    EXPECT_EQ(s.item().menuLabels(), QStringList {u"No session running"_qs} + footer);
+}
+
+// Each state's symbol is named after a file of the icon folder, written at
+// every tray size and once in the folder itself, and the name goes out
+// beside the pixels.
+TEST(StatusItem, theSymbolIsExportedByNameFromTheIconFolder)
+{
+    if (auto missing = qmtest::missingTool({u"dbus-run-session"_qs, u"dbus-daemon"_qs}))
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    qmtest::TemporaryFolder folder;
+    ASSERT_TRUE(ShellIcons::writeStatusIconFolder(folder.path()));
+    for (const ShellIcons::StatusIcon& icon : ShellIcons::statusIcons()) {
+        QStringList files {icon.iconName + u".png"_qs};
+        for (const int size : ShellIcons::trayIconSizes)
+            files << u"hicolor/%1x%1/status/%2.png"_qs.arg(size).arg(icon.iconName);
+        for (const QString& file : files) {
+            const QImage image(folder.path() + u'/' + file);
+            ASSERT_FALSE(image.isNull()) << file.toStdString();
+            EXPECT_EQ(image.width(), image.height()) << file.toStdString();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 128;
+            EXPECT_GE(drawn, image.width() * 2) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(QImage(folder.path() + u"/quellmarch-status-idle.png"_qs).width(), 22);
+
+    EXPECT_EQ(ShellIcons::statusIconName(u"book.closed.fill"_qs), u"quellmarch-status-away"_qs);
+    EXPECT_EQ(ShellIcons::statusIconName(u"xmark"_qs), QString());
+
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--status-notifier-watcher"_qs}));
+    {
+        Started s(false, true, bus.connection(), folder.path());
+        platform::StatusNotifierItem* item = s.item().notifierItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->iconThemePath(), folder.path());
+        EXPECT_EQ(item->iconName(), u"quellmarch-status-idle"_qs);
+        auto session = s.activate(StudySessionStatus::running, 60, 1500);
+        EXPECT_EQ(item->iconName(), u"quellmarch-status-recording"_qs);
+        session->setStatusRawValue(u"paused"_qs);
+        EXPECT_EQ(item->iconName(), u"quellmarch-status-paused"_qs);
+    }
+    // Without a folder the symbol goes as pixels alone.
+    Started bare(false, true, bus.connection(), QString());
+    EXPECT_EQ(bare.item().notifierItem()->iconName(), QString());
+    EXPECT_EQ(bare.item().notifierItem()->iconThemePath(), QString());
 }
 
 TEST(StatusItem, followsTheEnginesStudyStateWhileStudyingAwayAndBack)

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+namespace {
+const QString iconFolderInRoot = QStringLiteral("share/quellmarch/icons");
+} // namespace
+
 ApplicationBundle ApplicationBundle::forExecutable(const QString& executablePath)
 {
     ApplicationBundle bundle;
@@ -18,12 +22,14 @@ ApplicationBundle ApplicationBundle::forExecutable(const QString& executablePath
         // the host belongs next to the app.
         bundle.rootPath = folder.absolutePath();
         bundle.hostProgramPath = besideUs;
+        bundle.iconFolderPath = folder.filePath(iconFolderInRoot);
         return bundle;
     }
     QDir prefix = folder;
     prefix.cdUp();
     bundle.rootPath = prefix.absolutePath();
     bundle.hostProgramPath = prefix.filePath(QStringLiteral("libexec/quellmarch/") + hostProgramName);
+    bundle.iconFolderPath = prefix.filePath(iconFolderInRoot);
     return bundle;
 }
 

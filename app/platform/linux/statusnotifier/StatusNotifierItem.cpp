@@ -68,8 +68,8 @@ class StatusNotifierItemExport final : public QObject
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ empty)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(platform::StatusNotifierIconPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(platform::StatusNotifierIconPixmaps OverlayIconPixmap READ noPixmaps)
@@ -93,6 +93,8 @@ public:
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString empty() const { return {}; }
+    QString iconThemePath() const { return m_iconThemePath; }
+    QString iconName() const { return m_iconName; }
     StatusNotifierIconPixmaps iconPixmap() const { return m_pixmaps; }
     StatusNotifierIconPixmaps noPixmaps() const { return {}; }
     StatusNotifierToolTip toolTip() const { return {QString(), {}, m_toolTip, QString()}; }
@@ -103,6 +105,8 @@ public:
 
     QString m_id;
     QString m_title;
+    QString m_iconThemePath;
+    QString m_iconName;
     StatusNotifierIconPixmaps m_pixmaps;
     QString m_toolTip;
     QString m_label;
@@ -110,7 +114,8 @@ public:
 
 public slots:
     void Activate(int x, int y) { emit m_owner.activateRequested(QPoint(x, y)); }
-    void SecondaryActivate(int, int) { }
+    void SecondaryActivate(int, int) { emit m_owner.secondaryActivateRequested(); }
+    void XAyatanaSecondaryActivate(uint) { emit m_owner.secondaryActivateRequested(); }
     void ContextMenu(int x, int y) { emit m_owner.contextMenuRequested(QPoint(x, y)); }
     void Scroll(int, const QString&) { }
 
@@ -120,6 +125,7 @@ signals:
     void NewAttentionIcon();
     void NewOverlayIcon();
     void NewToolTip();
+    void NewIconThemePath(const QString& path);
     void NewStatus(const QString& status);
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
@@ -376,10 +382,29 @@ void StatusNotifierItem::setTitle(const QString& title)
     emit m_item->NewTitle();
 }
 
-void StatusNotifierItem::setIcon(const QList<QImage>& sizes)
+QString StatusNotifierItem::iconName() const
+{
+    return m_item->m_iconName;
+}
+
+QString StatusNotifierItem::iconThemePath() const
+{
+    return m_item->m_iconThemePath;
+}
+
+void StatusNotifierItem::setIcon(const QList<QImage>& sizes, const QString& name)
 {
     m_item->m_pixmaps = pixmapsOf(sizes);
+    m_item->m_iconName = name;
     emit m_item->NewIcon();
+}
+
+void StatusNotifierItem::setIconThemePath(const QString& folder)
+{
+    if (folder == m_item->m_iconThemePath)
+        return;
+    m_item->m_iconThemePath = folder;
+    emit m_item->NewIconThemePath(folder);
 }
 
 void StatusNotifierItem::setToolTip(const QString& text)

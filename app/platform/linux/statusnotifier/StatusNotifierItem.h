@@ -61,9 +61,16 @@ public:
     QString label() const;
     QString toolTip() const;
 
+    QString iconName() const;
+    QString iconThemePath() const;
+
     void setTitle(const QString& title);
-    // The icon at each size given (symbols drawn by the app, not a theme's).
-    void setIcon(const QList<QImage>& sizes);
+    // The icon at each size given (symbols drawn by the app, not a theme's),
+    // and the name of the same icon in the item's icon folder for panels
+    // that load icons by name only (empty: none).
+    void setIcon(const QList<QImage>& sizes, const QString& name = {});
+    // The folder in which panels look up the icon's name.
+    void setIconThemePath(const QString& folder);
     void setToolTip(const QString& text);
     // The text beside the icon and the widest text it will take (so that
     // the panel keeps its width from second to second); empty clears it.
@@ -77,6 +84,9 @@ public:
 signals:
     // A click on the item (Activate), with the panel's point.
     void activateRequested(const QPoint& at);
+    // A middle click (SecondaryActivate, or XAyatanaSecondaryActivate from
+    // the indicator areas, whose plain click opens the menu instead).
+    void secondaryActivateRequested();
     // The panel asks the app to show its own menu (ContextMenu), for panels
     // that do not read the exported one.
     void contextMenuRequested(const QPoint& at);
