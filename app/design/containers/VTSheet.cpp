@@ -61,6 +61,7 @@ void placeFramed(QWidget* window, const QRect& framed, const QMargins& frame, QS
     // manager has framed the window.
     window->setGeometry(QRect(framed.topLeft() + QPoint(frame.left(), frame.top()), size));
 }
+
 // A sheet that its caller did not size opens at its content's preferred
 // width up to this, or at its minimum width where that is more: text that
 // wraps would otherwise ask for a whole paragraph on one line.
