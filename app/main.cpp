@@ -2,10 +2,12 @@
 // built it makes sure it is the only copy: a second launch asks the first
 // to show its window and exits with 0 before touching the store, the bridge
 // folder or the checkpoint.
+#include "app/design/containers/VTSheet.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
+#include "app/platform/linux/windows/X11FrameExtents.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/system/SingleInstanceGuard.h"
 #include "app/shell/AppComposition.h"
@@ -55,6 +57,13 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("com.quellmarch.Quellmarch"), ShellIcons::appIcon()));
+    // Windows open wholly on the screen, title bars included: the window
+    // manager tells how it will frame each one before it first shows it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        vtSetFrameEstimator([](QWidget* window) {
+            return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
+        });
+    }
 
     platform::SingleInstanceGuard guard;
     switch (guard.claim()) {

@@ -289,29 +289,46 @@ void SettingsSectionsState::restoreBackup()
 
 void SettingsSectionsState::openDataFolder()
 {
-    if (m_services.fileManager)
-        m_services.fileManager->openFolder(paths::dataHome());
+    showInFileManager(SettingsMessageSource::exports, false, paths::dataPath(u"Quellmarch"_s),
+        u"The Vantorelle data folder could not be opened: no file manager answered."_s);
 }
 
 void SettingsSectionsState::openLastExportFolder()
 {
-    if (m_services.fileManager && m_lastExportFolder)
-        m_services.fileManager->openFolder(*m_lastExportFolder);
+    if (m_lastExportFolder)
+        showInFileManager(SettingsMessageSource::exports, false, *m_lastExportFolder,
+            u"The export\u2019s folder could not be opened: no file manager answered."_s);
 }
 
 void SettingsSectionsState::revealLastBackup()
 {
-    if (m_services.fileManager && m_lastBackupPath)
-        m_services.fileManager->revealFile(*m_lastBackupPath);
+    if (m_lastBackupPath)
+        showInFileManager(SettingsMessageSource::backup, true, *m_lastBackupPath,
+            u"The backup could not be shown: no file manager answered."_s);
 }
 
 void SettingsSectionsState::openBackupFolder()
 {
-    if (!m_services.fileManager)
-        return;
     const auto folder = QuellmarchBackupService::backupDirectory();
     if (folder)
-        m_services.fileManager->openFolder(*folder);
+        showInFileManager(SettingsMessageSource::backup, false, *folder,
+            u"The backups folder could not be opened: no file manager answered."_s);
+}
+
+void SettingsSectionsState::showInFileManager(
+    SettingsMessageSource source, bool selectFile, const QString& path, const QString& failure)
+{
+    if (!m_services.fileManager)
+        return;
+    // Success changes nothing: the folder is in front of the user.
+    const auto answered = [self = QPointer(this), source, failure](bool shown) {
+        if (self && !shown)
+            self->setMessage(warning(source, failure));
+    };
+    if (selectFile)
+        m_services.fileManager->revealFile(path, answered);
+    else
+        m_services.fileManager->openFolder(path, answered);
 }
 
 // ---- Permanent actions --------------------------------------------------------------

@@ -204,8 +204,10 @@ public:
     void exportAllSessions(SettingsExportFormat format);
     void createBackup();
     void restoreBackup();
-    // The data folder ("<XDG data home>"), the latest export's folder, the
-    // latest backup shown in its folder, the folder of automatic backups.
+    // The app's data folder ("<XDG data home>/Quellmarch"), the latest
+    // export's folder, the latest backup shown in its folder, the folder of
+    // automatic backups. Where nothing could show it, the notice of the
+    // button's group says so.
     void openDataFolder();
     void openLastExportFolder();
     void revealLastBackup();
@@ -238,6 +240,11 @@ signals:
     void deleteAllErrorChanged();
 
 private:
+    // Asks the file manager to show `path` (selected in its folder, or the
+    // folder itself); where nothing answers, `failure` becomes the notice.
+    void showInFileManager(
+        SettingsMessageSource source, bool selectFile, const QString& path, const QString& failure);
+
     Services m_services;
     SessionManager& m_sessionManager;
     PreferencesStore& m_preferences;

@@ -3,7 +3,9 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/shell/ShellIcons.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QShortcut>
 
 OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
@@ -23,6 +25,20 @@ OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
         if (auto* action = window ? window->findChild<QAction*>(QStringLiteral("command.quit")) : nullptr)
             action->trigger();
     });
+}
+
+void OnboardingSheet::closeEvent(QCloseEvent* event)
+{
+    // The presenter closes the sheet once the assistant has finished.
+    event->ignore();
+    // Only the user's close, from the window manager's button: the app's own
+    // closing of every window as it quits leaves the assistant where it was,
+    // to resume at the next launch.
+    if (!event->spontaneous())
+        return;
+    if (auto* later = findChild<QAbstractButton*>(QStringLiteral("onboarding.later"));
+        later && later->isEnabled())
+        later->click();
 }
 
 void OnboardingSheet::dismiss()

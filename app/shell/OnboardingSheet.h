@@ -3,9 +3,10 @@
 #include <QDialog>
 
 // The setup assistant's sheet: a window-modal dialog over the window of
-// `anchor` that the user cannot dismiss. Escape, the window's close button
-// and reject() leave it open; only dismiss() (the presenter's, once the
-// assistant finished) closes it. Deleted once closed.
+// `anchor`. Escape and reject() leave it open; the window's close button
+// answers as the assistant's "Set Up Later" does, which finishes it. Only
+// dismiss() (the presenter's, once the assistant finished) closes the sheet.
+// Deleted once closed.
 class OnboardingSheet final : public QDialog
 {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
     void dismiss();
 
     void reject() override { }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 // Builds the sheet at the content's ideal size and opens it.

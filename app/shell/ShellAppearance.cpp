@@ -102,7 +102,7 @@ void ShellAppearance::applyPalette()
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
             QApplication::setStyle(fusion);
         // Menus, dialogs and fields in the design kit's body font.
-        QApplication::setFont(VTFont::body());
+        VTFont::applyToApplication();
     }
     const QPalette colours = palette();
     QApplication::setPalette(colours);

@@ -1,5 +1,10 @@
 #include "app/shell/ShellMenus.h"
 
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTAlert.h"
+#include "app/design/containers/VTModal.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/services/commands/CommandBus.h"
 #include "app/services/commands/CommandNames.h"
 #include "app/services/info/InfoDictionary.h"
@@ -7,10 +12,8 @@
 #include "app/shell/ShellIcons.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -124,22 +127,19 @@ void showAboutPanel(QWidget* parent, const QString& channelDisplayName)
     const AboutTexts texts
         = AboutTexts::make(infoDictionary::textOrDevelopment(info, infoDictionary::shortVersionKey),
             infoDictionary::textOrDevelopment(info, infoDictionary::buildVersionKey), channelDisplayName);
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(QStringLiteral("about"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("About Vantorelle"));
-    box->setTextFormat(Qt::PlainText);
-    box->setIconPixmap(ShellIcons::appIconPixmap(64, parent ? parent->devicePixelRatioF() : 1.0));
-    box->setText(QStringLiteral("Vantorelle"));
-    box->setInformativeText(texts.version + QLatin1Char('\n') + texts.build);
-    box->setStandardButtons(QMessageBox::Ok);
-    // The box sizes itself to its texts; a window manager shows the title in
-    // its bar beside the window's buttons, and cut it ("About … torelle")
-    // where the texts were narrower than the title.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(aboutTitleWidth(box->windowTitle()), 0, QSizePolicy::Minimum),
-            grid->rowCount(), 0, 1, grid->columnCount());
-    box->open();
+    // The app's one dialog look: the name as the heading, the logo beside it,
+    // the version and the build under it, and OK (Return and Escape alike).
+    auto* about = new VTAlert(parent, QStringLiteral("about"), QStringLiteral("Vantorelle"), texts.build);
+    about->modal()->setSubtitle(texts.version);
+    about->modal()->header()->setActions(new VantorelleAppIcon(aboutLogoSize));
+    about->setWindowTitle(QStringLiteral("About Vantorelle"));
+    about->setWindowIcon(ShellIcons::appIcon());
+    VTButton* ok = about->addButton(QStringLiteral("OK"), VTAlert::Role::accept, QStringLiteral("about.ok"));
+    about->setDefaultButton(ok);
+    about->setEscapeButton(ok);
+    // The window manager shows the title in its bar, in its own font.
+    about->setMinimumWidth(aboutTitleWidth(about->windowTitle()));
+    about->open();
 }
 
 int aboutTitleWidth(const QString& title)

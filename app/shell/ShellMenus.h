@@ -32,7 +32,10 @@ struct AboutTexts
     QString build;
     static AboutTexts make(const QString& shortVersion, const QString& buildVersion, const QString& channel);
 };
+// The About dialog over `parent`'s window, in the app's alert look, titled
+// "About Vantorelle".
 void showAboutPanel(QWidget* parent, const QString& channelDisplayName);
+inline constexpr int aboutLogoSize = 56;
 // The narrowest the About window may be for a window manager to show all of
 // `title` in its title bar.
 int aboutTitleWidth(const QString& title);

@@ -2,6 +2,8 @@
 // order on a signal, lets a second launch raise it and go, shows the failure
 // screen when its store cannot be opened, and records what the user does
 // during a session: the windows switched to, sleep and wake, a crash.
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QDBusArgument>
@@ -23,6 +25,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -375,6 +378,51 @@ protected:
             return {};
         return {values.value(u"X"_qs), values.value(u"Y"_qs), values.value(u"WIDTH"_qs),
             values.value(u"HEIGHT"_qs)};
+    }
+
+    // Where the shown window of this title lies with the frame the window
+    // manager drew around it (_NET_FRAME_EXTENTS), its title bar included;
+    // empty when none is shown or it has no frame yet.
+    QRect framedGeometry(const QString& title)
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
+        search.waitForFinished(5000);
+        const QStringList ids
+            = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (ids.isEmpty())
+            return {};
+        const auto window = ::Window(ids.constLast().toULong());
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        ::Display* connection = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        if (!connection)
+            return {};
+        QRect framed;
+        XWindowAttributes attributes;
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowAttributes(connection, window, &attributes)
+            && XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child)
+            && XGetWindowProperty(connection, window, XInternAtom(connection, "_NET_FRAME_EXTENTS", 0), 0, 4,
+                   0, XA_CARDINAL, &type, &format, &count, &left, &data)
+                == 0
+            && data && format == 32 && count == 4) {
+            // left, right, top, bottom
+            const auto* extents = reinterpret_cast<const unsigned long*>(data);
+            framed = QRect(x, y, attributes.width, attributes.height)
+                         .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        }
+        if (data)
+            XFree(data);
+        XCloseDisplay(connection);
+        return framed;
     }
 
     bool lockHeld() const
@@ -1132,6 +1180,76 @@ TEST_F(AppProcess, theMainAndTheSettingsWindowOpenWhollyOnAScreenOf1440By900)
         << settings.x() << "," << settings.y() << " " << settings.width() << "x" << settings.height();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
+}
+
+// Laptop screens lower than the main window's opening size: the main window,
+// the settings and the receipt preview (reached by keyboard from a session
+// just ended) each open with their frames, title bars included, wholly on
+// the screen, and the receipt preview shows its action bar with Save PNG.
+TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By768)
+{
+    const QColor savePNG = VTPalette::primaryButtonFill.resolved(VTColorScheme::light);
+    for (const QSize size : {QSize(1280, 720), QSize(1366, 768)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        m_x.stopWindowManager();
+        m_x.stop();
+        m_x.setScreenSize(size.width(), size.height());
+        ASSERT_TRUE(m_x.start());
+        ASSERT_TRUE(m_x.startWindowManager());
+        m_env.insert(u"DISPLAY"_qs, m_x.displayName());
+        const QRect screen(QPoint(0, 0), size);
+        const auto expectOnScreen = [&](const QString& title) {
+            SCOPED_TRACE(title.toStdString());
+            QRect framed;
+            // Once the window manager has framed it and its layout has settled.
+            EXPECT_TRUE(
+                qmtest::waitUntil([&] { return !(framed = framedGeometry(title)).isEmpty(); }, 10000));
+            QThread::msleep(1000);
+            framed = framedGeometry(title);
+            EXPECT_TRUE(screen.contains(framed))
+                << framed.x() << "," << framed.y() << " " << framed.width() << "x" << framed.height();
+            return framed;
+        };
+
+        QProcess app;
+        start(app);
+        ASSERT_TRUE(windowShown());
+        expectOnScreen(u"^Vantorelle$"_qs);
+
+        ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+            u"windowactivate"_qs, u"--sync"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        expectOnScreen(u"^Vantorelle Settings$"_qs);
+
+        // A session started and ended at once; the summary opens with the
+        // keyboard on Create Receipt.
+        ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
+        QThread::msleep(2500);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        QThread::msleep(1000);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        const QRect receipt = expectOnScreen(u"^Session Receipt$"_qs);
+        ASSERT_FALSE(receipt.isEmpty());
+        // The action bar, the bottom 60 pixels of the window's inside, holds
+        // the dark Save PNG button.
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(
+            u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Session Receipt$"_qs});
+        search.waitForFinished(5000);
+        const unsigned long id = QString::fromUtf8(search.readAllStandardOutput())
+                                     .split(u'\n', Qt::SkipEmptyParts)
+                                     .value(0)
+                                     .toULong();
+        const WindowPicture whole = WindowPicture::settled(m_x.displayName(), id);
+        const WindowPicture bar = whole.part(0, whole.height - 60, whole.width, 60);
+        const auto button = std::count(bar.pixels.begin(), bar.pixels.end(), savePNG.rgb() & 0xffffff);
+        EXPECT_GT(button, 1500) << "no Save PNG in the window's last 60 pixels";
+
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
 }
 
 // A first launch driven by the keyboard alone: Ctrl+Q quits through the quit

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a text of the program speaks of a Mac, macOS, Mac key glyphs, or
 the places and programs of that platform (the menu bar, the Finder, the Dock,
-Preview, Notes, Xcode...).
+Login Items, Preview, Notes, Xcode...).
 
 Every string literal of the sources of both programs (app/, host/, bridge/,
 common/) is read with comments left out; adjacent literals count as one text,
@@ -41,6 +41,7 @@ FORBIDDEN = [
     ("the Finder", re.compile(r"\bFinder\b")),
     ("the Dock", re.compile(r"\bDock\b")),
     ("the App Store", re.compile(r"\bApp Store\b")),
+    ("that platform's Login Items", re.compile(r"\bLogin Items\b")),
     ("a place of that desktop", re.compile(r"\b(?:Launchpad|Spotlight|Mission Control|Control Cent(?:er|re)|Notification Cent(?:er|re)|Keychain|iCloud)\b")),
     ("a program of that platform", re.compile(r"\b(?:Xcode|Keynote|TextEdit|iMessage|FaceTime)\b")),
     ("a program of that platform", PROGRAM_USE),

@@ -21,8 +21,8 @@
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -531,6 +531,58 @@ TEST(DesignControlsTest, AWindowKeptOnScreenOpensWithinTheScreensFreeArea)
     EXPECT_TRUE(area.contains(window.frameGeometry()))
         << window.frameGeometry().y() << " " << window.frameGeometry().height();
     EXPECT_EQ(window.width(), area.width() / 2);
+}
+
+TEST(DesignControlsTest, AWindowOpensWithTheFrameTheWindowManagerWillGiveItOnTheScreen)
+{
+    // The window manager's frame, told before the window is shown: a title
+    // bar above, a handle below, thin borders.
+    const QMargins frame(1, 20, 1, 5);
+    int asked = 0;
+    vtSetFrameEstimator([&](QWidget*) {
+        ++asked;
+        return std::optional<QMargins>(frame);
+    });
+    struct Case
+    {
+        const char* name;
+        int height; // beside the screen's free height
+        int minimumHeight; // 0: none
+    };
+    const Case cases[] = {
+        {"as tall as the screen", 0, 0},
+        {"taller than the screen", 300, 0},
+        {"its minimum taller than the screen", 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked = 0;
+        // Without a frame of the test's display, which the window
+        // manager's would replace.
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new QWidget(&window));
+        vtKeepOnScreen(&window);
+        const QRect area = window.screen()->availableGeometry();
+        window.setMinimumHeight(c.minimumHeight ? area.height() + c.minimumHeight : 0);
+        window.resize(area.width() / 2, area.height() + c.height);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        const QRect framed = window.geometry().marginsAdded(frame);
+        EXPECT_EQ(asked, 1);
+        if (c.minimumHeight) {
+            // Its title bar at the top of the screen.
+            EXPECT_EQ(framed.top(), area.top());
+            EXPECT_EQ(window.height(), area.height() + c.minimumHeight);
+        } else {
+            EXPECT_TRUE(area.contains(framed)) << framed.y() << " " << framed.height();
+            EXPECT_EQ(framed.height(), area.height());
+        }
+        EXPECT_GE(framed.left(), area.left());
+        EXPECT_LE(framed.right(), area.right());
+    }
+    vtSetFrameEstimator({});
 }
 
 } // namespace

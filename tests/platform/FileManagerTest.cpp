@@ -1,30 +1,89 @@
-// Revealing a file where no file manager answers on the bus opens its
-// folder instead; opening a folder hands its file URL to the desktop.
+// The desktop's file manager asked on a private bus (the fake desktop's
+// FileManager1), with a stand-in for xdg-open on PATH where none answers:
+// what each call asks for, and whether it tells that something showed it.
 #include "app/platform/linux/filemanager/DesktopFileManager.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
-TEST(DesktopFileManager, RevealingWithoutAFileManagerOnTheBusOpensTheFilesFolder)
+using namespace qmtest;
+
+namespace {
+
+QStringList argumentsOf(const TemporaryFolder& bin)
 {
-    QList<QUrl> opened;
-    platform::DesktopFileManager manager(
-        [&](const QUrl& url) {
-            opened << url;
-            return true;
-        },
-        QDBusConnection(QStringLiteral("qm-no-bus")));
-    EXPECT_TRUE(
-        manager.revealFile(QStringLiteral("/home/ada/Backups/Vantorelle History Backup.quellmarchbackup")));
-    EXPECT_TRUE(manager.openFolder(QStringLiteral("/home/ada/Exports")));
-    EXPECT_EQ(opened,
-        QList<QUrl>({QUrl::fromLocalFile(QStringLiteral("/home/ada/Backups")),
-            QUrl::fromLocalFile(QStringLiteral("/home/ada/Exports"))}));
+    const QString out = bin.filePath(u"xdg-open.args"_qs);
+    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
+        return {};
+    return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
 }
 
-TEST(DesktopFileManager, AFolderTheDesktopCannotOpenIsReported)
+} // namespace
+
+TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnythingShowedIt)
 {
-    platform::DesktopFileManager manager(
-        [](const QUrl&) { return false; }, QDBusConnection(QStringLiteral("qm-no-bus")));
-    EXPECT_FALSE(manager.revealFile(QStringLiteral("/tmp/x/file.txt")));
+    const QString file = u"/home/ada/Backups/Vantorelle History Backup.quellmarchbackup"_qs;
+    const QString folder = u"/home/ada/Exports"_qs;
+    struct Case
+    {
+        const char* name;
+        bool reveal; // revealFile(file), else openFolder(folder)
+        bool fileManager;
+        std::optional<int> xdgOpenStatus; // none: no xdg-open on PATH
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a file is shown selected by the file manager", true, true, std::nullopt, true},
+        {"a folder is shown by the file manager", false, true, std::nullopt, true},
+        {"no file manager: the file's folder opened", true, false, 0, true},
+        {"no file manager: the folder opened", false, false, 0, true},
+        {"no file manager, xdg-open finds no handler", false, false, 3, false},
+        {"no file manager, no xdg-open", true, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktopBus bus;
+        ASSERT_TRUE(bus.start(
+            c.fileManager ? QStringList {u"--filemanager"_qs} : QStringList {u"--notifications"_qs}));
+        TemporaryFolder bin;
+        if (c.xdgOpenStatus) {
+            ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin.filePath(u"xdg-open.args"_qs).toUtf8()
+                    + "'\nexit " + QByteArray::number(*c.xdgOpenStatus) + "\n"));
+        }
+        ScopedEnv path("PATH", bin.path());
+        platform::DesktopFileManager manager(bus.connection());
+        std::optional<bool> shown;
+        const auto answer = [&](bool value) { shown = value; };
+        if (c.reveal)
+            manager.revealFile(file, answer);
+        else
+            manager.openFolder(folder, answer);
+        // Never answered inside the call: callers set up what follows first.
+        EXPECT_EQ(shown, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
+        EXPECT_EQ(shown, c.shown);
+        if (c.fileManager) {
+            const QStringList expected {QUrl::fromLocalFile(c.reveal ? file : folder).toString()};
+            EXPECT_EQ(bus.control(c.reveal ? u"ShownItems"_qs : u"ShownFolders"_qs).toStringList(), expected);
+        } else if (c.xdgOpenStatus) {
+            EXPECT_EQ(argumentsOf(bin), QStringList {c.reveal ? u"/home/ada/Backups"_qs : folder});
+        }
+    }
+}
+
+TEST(DesktopFileManager, WithoutASessionBusTheFolderIsHandedToXdgOpen)
+{
+    TemporaryFolder bin;
+    ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin.filePath(u"xdg-open.args"_qs).toUtf8() + "'\n"));
+    ScopedEnv path("PATH", bin.path());
+    platform::DesktopFileManager manager(QDBusConnection(u"qm-no-bus"_qs));
+    std::optional<bool> shown;
+    manager.openFolder(u"/home/ada/Exports"_qs, [&](bool value) { shown = value; });
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
+    EXPECT_EQ(shown, true);
+    EXPECT_EQ(argumentsOf(bin), QStringList {u"/home/ada/Exports"_qs});
 }

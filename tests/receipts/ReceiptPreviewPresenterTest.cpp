@@ -1,6 +1,7 @@
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
 
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -75,13 +76,13 @@ TEST(ReceiptPreviewPresenter, opensTheWindowInAWindowModalSheetAndReportsItsDism
     EXPECT_EQ(o.sheet->windowTitle(), u"Session Receipt"_qs);
     ASSERT_TRUE(o.view());
     // Its ideal size where the screen has room for it, else as large as the
-    // screen allows.
-    const QRect screen = o.sheet->screen()->availableGeometry();
-    EXPECT_EQ(o.sheet->width(), std::min(900, screen.width()));
-    if (screen.height() >= 900) {
+    // screen allows with the window's frame.
+    const QSize largest = vtLargestOnScreen(o.sheet);
+    EXPECT_EQ(o.sheet->width(), std::min(900, largest.width()));
+    if (largest.height() >= 860) {
         EXPECT_EQ(o.sheet->height(), 860);
     }
-    EXPECT_LE(o.sheet->height(), screen.height());
+    EXPECT_LE(o.sheet->height(), largest.height());
     EXPECT_EQ(o.sheet->minimumSize(), QSize(760, 720));
 
     QTest::keyClick(o.sheet, Qt::Key_Escape);

@@ -6,11 +6,14 @@
 // shown in a window of its own as the app opens it and at its minimum size,
 // and the layout check's findings fail the run:
 //   qm_screenshots --check <folder>
+#include "app/design/containers/VTSheet.h"
+#include "app/platform/linux/windows/X11FrameExtents.h"
 #include "app/shell/ShellAppearance.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
 #include <QTextStream>
+#include <QWidget>
 
 int main(int argc, char** argv)
 {
@@ -26,9 +29,15 @@ int main(int argc, char** argv)
 
     ScreenshotWriter writer(root);
     writer.setChecksLayout(checks);
-    // The app's own style, font and palette, as the app sets them at start.
+    // The app's own style, font and palette, and its knowledge of the window
+    // manager's frames, as the app sets them at start.
     if (checks)
         ShellAppearance::applyPalette();
+    if (checks && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        vtSetFrameEstimator([](QWidget* window) {
+            return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
+        });
+    }
     // QM_SCREENS=Review,Settings draws only those areas' screens, for a
     // quicker look at one.
     const QStringList only = qEnvironmentVariable("QM_SCREENS").split(u',', Qt::SkipEmptyParts);

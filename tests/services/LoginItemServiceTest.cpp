@@ -18,8 +18,8 @@ using platform::XdgAutostartLoginItem;
 
 namespace {
 
-const QString failure
-    = "The desktop could not update the login item. Check Login Items in the desktop's settings.";
+const QString failure = "Vantorelle could not update its autostart entry. Check the startup applications in "
+                        "the desktop's settings.";
 
 // A folder nobody may write into for as long as this lives: without write
 // permission, and for a process that ignores permissions (root) also

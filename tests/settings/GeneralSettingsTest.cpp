@@ -258,7 +258,8 @@ TEST(LoginItem, ARefusedRegistrationKeepsTheSwitchOnWithAWarningThatASuccessRemo
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(),
-        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
+        "Vantorelle could not update its autostart entry. Check the startup applications in the desktop's "
+        "settings.");
     EXPECT_EQ(notice->tone(), SettingsNoticeTone::warning);
 
     f.h.loginItem.setFailChanges(false);
@@ -301,7 +302,8 @@ TEST(LoginItem, ThroughTheRealAutostartWriterAFileWhereItsFolderGoesGivesTheWarn
     auto* notice = find<SettingsNotice>(view.get(), u"settings.loginItemNotice"_qs);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(),
-        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
+        "Vantorelle could not update its autostart entry. Check the startup applications in the desktop's "
+        "settings.");
     EXPECT_TRUE(f.preferences().launchAtLogin());
     EXPECT_EQ(view->state().loginItem().state(), LoginItemState::notRegistered);
 }

@@ -559,8 +559,8 @@ TEST(DataSettings, BackupAndRestoreWaitForTheSessionAndTheFoldersFollowTheLastRe
     click(view.get(), u"settings.data.openBackupFolder"_s);
     click(view.get(), u"settings.data.dataFolder"_s);
     EXPECT_EQ(f.files.openedFolders(),
-        QStringList(
-            {u"/home/u/Exports"_s, f.h.home() + u"/data/Quellmarch/Backups"_s, f.h.home() + u"/data"_s}));
+        QStringList({u"/home/u/Exports"_s, f.h.home() + u"/data/Quellmarch/Backups"_s,
+            f.h.home() + u"/data/Quellmarch"_s}));
     EXPECT_EQ(
         f.files.revealedFiles(), QStringList({u"/home/u/B/Vantorelle History Backup.quellmarchbackup"_s}));
 
@@ -574,6 +574,58 @@ TEST(DataSettings, BackupAndRestoreWaitForTheSessionAndTheFoldersFollowTheLastRe
     EXPECT_NE(find(view.get(), u"settings.data.activeSessionNotice"_s), nullptr);
     EXPECT_EQ(rowTexts(group(*view, u"settings.group.historyBackup"_s)).first(),
         u"Create a history backup | Finish the active session first."_s);
+}
+
+TEST(DataSettings, EachFolderButtonSaysBesideItWhenNothingCouldShowItsFolder)
+{
+    struct Case
+    {
+        const char* button;
+        const char* group;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"settings.data.dataFolder", "settings.group.export",
+            "The Vantorelle data folder could not be opened: no file manager answered."},
+        {"settings.data.lastExport", "settings.group.export",
+            "The export\u2019s folder could not be opened: no file manager answered."},
+        {"settings.data.revealLast", "settings.group.historyBackup",
+            "The backup could not be shown: no file manager answered."},
+        {"settings.data.openBackupFolder", "settings.group.historyBackup",
+            "The backups folder could not be opened: no file manager answered."},
+    };
+    for (const bool shows : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.button) + (shows ? " shown" : " not shown"));
+            PanesFixture f;
+            auto view = f.panesView();
+            select(*view, QuellmarchSettingsCategory::data);
+            // A last export and a last backup to show.
+            click(view.get(), u"settings.data.exportCSV"_s);
+            f.actions.answer(SettingsActionOutcome::saved(u"/home/u/Exports/Vantorelle Sessions.csv"_s));
+            click(view.get(), u"settings.data.createBackup"_s);
+            f.actions.answer(
+                SettingsActionOutcome::saved(u"/home/u/B/Vantorelle History Backup.quellmarchbackup"_s));
+            view->state().setMessage(std::nullopt);
+            f.files.shows = shows;
+            click(view.get(), QString::fromUtf8(c.button));
+            ASSERT_EQ(f.files.openedFolders().size() + f.files.revealedFiles().size(), 1);
+            SettingsNotice* notice = shownNotice(*view);
+            if (shows) {
+                // The folder is in front of the user: nothing to say.
+                EXPECT_EQ(notice, nullptr);
+                continue;
+            }
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(notice->text(), QString::fromUtf8(c.text));
+            EXPECT_EQ(notice->tone(), SettingsNoticeTone::warning);
+            QWidget* holder = notice->parentWidget();
+            while (holder && !holder->objectName().startsWith(u"settings.group."_s))
+                holder = holder->parentWidget();
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->objectName(), QString::fromUtf8(c.group));
+        }
+    }
 }
 
 TEST(ResetSheet, NeedsExactlyRESETAndTakesEscapeAndReturn)

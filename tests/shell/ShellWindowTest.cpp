@@ -2,7 +2,12 @@
 // failure screen, menu commands and their notifications, the sidebar, the
 // banners, the recovery sheet and the Insights destination. Widgets are
 // found by their objectName.
+#include "app/design/containers/PageHeader.h"
+#include "app/design/containers/VTAlert.h"
+#include "app/design/containers/VTModal.h"
+#include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -17,6 +22,7 @@
 #include "app/review/view/ReplayView.h"
 #include "app/services/commands/CommandBus.h"
 #include "app/services/commands/CommandNames.h"
+#include "app/services/info/InfoDictionary.h"
 #include "app/services/updates/VantorelleUpdateController.h"
 #include "app/session/view/PostSessionSummaryView.h"
 #include "app/shell/AppComposition.h"
@@ -35,15 +41,18 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -167,6 +176,38 @@ TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
     constexpr int iconAndButtons = 4 * 24;
     EXPECT_GE(about->width(), QFontMetrics(bar).horizontalAdvance(about->windowTitle()) + iconAndButtons);
     about->close();
+}
+
+TEST(AboutDialog, ShowsNameVersionAndBuildInTheAppsAlertLookAndOKTakesReturnAndEscape)
+{
+    const AboutTexts texts = AboutTexts::make(
+        infoDictionary::textOrDevelopment(infoDictionary::bundled(), infoDictionary::shortVersionKey),
+        infoDictionary::textOrDevelopment(infoDictionary::bundled(), infoDictionary::buildVersionKey),
+        QStringLiteral("Stable"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        QMainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        showAboutPanel(&window, QStringLiteral("Stable"));
+        // The app's alert, not a message box of the toolkit.
+        auto* about = window.findChild<VTAlert*>(QStringLiteral("about"));
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(about->title(), QStringLiteral("Vantorelle"));
+        EXPECT_EQ(
+            textOf(about->modal()->header()->titleBlock()), QStringLiteral("Vantorelle\n") + texts.version);
+        EXPECT_EQ(about->message(), texts.build);
+        EXPECT_TRUE(texts.build.endsWith(QStringLiteral(" \u2022 Stable")));
+        EXPECT_NE(about->findChild<VantorelleAppIcon*>(), nullptr);
+        const QList<VTButton*> buttons = about->buttons();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons.front()->text(), QStringLiteral("OK"));
+        QTest::keyClick(about, key);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(about->isVisible());
+    }
 }
 
 TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
@@ -453,6 +494,41 @@ TEST(SetupAssistant, runAgainResetsTheStepAndPresentsTheSheet)
     l.view().onboardingSheet()->reject();
     EXPECT_TRUE(l.h.manager().isOnboardingPresented());
     EXPECT_TRUE(l.view().onboardingSheet());
+}
+
+TEST(SetupAssistant, closingItsWindowSetsItUpLaterWhileEscapeAndTheAppsOwnClosingLeaveItOpen)
+{
+    Launched l;
+    PreferencesStore& preferences = *l.h.app->dependencies().preferences();
+    preferences.setOnboardingCompletedVersion(0);
+    l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
+    QPointer<QDialog> sheet = l.view().onboardingSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    // On a later step, so that finishing shows in the stored step.
+    auto* primary = sheet->findChild<QAbstractButton*>(u"onboarding.primary"_qs);
+    ASSERT_TRUE(primary);
+    primary->click();
+    ASSERT_EQ(preferences.onboardingLastStep(), 8);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    // The app closing its windows as it quits: resumed at the next launch.
+    sheet->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(l.h.manager().isOnboardingPresented());
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(preferences.onboardingLastStep(), 8);
+    EXPECT_EQ(preferences.onboardingCompletedVersion(), 0);
+
+    // The window manager's close button, as the user presses it.
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::instance()->notify(sheet, &close);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(l.h.manager().isOnboardingPresented());
+    EXPECT_EQ(preferences.onboardingCompletedVersion(), 1);
+    EXPECT_EQ(preferences.onboardingLastStep(), 0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
 // ---- sidebar ------------------------------------------------------------------

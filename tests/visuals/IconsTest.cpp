@@ -1,6 +1,7 @@
 // The application icon cache against counting catalogs, and once against
 // desktop entries and icons in a private XDG data folder; the activity icon
 // view's choices and names.
+#include "app/design/tokens/VTFont.h"
 #include "app/platform/fakes/FakeApplicationCatalog.h"
 #include "app/platform/linux/applications/DesktopApplicationCatalog.h"
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
@@ -10,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -228,6 +230,50 @@ TEST(ApplicationIconCache, FindsInstalledApplicationsInTheXdgDataFolders)
     EXPECT_TRUE(cache.isUnavailable(QStringLiteral("org.example.Gone")));
     EXPECT_FALSE(cache.icon(QStringLiteral("org.example.NotThere")));
     EXPECT_FALSE(cache.pdfIcon().isNull());
+}
+
+TEST(ApplicationIconCache, DrawsAnSvgIconWithTextInTheAppsOwnFontWithoutANegativeFontSize)
+{
+    // A terminal's icon in the manner of XTerm's: a scalable hicolor icon
+    // drawn as text whose size only its <tspan> gives.
+    qmtest::TemporaryFolder data;
+    qmtest::writeAll(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/mini.term.svg")),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
+  <text x="2" y="42"><tspan style="font-size:50px;font-weight:bold;fill:#202020">X</tspan></text>
+</svg>
+)");
+    qmtest::writeAll(data.filePath(QStringLiteral("applications/org.example.Term.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Term\nExec=/bin/sh\nIcon=mini.term\n");
+    qmtest::ScopedEnv home("XDG_DATA_HOME", data.path());
+    qmtest::ScopedEnv dirs("XDG_DATA_DIRS", data.path());
+
+    // The fonts as the app sets them.
+    const QFont before = QApplication::font();
+    VTFont::applyToApplication();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+
+    DesktopEntryIndex index;
+    DesktopApplicationCatalog catalog(index);
+    ApplicationIconCache cache(catalog, catalog);
+    const auto icon = cache.icon(QStringLiteral("org.example.Term"));
+
+    qInstallMessageHandler(previous);
+    QApplication::setFont(before);
+    ASSERT_TRUE(icon);
+    const QImage image = icon->toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    // The letter covers a good part of the square (an empty drawing: none).
+    EXPECT_GT(drawn, image.width() * image.height() / 10)
+        << drawn << " of " << image.width() << "x" << image.height();
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Pixel size <= 0")).isEmpty())
+        << warnings.join(u'\n').toStdString();
 }
 
 TEST(ActivityIconView, ChoosesItsImageBySourceAndCache)

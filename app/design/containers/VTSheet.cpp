@@ -21,9 +21,47 @@
 
 namespace {
 
-// What the window manager adds above a window (its title bar), kept free
-// at the top of the screen when a sheet is placed.
+// What a window manager adds above a window (its title bar), assumed where
+// nothing tells the frame it will give a window.
 constexpr int titleBarAllowance = 32;
+// Where a window keeps the frame the estimator gave it.
+constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
+
+VTFrameEstimator& frameEstimator()
+{
+    static VTFrameEstimator estimator;
+    return estimator;
+}
+
+// The screen a window opens on: that of the window it belongs to, else its own.
+QScreen* screenOf(const QWidget* window)
+{
+    QScreen* screen = nullptr;
+    if (const QWidget* owner = window->parentWidget())
+        screen = owner->window()->screen();
+    return screen ? screen : window->screen();
+}
+
+QRect freeArea(const QWidget* window)
+{
+    const QScreen* screen = screenOf(window);
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+QSize extent(const QMargins& frame)
+{
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+// Puts the window's inside, `size` large, where its frame lies at `frame`.
+void placeFramed(QWidget* window, const QRect& framed, const QMargins& frame, QSize size)
+{
+    // Given as the inside's place: Qt takes a top-level's position as its
+    // frame's only once it knows the frame, which it learns after the window
+    // manager has framed the window.
+    window->setGeometry(QRect(framed.topLeft() + QPoint(frame.left(), frame.top()), size));
+}
+
 // A sheet that its caller did not size opens at its content's preferred
 // width up to this, or at its minimum width where that is more: text that
 // wraps would otherwise ask for a whole paragraph on one line.
@@ -147,28 +185,20 @@ protected:
     }
 
 private:
-    QRect available() const
-    {
-        QScreen* screen = nullptr;
-        if (QWidget* owner = m_sheet->parentWidget())
-            screen = owner->window()->screen();
-        if (!screen)
-            screen = m_sheet->screen();
-        return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    }
+    QRect available() const { return freeArea(m_sheet); }
 
-    int tallest() const { return std::max(0, available().height() - titleBarAllowance); }
+    int tallest() const { return std::max(0, vtLargestOnScreen(m_sheet).height()); }
 
     void fitAtOpening()
     {
-        const QRect area = available();
+        const int widest = vtLargestOnScreen(m_sheet).width();
         const int narrowest = std::max(m_sheet->minimumWidth(), m_sheet->minimumSizeHint().width());
         int width = m_sheet->width();
         // Qt sizes an unsized window to its preferred size and then forgets
         // that it did.
         if (!m_sheet->testAttribute(Qt::WA_Resized))
             width = std::min(width, std::max(narrowest, unsizedWidthLimit));
-        width = std::clamp(width, narrowest, std::max(area.width(), narrowest));
+        width = std::clamp(width, narrowest, std::max(widest, narrowest));
         const int height = std::clamp(std::max(m_sheet->height(), m_scroll->neededHeight(width)),
             std::min(m_sheet->minimumHeight(), tallest()), std::max(tallest(), 1));
         m_sheet->resize(width, height);
@@ -197,20 +227,18 @@ private:
         timer->start();
     }
 
-    // Centred over the window it belongs to, inside the screen.
+    // Centred over the window it belongs to, inside the screen with its frame.
     void placeOverOwner(QSize size)
     {
         const QRect area = available();
-        QRect frame(QPoint(0, 0), size);
+        const QMargins frame = vtWindowFrame(m_sheet);
+        QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
         QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
         if (owner && owner->isVisible())
-            frame.moveCenter(owner->geometry().center());
+            framed.moveCenter(owner->geometry().center());
         else
-            frame.moveCenter(area.center());
-        // The title bar above the sheet's top stays on the screen too.
-        frame.setTop(frame.top() - titleBarAllowance);
-        frame = vtFitInside(frame, area);
-        m_sheet->move(frame.left(), frame.top() + titleBarAllowance);
+            framed.moveCenter(area.center());
+        placeFramed(m_sheet, vtFitInside(framed, area), frame, size);
     }
 
     void growToContent()
@@ -222,12 +250,11 @@ private:
         if (needed <= viewportHeight || m_sheet->height() >= tallest())
             return;
         const int height = std::min(tallest(), m_sheet->height() + needed - viewportHeight);
-        const QRect area = available();
-        QPoint at = m_sheet->pos();
+        const QSize size(m_sheet->width(), height);
+        const QMargins frame = vtWindowFrame(m_sheet);
         // Grows downwards, and upwards where the screen ends.
-        if (at.y() + height > area.bottom())
-            at.setY(std::max(area.top() + titleBarAllowance, area.bottom() - height));
-        m_sheet->setGeometry(QRect(at, QSize(m_sheet->width(), height)));
+        const QRect framed = QRect(m_sheet->geometry().topLeft(), size).marginsAdded(frame);
+        placeFramed(m_sheet, vtFitInside(framed, available()), frame, size);
     }
 
     QPointer<QWidget> m_sheet;
@@ -271,34 +298,21 @@ private:
 
     void keep()
     {
-        if (!m_window || !m_window->isVisible())
+        if (!m_window || !m_window->isVisible() || !screenOf(m_window))
             return;
-        QScreen* screen = nullptr;
-        if (QWidget* owner = m_window->parentWidget())
-            screen = owner->window()->screen();
-        if (!screen)
-            screen = m_window->screen();
-        if (!screen)
-            return;
-        const QRect area = screen->availableGeometry();
-        // The frame the window manager adds; before it framed the window, a
-        // title bar's height.
-        const QRect framed = m_window->frameGeometry();
-        QSize frame = framed.size() - m_window->size();
-        if (frame.isNull())
-            frame = QSize(0, titleBarAllowance);
-        const QSize most = (area.size() - frame).expandedTo(m_window->minimumSize());
-        const QSize size = m_window->size().boundedTo(most);
-        if (size != m_window->size())
-            m_window->resize(size);
-        QRect wanted(framed.topLeft(), size + frame);
+        const QRect area = freeArea(m_window);
+        const QMargins frame = vtWindowFrame(m_window);
+        const QSize size
+            = m_window->size().boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
+        QRect wanted = QRect(m_window->geometry().topLeft(), size).marginsAdded(frame);
         // Never placed yet: centred on the screen, rather than wherever the
         // window manager finds room, which may run past the screen's edge.
-        if (!m_window->testAttribute(Qt::WA_Moved))
+        const bool placed = m_window->testAttribute(Qt::WA_Moved);
+        if (!placed)
             wanted.moveCenter(area.center());
         const QRect inside = vtFitInside(wanted, area);
-        if (inside.topLeft() != framed.topLeft() || !m_window->testAttribute(Qt::WA_Moved))
-            m_window->move(inside.topLeft());
+        if (inside != wanted || !placed || size != m_window->size())
+            placeFramed(m_window, inside, frame, size);
     }
 
     QPointer<QWidget> m_window;
@@ -306,6 +320,36 @@ private:
 };
 
 } // namespace
+
+void vtSetFrameEstimator(VTFrameEstimator estimator)
+{
+    frameEstimator() = std::move(estimator);
+}
+
+QMargins vtWindowFrame(QWidget* window)
+{
+    if (!window)
+        return {0, titleBarAllowance, 0, 0};
+    const QRect inside = window->geometry();
+    const QRect framed = window->frameGeometry();
+    if (framed != inside)
+        return {inside.left() - framed.left(), inside.top() - framed.top(), framed.right() - inside.right(),
+            framed.bottom() - inside.bottom()};
+    const QVariant estimated = window->property(estimatedFrameProperty);
+    if (estimated.isValid())
+        return estimated.value<QMargins>();
+    // The window manager is asked about the window itself, once it exists.
+    if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
+        return {0, titleBarAllowance, 0, 0};
+    const QMargins frame = frameEstimator()(window).value_or(QMargins(0, titleBarAllowance, 0, 0));
+    window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
+    return frame;
+}
+
+QSize vtLargestOnScreen(QWidget* window)
+{
+    return (freeArea(window).size() - extent(vtWindowFrame(window))).expandedTo(QSize(0, 0));
+}
 
 QRect vtFitInside(const QRect& wanted, const QRect& area)
 {

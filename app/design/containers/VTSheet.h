@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QDialog;
 class QScrollArea;
@@ -30,13 +33,30 @@ QScrollArea* vtSheetScrollArea(const QDialog* sheet);
 // Scrolls the sheet that holds `widget` so that the widget is in view.
 void vtRevealInSheet(QWidget* widget);
 
+// How the window manager will frame a window that it has not framed yet
+// (shown for the first time); the app sets it where the desktop can tell.
+using VTFrameEstimator = std::function<std::optional<QMargins>(QWidget* window)>;
+void vtSetFrameEstimator(VTFrameEstimator estimator);
+
+// The frame around the top-level `window` (its title bar above it): the one
+// the window manager gave it, else the one the estimator says it will give
+// it (asked once per window), else a title bar's height above it.
+QMargins vtWindowFrame(QWidget* window);
+
 // Where a window whose frame (title bar included) would be `wanted` stands
 // wholly inside `area`: moved as little as needed, and no larger than the
 // area (a window larger than the area keeps its top left corner in it).
 QRect vtFitInside(const QRect& wanted, const QRect& area);
 
+// The largest a top-level window's inside may be for the window, framed, to
+// lie wholly in the free area of its screen (the screen of the window it
+// belongs to, else its own).
+QSize vtLargestOnScreen(QWidget* window);
+
 // Keeps a top-level window wholly on the screen of the window it belongs to
 // (else on its own) as it opens: each time it is shown, and while its layout
 // settles right after, its size is clamped to the screen's free area and it
-// is moved inside it. A window the user moves later is left where it is.
+// is moved inside it, its frame included. A window that cannot be made that
+// small keeps its title bar on the screen. A window the user moves later is
+// left where it is.
 void vtKeepOnScreen(QWidget* window);

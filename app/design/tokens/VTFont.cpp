@@ -1,5 +1,6 @@
 #include "app/design/tokens/VTFont.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <array>
@@ -122,6 +123,16 @@ const QFont& font(Token token)
         return all;
     }();
     return fonts[static_cast<std::size_t>(token)];
+}
+
+void applyToApplication()
+{
+    const QFont& widgets = body();
+    QFont inPoints = widgets;
+    inPoints.setPointSizeF(widgets.pixelSize() * 72.0 / 96.0);
+    // The default first: setting it forgets every font set for a kind of widget.
+    QApplication::setFont(inPoints);
+    QApplication::setFont(widgets, "QWidget");
 }
 
 int textStyleSize(TextStyle style)

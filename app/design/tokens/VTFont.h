@@ -105,6 +105,13 @@ enum class TextStyle { caption, caption2, callout, title3, title };
 int textStyleSize(TextStyle style);
 QFont textStyle(TextStyle style, Weight weight = Weight::regular);
 
+// Makes the body font every widget's font. The application's own default
+// (the font a painter on an image starts with) is the same font given in
+// points: Qt's SVG renderer sizes an SVG's text by the starting font's point
+// size, and from a font given in pixels it draws that text at a negative size
+// (an application icon with text comes out empty).
+void applyToApplication();
+
 // True when all ten digits of `font` have one advance width.
 bool hasTabularDigits(const QFont& font);
 

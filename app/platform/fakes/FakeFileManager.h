@@ -6,22 +6,27 @@
 
 namespace platform {
 
-// Records what was revealed or opened.
+// Records what was revealed or opened and answers at once with `shows`.
 class FakeFileManager final : public FileManagerShowing
 {
 public:
-    bool revealFile(const QString& path) override
+    void revealFile(const QString& path, Finished finished) override
     {
         m_revealed << path;
-        return true;
+        if (finished)
+            finished(shows);
     }
-    bool openFolder(const QString& path) override
+    void openFolder(const QString& path, Finished finished) override
     {
         m_opened << path;
-        return true;
+        if (finished)
+            finished(shows);
     }
     const QStringList& revealedFiles() const { return m_revealed; }
     const QStringList& openedFolders() const { return m_opened; }
+
+    // Whether the file manager shows what it is asked to.
+    bool shows = true;
 
 private:
     QStringList m_revealed;

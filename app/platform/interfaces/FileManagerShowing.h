@@ -1,19 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace platform {
 
-// Shows files and folders in the desktop's file manager.
+// Shows files and folders in the desktop's file manager. Each call returns at
+// once; `finished` is called once, later, on the caller's thread, with false
+// when nothing showed the file or folder, since where nothing answers nothing
+// else tells the user.
 class FileManagerShowing
 {
 public:
+    using Finished = std::function<void(bool shown)>;
+
     virtual ~FileManagerShowing() = default;
     // A window of the file manager with the file selected; where no file
-    // manager offers that, its folder opened. False when neither worked.
-    virtual bool revealFile(const QString& path) = 0;
+    // manager offers that, its folder opened.
+    virtual void revealFile(const QString& path, Finished finished) = 0;
     // The folder opened in the file manager.
-    virtual bool openFolder(const QString& path) = 0;
+    virtual void openFolder(const QString& path, Finished finished) = 0;
 };
 
 } // namespace platform

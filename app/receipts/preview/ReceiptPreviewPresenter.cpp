@@ -42,6 +42,37 @@ private:
     QPointer<ReceiptPreviewView> m_view;
 };
 
+// As the window opens: where its screen's free area is lower than its
+// minimum height, the window and its view make do with what there is, so
+// that the action bar stays on the screen.
+class ScreenFit final : public QObject
+{
+public:
+    ScreenFit(QDialog* dialog, ReceiptPreviewView* view)
+        : QObject(dialog)
+        , m_dialog(dialog)
+        , m_view(view)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the sheet is sized and placed on the same event.
+        if (watched == m_dialog && event->type() == QEvent::Show && m_view) {
+            const int most = vtLargestOnScreen(m_dialog).height();
+            if (most < ReceiptPreviewView::minimumWindowHeight) {
+                m_view->limitHeight(most);
+                m_dialog->setMinimumHeight(m_view->minimumHeight());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* m_dialog;
+    QPointer<ReceiptPreviewView> m_view;
+};
+
 } // namespace
 
 QString ReceiptPreviewPresenter::title(const ReceiptPreviewSource& source)
@@ -65,6 +96,7 @@ QDialog* ReceiptPreviewPresenter::present(QWidget* anchor, ReceiptPreviewSource 
     dialog->setMinimumSize(ReceiptPreviewView::minimumWindowWidth, ReceiptPreviewView::minimumWindowHeight);
     dialog->resize(ReceiptPreviewView::idealWindowWidth, ReceiptPreviewView::idealWindowHeight);
     dialog->installEventFilter(new DismissGuard(view, dialog));
+    dialog->installEventFilter(new ScreenFit(dialog, view));
     QObject::connect(view, &ReceiptPreviewView::doneRequested, dialog, &QDialog::reject);
     if (onDismissed) {
         QObject::connect(

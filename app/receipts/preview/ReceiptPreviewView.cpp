@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -213,6 +214,13 @@ QString ReceiptPreviewView::title(ReceiptKind kind)
         return QStringLiteral("Weekly Receipt");
     }
     return QString();
+}
+
+void ReceiptPreviewView::limitHeight(int height)
+{
+    const int missing = std::clamp(minimumWindowHeight - height, 0, receiptAreaMinimumHeight);
+    setMinimumHeight(minimumWindowHeight - missing);
+    m_receiptArea->setMinimumHeight(receiptAreaMinimumHeight - missing);
 }
 
 ReceiptPreviewView::ReceiptPreviewView(std::shared_ptr<ReceiptPreviewViewModel> viewModel, QWidget* parent)

@@ -41,6 +41,12 @@ public:
     // Done, Escape and the title bar's close: refused while saving.
     bool canDismiss() const { return !m_model->isSaving(); }
 
+    // For a screen whose free area holds less than the window's minimum
+    // height: the window's content may be `height` high, the receipt area
+    // giving up the difference, so that the header and the action bar with
+    // its buttons stay whole.
+    void limitHeight(int height);
+
     static constexpr int minimumWindowWidth = 760;
     static constexpr int minimumWindowHeight = 720;
     static constexpr int idealWindowWidth = 900;

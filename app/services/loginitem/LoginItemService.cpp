@@ -9,8 +9,8 @@ LoginItemService::~LoginItemService() = default;
 
 QString LoginItemService::failureMessage()
 {
-    return QStringLiteral(
-        "The desktop could not update the login item. Check Login Items in the desktop's settings.");
+    return QStringLiteral("Vantorelle could not update its autostart entry. Check the startup applications "
+                          "in the desktop's settings.");
 }
 
 void LoginItemService::refresh()

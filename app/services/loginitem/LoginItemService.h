@@ -29,7 +29,8 @@ public:
     void refresh();
     void setEnabled(bool enabled);
 
-    // "The desktop could not update the login item. Check Login Items in the desktop's settings."
+    // "Vantorelle could not update its autostart entry. Check the startup applications in the desktop's
+    // settings."
     static QString failureMessage();
 
 signals:

@@ -102,8 +102,8 @@ void SettingsSectionsFrame::buildData()
     SettingsSectionsState* state = &m_state;
     SessionManager* manager = &m_state.sessionManager();
     addGroup([this, state] {
-        auto* section = new VTSettingsSection(
-            u"Export"_s, u"Portable copies of your sessions. The JSON and CSV formats are unchanged."_s);
+        auto* section = new VTSettingsSection(u"Export"_s,
+            u"Portable copies of your sessions. The JSON and CSV files keep the same layout from one version of Vantorelle to the next."_s);
         section->setObjectName(u"settings.group.export"_s);
         section->addRow(new VTSettingsRow(u"All sessions"_s, std::nullopt, QString(),
             buttonRow({controls::button(u"settings.data.exportJSON"_s, u"JSON…"_s,

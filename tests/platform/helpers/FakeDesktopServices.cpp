@@ -2,9 +2,9 @@
 // Mutter idle monitor, served on the session bus that dbus-run-session gives
 // this program; on request ("--portal-openuri", "--filemanager",
 // "--status-notifier-watcher", not part of the default set) the portal's
-// OpenURI and the file manager's ShowItems, which record what they were asked
-// to open, and a panel's StatusNotifierWatcher, which records the tray items
-// that register. Tests drive them through com.quellmarch.test.FakeDesktop.
+// OpenURI and the file manager's ShowItems and ShowFolders, which record what
+// they were asked to open, and a panel's StatusNotifierWatcher, which records
+// the tray items that register. Tests drive them through com.quellmarch.test.FakeDesktop.
 // "--notifications-markup" and "--notifications-silent" serve a notification
 // daemon that reads bodies as markup or one that never answers.
 // Prints the bus address on the first line, then "ready"; exits when its
@@ -173,8 +173,10 @@ class FileManager : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
     QStringList shown;
+    QStringList shownFolders;
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+    void ShowFolders(const QStringList& uris, const QString&) { shownFolders << uris; }
 };
 
 // A desktop panel's watcher with its host registered, so that a tray item
@@ -226,6 +228,7 @@ public slots:
     QStringList StatusNotifierItems() { return watcher->registered; }
     QStringList OpenedFiles() { return portal->opened; }
     QStringList ShownItems() { return fileManager->shown; }
+    QStringList ShownFolders() { return fileManager->shownFolders; }
     void EmitPrepareForSleep(bool start)
     {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),

@@ -3,33 +3,39 @@
 #include "app/platform/interfaces/FileManagerShowing.h"
 
 #include <QDBusConnection>
-#include <functional>
-#include <optional>
-
-class QUrl;
 
 namespace platform {
 
-// The file manager of the desktop: a file is revealed through
-// org.freedesktop.FileManager1.ShowItems on the session bus; without such a
-// service (or when it refuses) its folder is opened with the desktop's
-// handler for folders, as openFolder does.
+// The file manager of the desktop, asked on the session bus
+// (org.freedesktop.FileManager1: ShowItems for a file, ShowFolders for a
+// folder). Where no file manager answers, the folder is opened with xdg-open,
+// whose exit status tells whether anything opened it; one still running after
+// folderOpeningGrace, waiting for the program it started, counts as opened.
+// Each answer comes after the call has returned, never inside it.
 class DesktopFileManager final : public FileManagerShowing
 {
 public:
-    // `openUrl` opens a folder's URL; the desktop's handler unless given.
-    // `bus` is the session bus unless given.
-    explicit DesktopFileManager(
-        std::function<bool(const QUrl&)> openUrl = {}, std::optional<QDBusConnection> bus = std::nullopt);
+    static inline const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    static inline const QString objectPath = QStringLiteral("/org/freedesktop/FileManager1");
 
-    bool revealFile(const QString& path) override;
-    bool openFolder(const QString& path) override;
+    explicit DesktopFileManager(const QDBusConnection& sessionBus = QDBusConnection::sessionBus());
 
-    static inline constexpr int callTimeoutMs = 2000;
+    void revealFile(const QString& path, Finished finished) override;
+    void openFolder(const QString& path, Finished finished) override;
+
+    // The folder handed to xdg-open, without asking the file manager first.
+    static void openWithDefaultApplication(const QString& folder, Finished finished);
+
+    static constexpr int callTimeoutMs = 10000;
+    static constexpr int folderOpeningGrace = 5000; // milliseconds
 
 private:
-    std::function<bool(const QUrl&)> m_openUrl;
-    std::optional<QDBusConnection> m_bus;
+    // Asks the file manager to show `path` with `method`; falls back to
+    // xdg-open on `folder` when the call fails (no such service, refused,
+    // timed out).
+    void ask(const QString& method, const QString& path, const QString& folder, Finished finished);
+
+    QDBusConnection m_bus;
 };
 
 } // namespace platform

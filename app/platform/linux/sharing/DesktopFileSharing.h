@@ -14,10 +14,7 @@ namespace platform {
 //   file; when the portal is missing or refuses, xdg-open (the default
 //   application).
 // - Send by Email: xdg-email --attach, offered only when xdg-email is on PATH.
-// - Show in Files: org.freedesktop.FileManager1.ShowItems; when no file
-//   manager answers, xdg-open on the file's folder, whose exit status tells
-//   whether anything opened it (one still running after folderOpeningGrace,
-//   waiting for the program it started, counts as opened).
+// - Show in Files: the desktop's file manager, as DesktopFileManager asks it.
 // Programs are looked up on PATH when used and started detached, with the
 // path as one argument.
 class DesktopFileSharing final : public FileSharing
@@ -26,8 +23,6 @@ public:
     static inline const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString openUriInterface = QStringLiteral("org.freedesktop.portal.OpenURI");
-    static inline const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
-    static inline const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 
     explicit DesktopFileSharing(const QDBusConnection& sessionBus = QDBusConnection::sessionBus());
 
@@ -36,16 +31,12 @@ public:
     void sendByEmail(const QString& path) override;
     void showInFiles(const QString& path, std::function<void(bool shown)> finished) override;
 
-    static constexpr int folderOpeningGrace = 5000; // milliseconds
-
     // The argument lists the programs get, for the tests.
     static QStringList emailArguments(const QString& path);
 
 private:
     // Starts `program` found on PATH; false when it is not there or did not start.
     static bool startProgram(const QString& program, const QStringList& arguments);
-    // Opens `folder` with xdg-open and tells `finished` whether it did.
-    static void openFolder(const QString& folder, std::function<void(bool shown)> finished);
 
     QDBusConnection m_bus;
 };

@@ -1,0 +1,87 @@
+#include "app/platform/linux/windows/X11FrameExtents.h"
+
+#include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/linux/x11/X11Properties.h"
+
+#include <QDeadlineTimer>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <poll.h>
+
+namespace platform {
+
+namespace {
+
+// _NET_FRAME_EXTENTS: left, right, top and bottom.
+std::optional<QMargins> frameExtents(X11Connection& connection, Window window, Atom property)
+{
+    Display* display = connection.display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    connection.beginErrorTrap();
+    const int status = XGetWindowProperty(
+        display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+    const int error = connection.endErrorTrap();
+    std::optional<QMargins> extents;
+    if (status == Success && error == 0 && data && type == XA_CARDINAL && format == 32 && count == 4) {
+        // Xlib hands 32-bit items back as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        extents = QMargins(int(items[0]), int(items[2]), int(items[1]), int(items[3]));
+    }
+    if (data)
+        XFree(data);
+    return extents;
+}
+
+} // namespace
+
+std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
+{
+    if (window == 0)
+        return std::nullopt;
+    X11Connection connection;
+    if (!connection.isConnected())
+        return std::nullopt;
+    Display* display = connection.display();
+    const Atom request = connection.atom("_NET_REQUEST_FRAME_EXTENTS");
+    const Atom extents = connection.atom("_NET_FRAME_EXTENTS");
+    if (!x11::atomListProperty(connection, connection.rootWindow(), connection.atom("_NET_SUPPORTED"))
+             .contains(request))
+        return std::nullopt;
+    if (const auto known = frameExtents(connection, window, extents))
+        return known;
+
+    // The answer is a change of the window's property, which this connection
+    // hears of once it listens to the window's properties.
+    connection.beginErrorTrap();
+    XSelectInput(display, window, PropertyChangeMask);
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = request;
+    message.xclient.format = 32;
+    XSendEvent(
+        display, connection.rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    if (connection.endErrorTrap() != 0)
+        return std::nullopt;
+
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == window
+                && event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue)
+                return frameExtents(connection, window, extents);
+        }
+        pollfd socket {ConnectionNumber(display), POLLIN, 0};
+        ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return std::nullopt;
+}
+
+} // namespace platform
