@@ -250,6 +250,39 @@ void PrintTo(const WindowPicture& picture, std::ostream* out)
     *out << picture.width << "x" << picture.height << " picture";
 }
 
+// Where a window lies with the frame the window manager drew around it
+// (_NET_FRAME_EXTENTS), its title bar included, read from the X server
+// itself (xdotool's getwindowgeometry counts the title bar twice); empty
+// while it has no frame.
+QRect framedWindowGeometry(::Display* display, unsigned long window)
+{
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    QRect framed;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", 0), 0, 4, 0,
+            XA_CARDINAL, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && format == 32 && items == 4) {
+        // left, right, top, bottom
+        const auto* extents = reinterpret_cast<const long*>(data);
+        framed = QRect(x, y, attributes.width, attributes.height)
+                     .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    if (data)
+        XFree(data);
+    return framed;
+}
+
 class AppProcess : public ::testing::Test
 {
 protected:
@@ -313,14 +346,11 @@ protected:
     }
 
     // The ids of the shown windows titled "Vantorelle".
-    QList<unsigned long> visibleWindows() { return visibleWindowsNamed(u"^Vantorelle$"_qs); }
-
-    // The ids of the shown windows whose title matches `pattern`.
-    QList<unsigned long> visibleWindowsNamed(const QString& pattern)
+    QList<unsigned long> visibleWindows()
     {
         QProcess search;
         search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, pattern});
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
         search.waitForFinished(5000);
         QList<unsigned long> ids;
         for (const QString& id :
@@ -398,29 +428,7 @@ protected:
         ::Display* connection = XOpenDisplay(m_x.displayName().toUtf8().constData());
         if (!connection)
             return {};
-        QRect framed;
-        XWindowAttributes attributes;
-        int x = 0;
-        int y = 0;
-        ::Window child = 0;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowAttributes(connection, window, &attributes)
-            && XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child)
-            && XGetWindowProperty(connection, window, XInternAtom(connection, "_NET_FRAME_EXTENTS", 0), 0, 4,
-                   0, XA_CARDINAL, &type, &format, &count, &left, &data)
-                == 0
-            && data && format == 32 && count == 4) {
-            // left, right, top, bottom
-            const auto* extents = reinterpret_cast<const unsigned long*>(data);
-            framed = QRect(x, y, attributes.width, attributes.height)
-                         .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
-        }
-        if (data)
-            XFree(data);
+        const QRect framed = framedWindowGeometry(connection, window);
         XCloseDisplay(connection);
         return framed;
     }
@@ -1427,35 +1435,6 @@ QRect publishedWorkArea(::Display* display)
     return area;
 }
 
-// Where a window lies with the window manager's frame around it
-// (_NET_FRAME_EXTENTS), read from the X server itself.
-QRect framedGeometry(::Display* display, unsigned long window)
-{
-    XWindowAttributes attributes;
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    if (!XGetWindowAttributes(display, window, &attributes)
-        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return {};
-    QRect framed(x, y, attributes.width, attributes.height);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", 0), 0, 4, 0,
-            XA_CARDINAL, &type, &format, &items, &remaining, &data)
-            == 0
-        && data && format == 32 && items == 4) {
-        const auto* extents = reinterpret_cast<const long*>(data);
-        framed.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
-    }
-    if (data)
-        XFree(data);
-    return framed;
-}
-
 // A panel along the top of the screen, `height` tall, that reserves its
 // strip as docks do; the window manager takes it off the work area.
 unsigned long mapDock(::Display* display, int width, int height)
@@ -1563,11 +1542,7 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     ASSERT_TRUE(
         qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
     QThread::msleep(1000);
-    unsigned long settingsWindow = 0;
-    for (const unsigned long window : visibleWindowsNamed(u"^Vantorelle Settings$"_qs))
-        settingsWindow = window;
-    ASSERT_NE(settingsWindow, 0u);
-    const QRect settings = framedGeometry(desktop, settingsWindow);
+    const QRect settings = framedGeometry(u"^Vantorelle Settings$"_qs);
     EXPECT_TRUE(withDock.contains(settings)) << printed(settings);
     XEvent maximise {};
     maximise.xclient.type = ClientMessage;
@@ -1581,9 +1556,9 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     XSendEvent(desktop, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &maximise);
     XSync(desktop, 0);
     ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return framedGeometry(desktop, mains.constFirst()).width() == withDock.width(); }, 5000));
+        [&] { return framedGeometry(u"^Vantorelle$"_qs).width() == withDock.width(); }, 5000));
     QThread::msleep(500);
-    const QRect maximised = framedGeometry(desktop, mains.constFirst());
+    const QRect maximised = framedGeometry(u"^Vantorelle$"_qs);
     EXPECT_TRUE(withDock.contains(maximised)) << printed(maximised);
     EXPECT_EQ(workAreaNotices(), 0);
 
