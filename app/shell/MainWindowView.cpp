@@ -244,6 +244,12 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
 void MainWindowView::rebuildDestination()
 {
     if (m_destinationView) {
+        // A page that goes away with the keyboard on it leaves the keyboard
+        // with the window, as at its opening, rather than on whatever control
+        // comes next (the undo banner that a deletion brings follows it).
+        if (QWidget* keyboard = window()->focusWidget();
+            keyboard && m_destinationView->isAncestorOf(keyboard))
+            setFocus(Qt::OtherFocusReason);
         m_detail->removeWidget(m_destinationView);
         m_destinationView->hide();
         m_destinationView->setParent(nullptr);

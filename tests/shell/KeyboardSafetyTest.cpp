@@ -286,9 +286,10 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
 
 // ---- Undo by keyboard ----------------------------------------------------------------
 
-// A session deleted from History with the keyboard comes back with Undo,
-// reached with one Tab and pressed with Space or Return; the banner's close
-// answers the same keys and makes the deletion final.
+// A session deleted with the keyboard (from History's list, or from the
+// review, whose page is rebuilt without it) comes back with Undo, reached
+// with one Tab and pressed with Space or Return; the banner's close answers
+// the same keys and makes the deletion final.
 TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
 {
     if (!qmtest::runsOnXcb())
@@ -296,28 +297,47 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
     struct Case
     {
         const char* name;
+        bool fromReview;
         const char* button;
         Qt::Key key;
         bool restored;
     };
     const Case cases[] = {
-        {"Undo by Space", "undoBanner.undo", Qt::Key_Space, true},
-        {"Undo by Return", "undoBanner.undo", Qt::Key_Return, true},
-        {"close by Space", "undoBanner.dismiss", Qt::Key_Space, false},
-        {"close by Return", "undoBanner.dismiss", Qt::Key_Return, false},
+        {"Undo by Space in History", false, "undoBanner.undo", Qt::Key_Space, true},
+        {"Undo by Return in History", false, "undoBanner.undo", Qt::Key_Return, true},
+        {"close by Space in History", false, "undoBanner.dismiss", Qt::Key_Space, false},
+        {"close by Return in History", false, "undoBanner.dismiss", Qt::Key_Return, false},
+        {"Undo by Space in the review", true, "undoBanner.undo", Qt::Key_Space, true},
+        {"close by Return in the review", true, "undoBanner.dismiss", Qt::Key_Return, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyboardApp app;
-        auto* history = app.show<HistoryView>(SidebarDestination::history);
-        ASSERT_TRUE(history);
-        history->list()->setFocus(Qt::TabFocusReason);
-        pressKey(Qt::Key_Delete);
-        QPointer<VTAlert> alert = activeAlert(QStringLiteral("history.deleteConfirmation"));
+        QPointer<QWidget> origin;
+        if (c.fromReview) {
+            auto* review = app.show<ReplayView>(SidebarDestination::replay);
+            ASSERT_TRUE(review);
+            // Where the keyboard is once Delete Session was chosen in the menu.
+            origin = find(review, QStringLiteral("review.actions"));
+            ASSERT_TRUE(origin);
+            origin->setFocus(Qt::TabFocusReason);
+            review->requestDeletion();
+        } else {
+            auto* history = app.show<HistoryView>(SidebarDestination::history);
+            ASSERT_TRUE(history);
+            origin = history->list();
+            origin->setFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Delete);
+        }
+        const QString alertName
+            = QString::fromLatin1(c.fromReview ? "review.deleteConfirmation" : "history.deleteConfirmation");
+        QPointer<VTAlert> alert = activeAlert(alertName);
         ASSERT_TRUE(alert);
         // The person moves to the destructive button and presses it.
         pressKey(Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), find(alert, QStringLiteral("history.confirmDelete")));
+        ASSERT_EQ(QApplication::focusWidget(),
+            find(
+                alert, QString::fromLatin1(c.fromReview ? "review.confirmDelete" : "history.confirmDelete")));
         pressKey(Qt::Key_Space);
         ASSERT_TRUE(closed(alert));
         ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
@@ -326,8 +346,8 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
 
         // One Tab from where the keyboard is reaches Undo, one more the close.
         pressKey(Qt::Key_Tab);
-        EXPECT_EQ(
-            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")));
+        EXPECT_EQ(QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         if (QString::fromLatin1(c.button) == QStringLiteral("undoBanner.dismiss"))
             pressKey(Qt::Key_Tab);
         QWidget* target = find(app.view().undoBanner(), QString::fromLatin1(c.button));
@@ -338,8 +358,13 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
         EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
         EXPECT_FALSE(app.h.manager().canUndoSessionDeletion());
         EXPECT_EQ(app.storedSessions(), c.restored ? 3 : 2);
-        // The keyboard goes back to the list it came from.
-        EXPECT_EQ(QApplication::focusWidget(), history->list());
+        // The keyboard goes back to where it came from: the list, or the
+        // window itself where the page it was on went away.
+        QWidget* back = QApplication::focusWidget();
+        if (origin)
+            EXPECT_EQ(back, origin.data());
+        else
+            EXPECT_EQ(back, &app.view());
     }
 }
 
