@@ -346,7 +346,8 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
 
         // One Tab from where the keyboard is reaches Undo, one more the close.
         pressKey(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+        EXPECT_EQ(
+            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         if (QString::fromLatin1(c.button) == QStringLiteral("undoBanner.dismiss"))
             pressKey(Qt::Key_Tab);
@@ -473,6 +474,13 @@ TEST(KeyboardWalks, historyWithItsListAndItsSelectionBar)
             [history] {
                 history->exitSelectionMode();
                 history->setSearchText(QStringLiteral("no such subject"));
+            }},
+        // The header's actions folded into one menu, the rows stacked.
+        {"the smallest window",
+            [history, &app] {
+                history->setSearchText(QString());
+                app.h.app->mainWindow()->resize(app.h.app->mainWindow()->minimumSize());
+                EXPECT_TRUE(qmtest::waitUntil([history] { return history->actionsFolded(); }, 3000));
             }},
     };
     for (const auto& [state, enter] : states) {
