@@ -90,17 +90,21 @@ function(qm_check_layering)
   endforeach()
 endfunction()
 
-# qm_add_test(<target> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [LABELS ...])
+# qm_add_test(<target> SOURCES ... LIBS ... [GUI | XCB] [TIMEOUT s] [LABELS ...])
 # A GoogleTest executable run by ctest. The test main creates a QCoreApplication
 # (or a QApplication with GUI) so Qt event loops, timers and D-Bus work. It also
 # sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
+# With XCB the program starts its own Xvfb with openbox and runs its tests
+# there on xcb, in a QApplication (tests/platform/support/XcbTestMain.cpp).
 # Every source is compiled with tests/support/QtPrinters.h included first, so
 # Qt values print the same readable way in every translation unit (GoogleTest
 # picks a printer per type, and two choices in one program would clash).
 function(qm_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XCB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_GUI)
+  if(ARG_XCB)
+    target_link_libraries(${name} PRIVATE qm_testmain_xcb)
+  elseif(ARG_GUI)
     target_link_libraries(${name} PRIVATE qm_testmain_gui)
   else()
     target_link_libraries(${name} PRIVATE qm_testmain_core)

@@ -39,8 +39,9 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
     layout->addWidget(m_shell);
     setMinimumSize(minimumWidth, minimumHeight);
     // The window keeps the keyboard focus itself at first, so that no row
-    // shows a focus ring before the user moves focus with Tab.
-    setFocusPolicy(Qt::StrongFocus);
+    // shows a focus ring before the user moves focus with Tab; Tab itself
+    // passes it by (it shows nothing to stop on).
+    setFocusPolicy(Qt::ClickFocus);
     setFocus();
 
     SessionManager& manager = m_env.sessionManager;
@@ -243,6 +244,12 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
 void MainWindowView::rebuildDestination()
 {
     if (m_destinationView) {
+        // A page that goes away with the keyboard on it leaves the keyboard
+        // with the window, as at its opening, rather than on whatever control
+        // comes next (the undo banner that a deletion brings follows it).
+        if (QWidget* keyboard = window()->focusWidget();
+            keyboard && m_destinationView->isAncestorOf(keyboard))
+            setFocus(Qt::OtherFocusReason);
         m_detail->removeWidget(m_destinationView);
         m_destinationView->hide();
         m_destinationView->setParent(nullptr);
@@ -301,9 +308,17 @@ void MainWindowView::syncUndoBanner()
         const QString message = *manager.sessionDeletionUndoDescription();
         if (!m_undoBanner) {
             SessionControlling* control = &m_env.sessionControl;
+            // Where the keyboard is in this window (or comes back to once a
+            // question over it closes).
+            QWidget* keyboard = window()->focusWidget();
             m_undoBanner = new SessionDeletionUndoBanner(
                 message, [control] { control->undoSessionDeletion(); },
                 [control] { control->clearPendingSessionDeletion(); }, this);
+            // The next Tab from there reaches Undo.
+            if (keyboard && (keyboard == this || isAncestorOf(keyboard))) {
+                m_undoBanner->followInTabOrder(keyboard);
+                m_undoBannerReturn = keyboard;
+            }
         } else {
             m_undoBanner->setMessage(message);
         }
@@ -311,10 +326,16 @@ void MainWindowView::syncUndoBanner()
         m_undoBanner->show();
         m_undoBanner->raise();
     } else if (m_undoBanner) {
+        QWidget* keyboard = window()->focusWidget();
+        const bool hadKeyboard = keyboard && m_undoBanner->isAncestorOf(keyboard);
         m_undoBanner->hide();
         m_undoBanner->setParent(nullptr);
         m_undoBanner->deleteLater();
         m_undoBanner = nullptr;
+        // The keyboard goes back to where it came to the banner from.
+        if (hadKeyboard && m_undoBannerReturn && m_undoBannerReturn->isVisible())
+            m_undoBannerReturn->setFocus(Qt::OtherFocusReason);
+        m_undoBannerReturn = nullptr;
     }
 }
 

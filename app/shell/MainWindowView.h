@@ -120,6 +120,8 @@ private:
     QuellmarchErrorBanner* m_errorBanner = nullptr;
     QWidget* m_destinationView = nullptr;
     SessionDeletionUndoBanner* m_undoBanner = nullptr;
+    // Where the keyboard was when the undo banner came.
+    QPointer<QWidget> m_undoBannerReturn;
     QPointer<QDialog> m_recoverySheet;
     QUuid m_recoverySheetSession;
     QPointer<RecoveryPanel> m_recoveryPanel;

@@ -25,6 +25,7 @@
 #include "app/shell/SidebarBrowserStatuses.h"
 #include "app/shell/StorageUnavailableView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -307,6 +308,14 @@ void QuellmarchApp::buildSettingsWindow()
     menuActions.showAbout
         = [this, updates] { showAboutPanel(m_settingsWindow, updates->channelDisplayName()); };
     installShellMenus(*m_settingsWindow, menuActions);
+    // Escape and Ctrl+W close the settings as they close a preferences
+    // window elsewhere on the desktop.
+    auto* close = new QAction(m_settingsWindow);
+    close->setObjectName(QStringLiteral("command.closeSettings"));
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    m_settingsWindow->addAction(close);
+    connect(close, &QAction::triggered, m_settingsWindow, &QWidget::close);
 }
 
 void QuellmarchApp::openSettings()

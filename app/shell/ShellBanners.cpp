@@ -8,6 +8,7 @@
 #include "app/shell/ShellText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -44,6 +45,19 @@ private:
     int m_size;
 };
 
+// Return and Enter press a focused banner button as Space does: the banner
+// stands in a window, not a dialog, where no button would take them.
+bool pressOnReturn(QAbstractButton* button, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return false;
+    if (!event->isAutoRepeat())
+        button->click();
+    event->accept();
+    return true;
+}
+
 // A plain button whose label is the "xmark" symbol.
 class CloseButton final : public QToolButton
 {
@@ -54,11 +68,18 @@ public:
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(22, 22);
+        setFocusPolicy(Qt::StrongFocus);
         vtFollowAppearance(this);
         VTFocusRing::track(this);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!pressOnReturn(this, event))
+            QToolButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -69,6 +90,37 @@ protected:
             VTPalette::secondaryText.resolved(), 12);
         if (VTFocusRing::isVisible(this))
             VTFocusRing::paint(p, QRectF(rect()), 6);
+    }
+};
+
+// The banner's Undo: the platform's button, with the app's focus ring. It is
+// no default button, which the platform's look would draw as if it had the
+// keyboard.
+class UndoButton final : public QPushButton
+{
+public:
+    explicit UndoButton(const QString& text, QWidget* parent = nullptr)
+        : QPushButton(text, parent)
+    {
+        setAutoDefault(false);
+        setFocusPolicy(Qt::StrongFocus);
+        VTFocusRing::track(this);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!pressOnReturn(this, event))
+            QPushButton::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (VTFocusRing::isVisible(this)) {
+            QPainter p(this);
+            VTFocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
+        }
     }
 };
 
@@ -134,14 +186,15 @@ SessionDeletionUndoBanner::SessionDeletionUndoBanner(
     m_text->setObjectName(QStringLiteral("undoBanner.message"));
     row->addWidget(m_text, 1);
     row->addSpacing(12);
-    auto* undoButton = new QPushButton(QStringLiteral("Undo"));
+    auto* undoButton = new UndoButton(QStringLiteral("Undo"));
     undoButton->setObjectName(QStringLiteral("undoBanner.undo"));
-    undoButton->setDefault(true);
     row->addWidget(undoButton);
+    m_undo = undoButton;
     auto* dismissButton = new CloseButton;
     dismissButton->setObjectName(QStringLiteral("undoBanner.dismiss"));
     dismissButton->setAccessibleName(QStringLiteral("Dismiss undo"));
     row->addWidget(dismissButton);
+    m_dismiss = dismissButton;
     connect(undoButton, &QAbstractButton::clicked, this, [undo = std::move(undo)] {
         if (undo)
             undo();
@@ -158,6 +211,14 @@ void SessionDeletionUndoBanner::setMessage(const QString& message)
 {
     m_message = message;
     m_text->setLines({VTTextLine::of(message, VTFont::system(14), VTPalette::primaryText)});
+}
+
+void SessionDeletionUndoBanner::followInTabOrder(QWidget* widget)
+{
+    if (!widget || widget->window() != window())
+        return;
+    QWidget::setTabOrder(widget, m_undo);
+    QWidget::setTabOrder(m_undo, m_dismiss);
 }
 
 void SessionDeletionUndoBanner::paintEvent(QPaintEvent*)

@@ -43,6 +43,11 @@ public:
 
     void setMessage(const QString& message);
     QString message() const { return m_message; }
+    // Puts Undo and then the close button next after `widget` in the Tab
+    // order, so that the keyboard reaches them from there in one or two keys.
+    void followInTabOrder(QWidget* widget);
+    QAbstractButton* undoButton() const { return m_undo; }
+    QAbstractButton* dismissButton() const { return m_dismiss; }
 
     static constexpr int maximumWidth = 560;
 
@@ -52,4 +57,6 @@ protected:
 private:
     QString m_message;
     VTTextBlock* m_text;
+    QAbstractButton* m_undo;
+    QAbstractButton* m_dismiss;
 };

@@ -50,8 +50,10 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
 {
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    // The menu titles take Alt and their underlined letter, and F10 opens
+    // the first menu, as on the rest of the desktop.
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menu.file"));
     addAction(file, QStringLiteral("command.newSession"), QStringLiteral("New Study Session"),
         QKeySequence(Qt::CTRL | Qt::Key_N), postAfterToday(CommandNames::newSession));
@@ -65,7 +67,7 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     addAction(file, QStringLiteral("command.quit"), QStringLiteral("Quit"),
         QKeySequence(Qt::CTRL | Qt::Key_Q), actions.quit);
 
-    QMenu* navigate = bar->addMenu(QStringLiteral("Navigate"));
+    QMenu* navigate = bar->addMenu(QStringLiteral("&Navigate"));
     navigate->setObjectName(QStringLiteral("menu.navigate"));
     addAction(navigate, QStringLiteral("command.today"), QStringLiteral("Today"),
         QKeySequence(Qt::CTRL | Qt::Key_1), post(CommandNames::navigateToday));
@@ -78,7 +80,7 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     addAction(navigate, QStringLiteral("command.navigateSettings"), QStringLiteral("Settings"),
         QKeySequence(Qt::CTRL | Qt::Key_5), post(CommandNames::navigateSettings));
 
-    QMenu* session = bar->addMenu(QStringLiteral("Session"));
+    QMenu* session = bar->addMenu(QStringLiteral("&Session"));
     session->setObjectName(QStringLiteral("menu.session"));
     addAction(session, QStringLiteral("command.startPassiveStudy"),
         QStringLiteral("Study away from computer"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
@@ -92,7 +94,7 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     addAction(session, QStringLiteral("command.endSession"), QStringLiteral("End Session"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), post(CommandNames::endSession));
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("menu.help"));
     addAction(help, QStringLiteral("command.runSetupAssistantAgain"),
         QStringLiteral("Run Setup Assistant Again…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
@@ -113,6 +115,16 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     }
     addAction(help, QStringLiteral("command.about"), QStringLiteral("About Vantorelle"), QKeySequence(),
         actions.showAbout);
+
+    auto* openMenus = new QAction(&window);
+    openMenus->setObjectName(QStringLiteral("command.openMenus"));
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(openMenus);
+    QObject::connect(openMenus, &QAction::triggered, bar, [bar, file] {
+        if (bar->isVisible())
+            bar->setActiveAction(file->menuAction());
+    });
 }
 
 AboutTexts AboutTexts::make(const QString& shortVersion, const QString& buildVersion, const QString& channel)

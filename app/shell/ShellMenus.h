@@ -21,8 +21,9 @@ struct ShellMenuActions
 // The menu bar of a window: File (New Study Session, Review Unclassified
 // Activity, Settings…, Quit), Navigate, Session and Help (Run Setup Assistant
 // Again…, Check for Updates…, About Vantorelle). Every window gets its own,
-// so the shortcuts work from each. Navigation and session commands only post
-// on the CommandBus.
+// so the shortcuts work from each. The titles open with Alt and their first
+// letter, and F10 opens File. Navigation and session commands only post on
+// the CommandBus.
 void installShellMenus(QMainWindow& window, const ShellMenuActions& actions);
 
 // The About dialog's texts: "Version 1.2" and "Build 45 • Stable".

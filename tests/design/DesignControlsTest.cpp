@@ -413,12 +413,19 @@ TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClos
         remove->setFocus();
         QTest::keyClick(remove, Qt::Key_Return);
     };
+    // Space goes to the button that has the keyboard.
+    const auto space = [](VTAlert& alert) { QTest::keyClick(alert.focusWidget(), Qt::Key_Space); };
     const Case cases[] = {
         {"Return with Cancel as default", true, key(Qt::Key_Return), "cancel", true, QDialog::Rejected},
         {"Return on the action with Cancel as default", true, returnOnTheAction, "cancel", true,
             QDialog::Rejected},
-        {"Return with the action as default", false, key(Qt::Key_Return), "remove", true, QDialog::Accepted},
-        {"keypad Enter", false, keypadEnter, "remove", true, QDialog::Accepted},
+        // A destructive default takes Return only once the keyboard is on it.
+        {"Return with the action as default", false, key(Qt::Key_Return), "cancel", true, QDialog::Rejected},
+        {"keypad Enter with the action as default", false, keypadEnter, "cancel", true, QDialog::Rejected},
+        {"Return on the action with the action as default", false, returnOnTheAction, "remove", true,
+            QDialog::Accepted},
+        {"Space with the action as default", false, space, "cancel", true, QDialog::Rejected},
+        {"Space with Cancel as default", true, space, "cancel", true, QDialog::Rejected},
         {"Escape with the action as default", false, key(Qt::Key_Escape), "cancel", true, QDialog::Rejected},
         {"closed by the window manager", false, closeByWindowManager, "cancel", false, QDialog::Rejected},
     };
@@ -439,6 +446,8 @@ TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClos
         QSignalSpy finished(alert, &QDialog::finished);
         alert->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        // The keyboard starts on Cancel, though the action was added first.
+        EXPECT_EQ(alert->focusWidget(), cancel);
         c.answer(*alert);
         settle();
         ASSERT_TRUE(alert->clickedButton());

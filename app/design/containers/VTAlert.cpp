@@ -65,6 +65,9 @@ VTButton* VTAlert::addButton(const QString& text, Role role, const QString& obje
     }
     row->insertWidget(at, button, 0, Qt::AlignVCenter);
     m_buttons.insert(at, {button, role});
+    // Tab follows the row as it reads, not the order the buttons came in.
+    for (qsizetype i = 1; i < m_buttons.size(); ++i)
+        QWidget::setTabOrder(m_buttons.at(i - 1).first, m_buttons.at(i).first);
     connect(button, &VTButton::clicked, this, [this, button] { press(button); });
     fitWidth();
     return button;
@@ -85,6 +88,17 @@ VTAlert::Role VTAlert::role(const VTButton* button) const
             return role;
     }
     return Role::reject;
+}
+
+VTButton* VTAlert::cancelButton() const
+{
+    if (m_escape && m_escape->isEnabled())
+        return m_escape;
+    for (const auto& [button, role] : m_buttons) {
+        if (role == Role::reject && button->isEnabled())
+            return button;
+    }
+    return nullptr;
 }
 
 void VTAlert::press(VTButton* button)
@@ -114,10 +128,17 @@ void VTAlert::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        // Always the default: the key a person presses to get past an
-        // alert never takes the action that the default keeps them from.
-        if (m_default && m_default->isEnabled())
-            m_default->click();
+        // The default: the key a person presses to get past an alert never
+        // takes the action that the default keeps them from. A destructive
+        // default waits until the keyboard is on it.
+        VTButton* target = m_default;
+        if (target && role(target) == Role::destructive && !target->hasFocus()) {
+            target = qobject_cast<VTButton*>(focusWidget());
+            if (target && (!buttons().contains(target) || role(target) == Role::destructive))
+                target = nullptr;
+        }
+        if (target && target->isEnabled())
+            target->click();
         event->accept();
         return;
     }
@@ -135,6 +156,11 @@ void VTAlert::keyPressEvent(QKeyEvent* event)
 void VTAlert::showEvent(QShowEvent* event)
 {
     fitWidth();
+    // The keyboard starts on the cancel button whatever the order the
+    // buttons were added in; the ring shows there when the alert was opened
+    // from the keyboard.
+    if (VTButton* cancel = cancelButton())
+        cancel->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

@@ -15,11 +15,15 @@ class VTTextBlock;
 // at the trailing edge, a cancelling one first. Window-modal over the
 // window of its anchor and deleted once closed.
 //
-// Return presses the default button (the keyboard's button takes Space);
-// Escape presses the escape button; closing the window by the window
-// manager counts as the escape button without pressing it. Pressing a
-// button reports it, then closes the alert: accepted for an accepting or
-// destructive button, rejected for a cancelling one.
+// It opens with the keyboard on its cancel button (the escape button, else
+// the first cancelling one), so that no single key right after it opens
+// destroys anything. Return presses the default button, but a destructive
+// default only once the keyboard has been moved to it: before that Return
+// presses the button that has the keyboard. Space presses the button that
+// has the keyboard; Escape presses the escape button; closing the window by
+// the window manager counts as the escape button without pressing it.
+// Pressing a button reports it, then closes the alert: accepted for an
+// accepting or destructive button, rejected for a cancelling one.
 class VTAlert final : public QDialog
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     VTButton* defaultButton() const { return m_default; }
     void setEscapeButton(VTButton* button) { m_escape = button; }
     VTButton* escapeButton() const { return m_escape; }
+    // Where the keyboard is when the alert opens.
+    VTButton* cancelButton() const;
     // The button that ended the alert; none while it is open.
     VTButton* clickedButton() const { return m_clicked; }
 

@@ -1,5 +1,6 @@
 #include "app/design/containers/VTScrollReveal.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -22,5 +23,18 @@ void vtRevealInScrollAreas(QWidget* widget)
                 scroll->ensureWidgetVisible(target, 0, 0);
             }
         });
+    });
+}
+
+void vtRevealKeyboardFocus(QScrollArea* area)
+{
+    if (!area)
+        return;
+    area->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* old, QWidget* now) {
+        QWidget* content = area->widget();
+        if (!now || !content || !content->isAncestorOf(now) || (old && content->isAncestorOf(old)))
+            return;
+        area->ensureWidgetVisible(now);
     });
 }

@@ -1,5 +1,6 @@
 #include "app/review/view/HistorySessionList.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTText.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
@@ -7,8 +8,10 @@
 #include "app/review/view/HistorySessionRow.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,6 +31,9 @@ HistorySessionList::HistorySessionList(Callbacks callbacks, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    // One Tab stop for the whole list; the ring goes round its current row.
+    setFocusPolicy(Qt::StrongFocus);
+    VTFocusRing::track(this);
 }
 
 HistorySessionList::~HistorySessionList() = default;
@@ -51,6 +57,21 @@ void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, b
     m_isSelecting = isSelecting;
     m_selected = selected;
     rebuildItems();
+    // A current row whose session left the list hands over to the row now
+    // in its place, else to the one before.
+    if (m_current && currentIndex() < 0) {
+        m_current.reset();
+        const int count = static_cast<int>(m_items.size());
+        for (int i = std::max(0, m_currentPlace); !m_current && i < count; ++i) {
+            if (m_items[static_cast<std::size_t>(i)].session)
+                m_current = m_items[static_cast<std::size_t>(i)].session->id();
+        }
+        for (int i = std::min(m_currentPlace, count - 1); !m_current && i >= 0; --i) {
+            if (m_items[static_cast<std::size_t>(i)].session)
+                m_current = m_items[static_cast<std::size_t>(i)].session->id();
+        }
+    }
+    m_currentPlace = currentIndex();
     // Rows whose place now holds another session go back to the pool.
     for (auto it = m_onScreen.begin(); it != m_onScreen.end();) {
         const auto index = static_cast<std::size_t>(it->first);
@@ -118,8 +139,13 @@ HistorySessionRow* HistorySessionList::takeRow()
     auto* row = new HistorySessionRow(viewport());
     m_rowWidgets.push_back(row);
     connect(row, &HistorySessionRow::clicked, this, [this, row] {
-        if (m_callbacks.clicked && row->content().session)
-            m_callbacks.clicked(row->content().session);
+        const auto session = row->content().session;
+        if (!session)
+            return;
+        // The keyboard goes on from the row last clicked.
+        setCurrentSession(session->id());
+        if (m_callbacks.clicked)
+            m_callbacks.clicked(session);
     });
     connect(row, &HistorySessionRow::contextMenuRequested, this, [this, row](const QPoint& at) {
         if (m_callbacks.contextMenu && row->content().session)
@@ -200,6 +226,7 @@ void HistorySessionList::placeRows(const QSet<QUuid>& changed)
         row->hide();
         row->setPointerInside(false);
     }
+    showCurrent();
     if (!m_hoverRefreshPending) {
         m_hoverRefreshPending = true;
         QMetaObject::invokeMethod(this, &HistorySessionList::refreshHoverUnderPointer, Qt::QueuedConnection);
@@ -259,6 +286,170 @@ void HistorySessionList::scrollToSession(const QUuid& sessionID)
             return;
         }
     }
+}
+
+std::shared_ptr<StudySession> HistorySessionList::currentSession() const
+{
+    const int index = currentIndex();
+    return index < 0 ? nullptr : m_items[static_cast<std::size_t>(index)].session;
+}
+
+void HistorySessionList::setCurrentSession(const QUuid& sessionID)
+{
+    m_current = sessionID;
+    m_currentPlace = currentIndex();
+    showCurrent();
+}
+
+int HistorySessionList::currentIndex() const
+{
+    if (!m_current)
+        return -1;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].session && m_items[i].session->id() == *m_current)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void HistorySessionList::moveCurrent(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size())
+        || !m_items[static_cast<std::size_t>(index)].session)
+        return;
+    m_current = m_items[static_cast<std::size_t>(index)].session->id();
+    m_currentPlace = index;
+    ensureVisible(index);
+    showCurrent();
+}
+
+void HistorySessionList::ensureVisible(int index)
+{
+    const Item& item = m_items[static_cast<std::size_t>(index)];
+    // The first row of a section brings its heading along.
+    const int top = item.firstInSection ? item.top - headerHeight() - entrySpacing : item.top;
+    const int bottom = item.top + item.height;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(bottom - viewport()->height());
+}
+
+void HistorySessionList::showCurrent()
+{
+    const bool ring = VTFocusRing::isVisible(this);
+    for (auto& [index, row] : m_onScreen) {
+        const auto& session = row->content().session;
+        row->setShowsFocusRing(ring && m_current && session && session->id() == *m_current);
+    }
+}
+
+void HistorySessionList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int count = static_cast<int>(m_items.size());
+    const int current = currentIndex();
+    // The next row from `from` in direction `step` (headings are skipped).
+    const auto rowFrom = [&](int from, int step) {
+        for (int i = from; i >= 0 && i < count; i += step) {
+            if (m_items[static_cast<std::size_t>(i)].session)
+                return i;
+        }
+        return -1;
+    };
+    // The row nearest to `y` in the content, looking in direction `step`.
+    const auto rowAt = [&](int y, int step) {
+        const auto at = std::lower_bound(m_items.begin(), m_items.end(), y,
+            [](const Item& item, int v) { return item.top + item.height <= v; });
+        const int index = std::min(static_cast<int>(at - m_items.begin()), count - 1);
+        const int found = rowFrom(index, step);
+        return found >= 0 ? found : rowFrom(index, -step);
+    };
+    switch (event->key()) {
+    case Qt::Key_Up:
+        moveCurrent(current < 0 ? rowAt(verticalScrollBar()->value(), 1) : rowFrom(current - 1, -1));
+        break;
+    case Qt::Key_Down:
+        moveCurrent(current < 0 ? rowAt(verticalScrollBar()->value(), 1) : rowFrom(current + 1, 1));
+        break;
+    case Qt::Key_Home:
+        moveCurrent(rowFrom(0, 1));
+        break;
+    case Qt::Key_End:
+        moveCurrent(rowFrom(count - 1, -1));
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int step = event->key() == Qt::Key_PageDown ? 1 : -1;
+        const int from
+            = current < 0 ? verticalScrollBar()->value() : m_items[static_cast<std::size_t>(current)].top;
+        moveCurrent(rowAt(std::max(0, from + step * viewport()->height()), step));
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const auto session = currentSession(); session && m_callbacks.clicked) {
+            ensureVisible(current);
+            m_callbacks.clicked(session);
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void HistorySessionList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // Coming in from the keyboard, the ring goes to a row one can see: the
+    // current one when it is on screen, else the first on screen.
+    const int current = currentIndex();
+    const int top = verticalScrollBar()->value();
+    const bool onScreen = current >= 0 && m_items[static_cast<std::size_t>(current)].top >= top
+        && m_items[static_cast<std::size_t>(current)].top + m_items[static_cast<std::size_t>(current)].height
+            <= top + viewport()->height();
+    if (!onScreen && event->reason() != Qt::MouseFocusReason) {
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const Item& item = m_items[i];
+            if (item.session && item.top >= top) {
+                moveCurrent(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    showCurrent();
+}
+
+void HistorySessionList::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    showCurrent();
+}
+
+void HistorySessionList::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu key opens the current row's menu under the row; a click
+    // between rows opens nothing (each row answers its own clicks).
+    const int current = currentIndex();
+    if (event->reason() != QContextMenuEvent::Keyboard || current < 0 || !m_callbacks.contextMenu) {
+        event->ignore();
+        return;
+    }
+    ensureVisible(current);
+    placeRows();
+    const auto session = m_items[static_cast<std::size_t>(current)].session;
+    QPoint at = viewport()->mapToGlobal(QPoint(columnRect().left(), 0));
+    if (HistorySessionRow* row = rowFor(session->id()))
+        at = row->mapToGlobal(QPoint(HistorySessionRow::horizontalInset, row->height()));
+    m_callbacks.contextMenu(session, at);
+    event->accept();
 }
 
 void HistorySessionList::paintEvent(QPaintEvent* event)

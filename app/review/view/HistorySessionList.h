@@ -22,6 +22,11 @@ class StudySession;
 // over the part that is on screen, so 5,000 sessions cost as much as the
 // dozen rows one sees. A row's timeline pieces are read when the row comes on
 // screen and kept only in a small cache.
+//
+// The list is one Tab stop. It keeps a current row, which carries the focus
+// ring while the list has the keyboard: Up and Down (Home, End, Page Up and
+// Page Down) move it, Return, Enter and Space act on it as a click does, and
+// the menu key opens its menu.
 class HistorySessionList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -70,11 +75,20 @@ public:
     QRect columnRect() const;
     void scrollToSession(const QUuid& sessionID);
 
+    // The session of the current row; none before the list first takes the
+    // keyboard, or when the list is empty.
+    std::shared_ptr<StudySession> currentSession() const;
+    void setCurrentSession(const QUuid& sessionID);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Item
@@ -92,12 +106,22 @@ private:
     HistorySessionRow* takeRow();
     const std::optional<std::vector<TimelinePiece>>& piecesFor(const StudySession& session);
     int headerHeight() const;
+    // Index into m_items of the current row, -1 for none.
+    int currentIndex() const;
+    // Makes the item at `index` current and scrolls it into view.
+    void moveCurrent(int index);
+    void ensureVisible(int index);
+    // Tells the rows on screen which one carries the ring.
+    void showCurrent();
 
     Callbacks m_callbacks;
     std::vector<HistoryDateSection> m_sections;
     bool m_isSelecting = false;
     bool m_hoverRefreshPending = false;
     QSet<QUuid> m_selected;
+    std::optional<QUuid> m_current;
+    // Where the current row was, for when its session leaves the list.
+    int m_currentPlace = -1;
     std::vector<Item> m_items;
     int m_contentHeight = 0;
     int m_rowHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTText.h"
 #include "app/design/rows/HoverableRowModifier.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -79,6 +80,9 @@ HistorySessionRow::HistorySessionRow(QWidget* parent)
     m_badge->hide();
     m_receipt->setObjectName(QStringLiteral("history.row.receipt"));
     m_receipt->setTint(VTPalette::amber);
+    // Shown only under the pointer; the keyboard reaches the same action
+    // through the row's menu.
+    m_receipt->setFocusPolicy(Qt::NoFocus);
     m_receipt->hide();
     connect(m_receipt, &QAbstractButton::clicked, this, &HistorySessionRow::receiptRequested);
     m_hover = HoverableRowModifier::apply(this, false);
@@ -292,6 +296,16 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
         VTSymbol::paint(
             painter, g.chevron, QStringLiteral("chevron.right"), tertiary, 12, VTFont::Weight::semibold);
     }
+    if (m_focusRing)
+        VTFocusRing::paint(painter, QRectF(rect()), HoverableRowModifier::cornerRadius);
+}
+
+void HistorySessionRow::setShowsFocusRing(bool shows)
+{
+    if (m_focusRing == shows)
+        return;
+    m_focusRing = shows;
+    update();
 }
 
 bool HistorySessionRow::event(QEvent* event)

@@ -73,6 +73,10 @@ public:
     // is; Qt then sends no enter or leave, so the list says where it is.
     void setPointerInside(bool inside);
     bool showsReceiptLink() const;
+    // The keyboard's ring round the row: the list's current row while the
+    // list shows keyboard focus.
+    void setShowsFocusRing(bool shows);
+    bool showsFocusRing() const { return m_focusRing; }
     // What is drawn where the start text sits: the start text unless the link shows.
     bool showsStartText() const { return !showsReceiptLink(); }
     StatusBadge* badge() const { return m_badge; }
@@ -118,6 +122,7 @@ private:
     std::optional<std::vector<TimelinePiece>> m_pieces;
     bool m_hovering = false;
     bool m_pressed = false;
+    bool m_focusRing = false;
     StatusBadge* m_badge;
     VTButton* m_receipt;
     HoverableRowModifier* m_hover;

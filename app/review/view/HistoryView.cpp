@@ -2,6 +2,7 @@
 
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTMetric.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -220,7 +222,9 @@ HistoryView::HistoryView(
     deleteKey->setObjectName(QStringLiteral("history.deleteShortcut"));
     deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteKey, &QShortcut::activated, this, &HistoryView::deleteCommand);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page's background gives it the keyboard (so the Delete
+    // key reaches it); Tab passes it by, to the controls it holds.
+    setFocusPolicy(Qt::ClickFocus);
 
     if (m_services.modelContext) {
         connect(m_services.modelContext, &ModelContext::recordChanged, this,
@@ -349,6 +353,8 @@ QWidget* HistoryView::makeToolbar()
     m_clearSearch->setText(QStringLiteral("Clear search"));
     connect(m_clearSearch, &QAction::triggered, this, [this] { setSearchText(QString()); });
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { setSearchText(text); });
+    // Escape in the field clears it, as its clear button does.
+    m_search->installEventFilter(this);
     layout->addWidget(m_search);
 
     m_filterButton = new QToolButton;
@@ -417,6 +423,8 @@ QWidget* HistoryView::makeEmptyState(bool noSessions)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
+    // A frame, not a control: Tab goes to the action it holds.
+    vtRevealKeyboardFocus(scroll);
     // The page paints its own background in both appearances; setWidget
     // would have the holder fill with the platform's window colour.
     scroll->viewport()->setAutoFillBackground(false);
@@ -818,8 +826,15 @@ void HistoryView::confirmBulkDeletion()
 
 void HistoryView::deleteCommand()
 {
-    if (m_model.isSelecting && m_model.canDeleteSelection())
-        requestBulkDeletion();
+    if (m_model.isSelecting) {
+        if (m_model.canDeleteSelection())
+            requestBulkDeletion();
+        return;
+    }
+    // Outside selection mode the key asks about the list's current row, as
+    // its menu's "Delete Session" does.
+    if (m_state == State::list && m_list->hasFocus())
+        requestDeletion(m_list->currentSession());
 }
 
 void HistoryView::requestDeletion(const std::shared_ptr<StudySession>& session)
@@ -981,6 +996,18 @@ void HistoryView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     updateActionsFold();
+}
+
+bool HistoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress && !m_search->text().isEmpty()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            setSearchText(QString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryView::hideEvent(QHideEvent* event)

@@ -96,7 +96,8 @@ public:
     void activate(const std::shared_ptr<StudySession>& session);
     void requestBulkDeletion();
     void confirmBulkDeletion();
-    // The Delete key: asks for the bulk deletion only under its guard.
+    // The Delete key: in selection mode asks for the bulk deletion only under
+    // its guard; outside it, with the list's current row, asks about that row.
     void deleteCommand();
     void requestDeletion(const std::shared_ptr<StudySession>& session);
     void confirmSingleDeletion();
@@ -127,6 +128,7 @@ public:
     QDialog* receiptSheet() const { return m_receiptSheet; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/VTDivider.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
@@ -102,6 +103,9 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detailColumn->addWidget(m_sections);
     m_detailColumn->addStretch(1);
     m_detail->setWidget(canvas);
+    // The scrolling areas are frames, not controls: Tab goes from the
+    // sidebar's rows straight to the pane's first control, scrolled into view.
+    vtRevealKeyboardFocus(m_detail);
     // Given to a scrolling area, a widget is made to fill its background
     // with the window's colour: in the main window's page that drew a
     // darker square on the card.
@@ -185,6 +189,7 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    vtRevealKeyboardFocus(scroll);
     column->addWidget(scroll, 1);
     // In a window too low for all the rows, the scroll bar that shows
     // sits in the rows' trailing padding rather than narrowing the rows

@@ -2,6 +2,7 @@
 
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
@@ -152,6 +153,8 @@ SessionTemplateLibraryView::SessionTemplateLibraryView(
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(m_list);
+    // A frame, not a control: Tab goes to the rows' buttons, scrolled into view.
+    vtRevealKeyboardFocus(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);

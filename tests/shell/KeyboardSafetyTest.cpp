@@ -1,0 +1,589 @@
+// The composed app on a real display (its own Xvfb with openbox), driven by
+// keys as a person presses them: no single key right after a delete question
+// opens deletes anything, deleted sessions come back by keyboard through the
+// banner's Undo, History's rows, every settings pane and the template
+// library are reached and shown by Tab, and the menus, History's search and
+// the settings window answer the desktop's usual keys.
+#include "app/browser/NativeHostRegistrationChecker.h"
+#include "app/design/containers/VTAlert.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTFocusRing.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/diagnostics/view/BrowserDiagnosticsView.h"
+#include "app/platform/system/ApplicationBundle.h"
+#include "app/review/view/HistorySessionList.h"
+#include "app/review/view/HistorySessionRow.h"
+#include "app/review/view/HistoryView.h"
+#include "app/review/view/ReplayView.h"
+#include "app/session/view/SessionSetupView.h"
+#include "app/settings/view/BrowsersSettingsPane.h"
+#include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/ShellBanners.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/templates/view/SessionTemplateLibraryView.h"
+#include "app/today/view/TodayView.h"
+#include "tests/shell/ShellHarness.h"
+#include "tests/support/keyboard/KeyboardWalk.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using qmtest::pressKey;
+
+namespace {
+
+// The app over a real engine and store, started with `sessions` stored
+// sessions (the first of them today, the others a day apart before it), on
+// this display with the main window in front.
+class KeyboardApp
+{
+public:
+    explicit KeyboardApp(int sessions = 3)
+    {
+        h.useEngine = true;
+        h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
+        {
+            auto store = h.openStore();
+            for (int i = 0; i < sessions; ++i) {
+                qmtest::SessionSpec spec;
+                spec.start = h.wall.now().addingSeconds(-3600.0 - 86400.0 * i);
+                spec.length = 1800;
+                spec.subject = i == 1 ? QStringLiteral("تاريخ الفلسفة الإسلامية في العصور الوسطى")
+                                      : QStringLiteral("Organic chemistry %1").arg(i + 1);
+                spec.goal = QStringLiteral("Chapter %1").arg(i + 4);
+                auto session = qmtest::addSession(*store, spec);
+                qmtest::addSegment(session, {.from = 0, .to = 1800});
+            }
+            EXPECT_TRUE(store->save());
+        }
+        h.launch();
+        h.manager().setOnboardingPresented(false);
+        EXPECT_FALSE(h.app->dependencies().templateStore().create(QStringLiteral("Lab report"),
+            QStringLiteral("Chemistry"), 1800, SessionTimingMode::timer, QStringLiteral("Write up"),
+            std::nullopt, true, false));
+        h.app->start();
+        EXPECT_TRUE(qmtest::activate(h.app->mainWindow()));
+    }
+
+    MainWindowView& view() { return *h.app->mainWindowView(); }
+
+    template<typename Page> Page* show(SidebarDestination destination)
+    {
+        view().navigate(destination);
+        QCoreApplication::processEvents();
+        return qobject_cast<Page*>(view().destinationView());
+    }
+
+    int storedSessions()
+    {
+        return int(
+            h.openStore()->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {}).size());
+    }
+
+    QuellmarchSettingsView* openSettings(QuellmarchSettingsCategory category)
+    {
+        h.app->openSettings();
+        auto* settings = h.app->settingsWindow()->findChild<QuellmarchSettingsView*>();
+        if (!settings || !qmtest::activate(h.app->settingsWindow()))
+            return nullptr;
+        settings->setCategory(category);
+        QCoreApplication::processEvents();
+        return settings;
+    }
+
+    ShellHarness h;
+};
+
+// The alert of this name once it is shown and has the keyboard.
+VTAlert* activeAlert(const QString& objectName)
+{
+    VTAlert* found = nullptr;
+    qmtest::waitUntil(
+        [&] {
+            found = qobject_cast<VTAlert*>(QApplication::activeWindow());
+            return found && found->objectName() == objectName;
+        },
+        5000);
+    return found && found->objectName() == objectName ? found : nullptr;
+}
+
+bool closed(const QPointer<VTAlert>& alert)
+{
+    return qmtest::waitUntil([&] { return !alert || !alert->isVisible(); }, 3000);
+}
+
+template<typename T = QWidget> T* find(const QObject* root, const QString& name)
+{
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+} // namespace
+
+// ---- no single key deletes -------------------------------------------------------------
+
+// Each of the app's delete questions, opened where a person opens it; Space,
+// Return and keypad Enter pressed as soon as it shows leave everything
+// stored, and the keyboard is on its cancel button from the start.
+TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Source
+    {
+        const char* name;
+        const char* alert;
+        // Opens the question; true when it was opened from the keyboard.
+        std::function<bool(KeyboardApp&)> open;
+        // What the question would delete, counted.
+        std::function<int(KeyboardApp&)> count;
+        // Puts in place what the question would delete, when the app has none.
+        std::function<void(KeyboardApp&)> prepare = {};
+    };
+    const auto sessions = [](KeyboardApp& app) { return app.storedSessions(); };
+    const Source sources[] = {
+        {"Settings' Delete all sessions", "settings.deleteAllConfirmation",
+            [](KeyboardApp& app) {
+                auto* settings = app.openSettings(QuellmarchSettingsCategory::data);
+                auto* remove = find<VTButton>(settings, QStringLiteral("settings.data.deleteAll"));
+                if (!remove)
+                    return false;
+                remove->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Space);
+                return true;
+            },
+            sessions},
+        {"the review's Delete Session", "review.deleteConfirmation",
+            [](KeyboardApp& app) {
+                if (auto* review = app.show<ReplayView>(SidebarDestination::replay))
+                    review->requestDeletion();
+                return false;
+            },
+            sessions},
+        {"Today's Delete Session", "sheet.deleteConfirmation",
+            [](KeyboardApp& app) {
+                if (auto* today = app.show<TodayView>(SidebarDestination::today))
+                    today->requestDeletion(
+                        app.h.app->dependencies().modelContext()->fetchSessions()->front());
+                return false;
+            },
+            sessions},
+        {"History's Delete key on a row", "history.deleteConfirmation",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return false;
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return true;
+            },
+            sessions},
+        {"History's Delete Selected", "history.bulkDeleteConfirmation",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return false;
+                history->enterSelectionMode();
+                history->selectAll();
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return true;
+            },
+            sessions},
+        {"the template library's Delete", "deleteConfirmation",
+            [](KeyboardApp& app) {
+                SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+                auto* today = app.show<TodayView>(SidebarDestination::today);
+                if (!today)
+                    return false;
+                today->setupForm()->showTemplates();
+                auto* library = today->setupForm()->templateLibrary();
+                if (!library || !qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000))
+                    return false;
+                library->requestDeletion(store.templates().first());
+                return false;
+            },
+            [](KeyboardApp& app) {
+                return int(app.h.app->dependencies().templateStore().templates().size());
+            }},
+        {"the browser registration's Remove", "removeRegistrationConfirmation",
+            [](KeyboardApp& app) {
+                auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
+                auto* pane = settings ? settings->browsersPane() : nullptr;
+                auto* advanced = find<VTDisclosure>(pane, QStringLiteral("settings.browsers.advanced"));
+                if (!advanced)
+                    return false;
+                advanced->setExpanded(true);
+                QAction* remove = nullptr;
+                qmtest::waitUntil(
+                    [&] {
+                        remove = pane->diagnosticsView() ? pane->diagnosticsView()->findChild<QAction*>(
+                                     QStringLiteral("removeRegistrationAction"))
+                                                         : nullptr;
+                        return remove && remove->isEnabled();
+                    },
+                    5000);
+                if (remove)
+                    remove->trigger();
+                return false;
+            },
+            [](KeyboardApp& app) {
+                return QFile::exists(app.h.home()
+                           + QStringLiteral("/config/google-chrome/NativeMessagingHosts/"
+                                            "com.quellmarch.browser_host.json"))
+                    ? 1
+                    : 0;
+            },
+            // Chrome's registration of an installed copy of the app.
+            [](KeyboardApp& app) {
+                platform::ApplicationBundle bundle;
+                bundle.rootPath = app.h.home() + QStringLiteral("/prefix");
+                bundle.executablePath = bundle.rootPath + QStringLiteral("/bin/Quellmarch");
+                bundle.hostProgramPath
+                    = bundle.rootPath + QStringLiteral("/libexec/quellmarch/QuellmarchBrowserHost");
+                EXPECT_TRUE(qmtest::writeExecutable(bundle.hostProgramPath, "#!/bin/sh\nexit 0\n"));
+                EXPECT_TRUE(NativeHostRegistrationChecker()
+                                .registerHost(bridge::SupportedBrowser::googleChrome, bundle)
+                                .ok());
+            }},
+    };
+    const std::pair<const char*, Qt::Key> keys[] {
+        {"Space", Qt::Key_Space},
+        {"Return", Qt::Key_Return},
+        {"keypad Enter", Qt::Key_Enter},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        KeyboardApp app;
+        if (source.prepare)
+            source.prepare(app);
+        const int before = source.count(app);
+        ASSERT_GT(before, 0);
+        for (const auto& [keyName, key] : keys) {
+            SCOPED_TRACE(keyName);
+            const bool byKeyboard = source.open(app);
+            QPointer<VTAlert> alert = activeAlert(QString::fromLatin1(source.alert));
+            ASSERT_TRUE(alert);
+            ASSERT_TRUE(alert->cancelButton());
+            EXPECT_EQ(QApplication::focusWidget(), alert->cancelButton());
+            // Opened from the keyboard, the ring shows where the keyboard is.
+            if (byKeyboard) {
+                EXPECT_TRUE(VTFocusRing::isVisible(alert->cancelButton()));
+            }
+            pressKey(key);
+            EXPECT_TRUE(closed(alert));
+            EXPECT_EQ(source.count(app), before);
+        }
+    }
+}
+
+// ---- Undo by keyboard ----------------------------------------------------------------
+
+// A session deleted with the keyboard (from History's list, or from the
+// review, whose page is rebuilt without it) comes back with Undo, reached
+// with one Tab and pressed with Space or Return; the banner's close answers
+// the same keys and makes the deletion final.
+TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        bool fromReview;
+        const char* button;
+        Qt::Key key;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"Undo by Space in History", false, "undoBanner.undo", Qt::Key_Space, true},
+        {"Undo by Return in History", false, "undoBanner.undo", Qt::Key_Return, true},
+        {"close by Space in History", false, "undoBanner.dismiss", Qt::Key_Space, false},
+        {"close by Return in History", false, "undoBanner.dismiss", Qt::Key_Return, false},
+        {"Undo by Space in the review", true, "undoBanner.undo", Qt::Key_Space, true},
+        {"close by Return in the review", true, "undoBanner.dismiss", Qt::Key_Return, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        QPointer<QWidget> origin;
+        if (c.fromReview) {
+            auto* review = app.show<ReplayView>(SidebarDestination::replay);
+            ASSERT_TRUE(review);
+            // Where the keyboard is once Delete Session was chosen in the menu.
+            origin = find(review, QStringLiteral("review.actions"));
+            ASSERT_TRUE(origin);
+            origin->setFocus(Qt::TabFocusReason);
+            review->requestDeletion();
+        } else {
+            auto* history = app.show<HistoryView>(SidebarDestination::history);
+            ASSERT_TRUE(history);
+            origin = history->list();
+            origin->setFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Delete);
+        }
+        const QString alertName
+            = QString::fromLatin1(c.fromReview ? "review.deleteConfirmation" : "history.deleteConfirmation");
+        QPointer<VTAlert> alert = activeAlert(alertName);
+        ASSERT_TRUE(alert);
+        // The person moves to the destructive button and presses it.
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(),
+            find(
+                alert, QString::fromLatin1(c.fromReview ? "review.confirmDelete" : "history.confirmDelete")));
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(closed(alert));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), 2);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+
+        // One Tab from where the keyboard is reaches Undo, one more the close.
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(
+            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        if (QString::fromLatin1(c.button) == QStringLiteral("undoBanner.dismiss"))
+            pressKey(Qt::Key_Tab);
+        QWidget* target = find(app.view().undoBanner(), QString::fromLatin1(c.button));
+        ASSERT_TRUE(target);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        EXPECT_TRUE(VTFocusRing::isVisible(target));
+        pressKey(c.key);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+        EXPECT_FALSE(app.h.manager().canUndoSessionDeletion());
+        EXPECT_EQ(app.storedSessions(), c.restored ? 3 : 2);
+        // The keyboard goes back to where it came from: the list, or the
+        // window itself where the page it was on went away.
+        QWidget* back = QApplication::focusWidget();
+        if (origin)
+            EXPECT_EQ(back, origin.data());
+        else
+            EXPECT_EQ(back, &app.view());
+    }
+}
+
+// ---- History by keyboard ----------------------------------------------------------------
+
+// The list is one Tab stop with a current row that carries the ring; Up and
+// Down move it, Return opens its review, Delete asks about it, the menu key
+// opens its menu; Escape clears the search.
+TEST(HistoryKeys, theListHasACurrentRowThatTheKeysMoveOpenAndDelete)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    HistorySessionList* list = history->list();
+    const auto rowWithRing = [&]() -> HistorySessionRow* {
+        HistorySessionRow* ringed = nullptr;
+        int count = 0;
+        for (HistorySessionRow* row : list->visibleRows()) {
+            if (row->showsFocusRing()) {
+                ringed = row;
+                ++count;
+            }
+        }
+        return count == 1 ? ringed : nullptr;
+    };
+    const auto sessions = history->filtered();
+    ASSERT_EQ(sessions.size(), 3u);
+
+    // Tab from the sort menu, the toolbar's last control, lands on the list.
+    auto* sort = find(history, QStringLiteral("history.sortMenuButton"));
+    ASSERT_TRUE(sort);
+    sort->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(rowWithRing());
+    EXPECT_EQ(rowWithRing()->content().session, sessions[0]);
+    pressKey(Qt::Key_Down);
+    ASSERT_TRUE(rowWithRing());
+    EXPECT_EQ(rowWithRing()->content().session, sessions[1]);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down); // past the end: stays on the last
+    EXPECT_EQ(list->currentSession(), sessions[2]);
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(list->currentSession(), sessions[1]);
+
+    // The menu key opens the row's menu; Escape closes it.
+    pressKey(Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3000));
+    EXPECT_EQ(menu->objectName(), QStringLiteral("history.rowMenu"));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+
+    // Delete asks about the current row, as the row's menu does.
+    list->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Delete);
+    QPointer<VTAlert> alert = activeAlert(QStringLiteral("history.deleteConfirmation"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(history->pendingDeletionID());
+    EXPECT_EQ(*history->pendingDeletionID(), sessions[1]->id());
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(closed(alert));
+    EXPECT_EQ(app.storedSessions(), 3);
+
+    // Return opens the current row's review.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 3000));
+    pressKey(Qt::Key_Return);
+    auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(app.view().selectedSession(), sessions[1]);
+
+    // Escape in the search field empties it.
+    history = app.show<HistoryView>(SidebarDestination::history);
+    auto* search = find<QLineEdit>(history, QStringLiteral("history.search"));
+    ASSERT_TRUE(search);
+    search->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_O);
+    pressKey(Qt::Key_R);
+    ASSERT_EQ(history->model().searchText, QStringLiteral("or"));
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(history->model().searchText, QString());
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(history->filtered().size(), 3u);
+}
+
+// ---- every Tab stop shows, every control is reached -----------------------------------------
+
+TEST(KeyboardWalks, historyWithItsListAndItsSelectionBar)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    const std::pair<const char*, std::function<void()>> states[] {
+        {"the list", [] {}},
+        {"selecting",
+            [history] {
+                history->enterSelectionMode();
+                history->selectAll();
+            }},
+        {"nothing matches",
+            [history] {
+                history->exitSelectionMode();
+                history->setSearchText(QStringLiteral("no such subject"));
+            }},
+        // The header's actions folded into one menu, the rows stacked.
+        {"the smallest window",
+            [history, &app] {
+                history->setSearchText(QString());
+                app.h.app->mainWindow()->resize(app.h.app->mainWindow()->minimumSize());
+                EXPECT_TRUE(qmtest::waitUntil([history] { return history->actionsFolded(); }, 3000));
+            }},
+    };
+    for (const auto& [state, enter] : states) {
+        SCOPED_TRACE(state);
+        enter();
+        find(history, QStringLiteral("history.search"))->setFocus(Qt::TabFocusReason);
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(
+            app.h.app->mainWindow(), {.scope = history, .exempt = {}, .maximumStops = 400});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+    }
+}
+
+TEST(KeyboardWalks, everySettingsPaneInTheSettingsWindow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    for (const QuellmarchSettingsCategory category : allCases<QuellmarchSettingsCategory>()) {
+        SCOPED_TRACE(toRawValue(category).toStdString());
+        QuellmarchSettingsView* settings = app.openSettings(category);
+        ASSERT_TRUE(settings);
+        settings->sidebarRow(category)->setFocus(Qt::TabFocusReason);
+        const qmtest::KeyboardWalk walk
+            = qmtest::walkTabStops(app.h.app->settingsWindow(), {.scope = settings});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+    }
+}
+
+TEST(KeyboardWalks, theTemplateLibrary)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    // More than the sheet shows at once, one with a right-to-left name and a
+    // disabled one among them.
+    const QStringList names {QStringLiteral("مراجعة الفيزياء قبل الامتحان النهائي"),
+        QStringLiteral("Reading"), QStringLiteral("Vocabulary"), QStringLiteral("Essay"),
+        QStringLiteral("Übungsblatt"),
+        QStringLiteral("Past papers, the long kind that takes a whole afternoon"),
+        QStringLiteral("Flashcards")};
+    for (const QString& name : names) {
+        ASSERT_FALSE(store.create(name, QStringLiteral("Chemistry"), 1800, SessionTimingMode::timer,
+            QStringLiteral("Write up"), std::nullopt, name != QStringLiteral("Reading"), false));
+    }
+    auto* today = app.show<TodayView>(SidebarDestination::today);
+    ASSERT_TRUE(today);
+    today->setupForm()->showTemplates();
+    SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000));
+    const qmtest::KeyboardWalk walk = qmtest::walkTabStops(library);
+    EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+}
+
+// ---- the desktop's usual keys ------------------------------------------------------------
+
+TEST(DesktopKeys, f10AndAltLettersOpenTheMenus)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    QMenuBar* bar = app.h.app->mainWindow()->menuBar();
+    const std::tuple<const char*, Qt::Key, Qt::KeyboardModifiers, const char*> cases[] {
+        {"F10", Qt::Key_F10, Qt::NoModifier, "menu.file"},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, "menu.file"},
+        {"Alt+N", Qt::Key_N, Qt::AltModifier, "menu.navigate"},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, "menu.session"},
+        {"Alt+H", Qt::Key_H, Qt::AltModifier, "menu.help"},
+    };
+    for (const auto& [name, key, modifiers, menu] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        pressKey(key, modifiers);
+        QWidget* popup = nullptr;
+        EXPECT_TRUE(
+            qmtest::waitUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 3000));
+        EXPECT_EQ(popup ? popup->objectName() : QString(), QString::fromLatin1(menu));
+        EXPECT_EQ(popup ? popup->parentWidget() : nullptr, bar);
+        pressKey(Qt::Key_Escape);
+        if (QApplication::activePopupWidget())
+            pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+    }
+}
+
+TEST(DesktopKeys, escapeAndCtrlWCloseTheSettingsWindow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] {
+        {Qt::Key_Escape, Qt::NoModifier},
+        {Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+        ASSERT_TRUE(settings);
+        settings->sidebarRow(QuellmarchSettingsCategory::general)->setFocus(Qt::TabFocusReason);
+        pressKey(key, modifiers);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.h.app->settingsWindow()->isVisible(); }, 3000));
+        // The main window stays.
+        EXPECT_TRUE(app.h.app->mainWindow()->isVisible());
+    }
+}

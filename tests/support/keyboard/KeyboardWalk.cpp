@@ -1,0 +1,344 @@
+#include "tests/support/keyboard/KeyboardWalk.h"
+
+#include "tests/support/Waiting.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <cstdlib>
+#include <map>
+
+namespace qmtest {
+
+namespace {
+
+// xdotool's name of a key.
+QString keyName(Qt::Key key)
+{
+    static const std::map<int, const char*> names {
+        {Qt::Key_Tab, "Tab"},
+        {Qt::Key_Backtab, "Tab"},
+        {Qt::Key_Space, "space"},
+        {Qt::Key_Return, "Return"},
+        {Qt::Key_Enter, "KP_Enter"},
+        {Qt::Key_Escape, "Escape"},
+        {Qt::Key_Delete, "Delete"},
+        {Qt::Key_Backspace, "BackSpace"},
+        {Qt::Key_Up, "Up"},
+        {Qt::Key_Down, "Down"},
+        {Qt::Key_Left, "Left"},
+        {Qt::Key_Right, "Right"},
+        {Qt::Key_Home, "Home"},
+        {Qt::Key_End, "End"},
+        {Qt::Key_PageUp, "Prior"},
+        {Qt::Key_PageDown, "Next"},
+        {Qt::Key_Menu, "Menu"},
+        {Qt::Key_Comma, "comma"},
+        {Qt::Key_Period, "period"},
+    };
+    if (const auto it = names.find(key); it != names.end())
+        return QString::fromLatin1(it->second);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QString(QChar(key)).toLower();
+    return {};
+}
+
+// Lets the program handle what came in: the X server delivered the keys
+// before xdotool's last request returned, so they are on the way already.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+    }
+}
+
+QRect rectInWindow(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// A change of a few levels in a colour (a scroll bar's shade following the
+// focus of its area) is not one a person sees; a ring is.
+constexpr int visibleColourStep = 24;
+// The fewest such pixels a ring round the smallest control changes.
+constexpr int minimumRingPixels = 16;
+
+int visiblyDifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const auto* left = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x) {
+            if (std::abs(qRed(left[x]) - qRed(right[x])) >= visibleColourStep
+                || std::abs(qGreen(left[x]) - qGreen(right[x])) >= visibleColourStep
+                || std::abs(qBlue(left[x]) - qBlue(right[x])) >= visibleColourStep)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Whether the window looks different around `stop` with the keyboard on it
+// than with the keyboard nowhere. Leaves the keyboard on it.
+bool showsFocus(QWidget* window, QWidget* stop)
+{
+    const QRect around = rectInWindow(stop, window).adjusted(-4, -4, 4, 4) & window->rect();
+    if (around.isEmpty())
+        return false;
+    const QImage focused = window->grab(around).toImage();
+    stop->clearFocus();
+    settle();
+    const QImage unfocused = window->grab(around).toImage();
+    stop->setFocus(Qt::TabFocusReason);
+    settle();
+    return visiblyDifferentPixels(focused, unfocused) >= minimumRingPixels;
+}
+
+// A control's inner part (a spin box's or a box's field, a field's clear
+// button) or an entry of the menu bar: reached through its owner.
+bool isInnerPart(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QComboBox*>(up)
+            || qobject_cast<const QLineEdit*>(up) || qobject_cast<const QMenuBar*>(up)
+            || qobject_cast<const QMenu*>(up))
+            return true;
+        if (up->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Whether `stop` is the only widget of the window that Tab could stop on.
+bool takesTabAlone(const QWidget* window, const QWidget* stop)
+{
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    return std::none_of(all.begin(), all.end(), [&](const QWidget* w) {
+        return w != stop && !w->isWindow() && w->isVisibleTo(window) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    });
+}
+
+bool reaches(const TabStop& stop, const QWidget* control)
+{
+    const QWidget* s = stop.widget;
+    if (!s)
+        return false;
+    if (s == control || s->isAncestorOf(control))
+        return true;
+    for (const QWidget* proxy = control->focusProxy(); proxy; proxy = proxy->focusProxy()) {
+        if (proxy == s)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool runsOnXcb()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Backtab)
+        modifiers |= Qt::ShiftModifier;
+    if (!runsOnXcb()) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        if (target)
+            QTest::keyClick(target, key, modifiers);
+        settle();
+        return;
+    }
+    QString name = keyName(key);
+    if (name.isEmpty()) {
+        qWarning("no xdotool name for key %d", int(key));
+        return;
+    }
+    if (modifiers & Qt::ShiftModifier)
+        name.prepend(QStringLiteral("shift+"));
+    if (modifiers & Qt::AltModifier)
+        name.prepend(QStringLiteral("alt+"));
+    if (modifiers & Qt::ControlModifier)
+        name.prepend(QStringLiteral("ctrl+"));
+    if (modifiers & Qt::MetaModifier)
+        name.prepend(QStringLiteral("super+"));
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    settle();
+}
+
+bool activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, 5000);
+}
+
+QString describeWidget(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char(' ') + widget->objectName();
+    // The nearest named ancestors say where it is.
+    QStringList path;
+    for (const QWidget* up = widget->parentWidget(); up && path.size() < 2; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty())
+            path.prepend(up->objectName());
+    }
+    if (!path.isEmpty())
+        name += QStringLiteral(" in ") + path.join(QStringLiteral(" > "));
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        button && !button->text().isEmpty())
+        name += QStringLiteral(" \"") + button->text() + QLatin1Char('"');
+    return name;
+}
+
+bool isControl(const QWidget* widget)
+{
+    if (qobject_cast<const QScrollBar*>(widget))
+        return false;
+    if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QTabBar*>(widget))
+        return true;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    // A drawn widget that tells assistive technologies it is a control.
+    if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget))) {
+        switch (element->role()) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::ComboBox:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::EditableText:
+        case QAccessible::PageTab:
+        case QAccessible::PageTabList:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+        case QAccessible::Link:
+        case QAccessible::HotkeyField:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString KeyboardWalk::report() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Tab stops in order:");
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        lines << QStringLiteral("  %1. %2%3")
+                     .arg(i + 1)
+                     .arg(stops[i].name,
+                         stops[i].showsFocus ? QString() : QStringLiteral("  <- shows nothing"));
+    }
+    if (!closedLoop)
+        lines << QStringLiteral("Tab did not come back to the first stop: ") + problem;
+    for (const QString& control : unreachedControls)
+        lines << QStringLiteral("never reached: ") + control;
+    return lines.join(QLatin1Char('\n'));
+}
+
+KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options)
+{
+    KeyboardWalk walk;
+    QWidget* scope = options.scope ? options.scope : window;
+    QWidget* first = nullptr;
+    QWidget* previous = QApplication::focusWidget();
+    for (int i = 0; i <= options.maximumStops; ++i) {
+        pressKey(Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        if (!stop || stop->window() != window) {
+            walk.problem = QStringLiteral("the keyboard left the window, to ") + describeWidget(stop);
+            break;
+        }
+        if (stop == previous) {
+            // Tab keeps the keyboard where it is: the window's one stop, or a
+            // control that holds on to Tab.
+            if (takesTabAlone(window, stop))
+                walk.closedLoop = true;
+            else
+                walk.problem = QStringLiteral("Tab stays on ") + describeWidget(stop);
+            if (walk.stops.empty()) {
+                walk.stops.push_back(TabStop {stop, describeWidget(stop), showsFocus(window, stop)});
+                if (!walk.stops.back().showsFocus)
+                    walk.blankStops << walk.stops.back().name;
+            }
+            break;
+        }
+        if (stop == first) {
+            walk.closedLoop = true;
+            break;
+        }
+        if (i == options.maximumStops) {
+            walk.problem = QStringLiteral("more than %1 stops").arg(options.maximumStops);
+            break;
+        }
+        TabStop entry {stop, describeWidget(stop), showsFocus(window, stop)};
+        if (!entry.showsFocus)
+            walk.blankStops << entry.name;
+        walk.stops.push_back(entry);
+        if (!first)
+            first = stop;
+        previous = stop;
+    }
+
+    QList<QWidget*> candidates = scope->findChildren<QWidget*>();
+    candidates.prepend(scope);
+    for (QWidget* widget : std::as_const(candidates)) {
+        if (widget->isWindow() && widget != window)
+            continue;
+        if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled()
+            || widget->width() <= 0 || widget->height() <= 0 || !isControl(widget) || isInnerPart(widget))
+            continue;
+        if (options.exempt && options.exempt(widget))
+            continue;
+        const bool reached = std::any_of(
+            walk.stops.begin(), walk.stops.end(), [&](const TabStop& s) { return reaches(s, widget); });
+        if (!reached)
+            walk.unreachedControls << describeWidget(widget);
+    }
+    return walk;
+}
+
+} // namespace qmtest
