@@ -21,8 +21,8 @@
 #include "app/design/tokens/VTSymbol.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -692,6 +692,53 @@ TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndCome
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
     ASSERT_TRUE(button->hasFocus());
     EXPECT_EQ(bench.drawn(), ring);
+}
+
+TEST(DesignControlsTest, ATextFieldReachedByTheKeyboardDrawsTheRingAndOneClickedShowsItsCursorAlone)
+{
+    QLineEdit* field = vtInputField(new QLineEdit);
+    field->setText(QStringLiteral("Organic chemistry"));
+    FocusBench bench(field);
+    ASSERT_TRUE(bench.ready());
+    bench.field->setFocus(Qt::MouseFocusReason);
+    const int unfocused = ringPixels(bench.drawn());
+
+    QTest::keyClick(bench.field, Qt::Key_Tab);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_GT(ringPixels(bench.drawn()), unfocused + 10) << "no ring along the field";
+
+    QTest::mouseClick(bench.field, Qt::LeftButton);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(ringPixels(bench.drawn()), unfocused);
+}
+
+TEST(DesignControlsTest, FocusPassedOnWhenAClickedControlGoesAwayDrawsNoRing)
+{
+    // The clicked control is replaced, as a view switch rebuilds its part:
+    // Qt hands focus on "by Tab", but no key was pressed.
+    auto* replaced = new VTButton(VTButton::Kind::secondary, QStringLiteral("Grouped"));
+    auto* next = new VTButton(VTButton::Kind::secondary, QStringLiteral("Raw log"));
+    FocusBench bench(next);
+    bench.window.layout()->addWidget(replaced);
+    QWidget::setTabOrder(replaced, next);
+    ASSERT_TRUE(bench.ready());
+    bench.field->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = bench.drawn();
+
+    QTest::mouseClick(replaced, Qt::LeftButton);
+    ASSERT_TRUE(replaced->hasFocus());
+    replaced->hide();
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_EQ(bench.drawn(), unfocused);
+
+    // The same hand-over after a key shows it.
+    replaced->show();
+    replaced->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(replaced, Qt::Key_A);
+    replaced->hide();
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_GT(ringPixels(bench.drawn()), ringPixels(unfocused) + 10);
 }
 
 TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrimaryButton)

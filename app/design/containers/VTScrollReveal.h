@@ -7,3 +7,14 @@ class QWidget;
 // made room for a widget that has only now been added or shown; nothing
 // happens if the widget is gone or hidden by then.
 void vtRevealInScrollAreas(QWidget* widget);
+
+// Once for the app: a control that the keyboard or the program gives focus
+// to is scrolled into view in every scrolling area that holds it, innermost
+// first (a control that says where its focus lies, as a list of rows does,
+// by that part). Focus from a click, or coming back with its window, moves
+// nothing: it is where the user sees it.
+void vtFollowKeyboardFocus();
+
+// Gives `widget` the keyboard where it stands, as to a control built anew in
+// place of the one that had it: no scrolling area round it moves.
+void vtGiveFocusInPlace(QWidget* widget);
