@@ -1,5 +1,6 @@
 #include "app/shell/MainWindowView.h"
 
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -15,6 +16,8 @@
 #include "app/shell/ShellBanners.h"
 #include "app/shell/ShellSheet.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -39,8 +42,9 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
     layout->addWidget(m_shell);
     setMinimumSize(minimumWidth, minimumHeight);
     // The window keeps the keyboard focus itself at first, so that no row
-    // shows a focus ring before the user moves focus with Tab.
-    setFocusPolicy(Qt::StrongFocus);
+    // shows a focus ring before the user moves focus with Tab; Tab never
+    // stops on it, as it draws nothing.
+    setFocusPolicy(Qt::NoFocus);
     setFocus();
 
     SessionManager& manager = m_env.sessionManager;
@@ -243,6 +247,10 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
 void MainWindowView::rebuildDestination()
 {
     if (m_destinationView) {
+        // The keyboard in the page that goes back to the window, as when it
+        // opened: hidden with it, it would pass to the sidebar's first row.
+        if (QWidget* focus = QApplication::focusWidget(); focus && m_destinationView->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
         m_detail->removeWidget(m_destinationView);
         m_destinationView->hide();
         m_destinationView->setParent(nullptr);
@@ -335,6 +343,21 @@ void MainWindowView::resizeEvent(QResizeEvent* event)
     placeUndoBanner();
 }
 
+void MainWindowView::keyPressEvent(QKeyEvent* event)
+{
+    // A page key that nothing took, with the keyboard in the sidebar or
+    // nowhere: the shown page scrolls.
+    if (m_destinationView) {
+        for (QuellmarchPage* page : m_destinationView->findChildren<QuellmarchPage*>()) {
+            if (page->isVisible() && page->scrollByKey(event->key(), event->modifiers())) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // ---- sheets -----------------------------------------------------------------
 
 void MainWindowView::syncRecoverySheet()
@@ -405,7 +428,9 @@ void MainWindowView::syncPostSessionSheet()
     QWidget* content = m_env.pages.postSessionSummary(
         session, manager.pendingPostSessionPersonalBests(), manager.pendingPostSessionAllowsCelebration(),
         [this, session] { reviewPostSession(session); }, [this] { dismissPostSessionSummary(); });
-    m_postSessionSheet = presentSheet(this, content, QStringLiteral("sheet.postSessionSummary"));
+    // A timer's end brings it while the student may be at work in another
+    // program: it waits there, asking for attention, for the app to come forward.
+    m_postSessionSheet = presentUnaskedSheet(this, content, QStringLiteral("sheet.postSessionSummary"));
     SessionManager* writable = &m_env.sessionManager;
     connect(m_postSessionSheet, &QDialog::finished, this, [this, writable] {
         // Closed by the platform: only the session is cleared.
