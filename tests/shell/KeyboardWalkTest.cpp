@@ -353,14 +353,25 @@ TEST_F(KeyboardWalk, classifyingAGroupInReviewUnclassifiedHandsTheKeyboardToTheN
 TEST_F(KeyboardWalk, newStudySessionPutsTheKeyboardInSubjectFromAnyPageTodayIncluded)
 {
     start(1440, 900);
+    // With a subject to start from, the form does not take the keyboard by
+    // itself when it appears.
+    ASSERT_EQ(m_probe->ask("defaultsubject Physics", QStringLiteral("set")), QString());
     for (const char* scene : {"today", "review-grouped", "today"}) {
         SCOPED_TRACE(scene);
         ASSERT_NE(show(scene), 0u);
-        // The keyboard elsewhere on the page first.
-        ASSERT_TRUE(key(QStringLiteral("Tab")));
-        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        // The keyboard in the sidebar, as a person who just switched pages.
+        QString at = look();
+        for (int i = 0; i < 30 && !at.startsWith(QStringLiteral("sidebar.")); ++i) {
+            ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+            at = look();
+        }
+        ASSERT_TRUE(at.startsWith(QStringLiteral("sidebar."))) << at.toStdString();
         ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
         EXPECT_EQ(look(), QStringLiteral("subjectField"));
+        // Typing goes there.
+        ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+            QStringLiteral("Optics")}));
+        EXPECT_TRUE(m_probe->ask("subject", QStringLiteral("subject")).contains(QStringLiteral("Optics")));
     }
 }
 

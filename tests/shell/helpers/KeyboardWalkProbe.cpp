@@ -18,6 +18,9 @@
 //                    raw-log row's classification control is on the screen
 //   rawfocus         prints "rawfocus <n>" for the raw row whose control has
 //                    the keyboard, or "rawfocus none"
+//   subject          prints "subject <text>" of Today's Subject field
+//   defaultsubject <text>  sets the subject new sessions start with;
+//                    prints "set"
 //   rawmenu          prints "menu <x> <y> <width> <height>" for the open
 //                    classification menu, or "menu none"
 //   classification <n>  prints "class <raw value>" of the n-th raw row
@@ -38,6 +41,7 @@
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
+#include "app/preferences/PreferencesStore.h"
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "app/review/view/ReplayView.h"
@@ -231,6 +235,12 @@ public:
             page();
         else if (verb == "rawfocus")
             rawFocus();
+        else if (verb == "subject")
+            subject();
+        else if (verb == "defaultsubject") {
+            m_harness.manager().preferences().setDefaultSubject(QString::fromUtf8(words.value(1)));
+            say(QStringLiteral("set"));
+        }
     }
 
 private:
@@ -494,6 +504,13 @@ private:
             }
         }
         say(QStringLiteral("rawfocus none"));
+    }
+
+    void subject()
+    {
+        settle();
+        auto* field = today() ? today()->findChild<QLineEdit*>(QStringLiteral("subjectField")) : nullptr;
+        say(QStringLiteral("subject ") + (field ? field->text() : QStringLiteral("(none)")));
     }
 
     void rawMenu()
