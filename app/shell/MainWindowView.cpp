@@ -1,6 +1,7 @@
 #include "app/shell/MainWindowView.h"
 
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -46,6 +47,9 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
     // stops on it, as it draws nothing.
     setFocusPolicy(Qt::NoFocus);
     setFocus();
+    // Pages build parts again as they change; Tab goes through them as
+    // they are laid out, sidebar first.
+    vtTabFollowsLayout(this);
 
     SessionManager& manager = m_env.sessionManager;
     connect(&manager, &SessionManager::lastErrorChanged, this, &MainWindowView::syncErrorBanner);

@@ -186,7 +186,7 @@ TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDraw
         }
         EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString() << " in "
                            << stops.join(u", ").toStdString();
-        // Nothing drawn, out of view, or never reached.
+        // Nothing drawn, out of order, out of view, or never reached.
         EXPECT_EQ(m_probe->report(), QStringList()) << "stops: " << stops.join(u", ").toStdString();
     }
 }

@@ -3,6 +3,7 @@
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTOpeningFocus.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/tokens/VTPalette.h"
 
 #include <QApplication>
@@ -332,6 +333,7 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     layout->addWidget(scroll);
     new SheetFitter(sheet, scroll, content);
     vtFollowKeyboardFocus();
+    vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
 }

@@ -30,7 +30,8 @@ bool vtOpenUnasked(QDialog* sheet);
 // disclosure opened, a message added), the sheet grows with it as far as
 // the screen allows, and scrolls beyond that.
 // The keyboard starts on the content's first field, else on its primary
-// button, unless the content chose where it starts.
+// button, unless the content chose where it starts; Tab follows the
+// content's layout.
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 
 // The scrolling area of a sheet made with vtSetSheetContent, if any.

@@ -95,6 +95,8 @@ private:
 
 // Lies over a control, as large as it, and draws the ring there: children
 // are painted after their parent, so the ring comes over what it drew.
+const QString overlayName = QStringLiteral("vtFocusRingOverlay");
+
 class RingOverlay final : public QWidget
 {
 public:
@@ -102,7 +104,7 @@ public:
         : QWidget(control)
         , m_radius(radius)
     {
-        setObjectName(QStringLiteral("vtFocusRingOverlay"));
+        setObjectName(overlayName);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -141,7 +143,7 @@ private:
 
 void VTFocusRing::drawOver(QWidget* control, qreal radius)
 {
-    if (!control || control->findChild<RingOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!control || control->findChild<QWidget*>(overlayName, Qt::FindDirectChildrenOnly))
         return;
     track(control);
     new RingOverlay(control, radius);

@@ -10,10 +10,11 @@
 //                    "ready <window id>" for the window the keys go to
 //   look             prints "at <stop>" for where the keyboard is now
 //   report           prints "blank <stop>" for each stop that drew no ring
-//                    in the accent colour, "hidden <stop>" for each that was
-//                    out of view when it had the keyboard, "missed <control>"
-//                    for each control of the window Tab never reached, then
-//                    "end"
+//                    in the accent colour, "upwards <stop> then <stop>" where
+//                    Tab went back up the page (or sheet), "hidden <stop>"
+//                    for each that was out of view when it had the keyboard,
+//                    "missed <control>" for each control of the window Tab
+//                    never reached, then "end"
 //   rawcontrol <n>   prints "rect <x> <y> <width> <height>": where the n-th
 //                    raw-log row's classification control is on the screen
 //   rawfocus         prints "rawfocus <n>" for the raw row whose control has
@@ -346,6 +347,8 @@ private:
         m_current.reset();
         m_blank.clear();
         m_hidden.clear();
+        m_order.clear();
+        m_previousHolder = nullptr;
         m_sheet = nullptr;
         SessionManager& manager = m_harness.manager();
         if (name == QStringLiteral("today") || name == QStringLiteral("today-running")) {
@@ -427,6 +430,10 @@ private:
             QRegion shown = stop.widget->visibleRegion();
             if (!shown.intersects(stop.part ? *stop.part : stop.widget->rect()))
                 m_hidden << stop.name;
+            // Back at the first stop, the round is closed.
+            if (!m_walked.contains(stop.widget)
+                || (stop.part && !m_parts.value(stop.widget).contains(*stop.part)))
+                checkOrder(stop);
             m_walked << stop.widget;
             if (stop.part)
                 m_parts[stop.widget] << *stop.part;
@@ -435,10 +442,39 @@ private:
         say(QStringLiteral("at ") + stop.name);
     }
 
+    // Where a stop lies in the page that scrolls it, or in its sheet; no
+    // place elsewhere (the sidebar and a page beside it are read apart).
+    static std::pair<QWidget*, QRect> placeOf(const Stop& stop)
+    {
+        QWidget* holder = qobject_cast<QDialog*>(stop.widget->window());
+        for (QWidget* up = stop.widget->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QuellmarchPage*>(up)) {
+                holder = page->widget();
+                break;
+            }
+        }
+        const QRect local = stop.part ? *stop.part : stop.widget->rect();
+        return {holder, QRect(stop.widget->mapTo(holder, local.topLeft()), local.size())};
+    }
+
+    // Tab goes on down the page, or along a line of it; never back up.
+    void checkOrder(const Stop& stop)
+    {
+        const auto [holder, place] = placeOf(stop);
+        if (holder && m_previousHolder == holder && place.top() < m_previousPlace.top() - orderSlack
+            && place.bottom() < m_previousPlace.bottom())
+            m_order << m_previousName + QStringLiteral(" then ") + stop.name;
+        m_previousHolder = holder;
+        m_previousPlace = place;
+        m_previousName = stop.name;
+    }
+
     void report()
     {
         for (const QString& name : std::as_const(m_blank))
             say(QStringLiteral("blank ") + name);
+        for (const QString& pair : std::as_const(m_order))
+            say(QStringLiteral("upwards ") + pair);
         for (const QString& name : std::as_const(m_hidden))
             say(QStringLiteral("hidden ") + name);
         QWidget* window = target();
@@ -605,6 +641,12 @@ private:
     QHash<QWidget*, QList<QRect>> m_parts;
     QStringList m_blank;
     QStringList m_hidden;
+    QStringList m_order;
+    QPointer<QWidget> m_previousHolder;
+    QRect m_previousPlace;
+    QString m_previousName;
+    // Controls of one line differ a little in height.
+    static constexpr int orderSlack = 8;
 };
 
 } // namespace
