@@ -253,6 +253,36 @@ TEST_F(KeyboardWalk, aClickThatSwitchesTheActivityViewDrawsNoRing)
     EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("none"));
 }
 
+// What the keyboard opens or switches on the review is built anew: the
+// keyboard stays on the control it used, ring and all.
+TEST_F(KeyboardWalk, openingTheActivityDetailsAndSwitchingTheirViewByKeyboardKeepTheKeyboardThere)
+{
+    start(1440, 900);
+    ASSERT_NE(show("review-grouped"), 0u);
+    const QString header = QStringLiteral("VTDisclosureHeader[1]");
+    QString at;
+    for (int i = 0; i < 30 && at != header; ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        at = look();
+    }
+    ASSERT_EQ(at, header);
+    for (const char* state : {"closed", "open"}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        QTest::qWait(400);
+        EXPECT_EQ(look(), header);
+        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), header);
+    }
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_EQ(look(), QStringLiteral("review.activityMode"));
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    QTest::qWait(400);
+    EXPECT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
+        << "the raw log is not shown";
+    EXPECT_EQ(look(), QStringLiteral("review.activityMode"));
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.activityMode"));
+}
+
 // Page Up, Page Down, Home and End scroll the page, with the keyboard on a
 // control of the page or in the sidebar.
 TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)

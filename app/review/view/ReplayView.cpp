@@ -167,14 +167,36 @@ void ReplayView::recordChanged(PersistentModel* record)
         scheduleRefresh();
 }
 
+namespace {
+
+// A widget's name, or its type for one without a name (a disclosure's header).
+QString placeName(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The widgets of `part` that go by `name`, in the order they were made.
+QList<QWidget*> widgetsNamed(const QWidget* part, const QString& name)
+{
+    QList<QWidget*> named;
+    for (QWidget* widget : part->findChildren<QWidget*>()) {
+        if (placeName(widget) == name)
+            named << widget;
+    }
+    return named;
+}
+
+} // namespace
+
 std::optional<ReplayView::FocusPlace> ReplayView::takeFocusFrom(QWidget* part)
 {
     QWidget* focus = QApplication::focusWidget();
     if (!part || !focus || !part->isAncestorOf(focus))
         return std::nullopt;
     FocusPlace place;
-    place.name = focus->objectName();
-    place.ordinal = static_cast<int>(part->findChildren<QWidget*>(place.name).indexOf(focus));
+    place.name = placeName(focus);
+    place.ordinal = static_cast<int>(widgetsNamed(part, place.name).indexOf(focus));
     if (focus == m_rawLog)
         place.rawRow = m_rawLog->focusedSegment();
     // Let go now: a control hidden with the keyboard on it hands it to the
@@ -185,9 +207,9 @@ std::optional<ReplayView::FocusPlace> ReplayView::takeFocusFrom(QWidget* part)
 
 void ReplayView::giveFocusBack(const std::optional<FocusPlace>& place, QWidget* part)
 {
-    if (!place || !part || place->name.isEmpty())
+    if (!place || !part)
         return;
-    const QList<QWidget*> named = part->findChildren<QWidget*>(place->name);
+    const QList<QWidget*> named = widgetsNamed(part, place->name);
     if (named.isEmpty())
         return;
     QWidget* target = named.value(place->ordinal, named.constFirst());

@@ -272,6 +272,8 @@ QWidget* ReplayView::makeActionsBar()
     actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
     actions->setAutoRaise(true);
     actions->setPopupMode(QToolButton::InstantPopup);
+    // Room round the label for the focus ring.
+    actions->setMinimumSize(actions->sizeHint() + QSize(12, 8));
     VTFocusRing::drawOver(actions, actionsFocusRadius);
     m_actionsMenu = new QMenu(actions);
     m_actionsMenu->setObjectName(QStringLiteral("review.actionsMenu"));

@@ -230,7 +230,8 @@ RecentSessionsSection::RecentSessionsSection(
         = VTTextLine::of(QStringLiteral("RECENT"), VTFont::eyebrow(), VTPalette::secondaryText);
     eyebrowLine.style.tracking = 0.6;
     eyebrow->setLines({eyebrowLine});
-    header->addWidget(eyebrow);
+    // On the link's line, which keeps room round its label for the focus ring.
+    header->addWidget(eyebrow, 0, Qt::AlignVCenter);
     header->addStretch(1);
     auto* all = new VTButton(VTButton::Kind::link, QStringLiteral("All history"));
     all->setObjectName(QStringLiteral("today.allHistory"));

@@ -124,8 +124,19 @@ protected:
         QPainter painter(this);
         AttentionTimelineView::paintTrack(painter, m_view->trackDrawing());
         m_painted = currentLook();
-        if (const int piece = keyPiece(); piece >= 0 && VTFocusRing::isVisible(this))
-            VTFocusRing::paint(painter, ringRect(piece), focusRingRadius);
+        if (const int piece = keyPiece(); piece >= 0 && VTFocusRing::isVisible(this)) {
+            const QRectF ring = ringRect(piece);
+            VTFocusRing::paint(painter, ring, focusRingRadius);
+            // A line of the card's colour inside keeps the ring apart from
+            // pieces of every colour, the accent's own among them.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(VTPalette::cardBackground.resolved(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF gap = ring.adjusted(2.75, 2.75, -2.75, -2.75);
+            painter.drawRoundedRect(gap, focusRingRadius - 2, focusRingRadius - 2);
+            painter.restore();
+        }
     }
 
     void focusInEvent(QFocusEvent* event) override
@@ -274,7 +285,7 @@ private:
 
     static constexpr qreal focusRingRadius = 5;
     // The ring is at least this wide round a piece of a few pixels.
-    static constexpr qreal narrowestRing = 12;
+    static constexpr qreal narrowestRing = 16;
 
     int pieceCount() const { return static_cast<int>(m_view->m_pieces.size()); }
     const TimelinePiece& piece(int index) const { return m_view->m_pieces[static_cast<std::size_t>(index)]; }
