@@ -265,7 +265,8 @@ void TodayView::buildIdlePage()
     m_more = new QToolButton;
     m_more->setObjectName(QStringLiteral("today.moreActions"));
     m_more->setAutoRaise(true);
-    m_more->setFixedSize(24, 24);
+    // Room round the symbol for the focus ring.
+    m_more->setFixedSize(30, 30);
     m_more->setIconSize(QSize(20, 20));
     m_more->setIcon(
         VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
@@ -273,7 +274,7 @@ void TodayView::buildIdlePage()
     m_more->setAccessibleName(QStringLiteral("More actions"));
     m_more->setPopupMode(QToolButton::InstantPopup);
     VTFocusRing::drawOver(m_more, m_more->height() / 2.0);
-    // The symbol is the whole button: no menu arrow drawn over it in 24 by 24.
+    // The symbol is the whole button: no menu arrow drawn over it.
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(m_more);
     menu->setObjectName(QStringLiteral("today.moreActionsMenu"));
