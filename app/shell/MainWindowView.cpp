@@ -1,5 +1,7 @@
 #include "app/shell/MainWindowView.h"
 
+#include "app/design/containers/QuellmarchPage.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -15,6 +17,8 @@
 #include "app/shell/ShellBanners.h"
 #include "app/shell/ShellSheet.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -39,10 +43,13 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
     layout->addWidget(m_shell);
     setMinimumSize(minimumWidth, minimumHeight);
     // The window keeps the keyboard focus itself at first, so that no row
-    // shows a focus ring before the user moves focus with Tab; Tab itself
-    // passes it by (it shows nothing to stop on).
-    setFocusPolicy(Qt::ClickFocus);
+    // shows a focus ring before the user moves focus with Tab; Tab never
+    // stops on it, as it draws nothing.
+    setFocusPolicy(Qt::NoFocus);
     setFocus();
+    // Pages build parts again as they change; Tab goes through them as
+    // they are laid out, sidebar first.
+    vtTabFollowsLayout(this);
 
     SessionManager& manager = m_env.sessionManager;
     connect(&manager, &SessionManager::lastErrorChanged, this, &MainWindowView::syncErrorBanner);
@@ -246,7 +253,8 @@ void MainWindowView::rebuildDestination()
     if (m_destinationView) {
         // A page that goes away with the keyboard on it leaves the keyboard
         // with the window, as at its opening, rather than on whatever control
-        // comes next (the undo banner that a deletion brings follows it).
+        // comes next (the sidebar's first row; the undo banner that a
+        // deletion brings follows it).
         if (QWidget* keyboard = window()->focusWidget();
             keyboard && m_destinationView->isAncestorOf(keyboard))
             setFocus(Qt::OtherFocusReason);
@@ -356,6 +364,21 @@ void MainWindowView::resizeEvent(QResizeEvent* event)
     placeUndoBanner();
 }
 
+void MainWindowView::keyPressEvent(QKeyEvent* event)
+{
+    // A page key that nothing took, with the keyboard in the sidebar or
+    // nowhere: the shown page scrolls.
+    if (m_destinationView) {
+        for (QuellmarchPage* page : m_destinationView->findChildren<QuellmarchPage*>()) {
+            if (page->isVisible() && page->scrollByKey(event->key(), event->modifiers())) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // ---- sheets -----------------------------------------------------------------
 
 void MainWindowView::syncRecoverySheet()
@@ -426,7 +449,9 @@ void MainWindowView::syncPostSessionSheet()
     QWidget* content = m_env.pages.postSessionSummary(
         session, manager.pendingPostSessionPersonalBests(), manager.pendingPostSessionAllowsCelebration(),
         [this, session] { reviewPostSession(session); }, [this] { dismissPostSessionSummary(); });
-    m_postSessionSheet = presentSheet(this, content, QStringLiteral("sheet.postSessionSummary"));
+    // A timer's end brings it while the student may be at work in another
+    // program: it waits there, asking for attention, for the app to come forward.
+    m_postSessionSheet = presentUnaskedSheet(this, content, QStringLiteral("sheet.postSessionSummary"));
     SessionManager* writable = &m_env.sessionManager;
     connect(m_postSessionSheet, &QDialog::finished, this, [this, writable] {
         // Closed by the platform: only the session is cleared.

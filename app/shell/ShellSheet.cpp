@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <algorithm>
 
-QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName)
+namespace {
+
+QDialog* makeShellSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
     QDialog* dialog = vtMakeSheet(anchor, content, objectName);
     dialog->setWindowTitle(QStringLiteral("Vantorelle"));
@@ -14,6 +16,21 @@ QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectNa
     // Its content's width between 560 and 720, at least 360 high; the sheet
     // grows to its content's height at that width when it opens.
     dialog->resize(std::clamp(dialog->sizeHint().width(), 560, 720), 360);
+    return dialog;
+}
+
+} // namespace
+
+QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName)
+{
+    QDialog* dialog = makeShellSheet(anchor, content, objectName);
     dialog->open();
+    return dialog;
+}
+
+QDialog* presentUnaskedSheet(QWidget* anchor, QWidget* content, const QString& objectName)
+{
+    QDialog* dialog = makeShellSheet(anchor, content, objectName);
+    vtOpenUnasked(dialog);
     return dialog;
 }

@@ -13,6 +13,7 @@
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTSwitchStyle.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -753,6 +754,102 @@ TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndCome
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
     ASSERT_TRUE(button->hasFocus());
     EXPECT_EQ(bench.drawn(), ring);
+}
+
+TEST(DesignControlsTest, ATextFieldReachedByTheKeyboardDrawsTheRingAndOneClickedShowsItsCursorAlone)
+{
+    QLineEdit* field = vtInputField(new QLineEdit);
+    field->setText(QStringLiteral("Organic chemistry"));
+    FocusBench bench(field);
+    ASSERT_TRUE(bench.ready());
+    bench.field->setFocus(Qt::MouseFocusReason);
+    const int unfocused = ringPixels(bench.drawn());
+
+    QTest::keyClick(bench.field, Qt::Key_Tab);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_GT(ringPixels(bench.drawn()), unfocused + 10) << "no ring along the field";
+
+    QTest::mouseClick(bench.field, Qt::LeftButton);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(ringPixels(bench.drawn()), unfocused);
+}
+
+TEST(DesignControlsTest, FocusPassedOnWhenAClickedControlGoesAwayDrawsNoRing)
+{
+    // The clicked control is replaced, as a view switch rebuilds its part:
+    // Qt hands focus on "by Tab", but no key was pressed.
+    auto* replaced = new VTButton(VTButton::Kind::secondary, QStringLiteral("Grouped"));
+    auto* next = new VTButton(VTButton::Kind::secondary, QStringLiteral("Raw log"));
+    FocusBench bench(next);
+    bench.window.layout()->addWidget(replaced);
+    QWidget::setTabOrder(replaced, next);
+    ASSERT_TRUE(bench.ready());
+    bench.field->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = bench.drawn();
+
+    QTest::mouseClick(replaced, Qt::LeftButton);
+    ASSERT_TRUE(replaced->hasFocus());
+    replaced->hide();
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_EQ(bench.drawn(), unfocused);
+
+    // The same hand-over after a key shows it.
+    replaced->show();
+    replaced->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(replaced, Qt::Key_A);
+    replaced->hide();
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_GT(ringPixels(bench.drawn()), ringPixels(unfocused) + 10);
+}
+
+TEST(DesignControlsTest, TabFollowsTheLayoutAlsoThroughPartsMadeLater)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new VTButton(VTButton::Kind::secondary, QStringLiteral("First"));
+    first->setObjectName(QStringLiteral("first"));
+    auto* part = new QWidget;
+    auto* partLayout = new QVBoxLayout(part);
+    auto* last = new VTButton(VTButton::Kind::secondary, QStringLiteral("Last"));
+    last->setObjectName(QStringLiteral("last"));
+    column->addWidget(first);
+    column->addWidget(part);
+    column->addWidget(last);
+    // A row whose children are placed by hand, the second one lower than
+    // the first on the same line, and a third on a line below.
+    auto* row = new QWidget;
+    row->setFixedHeight(80);
+    column->addWidget(row);
+    const auto placed = [row](const char* name, const QRect& at) {
+        auto* button = new VTButton(VTButton::Kind::link, QString::fromLatin1(name), row);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(at);
+        return button;
+    };
+    placed("below", QRect(0, 50, 60, 24));
+    placed("right", QRect(100, 4, 60, 24));
+    placed("left", QRect(0, 0, 60, 24));
+    vtTabFollowsLayout(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The part's controls come after the window was made, so Qt's own order
+    // puts them last.
+    auto* middle = new VTButton(VTButton::Kind::secondary, QStringLiteral("Middle"));
+    middle->setObjectName(QStringLiteral("middle"));
+    partLayout->addWidget(middle);
+    middle->show();
+
+    first->setFocus(Qt::TabFocusReason);
+    QStringList order {QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"first", "middle", "last", "left", "right", "below", "first"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("below"));
 }
 
 TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrimaryButton)

@@ -7,6 +7,7 @@
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "tests/review/ReviewHarness.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
@@ -271,6 +272,74 @@ TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
     EXPECT_FALSE(log->openMenu());
 }
 
+TEST(RawLogRow, tabStopsAtEachControlWithAMenuAndSpaceOpensItBesideItsRow)
+{
+    ReviewHarness r;
+    Segment own {
+        .from = 120, .length = 60, .app = u"Vantorelle"_qs, .bundle = u"com.quellmarch.Quellmarch"_qs};
+    Segment away {.from = 180, .length = 60, .inactive = true};
+    Segment last {.from = 240, .length = 60, .app = u"Notes"_qs, .bundle = u"com.apple.Notes"_qs};
+    auto session
+        = r.addSession(u"Keys"_qs, 0, 300, {applicationSegment(), websiteSegment(true), own, away, last});
+    // The stretch away is confirmed: its row shows the state, no menu.
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = session->startDate().addingSeconds(180);
+    label.endDate = session->startDate().addingSeconds(240);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = session->startDate().addingSeconds(250);
+    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+    RawLogTable* log = view->rawLog();
+    ASSERT_TRUE(log);
+    auto* modes = find(view.get(), u"review.activityMode"_qs);
+    ASSERT_TRUE(modes);
+    modes->setFocus(Qt::TabFocusReason);
+
+    // Down the rows with a menu, past the locked row and the confirmed one,
+    // and out of the table after the last.
+    std::vector<int> stops;
+    QTest::keyClick(modes, Qt::Key_Tab);
+    while (QApplication::focusWidget() == log && stops.size() < 6) {
+        stops.push_back(log->focusedRow());
+        // The page keeps the control with the keyboard in view.
+        EXPECT_TRUE(log->visibleRegion().intersects(log->inputMethodQuery(Qt::ImCursorRectangle).toRect()));
+        QTest::keyClick(log, Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops, (std::vector<int> {0, 1, 4}));
+    ASSERT_NE(QApplication::focusWidget(), log);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), log);
+    EXPECT_EQ(log->focusedRow(), 4);
+    QTest::keyClick(log, Qt::Key_Backtab);
+    EXPECT_EQ(log->focusedRow(), 1);
+
+    // Space opens the row's menu against its control and chooses the row.
+    QTest::keyClick(log, Qt::Key_Space);
+    QMenu* menu = log->openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->isVisible());
+    const QRect control(
+        log->mapToGlobal(log->classificationRect(1).topLeft()), log->classificationRect(1).size());
+    EXPECT_TRUE(std::abs(menu->geometry().top() - control.bottom()) <= 2
+        || std::abs(menu->geometry().bottom() - control.top()) <= 2)
+        << menu->geometry().top() << " " << control.bottom();
+    EXPECT_EQ(view->selectedSegmentID(), session->segments()[1]->id());
+    menu->close();
+    // Down opens it too.
+    QTest::keyClick(log, Qt::Key_Down);
+    ASSERT_TRUE(log->openMenu());
+    EXPECT_TRUE(log->openMenu()->isVisible());
+    log->openMenu()->close();
+}
+
 TEST(RawLogRow, pdfMenuOffersLabelsByPreferenceAndShowInBrowserOnlyWhileActive)
 {
     ReviewHarness r;
@@ -429,6 +498,58 @@ TEST(GroupedRow, aLongListMakesRowsOnlyInViewAndKeepsOpenedRowsOpen)
     ReviewHarness::settle();
     ASSERT_TRUE(list->rowWidget(1));
     EXPECT_FALSE(list->rowWidget(1)->isExpanded());
+}
+
+TEST(GroupedRow, tabGoesThroughTheRowsThatOpenInListOrderAndSpaceOpensThem)
+{
+    ReviewHarness r;
+    // Sixty runs of two stretches, one program after the other: every run
+    // opens, and the list is far taller than the page.
+    std::vector<Segment> segments;
+    for (int run = 0; run < 60; ++run) {
+        const bool notes = run % 2 == 0;
+        for (int half = 0; half < 2; ++half)
+            segments.push_back(Segment {.from = (run * 2 + half) * 30.0,
+                .length = 30,
+                .app = notes ? u"Notes"_qs : u"Xcode"_qs,
+                .bundle = notes ? u"com.apple.Notes"_qs : u"com.apple.dt.Xcode"_qs});
+    }
+    auto session = r.addSession(u"Runs"_qs, 0, 60 * 60, segments);
+    auto view = r.show(session);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setShowsActivityDetails(true);
+    ReviewHarness::settle();
+    GroupedActivityList* list = view->groupedList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rowCount(), 60);
+    ASSERT_FALSE(list->rowWidget(59)) << "all rows made at once";
+    auto* modes = find(view.get(), u"review.activityMode"_qs);
+    modes->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(modes, Qt::Key_Tab);
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE(run);
+        ReplayDisplaySegmentRow* row = list->rowWidget(run);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(QApplication::focusWidget(), row);
+        EXPECT_FALSE(row->visibleRegion().isEmpty()) << "out of view";
+        if (run == 30) {
+            QTest::keyClick(row, Qt::Key_Space);
+            EXPECT_TRUE(row->isExpanded());
+            QTest::keyClick(row, Qt::Key_Return);
+            EXPECT_FALSE(row->isExpanded());
+        }
+        if (run < 59)
+            QTest::keyClick(row, Qt::Key_Tab);
+        ReviewHarness::settle();
+    }
+    // And back up from the last, through runs made again on the way.
+    for (int run = 58; run >= 0; --run) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ReviewHarness::settle();
+        ASSERT_EQ(QApplication::focusWidget(), list->rowWidget(run)) << run;
+        EXPECT_FALSE(list->rowWidget(run)->visibleRegion().isEmpty()) << run;
+    }
 }
 
 TEST(RawLogRow, narrowerTheActivityColumnGivesWayFirstAndACutTextShowsWholeInItsTooltip)

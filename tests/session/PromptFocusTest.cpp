@@ -1,6 +1,7 @@
 // The no-input prompt on a real display with a window manager: it appears
 // while the student types in another program without taking the keyboard
-// from it or raising the app's window, so nothing typed there answers it;
+// from it or rising over it or raising the app's window, so nothing typed
+// there answers it and the program stays in view;
 // once the student comes to the app, the prompt is there to answer.
 #include "tests/platform/support/PlatformTestSupport.h"
 
@@ -128,6 +129,7 @@ TEST(PromptFocus, appearsWithoutTakingTheKeyboardFromTheProgramInFrontAndWaitsFo
     EXPECT_EQ(activeWindow(x), editor);
     const QList<unsigned long> order = stacking(x);
     EXPECT_LT(order.indexOf(app), order.indexOf(editor)) << "the app's window stays behind";
+    EXPECT_LT(order.indexOf(prompt), order.indexOf(editor)) << "the prompt stays behind the program in front";
     EXPECT_EQ(probe.ask("report", QStringLiteral("pending=")), QStringLiteral("1 visible=1 modal=0 active=0"))
         << "the prompt is shown and unanswered";
     EXPECT_TRUE(windowState(x, prompt).contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")))

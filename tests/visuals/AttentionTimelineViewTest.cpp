@@ -234,6 +234,59 @@ TEST(AttentionTimelineView, ClicksToggleTheSelection)
     EXPECT_EQ(changed.count(), 3);
 }
 
+TEST(AttentionTimelineView, TheKeyboardMovesARingFromPieceToPieceAndSelectsWithSpace)
+{
+    ReducedMotion reduced(true);
+    Shown shown(fourPieces(), options(46, true));
+    QWidget* track = shown.track();
+    ASSERT_TRUE(track->focusPolicy() & Qt::TabFocus);
+    QSignalSpy changed(&shown.view, &AttentionTimelineView::selectionChanged);
+    const QImage unfocused = track->grab().toImage();
+    const auto ringAt = [&] { return track->inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
+    const auto pieceRect = [&](int piece) {
+        return AttentionTimelineView::pieceRect(shown.view.pieces()[piece], track->width(), track->height())
+            .toAlignedRect();
+    };
+
+    // Reached by Tab, the ring is on the first piece.
+    shown.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    track->clearFocus();
+    QTest::keyClick(track, Qt::Key_Shift);
+    track->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(track->hasFocus());
+    EXPECT_EQ(ringAt(), pieceRect(0));
+    EXPECT_NE(track->grab().toImage(), unfocused);
+    QTest::keyClick(track, Qt::Key_Right);
+    QTest::keyClick(track, Qt::Key_Right);
+    EXPECT_EQ(ringAt(), pieceRect(2));
+    QTest::keyClick(track, Qt::Key_Left);
+    EXPECT_EQ(ringAt(), pieceRect(1));
+    // Past the ends it stays.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(track, Qt::Key_Right);
+    EXPECT_EQ(ringAt(), pieceRect(3));
+
+    // Space selects the piece in the ring, and Return again clears it.
+    QTest::keyClick(track, Qt::Key_Space);
+    EXPECT_EQ(shown.view.selection(), idOf(4));
+    QTest::keyClick(track, Qt::Key_Return);
+    EXPECT_FALSE(shown.view.selection());
+    ASSERT_EQ(changed.count(), 2);
+
+    // Where a piece is selected, Tab brings the ring there.
+    shown.view.setSelection(idOf(2));
+    track->clearFocus();
+    track->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringAt(), pieceRect(1));
+
+    // A timeline without selection, or a compact one, is no stop.
+    Shown plain(fourPieces(), options(46, false));
+    EXPECT_EQ(plain.track()->focusPolicy(), Qt::NoFocus);
+    Shown compact(fourPieces(), options(12, true));
+    EXPECT_EQ(compact.track()->focusPolicy(), Qt::NoFocus);
+}
+
 TEST(AttentionTimelineView, PiecesCutFromOneSegmentAreSelectedTogether)
 {
     AttentionTimelineInput input;

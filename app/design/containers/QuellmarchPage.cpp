@@ -1,6 +1,10 @@
 #include "app/design/containers/QuellmarchPage.h"
 
+#include "app/design/containers/VTScrollReveal.h"
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
@@ -27,7 +31,43 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     m_canvas->setAutoFillBackground(false);
+    // Its controls take the keyboard; the page itself is no stop of Tab.
+    setFocusPolicy(Qt::NoFocus);
+    vtFollowKeyboardFocus();
     setContent(content);
+}
+
+bool QuellmarchPage::scrollByKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    modifiers &= ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return true;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return true;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QuellmarchPage::keyPressEvent(QKeyEvent* event)
+{
+    if (scrollByKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 void QuellmarchPage::setContent(QWidget* content)

@@ -1,9 +1,21 @@
 #include "app/design/containers/VTScrollReveal.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+
+namespace {
+
+// Room kept round a control brought into view, for its focus ring and a
+// little of what surrounds it.
+constexpr int focusRevealMargin = 24;
+
+// While focus is given in place, nothing follows it.
+bool givingInPlace = false;
+
+} // namespace
 
 void vtRevealInScrollAreas(QWidget* widget)
 {
@@ -26,15 +38,63 @@ void vtRevealInScrollAreas(QWidget* widget)
     });
 }
 
+namespace {
+
+// Scrolls each scrolling area round a control that takes focus by the
+// keyboard or from the program into view.
+class FocusFollower final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || givingInPlace)
+            return false;
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            return false;
+        default:
+            break;
+        }
+        auto* now = static_cast<QWidget*>(watched);
+        for (QWidget* up = now->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(up);
+            if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(now))
+                scroll->ensureWidgetVisible(now, focusRevealMargin, focusRevealMargin);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void vtFollowKeyboardFocus()
+{
+    static QPointer<FocusFollower> follower;
+    if (follower || !qApp)
+        return;
+    follower = new FocusFollower(qApp);
+    qApp->installEventFilter(follower);
+}
+
+void vtGiveFocusInPlace(QWidget* widget)
+{
+    if (!widget)
+        return;
+    givingInPlace = true;
+    widget->setFocus(Qt::OtherFocusReason);
+    givingInPlace = false;
+}
+
 void vtRevealKeyboardFocus(QScrollArea* area)
 {
     if (!area)
         return;
     area->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* old, QWidget* now) {
-        QWidget* content = area->widget();
-        if (!now || !content || !content->isAncestorOf(now) || (old && content->isAncestorOf(old)))
-            return;
-        area->ensureWidgetVisible(now);
-    });
+    vtFollowKeyboardFocus();
 }

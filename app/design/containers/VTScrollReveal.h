@@ -9,8 +9,17 @@ class QWidget;
 // happens if the widget is gone or hidden by then.
 void vtRevealInScrollAreas(QWidget* widget);
 
-// Keeps the widget that has the keyboard in view when the keyboard comes
-// into `area` from outside it (Tab or Shift+Tab from a control before or
-// after it). The area itself does so only for moves between its own
-// controls, and takes no Tab stop of its own.
+// Once for the app: a control that the keyboard or the program gives focus
+// to is scrolled into view in every scrolling area that holds it, innermost
+// first (a control that says where its focus lies, as a list of rows does,
+// by that part). Focus from a click, or coming back with its window, moves
+// nothing: it is where the user sees it.
+void vtFollowKeyboardFocus();
+
+// Gives `widget` the keyboard where it stands, as to a control built anew in
+// place of the one that had it: no scrolling area round it moves.
+void vtGiveFocusInPlace(QWidget* widget);
+
+// A scrolling area that takes no Tab stop of its own and keeps the control
+// that the keyboard brings into it in view.
 void vtRevealKeyboardFocus(QScrollArea* area);

@@ -3,8 +3,10 @@
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTOpeningFocus.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/tokens/VTPalette.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -374,6 +376,8 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     scroll->setWidget(content);
     layout->addWidget(scroll);
     new SheetFitter(sheet, scroll, content);
+    vtFollowKeyboardFocus();
+    vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
 }
@@ -401,4 +405,45 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
     dialog->setWindowModality(Qt::WindowModal);
     vtSetSheetContent(dialog, content);
     return dialog;
+}
+
+bool vtOpenUnasked(QDialog* sheet)
+{
+    if (!sheet)
+        return false;
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        sheet->open();
+        return false;
+    }
+    // A modal window is activated when it is shown, which would take the
+    // keyboard from the program in front: until the student comes to the
+    // app, the sheet is an ordinary window shown without activation, under
+    // the program in front as the app's own window is.
+    const Qt::WindowModality modality
+        = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->setAttribute(Qt::WA_ShowWithoutActivating);
+    sheet->show();
+    sheet->lower();
+    QApplication::alert(sheet);
+    if (QWidget* owner = sheet->parentWidget())
+        QApplication::alert(owner->window());
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
+        [sheet, waiting, modality](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                return;
+            QObject::disconnect(*waiting);
+            if (!sheet->isVisible())
+                return;
+            // Modality takes effect when a window is shown: hiding emits no
+            // answer.
+            sheet->hide();
+            sheet->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            sheet->setWindowModality(modality);
+            sheet->show();
+            sheet->raise();
+            sheet->activateWindow();
+        });
+    return true;
 }

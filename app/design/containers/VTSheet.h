@@ -16,6 +16,15 @@ class QWidget;
 // close button.
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName);
 
+// Opens a sheet that the app shows by itself, not in answer to the user (a
+// question about time without input, the summary when a timer ends). While
+// the app is active it opens as any sheet does. While another program is in
+// front, it is shown without taking the keyboard from that program and below
+// it, and asks the window manager for attention; it becomes modal and takes
+// the keyboard once the student brings the app forward. Returns whether it
+// waits so.
+bool vtOpenUnasked(QDialog* sheet);
+
 // Makes `content` the whole of `sheet` the way every sheet holds it: in a
 // scrolling area that shows a scroll bar only while the content is taller
 // than the sheet, and never cuts it. When the sheet is shown it grows to the
@@ -24,7 +33,8 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
 // disclosure opened, a message added), the sheet grows with it as far as
 // the screen allows, and scrolls beyond that.
 // The keyboard starts on the content's first field, else on its primary
-// button, unless the content chose where it starts.
+// button, unless the content chose where it starts; Tab follows the
+// content's layout.
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 
 // The scrolling area of a sheet made with vtSetSheetContent, if any.

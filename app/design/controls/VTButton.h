@@ -62,7 +62,7 @@ public:
     static constexpr qreal disabledSecondaryOpacity = 0.62;
     static constexpr int symbolSpacing = 6;
     // Room around a link's label, where its focus ring goes.
-    static constexpr QSize linkFocusMargin {4, 2};
+    static constexpr QSize linkFocusMargin {6, 4};
     static constexpr qreal linkFocusRadius = 5;
 
     QSize sizeHint() const override;

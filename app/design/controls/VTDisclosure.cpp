@@ -68,10 +68,20 @@ QString VTDisclosureHeader::vtAccessibleValue() const
     return VTDisclosure::accessibilityValue(m_expanded);
 }
 
+namespace {
+
+// Where the texts start: after the ring's room, the chevron and its spacing.
+int textLeft()
+{
+    return VTDisclosureHeader::focusMargin.width() + chevronWidth() + chevronSpacing;
+}
+
+} // namespace
+
 QSize VTDisclosureHeader::sizeHint() const
 {
     const QSize texts = m_texts->sizeHint();
-    const int width = chevronWidth() + chevronSpacing + texts.width();
+    const int width = textLeft() + texts.width() + focusMargin.width();
     return {width, heightForWidth(width)};
 }
 
@@ -81,21 +91,23 @@ QSize VTDisclosureHeader::minimumSizeHint() const
     // comes from heightForWidth. The height at the narrowest width, where
     // the texts wrap at every word, would make every column around it that
     // tall however wide it is.
-    return {chevronWidth() + chevronSpacing + 20, heightForWidth(sizeHint().width())};
+    return {textLeft() + 20 + focusMargin.width(), heightForWidth(sizeHint().width())};
 }
 
 int VTDisclosureHeader::heightForWidth(int width) const
 {
-    const int textHeight = m_texts->heightForWidth(std::max(1, width - chevronWidth() - chevronSpacing));
-    return std::max(textHeight, static_cast<int>(std::ceil(VTSymbol::size(chevronSize).height())));
+    const int textHeight = m_texts->heightForWidth(std::max(1, width - textLeft() - focusMargin.width()));
+    return std::max(textHeight, static_cast<int>(std::ceil(VTSymbol::size(chevronSize).height())))
+        + 2 * focusMargin.height();
 }
 
 void VTDisclosureHeader::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
-    const int left = chevronWidth() + chevronSpacing;
-    const int textHeight = m_texts->heightForWidth(width() - left);
-    m_texts->setGeometry(left, (height() - textHeight) / 2, width() - left, textHeight);
+    const int left = textLeft();
+    const int textWidth = width() - left - focusMargin.width();
+    const int textHeight = m_texts->heightForWidth(textWidth);
+    m_texts->setGeometry(left, (height() - textHeight) / 2, textWidth, textHeight);
 }
 
 void VTDisclosureHeader::paintEvent(QPaintEvent*)
@@ -104,7 +116,7 @@ void VTDisclosureHeader::paintEvent(QPaintEvent*)
     if (VTFocusRing::isVisible(this))
         VTFocusRing::paint(painter, rect(), focusRingRadius);
     const QSizeF chevron = VTSymbol::size(chevronSize);
-    const QPointF centre(chevron.width() / 2, height() / 2.0);
+    const QPointF centre(focusMargin.width() + chevron.width() / 2, height() / 2.0);
     painter.translate(centre);
     painter.rotate(m_angle->current());
     VTSymbol::paint(painter, QRectF(QPointF(-chevron.width() / 2, -chevron.height() / 2), chevron),

@@ -36,6 +36,9 @@ public:
     std::optional<bool> vtIsExpanded() const override { return m_expanded; }
 
     static constexpr qreal focusRingRadius = 6;
+    // Room between the header's edge, where its focus ring lies, and its
+    // chevron and texts.
+    static constexpr QSize focusMargin {5, 4};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

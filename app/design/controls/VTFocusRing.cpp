@@ -35,13 +35,13 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            m_lastInputWasKeyboard = true;
+            m_lastInput = Input::keyboard;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
-            m_lastInputWasKeyboard = false;
+            m_lastInput = Input::pointer;
             break;
         case QEvent::FocusIn:
             if (watched->property(keyboardFocusProperty).isValid())
@@ -69,7 +69,9 @@ private:
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::ShortcutFocusReason:
-            shows = true;
+            // Qt moves focus "by Tab" also when the control that had it is
+            // hidden or removed, as a click on it may do: not after a click.
+            shows = m_lastInput != Input::pointer;
             break;
         case Qt::MouseFocusReason:
             shows = false;
@@ -80,17 +82,72 @@ private:
             // Focus coming back with its window looks as it did.
             break;
         default:
-            shows = m_lastInputWasKeyboard;
+            shows = m_lastInput == Input::keyboard;
             break;
         }
         widget->setProperty(keyboardFocusProperty, shows);
         widget->update();
     }
 
-    bool m_lastInputWasKeyboard = false;
+    enum class Input { none, keyboard, pointer };
+    Input m_lastInput = Input::none;
+};
+
+// Lies over a control, as large as it, and draws the ring there: children
+// are painted after their parent, so the ring comes over what it drew.
+const QString overlayName = QStringLiteral("vtFocusRingOverlay");
+
+class RingOverlay final : public QWidget
+{
+public:
+    RingOverlay(QWidget* control, qreal radius)
+        : QWidget(control)
+        , m_radius(radius)
+    {
+        setObjectName(overlayName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        control->installEventFilter(this);
+        setGeometry(control->rect());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (event->type() == QEvent::ChildAdded)
+                raise();
+            else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+                update();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!VTFocusRing::isVisible(parentWidget()))
+            return;
+        QPainter painter(this);
+        VTFocusRing::paint(painter, rect(), m_radius);
+    }
+
+private:
+    qreal m_radius;
 };
 
 } // namespace
+
+void VTFocusRing::drawOver(QWidget* control, qreal radius)
+{
+    if (!control || control->findChild<QWidget*>(overlayName, Qt::FindDirectChildrenOnly))
+        return;
+    track(control);
+    new RingOverlay(control, radius);
+}
 
 void VTFocusRing::track(QWidget* widget)
 {

@@ -27,4 +27,9 @@ bool isVisible(const QWidget* widget);
 // Strokes the ring inside `rect` along a rounded rectangle of `radius`.
 void paint(QPainter& painter, const QRectF& rect, qreal radius);
 
+// Tracks `control`, a widget that draws itself without the ring (a Qt tool
+// button, combo box or date field), and strokes the ring over it along its
+// edge while it shows keyboard focus.
+void drawOver(QWidget* control, qreal radius);
+
 } // namespace VTFocusRing

@@ -1,5 +1,6 @@
 #include "app/design/controls/VTInputFieldModifier.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 
@@ -110,6 +111,7 @@ VTInputFieldModifier::VTInputFieldModifier(QLineEdit* field)
     field->setTextMargins(horizontalPadding, 0, horizontalPadding, 0);
     field->setMinimumHeight(minimumHeight);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    VTFocusRing::track(field);
     field->installEventFilter(this);
     // A field nobody is typing in shows its text from the start (a long name
     // reads "Maximiliane Jo…", not "…Wittelsbach"): Qt puts the cursor after
@@ -159,6 +161,10 @@ bool VTInputFieldModifier::eventFilter(QObject* watched, QEvent* event)
         QPainter painter(m_field);
         vtPaintShape(painter, m_field->rect(), cornerRadius,
             VTResolvedLook::of(look(VTAppearance::instance().increasedContrast())));
+        // Reached by the keyboard, the field shows it as every control does,
+        // not by its cursor alone.
+        if (VTFocusRing::isVisible(m_field))
+            VTFocusRing::paint(painter, m_field->rect(), cornerRadius);
     }
     return QObject::eventFilter(watched, event);
 }

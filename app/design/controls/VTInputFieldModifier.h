@@ -11,7 +11,8 @@ class QLineEdit;
 // with a hairline (a stronger line under increased contrast). As on the
 // Linux desktops, the text cursor stops blinking (and stays shown) once
 // nothing has been typed or clicked in the app for ten seconds. A field
-// without keyboard focus shows the start of its text.
+// without keyboard focus shows the start of its text; one the keyboard
+// reaches draws the kit's focus ring along its outline.
 class VTInputFieldModifier : public QObject
 {
     Q_OBJECT

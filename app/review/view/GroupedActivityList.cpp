@@ -73,6 +73,21 @@ void GroupedActivityList::setDerivation(std::shared_ptr<const ReplayDerivation> 
     }
     placeRows();
     makeRowsInView();
+    orderTabStops();
+}
+
+void GroupedActivityList::orderTabStops()
+{
+    // After the control before the list (the mode switch), in list order.
+    QWidget* previous = previousInFocusChain();
+    while (previous && previous != this && (previous->focusPolicy() == Qt::NoFocus || isAncestorOf(previous)))
+        previous = previous->previousInFocusChain();
+    if (!previous || previous == this || previous->isWindow())
+        return;
+    for (const Entry& entry : m_rows) {
+        if (entry.widget)
+            previous = entry.widget->followInTabOrder(previous);
+    }
 }
 
 int GroupedActivityList::rowCount() const
@@ -178,13 +193,16 @@ void GroupedActivityList::makeRowsInView()
     const QRect kept = area.adjusted(0, -viewMargin, 0, viewMargin);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         Entry& entry = m_rows[i];
-        if (!entry.widget || entry.widget->isExpanded())
+        // The row with the keyboard stays, scrolled away or not.
+        if (!entry.widget || entry.widget->isExpanded() || entry.widget->hasFocus())
             continue;
         if (m_tops[i] + m_closedHeight < kept.top() || m_tops[i] > kept.bottom())
             delete entry.widget.data();
     }
-    if (made)
+    if (made) {
         placeRows();
+        orderTabStops();
+    }
 }
 
 void GroupedActivityList::watchScrollAreas()

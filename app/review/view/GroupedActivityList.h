@@ -47,6 +47,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows made so far take Tab in list order, wherever they were made.
+    void orderTabStops();
     struct Entry
     {
         QUuid id;

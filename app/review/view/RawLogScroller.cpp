@@ -13,6 +13,9 @@ RawLogScroller::RawLogScroller(RawLogTable* table, QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows' controls take the keyboard and bring themselves into view:
+    // the scroller is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(table);
     // The table draws on the section's card, not on a filled scroll area.
     table->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "app/review/view/RawLogTable.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/rows/HoverableRowModifier.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTLook.h"
@@ -9,11 +10,16 @@
 #include "app/review/ReplayTexts.h"
 #include "app/visuals/view/ActivityIconView.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QTextLayout>
 #include <QToolTip>
@@ -62,7 +68,9 @@ RawLogTable::RawLogTable(std::shared_ptr<const ReplayDerivation> derivation,
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Raw log"));
+    VTFocusRing::track(this);
     measureStates();
+    updateFocusPolicy();
 }
 
 // Badges hold a caption with 7 points on each side.
@@ -104,6 +112,7 @@ void RawLogTable::setDerivation(std::shared_ptr<const ReplayDerivation> derivati
 {
     m_derivation = std::move(derivation);
     measureStates();
+    updateFocusPolicy();
     updateGeometry();
     update();
 }
@@ -316,7 +325,7 @@ QPixmap RawLogTable::icon(const ActivitySegmentSnapshot& segment)
     return pixmap;
 }
 
-void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
+void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focused)
 {
     const ActivitySegmentRow r = row(index);
     const auto& segment = r.segment();
@@ -401,6 +410,8 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c)
         VTSymbol::paint(p, QRectF(classRect.right() - 20, mid - 6, 12, 12),
             QStringLiteral("chevron.up.chevron.down"), secondary, 10);
         p.restore();
+        if (focused)
+            VTFocusRing::paint(p, focusRingRect(index), focusRingRadius);
     }
 
     p.setFont(callout);
@@ -437,8 +448,9 @@ void RawLogTable::paintEvent(QPaintEvent* event)
     const int count = rowCount();
     const int first = std::max(0, (exposed.top() - headerHeight - 1) / (rowHeight + 1));
     const int last = std::min(count - 1, (exposed.bottom() - headerHeight - 1) / (rowHeight + 1));
+    const int focused = VTFocusRing::isVisible(this) ? focusedRow() : -1;
     for (int i = first; i <= last; ++i) {
-        paintRow(p, i, c);
+        paintRow(p, i, c, i == focused);
         // The last row has no divider below it.
         if (i + 1 < count)
             p.fillRect(QRect(0, rowRect(i).bottom() + 1, width(), 1), divider);
@@ -453,17 +465,177 @@ void RawLogTable::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    event->accept();
+    if (classificationRect(index).contains(at) && isFocusStop(index)) {
+        // The keyboard goes on from the control clicked.
+        setFocusedSegment(row(index).segment().fields.id);
+        openClassificationMenu(index);
+        return;
+    }
+    emit segmentChosen(row(index).segment().fields.id);
+}
+
+void RawLogTable::openClassificationMenu(int index)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    const QUuid id = row(index).segment().fields.id;
+    QPointer<RawLogTable> self(this);
+    emit segmentChosen(id);
+    if (!self)
+        return;
+    // Choosing the row may have changed the page around it: the menu opens
+    // beside the control where it is now.
+    const int at = rowOfSegment(id);
+    if (!isFocusStop(at))
+        return;
+    if (m_openMenu)
+        m_openMenu->deleteLater();
+    m_openMenu = makeClassificationMenu(at, this);
+    if (!m_openMenu)
+        return;
+    m_openMenu->setAttribute(Qt::WA_DeleteOnClose);
+    // Below the control, or above it where the screen ends first.
+    const QRect control(mapToGlobal(classificationRect(at).topLeft()), classificationRect(at).size());
+    QPoint place = control.bottomLeft() + QPoint(0, 1);
+    if (const QScreen* shown = screen()) {
+        const int height = m_openMenu->sizeHint().height();
+        if (place.y() + height > shown->availableGeometry().bottom()
+            && control.top() - height >= shown->availableGeometry().top())
+            place = control.topLeft() - QPoint(0, height);
+    }
+    m_openMenu->popup(place);
+}
+
+bool RawLogTable::isFocusStop(int index) const
+{
+    if (!m_derivation || index < 0 || index >= rowCount())
+        return false;
     const ActivitySegmentRow r = row(index);
-    emit segmentChosen(r.segment().fields.id);
-    if (classificationRect(index).contains(at) && !r.showsResolvedStateText()
-        && !r.isClassificationLocked()) {
-        if (m_openMenu)
-            m_openMenu->deleteLater();
-        m_openMenu = makeClassificationMenu(index, this);
-        if (m_openMenu) {
-            m_openMenu->setAttribute(Qt::WA_DeleteOnClose);
-            m_openMenu->popup(mapToGlobal(classificationRect(index).bottomLeft()));
+    return !r.showsResolvedStateText() && !r.isClassificationLocked();
+}
+
+int RawLogTable::focusedRow() const
+{
+    return m_focusSegment ? rowOfSegment(*m_focusSegment) : -1;
+}
+
+void RawLogTable::setFocusedSegment(const std::optional<QUuid>& id)
+{
+    const int before = focusedRow();
+    const int after = id ? rowOfSegment(*id) : -1;
+    if (id && !isFocusStop(after))
+        return;
+    m_focusSegment = id;
+    if (before >= 0)
+        update(focusRingRect(before).adjusted(-2, -2, 2, 2));
+    if (after >= 0)
+        update(focusRingRect(after).adjusted(-2, -2, 2, 2));
+}
+
+int RawLogTable::nextStop(int from, bool forward) const
+{
+    const int count = rowCount();
+    const int step = forward ? 1 : -1;
+    for (int i = from < 0 ? (forward ? 0 : count - 1) : from + step; i >= 0 && i < count; i += step) {
+        if (isFocusStop(i))
+            return i;
+    }
+    return -1;
+}
+
+void RawLogTable::moveFocusTo(int index)
+{
+    if (index < 0)
+        return;
+    setFocusedSegment(row(index).segment().fields.id);
+    revealFocusedRow();
+}
+
+void RawLogTable::revealFocusedRow()
+{
+    if (focusedRow() < 0)
+        return;
+    // Innermost first: the table's own sideways scroller, then the page.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(this, revealMargin, revealMargin);
+        if (up->isWindow())
+            break;
+    }
+}
+
+void RawLogTable::updateFocusPolicy()
+{
+    setFocusPolicy(nextStop(-1, true) >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QRect RawLogTable::focusRingRect(int index) const
+{
+    const QRect control = classificationRect(index);
+    return QRect(
+        control.left() + 2, control.center().y() - focusRingHeight / 2, control.width() - 4, focusRingHeight);
+}
+
+QVariant RawLogTable::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle) {
+        if (const int focused = focusedRow(); focused >= 0)
+            return focusRingRect(focused);
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
+void RawLogTable::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Down || key == Qt::Key_Up)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (const int focused = focusedRow(); focused >= 0) {
+            openClassificationMenu(focused);
+            return;
         }
     }
-    event->accept();
+    QWidget::keyPressEvent(event);
+}
+
+void RawLogTable::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+        moveFocusTo(nextStop(-1, true));
+        break;
+    case Qt::BacktabFocusReason:
+        moveFocusTo(nextStop(-1, false));
+        break;
+    case Qt::MouseFocusReason:
+        // The click itself says which control it was on.
+        break;
+    default:
+        if (const int first = nextStop(-1, true); first >= 0 && !isFocusStop(focusedRow()))
+            setFocusedSegment(row(first).segment().fields.id);
+        break;
+    }
+    if (const int focused = focusedRow(); focused >= 0)
+        update(focusRingRect(focused).adjusted(-2, -2, 2, 2));
+}
+
+void RawLogTable::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (const int focused = focusedRow(); focused >= 0)
+        update(focusRingRect(focused).adjusted(-2, -2, 2, 2));
+}
+
+bool RawLogTable::focusNextPrevChild(bool next)
+{
+    // Tab goes through the rows' controls before it leaves the table.
+    if (hasFocus()) {
+        if (const int to = nextStop(focusedRow(), next); to >= 0) {
+            moveFocusTo(to);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }

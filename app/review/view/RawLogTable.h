@@ -22,6 +22,10 @@
 // gives way first, below its 260 points down to a narrowest width, then the
 // Classification and State columns, so that every column stays in view down
 // to the main window's narrowest. A text cut short shows whole in a tooltip.
+// Each row's classification control is a stop of the keyboard: Tab and
+// Shift+Tab go from row to row inside the table before they leave it, the
+// page scrolls to the control that has the keyboard, and Space, Down or Up
+// open its menu.
 class RawLogTable : public QWidget
 {
     Q_OBJECT
@@ -51,6 +55,11 @@ public:
     static constexpr int classificationNarrowestWidth = 128;
     static constexpr int stateNarrowestWidth = 76;
     static constexpr int durationWidth = 76;
+    // The ring around a focused classification control, and the room kept
+    // around it when the page scrolls to it.
+    static constexpr int focusRingHeight = 32;
+    static constexpr qreal focusRingRadius = 8;
+    static constexpr int revealMargin = 16;
 
     void setDerivation(std::shared_ptr<const ReplayDerivation> derivation);
     void setSelectedSegment(const std::optional<QUuid>& id);
@@ -66,8 +75,21 @@ public:
     // open (the caller owns it); disabled for a locked row. None for a row
     // that shows its state as text.
     QMenu* makeClassificationMenu(int index, QWidget* parent) const;
-    // The menu last opened by a click.
+    // The menu last opened by a click or a key.
     QMenu* openMenu() const { return m_openMenu; }
+    // Opens the row's classification menu as a click on its control does:
+    // the row is chosen first, then the menu opens beside its control.
+    void openClassificationMenu(int index);
+
+    // Whether Tab stops at the row's control: it offers a menu to open.
+    bool isFocusStop(int index) const;
+    // The row whose control has the keyboard while the table has it; -1
+    // for none.
+    int focusedRow() const;
+    std::optional<QUuid> focusedSegment() const { return m_focusSegment; }
+    // Puts the table's keyboard stop on the row of this segment (when it is
+    // a stop), as it will be when the table next gets focus.
+    void setFocusedSegment(const std::optional<QUuid>& id);
     // Start column text: hour, minute and second in the locale.
     QString startText(const ActivitySegmentSnapshot& segment) const;
 
@@ -81,6 +103,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The focused control's rectangle as the cursor's, so that a scroll
+    // area showing the table brings that control into view.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     void segmentChosen(const QUuid& id);
@@ -89,6 +114,10 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Columns
@@ -99,8 +128,17 @@ private:
     int fixedColumnsWidth() const;
     int rowAt(const QPoint& at) const;
     QPixmap icon(const ActivitySegmentSnapshot& segment);
-    void paintRow(QPainter& painter, int index, const Columns& c);
+    void paintRow(QPainter& painter, int index, const Columns& c, bool focused);
     void measureStates();
+    // The next stop after `from` going down (or up), -1 when there is none;
+    // from -1 the first (or last).
+    int nextStop(int from, bool forward) const;
+    void moveFocusTo(int index);
+    // Scrolls the table's scroll areas so the focused control is in view.
+    void revealFocusedRow();
+    // Taken by Tab only while some row has a menu to open.
+    void updateFocusPolicy();
+    QRect focusRingRect(int index) const;
 
     std::shared_ptr<const ReplayDerivation> m_derivation;
     ActivitySegmentRowActions m_actions;
@@ -110,6 +148,7 @@ private:
     QTimeZone m_zone;
     QHash<QString, QPixmap> m_icons;
     QPointer<QMenu> m_openMenu;
+    std::optional<QUuid> m_focusSegment;
     int m_stateWidth = stateWidth;
     int m_shortStateWidth = stateWidth;
 };

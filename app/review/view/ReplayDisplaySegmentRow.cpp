@@ -1,5 +1,6 @@
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/format/TimeStyle.h"
@@ -7,7 +8,9 @@
 #include "app/visuals/view/ActivityIconView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,6 +115,63 @@ ReplayDisplaySegmentRow::ReplayDisplaySegmentRow(const ReplayDisplaySegment& dis
     m_summary->setAccessibleName(accessibilityLabelText());
     m_summary->setAccessibleDescription(accessibilityHintText());
     layout->addWidget(m_summary);
+    if (isDisclosable()) {
+        // A row that opens is a stop of the keyboard: Space or Return opens
+        // and closes it.
+        setFocusPolicy(Qt::TabFocus);
+        VTFocusRing::track(this);
+    }
+}
+
+QList<ReplayDisplaySegmentRow*> ReplayDisplaySegmentRow::childRows() const
+{
+    QList<ReplayDisplaySegmentRow*> rows;
+    if (!m_content)
+        return rows;
+    // The children's own rows lie deeper, under each child.
+    for (ReplayDisplaySegmentRow* row : m_content->findChildren<ReplayDisplaySegmentRow*>()) {
+        if (row->parentWidget() && row->parentWidget()->parentWidget() == m_content)
+            rows << row;
+    }
+    return rows;
+}
+
+QWidget* ReplayDisplaySegmentRow::followInTabOrder(QWidget* previous)
+{
+    if (focusPolicy() != Qt::NoFocus) {
+        QWidget::setTabOrder(previous, this);
+        previous = this;
+    }
+    for (ReplayDisplaySegmentRow* child : childRows())
+        previous = child->followInTabOrder(previous);
+    return previous;
+}
+
+void ReplayDisplaySegmentRow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (isDisclosable() && !(event->modifiers() & ~Qt::KeypadModifier)
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        setExpanded(!m_expanded);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReplayDisplaySegmentRow::paintEvent(QPaintEvent*)
+{
+    if (!VTFocusRing::isVisible(this))
+        return;
+    QPainter painter(this);
+    VTFocusRing::paint(painter, m_summary->geometry(), focusRingRadius);
+}
+
+QVariant ReplayDisplaySegmentRow::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // An open row is tall: the page brings its summary line into view.
+    if (query == Qt::ImCursorRectangle && isDisclosable())
+        return m_summary->geometry();
+    return QWidget::inputMethodQuery(query);
 }
 
 bool ReplayDisplaySegmentRow::isDisclosable() const
@@ -124,8 +184,10 @@ void ReplayDisplaySegmentRow::setExpanded(bool expanded)
     if (!isDisclosable() || expanded == m_expanded)
         return;
     m_expanded = expanded;
-    if (m_expanded && !m_content)
+    if (m_expanded && !m_content) {
         buildContent();
+        followInTabOrder(this);
+    }
     if (m_content)
         m_content->setVisible(m_expanded);
     if (m_chevron)

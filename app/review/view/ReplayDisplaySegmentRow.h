@@ -13,7 +13,8 @@ class VTTextBlock;
 
 // One row of the grouped activity: a run of neighbouring segments merged
 // under one key, summarised on one line; a run of several segments (or with
-// child runs) opens to list them. Only reads.
+// child runs) opens to list them, by a click on its line or by Space or
+// Return with the keyboard on it. Only reads.
 class ReplayDisplaySegmentRow : public QWidget
 {
     Q_OBJECT
@@ -40,8 +41,24 @@ public:
     // The recorded lines shown while expanded (direct segments with time).
     int rawLineCount() const;
 
+    // The rows of the runs under this one, once it has been opened.
+    QList<ReplayDisplaySegmentRow*> childRows() const;
+    // Puts the row, and the rows open under it, right after `previous` in
+    // the order Tab follows (rows are made as they come into view, and a
+    // widget made later would come last); returns the last of them, or
+    // `previous` when none takes the keyboard.
+    QWidget* followInTabOrder(QWidget* previous);
+
+    // The line that sums the row up, where its focus ring goes.
+    QWidget* summaryLine() const { return m_summary; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    static constexpr qreal focusRingRadius = 8;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildContent();

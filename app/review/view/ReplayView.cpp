@@ -1,6 +1,7 @@
 #include "app/review/view/ReplayView.h"
 
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
@@ -22,6 +23,7 @@
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "common/time/WallClockProviding.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPainter>
@@ -165,9 +167,80 @@ void ReplayView::recordChanged(PersistentModel* record)
         scheduleRefresh();
 }
 
+namespace {
+
+// A widget's name, or its type for one without a name (a disclosure's header).
+QString placeName(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The widgets of `part` that go by `name`, in the order they were made.
+QList<QWidget*> widgetsNamed(const QWidget* part, const QString& name)
+{
+    QList<QWidget*> named;
+    for (QWidget* widget : part->findChildren<QWidget*>()) {
+        if (placeName(widget) == name)
+            named << widget;
+    }
+    return named;
+}
+
+} // namespace
+
+std::optional<ReplayView::FocusPlace> ReplayView::takeFocusFrom(QWidget* part)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!part || !focus || !part->isAncestorOf(focus))
+        return std::nullopt;
+    FocusPlace place;
+    place.name = placeName(focus);
+    place.ordinal = static_cast<int>(widgetsNamed(part, place.name).indexOf(focus));
+    if (focus == m_rawLog)
+        place.rawRow = m_rawLog->focusedSegment();
+    // Let go now: a control hidden with the keyboard on it hands it to the
+    // next one in the window, which the page would then scroll to.
+    focus->clearFocus();
+    return place;
+}
+
+void ReplayView::giveFocusBack(const std::optional<FocusPlace>& place, QWidget* part)
+{
+    if (!place || !part)
+        return;
+    const QList<QWidget*> named = widgetsNamed(part, place->name);
+    if (named.isEmpty())
+        return;
+    QWidget* target = named.value(place->ordinal, named.constFirst());
+    if (!target->isEnabled() || !(target->focusPolicy() & Qt::TabFocus))
+        return;
+    if (target == m_rawLog)
+        m_rawLog->setFocusedSegment(place->rawRow);
+    vtGiveFocusInPlace(target);
+}
+
+void ReplayView::keepInPlace(QWidget* anchor, const std::function<void()>& change)
+{
+    QWidget* viewport = m_page->viewport();
+    QPointer<QWidget> kept(anchor);
+    const bool placed = anchor && anchor->isVisible() && viewport->isAncestorOf(anchor);
+    const int before = placed ? anchor->mapTo(viewport, QPoint()).y() : 0;
+    change();
+    if (!placed || !kept || !kept->isVisible())
+        return;
+    // The sections take their new heights now rather than at the next turn
+    // of the event loop, so that nothing is painted out of place meanwhile.
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = m_page->verticalScrollBar();
+    bar->setValue(bar->value() + kept->mapTo(viewport, QPoint()).y() - before);
+}
+
 void ReplayView::rebuild()
 {
     const int scroll = m_page->verticalScrollBar()->value();
+    const std::optional<FocusPlace> focus = takeFocusFrom(m_page->content());
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -208,6 +281,7 @@ void ReplayView::rebuild()
     // the user was.
     column->show();
     m_page->verticalScrollBar()->setValue(scroll);
+    giveFocusBack(focus, column);
 }
 
 void ReplayView::selectSegment(const std::optional<QUuid>& id)
@@ -247,6 +321,7 @@ void ReplayView::rebuildActivitySection()
     // A new section, so that its disclosure measures its new content; the
     // other sections stay as they are.
     QWidget* old = m_activitySection;
+    const std::optional<FocusPlace> focus = takeFocusFrom(old);
     m_activityFigureUpdates.clear();
     QWidget* fresh = makeActivityDetails();
     delete m_column->layout()->replaceWidget(old, fresh);
@@ -258,6 +333,7 @@ void ReplayView::rebuildActivitySection()
     old->deleteLater();
     m_activitySection = fresh;
     m_shape = pageShape();
+    giveFocusBack(focus, fresh);
 }
 
 void ReplayView::setShowsMethodDetail(bool shown)

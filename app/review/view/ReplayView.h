@@ -155,6 +155,19 @@ private:
     void rebuildExportLine();
     void fillActionsMenu();
     void recordChanged(PersistentModel* record);
+    // Where the keyboard was in a part of the page that is built anew, so
+    // that the same control of the new part gets it back.
+    struct FocusPlace
+    {
+        QString name;
+        int ordinal = -1;
+        std::optional<QUuid> rawRow;
+    };
+    std::optional<FocusPlace> takeFocusFrom(QWidget* part);
+    void giveFocusBack(const std::optional<FocusPlace>& place, QWidget* part);
+    // Runs `change` and scrolls the page so that `anchor` stays where it is
+    // on screen, whatever grew or shrank above it.
+    void keepInPlace(QWidget* anchor, const std::function<void()>& change);
     void scheduleRefresh();
     void choosePickerIndex(int index);
 

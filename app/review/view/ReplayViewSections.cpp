@@ -9,6 +9,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTProportionBar.h"
 #include "app/design/controls/VTSegmentedControl.h"
@@ -48,6 +49,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The ring round the header's Actions button and the session picker.
+constexpr qreal actionsFocusRadius = 6;
 
 // The session picker: as wide as its selected option needs between 220 and
 // 360, and, where an option is wider still, the subject is shortened rather
@@ -268,6 +272,9 @@ QWidget* ReplayView::makeActionsBar()
     actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
     actions->setAutoRaise(true);
     actions->setPopupMode(QToolButton::InstantPopup);
+    // Room round the label for the focus ring.
+    actions->setMinimumSize(actions->sizeHint() + QSize(12, 8));
+    VTFocusRing::drawOver(actions, actionsFocusRadius);
     m_actionsMenu = new QMenu(actions);
     m_actionsMenu->setObjectName(QStringLiteral("review.actionsMenu"));
     actions->setMenu(m_actionsMenu);
@@ -324,6 +331,7 @@ QWidget* ReplayView::makePickerRow()
 
     m_picker = new SessionPickerBox;
     m_picker->setObjectName(QStringLiteral("review.picker"));
+    VTFocusRing::drawOver(m_picker, actionsFocusRadius);
     m_picker->setAccessibleName(QStringLiteral("Selected session for review"));
     m_picker->setToolTip(QStringLiteral("Review session"));
     m_picker->setMinimumWidth(SessionPickerBox::narrowest);
@@ -618,8 +626,13 @@ void ReplayView::rebuildSelectionCard()
     const ActivitySegmentSnapshot* segment
         = (m_selectedSegmentID && m_derivation) ? m_derivation->segment(*m_selectedSegmentID) : nullptr;
     m_cardSlot->setVisible(segment != nullptr);
-    if (segment)
-        layout->addWidget(makeSelectionCard());
+    if (segment) {
+        QWidget* card = makeSelectionCard();
+        layout->addWidget(card);
+        // Shown now rather than at the next turn of the event loop, as a
+        // widget added to a shown one would be: the page lays out with it.
+        card->show();
+    }
 }
 
 QWidget* ReplayView::makeSelectionCard()
@@ -764,7 +777,10 @@ QWidget* ReplayView::makeActivityContent()
         = new RawLogTable(m_derivation, std::move(actions), m_services.sessionManager.ownBundleIdentifier());
     m_rawLog->setLocale(m_services.locale, m_services.timeZone);
     m_rawLog->setSelectedSegment(m_selectedSegmentID);
-    connect(m_rawLog, &RawLogTable::segmentChosen, this, [this](const QUuid& id) { selectSegment(id); });
+    // The selection card opens above the log: the row chosen stays where it
+    // was, under the pointer, with its menu beside it.
+    connect(m_rawLog, &RawLogTable::segmentChosen, this,
+        [this](const QUuid& id) { keepInPlace(m_rawLog, [this, id] { selectSegment(id); }); });
     auto* scroller = new RawLogScroller(m_rawLog);
     onFigures([this, scroller = QPointer(scroller)] {
         if (!m_rawLog || !scroller)

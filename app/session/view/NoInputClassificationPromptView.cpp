@@ -5,6 +5,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/SessionManager.h"
@@ -35,9 +36,13 @@ QString pickerFormat(const NoInputClassificationPrompt& prompt)
     return crossesMidnight ? QStringLiteral("ddd ") + time : time;
 }
 
+// The ring round a time picker, along its platform frame.
+constexpr qreal pickerFocusRadius = 4;
+
 QDateTimeEdit* makePicker(const NoInputClassificationPrompt& prompt, Date value, QWidget* parent)
 {
     auto* edit = new QDateTimeEdit(parent);
+    VTFocusRing::drawOver(edit, pickerFocusRadius);
     edit->setDisplayFormat(pickerFormat(prompt));
     edit->setDateTimeRange(
         prompt.startDate.toQDateTime().toLocalTime(), prompt.endDate.toQDateTime().toLocalTime());
@@ -179,31 +184,13 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
 
 void NoInputClassificationPromptView::present()
 {
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
-        open();
+    m_waitingForAttention = vtOpenUnasked(this);
+    if (!m_waitingForAttention)
         return;
-    }
-    // A modal window is activated when it is shown, which would take the
-    // keyboard from the program in front: until the student comes to the
-    // app, the sheet is an ordinary window shown without activation.
-    m_waitingForAttention = true;
-    setWindowModality(Qt::NonModal);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    show();
-    QApplication::alert(this);
-    if (QWidget* owner = parentWidget())
-        QApplication::alert(owner->window());
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive || !m_waitingForAttention || !isVisible())
-            return;
-        m_waitingForAttention = false;
-        // Modality takes effect when a window is shown: hiding emits no answer.
-        hide();
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
-        setWindowModality(Qt::WindowModal);
-        show();
-        activateWindow();
+        if (state == Qt::ApplicationActive)
+            m_waitingForAttention = false;
     });
 }
 

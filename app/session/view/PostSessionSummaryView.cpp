@@ -488,6 +488,9 @@ PostSessionSummaryView::PostSessionSummaryView(SessionManager& manager, std::sha
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls take the keyboard, and Tab scrolls to them: the area
+    // itself draws no focus and is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     QWidget* content = makeContent();

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
@@ -22,13 +23,21 @@
 
 namespace {
 
+// The card's inset from its edges to the rows' texts: half of it lies
+// inside each row, where the row's focus ring goes.
+constexpr int cardInset = 16;
+constexpr int rowInset = 8;
+
 class DividerLine final : public QWidget
 {
 public:
     DividerLine() { setFixedHeight(1); }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), VTPalette::divider.resolved()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect().adjusted(rowInset, 0, -rowInset, 0), VTPalette::divider.resolved());
+    }
 };
 
 VTTextLine line(const QString& text, const QFont& font, VTColor color, int maxLines = 1)
@@ -57,11 +66,12 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
 {
     setObjectName(QStringLiteral("today.recentRow"));
     setFocusPolicy(Qt::TabFocus);
+    VTFocusRing::track(this);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_values.accessibilityLabel);
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 11, 0, 11);
+    row->setContentsMargins(rowInset, 11, rowInset, 11);
     row->setSpacing(16);
 
     auto* texts = new QVBoxLayout;
@@ -197,10 +207,11 @@ void RecentSessionRow::leaveEvent(QEvent* event)
 
 void RecentSessionRow::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered)
-        return;
     QPainter p(this);
-    p.fillRect(rect(), VTPalette::hoverFill.resolved());
+    if (m_hovered)
+        p.fillRect(rect(), VTPalette::hoverFill.resolved());
+    if (VTFocusRing::isVisible(this))
+        VTFocusRing::paint(p, QRectF(rect()).adjusted(1, 2, -1, -2), focusRingRadius);
 }
 
 RecentSessionsSection::RecentSessionsSection(
@@ -219,7 +230,8 @@ RecentSessionsSection::RecentSessionsSection(
         = VTTextLine::of(QStringLiteral("RECENT"), VTFont::eyebrow(), VTPalette::secondaryText);
     eyebrowLine.style.tracking = 0.6;
     eyebrow->setLines({eyebrowLine});
-    header->addWidget(eyebrow);
+    // On the link's line, which keeps room round its label for the focus ring.
+    header->addWidget(eyebrow, 0, Qt::AlignVCenter);
     header->addStretch(1);
     auto* all = new VTButton(VTButton::Kind::link, QStringLiteral("All history"));
     all->setObjectName(QStringLiteral("today.allHistory"));
@@ -234,7 +246,7 @@ RecentSessionsSection::RecentSessionsSection(
     auto* card = new TodayRoundedBox(12, VTPalette::cardBackground, VTPalette::hairline);
     card->setObjectName(QStringLiteral("today.recentCard"));
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(16, 0, 16, 0);
+    cardLayout->setContentsMargins(cardInset - rowInset, 0, cardInset - rowInset, 0);
     cardLayout->setSpacing(0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0)

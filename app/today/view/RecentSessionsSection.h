@@ -10,8 +10,9 @@
 class QMenu;
 class StudySession;
 
-// One recent session: a row that opens the session review when clicked and
-// offers the review, a receipt and deletion in its context menu.
+// One recent session: a row that opens the session review when clicked (or
+// on Return or Space with the keyboard on it, which draws a ring round it)
+// and offers the review, a receipt and deletion in its context menu.
 class RecentSessionRow final : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     const std::shared_ptr<StudySession>& session() const { return m_session; }
     // The context menu as it would open now.
     QMenu* makeContextMenu();
+
+    static constexpr qreal focusRingRadius = 8;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -123,10 +123,27 @@ bool ReviewUnclassifiedView::rememberForFuture() const
 void ReviewUnclassifiedView::classify(
     const UnclassifiedActivityGroup& group, ActivityClassification classification)
 {
+    int place = 0;
+    while (
+        place < static_cast<int>(m_groups.size()) && m_groups[static_cast<std::size_t>(place)].id != group.id)
+        ++place;
     m_manager.classifyUnclassifiedGroup(group, classification, rememberForFuture());
     // A failure shows as the engine's error; the list is read again either way.
     ++m_refreshToken;
     rebuild();
+    // The row classified is gone with its button: the keyboard goes on to
+    // the row that followed it, now in its place, or to Done after the last.
+    const QList<VTButton*> buttons = classifyButtons();
+    QWidget* next = place < buttons.size() ? static_cast<QWidget*>(buttons.at(place)) : m_done;
+    next->setFocus(Qt::OtherFocusReason);
+    if (auto* list = findChild<QScrollArea*>(QStringLiteral("reviewUnclassified.list"));
+        list && next != m_done)
+        list->ensureWidgetVisible(next, 0, 16);
+}
+
+QList<VTButton*> ReviewUnclassifiedView::classifyButtons() const
+{
+    return m_listHolder->findChildren<VTButton*>(QStringLiteral("reviewUnclassified.classify"));
 }
 
 void ReviewUnclassifiedView::keyPressEvent(QKeyEvent* event)
@@ -171,6 +188,8 @@ void ReviewUnclassifiedView::rebuild()
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its rows' buttons take the keyboard, and Tab brings them into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* box = new TodayRoundedBox(16, VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline);
     auto* rows = new QVBoxLayout(box);

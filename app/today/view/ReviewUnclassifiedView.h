@@ -29,6 +29,8 @@ public:
     // Classifies one group as its menu does.
     void classify(const UnclassifiedActivityGroup& group, ActivityClassification classification);
     VTButton* doneButton() const { return m_done; }
+    // Each row's Classify button, in list order.
+    QList<VTButton*> classifyButtons() const;
     QCheckBox* rememberToggle() const { return m_remember; }
 
     static inline const QString title = QStringLiteral("Review Unclassified");

@@ -6,6 +6,7 @@
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -179,6 +180,10 @@ TodayView::TodayView(const TodayServices& services, TodaySessionList sessions, S
         // later) no longer answers.
         if (name == CommandNames::reviewUnclassified && parentWidget())
             openReviewUnclassified();
+        // New Study Session: the form takes the subject, also when Today
+        // is the page shown already.
+        if (name == CommandNames::newSession && parentWidget() && !m_card)
+            m_setup->focusSubjectForNewSession();
     });
 
     m_greetingTimer = std::make_unique<platform::DeadlineTimer>(m_services.monotonicClock);
@@ -260,14 +265,16 @@ void TodayView::buildIdlePage()
     m_more = new QToolButton;
     m_more->setObjectName(QStringLiteral("today.moreActions"));
     m_more->setAutoRaise(true);
-    m_more->setFixedSize(24, 24);
+    // Room round the symbol for the focus ring.
+    m_more->setFixedSize(30, 30);
     m_more->setIconSize(QSize(20, 20));
     m_more->setIcon(
         VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
     m_more->setToolTip(QStringLiteral("More actions"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
     m_more->setPopupMode(QToolButton::InstantPopup);
-    // The symbol is the whole button: no menu arrow drawn over it in 24 by 24.
+    VTFocusRing::drawOver(m_more, m_more->height() / 2.0);
+    // The symbol is the whole button: no menu arrow drawn over it.
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(m_more);
     menu->setObjectName(QStringLiteral("today.moreActionsMenu"));

@@ -1,5 +1,6 @@
 #include "app/visuals/view/AttentionTimelineView.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTStateChip.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
@@ -12,7 +13,9 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -42,7 +45,10 @@ QString plainToolTip(const QString& text)
 } // namespace
 
 // The track: the rounded background, the pieces and the border, with the
-// pointer handling of selectable pieces.
+// pointer handling of selectable pieces. Where pieces can be selected the
+// track is one stop of the keyboard: Left and Right move a ring from piece
+// to piece, Space or Return selects the piece in the ring (or clears it when
+// it is the selected one).
 class AttentionTimelineTrack : public QWidget
 {
 public:
@@ -55,10 +61,21 @@ public:
         setFixedHeight(static_cast<int>(std::ceil(view->options().trackHeight)));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         vtFollowAppearance(this);
+        VTFocusRing::track(this);
+        updateFocusPolicy();
     }
 
     QSize sizeHint() const override { return {240, height()}; }
     QSize minimumSizeHint() const override { return {0, height()}; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        if (query == Qt::ImCursorRectangle) {
+            if (const int piece = keyPiece(); piece >= 0)
+                return ringRect(piece).toAlignedRect();
+        }
+        return QWidget::inputMethodQuery(query);
+    }
 
     // The piece the pointer is over, as far as hover goes: a selectable one.
     void pointerMoved(const QPointF& point)
@@ -91,6 +108,7 @@ public:
     void piecesChanged()
     {
         m_pressedPiece = -1;
+        updateFocusPolicy();
         // A running session's pieces change every second, mostly by less
         // than a pixel at this width: the track is drawn again once an edge
         // has moved by one, or a piece came, went or changed its class.
@@ -106,6 +124,62 @@ protected:
         QPainter painter(this);
         AttentionTimelineView::paintTrack(painter, m_view->trackDrawing());
         m_painted = currentLook();
+        if (const int piece = keyPiece(); piece >= 0 && VTFocusRing::isVisible(this)) {
+            const QRectF ring = ringRect(piece);
+            VTFocusRing::paint(painter, ring, focusRingRadius);
+            // A line of the card's colour inside keeps the ring apart from
+            // pieces of every colour, the accent's own among them.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(VTPalette::cardBackground.resolved(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF gap = ring.adjusted(2.75, 2.75, -2.75, -2.75);
+            painter.drawRoundedRect(gap, focusRingRadius - 2, focusRingRadius - 2);
+            painter.restore();
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (byTab || keyPiece() < 0) {
+            // Tab comes to the selected piece, else the first.
+            int chosen = -1;
+            for (int i = 0; i < pieceCount() && chosen < 0; ++i) {
+                if (selectable(i) && m_view->isSelected(piece(i).segmentID))
+                    chosen = i;
+            }
+            if (chosen < 0)
+                chosen = nextPiece(-1, true);
+            m_keyPiece = chosen >= 0 ? std::optional<QString>(piece(chosen).id) : std::nullopt;
+        }
+        update();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int current = keyPiece();
+        const int key = event->key();
+        if (current < 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            // In time order, drawn from the trailing edge right to left.
+            const bool later = (key == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight);
+            if (const int next = nextPiece(current, later); next >= 0) {
+                m_keyPiece = piece(next).id;
+                update();
+            }
+            return;
+        }
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const TimelinePiece& chosen = piece(current);
+            m_view->toggleSelection(*chosen.segmentID, m_view->isSelected(chosen.segmentID));
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -209,6 +283,56 @@ private:
         return true;
     }
 
+    static constexpr qreal focusRingRadius = 5;
+    // The ring is at least this wide round a piece of a few pixels.
+    static constexpr qreal narrowestRing = 16;
+
+    int pieceCount() const { return static_cast<int>(m_view->m_pieces.size()); }
+    const TimelinePiece& piece(int index) const { return m_view->m_pieces[static_cast<std::size_t>(index)]; }
+    bool selectable(int index) const { return m_view->isSelectable(piece(index)); }
+
+    void updateFocusPolicy()
+    {
+        bool any = false;
+        for (int i = 0; i < pieceCount() && !any; ++i)
+            any = selectable(i);
+        setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
+    }
+
+    // The piece in the ring, found again by its identifier as pieces change.
+    int keyPiece() const
+    {
+        if (!m_keyPiece)
+            return -1;
+        for (int i = 0; i < pieceCount(); ++i) {
+            if (piece(i).id == *m_keyPiece && selectable(i))
+                return i;
+        }
+        return -1;
+    }
+
+    int nextPiece(int from, bool later) const
+    {
+        const int step = later ? 1 : -1;
+        for (int i = from < 0 ? (later ? 0 : pieceCount() - 1) : from + step; i >= 0 && i < pieceCount();
+             i += step) {
+            if (selectable(i))
+                return i;
+        }
+        return -1;
+    }
+
+    QRectF ringRect(int index) const
+    {
+        QRectF rect = AttentionTimelineView::pieceRect(piece(index), width(), height(), layoutDirection());
+        if (rect.width() < narrowestRing) {
+            const qreal centre = rect.center().x();
+            rect.setLeft(std::max<qreal>(0, centre - narrowestRing / 2));
+            rect.setRight(std::min<qreal>(width(), centre + narrowestRing / 2));
+        }
+        return rect;
+    }
+
     void exitPiece(const QString& id)
     {
         TimelinePiece left;
@@ -219,6 +343,7 @@ private:
     AttentionTimelineView* m_view;
     std::optional<QString> m_pointerPiece;
     int m_pressedPiece = -1;
+    std::optional<QString> m_keyPiece;
     // As last drawn.
     std::optional<Look> m_painted;
 };

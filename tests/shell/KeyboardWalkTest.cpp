@@ -1,0 +1,448 @@
+// The app's screens and sheets by keyboard alone, on a real display with a
+// window manager and real key presses: Tab goes round every control of each
+// screen and sheet, each stop draws the focus ring and is brought into view;
+// a click on a raw-log row's classification control leaves the row where it
+// is and opens its menu beside it; classifying a group in Review
+// Unclassified hands the keyboard to the next row; New Study Session puts
+// the keyboard in Subject on Today; and the summary that opens by itself
+// while the student types in another program leaves that program in front.
+#include "tests/platform/support/PlatformTestSupport.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WalkProbe
+{
+public:
+    explicit WalkProbe(const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(QM_KEYBOARD_WALK_PROBE), {});
+    }
+    ~WalkProbe()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    // The rest of the next line the probe prints that starts with `prefix`.
+    QString awaitLine(const QString& prefix, int timeoutMs = 20000)
+    {
+        const bool found = qmtest::waitUntil(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                    if (line.startsWith(prefix)) {
+                        m_line = line.mid(prefix.size()).trimmed();
+                        return true;
+                    }
+                }
+                m_process.waitForReadyRead(20);
+                return false;
+            },
+            timeoutMs);
+        return found ? m_line : QStringLiteral("(no answer)");
+    }
+    QString ask(const QByteArray& command, const QString& answerPrefix)
+    {
+        m_process.write(command + '\n');
+        return awaitLine(answerPrefix);
+    }
+    // Every line up to "end".
+    QStringList report()
+    {
+        m_process.write("report\n");
+        QStringList lines;
+        qmtest::waitUntil(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                    if (line == QStringLiteral("end"))
+                        return true;
+                    lines << line;
+                }
+                m_process.waitForReadyRead(20);
+                return false;
+            },
+            20000);
+        return lines;
+    }
+
+private:
+    QProcess m_process;
+    QString m_line;
+};
+
+QString output(const qmtest::XServer& x, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(x.environment());
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+unsigned long activeWindow(const qmtest::XServer& x)
+{
+    return output(x, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULong();
+}
+
+// The client windows from bottom to top.
+QList<unsigned long> stacking(const qmtest::XServer& x)
+{
+    const QString text = output(
+        x, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<unsigned long> windows;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        windows << it.next().captured().toULong(nullptr, 16);
+    return windows;
+}
+
+QRect rectFrom(const QString& answer)
+{
+    const QStringList parts = answer.split(u' ');
+    if (parts.size() != 4)
+        return {};
+    return {parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()};
+}
+
+class KeyboardWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = qmtest::missingTool({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                QStringLiteral("xdotool"), QStringLiteral("xprop")}))
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+    }
+
+    void start(int width, int height)
+    {
+        m_x.setScreenSize(width, height);
+        ASSERT_TRUE(m_x.start());
+        ASSERT_TRUE(m_x.startWindowManager());
+        QProcessEnvironment environment = m_x.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        environment.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
+        m_probe = std::make_unique<WalkProbe>(environment);
+        ASSERT_EQ(m_probe->awaitLine(QStringLiteral("started"), 60000), QString());
+    }
+
+    bool key(const QString& name)
+    {
+        return m_x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    }
+
+    // Shows the scene with the keyboard in its window and the pointer out
+    // of the way.
+    unsigned long show(const QByteArray& scene)
+    {
+        const unsigned long window = m_probe->ask("scene " + scene, QStringLiteral("ready")).toULong();
+        if (window == 0)
+            return 0;
+        m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        qmtest::waitUntil([&] { return activeWindow(m_x) == window; }, 5000);
+        QTest::qWait(300);
+        return window;
+    }
+
+    QString look() { return m_probe->ask("look", QStringLiteral("at")); }
+
+    qmtest::XServer m_x;
+    std::unique_ptr<WalkProbe> m_probe;
+};
+
+} // namespace
+
+TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDrawsTheRingInView)
+{
+    start(1440, 900);
+    const char* scenes[] = {"today", "today-running", "review-grouped", "review-raw", "insights",
+        "unclassified", "receipt", "recovery", "prompt", "summary"};
+    for (const char* scene : scenes) {
+        SCOPED_TRACE(scene);
+        ASSERT_NE(show(scene), 0u);
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        const QString first = look();
+        QStringList stops {first};
+        bool round = false;
+        for (int step = 0; step < 150 && !round; ++step) {
+            EXPECT_TRUE(key(QStringLiteral("Tab")));
+            const QString at = look();
+            round = at == first;
+            if (!round)
+                stops << at;
+        }
+        EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString() << " in "
+                           << stops.join(u", ").toStdString();
+        // Nothing drawn, out of order, out of view, or never reached.
+        EXPECT_EQ(m_probe->report(), QStringList()) << "stops: " << stops.join(u", ").toStdString();
+    }
+}
+
+// The raw log at the bottom of a laptop's screen: the page does not move
+// the row clicked, and its menu opens against that row.
+TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBesideIt)
+{
+    start(1280, 720);
+    ASSERT_NE(show("review-raw"), 0u);
+    // Scrolled so that a row lies low in the window.
+    ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
+    QTest::qWait(300);
+    int row = -1;
+    QRect control;
+    for (int n = 0; n < 8; ++n) {
+        const QRect r = rectFrom(m_probe->ask("rawcontrol " + QByteArray::number(n), QStringLiteral("rect")));
+        if (r.isValid() && r.bottom() < 680 && r.top() > 360) {
+            row = n;
+            control = r;
+        }
+    }
+    ASSERT_GE(row, 0) << "no raw row low in the window";
+    const QString before = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
+    ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(control.center().x()),
+        QString::number(control.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(500);
+    EXPECT_EQ(
+        rectFrom(m_probe->ask("rawcontrol " + QByteArray::number(row), QStringLiteral("rect"))), control)
+        << "the row moved";
+    const QRect menu = rectFrom(m_probe->ask("rawmenu", QStringLiteral("menu")));
+    ASSERT_TRUE(menu.isValid()) << "no menu";
+    // Against the control: just below it, or just above it.
+    EXPECT_TRUE(std::abs(menu.top() - control.bottom()) <= 4 || std::abs(menu.bottom() - control.top()) <= 4)
+        << "menu at " << menu.y() << " to " << menu.bottom() << ", control at " << control.y() << " to "
+        << control.bottom();
+    // Its first class, for this application in this session: the row clicked
+    // takes it.
+    ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    QTest::qWait(500);
+    const QString after = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
+    EXPECT_EQ(after, QStringLiteral("focused")) << "was " << before.toStdString();
+}
+
+// Pointer input draws no ring, also where the click replaces what was
+// clicked and the keyboard moves on to what replaced it.
+TEST_F(KeyboardWalk, aClickThatSwitchesTheActivityViewDrawsNoRing)
+{
+    start(1440, 900);
+    ASSERT_NE(show("review-grouped"), 0u);
+    ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
+    QTest::qWait(300);
+    const QRect modes = rectFrom(m_probe->ask("where review.activityMode", QStringLiteral("rect")));
+    ASSERT_TRUE(modes.isValid());
+    // "Raw log", the second half of the control.
+    ASSERT_TRUE(
+        m_x.xdotool({QStringLiteral("mousemove"), QString::number(modes.left() + modes.width() * 3 / 4),
+            QString::number(modes.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(500);
+    ASSERT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
+        << "the raw log is not shown";
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("none"));
+}
+
+// What the keyboard opens or switches on the review is built anew: the
+// keyboard stays on the control it used, ring and all.
+TEST_F(KeyboardWalk, openingTheActivityDetailsAndSwitchingTheirViewByKeyboardKeepTheKeyboardThere)
+{
+    start(1440, 900);
+    ASSERT_NE(show("review-grouped"), 0u);
+    const QString header = QStringLiteral("VTDisclosureHeader[1]");
+    QString at;
+    for (int i = 0; i < 30 && at != header; ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        at = look();
+    }
+    ASSERT_EQ(at, header);
+    for (const char* state : {"closed", "open"}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        QTest::qWait(400);
+        EXPECT_EQ(look(), header);
+        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), header);
+    }
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_EQ(look(), QStringLiteral("review.activityMode"));
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    QTest::qWait(400);
+    EXPECT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
+        << "the raw log is not shown";
+    EXPECT_EQ(look(), QStringLiteral("review.activityMode"));
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.activityMode"));
+}
+
+// Page Up, Page Down, Home and End scroll the page, with the keyboard on a
+// control of the page or in the sidebar.
+TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)
+{
+    start(1280, 720);
+    ASSERT_NE(show("review-raw"), 0u);
+    const auto scrolled
+        = [&] { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); };
+    const int end = m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt();
+    ASSERT_GT(end, 0);
+    // The first Tab stops in the sidebar; four more reach the page's header.
+    for (const int tabs : {1, 5}) {
+        SCOPED_TRACE(tabs);
+        ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
+        for (int i = 0; i < tabs; ++i)
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
+        QTest::qWait(200);
+        EXPECT_EQ(scrolled(), 0);
+        ASSERT_TRUE(key(QStringLiteral("Page_Down")));
+        QTest::qWait(200);
+        const int down = scrolled();
+        EXPECT_GT(down, 0);
+        ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
+        QTest::qWait(200);
+        EXPECT_EQ(scrolled(), end);
+        ASSERT_TRUE(key(QStringLiteral("Page_Up")));
+        QTest::qWait(200);
+        EXPECT_LT(scrolled(), end);
+        ASSERT_TRUE(key(QStringLiteral("Home")));
+        QTest::qWait(200);
+        EXPECT_EQ(scrolled(), 0);
+    }
+}
+
+// Chosen by keyboard, a class changes the session's figures and the page is
+// built anew: the keyboard stays on the row's control, ring and all.
+TEST_F(KeyboardWalk, aRowClassifiedByKeyboardKeepsTheKeyboardAndItsRing)
+{
+    start(1440, 900);
+    ASSERT_NE(show("review-raw"), 0u);
+    // Its only unclassified stretch: Spotify, the fifth row.
+    constexpr int row = 4;
+    ASSERT_EQ(m_probe->ask("classification 4", QStringLiteral("class")), QStringLiteral("unclassified"));
+    QString at;
+    for (int i = 0; i < 40 && at != QStringLiteral("4"); ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        QTest::qWait(100);
+        at = m_probe->ask("rawfocus", QStringLiteral("rawfocus"));
+    }
+    ASSERT_EQ(at, QString::number(row));
+    // Space, then Distracted and its first item.
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    QTest::qWait(300);
+    for (const char* name : {"Down", "Down", "Right", "Return"}) {
+        ASSERT_TRUE(key(QString::fromLatin1(name)));
+        QTest::qWait(150);
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(m_probe->ask("classification 4", QStringLiteral("class")), QStringLiteral("distracting"));
+    EXPECT_EQ(m_probe->ask("rawfocus", QStringLiteral("rawfocus")), QString::number(row));
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.rawLog"));
+}
+
+TEST_F(KeyboardWalk, classifyingAGroupInReviewUnclassifiedHandsTheKeyboardToTheNextRowThenToDone)
+{
+    start(1440, 900);
+    ASSERT_NE(show("unclassified"), 0u);
+    // The first row's Classify, reached from the switch.
+    QString state = m_probe->ask("unclassified", QStringLiteral("groups"));
+    const int groups = state.section(u' ', 0, 0).toInt();
+    ASSERT_GE(groups, 2) << state.toStdString();
+    for (int i = 0; i < 4 && !state.endsWith(QStringLiteral("reviewUnclassified.classify 0")); ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        QTest::qWait(200);
+        state = m_probe->ask("unclassified", QStringLiteral("groups"));
+    }
+    ASSERT_TRUE(state.endsWith(QStringLiteral("reviewUnclassified.classify 0"))) << state.toStdString();
+    for (int left = groups - 1; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        // Space opens the menu; Down and Return choose Focused.
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        QTest::qWait(300);
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        QTest::qWait(400);
+        state = m_probe->ask("unclassified", QStringLiteral("groups"));
+        const QString expected = left > 0 ? QStringLiteral("%1 focus reviewUnclassified.classify 0").arg(left)
+                                          : QStringLiteral("0 focus reviewUnclassified.done -1");
+        EXPECT_EQ(state, expected);
+    }
+    // Tab goes on inside the sheet: no stop that Space would close it from
+    // unseen.
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    EXPECT_EQ(look(), QStringLiteral("reviewUnclassified.remember"));
+}
+
+TEST_F(KeyboardWalk, newStudySessionPutsTheKeyboardInSubjectFromAnyPageTodayIncluded)
+{
+    start(1440, 900);
+    // With a subject to start from, the form does not take the keyboard by
+    // itself when it appears.
+    ASSERT_EQ(m_probe->ask("defaultsubject Physics", QStringLiteral("set")), QString());
+    for (const char* scene : {"today", "review-grouped", "today"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_NE(show(scene), 0u);
+        // The keyboard in the sidebar, as a person who just switched pages.
+        QString at = look();
+        for (int i = 0; i < 30 && !at.startsWith(QStringLiteral("sidebar.")); ++i) {
+            ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+            at = look();
+        }
+        ASSERT_TRUE(at.startsWith(QStringLiteral("sidebar."))) << at.toStdString();
+        ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+        EXPECT_EQ(look(), QStringLiteral("subjectField"));
+        // Typing goes there.
+        ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+            QStringLiteral("Optics")}));
+        EXPECT_TRUE(m_probe->ask("subject", QStringLiteral("subject")).contains(QStringLiteral("Optics")));
+    }
+}
+
+// A timer's end while the student types in another program: the summary
+// comes up without the keyboard, under that program, asking for attention,
+// and takes the keyboard once the student comes to the app.
+TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAndOnTop)
+{
+    start(1440, 900);
+    const unsigned long app = show("today");
+    ASSERT_NE(app, 0u);
+    const unsigned long editor = m_x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor"));
+    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(
+        m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return activeWindow(m_x) == editor; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("0 modal 0"); },
+        5000))
+        << "the app still has the keyboard";
+
+    const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
+    ASSERT_NE(summary, 0u);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stacking(m_x).contains(summary); }, 5000));
+    ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("make test")}));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    QTest::qWait(500);
+    EXPECT_EQ(activeWindow(m_x), editor);
+    const QList<unsigned long> order = stacking(m_x);
+    EXPECT_LT(order.indexOf(summary), order.indexOf(editor)) << "the summary rose over the editor";
+    EXPECT_LT(order.indexOf(app), order.indexOf(editor)) << "the main window rose over the editor";
+    EXPECT_TRUE(output(m_x, QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(summary), QStringLiteral("_NET_WM_STATE")})
+                    .contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")));
+    EXPECT_EQ(m_probe->ask("active", QStringLiteral("active")), QStringLiteral("0 modal 0"))
+        << "the Return typed in the editor reached the summary";
+
+    ASSERT_TRUE(m_x.xdotool({QStringLiteral("windowactivate"), QString::number(app)}));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1"); },
+        5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return activeWindow(m_x) == summary; }, 5000));
+}
