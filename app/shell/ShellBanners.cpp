@@ -7,6 +7,7 @@
 #include "app/design/tokens/VTSymbol.h"
 #include "app/shell/ShellText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -217,8 +218,34 @@ void SessionDeletionUndoBanner::followInTabOrder(QWidget* widget)
 {
     if (!widget || widget->window() != window())
         return;
-    QWidget::setTabOrder(widget, m_undo);
-    QWidget::setTabOrder(m_undo, m_dismiss);
+    if (!m_followed)
+        qApp->installEventFilter(this);
+    m_followed = widget;
+}
+
+bool SessionDeletionUndoBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !isVisible() || watched != QApplication::focusWidget())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool back = key->key() == Qt::Key_Backtab
+        || (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
+    const bool forward = key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier);
+    if ((!forward && !back) || (key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
+        return false;
+    QWidget* next = nullptr;
+    if (forward && watched == m_followed)
+        next = m_undo;
+    else if (forward && watched == m_undo)
+        next = m_dismiss;
+    else if (back && watched == m_dismiss)
+        next = m_undo;
+    else if (back && watched == m_undo && m_followed && m_followed->isVisible())
+        next = m_followed;
+    if (!next)
+        return false;
+    next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 void SessionDeletionUndoBanner::paintEvent(QPaintEvent*)

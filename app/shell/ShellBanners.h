@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -44,7 +45,10 @@ public:
     void setMessage(const QString& message);
     QString message() const { return m_message; }
     // Puts Undo and then the close button next after `widget` in the Tab
-    // order, so that the keyboard reaches them from there in one or two keys.
+    // order, so that the keyboard reaches them from there in one or two keys
+    // (and Shift+Tab goes back the same way). Tab is caught before the
+    // window's own order, which follows the layout and is taken anew at
+    // each Tab, would put the banner after the page.
     void followInTabOrder(QWidget* widget);
     QAbstractButton* undoButton() const { return m_undo; }
     QAbstractButton* dismissButton() const { return m_dismiss; }
@@ -53,10 +57,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_message;
     VTTextBlock* m_text;
     QAbstractButton* m_undo;
     QAbstractButton* m_dismiss;
+    QPointer<QWidget> m_followed;
 };
