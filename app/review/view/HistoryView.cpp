@@ -4,6 +4,7 @@
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -161,10 +162,14 @@ VTAlert* confirmation(
     return new VTAlert(parent, objectName, title, message);
 }
 
+constexpr qreal menuButtonFocusRadius = 6;
+
 // The menu buttons of the header and the toolbar in the app's type and
-// colours (the platform style would draw them in its own).
+// colours, with the app's focus ring (the platform style would draw them,
+// and their keyboard focus, in its own).
 void styleMenuButton(QToolButton* button)
 {
+    VTFocusRing::drawOver(button, menuButtonFocusRadius);
     button->setFont(VTFont::body());
     QPalette palette = button->palette();
     const QColor text = VTPalette::primaryText.resolved();
