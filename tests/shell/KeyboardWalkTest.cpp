@@ -16,97 +16,6 @@
 
 namespace {
 
-class WalkProbe
-{
-public:
-    explicit WalkProbe(const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QM_KEYBOARD_WALK_PROBE), {});
-    }
-    ~WalkProbe()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-    // The rest of the next line the probe prints that starts with `prefix`.
-    QString awaitLine(const QString& prefix, int timeoutMs = 20000)
-    {
-        const bool found = qmtest::waitUntil(
-            [&] {
-                while (m_process.canReadLine()) {
-                    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                    if (line.startsWith(prefix)) {
-                        m_line = line.mid(prefix.size()).trimmed();
-                        return true;
-                    }
-                }
-                m_process.waitForReadyRead(20);
-                return false;
-            },
-            timeoutMs);
-        return found ? m_line : QStringLiteral("(no answer)");
-    }
-    QString ask(const QByteArray& command, const QString& answerPrefix)
-    {
-        m_process.write(command + '\n');
-        return awaitLine(answerPrefix);
-    }
-    // Every line up to "end".
-    QStringList report()
-    {
-        m_process.write("report\n");
-        QStringList lines;
-        qmtest::waitUntil(
-            [&] {
-                while (m_process.canReadLine()) {
-                    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                    if (line == QStringLiteral("end"))
-                        return true;
-                    lines << line;
-                }
-                m_process.waitForReadyRead(20);
-                return false;
-            },
-            20000);
-        return lines;
-    }
-
-private:
-    QProcess m_process;
-    QString m_line;
-};
-
-QString output(const qmtest::XServer& x, const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(x.environment());
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-unsigned long activeWindow(const qmtest::XServer& x)
-{
-    return output(x, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULong();
-}
-
-// The client windows from bottom to top.
-QList<unsigned long> stacking(const qmtest::XServer& x)
-{
-    const QString text = output(
-        x, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    QList<unsigned long> windows;
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
-    for (auto it = id.globalMatch(text); it.hasNext();)
-        windows << it.next().captured().toULong(nullptr, 16);
-    return windows;
-}
-
 QRect rectFrom(const QString& answer)
 {
     const QStringList parts = answer.split(u' ');
@@ -134,7 +43,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
         environment.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
-        m_probe = std::make_unique<WalkProbe>(environment);
+        m_probe = std::make_unique<qmtest::ProbeProcess>(
+            QStringLiteral(QM_KEYBOARD_WALK_PROBE), environment, true);
         ASSERT_EQ(m_probe->awaitLine(QStringLiteral("started"), 60000), QString());
     }
 
@@ -152,7 +62,7 @@ protected:
             return 0;
         m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
         m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-        qmtest::waitUntil([&] { return activeWindow(m_x) == window; }, 5000);
+        qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000);
         QTest::qWait(300);
         return window;
     }
@@ -160,7 +70,7 @@ protected:
     QString look() { return m_probe->ask("look", QStringLiteral("at")); }
 
     qmtest::XServer m_x;
-    std::unique_ptr<WalkProbe> m_probe;
+    std::unique_ptr<qmtest::ProbeProcess> m_probe;
 };
 
 } // namespace
@@ -187,7 +97,8 @@ TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDraw
         EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString() << " in "
                            << stops.join(u", ").toStdString();
         // Nothing drawn, out of order, out of view, or never reached.
-        EXPECT_EQ(m_probe->report(), QStringList()) << "stops: " << stops.join(u", ").toStdString();
+        EXPECT_EQ(m_probe->gather("report", QStringLiteral("end")), QStringList())
+            << "stops: " << stops.join(u", ").toStdString();
     }
 }
 
@@ -417,7 +328,7 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
     ASSERT_NE(editor, 0u);
     ASSERT_TRUE(
         m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return activeWindow(m_x) == editor; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
     ASSERT_TRUE(qmtest::waitUntil(
         [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("0 modal 0"); },
         5000))
@@ -425,18 +336,16 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
 
     const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
     ASSERT_NE(summary, 0u);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return stacking(m_x).contains(summary); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }, 5000));
     ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("make test")}));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     QTest::qWait(500);
-    EXPECT_EQ(activeWindow(m_x), editor);
-    const QList<unsigned long> order = stacking(m_x);
+    EXPECT_EQ(m_x.activeWindow(), editor);
+    const QList<unsigned long> order = m_x.stacking();
     EXPECT_LT(order.indexOf(summary), order.indexOf(editor)) << "the summary rose over the editor";
     EXPECT_LT(order.indexOf(app), order.indexOf(editor)) << "the main window rose over the editor";
-    EXPECT_TRUE(output(m_x, QStringLiteral("xprop"),
-        {QStringLiteral("-id"), QString::number(summary), QStringLiteral("_NET_WM_STATE")})
-                    .contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")));
+    EXPECT_TRUE(m_x.windowState(summary).contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")));
     EXPECT_EQ(m_probe->ask("active", QStringLiteral("active")), QStringLiteral("0 modal 0"))
         << "the Return typed in the editor reached the summary";
 
@@ -444,5 +353,5 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
     EXPECT_TRUE(qmtest::waitUntil(
         [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1"); },
         5000));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return activeWindow(m_x) == summary; }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000));
 }

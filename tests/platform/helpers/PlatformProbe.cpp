@@ -14,16 +14,15 @@
 #include "app/platform/linux/events/LinuxSystemEventSource.h"
 #include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 #include "app/platform/system/SingleInstanceGuard.h"
+#include "tests/support/ProbeProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 void say(const char* text)
@@ -66,19 +65,10 @@ int toolkitRoot(int argc, char** argv)
         while (waited.elapsed() < ms && QGuiApplication::primaryScreen()->availableGeometry() == before)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    QSocketNotifier stdinWatch(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&stdinWatch, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
-            pending.remove(0, pending.indexOf('\n') + 1);
+    qmtest::readStandardInputLines(
+        &app,
+        [&](const QByteArray& command) {
+            const QByteArray line = command.trimmed();
             if (line == "look") {
                 settle(500);
                 sayWorkArea("area");
@@ -91,8 +81,8 @@ int toolkitRoot(int argc, char** argv)
                 say(QByteArray("selected " + QByteArray::number(toolkitSelectsRootProperties())).constData());
                 app.quit();
             }
-        }
-    });
+        },
+        [&] { app.quit(); });
     return app.exec();
 }
 
@@ -135,12 +125,8 @@ int main(int argc, char** argv)
             return 0;
         }
         QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, [] { say("raised"); });
-        QSocketNotifier stdinWatch(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&stdinWatch, &QSocketNotifier::activated, &app, [&] {
-            char buffer[64];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                app.quit();
-        });
+        qmtest::readStandardInputLines(
+            &app, [](const QByteArray&) {}, [&] { app.quit(); });
         return app.exec();
     }
     return 2;

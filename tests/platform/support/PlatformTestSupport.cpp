@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
@@ -275,6 +276,37 @@ qint64 XServer::windowProcessId(unsigned long window) const
 bool XServer::xdotool(const QStringList& arguments)
 {
     return runTool(QStringLiteral("xdotool"), arguments, environment());
+}
+
+QString XServer::outputOf(const QString& program, const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+unsigned long XServer::activeWindow() const
+{
+    return outputOf(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULong();
+}
+
+QList<unsigned long> XServer::stacking() const
+{
+    const QString text = outputOf(
+        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<unsigned long> windows;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        windows << it.next().captured().toULong(nullptr, 16);
+    return windows;
+}
+
+QString XServer::windowState(unsigned long window) const
+{
+    return outputOf(QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
 }
 
 FakeDesktopBus::FakeDesktopBus()

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,14 @@ public:
 
     // xdotool against this display.
     bool xdotool(const QStringList& arguments);
+    // What a tool run against this display printed, trimmed.
+    QString outputOf(const QString& program, const QStringList& arguments) const;
+    // The window that has the keyboard (_NET_ACTIVE_WINDOW), 0 when none.
+    unsigned long activeWindow() const;
+    // The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    QList<unsigned long> stacking() const;
+    // The window's _NET_WM_STATE as xprop prints it.
+    QString windowState(unsigned long window) const;
 
     QProcessEnvironment environment() const;
 

@@ -10,14 +10,13 @@
 #include "app/session/view/NoInputClassificationPromptView.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/support/ProbeProcess.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTest>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace enginetest;
 
@@ -75,15 +74,9 @@ int main(int argc, char** argv)
     say(QStringLiteral("ready %1").arg(window.winId()));
 
     QPointer<NoInputClassificationPromptView> prompt;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        for (const QByteArray& command : QByteArray(buffer, int(n)).split('\n')) {
+    qmtest::readStandardInputLines(
+        &app,
+        [&](const QByteArray& command) {
             if (command == "present" && !prompt && manager.pendingNoInputPrompt()) {
                 prompt
                     = new NoInputClassificationPromptView(manager, *manager.pendingNoInputPrompt(), &window);
@@ -97,7 +90,7 @@ int main(int argc, char** argv)
                         .arg(prompt && prompt->windowModality() != Qt::NonModal ? 1 : 0)
                         .arg(QGuiApplication::applicationState() == Qt::ApplicationActive ? 1 : 0));
             }
-        }
-    });
+        },
+        [&] { app.quit(); });
     return app.exec();
 }

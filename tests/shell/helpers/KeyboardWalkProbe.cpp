@@ -54,6 +54,7 @@
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/ProbeProcess.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -69,12 +70,10 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -659,22 +658,7 @@ int main(int argc, char** argv)
     Probe probe;
     QTest::qWait(500);
     say(QStringLiteral("started"));
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        pending += QByteArray(buffer, int(n));
-        while (pending.contains('\n')) {
-            const qsizetype end = pending.indexOf('\n');
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            probe.command(line);
-        }
-    });
+    qmtest::readStandardInputLines(
+        &app, [&](const QByteArray& line) { probe.command(line); }, [&] { app.quit(); });
     return app.exec();
 }

@@ -1,8 +1,9 @@
 #include "app/platform/linux/tray/XEmbedTrayWatcher.h"
 
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
@@ -11,10 +12,7 @@ namespace platform {
 XEmbedTrayWatcher::XEmbedTrayWatcher(QObject* parent)
     : QObject(parent)
 {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11
-        = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = x11::toolkitDisplay();
     if (!display)
         return;
     m_display = display;

@@ -1,6 +1,7 @@
 #include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 
-#include <QGuiApplication>
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
+
 #include <X11/Xlib.h>
 
 namespace platform {
@@ -8,11 +9,7 @@ namespace platform {
 X11ToolkitRootEvents::X11ToolkitRootEvents(QObject* parent)
     : QObject(parent)
 {
-    // A QCoreApplication (tests, tools) has no toolkit connection to spare.
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11
-        = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = x11::toolkitDisplay();
     if (!display)
         return;
     const Window root = DefaultRootWindow(display);
