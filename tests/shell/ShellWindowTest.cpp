@@ -191,7 +191,8 @@ TEST(AboutDialog, ShowsNameVersionAndBuildInTheAppsAlertLookAndOKTakesReturnAndE
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         showAboutPanel(&window, QStringLiteral("Stable"));
         // The app's alert, not a message box of the toolkit.
-        auto* about = window.findChild<VTAlert*>(QStringLiteral("about"));
+        // The alert deletes itself once closed.
+        QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
         ASSERT_NE(about, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
         EXPECT_EQ(about->windowModality(), Qt::WindowModal);
@@ -206,7 +207,7 @@ TEST(AboutDialog, ShowsNameVersionAndBuildInTheAppsAlertLookAndOKTakesReturnAndE
         EXPECT_EQ(buttons.front()->text(), QStringLiteral("OK"));
         QTest::keyClick(about, key);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(about->isVisible());
+        EXPECT_TRUE(!about || !about->isVisible());
     }
 }
 
