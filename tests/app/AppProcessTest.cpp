@@ -360,13 +360,16 @@ protected:
     }
 
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
-    int visibleWindowCount()
+    int visibleWindowCount() { return int(visibleWindows().size()); }
+
+    // Ends the program as the session's end does, and expects it to quit
+    // cleanly within five seconds.
+    void quitOnSigterm(QProcess& app)
     {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
-        search.waitForFinished(5000);
-        return int(QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
+        ::kill(pid_t(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(5000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
     }
 
     // The names of the shown windows as the window manager reads them
@@ -593,10 +596,7 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     EXPECT_TRUE(windowNames().contains(u"Vantorelle"_qs));
     for (const QString& name : windowNames())
         EXPECT_FALSE(name.endsWith(u" — Vantorelle"_qs)) << name.toStdString();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    quitOnSigterm(app);
     // The bridge no longer says that the app runs.
     EXPECT_FALSE(QFile::exists(state));
     // The lock is released: a new copy starts as the first one.
@@ -658,23 +658,14 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
     start(app);
     ASSERT_TRUE(windowShown());
     ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
-    const auto visibleWindows = [&] {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
-        search.waitForFinished(5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
-    };
-    const int before = visibleWindows();
+    const int before = visibleWindowCount();
     QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
         u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
     activate << 10 << 10;
     watcherBus.call(activate, QDBus::Block, 5000);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindows() > before; }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000));
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
-    EXPECT_EQ(app.exitCode(), 0);
+    quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }
 
@@ -868,9 +859,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     EXPECT_EQ(itemProperty(item, u"XAyatanaLabel"_qs).toString(), QString());
     EXPECT_FALSE(menuLabels(item).contains(u"End Session"_qs));
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
-    EXPECT_EQ(app.exitCode(), 0);
+    quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }
 
@@ -1109,9 +1098,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
         5000));
     EXPECT_GE(store.segments().size(), recorded);
     EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
-    ::kill(pid_t(again.processId()), SIGTERM);
-    ASSERT_TRUE(again.waitForFinished(5000));
-    EXPECT_EQ(again.exitCode(), 0);
+    quitOnSigterm(again);
 }
 
 // "End Session and Quit" completes the session and its completion
@@ -1373,8 +1360,7 @@ TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButto
     ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.completedVersion") == 1; }, 5000));
     EXPECT_TRUE(qmtest::waitUntil([&] { return findSheet() == 0; }, 5000));
     EXPECT_EQ(stored("personalisation.firstName"), "Ada");
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
+    quitOnSigterm(app);
 }
 
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)

@@ -10,18 +10,6 @@
 
 using namespace qmtest;
 
-namespace {
-
-QStringList argumentsOf(const TemporaryFolder& bin)
-{
-    const QString out = bin.filePath(u"xdg-open.args"_qs);
-    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
-        return {};
-    return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnythingShowedIt)
 {
     const QString file = u"/home/ada/Backups/Vantorelle History Backup.quellmarchbackup"_qs;
@@ -49,9 +37,7 @@ TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnyt
             c.fileManager ? QStringList {u"--filemanager"_qs} : QStringList {u"--notifications"_qs}));
         TemporaryFolder bin;
         if (c.xdgOpenStatus) {
-            ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
-                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin.filePath(u"xdg-open.args"_qs).toUtf8()
-                    + "'\nexit " + QByteArray::number(*c.xdgOpenStatus) + "\n"));
+            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.xdgOpenStatus));
         }
         ScopedEnv path("PATH", bin.path());
         platform::DesktopFileManager manager(bus.connection());
@@ -69,7 +55,8 @@ TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnyt
             const QStringList expected {QUrl::fromLocalFile(c.reveal ? file : folder).toString()};
             EXPECT_EQ(bus.control(c.reveal ? u"ShownItems"_qs : u"ShownFolders"_qs).toStringList(), expected);
         } else if (c.xdgOpenStatus) {
-            EXPECT_EQ(argumentsOf(bin), QStringList {c.reveal ? u"/home/ada/Backups"_qs : folder});
+            EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs),
+                QStringList {c.reveal ? u"/home/ada/Backups"_qs : folder});
         }
     }
 }
@@ -77,13 +64,12 @@ TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnyt
 TEST(DesktopFileManager, WithoutASessionBusTheFolderIsHandedToXdgOpen)
 {
     TemporaryFolder bin;
-    ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin.filePath(u"xdg-open.args"_qs).toUtf8() + "'\n"));
+    ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs));
     ScopedEnv path("PATH", bin.path());
     platform::DesktopFileManager manager(QDBusConnection(u"qm-no-bus"_qs));
     std::optional<bool> shown;
     manager.openFolder(u"/home/ada/Exports"_qs, [&](bool value) { shown = value; });
     ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
     EXPECT_EQ(shown, true);
-    EXPECT_EQ(argumentsOf(bin), QStringList {u"/home/ada/Exports"_qs});
+    EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), QStringList {u"/home/ada/Exports"_qs});
 }

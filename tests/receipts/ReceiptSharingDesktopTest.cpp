@@ -19,22 +19,6 @@ using namespace previewtest;
 
 namespace {
 
-// A program that writes its arguments, one a line, to `<name>.args` beside it.
-void fakeProgram(const TemporaryFolder& bin, const QString& name)
-{
-    const QString out = bin.filePath(name + u".args"_qs);
-    ASSERT_TRUE(
-        writeExecutable(bin.filePath(name), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\n"));
-}
-
-QStringList argumentsOf(const TemporaryFolder& bin, const QString& name)
-{
-    const QString out = bin.filePath(name + u".args"_qs);
-    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
-        return {};
-    return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
-}
-
 QStringList listOf(const QVariant& reply)
 {
     return reply.toStringList();
@@ -117,20 +101,21 @@ TEST(ReceiptSharingDesktop, withoutThePortalOrAFileManagerTheDefaultApplicationO
     FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     TemporaryFolder bin;
-    fakeProgram(bin, u"xdg-open"_qs);
+    ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs));
     ScopedEnv path("PATH", bin.path());
     platform::DesktopFileSharing sharing(bus.connection());
     {
         Services s;
         const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.openWith"_qs);
-        EXPECT_EQ(argumentsOf(bin, u"xdg-open"_qs), QStringList {file});
+        EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), QStringList {file});
     }
     ASSERT_TRUE(QFile::remove(bin.filePath(u"xdg-open.args"_qs)));
     {
         Services s;
         AnsweredSharing answered(sharing);
         const QString file = shareAndTrigger(s, answered, u"receiptPreview.share.showInFiles"_qs);
-        EXPECT_EQ(argumentsOf(bin, u"xdg-open"_qs), QStringList {QFileInfo(file).absolutePath()});
+        EXPECT_EQ(
+            recordedArguments(bin.path(), u"xdg-open"_qs), QStringList {QFileInfo(file).absolutePath()});
         ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }));
         EXPECT_TRUE(*answered.answer);
         // The ended process is deleted later.
@@ -154,13 +139,13 @@ TEST(ReceiptSharingDesktop, sendByEmailAttachesTheFileOnlyWhereAComposerCanBeSta
         ASSERT_TRUE(model->sharingPicker());
         EXPECT_FALSE(model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.email"_qs));
     }
-    fakeProgram(bin, u"xdg-email"_qs);
+    ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-email"_qs));
     EXPECT_TRUE(sharing.canSendByEmail());
     Services s;
     // The name, spaces and all, reaches the program as one argument.
     const QString file = shareAndTrigger(s, sharing, u"receiptPreview.share.email"_qs);
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_EQ(argumentsOf(bin, u"xdg-email"_qs), (QStringList {u"--attach"_qs, file}));
+    EXPECT_EQ(recordedArguments(bin.path(), u"xdg-email"_qs), (QStringList {u"--attach"_qs, file}));
 }
 
 TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
@@ -186,10 +171,7 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
             c.fileManager ? QStringList {u"--filemanager"_qs} : QStringList {u"--notifications"_qs}));
         TemporaryFolder bin;
         if (c.xdgOpenStatus) {
-            const QString out = bin.filePath(u"xdg-open.args"_qs);
-            ASSERT_TRUE(writeExecutable(bin.filePath(u"xdg-open"_qs),
-                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\nexit "
-                    + QByteArray::number(*c.xdgOpenStatus) + "\n"));
+            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.xdgOpenStatus));
         }
         ScopedEnv path("PATH", bin.path());
         platform::DesktopFileSharing sharing(bus.connection());
@@ -210,7 +192,7 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
             if (c.fileManager)
                 ASSERT_TRUE(waitUntil([&] { return !listOf(bus.control(u"ShownItems"_qs)).isEmpty(); }));
             else
-                EXPECT_FALSE(argumentsOf(bin, u"xdg-open"_qs).isEmpty());
+                EXPECT_FALSE(recordedArguments(bin.path(), u"xdg-open"_qs).isEmpty());
             waitUntil([] { return false; }, 400);
             EXPECT_EQ(model->feedbackMessage(), ReceiptPreviewViewModel::shareOpenedMessage);
             EXPECT_EQ(model->errorMessage(), std::nullopt);

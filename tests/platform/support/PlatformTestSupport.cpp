@@ -29,6 +29,22 @@ std::optional<QString> missingTool(const QStringList& tools)
     return std::nullopt;
 }
 
+bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus)
+{
+    const QString out = folder + u'/' + name + u".args"_qs;
+    return writeExecutable(folder + u'/' + name,
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\nexit " + QByteArray::number(exitStatus)
+            + "\n");
+}
+
+QStringList recordedArguments(const QString& folder, const QString& name)
+{
+    const QString out = folder + u'/' + name + u".args"_qs;
+    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
+        return {};
+    return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
+}
+
 bool runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
     int timeoutMs)
 {
