@@ -96,9 +96,10 @@ endfunction()
 # sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
 # With XCB the program starts its own Xvfb with openbox and runs its tests
 # there on xcb, in a QApplication (tests/platform/support/XcbTestMain.cpp).
-# Every source is compiled with tests/support/QtPrinters.h included first, so
-# Qt values print the same readable way in every translation unit (GoogleTest
-# picks a printer per type, and two choices in one program would clash).
+# Each of the test's own sources is compiled with tests/support/QtPrinters.h
+# included first, so Qt values print the same readable way in every
+# translation unit (GoogleTest picks a printer per type, and two choices in
+# one program would clash).
 function(qm_add_test name)
   cmake_parse_arguments(ARG "GUI;XCB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -110,7 +111,15 @@ function(qm_add_test name)
     target_link_libraries(${name} PRIVATE qm_testmain_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_testsupport GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+  # On the test's own sources only: the generated moc and resource sources
+  # print nothing, and the header would double what each of them costs.
+  set(_printers ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_source_file_property(_options ${source} COMPILE_OPTIONS)
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _printers IN_LIST _options)
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${_printers})
+    endif()
+  endforeach()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
