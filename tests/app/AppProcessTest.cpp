@@ -458,6 +458,19 @@ protected:
 
     static QDBusConnection watcherBus() { return QDBusConnection(u"watcher"_qs); }
 
+    // Calls one of the item's activation methods as a panel does; true when
+    // the call was answered and one more window of the app then showed.
+    bool activationShowsAWindow(const QString& item, const QString& method, const QVariantList& arguments)
+    {
+        const int before = visibleWindowCount();
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, method);
+        call.setArguments(arguments);
+        if (watcherBus().call(call, QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage)
+            return false;
+        return qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000);
+    }
+
     // The window manager's close button on a window: WM_DELETE_WINDOW.
     bool closeWindow(unsigned long window)
     {
@@ -652,18 +665,12 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
     ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     FakeStatusNotifierWatcher watcher;
     serveWatcher(bus, watcher);
-    QDBusConnection watcherBus = this->watcherBus();
 
     QProcess app;
     start(app);
     ASSERT_TRUE(windowShown());
     ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
-    const int before = visibleWindowCount();
-    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
-        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
-    activate << 10 << 10;
-    watcherBus.call(activate, QDBus::Block, 5000);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000));
+    EXPECT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {10, 10}));
 
     quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
@@ -846,12 +853,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     EXPECT_FALSE(entries.contains(u"Study away from computer"_qs));
 
     // The indicator areas' middle click opens the panel.
-    const int before = visibleWindowCount();
-    QDBusMessage middle = QDBusMessage::createMethodCall(
-        item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"XAyatanaSecondaryActivate"_qs);
-    middle << 0u;
-    EXPECT_EQ(watcherBus().call(middle, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000));
+    EXPECT_TRUE(activationShowsAWindow(item, u"XAyatanaSecondaryActivate"_qs, {0u}));
 
     ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
     EXPECT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-idle"_qs; }, 5000))
