@@ -24,7 +24,7 @@ namespace {
 QList<QImage> imagesOf(const QIcon& icon)
 {
     QList<QImage> images;
-    for (const int size : {16, 22, 24, 32, 48})
+    for (const int size : ShellIcons::trayIconSizes)
         images << icon.pixmap(size, size).toImage();
     return images;
 }
@@ -241,7 +241,7 @@ void QuellmarchStatusItemController::updateMenu()
     const bool away = active && !paused && manager->isPassiveStudyActive();
     m_pause->setVisible(active && !paused);
     m_resume->setVisible(paused);
-    m_studyAway->setVisible(active && !paused && !away && manager->canStartPassiveStudy());
+    m_studyAway->setVisible(manager && manager->canStartPassiveStudy());
     m_backToComputer->setVisible(away);
     m_endSession->setVisible(active);
     m_sessionSeparator->setVisible(active);

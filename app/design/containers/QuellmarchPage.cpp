@@ -32,8 +32,7 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     m_canvas->setAutoFillBackground(false);
     // Its controls take the keyboard; the page itself is no stop of Tab.
-    setFocusPolicy(Qt::NoFocus);
-    vtFollowKeyboardFocus();
+    vtRevealKeyboardFocus(this);
     setContent(content);
 }
 
@@ -42,23 +41,25 @@ bool QuellmarchPage::scrollByKey(int key, Qt::KeyboardModifiers modifiers)
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
         return false;
-    QScrollBar* bar = verticalScrollBar();
+    QAbstractSlider::SliderAction action;
     switch (key) {
     case Qt::Key_PageUp:
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        return true;
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
     case Qt::Key_PageDown:
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return true;
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
     case Qt::Key_Home:
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        return true;
+        action = QAbstractSlider::SliderToMinimum;
+        break;
     case Qt::Key_End:
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        return true;
+        action = QAbstractSlider::SliderToMaximum;
+        break;
     default:
         return false;
     }
+    verticalScrollBar()->triggerAction(action);
+    return true;
 }
 
 void QuellmarchPage::keyPressEvent(QKeyEvent* event)

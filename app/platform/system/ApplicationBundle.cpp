@@ -22,14 +22,13 @@ ApplicationBundle ApplicationBundle::forExecutable(const QString& executablePath
         // the host belongs next to the app.
         bundle.rootPath = folder.absolutePath();
         bundle.hostProgramPath = besideUs;
-        bundle.iconFolderPath = folder.filePath(iconFolderInRoot);
-        return bundle;
+    } else {
+        QDir prefix = folder;
+        prefix.cdUp();
+        bundle.rootPath = prefix.absolutePath();
+        bundle.hostProgramPath = prefix.filePath(QStringLiteral("libexec/quellmarch/") + hostProgramName);
     }
-    QDir prefix = folder;
-    prefix.cdUp();
-    bundle.rootPath = prefix.absolutePath();
-    bundle.hostProgramPath = prefix.filePath(QStringLiteral("libexec/quellmarch/") + hostProgramName);
-    bundle.iconFolderPath = prefix.filePath(iconFolderInRoot);
+    bundle.iconFolderPath = QDir(bundle.rootPath).filePath(iconFolderInRoot);
     return bundle;
 }
 

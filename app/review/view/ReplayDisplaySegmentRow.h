@@ -50,7 +50,6 @@ public:
     QWidget* followInTabOrder(QWidget* previous);
 
     // The line that sums the row up, where its focus ring goes.
-    QWidget* summaryLine() const { return m_summary; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     static constexpr qreal focusRingRadius = 8;

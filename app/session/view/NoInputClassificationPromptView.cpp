@@ -184,14 +184,7 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
 
 void NoInputClassificationPromptView::present()
 {
-    m_waitingForAttention = vtOpenUnasked(this);
-    if (!m_waitingForAttention)
-        return;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            m_waitingForAttention = false;
-    });
+    vtOpenUnasked(this);
 }
 
 std::pair<Date, Date> NoInputClassificationPromptView::chosenRange() const

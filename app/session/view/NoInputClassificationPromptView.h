@@ -28,8 +28,6 @@ public:
     // window: it asks the window manager for attention instead, and becomes
     // modal once the app is brought forward.
     void present();
-    // Shown without taking the keyboard, and not modal yet.
-    bool isWaitingForAttention() const { return m_waitingForAttention; }
 
     const NoInputClassificationPrompt& prompt() const { return m_prompt; }
     bool isLeftRunningVariant() const { return m_prompt.offersEndingSession(); }
@@ -75,5 +73,4 @@ private:
     bool m_fromChanged = false;
     bool m_toChanged = false;
     bool m_answered = false;
-    bool m_waitingForAttention = false;
 };

@@ -293,9 +293,13 @@ private:
 
     void updateFocusPolicy()
     {
+        // Without selection (a running session's card) no piece can be
+        // chosen, which the running tick need not find out piece by piece.
         bool any = false;
-        for (int i = 0; i < pieceCount() && !any; ++i)
-            any = selectable(i);
+        if (m_view->m_options.hasSelection && !m_view->isCompact()) {
+            for (int i = 0; i < pieceCount() && !any; ++i)
+                any = selectable(i);
+        }
         setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
     }
 

@@ -49,8 +49,6 @@ void DesktopFileManager::ask(
 
 void DesktopFileManager::openWithDefaultApplication(const QString& folder, Finished finished)
 {
-    if (!finished)
-        finished = [](bool) {};
     const QString executable = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (executable.isEmpty()) {
         // Answered later, as every other outcome is.

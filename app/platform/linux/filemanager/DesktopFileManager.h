@@ -23,9 +23,6 @@ public:
     void revealFile(const QString& path, Finished finished) override;
     void openFolder(const QString& path, Finished finished) override;
 
-    // The folder handed to xdg-open, without asking the file manager first.
-    static void openWithDefaultApplication(const QString& folder, Finished finished);
-
     static constexpr int callTimeoutMs = 10000;
     static constexpr int folderOpeningGrace = 5000; // milliseconds
 
@@ -34,6 +31,8 @@ private:
     // xdg-open on `folder` when the call fails (no such service, refused,
     // timed out).
     void ask(const QString& method, const QString& path, const QString& folder, Finished finished);
+    // The folder handed to xdg-open, without asking the file manager.
+    static void openWithDefaultApplication(const QString& folder, Finished finished);
 
     QDBusConnection m_bus;
 };

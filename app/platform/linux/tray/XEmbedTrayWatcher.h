@@ -25,7 +25,6 @@ public:
     explicit XEmbedTrayWatcher(QObject* parent = nullptr);
     ~XEmbedTrayWatcher() override;
 
-    bool isActive() const { return m_display != nullptr; }
     bool isPresent() const { return m_manager != 0; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

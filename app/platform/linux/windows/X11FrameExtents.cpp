@@ -4,7 +4,6 @@
 #include "app/platform/linux/x11/X11Properties.h"
 
 #include <QDeadlineTimer>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <poll.h>
@@ -16,25 +15,10 @@ namespace {
 // _NET_FRAME_EXTENTS: left, right, top and bottom.
 std::optional<QMargins> frameExtents(X11Connection& connection, Window window, Atom property)
 {
-    Display* display = connection.display();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    connection.beginErrorTrap();
-    const int status = XGetWindowProperty(
-        display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
-    const int error = connection.endErrorTrap();
-    std::optional<QMargins> extents;
-    if (status == Success && error == 0 && data && type == XA_CARDINAL && format == 32 && count == 4) {
-        // Xlib hands 32-bit items back as longs.
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        extents = QMargins(int(items[0]), int(items[2]), int(items[1]), int(items[3]));
-    }
-    if (data)
-        XFree(data);
-    return extents;
+    const QList<unsigned long> items = x11::cardinalListProperty(connection, window, property, 4);
+    if (items.size() != 4)
+        return std::nullopt;
+    return QMargins(int(items[0]), int(items[2]), int(items[1]), int(items[3]));
 }
 
 } // namespace

@@ -62,6 +62,12 @@ QList<unsigned long> atomListProperty(X11Connection& connection, unsigned long w
     return readLongs(connection, window, property, XA_ATOM, 4096);
 }
 
+QList<unsigned long> cardinalListProperty(
+    X11Connection& connection, unsigned long window, unsigned long property, long maxItems)
+{
+    return readLongs(connection, window, property, XA_CARDINAL, maxItems);
+}
+
 std::pair<QString, QString> wmClass(X11Connection& connection, unsigned long window)
 {
     Display* display = connection.display();

@@ -19,6 +19,9 @@ std::optional<unsigned long> cardinalProperty(
     X11Connection& connection, unsigned long window, unsigned long property);
 QList<unsigned long> atomListProperty(
     X11Connection& connection, unsigned long window, unsigned long property);
+// Up to `maxItems` CARDINALs.
+QList<unsigned long> cardinalListProperty(
+    X11Connection& connection, unsigned long window, unsigned long property, long maxItems);
 // WM_CLASS as (instance, class).
 std::pair<QString, QString> wmClass(X11Connection& connection, unsigned long window);
 
