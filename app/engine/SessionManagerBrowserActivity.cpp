@@ -107,13 +107,19 @@ ActivityState SessionManager::activityState(const BrowserActivityResolution& res
         state.browserFallbackReason = fallback.reason;
         return state;
     }
-    case Kind::inactive:
-        if (const auto& open = m_timelineEngine.openInterval()) {
+    case Kind::inactive: {
+        // Without input the open interval's activity goes on, browser details
+        // and all, as long as its application is the one in front; an
+        // application that came forward meanwhile takes the stretch.
+        ActivityState application = applicationActivityState(applicationName, bundleIdentifier, true);
+        const auto& open = m_timelineEngine.openInterval();
+        if (open && open->state.bundleIdentifier == application.bundleIdentifier) {
             ActivityState state = open->state;
             state.isInactive = true;
             return state;
         }
-        return applicationActivityState(applicationName, bundleIdentifier, true);
+        return application;
+    }
     case Kind::unchanged:
     case Kind::applicationTracking:
     case Kind::sessionNotRunning:

@@ -13,6 +13,7 @@
 #include "app/model/StudySession.h"
 #include "app/platform/interfaces/FrontmostApplicationProviding.h"
 #include "app/platform/interfaces/IdleTimeProviding.h"
+#include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/platform/interfaces/NotificationPosting.h"
 #include "app/platform/interfaces/SystemEventProviding.h"
 #include "app/preferences/LongSleepPreference.h"
@@ -78,19 +79,49 @@ void SessionManager::startObservingSystemEvents()
 void SessionManager::handleApplicationActivated(const QString& name, const QString& bundleIdentifier)
 {
     const QString applicationName = name.isEmpty() ? unknownApplicationName : name;
-    // An idle time nobody can tell is no evidence of inactivity. Only the
-    // threshold matters, which the provider may settle without a reading.
+    const TrackingInstant at = activationInstant();
+    // A switch is judged by the input at the moment it happened, which may
+    // lie up to a tick back: one made just before the no-input threshold is
+    // active even when it is told after the threshold was crossed. An idle
+    // time nobody can tell is no evidence of inactivity. Only the threshold
+    // matters, which the provider may settle without a reading.
     const double threshold = m_preferences.inactivityThreshold();
     const auto idle = m_currentIsInactive ? m_idleTimeProvider.secondsSinceLastInputFrom(threshold)
                                           : m_idleTimeProvider.secondsSinceLastInputUpTo(threshold);
-    const bool inactive = idle && std::isfinite(*idle) && threshold <= *idle;
-    const TrackingInstant at = activationInstant();
+    std::optional<double> idleAtSwitch;
+    bool inactive = false;
+    if (idle && std::isfinite(*idle) && *idle >= 0) {
+        const double sinceSwitch = std::max(0.0, m_monotonicTimeProvider.now() - at.monotonic);
+        if (*idle >= sinceSwitch) {
+            idleAtSwitch = *idle - sinceSwitch;
+            inactive = threshold <= *idleAtSwitch;
+        } else {
+            // Input came after the switch; what held at the switch is what
+            // was recorded last.
+            inactive = m_currentIsInactive;
+        }
+    }
+    const auto recording = [this] {
+        return m_activeSession && m_activeSession->status() == StudySessionStatus::running
+            && !m_sleep.isAsleep();
+    };
+    // A stretch without input that reached the threshold before the switch
+    // begins at the last input under the application that was in front, as
+    // the tick would have recorded it, before the switch is told to browser
+    // tracking.
+    if (recording() && inactive && idleAtSwitch) {
+        const auto& open = m_timelineEngine.openInterval();
+        if (open && !open->state.isInactive && !completeTimedSessionIfDue(currentInstant())) {
+            const auto session = m_activeSession;
+            updateInactivity(at, *session, idleAtSwitch);
+        }
+    }
     const BrowserResolutionUpdate update
         = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, at.wall);
     const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);
     updateCurrentActivity(state);
 
-    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_sleep.isAsleep())
+    if (!recording())
         return;
     if (completeTimedSessionIfDue(currentInstant()))
         return;

@@ -144,12 +144,18 @@ TEST(BrowserActivityStateTest, WebsitesApplicationsAndTheSleepingMachineAreClass
         EXPECT_EQ(sleep.classification, AC::ignored);
         EXPECT_TRUE(sleep.isInactive);
     }
-    // Inactive: the open interval's state made inactive.
+    // Inactive: the open interval's state made inactive while its
+    // application is in front; one that came forward takes the stretch.
     ASSERT_TRUE(m.startSession(openEndedRequest()));
-    const ActivityState inactive
-        = Access::activityState(m, BrowserActivityResolution::inactive(), {}, {}, false);
+    const ActivityState inactive = Access::activityState(m, BrowserActivityResolution::inactive(),
+        QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), false);
     EXPECT_TRUE(inactive.isInactive);
     EXPECT_EQ(inactive.applicationName, QStringLiteral("Pages"));
+    const ActivityState cameForward = Access::activityState(m, BrowserActivityResolution::inactive(),
+        QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"), false);
+    EXPECT_TRUE(cameForward.isInactive);
+    EXPECT_EQ(cameForward.applicationName, QStringLiteral("Xcode"));
+    EXPECT_EQ(cameForward.classification, AC::focused);
 }
 
 // ---- browser updates in the running session -------------------------------

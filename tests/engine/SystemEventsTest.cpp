@@ -140,6 +140,108 @@ TEST_F(SystemEventsTest, ASwitchToldAtTheNextTickIsRecordedWhenItHappenedNeverBe
     }
 }
 
+TEST_F(SystemEventsTest, ASwitchNearTheNoInputThresholdIsStoredUnderTheApplicationThatCameForward)
+{
+    // Input stops at 0 s and comes back at 95.5 s; the threshold of 90 s is
+    // crossed at 90 s. A window comes forward by itself near the crossing
+    // and the watcher tells the switch as the first tick after it begins.
+    // Ticks fall at whole seconds plus a phase, so the tick that tells the
+    // switch may be the one that first sees the threshold crossed.
+    constexpr double threshold = 90.0;
+    constexpr double inputBack = 95.5;
+    constexpr double endAt = 100.2;
+    struct Stretch
+    {
+        QString name;
+        bool inactive;
+        double start;
+        double end;
+    };
+    const double offsets[] = {-0.9, -0.5, -0.1, 0.1, 0.5, 0.9};
+    const double phases[] = {0.05, 0.95};
+    for (const double phase : phases) {
+        for (const double offset : offsets) {
+            const double switchAt = threshold + offset;
+            SCOPED_TRACE(QStringLiteral("switch %1 s from the threshold, ticks at +%2 s")
+                             .arg(offset)
+                             .arg(phase)
+                             .toStdString());
+            EngineHarness t;
+            t.useMemoryCheckpoints = true;
+            t.preferences.setInactivityThreshold(threshold);
+            t.idle.setSeconds(0.0);
+            auto& manager = t.build();
+            // The session starts 10 s before the last input, with Pages in front.
+            StartSessionRequest request;
+            request.subject = QStringLiteral("History");
+            request.timingMode = SessionTimingMode::openEnded;
+            ASSERT_TRUE(manager.startSession(request));
+            const auto running = manager.activeSession();
+            Access::stopTicker(manager);
+            const Date lastInput = t.wall.now().addingSeconds(10);
+            double clock = -10.0;
+            const auto moveTo = [&](double when) {
+                t.wall.advance(when - clock);
+                t.monotonic.advance(when - clock);
+                clock = when;
+            };
+            std::optional<double> inputSeenBackAt;
+            bool told = false;
+            for (int k = 0; - 10.0 + phase + k < endAt; ++k) {
+                const double tickAt = -10.0 + phase + k;
+                moveTo(tickAt);
+                t.idle.setSeconds(tickAt < 0 ? 0.0 : tickAt < inputBack ? tickAt : tickAt - inputBack);
+                if (!told && switchAt <= tickAt) {
+                    t.frontmost.setSecondsSinceLatestChange(tickAt - switchAt);
+                    t.frontmost.activate(QStringLiteral("Xcode"), xcode);
+                    t.events.activate(QStringLiteral("Xcode"), xcode);
+                    told = true;
+                }
+                if (!inputSeenBackAt && inputBack <= tickAt)
+                    inputSeenBackAt = tickAt;
+                Access::tick(manager);
+            }
+            moveTo(endAt);
+            manager.endSession();
+            ASSERT_TRUE(inputSeenBackAt);
+
+            // Before the threshold the switch is active at its moment, and
+            // the stretch without input that the next tick finds begins
+            // there, under Xcode. After it, Pages is inactive from the last
+            // input to the switch and Xcode from the switch on.
+            std::vector<Stretch> expected;
+            if (offset < 0) {
+                expected = {{QStringLiteral("Pages"), false, -10.0, switchAt}};
+            } else {
+                expected = {{QStringLiteral("Pages"), false, -10.0, 0.0},
+                    {QStringLiteral("Pages"), true, 0.0, switchAt}};
+            }
+            expected.push_back({QStringLiteral("Xcode"), true, switchAt, *inputSeenBackAt});
+            expected.push_back({QStringLiteral("Xcode"), false, *inputSeenBackAt, endAt});
+
+            auto stored = storedSession(t, running->id());
+            ASSERT_TRUE(stored);
+            const auto segments = segmentsInOrder(*stored.session);
+            QStringList seen;
+            for (const auto& segment : segments)
+                seen << QStringLiteral("%1%2 %3..%4")
+                            .arg(segment->applicationName(),
+                                segment->isInactive() ? QStringLiteral(" inactive") : QString())
+                            .arg(segment->startDate().secondsSince(lastInput))
+                            .arg(segment->endDate().secondsSince(lastInput));
+            SCOPED_TRACE(seen.join(QStringLiteral(", ")).toStdString());
+            EXPECT_EQ(segments.size(), expected.size());
+            for (std::size_t i = 0; i < std::min(expected.size(), segments.size()); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(segments[i]->applicationName(), expected[i].name);
+                EXPECT_EQ(segments[i]->isInactive(), expected[i].inactive);
+                EXPECT_NEAR(segments[i]->startDate().secondsSince(lastInput), expected[i].start, 1e-6);
+                EXPECT_NEAR(segments[i]->endDate().secondsSince(lastInput), expected[i].end, 1e-6);
+            }
+        }
+    }
+}
+
 TEST_F(SystemEventsTest, AnActivationWithoutNamesAndOneWhileNothingRecordsAsATable)
 {
     struct Row
