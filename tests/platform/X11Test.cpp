@@ -297,6 +297,31 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     XCloseDisplay(panel);
 }
 
+TEST_F(X11Test, AnXEmbedTrayThatStopsWhileTheWatcherLooksItUpIsNotTakenAsThere)
+{
+    QProcess probe;
+    QProcessEnvironment environment = server.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(QM_PLATFORM_PROBE), {QStringLiteral("xembed-tray")});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+    const auto line = [&] {
+        qmtest::waitUntil(
+            [&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 15000);
+        return QString::fromUtf8(probe.readLine()).trimmed();
+    };
+    EXPECT_EQ(line(), QStringLiteral("ready 0")) << probe.readAllStandardError().toStdString();
+    // Gone between finding the tray's window and asking for its destruction:
+    // no destruction will be told, so the look-up itself must notice.
+    EXPECT_EQ(line(), QStringLiteral("interrupted 0"));
+    // A tray that starts and stops is followed as before.
+    EXPECT_EQ(line(), QStringLiteral("started 1"));
+    EXPECT_EQ(line(), QStringLiteral("stopped 0"));
+    if (!probe.waitForFinished(5000))
+        probe.kill();
+    EXPECT_EQ(probe.exitCode(), 0);
+}
+
 TEST_F(X11Test, AChangeOfTheWorkAreaOnTheRootIsToldForQtsSake)
 {
     ASSERT_TRUE(server.startWindowManager());

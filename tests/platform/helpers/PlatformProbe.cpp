@@ -11,7 +11,14 @@
 //                                          moment), "pass" (passes a work area change on
 //                                          and prints the area Qt reads) and "end" (gives
 //                                          the selection back, prints it and quits)
+//   qm_platform_probe xembed-tray          on Qt's xcb platform: follows XEmbed trays with the
+//                                          app's watcher and prints "ready", "interrupted",
+//                                          "started" and "stopped", each with whether a tray
+//                                          is taken as there (0 or 1), as a tray that stops
+//                                          amid the watcher's look-up, then one that starts
+//                                          and stops, come and go
 #include "app/platform/linux/events/LinuxSystemEventSource.h"
+#include "app/platform/linux/tray/XEmbedTrayWatcher.h"
 #include "app/platform/linux/x11/X11ToolkitRootEvents.h"
 #include "app/platform/system/SingleInstanceGuard.h"
 #include "tests/support/ProbeProcess.h"
@@ -22,6 +29,7 @@
 #include <QScreen>
 #include <X11/Xlib.h>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,12 +94,82 @@ int toolkitRoot(int argc, char** argv)
     return app.exec();
 }
 
+// A tray's window on a connection of its own, owning the screen's tray
+// selection and announced to the root as trays do.
+Window startTray(Display* tray)
+{
+    const Window root = DefaultRootWindow(tray);
+    const Window window = XCreateSimpleWindow(tray, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(tray, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(tray, selection, window, CurrentTime);
+    XEvent manager {};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(tray, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = long(selection);
+    manager.xclient.data.l[2] = long(window);
+    XSendEvent(tray, root, False, StructureNotifyMask, &manager);
+    XFlush(tray);
+    return window;
+}
+
+int xembedTray(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* tray = XOpenDisplay(nullptr);
+    if (!x11 || !tray)
+        return 3;
+    platform::XEmbedTrayWatcher watcher;
+    const auto sayPresence = [&](const char* what) {
+        say((QByteArray(what) + ' ' + QByteArray::number(watcher.isPresent() ? 1 : 0)).constData());
+    };
+    const auto settle = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms && !done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    sayPresence("ready");
+
+    // The tray stops while the watcher looks it up: after its window was
+    // found, before its destruction was asked for.
+    Window window = 0;
+    bool interrupted = false;
+    watcher.setLookUpInterruption([&] {
+        XDestroyWindow(tray, window);
+        XSync(tray, False);
+        interrupted = true;
+    });
+    window = startTray(tray);
+    settle([&] { return interrupted; }, 5000);
+    watcher.setLookUpInterruption({});
+    // Whatever the server has to say about it reaches the watcher meanwhile.
+    settle([] { return false; }, 300);
+    sayPresence(interrupted ? "interrupted" : "not-interrupted");
+
+    // One that starts and stops.
+    window = startTray(tray);
+    settle([&] { return watcher.isPresent(); }, 5000);
+    sayPresence("started");
+    XDestroyWindow(tray, window);
+    XSync(tray, False);
+    settle([&] { return !watcher.isPresent(); }, 5000);
+    sayPresence("stopped");
+    XCloseDisplay(tray);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "toolkit-root")
         return toolkitRoot(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "xembed-tray")
+        return xembedTray(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("terminate")) {

@@ -34,20 +34,29 @@ void XEmbedTrayWatcher::lookUpManager()
 {
     const bool wasPresent = isPresent();
     Window manager = XGetSelectionOwner(m_display, m_selection);
-    if (manager != None) {
-        // Its destruction is how a tray that stops is seen. The window's
-        // other events, selected on this connection by Qt's own tray icon,
-        // are kept. A manager gone meanwhile leaves no attributes to read.
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(m_display, manager, &attributes))
-            XSelectInput(m_display, manager, attributes.your_event_mask | StructureNotifyMask);
-        else
-            manager = None;
-        XFlush(m_display);
-    }
+    if (manager != None && !watchManager(manager))
+        manager = None;
     m_manager = manager;
     if (isPresent() != wasPresent)
         emit presenceChanged(isPresent());
+}
+
+bool XEmbedTrayWatcher::watchManager(unsigned long manager)
+{
+    // Its destruction is how a tray that stops is seen. The window's other
+    // events, selected on this connection by Qt's own tray icon, are kept.
+    // A manager gone meanwhile leaves no attributes to read.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, manager, &attributes))
+        return false;
+    if (m_interruption)
+        m_interruption();
+    XSelectInput(m_display, manager, attributes.your_event_mask | StructureNotifyMask);
+    // A tray that stopped before the selection took effect sends no
+    // DestroyNotify: the window must still be there after it. Should the
+    // selection fail on a window gone, the error goes to the toolkit's
+    // handler, and this read, a round trip after it, fails as well.
+    return XGetWindowAttributes(m_display, manager, &attributes) != 0;
 }
 
 bool XEmbedTrayWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <functional>
 
 struct _XDisplay;
 
@@ -26,6 +27,13 @@ public:
     ~XEmbedTrayWatcher() override;
 
     bool isPresent() const { return m_manager != 0; }
+    // Runs during each look-up of the tray, after the tray's window was
+    // found and before its destruction is asked for (tests: a tray that
+    // stops right then).
+    void setLookUpInterruption(std::function<void()> interruption)
+    {
+        m_interruption = std::move(interruption);
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -35,12 +43,15 @@ signals:
 private:
     // Reads the selection's owner again and watches it.
     void lookUpManager();
+    // Asks for the window's destruction; false when it is gone already.
+    bool watchManager(unsigned long manager);
 
     _XDisplay* m_display = nullptr;
     unsigned long m_root = 0;
     unsigned long m_selection = 0;
     unsigned long m_managerMessage = 0;
     unsigned long m_manager = 0;
+    std::function<void()> m_interruption;
 };
 
 } // namespace platform
