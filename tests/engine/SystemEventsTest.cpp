@@ -187,8 +187,8 @@ TEST_F(SystemEventsTest, ASwitchNearTheNoInputThresholdIsStoredUnderTheApplicati
             };
             std::optional<double> inputSeenBackAt;
             bool told = false;
-            for (int k = 0; - 10.0 + phase + k < endAt; ++k) {
-                const double tickAt = -10.0 + phase + k;
+            for (int k = 0; phase + k - 10.0 < endAt; ++k) {
+                const double tickAt = phase + k - 10.0;
                 moveTo(tickAt);
                 t.idle.setSeconds(tickAt < 0 ? 0.0 : tickAt < inputBack ? tickAt : tickAt - inputBack);
                 if (!told && switchAt <= tickAt) {
