@@ -2,6 +2,7 @@
 
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/controls/VTTabOrder.h"
+#include "app/design/rows/VTNavigationRow.h"
 #include "app/design/shell/VTAppShell.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -111,9 +112,18 @@ SidebarStatusInputs MainWindowView::sidebarInputs() const
 
 void MainWindowView::navigate(SidebarDestination destination)
 {
+    // With the keyboard in the sidebar, on the page that goes or nowhere
+    // yet, the sidebar's keyboard place follows the page shown: the row of
+    // the new page takes it (so Space there keeps the page, and the ring
+    // says where the keyboard is). Elsewhere (on a banner) it stays.
+    QWidget* keyboard = window()->focusWidget();
+    const bool follows = !keyboard || keyboard == this || m_sidebar->isAncestorOf(keyboard)
+        || (m_destinationView && m_destinationView->isAncestorOf(keyboard));
     m_destination = destination;
     m_sidebar->setDestination(destination);
     rebuildDestination();
+    if (VTNavigationRow* row = m_sidebar->selectedRow(); follows && row)
+        row->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowView::selectSession(const std::shared_ptr<StudySession>& session)

@@ -12,6 +12,7 @@
 #include "app/shell/ShellIcons.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,40 @@ QAction* addAction(QMenu* menu, const QString& objectName, const QString& title,
     });
     return action;
 }
+
+// Escape in a menu opened from the bar (by F10, Alt and a letter, or a
+// click) closes it and gives the keyboard back to the control that had it,
+// as on the rest of the desktop. Qt leaves the bar holding the keyboard
+// instead, with no title lit and Tab doing nothing, until a second Escape.
+class MenuEscape final : public QObject
+{
+public:
+    explicit MenuEscape(QMenuBar* bar)
+        : QObject(bar)
+        , m_bar(bar)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || m_passing
+            || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+            return false;
+        // The menu closes as Qt closes it; then the bar lets go at once.
+        m_passing = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_passing = false;
+        if (m_bar->hasFocus() && !QApplication::activePopupWidget()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_bar, &escape);
+        }
+        return true;
+    }
+
+private:
+    QMenuBar* m_bar;
+    bool m_passing = false;
+};
 
 std::function<void()> post(QLatin1StringView name)
 {
@@ -115,6 +150,10 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     }
     addAction(help, QStringLiteral("command.about"), QStringLiteral("About Vantorelle"), QKeySequence(),
         actions.showAbout);
+
+    auto* escape = new MenuEscape(bar);
+    for (QMenu* menu : {file, navigate, session, help})
+        menu->installEventFilter(escape);
 
     auto* openMenus = new QAction(&window);
     openMenus->setObjectName(QStringLiteral("command.openMenus"));

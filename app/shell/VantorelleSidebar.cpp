@@ -261,6 +261,15 @@ VTNavigationRow* VantorelleSidebar::row(SidebarDestination destination) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
+VTNavigationRow* VantorelleSidebar::selectedRow() const
+{
+    for (const auto& [rowDestination, row] : m_rows) {
+        if (sidebarDestination::isRowSelected(rowDestination, m_destination))
+            return row;
+    }
+    return nullptr;
+}
+
 void VantorelleSidebar::setDestination(SidebarDestination destination)
 {
     m_destination = destination;

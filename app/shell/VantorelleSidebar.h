@@ -78,6 +78,8 @@ public:
     // The window's destination changed; rows follow.
     void setDestination(SidebarDestination destination);
     VTNavigationRow* row(SidebarDestination destination) const;
+    // The row shown selected: the destination's, History's for the review.
+    VTNavigationRow* selectedRow() const;
     // Reads the inputs again and redraws the footer.
     void refreshStatus();
 

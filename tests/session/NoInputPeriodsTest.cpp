@@ -133,7 +133,7 @@ TEST_F(NoInputPeriodsTest, changeChoosesALabelShowsTheBannerAndCtrlZRestoresIt)
         EXPECT_EQ(stored[0].confirmedState, ConfirmedStudyState::confirmedBreak);
     }
 
-    // Ctrl+Z belongs to the section while the keyboard is in it.
+    // Ctrl+Z undoes the relabelling while the banner shows.
     QApplication::setActiveWindow(section.get());
     section->setFocus();
     QCoreApplication::processEvents();

@@ -11,16 +11,20 @@
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
+#include "app/engine/passivestudy/SessionStudyStateEditor.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
+#include "app/session/view/NoInputPeriodEditor.h"
+#include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/SessionSetupView.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellBanners.h"
+#include "app/shell/VantorelleSidebar.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
 #include "app/today/view/TodayView.h"
@@ -126,6 +130,358 @@ template<typename T = QWidget> T* find(const QObject* root, const QString& name)
 }
 
 } // namespace
+
+// ---- the keyboard's place in the window ------------------------------------------------
+
+// F10 or Alt and a title's letter, then one Escape: the menu closes and the
+// keyboard is back on the control it was on, with its ring, and Tab goes on
+// from there (Qt would leave the bar holding it until a second Escape).
+TEST(MenuKeys, oneEscapeClosesTheMenuAndGivesTheKeyboardBackWithItsRing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    QMenuBar* bar = app.h.app->mainWindow()->menuBar();
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    QWidget* sort = find(history, QStringLiteral("history.sortMenuButton"));
+    ASSERT_TRUE(sort);
+    const std::tuple<const char*, Qt::Key, Qt::KeyboardModifiers, QWidget*> cases[] {
+        {"F10 on the page", Qt::Key_F10, Qt::NoModifier, sort},
+        {"Alt+N on the page", Qt::Key_N, Qt::AltModifier, sort},
+        {"Alt+H in the sidebar", Qt::Key_H, Qt::AltModifier,
+            app.view().sidebar()->row(SidebarDestination::insights)},
+        {"F10 in the search field", Qt::Key_F10, Qt::NoModifier,
+            find(history, QStringLiteral("history.search"))},
+    };
+    for (const auto& [name, key, modifiers, origin] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(origin);
+        origin->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return origin->hasFocus(); }, 3000));
+        pressKey(key, modifiers);
+        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        EXPECT_EQ(QApplication::focusWidget(), origin)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_FALSE(bar->hasFocus());
+        EXPECT_TRUE(VTFocusRing::isVisible(origin));
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        // Tab answers at once.
+        pressKey(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_NE(next, origin);
+        EXPECT_NE(next, bar);
+        EXPECT_TRUE(next && next->window() == app.h.app->mainWindow());
+        EXPECT_TRUE(VTFocusRing::isVisible(next)) << qmtest::describeWidget(next).toStdString();
+    }
+}
+
+// The sidebar's keyboard place follows the page shown, by Ctrl+1 to Ctrl+5
+// and by a row's action: the row of the page shown takes the keyboard, with
+// its ring, from the sidebar, from the page that goes, or from nowhere; Space
+// there keeps the page. (Today puts it in Subject, as it does when it opens.)
+TEST(SidebarKeys, theRowOfThePageShownTakesTheKeyboard)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    VantorelleSidebar* sidebar = app.view().sidebar();
+    const auto rowName = [](SidebarDestination d) { return QStringLiteral("sidebar.") + toRawValue(d); };
+    // Nowhere yet: the window as it opened.
+    app.view().setFocus(Qt::OtherFocusReason);
+    const std::tuple<const char*, Qt::Key, SidebarDestination, QString> keys[] {
+        {"Ctrl+3 from nowhere", Qt::Key_3, SidebarDestination::history, rowName(SidebarDestination::history)},
+        {"Ctrl+4 from History's row", Qt::Key_4, SidebarDestination::insights,
+            rowName(SidebarDestination::insights)},
+        {"Ctrl+5 from Insights' row", Qt::Key_5, SidebarDestination::settings,
+            rowName(SidebarDestination::settings)},
+        {"Ctrl+2 from Settings' row", Qt::Key_2, SidebarDestination::replay,
+            rowName(SidebarDestination::history)},
+        {"Ctrl+1 from History's row", Qt::Key_1, SidebarDestination::today, QStringLiteral("subjectField")},
+        {"Ctrl+3 from Today's Subject", Qt::Key_3, SidebarDestination::history,
+            rowName(SidebarDestination::history)},
+        {"Ctrl+1 from History's row again", Qt::Key_1, SidebarDestination::today,
+            QStringLiteral("subjectField")},
+    };
+    for (const auto& [name, key, shown, expected] : keys) {
+        SCOPED_TRACE(name);
+        pressKey(key, Qt::ControlModifier);
+        EXPECT_EQ(app.view().destination(), shown);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName(), expected) << qmtest::describeWidget(focus).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(focus)) << qmtest::describeWidget(focus).toStdString();
+        // Space on a row keeps the page (History's shows History).
+        if (expected.startsWith(QStringLiteral("sidebar."))) {
+            pressKey(Qt::Key_Space);
+            EXPECT_EQ(app.view().destination(),
+                shown == SidebarDestination::replay ? SidebarDestination::history : shown);
+            EXPECT_EQ(QApplication::focusWidget(), focus);
+        }
+    }
+
+    // From a control of the page, which goes with it.
+    for (const auto& [name, key, shown] :
+        {std::tuple {"Ctrl+4 from History's page", Qt::Key_4, SidebarDestination::insights},
+            std::tuple {"Ctrl+5 from Insights' page", Qt::Key_5, SidebarDestination::settings},
+            std::tuple {"Ctrl+3 from Settings' page", Qt::Key_3, SidebarDestination::history}}) {
+        SCOPED_TRACE(name);
+        QWidget* page = app.view().destinationView();
+        ASSERT_TRUE(page);
+        // Into the page by Tab, past the sidebar's rows.
+        for (int i = 0; i < 8 && !page->isAncestorOf(QApplication::focusWidget()); ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+        pressKey(key, Qt::ControlModifier);
+        EXPECT_EQ(app.view().destination(), shown);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar->row(shown))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(sidebar->row(shown)));
+    }
+
+    // A row's action: Return on History's list opens the review, shown
+    // under History's row.
+    auto* history = qobject_cast<HistoryView*>(app.view().destinationView());
+    ASSERT_TRUE(history);
+    history->list()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(app.view().destination(), SidebarDestination::replay);
+    QWidget* row = sidebar->row(SidebarDestination::history);
+    EXPECT_EQ(QApplication::focusWidget(), row)
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(VTFocusRing::isVisible(row));
+}
+
+// Every settings pane's Tab order is the screen's, top to bottom: the
+// Tracking pane with its two disclosures open (the browsers' diagnostics
+// among them) in the settings window, and each pane in the main window's
+// Settings page. (The walk over every pane of the settings window, below,
+// checks their order as it goes.)
+TEST(SettingsKeys, thePanesAreWalkedTopToBottom)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    const auto openDisclosures = [](QuellmarchSettingsView* settings) {
+        for (const char* name : {"settings.browsers.advanced", "settings.trackingAdvanced"}) {
+            if (auto* disclosure = find<VTDisclosure>(settings, QString::fromLatin1(name)))
+                disclosure->setExpanded(true);
+        }
+        // The diagnostics list the browser once they have read it.
+        if (BrowsersSettingsPane* pane = settings->browsersPane()) {
+            EXPECT_TRUE(qmtest::waitUntil(
+                [&] {
+                    return pane->diagnosticsView()
+                        && pane->diagnosticsView()->findChild<QWidget*>(
+                            QStringLiteral("browserRow:googleChrome"));
+                },
+                5000));
+        }
+        QCoreApplication::processEvents();
+    };
+    {
+        SCOPED_TRACE("Tracking in the settings window");
+        QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
+        ASSERT_TRUE(settings);
+        openDisclosures(settings);
+        settings->sidebarRow(QuellmarchSettingsCategory::tracking)->setFocus(Qt::TabFocusReason);
+        const qmtest::KeyboardWalk walk
+            = qmtest::walkTabStops(app.h.app->settingsWindow(), {.scope = settings});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        app.h.app->settingsWindow()->close();
+    }
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    app.view().navigate(SidebarDestination::settings);
+    QWidget* page = app.view().destinationView();
+    auto* settings = qobject_cast<QuellmarchSettingsView*>(page);
+    if (!settings && page)
+        settings = page->findChild<QuellmarchSettingsView*>();
+    ASSERT_TRUE(settings);
+    for (const QuellmarchSettingsCategory category : allCases<QuellmarchSettingsCategory>()) {
+        SCOPED_TRACE(toRawValue(category).toStdString() + " in the main window");
+        settings->setCategory(category);
+        openDisclosures(settings);
+        settings->sidebarRow(category)->setFocus(Qt::TabFocusReason);
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(
+            app.h.app->mainWindow(), {.scope = settings, .exempt = {}, .maximumStops = 400, .looks = false});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+    }
+}
+
+// Pause and Resume by keyboard on the live card: the keyboard stays on the
+// Pause/Resume button, with its ring, as it changes, both ways; a part the
+// pause hides (Study away from computer) hands it to that button rather
+// than to End Session, which ends at once; and Space on another button is
+// that button's, not a pause.
+TEST(LiveCardKeys, pauseAndResumeKeepTheKeyboardOnTheirButton)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionManager& manager = app.h.manager();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    auto* today = app.show<TodayView>(SidebarDestination::today);
+    ASSERT_TRUE(today);
+    QWidget* primary = nullptr;
+    QWidget* away = nullptr;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            primary = find(today, QStringLiteral("today.liveCard.primary"));
+            away = find(today, QStringLiteral("passiveStudyButton"));
+            return primary && primary->isVisible() && away && away->isVisible();
+        },
+        3000));
+    const auto status = [&] { return manager.activeSession()->status(); };
+    const auto keyboardOnPrimary = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == primary && VTFocusRing::isVisible(focus);
+    };
+    struct Press
+    {
+        const char* name;
+        QWidget* from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        StudySessionStatus after;
+    };
+    const Press presses[] {
+        {"Space on Pause", primary, Qt::Key_Space, Qt::NoModifier, StudySessionStatus::paused},
+        {"Space on Resume", nullptr, Qt::Key_Space, Qt::NoModifier, StudySessionStatus::running},
+        {"Ctrl+. on Study away", away, Qt::Key_Period, Qt::ControlModifier, StudySessionStatus::paused},
+        {"Ctrl+. on Resume", nullptr, Qt::Key_Period, Qt::ControlModifier, StudySessionStatus::running},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        if (press.from) {
+            // Reached by Tab, as a person reaches it.
+            for (int i = 0; i < 12 && QApplication::focusWidget() != press.from; ++i)
+                pressKey(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), press.from);
+        }
+        pressKey(press.key, press.modifiers);
+        ASSERT_TRUE(manager.activeSession()) << "the session ended";
+        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == press.after; }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil(keyboardOnPrimary, 3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+
+    // Space on Study away from computer is that button's own.
+    for (int i = 0; i < 12 && QApplication::focusWidget() != away; ++i)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), away);
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(manager.activeSession()) << "the session ended";
+    EXPECT_EQ(status(), StudySessionStatus::running);
+}
+
+// A no-input period relabelled with the pointer: Ctrl+Z undoes it while the
+// banner shows, wherever the keyboard is in the window.
+TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboardIs)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    ModelContext& context = *app.h.app->dependencies().modelContext();
+    qmtest::SessionSpec spec;
+    spec.start = app.h.wall.now().addingSeconds(-7200);
+    spec.length = 1800;
+    spec.subject = QStringLiteral("Cell biology");
+    auto session = qmtest::addSession(context, spec);
+    qmtest::addSegment(session, {.from = 0, .to = 600});
+    qmtest::addSegment(session, {.from = 600, .to = 1200, .inactive = true});
+    qmtest::addSegment(session, {.from = 1200, .to = 1800});
+    ASSERT_TRUE(context.save());
+    SessionManager& manager = app.h.manager();
+    const auto labelOfThePeriod = [&] {
+        const auto periods = SessionStudyStateEditor::noInputPeriods(*manager.session(session->id()));
+        return periods.empty() ? std::optional<ConfirmedStudyState>(ConfirmedStudyState::passiveStudy)
+                               : periods.front().confirmedState;
+    };
+    ASSERT_EQ(labelOfThePeriod(), std::nullopt);
+
+    const std::pair<const char*, std::function<QWidget*(ReplayView*)>> places[] {
+        {"the sidebar", [&](ReplayView*) { return app.view().sidebar()->row(SidebarDestination::history); }},
+        {"the review's actions",
+            [](ReplayView* review) { return find(review, QStringLiteral("review.actions")); }},
+        {"nowhere", [&](ReplayView*) { return static_cast<QWidget*>(&app.view()); }},
+    };
+    for (const auto& [name, place] : places) {
+        SCOPED_TRACE(name);
+        app.view().openReplay(manager.session(session->id()));
+        QCoreApplication::processEvents();
+        auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
+        ASSERT_TRUE(review);
+        NoInputPeriodsSection* section = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                section = review->findChild<NoInputPeriodsSection*>();
+                return section && section->changeButtons().size() == 1;
+            },
+            3000));
+        // Relabelled with the pointer: Change, then Break in the editor.
+        QTest::mouseClick(section->changeButtons().front(), Qt::LeftButton);
+        NoInputPeriodEditor* editor = nullptr;
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return (editor = section->editor()) && editor->isVisible(); }, 3000));
+        QTest::mouseClick(editor->choice(ConfirmedStudyState::confirmedBreak), Qt::LeftButton);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return section->banner() != nullptr; }, 3000));
+        ASSERT_EQ(labelOfThePeriod(), ConfirmedStudyState::confirmedBreak);
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        QWidget* keyboard = place(review);
+        ASSERT_TRUE(keyboard);
+        keyboard->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !manager.lastStudyStateEdit(); }, 3000));
+        EXPECT_EQ(labelOfThePeriod(), std::nullopt);
+    }
+    // Without a banner Ctrl+Z does nothing here.
+    pressKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(labelOfThePeriod(), std::nullopt);
+}
+
+// Clearing History's filters by keyboard, with the Clear link or the empty
+// list's Clear Filters, leaves the keyboard at the filter, with its ring.
+TEST(HistoryKeys, clearingTheFiltersByKeyboardLeavesTheKeyboardAtTheFilter)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    QWidget* filter = find(history, QStringLiteral("history.filterMenuButton"));
+    ASSERT_TRUE(filter);
+    const std::tuple<const char*, const char*, const char*, Qt::Key> cases[] {
+        {"Clear by Space", "Organic", "history.clearFilters", Qt::Key_Space},
+        {"Clear Filters by Space", "no such subject", "history.clearFiltersButton", Qt::Key_Space},
+    };
+    for (const auto& [name, search, control, key] : cases) {
+        SCOPED_TRACE(name);
+        history->setSearchText(QString::fromLatin1(search));
+        QWidget* clear = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                clear = find(history, QString::fromLatin1(control));
+                return clear && clear->isVisible();
+            },
+            3000));
+        // Reached by Tab, as a person reaches it.
+        for (int i = 0; i < 30 && QApplication::focusWidget() != clear; ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), clear);
+        pressKey(key);
+        EXPECT_EQ(history->model().searchText, QString());
+        EXPECT_EQ(QApplication::focusWidget(), filter)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(filter));
+        // Tab goes on from there, to the sort menu.
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), find(history, QStringLiteral("history.sortMenuButton")));
+    }
+}
 
 // ---- no single key deletes -------------------------------------------------------------
 

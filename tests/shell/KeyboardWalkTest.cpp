@@ -75,6 +75,64 @@ protected:
 
 } // namespace
 
+// Page Down from every control of the review scrolls the page, and from a
+// raw row's classification control every page key does (Qt's scrolling
+// area round the rows took Page Up and Page Down for a scroll of its own
+// that had nowhere to go); the keyboard stays where it is.
+TEST_F(KeyboardWalk, thePageKeysScrollTheReviewFromEachOfItsControls)
+{
+    start(1280, 720);
+    ASSERT_NE(show("review-raw"), 0u);
+    const auto scrolled
+        = [&] { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); };
+    const int end = m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt();
+    ASSERT_GT(end, 0);
+    enum class Expect { top, down, end, up };
+    const auto pressAndCheck = [&](const char* name, Expect expect) {
+        SCOPED_TRACE(name);
+        const int before = scrolled();
+        ASSERT_TRUE(key(QString::fromLatin1(name)));
+        const auto reached = [&] {
+            const int now = scrolled();
+            switch (expect) {
+            case Expect::top:
+                return now == 0;
+            case Expect::down:
+                return now > before;
+            case Expect::end:
+                return now == end;
+            case Expect::up:
+                return now < before;
+            }
+            return false;
+        };
+        EXPECT_TRUE(qmtest::waitUntil(reached, 2000)) << "at " << scrolled() << " from " << before;
+    };
+    QStringList walked;
+    int rawStops = 0;
+    for (int step = 0; step < 150; ++step) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        const QString at = look();
+        if (walked.contains(at))
+            break;
+        walked << at;
+        if (at.startsWith(QStringLiteral("sidebar.")))
+            continue;
+        SCOPED_TRACE(at.toStdString());
+        pressAndCheck("ctrl+Home", Expect::top);
+        pressAndCheck("Next", Expect::down);
+        if (at.startsWith(QStringLiteral("review.rawLog#"))) {
+            ++rawStops;
+            pressAndCheck("ctrl+End", Expect::end);
+            pressAndCheck("Prior", Expect::up);
+            pressAndCheck("Home", Expect::top);
+            pressAndCheck("End", Expect::end);
+        }
+        EXPECT_EQ(look(), at) << "the keyboard moved";
+    }
+    EXPECT_GE(rawStops, 3) << walked.join(u", ").toStdString();
+}
+
 TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDrawsTheRingInView)
 {
     start(1440, 900);
@@ -204,7 +262,8 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)
         = [&] { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); };
     const int end = m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt();
     ASSERT_GT(end, 0);
-    // The first Tab stops in the sidebar; four more reach the page's header.
+    // The review opens with the keyboard on History's row: the first Tab
+    // stops in the sidebar, four more reach the page's header.
     for (const int tabs : {1, 5}) {
         SCOPED_TRACE(tabs);
         ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));

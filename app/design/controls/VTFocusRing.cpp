@@ -78,8 +78,12 @@ private:
             break;
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:
-        case Qt::MenuBarFocusReason:
             // Focus coming back with its window looks as it did.
+            break;
+        case Qt::MenuBarFocusReason:
+            // Back from the menus: after a key there (Escape, or an item
+            // chosen by keyboard) the ring shows where the keyboard is now.
+            shows = shows || m_lastInput == Input::keyboard;
             break;
         default:
             shows = m_lastInput == Input::keyboard;

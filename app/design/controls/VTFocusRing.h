@@ -10,8 +10,9 @@ class QWidget;
 // Keyboard focus, shown as a ring in the accent colour: a control reached
 // with Tab, Shift+Tab or a shortcut draws it; one focused by a click does
 // not. Focus given by the program (a sheet opening on its first control)
-// shows the ring when the last thing the user did was on the keyboard, and
-// focus that comes back with its window keeps what it had.
+// shows the ring when the last thing the user did was on the keyboard, as
+// does focus coming back from the menus after a key there; focus that comes
+// back with its window keeps what it had.
 namespace VTFocusRing {
 
 inline constexpr qreal width = 2;

@@ -758,6 +758,12 @@ void HistoryView::setSortOrder(SortOrder order)
 
 void HistoryView::clearFilters()
 {
+    // Clearing takes away the control that did it (the Clear link, or the
+    // empty state's button): the keyboard stays at the filter rather than
+    // starting over from the window's first control.
+    if (QWidget* keyboard = window()->focusWidget();
+        keyboard && (keyboard == m_clearFiltersLink || m_nothingMatches->isAncestorOf(keyboard)))
+        m_filterButton->setFocus(Qt::OtherFocusReason);
     m_model.clearFilters();
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "app/review/view/RawLogTable.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 
 RawLogScroller::RawLogScroller(RawLogTable* table, QWidget* parent)
@@ -52,4 +53,20 @@ void RawLogScroller::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     fitHeight();
+}
+
+void RawLogScroller::keyPressEvent(QKeyEvent* event)
+{
+    // Page Up and Page Down scroll the rows here only where this part
+    // scrolls them itself and has room to go; else they go on to the page,
+    // as Home and End do, so that they scroll it from a row's control too.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool pageKey = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    const bool canMove
+        = event->key() == Qt::Key_PageUp ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+    if (pageKey && !canMove) {
+        event->ignore();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }

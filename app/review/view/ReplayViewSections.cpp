@@ -38,6 +38,7 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -78,6 +79,22 @@ public:
     QSize minimumSizeHint() const override { return {narrowest, QComboBox::minimumSizeHint().height()}; }
 
 protected:
+    // The page keys scroll the page from here too: Qt's box would take them
+    // to jump to the first, last or a page further session, and review it.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->ignore();
+            return;
+        default:
+            QComboBox::keyPressEvent(event);
+        }
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);

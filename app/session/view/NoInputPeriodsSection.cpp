@@ -306,10 +306,15 @@ NoInputPeriodsSection::NoInputPeriodsSection(SessionManager& manager, const QUui
     connect(
         &manager, &SessionManager::lastStudyStateEditChanged, this, &NoInputPeriodsSection::scheduleRefresh);
     connect(&manager, &SessionManager::activeSessionChanged, this, &NoInputPeriodsSection::scheduleRefresh);
-    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
-    undo->setObjectName(QStringLiteral("sectionUndoShortcut"));
-    undo->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(undo, &QShortcut::activated, this, [this] {
+    // Ctrl+Z undoes the relabelling wherever the keyboard is in the window
+    // while the banner offers it (a relabelling made with the pointer leaves
+    // the keyboard elsewhere); it is off otherwise, so that it takes the key
+    // from nothing else.
+    m_undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    m_undoShortcut->setObjectName(QStringLiteral("sectionUndoShortcut"));
+    m_undoShortcut->setContext(Qt::WindowShortcut);
+    m_undoShortcut->setEnabled(false);
+    connect(m_undoShortcut, &QShortcut::activated, this, [this] {
         if (m_banner)
             m_banner->undoButton()->click();
     });
@@ -335,6 +340,7 @@ void NoInputPeriodsSection::refresh()
         m_surface->deleteLater();
     }
     m_banner = nullptr;
+    m_undoShortcut->setEnabled(false);
     m_changeButtons.clear();
     m_lists = {};
 
@@ -403,13 +409,14 @@ void NoInputPeriodsSection::refresh()
         m_banner = new StudyStateEditConfirmation(m_manager, *edit);
         column->addWidget(m_banner);
     }
+    m_undoShortcut->setEnabled(m_banner != nullptr);
     column->addStretch(1);
 
     auto* surface = new VTLargeSurface(22, content);
     m_surface = surface;
     m_layout->addWidget(surface);
     setVisible(true);
-    // Keep the keyboard in the section (Ctrl+Z is scoped to it).
+    // The keyboard stays in the section as its content is built anew.
     if (hadFocus)
         setFocus();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class NoInputPeriodEditor;
+class QShortcut;
 class QVBoxLayout;
 class SessionManager;
 class StudySession;
@@ -101,6 +102,7 @@ private:
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_surface;
     StudyStateEditConfirmation* m_banner = nullptr;
+    QShortcut* m_undoShortcut = nullptr;
     QPointer<NoInputPeriodEditor> m_editor;
     std::vector<VTButton*> m_changeButtons;
     Lists m_lists;

@@ -3,6 +3,7 @@
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/VTDivider.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
@@ -120,6 +121,12 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     // out focused; Tab then moves into the sidebar.
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
+    // Panes are built again as the category changes, and parts of them as
+    // they open (the browsers' diagnostics): Tab goes through them as they
+    // are laid out, top to bottom, not in the order they were made. In the
+    // main window the window's own order does this.
+    if (!embedded)
+        vtTabFollowsLayout(this);
 }
 
 QuellmarchSettingsView::~QuellmarchSettingsView() = default;

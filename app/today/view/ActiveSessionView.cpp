@@ -20,8 +20,11 @@
 #include "app/visuals/view/AttentionTimelineView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolButton>
@@ -104,12 +107,14 @@ ActiveSessionView::ActiveSessionView(
     m_primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Pause"));
     m_primary->setObjectName(QStringLiteral("today.liveCard.primary"));
     connect(m_primary, &QAbstractButton::clicked, this, &ActiveSessionView::togglePause);
-    // Space toggles from anywhere in the card, the focused button included;
-    // a text field that has the keyboard keeps its Space.
+    // Space toggles from anywhere in the window, the Pause button included;
+    // a text field or another button that has the keyboard keeps its Space
+    // (the key acts where the ring is).
     m_space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     m_space->setContext(Qt::WindowShortcut);
     m_space->setAutoRepeat(false);
     connect(m_space, &QShortcut::activated, this, &ActiveSessionView::togglePause);
+    qApp->installEventFilter(this);
     m_timer = new VTSessionTimer(
         VTSessionTimer::Mode::elapsed, 0.0, QString(), QString(), false, std::nullopt, m_primary);
     m_timer->setObjectName(QStringLiteral("today.liveCard.timer"));
@@ -242,6 +247,15 @@ void ActiveSessionView::followWindowExposure()
 
 bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier) && button
+            && button != m_primary && button->window() == window()) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_stale) {
         // After the window has taken the expose: its paint then shows the new values.
         QMetaObject::invokeMethod(this, &ActiveSessionView::update, Qt::QueuedConnection);
@@ -283,6 +297,13 @@ void ActiveSessionView::update()
     m_timer->setProgress(v.progress);
     m_timer->setTime(v.time);
     m_timer->setStatus(v.status);
+    // A control that this change hides (Study away, Classify) hands the
+    // keyboard to the Pause/Resume button, not to whatever follows it (End
+    // Session, which ends at once).
+    QWidget* keyboard = window()->focusWidget();
+    const bool keyboardInBar = keyboard && m_passiveBar->isAncestorOf(keyboard);
+    const bool keyboardOnClassify = keyboard && keyboard == m_classify;
+
     m_timer->setPaused(v.isPaused,
         v.isPaused ? std::optional<double>(manager.currentPauseDuration()) : std::optional<double>());
     // The button is built saying "Pause" without its symbol: compare both.
@@ -321,6 +342,9 @@ void ActiveSessionView::update()
         m_timelineTimer = timer;
     }
     m_timeline->setVisible(showsTimeline);
+
+    if ((keyboardInBar && m_passiveBar->isHidden()) || (keyboardOnClassify && m_classify->isHidden()))
+        m_primary->setFocus(Qt::OtherFocusReason);
 }
 
 void ActiveSessionView::updateActivity()

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -140,6 +141,50 @@ bool takesTabAlone(const QWidget* window, const QWidget* stop)
         return w != stop && !w->isWindow() && w->isVisibleTo(window) && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
     });
+}
+
+// Where a stop lies: in the content of the innermost scrolling area that
+// holds it (whose rows move together), else in its window.
+std::pair<const QWidget*, QRect> placeOf(const QWidget* stop)
+{
+    const QWidget* holder = stop->window();
+    for (const QWidget* up = stop->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        const auto* scroll = qobject_cast<const QScrollArea*>(up);
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(stop)) {
+            holder = scroll->widget();
+            break;
+        }
+    }
+    return {holder, QRect(stop->mapTo(holder, QPoint(0, 0)), stop->size())};
+}
+
+// Controls of one line differ a little in height.
+constexpr int lineSlack = 8;
+
+// Whether Tab from `from` to `to` goes back up the screen: `to` lies above
+// `from` in the same scrolling area and shares some of its width.
+bool stepsUpwards(const QWidget* from, const QWidget* to)
+{
+    const auto [fromHolder, fromPlace] = placeOf(from);
+    const auto [toHolder, toPlace] = placeOf(to);
+    if (fromHolder != toHolder)
+        return false;
+    const bool above = toPlace.top() < fromPlace.top() - lineSlack && toPlace.bottom() < fromPlace.bottom();
+    const bool sameColumn = toPlace.left() <= fromPlace.right() && fromPlace.left() <= toPlace.right();
+    return above && sameColumn;
+}
+
+// The place of `widget` in its window's focus chain, counted from the
+// window; Tab goes forward along it and, past its end, round to its start.
+int chainPlace(const QWidget* window, const QWidget* widget)
+{
+    int place = 0;
+    for (const QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w == widget)
+            return place;
+        ++place;
+    }
+    return -1;
 }
 
 bool reaches(const TabStop& stop, const QWidget* control)
@@ -276,6 +321,8 @@ QString KeyboardWalk::report() const
         lines << QStringLiteral("Tab did not come back to the first stop: ") + problem;
     for (const QString& control : unreachedControls)
         lines << QStringLiteral("never reached: ") + control;
+    for (const QString& step : upwardSteps)
+        lines << QStringLiteral("back up the screen: ") + step;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -300,7 +347,8 @@ KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options)
             else
                 walk.problem = QStringLiteral("Tab stays on ") + describeWidget(stop);
             if (walk.stops.empty()) {
-                walk.stops.push_back(TabStop {stop, describeWidget(stop), showsFocus(window, stop)});
+                walk.stops.push_back(
+                    TabStop {stop, describeWidget(stop), !options.looks || showsFocus(window, stop)});
                 if (!walk.stops.back().showsFocus)
                     walk.blankStops << walk.stops.back().name;
             }
@@ -314,9 +362,13 @@ KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options)
             walk.problem = QStringLiteral("more than %1 stops").arg(options.maximumStops);
             break;
         }
-        TabStop entry {stop, describeWidget(stop), showsFocus(window, stop)};
+        TabStop entry {stop, describeWidget(stop), !options.looks || showsFocus(window, stop)};
         if (!entry.showsFocus)
             walk.blankStops << entry.name;
+        // Round from the window's last stop to its first is no step back.
+        if (const QWidget* before = walk.stops.empty() ? nullptr : walk.stops.back().widget.data();
+            before && chainPlace(window, stop) > chainPlace(window, before) && stepsUpwards(before, stop))
+            walk.upwardSteps << walk.stops.back().name + QStringLiteral(" then ") + entry.name;
         walk.stops.push_back(entry);
         if (!first)
             first = stop;

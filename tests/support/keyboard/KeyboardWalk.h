@@ -48,6 +48,10 @@ struct KeyboardWalkOptions
     std::function<bool(const QWidget*)> exempt;
     // Where the walk gives up when Tab never comes back to its first stop.
     int maximumStops = 400;
+    // Whether each stop is drawn with the keyboard and without it to see
+    // that it shows (the slow part); the order and the reach are checked
+    // either way.
+    bool looks = true;
 };
 
 struct KeyboardWalk
@@ -57,11 +61,17 @@ struct KeyboardWalk
     QStringList blankStops;
     // Visible, enabled controls in the scope that no stop is or holds.
     QStringList unreachedControls;
+    // Steps of Tab back up the screen: to a stop above the one before it,
+    // in the same column of the same scrolling area (or of the window).
+    QStringList upwardSteps;
     // Whether Tab came back to the first stop (else it stuck or ran away).
     bool closedLoop = false;
     QString problem;
 
-    bool passed() const { return closedLoop && blankStops.isEmpty() && unreachedControls.isEmpty(); }
+    bool passed() const
+    {
+        return closedLoop && blankStops.isEmpty() && unreachedControls.isEmpty() && upwardSteps.isEmpty();
+    }
     // The stops in order and every finding, for a failure message.
     QString report() const;
 };
@@ -70,9 +80,11 @@ struct KeyboardWalk
 // active) until it comes back to the first stop. At each stop the window is
 // drawn with the keyboard on the stop and with the keyboard nowhere; a stop
 // whose surroundings look the same both times (to a person: a shade that
-// moves by a few levels does not count) shows nothing. Then every
-// control of the scope must be a stop, or lie inside one (a list reached as
-// one stop holds its rows), or be the focus proxy of one.
+// moves by a few levels does not count) shows nothing. Each step must go on
+// down the screen, or along a line, or over to another column: a stop above
+// the one before it and beside it neither left nor right is a step back up.
+// Then every control of the scope must be a stop, or lie inside one (a list
+// reached as one stop holds its rows), or be the focus proxy of one.
 KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options = {});
 
 // Whether `widget` is what a person takes for a control: a button, a field,

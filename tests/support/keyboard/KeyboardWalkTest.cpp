@@ -47,6 +47,34 @@ struct Page
 
 } // namespace
 
+// Tab that goes back up the screen is named; round from the last control to
+// the first is not.
+TEST(KeyboardWalk, namesAStepBackUpTheScreen)
+{
+    Page page;
+    page.container->setFocusPolicy(Qt::NoFocus);
+    page.button->setFocusPolicy(Qt::StrongFocus);
+    ASSERT_TRUE(qmtest::activate(&page.window));
+    // The switch after the button below it.
+    QWidget::setTabOrder(page.field, page.button);
+    QWidget::setTabOrder(page.button, page.check);
+    page.field->setFocus(Qt::TabFocusReason);
+    const qmtest::KeyboardWalk faulty = qmtest::walkTabStops(&page.window);
+    EXPECT_TRUE(faulty.closedLoop) << faulty.problem.toStdString();
+    EXPECT_FALSE(faulty.passed());
+    ASSERT_EQ(faulty.upwardSteps.size(), 1) << faulty.report().toStdString();
+    EXPECT_TRUE(faulty.upwardSteps.first().startsWith(QStringLiteral("QPushButton button")));
+    EXPECT_TRUE(faulty.upwardSteps.first().endsWith(QStringLiteral("\"Remember\"")))
+        << faulty.upwardSteps.first().toStdString();
+
+    QWidget::setTabOrder(page.field, page.check);
+    QWidget::setTabOrder(page.check, page.button);
+    page.check->setFocus(Qt::TabFocusReason);
+    const qmtest::KeyboardWalk mended = qmtest::walkTabStops(&page.window);
+    EXPECT_TRUE(mended.passed()) << mended.report().toStdString();
+    EXPECT_EQ(mended.stops.size(), 3u);
+}
+
 TEST(KeyboardWalk, namesAStopThatShowsNothingAndAControlTabNeverReaches)
 {
     Page page;
