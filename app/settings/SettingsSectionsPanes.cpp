@@ -213,10 +213,17 @@ void SettingsSectionsState::saveDiagnosticReport()
 
 void SettingsSectionsState::sendFeedback()
 {
-    const bool opened = m_services.openFeedbackMail && m_services.openFeedbackMail();
-    if (!opened)
-        setMessage(warning(SettingsMessageSource::diagnostics,
-            u"Email is unavailable. You can save a reviewed report and attach it manually."_s));
+    // Said whenever no mail program took the link, also when one that
+    // seemed to gives up later; an opened mail changes nothing.
+    const auto answered = [self = QPointer(this)](bool opened) {
+        if (self && !opened)
+            self->setMessage(warning(SettingsMessageSource::diagnostics,
+                u"Email is unavailable. You can save a reviewed report and attach it manually."_s));
+    };
+    if (m_services.openFeedbackMail)
+        m_services.openFeedbackMail(answered);
+    else
+        answered(false);
 }
 
 void SettingsSectionsState::clearBrowserDiagnostics()
@@ -320,10 +327,21 @@ void SettingsSectionsState::showInFileManager(
 {
     if (!m_services.fileManager)
         return;
-    // Success changes nothing: the folder is in front of the user.
-    const auto answered = [self = QPointer(this), source, failure](bool shown) {
-        if (self && !shown)
+    const int attempt = ++m_folderAttempts;
+    const auto answered = [self = QPointer(this), source, failure, attempt](bool shown) {
+        if (!self)
+            return;
+        if (!shown) {
+            // Also after a success: a slow opener may give up later.
             self->setMessage(warning(source, failure));
+            self->m_folderFailure = FolderFailure {attempt, *self->m_message};
+            return;
+        }
+        // The folder is in front of the user: an earlier attempt's word that
+        // nothing answered no longer holds; anything else stays.
+        const auto& earlier = self->m_folderFailure;
+        if (earlier && earlier->attempt < attempt && self->m_message == earlier->message)
+            self->setMessage(std::nullopt);
     };
     if (selectFile)
         m_services.fileManager->revealFile(path, answered);

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class PreferencesStore;
@@ -59,8 +60,10 @@ public:
         // Data and Privacy actions that need them do nothing without.
         SettingsDataActions* dataActions = nullptr;
         platform::FileManagerShowing* fileManager = nullptr;
-        // Opens the prefilled feedback mail; whether the desktop took it.
-        std::function<bool()> openFeedbackMail = {};
+        // Opens the prefilled feedback mail and tells `answered` whether a
+        // mail program took it, later and more than once as the file
+        // manager's answers come (FileManagerShowing).
+        std::function<void(std::function<void(bool opened)> answered)> openFeedbackMail = {};
         // Whether the desktop shows the app's tray item; the panes say what
         // the app does instead where it does not. Unset: a tray is there.
         std::function<bool()> trayAvailable = {};
@@ -265,4 +268,14 @@ private:
     bool m_showsReset = false;
     QString m_resetText;
     QWidget* m_anchor = nullptr;
+
+    // The folder buttons' attempts, counted, and the latest failure notice
+    // one of them set.
+    struct FolderFailure
+    {
+        int attempt = 0;
+        SettingsMessage message;
+    };
+    int m_folderAttempts = 0;
+    std::optional<FolderFailure> m_folderFailure;
 };

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <algorithm>
@@ -355,7 +356,24 @@ QWidget* MenuBarPanelView::makeFooter()
     auto* open = new QPushButton(QStringLiteral("Open Vantorelle"));
     open->setObjectName(QStringLiteral("panel.open"));
     const auto drawOpenSymbol = [open] {
-        open->setIcon(VTSymbol::icon(QStringLiteral("macwindow"), VTPalette::primaryText.resolved()));
+        // The default button sets its symbol close against the label: the
+        // symbol is drawn with room after it.
+        constexpr int textSize = 13;
+        constexpr int room = 4;
+        const QSize box = VTSymbol::size(textSize).toSize();
+        QIcon spaced;
+        for (const qreal scale : {1.0, 2.0}) {
+            QPixmap pixmap((QSizeF(box.width() + room, box.height()) * scale).toSize());
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            VTSymbol::paint(painter, QRectF(QPointF(0, 0), QSizeF(box)), QStringLiteral("macwindow"),
+                VTPalette::primaryText.resolved(), textSize);
+            painter.end();
+            spaced.addPixmap(pixmap);
+        }
+        open->setIconSize(QSize(box.width() + room, box.height()));
+        open->setIcon(spaced);
     };
     drawOpenSymbol();
     // The symbol is a picture in the label's colour: drawn again with the look.

@@ -17,6 +17,7 @@
 #include "app/model/StudySession.h"
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/linux/filemanager/DesktopFileManager.h"
+#include "app/platform/linux/opener/DesktopOpener.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/review/view/HistoryView.h"
@@ -71,6 +72,15 @@ public:
     bool registerItem() override { return false; }
     bool unregisterItem() override { return false; }
 };
+
+// Links handed to xdg-open, whose exit status tells whether a program took
+// them: Qt's own opening counts any started opener as success.
+LinkOpening desktopLinkOpening()
+{
+    return [](const QString& link, std::function<void(bool)> answered) {
+        platform::DesktopOpener::open(link, std::move(answered));
+    };
+}
 
 // A page with a header and the given lines in one card.
 QWidget* page(
@@ -292,8 +302,9 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                 .dataActions = &parts->dataActions,
                 .fileManager = &parts->fileManager,
                 .openFeedbackMail =
-                    [shortVersion, buildVersion] {
-                        return openFeedbackMail(shortVersion, buildVersion, SystemDescription::current());
+                    [shortVersion, buildVersion](std::function<void(bool)> answered) {
+                        openFeedbackMail(shortVersion, buildVersion, SystemDescription::current(),
+                            desktopLinkOpening(), std::move(answered));
                     },
                 .trayAvailable = context.trayAvailable,
             },

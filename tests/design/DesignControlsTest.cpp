@@ -5,6 +5,7 @@
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -904,4 +905,34 @@ TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrima
         sheet->close();
         settle();
     }
+}
+
+TEST(DesignControlsTest, ScrolledContentKeepsClearOfTheScrollBarOnlyWhileItShows)
+{
+    // Values set flush right must neither touch the bar nor end under it.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 4, 0);
+    auto* tall = new QWidget;
+    tall->setFixedHeight(100);
+    layout->addWidget(tall);
+    area.setWidget(content);
+    vtKeepClearOfScrollBar(&area, 12);
+    area.resize(300, 400);
+    area.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+    EXPECT_EQ(layout->contentsMargins().right(), 4);
+
+    tall->setFixedHeight(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, 1000));
+    EXPECT_EQ(layout->contentsMargins().right(), 16);
+    EXPECT_LE(content->width(), area.viewport()->width());
+
+    tall->setFixedHeight(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !area.verticalScrollBar()->isVisible(); }, 1000));
+    EXPECT_EQ(layout->contentsMargins().right(), 4);
 }

@@ -11,10 +11,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -250,28 +250,23 @@ TEST(BrowserDiagnosticsView, BottomRowAndRowControlsDoWhatTheySay)
     EXPECT_TRUE(screen.view.busyIndicator()->isHidden());
 }
 
-// Receives what the desktop would be asked to open.
-class MailCatcher : public QObject
+TEST(FeedbackMail, TheDesktopGetsAMailtoLinkThatDecodesBackExactlyAndItsAnswerComesThrough)
 {
-    Q_OBJECT
-
-public slots:
-    void handle(const QUrl& url) { urls << url; }
-
-public:
-    QList<QUrl> urls;
-};
-
-TEST(FeedbackMail, TheDesktopGetsAMailtoLinkThatDecodesBackExactly)
-{
-    MailCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "handle");
     const SystemDescription system {
         QStringLiteral("Linux debian 12 (kernel 6.1.0)"), QStringLiteral("x86-64 (x86_64)")};
-    EXPECT_TRUE(openFeedbackMail(QStringLiteral("1.4.0"), std::nullopt, system));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    const QUrl& url = catcher.urls.front();
+    QStringList links;
+    std::optional<bool> opened;
+    openFeedbackMail(
+        QStringLiteral("1.4.0"), std::nullopt, system,
+        [&](const QString& link, std::function<void(bool)> answered) {
+            links << link;
+            answered(false);
+        },
+        [&](bool answer) { opened = answer; });
+    EXPECT_EQ(opened, false);
+    ASSERT_EQ(links.size(), 1);
+    const QUrl url(links.front(), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid());
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
@@ -280,6 +275,8 @@ TEST(FeedbackMail, TheDesktopGetsAMailtoLinkThatDecodesBackExactly)
     EXPECT_EQ(body, DiagnosticReportBuilder::feedbackMailBody(QStringLiteral("1.4.0"), std::nullopt, system));
     EXPECT_TRUE(body.contains(QStringLiteral("Vantorelle 1.4.0 (Development)\n")));
     EXPECT_TRUE(body.contains(QStringLiteral("Settings \u2192 Data & Privacy")));
+    // Handed over as plain ASCII: no shell or opener reinterprets a byte.
+    EXPECT_TRUE(std::all_of(links.front().cbegin(), links.front().cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    })) << links.front().toStdString();
 }
-
-#include "BrowserDiagnosticsViewTest.moc"

@@ -5,6 +5,7 @@
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QUrl>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -72,4 +73,34 @@ TEST(DesktopFileManager, WithoutASessionBusTheFolderIsHandedToXdgOpen)
     ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
     EXPECT_EQ(shown, true);
     EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), QStringList {u"/home/ada/Exports"_qs});
+}
+
+TEST(DesktopFileManager, AnOpenerStillRunningAfterTheGraceCountsAsShownUntilItFails)
+{
+    struct Case
+    {
+        const char* name;
+        int delayMs;
+        int status;
+        QList<bool> answers;
+    };
+    const Case cases[] = {
+        {"quick failure: one answer", 0, 3, {false}},
+        {"slow success: one answer", 600, 0, {true}},
+        {"slow failure: shown, then not", 600, 4, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder bin;
+        ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, c.status, c.delayMs));
+        ScopedEnv path("PATH", bin.path());
+        platform::DesktopFileManager manager(
+            QDBusConnection(u"qm-no-bus"_qs), std::chrono::milliseconds {100});
+        QList<bool> answers;
+        manager.openFolder(u"/home/ada/Exports"_qs, [&](bool shown) { answers << shown; });
+        ASSERT_TRUE(waitUntil([&] { return answers.size() == c.answers.size(); }, 5000));
+        // Nothing more once the stand-in has ended.
+        EXPECT_FALSE(waitUntil([&] { return answers.size() > c.answers.size(); }, c.delayMs + 300));
+        EXPECT_EQ(answers, c.answers);
+    }
 }

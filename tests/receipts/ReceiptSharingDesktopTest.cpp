@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QUrl>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -202,6 +203,36 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
             EXPECT_EQ(model->feedbackMessage(), std::nullopt);
         }
     }
+}
+
+TEST(ReceiptSharingDesktop, anOpenerThatFailsAfterItsGraceReplacesTheSuccessNoticeWithTheFailure)
+{
+    TemporaryFolder bin;
+    ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, 4, 800));
+    ScopedEnv path("PATH", bin.path());
+    platform::DesktopFileSharing sharing(QDBusConnection(u"none"_qs), std::chrono::milliseconds {100});
+    AnsweredSharing answered(sharing);
+    Services s;
+    ReceiptPreviewServices services = s.services();
+    services.sharing = &answered;
+    const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
+    QWidget anchor;
+    model->share(&anchor);
+    ASSERT_TRUE(model->sharingPicker());
+    QAction* show = model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.showInFiles"_qs);
+    ASSERT_TRUE(show);
+    show->trigger();
+
+    // Still running after its grace: counted as shown for now.
+    ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }, 3000));
+    EXPECT_EQ(answered.answer, true);
+    EXPECT_EQ(model->feedbackMessage(), ReceiptPreviewViewModel::shareOpenedMessage);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    // Then it gives up: nothing opened after all.
+    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }, 5000));
+    EXPECT_EQ(model->errorMessage(), ReceiptPreviewViewModel::folderNotOpenedMessage);
+    EXPECT_EQ(model->feedbackMessage(), std::nullopt);
+    EXPECT_EQ(answered.answer, false);
 }
 
 TEST(ReceiptSharingDesktop, withoutASessionBusShowInFilesStillAnswers)

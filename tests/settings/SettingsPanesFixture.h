@@ -125,9 +125,9 @@ public:
         s.buildVersion = QStringLiteral("140");
         s.dataActions = &actions;
         s.fileManager = &files;
-        s.openFeedbackMail = [this] {
+        s.openFeedbackMail = [this](std::function<void(bool)> answered) {
             ++mailRequests;
-            return mailOpens;
+            answered(mailOpens);
         };
         return s;
     }

@@ -4,6 +4,7 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
+#include "app/diagnostics/view/FeedbackMail.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/AppClassification.h"
@@ -11,8 +12,10 @@
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/linux/opener/DesktopOpener.h"
 #include "app/settings/view/StarterClassificationRow.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/settings/SettingsPanesFixture.h"
 #include "tests/support/study/StoreFixture.h"
 
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -493,6 +497,74 @@ TEST(SettingsMessages, TheFeedbackMailWarnsOnlyWhenItCannotBeOpened)
             SettingsNoticeTone::warning, SettingsMessageSource::diagnostics}));
 }
 
+TEST(SettingsMessages, SendFeedbackHearsTheDesktopsOpenerAlsoWhenItGivesUpLate)
+{
+    using namespace qmtest;
+    // A stand-in xdg-open ending with the given status after `delayMs`
+    // (none: no xdg-open at all); the opener's grace is 100 ms here.
+    struct Case
+    {
+        const char* name;
+        std::optional<int> status;
+        int delayMs;
+        bool unavailable;
+    };
+    const Case cases[] = {
+        {"a mail program took the link", 0, 0, false},
+        {"no method for mailto links", 3, 0, true},
+        {"the mail program failed", 4, 0, true},
+        {"no opener on the desktop", std::nullopt, 0, true},
+        {"a slow opener, then a failure", 4, 700, true},
+    };
+    const SettingsMessage earlier {
+        u"Diagnostic summary copied"_s, SettingsNoticeTone::success, SettingsMessageSource::diagnostics};
+    const SettingsMessage unavailable {
+        u"Email is unavailable. You can save a reviewed report and attach it manually."_s,
+        SettingsNoticeTone::warning, SettingsMessageSource::diagnostics};
+    PanesFixture f;
+    SettingsSectionsState::Services services = f.panesServices();
+    QStringList links;
+    services.openFeedbackMail = [&links](std::function<void(bool)> answered) {
+        openFeedbackMail(
+            u"1.4.0"_s, u"140"_s, SystemDescription::current(),
+            [&links](const QString& link, std::function<void(bool)> heard) {
+                links << link;
+                platform::DesktopOpener::open(link, std::move(heard), std::chrono::milliseconds {100});
+            },
+            std::move(answered));
+    };
+    QuellmarchSettingsView view(services, false);
+    view.resize(880, 620);
+    view.show();
+    view.state().setShowsDiagnosticsDetail(true);
+    select(view, QuellmarchSettingsCategory::privacy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder bin;
+        if (c.status) {
+            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.status, c.delayMs));
+        }
+        ScopedEnv path("PATH", bin.path());
+        links.clear();
+        view.state().setMessage(earlier);
+        click(&view, u"settings.privacy.feedback"_s);
+        ASSERT_EQ(links.size(), 1);
+        if (c.status) {
+            EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), links);
+        }
+        if (c.delayMs > 0) {
+            // Counted as taken while it runs past its grace.
+            waitUntil([] { return false; }, 300);
+            EXPECT_EQ(message(view), earlier);
+        }
+        waitUntil([&] { return message(view) != earlier; }, c.delayMs + (c.unavailable ? 3000 : 500));
+        EXPECT_EQ(message(view), c.unavailable ? unavailable : earlier);
+        if (c.unavailable) {
+            EXPECT_NE(shownNotice(view), nullptr);
+        }
+    }
+}
+
 TEST(PrivacySettings, ADistinctiveSubjectNeverReachesACopiedSavedOrPreviewedReport)
 {
     PanesFixture f;
@@ -626,6 +698,40 @@ TEST(DataSettings, EachFolderButtonSaysBesideItWhenNothingCouldShowItsFolder)
             EXPECT_EQ(holder->objectName(), QString::fromUtf8(c.group));
         }
     }
+}
+
+TEST(DataSettings, AFolderButtonsFailureGoesWhenALaterAttemptShowsAFolderAndALateFailureStillShows)
+{
+    const SettingsMessage dataFolderFailed {
+        u"The Vantorelle data folder could not be opened: no file manager answered."_s,
+        SettingsNoticeTone::warning, SettingsMessageSource::exports};
+    PanesFixture f;
+    auto view = f.panesView();
+    select(*view, QuellmarchSettingsCategory::data);
+
+    f.files.shows = false;
+    click(view.get(), u"settings.data.dataFolder"_s);
+    EXPECT_EQ(message(*view), dataFolderFailed);
+    // Another button's folder opens: nothing failed to answer any more.
+    f.files.shows = true;
+    click(view.get(), u"settings.data.openBackupFolder"_s);
+    EXPECT_EQ(message(*view), std::nullopt);
+    EXPECT_EQ(shownNotice(*view), nullptr);
+
+    // A slow opener counted as done, then giving up, says so after all.
+    const auto slow = f.files.lastFinished;
+    ASSERT_TRUE(slow);
+    slow(false);
+    settle();
+    EXPECT_EQ(message(*view)->text, u"The backups folder could not be opened: no file manager answered."_s);
+    ASSERT_NE(shownNotice(*view), nullptr);
+
+    // A success clears only the folders' own word, never another notice.
+    click(view.get(), u"settings.data.exportCSV"_s);
+    f.actions.answer(SettingsActionOutcome::saved(u"/home/u/Exports/Vantorelle Sessions.csv"_s));
+    EXPECT_EQ(message(*view)->text, u"Export saved successfully"_s);
+    click(view.get(), u"settings.data.lastExport"_s);
+    EXPECT_EQ(message(*view)->text, u"Export saved successfully"_s);
 }
 
 TEST(ResetSheet, NeedsExactlyRESETAndTakesEscapeAndReturn)

@@ -86,14 +86,25 @@ TEST(SettingsWindow, EachCategoryOpensAtItsTopAndScrollsOnlyAsFarAsItsLastLine)
 
 TEST(SettingsWindow, EverySidebarTitleFitsItsRowWhenSelectedEvenWhereTheSidebarScrolls)
 {
-    // A window too low for all nine rows (as at its minimum) scrolls its
-    // sidebar, and the scroll bar takes no width from the rows, whose
-    // selected title is bold.
+    // Where the nine rows fit (at the window's opening size and at its
+    // minimum) the sidebar shows no scroll bar, its padding giving way
+    // first; a window lower still scrolls its sidebar, and the scroll bar
+    // takes no width from the rows, whose selected title is bold.
     SettingsFixture f;
     auto view = f.view(false);
-    for (const QSize size :
-        {QSize(QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight),
-            view->minimumSize()}) {
+    const auto* scroll
+        = qobject_cast<const QScrollArea*>(view->sidebarRow(QuellmarchSettingsCategory::general)
+                                               ->parentWidget()
+                                               ->parentWidget()
+                                               ->parentWidget());
+    ASSERT_TRUE(scroll);
+    const QSize opening(
+        QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
+    const QSize minimum = view->minimumSize();
+    const QSize lower(minimum.width(), minimum.height() - 120);
+    for (const QSize size : {opening, minimum, lower}) {
+        SCOPED_TRACE(std::to_string(size.height()));
+        view->setMinimumSize(size.boundedTo(minimum));
         view->resize(size);
         settle();
         for (const auto category : allCases<QuellmarchSettingsCategory>()) {
@@ -105,15 +116,8 @@ TEST(SettingsWindow, EverySidebarTitleFitsItsRowWhenSelectedEvenWhereTheSidebarS
             EXPECT_LE(row->mapTo(view.get(), QPoint(row->width(), 0)).x(),
                 24 + QuellmarchSettingsView::sidebarWidth);
         }
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), size == lower);
     }
-    // At the minimum the sidebar does scroll.
-    const auto* scroll
-        = qobject_cast<const QScrollArea*>(view->sidebarRow(QuellmarchSettingsCategory::general)
-                                               ->parentWidget()
-                                               ->parentWidget()
-                                               ->parentWidget());
-    ASSERT_TRUE(scroll);
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST(SettingsWindow, EveryPickerShowsItsLongestItemWhole)

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -97,4 +99,26 @@ void vtRevealKeyboardFocus(QScrollArea* area)
         return;
     area->setFocusPolicy(Qt::NoFocus);
     vtFollowKeyboardFocus();
+}
+
+void vtKeepClearOfScrollBar(QScrollArea* area, int gap)
+{
+    QWidget* content = area ? area->widget() : nullptr;
+    QLayout* layout = content ? content->layout() : nullptr;
+    if (!layout)
+        return;
+    const int trailing = layout->contentsMargins().right();
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto keepClear = [layout = QPointer<QLayout>(layout), bar, trailing, gap] {
+        if (!layout)
+            return;
+        QMargins margins = layout->contentsMargins();
+        const int wanted = trailing + (bar->maximum() > bar->minimum() ? gap : 0);
+        if (margins.right() == wanted)
+            return;
+        margins.setRight(wanted);
+        layout->setContentsMargins(margins);
+    };
+    QObject::connect(bar, &QScrollBar::rangeChanged, content, keepClear);
+    keepClear();
 }

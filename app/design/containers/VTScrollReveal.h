@@ -23,3 +23,9 @@ void vtGiveFocusInPlace(QWidget* widget);
 // A scrolling area that takes no Tab stop of its own and keeps the control
 // that the keyboard brings into it in view.
 void vtRevealKeyboardFocus(QScrollArea* area);
+
+// While `area` shows its vertical scroll bar, the trailing edge of its
+// content keeps `gap` pixels clear of the bar (added to the content layout's
+// own trailing margin): values set flush right and bars that run to the
+// edge neither touch the scroll bar nor end under it.
+void vtKeepClearOfScrollBar(QScrollArea* area, int gap = 12);

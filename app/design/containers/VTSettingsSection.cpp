@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -22,8 +23,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Rows at the end that are hidden but keep their room (a result
+        // line waiting for its text) lie outside the drawn card.
+        QRect shape = rect();
+        int lastShown = -1;
+        bool keptBelow = false;
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(this))
+                lastShown = std::max(lastShown, child->geometry().bottom());
+        }
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(this) && child->sizePolicy().retainSizeWhenHidden()
+                && child->geometry().top() > lastShown)
+                keptBelow = true;
+        }
+        if (keptBelow && lastShown >= 0)
+            shape.setBottom(lastShown);
         QPainter painter(this);
-        vtPaintShape(painter, rect(), VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),
+        vtPaintShape(painter, shape, VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),
             VTPalette::hairline.resolved(), 1);
     }
 };

@@ -6,9 +6,10 @@
 namespace platform {
 
 // Shows files and folders in the desktop's file manager. Each call returns at
-// once; `finished` is called once, later, on the caller's thread, with false
-// when nothing showed the file or folder, since where nothing answers nothing
-// else tells the user.
+// once; `finished` is called later, on the caller's thread, with false when
+// nothing showed the file or folder, since where nothing answers nothing else
+// tells the user. An opener that takes long is counted as having shown it
+// (true) until it ends in a failure, which is told once more (false).
 class FileManagerShowing
 {
 public:

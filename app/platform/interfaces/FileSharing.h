@@ -24,8 +24,9 @@ public:
     // Starts the user's mail composer with the file attached.
     virtual void sendByEmail(const QString& path) = 0;
     // Shows the file selected in the file manager, or opens its folder;
-    // `finished` is called once, on the caller's thread, with false when
-    // neither worked.
+    // `finished` is called on the caller's thread, with false when neither
+    // worked, as FileManagerShowing tells: a slow opener's later failure
+    // comes after its true.
     virtual void showInFiles(const QString& path, std::function<void(bool shown)> finished) = 0;
 };
 

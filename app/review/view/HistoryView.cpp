@@ -6,6 +6,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -261,7 +262,7 @@ QWidget* HistoryView::makeHeaderBlock()
 
     m_actionsHost = box(QBoxLayout::LeftToRight, 0);
     m_actionsHost->layout()->addWidget(makeSelectionBar());
-    m_actionsButton = new QToolButton;
+    m_actionsButton = new VTMenuButton;
     m_actionsButton->setObjectName(QStringLiteral("history.actionsMenuButton"));
     m_actionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_actionsButton->setAutoRaise(true);
@@ -362,7 +363,7 @@ QWidget* HistoryView::makeToolbar()
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
 
-    m_filterButton = new QToolButton;
+    m_filterButton = new VTMenuButton;
     m_filterButton->setObjectName(QStringLiteral("history.filterMenuButton"));
     m_filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterButton->setAutoRaise(true);
@@ -375,7 +376,7 @@ QWidget* HistoryView::makeToolbar()
     connect(m_filterMenu, &QMenu::aboutToShow, this, &HistoryView::rebuildFilterMenu);
     layout->addWidget(m_filterButton);
 
-    m_sortButton = new QToolButton;
+    m_sortButton = new VTMenuButton;
     m_sortButton->setObjectName(QStringLiteral("history.sortMenuButton"));
     m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sortButton->setAutoRaise(true);

@@ -48,7 +48,7 @@ public:
     // "Studying Away from Computer") up to the widest it may take: a longer
     // state (a mixed one names several) is shortened, whole in its tooltip.
     static constexpr int stateWidth = 90;
-    static constexpr int stateMaximumWidth = 160;
+    static constexpr int stateMaximumWidth = 232;
     static constexpr int classificationWidth = 190;
     // Where the Activity column cannot give more, Classification and then
     // State give way down to these (their texts still read whole).

@@ -10,6 +10,7 @@
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTProportionBar.h"
 #include "app/design/controls/VTSegmentedControl.h"
@@ -41,6 +42,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -48,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -165,15 +168,21 @@ public:
             setFixedHeight(1);
     }
 
+    // Drawn only while `shows` says so; its room stays either way.
+    void setShows(std::function<bool()> shows) { m_shows = std::move(shows); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (m_shows && !m_shows())
+            return;
         QPainter p(this);
         p.fillRect(rect(), VTColor(VTPalette::divider).resolved());
     }
 
 private:
     Qt::Orientation m_orientation;
+    std::function<bool()> m_shows;
 };
 
 VTTextBlock* textBlock(const QString& text, const QFont& font, VTColor color = VTPalette::primaryText,
@@ -283,7 +292,7 @@ QWidget* ReplayView::makeActionsBar()
     connect(receipt, &QAbstractButton::clicked, this, &ReplayView::createReceipt);
     bar->layout()->addWidget(receipt);
 
-    auto* actions = new QToolButton;
+    auto* actions = new VTMenuButton;
     actions->setObjectName(QStringLiteral("review.actions"));
     actions->setText(QStringLiteral("Actions"));
     actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -422,7 +431,9 @@ QWidget* ReplayView::makeScoreOverview()
         QStringLiteral("exclamationmark.triangle.fill"));
     distracted->setObjectName(QStringLiteral("review.tile.distracted"));
 
-    auto* leading = row(24, {duration, new Divider(Qt::Vertical, 46)});
+    auto* rule = new Divider(Qt::Vertical, 46);
+    rule->setObjectName(QStringLiteral("review.tiles.divider"));
+    auto* leading = row(24, {duration, rule});
     auto* trailing = row(24, {focus, focused, distracted});
     auto* tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("review.tiles"));
@@ -430,7 +441,13 @@ QWidget* ReplayView::makeScoreOverview()
     metrics.wideSpacing = 24;
     metrics.narrowSpacing = 16;
     metrics.rowAlignment = VTFitLayout::RowAlignment::top;
-    new VTFitLayout(leading, trailing, metrics, tiles);
+    auto* fit = new VTFitLayout(leading, trailing, metrics, tiles);
+    // The line parts the duration from the tiles beside it; with the tiles
+    // below, it would stand alone at the card's edge. Its room stays, so
+    // that the arrangement never depends on whether it is drawn.
+    rule->setShows([fit = QPointer<VTFitLayout>(fit)] {
+        return !fit || fit->currentArrangement() == VTFitLayout::Arrangement::wide;
+    });
 
     // How the focus score was formed, between the tiles and the note on an
     // unavailable score.

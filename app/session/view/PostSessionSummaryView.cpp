@@ -2,6 +2,7 @@
 
 #include "app/accounting/FocusCalculator.h"
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTMetric.h"
@@ -492,11 +493,19 @@ PostSessionSummaryView::PostSessionSummaryView(SessionManager& manager, std::sha
     // itself draws no focus and is no stop.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The card shows through the area. A clear palette rather than a style
+    // sheet, which would leave the scroll bar in the light look when the app
+    // turns dark.
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setPalette(clear);
     QWidget* content = makeContent();
     scroll->setWidget(content);
     // The scroll area paints its widget's background; the card shows through.
     content->setAutoFillBackground(false);
+    vtKeepClearOfScrollBar(scroll);
 
     auto* modal = new VTModal(headline(*m_session, m_manager.preferences().firstName()), subtitle(*m_session),
         scroll, makeFooter(), this);

@@ -93,10 +93,14 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
             // A child added to a slot already on screen is not shown by itself.
             notice->show();
         }
-        slot->setVisible(shown || keepsRoom);
         if (keepsRoom) {
-            // The divider that the section drew above the slot shows with a
-            // notice only, and keeps its room without one.
+            // Without a notice its row (the divider that the section drew
+            // above it and the slot) is hidden but keeps its room, which the
+            // card leaves undrawn: no empty band in the card, and a notice
+            // coming or going moves nothing below.
+            QSizePolicy kept = slot->sizePolicy();
+            kept.setRetainSizeWhenHidden(true);
+            slot->setSizePolicy(kept);
             QWidget* card = slot->parentWidget();
             QLayout* rows = card ? card->layout() : nullptr;
             const int at = rows ? rows->indexOf(slot) : -1;
@@ -107,7 +111,10 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
                 above->setSizePolicy(policy);
                 above->setVisible(shown);
             }
+            if (card)
+                card->update();
         }
+        slot->setVisible(shown);
         // A result must be seen beside the action that produced it, even
         // where it lands below the visible part of the page.
         if (shown && reveal)

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,29 @@ protected:
         colour.setAlphaF(colour.alphaF() * 0.4f);
         vtPaintShape(painter, QRectF(rect()), 12, colour, Qt::transparent, 0);
     }
+};
+
+// Calls `call` each time `watched` has been resized.
+class CallOnResize final : public QObject
+{
+public:
+    CallOnResize(QWidget* watched, std::function<void()> call)
+        : QObject(watched)
+        , m_call(std::move(call))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_call();
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
 };
 
 // The detail scroll area's width: between its minimum and 900, ideally 680
@@ -200,12 +224,25 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
     column->addWidget(scroll, 1);
     // In a window too low for all the rows, the scroll bar that shows
     // sits in the rows' trailing padding rather than narrowing the rows
-    // (where a selected row's bold title no longer fitted).
+    // (where a selected row's bold title no longer fitted). Where the rows
+    // fit but their padding above and below does not, the padding gives
+    // way first: no scroll bar for the want of a few empty pixels.
     QScrollBar* bar = scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, rows, [rows, bar](int minimum, int maximum) {
-        const int trailing = maximum > minimum ? std::max(0, 12 - bar->sizeHint().width()) : 12;
-        rows->setContentsMargins(12, 12, trailing, 12);
-    });
+    const auto fit = [rows, bar, viewport = scroll->viewport()] {
+        constexpr int padding = 12;
+        const QMargins now = rows->contentsMargins();
+        const int rowsHeight = rows->minimumSize().height() - now.top() - now.bottom();
+        const int room = std::clamp(viewport->height() - rowsHeight, 0, 2 * padding);
+        const int top = std::min(padding, room);
+        const int bottom = std::min(padding, room - top);
+        const int trailing
+            = bar->maximum() > bar->minimum() ? std::max(0, padding - bar->sizeHint().width()) : padding;
+        const QMargins wanted(padding, top, trailing, bottom);
+        if (wanted != now)
+            rows->setContentsMargins(wanted);
+    };
+    connect(bar, &QScrollBar::rangeChanged, rows, fit);
+    new CallOnResize(scroll->viewport(), fit);
 }
 
 bool QuellmarchSettingsView::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #include "app/templates/view/SessionTemplateEditorView.h"
 
 #include "app/design/containers/VTModal.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSection.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
@@ -162,6 +163,7 @@ QWidget* SessionTemplateEditorView::buildContent()
     scroll->setWidget(inner);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
+    vtKeepClearOfScrollBar(scroll);
     return scroll;
 }
 

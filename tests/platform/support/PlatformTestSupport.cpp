@@ -29,12 +29,20 @@ std::optional<QString> missingTool(const QStringList& tools)
     return std::nullopt;
 }
 
-bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus)
+bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus, int delayMs)
 {
     const QString out = folder + u'/' + name + u".args"_qs;
+    QByteArray wait;
+    if (delayMs > 0) {
+        // Named in full: the tests' PATH often holds the stand-ins alone.
+        const QString sleep = QStandardPaths::findExecutable(u"sleep"_qs);
+        if (sleep.isEmpty())
+            return false;
+        wait = "'" + sleep.toUtf8() + "' " + QByteArray::number(delayMs / 1000.0, 'f', 3) + "\n";
+    }
     return writeExecutable(folder + u'/' + name,
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\nexit " + QByteArray::number(exitStatus)
-            + "\n");
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\n" + wait + "exit "
+            + QByteArray::number(exitStatus) + "\n");
 }
 
 QStringList recordedArguments(const QString& folder, const QString& name)

@@ -21,9 +21,9 @@ bool runTool(const QString& program, const QStringList& arguments,
     const QProcessEnvironment& environment = {}, int timeoutMs = 5000);
 
 // A stand-in for a desktop program (xdg-open, xdg-email) at `<folder>/<name>`:
-// it writes its arguments, one a line, to `<name>.args` beside it and exits
-// with `exitStatus`.
-bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus = 0);
+// it writes its arguments, one a line, to `<name>.args` beside it, waits
+// `delayMs` (a slow opener) and exits with `exitStatus`.
+bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus = 0, int delayMs = 0);
 // The arguments the stand-in was last called with, waiting up to 3 s for
 // the call; empty when it was not called.
 QStringList recordedArguments(const QString& folder, const QString& name);

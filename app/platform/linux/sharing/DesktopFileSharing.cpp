@@ -31,8 +31,10 @@ void onFailure(const QDBusConnection& bus, const QDBusMessage& call, std::functi
 
 } // namespace
 
-DesktopFileSharing::DesktopFileSharing(const QDBusConnection& sessionBus)
+DesktopFileSharing::DesktopFileSharing(
+    const QDBusConnection& sessionBus, std::chrono::milliseconds openingGrace)
     : m_bus(sessionBus)
+    , m_openingGrace(openingGrace)
 { }
 
 bool DesktopFileSharing::startProgram(const QString& program, const QStringList& arguments)
@@ -79,7 +81,7 @@ void DesktopFileSharing::sendByEmail(const QString& path)
 
 void DesktopFileSharing::showInFiles(const QString& path, std::function<void(bool shown)> finished)
 {
-    DesktopFileManager(m_bus).revealFile(path, std::move(finished));
+    DesktopFileManager(m_bus, m_openingGrace).revealFile(path, std::move(finished));
 }
 
 } // namespace platform

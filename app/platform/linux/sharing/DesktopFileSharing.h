@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/platform/interfaces/FileSharing.h"
+#include "app/platform/linux/opener/DesktopOpener.h"
 
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace platform {
 
@@ -24,7 +26,10 @@ public:
     static inline const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString openUriInterface = QStringLiteral("org.freedesktop.portal.OpenURI");
 
-    explicit DesktopFileSharing(const QDBusConnection& sessionBus = QDBusConnection::sessionBus());
+    // `openingGrace`: how long xdg-open may run before Show in Files counts
+    // as done (DesktopOpener).
+    explicit DesktopFileSharing(const QDBusConnection& sessionBus = QDBusConnection::sessionBus(),
+        std::chrono::milliseconds openingGrace = DesktopOpener::defaultGrace);
 
     void openWith(const QString& path) override;
     bool canSendByEmail() const override;
@@ -39,6 +44,7 @@ private:
     static bool startProgram(const QString& program, const QStringList& arguments);
 
     QDBusConnection m_bus;
+    std::chrono::milliseconds m_openingGrace;
 };
 
 } // namespace platform
