@@ -328,15 +328,18 @@ void MainWindowView::syncUndoBanner()
             SessionControlling* control = &m_env.sessionControl;
             // Where the keyboard is in this window (or comes back to once a
             // question over it closes).
+            // Nowhere in the page (its holder went with the deleted
+            // session's row): it rests with the window.
             QWidget* keyboard = window()->focusWidget();
+            if (!keyboard || !(keyboard == this || isAncestorOf(keyboard)))
+                keyboard = this;
             m_undoBanner = new SessionDeletionUndoBanner(
                 message, [control] { control->undoSessionDeletion(); },
                 [control] { control->clearPendingSessionDeletion(); }, this);
-            // The next Tab from there reaches Undo.
-            if (keyboard && (keyboard == this || isAncestorOf(keyboard))) {
-                m_undoBanner->followInTabOrder(keyboard);
-                m_undoBannerReturn = keyboard;
-            }
+            // The next Tab from there reaches Undo; from the window itself
+            // once that place goes (a page or its rows built anew).
+            m_undoBanner->followInTabOrder(keyboard);
+            m_undoBannerReturn = keyboard;
         } else {
             m_undoBanner->setMessage(message);
         }
@@ -345,14 +348,18 @@ void MainWindowView::syncUndoBanner()
         m_undoBanner->raise();
     } else if (m_undoBanner) {
         QWidget* keyboard = window()->focusWidget();
-        const bool hadKeyboard = keyboard && m_undoBanner->isAncestorOf(keyboard);
+        // The keyboard goes back to where it came to the banner from, else
+        // to the window itself, before the banner goes: hidden with the
+        // keyboard, it would hand it to whatever control comes next.
+        if (keyboard && m_undoBanner->isAncestorOf(keyboard)) {
+            QWidget* back
+                = m_undoBannerReturn && m_undoBannerReturn->isVisible() ? m_undoBannerReturn.data() : this;
+            back->setFocus(Qt::OtherFocusReason);
+        }
         m_undoBanner->hide();
         m_undoBanner->setParent(nullptr);
         m_undoBanner->deleteLater();
         m_undoBanner = nullptr;
-        // The keyboard goes back to where it came to the banner from.
-        if (hadKeyboard && m_undoBannerReturn && m_undoBannerReturn->isVisible())
-            m_undoBannerReturn->setFocus(Qt::OtherFocusReason);
         m_undoBannerReturn = nullptr;
     }
 }
@@ -366,6 +373,22 @@ void MainWindowView::placeUndoBanner()
         {SessionDeletionUndoBanner::maximumWidth, this->width() - 28, std::max(hint.width(), 360)});
     const int height = hint.height();
     m_undoBanner->setGeometry((this->width() - width) / 2, this->height() - 14 - height, width, height);
+}
+
+bool MainWindowView::event(QEvent* event)
+{
+    // The window comes back (from an alert or a sheet, from another program)
+    // after what had its keyboard went away meanwhile, as a deleted
+    // session's row does: the keyboard rests with the window, as at its
+    // opening, rather than on the first control found (the sidebar's first
+    // row); the next Tab goes on from there (to Undo, while it shows).
+    // Sent before the window picks where its keyboard goes.
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget* keyboard = window()->focusWidget();
+        if (!keyboard || !keyboard->isVisible())
+            setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::event(event);
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event)

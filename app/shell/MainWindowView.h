@@ -92,6 +92,7 @@ public:
     static constexpr int openingHeight = 780;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

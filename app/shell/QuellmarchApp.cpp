@@ -342,15 +342,13 @@ void QuellmarchApp::keepMainWindowReachable()
 {
     // Hidden to a tray that is gone, the app would run with nothing of it
     // left to see. The window comes back without taking the keyboard from
-    // the program in front; the tray's coming and going is not the user's
-    // request to work in it.
+    // the program in front nor rising over it, asking for attention; the
+    // tray's coming and going is not the user's request to work in it.
     if (!m_mainWindow || m_mainWindow->isVisible())
         return;
     QuellmarchAppDelegate::initialWindowPolicyApplied = true;
     QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::regular;
-    m_mainWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_mainWindow->show();
-    m_mainWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    vtShowUnasked(m_mainWindow);
 }
 
 void QuellmarchApp::runSetupAssistantAgain()

@@ -218,9 +218,17 @@ void SessionDeletionUndoBanner::followInTabOrder(QWidget* widget)
 {
     if (!widget || widget->window() != window())
         return;
-    if (!m_followed)
+    if (!m_installed)
         qApp->installEventFilter(this);
+    m_installed = true;
     m_followed = widget;
+}
+
+QWidget* SessionDeletionUndoBanner::followed() const
+{
+    if (m_followed && m_followed->isVisible() && m_followed->window() == window())
+        return m_followed;
+    return m_installed ? parentWidget() : nullptr;
 }
 
 bool SessionDeletionUndoBanner::eventFilter(QObject* watched, QEvent* event)
@@ -233,15 +241,16 @@ bool SessionDeletionUndoBanner::eventFilter(QObject* watched, QEvent* event)
     const bool forward = key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier);
     if ((!forward && !back) || (key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
         return false;
+    QWidget* from = followed();
     QWidget* next = nullptr;
-    if (forward && watched == m_followed)
+    if (forward && from && watched == from)
         next = m_undo;
     else if (forward && watched == m_undo)
         next = m_dismiss;
     else if (back && watched == m_dismiss)
         next = m_undo;
-    else if (back && watched == m_undo && m_followed && m_followed->isVisible())
-        next = m_followed;
+    else if (back && watched == m_undo && from)
+        next = from;
     if (!next)
         return false;
     next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);

@@ -46,8 +46,10 @@ public:
     QString message() const { return m_message; }
     // Puts Undo and then the close button next after `widget` in the Tab
     // order, so that the keyboard reaches them from there in one or two keys
-    // (and Shift+Tab goes back the same way). Tab is caught before the
-    // window's own order, which follows the layout and is taken anew at
+    // (and Shift+Tab goes back the same way). Once `widget` goes (hidden, or
+    // deleted as its page is built anew), they come after the widget the
+    // banner stands in, where the keyboard rests then. Tab is caught before
+    // the window's own order, which follows the layout and is taken anew at
     // each Tab, would put the banner after the page.
     void followInTabOrder(QWidget* widget);
     QAbstractButton* undoButton() const { return m_undo; }
@@ -60,9 +62,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where Tab comes to Undo from now.
+    QWidget* followed() const;
+
     QString m_message;
     VTTextBlock* m_text;
     QAbstractButton* m_undo;
     QAbstractButton* m_dismiss;
     QPointer<QWidget> m_followed;
+    bool m_installed = false;
 };

@@ -1568,4 +1568,66 @@ TEST(DesktopEntry, passesDesktopFileValidate)
     EXPECT_TRUE(validate.readAll().trimmed().isEmpty());
 }
 
+// The tray the window was hidden to goes (the panel's indicator area
+// stopped, an XEmbed tray quit) while the student types in another program:
+// the window comes back under that program, asking for attention, and the
+// program keeps the keyboard; the window takes it once brought forward.
+TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingForAttention)
+{
+    for (const bool panel : {true, false}) {
+        SCOPED_TRACE(panel ? "the panel's watcher goes" : "the XEmbed tray stops");
+        qmtest::FakeDesktopBus bus;
+        ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+        FakeStatusNotifierWatcher watcher;
+        if (panel)
+            serveWatcher(bus, watcher);
+        else
+            m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+        QProcess app;
+        start(app);
+        ASSERT_TRUE(windowShown());
+        const QList<unsigned long> windows = visibleWindows();
+        ASSERT_EQ(windows.size(), 1);
+        const unsigned long window = windows.constFirst();
+        FakeXEmbedTray tray;
+        if (panel) {
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+        } else {
+            ASSERT_TRUE(tray.start(m_x.displayName()));
+            ASSERT_NE(tray.waitForDockRequest(10000), 0u);
+        }
+        ASSERT_TRUE(closeWindow(window));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+
+        // At work in another program, typing.
+        const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+        ASSERT_NE(editor, 0u);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
+        QThread::msleep(800);
+
+        if (panel)
+            ASSERT_TRUE(watcherBus().unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
+        else
+            tray.stop();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+        // Long enough for the window manager to have focused or raised it.
+        QThread::msleep(700);
+        EXPECT_EQ(m_x.activeWindow(), editor) << "the window took the keyboard";
+        const QList<unsigned long> order = m_x.stacking();
+        ASSERT_TRUE(order.contains(window));
+        EXPECT_LT(order.indexOf(window), order.indexOf(editor)) << "the window rose over the editor";
+        EXPECT_TRUE(m_x.windowState(window).contains(u"_NET_WM_STATE_DEMANDS_ATTENTION"_qs))
+            << m_x.windowState(window).toStdString();
+
+        // Brought forward, it takes the keyboard.
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000));
+        quitOnSigterm(app);
+        if (panel)
+            QDBusConnection::disconnectFromBus(u"watcher"_qs);
+    }
+}
+
 #include "AppProcessTest.moc"

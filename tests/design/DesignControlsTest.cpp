@@ -409,18 +409,19 @@ TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClos
         QCloseEvent close;
         QApplication::sendEvent(&alert, &close);
     };
-    // The key reaches the button that has the keyboard first.
+    // The key reaches the button that has the keyboard, moved there with
+    // Tab, first: it presses the button that shows the ring.
     const auto returnOnTheAction = [](VTAlert& alert) {
         auto* remove = alert.findChild<VTButton*>(QStringLiteral("remove"));
-        remove->setFocus();
+        remove->setFocus(Qt::TabFocusReason);
         QTest::keyClick(remove, Qt::Key_Return);
     };
     // Space goes to the button that has the keyboard.
     const auto space = [](VTAlert& alert) { QTest::keyClick(alert.focusWidget(), Qt::Key_Space); };
     const Case cases[] = {
         {"Return with Cancel as default", true, key(Qt::Key_Return), "cancel", true, QDialog::Rejected},
-        {"Return on the action with Cancel as default", true, returnOnTheAction, "cancel", true,
-            QDialog::Rejected},
+        {"Return on the action with Cancel as default", true, returnOnTheAction, "remove", true,
+            QDialog::Accepted},
         // A destructive default takes Return only once the keyboard is on it.
         {"Return with the action as default", false, key(Qt::Key_Return), "cancel", true, QDialog::Rejected},
         {"keypad Enter with the action as default", false, keypadEnter, "cancel", true, QDialog::Rejected},

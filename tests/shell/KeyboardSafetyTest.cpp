@@ -11,12 +11,16 @@
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
+#include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
+#include "app/engine/recovery/ActiveSessionRecoverySummary.h"
 #include "app/platform/system/ApplicationBundle.h"
+#include "app/preferences/PreferencesStore.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
+#include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/session/view/NoInputPeriodEditor.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/SessionSetupView.h"
@@ -27,17 +31,24 @@
 #include "app/shell/VantorelleSidebar.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
+#include "app/today/view/RecentSessionsSection.h"
 #include "app/today/view/TodayView.h"
 #include "tests/shell/ShellHarness.h"
 #include "tests/support/keyboard/KeyboardWalk.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace shelltest;
 using qmtest::pressKey;
@@ -941,5 +952,565 @@ TEST(DesktopKeys, escapeAndCtrlWCloseTheSettingsWindow)
         EXPECT_TRUE(qmtest::waitUntil([&] { return !app.h.app->settingsWindow()->isVisible(); }, 3000));
         // The main window stays.
         EXPECT_TRUE(app.h.app->mainWindow()->isVisible());
+    }
+}
+
+// ---- Undo one Tab from every place a deletion starts ------------------------------------
+
+namespace {
+
+// Where the keyboard is after a destructive alert: moved by Tab onto its
+// destructive button and pressed with Space.
+bool confirmByKeyboard(const char* alertName, const char* destructive)
+{
+    QPointer<VTAlert> alert = activeAlert(QString::fromLatin1(alertName));
+    if (!alert)
+        return false;
+    QWidget* target = find(alert, QString::fromLatin1(destructive));
+    for (int i = 0; i < 4 && target && QApplication::focusWidget() != target; ++i)
+        pressKey(Qt::Key_Tab);
+    if (!target || QApplication::focusWidget() != target)
+        return false;
+    pressKey(Qt::Key_Space);
+    return closed(alert);
+}
+
+// The first of Today's Recent rows on screen.
+RecentSessionRow* firstRecentRow(TodayView* today)
+{
+    for (RecentSessionRow* row :
+        today ? today->findChildren<RecentSessionRow*>() : QList<RecentSessionRow*> {}) {
+        if (row->isVisible())
+            return row;
+    }
+    return nullptr;
+}
+
+// Today ▸ the first Recent row ▸ its menu, opened with the menu key or a
+// right click, ▸ "Delete Session" chosen with the keys or the pointer.
+bool askAboutARecentRow(KeyboardApp& app, bool byPointer)
+{
+    auto* today = app.show<TodayView>(SidebarDestination::today);
+    RecentSessionRow* row = firstRecentRow(today);
+    if (!row)
+        return false;
+    if (byPointer) {
+        // On the screen, wherever the window opened.
+        QWidget* window = row->window();
+        const QRect screen = window->screen()->availableGeometry();
+        if (window->geometry().bottom() > screen.bottom()) {
+            window->resize(
+                window->width(), std::max(window->minimumHeight(), screen.bottom() - window->y() - 8));
+            qmtest::waitUntil([&] { return window->geometry().bottom() <= screen.bottom(); }, 3000);
+        }
+        for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up))
+                page->ensureWidgetVisible(row);
+        }
+        QCoreApplication::processEvents();
+        const QPoint at = row->mapToGlobal(row->rect().center());
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("3")});
+    } else {
+        row->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Menu);
+    }
+    QMenu* menu = nullptr;
+    if (!qmtest::waitUntil(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+            3000)) {
+        return false;
+    }
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Delete Session"))
+            remove = action;
+    }
+    if (!remove)
+        return false;
+    if (byPointer) {
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(remove).center());
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("1")});
+    } else {
+        // The last item, reached from the top of the menu.
+        pressKey(Qt::Key_Up);
+        if (menu->activeAction() != remove)
+            return false;
+        pressKey(Qt::Key_Return);
+    }
+    return true;
+}
+
+} // namespace
+
+// Wherever a session is deleted (a Recent row on Today by its menu, History's
+// row and its selection, the review, the recovery panel's Discard), the
+// keyboard comes back to the main window with Undo as its next Tab stop,
+// ring and all, and Undo brings the sessions back.
+TEST(UndoBanner, undoIsTheNextTabStopAfterADeletionFromEveryPlace)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Source
+    {
+        const char* name;
+        // Deletes as a person does; returns how many sessions it deleted.
+        std::function<int(KeyboardApp&)> remove;
+    };
+    const Source sources[] = {
+        {"Today's row menu by keyboard",
+            [](KeyboardApp& app) {
+                if (!askAboutARecentRow(app, false))
+                    return 0;
+                return confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete") ? 1 : 0;
+            }},
+        {"Today's row menu by the pointer",
+            [](KeyboardApp& app) {
+                if (!askAboutARecentRow(app, true))
+                    return 0;
+                return confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete") ? 1 : 0;
+            }},
+        {"History's row",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return 0;
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return confirmByKeyboard("history.deleteConfirmation", "history.confirmDelete") ? 1 : 0;
+            }},
+        {"History's selection",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return 0;
+                history->enterSelectionMode();
+                history->selectAll();
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return confirmByKeyboard("history.bulkDeleteConfirmation", "history.confirmBulkDelete") ? 3
+                                                                                                        : 0;
+            }},
+        {"the review",
+            [](KeyboardApp& app) {
+                auto* review = app.show<ReplayView>(SidebarDestination::replay);
+                if (!review)
+                    return 0;
+                find(review, QStringLiteral("review.actions"))->setFocus(Qt::TabFocusReason);
+                review->requestDeletion();
+                return confirmByKeyboard("review.deleteConfirmation", "review.confirmDelete") ? 1 : 0;
+            }},
+        {"the recovery panel's Discard",
+            [](KeyboardApp& app) {
+                app.show<TodayView>(SidebarDestination::today);
+                auto session = app.h.app->dependencies().modelContext()->fetchSessions()->front();
+                session->setStatusRawValue(QStringLiteral("interrupted"));
+                ActiveSessionRecoverySummary summary;
+                summary.sessionID = session->id();
+                summary.originalState = ActiveSessionCheckpointState::recording;
+                summary.startTime = session->startDate();
+                summary.lastConfirmedActivityAt = session->startDate().addingSeconds(1200);
+                summary.confirmedDuration = 1200;
+                summary.uncertainDuration = 300;
+                summary.recoveredAt = app.h.wall.now();
+                SessionManagerTestAccess::setPendingRecovery(app.h.manager(), session, summary);
+                QDialog* sheet = app.view().recoverySheet();
+                if (!sheet || !qmtest::waitUntil([&] { return sheet->isActiveWindow(); }, 5000))
+                    return 0;
+                QWidget* discard = find(sheet, QStringLiteral("recovery.discard"));
+                for (int i = 0; i < 10 && discard && QApplication::focusWidget() != discard; ++i)
+                    pressKey(Qt::Key_Tab);
+                if (!discard || QApplication::focusWidget() != discard)
+                    return 0;
+                pressKey(Qt::Key_Space);
+                return 1;
+            }},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        KeyboardApp app;
+        const int before = app.storedSessions();
+        const int deleted = source.remove(app);
+        ASSERT_GT(deleted, 0);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), before - deleted);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        QWidget* undo = find(app.view().undoBanner(), QStringLiteral("undoBanner.undo"));
+        ASSERT_TRUE(undo);
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), undo)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(undo));
+        if (QApplication::focusWidget() == undo) {
+            pressKey(Qt::Key_Space);
+            EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+            EXPECT_EQ(app.storedSessions(), before);
+            // The keyboard stays in the window, on nothing that Space would press.
+            QWidget* after = QApplication::focusWidget();
+            EXPECT_TRUE(after && after->window() == app.h.app->mainWindow());
+        }
+    }
+}
+
+// ---- Return and the ring agree in every alert and sheet ------------------------------------
+
+namespace {
+
+// An alert of the app: how it is opened (true when from the keyboard), its
+// buttons in the order they are tried (one that destroys last), and the
+// one it opens on.
+struct AlertCase
+{
+    const char* name;
+    const char* alert;
+    std::function<bool(KeyboardApp&)> open;
+    std::vector<const char*> buttons;
+    const char* opening;
+    std::function<void(KeyboardApp&)> prepare = {};
+};
+
+// Moves the keyboard by Tab within the active window until `target` has it.
+bool tabTo(QWidget* target, int most = 40)
+{
+    for (int i = 0; i < most && target && QApplication::focusWidget() != target; ++i)
+        pressKey(Qt::Key_Tab);
+    return target && QApplication::focusWidget() == target;
+}
+
+} // namespace
+
+// Each alert opens with the keyboard on its default button, or on Cancel
+// where the default destroys something; wherever the keyboard is moved
+// among its buttons, Return presses the button that shows the ring.
+TEST(AlertsAndSheets, everyAlertOpensOnItsSafeButtonAndReturnPressesTheButtonWithTheRing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    const AlertCase cases[] = {
+        {"Today's Delete Session", "sheet.deleteConfirmation",
+            [](KeyboardApp& app) { return askAboutARecentRow(app, false); },
+            {"deleteConfirmation.cancel", "deleteConfirmation.delete"}, "deleteConfirmation.cancel"},
+        {"History's row", "history.deleteConfirmation",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return true;
+            },
+            {"history.cancelDelete", "history.confirmDelete"}, "history.cancelDelete"},
+        {"History's selection", "history.bulkDeleteConfirmation",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                history->enterSelectionMode();
+                history->selectAll();
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Delete);
+                return true;
+            },
+            {"history.cancelBulkDelete", "history.confirmBulkDelete"}, "history.cancelBulkDelete"},
+        {"the review's Delete Session", "review.deleteConfirmation",
+            [](KeyboardApp& app) {
+                app.show<ReplayView>(SidebarDestination::replay)->requestDeletion();
+                return false;
+            },
+            {"review.cancelDelete", "review.confirmDelete"}, "review.cancelDelete"},
+        {"Settings' Delete All Sessions", "settings.deleteAllConfirmation",
+            [](KeyboardApp& app) {
+                auto* settings = app.openSettings(QuellmarchSettingsCategory::data);
+                auto* remove = find<VTButton>(settings, QStringLiteral("settings.data.deleteAll"));
+                remove->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Space);
+                return true;
+            },
+            {"settings.deleteAllCancel", "settings.deleteAllConfirm"}, "settings.deleteAllCancel"},
+        {"the template library's Delete", "deleteConfirmation",
+            [](KeyboardApp& app) {
+                SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+                auto* today = app.show<TodayView>(SidebarDestination::today);
+                today->setupForm()->showTemplates();
+                auto* library = today->setupForm()->templateLibrary();
+                if (!library || !qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000))
+                    return false;
+                library->requestDeletion(store.templates().first());
+                return false;
+            },
+            {"cancelDeleteButton", "confirmDeleteButton"}, "cancelDeleteButton"},
+        {"the browser registration's Remove", "removeRegistrationConfirmation",
+            [](KeyboardApp& app) {
+                auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
+                auto* pane = settings ? settings->browsersPane() : nullptr;
+                auto* advanced = find<VTDisclosure>(pane, QStringLiteral("settings.browsers.advanced"));
+                if (!advanced)
+                    return false;
+                advanced->setExpanded(true);
+                QAction* remove = nullptr;
+                qmtest::waitUntil(
+                    [&] {
+                        remove = pane->diagnosticsView() ? pane->diagnosticsView()->findChild<QAction*>(
+                                     QStringLiteral("removeRegistrationAction"))
+                                                         : nullptr;
+                        return remove && remove->isEnabled();
+                    },
+                    5000);
+                if (remove)
+                    remove->trigger();
+                return false;
+            },
+            {"cancelRemoveButton", "confirmRemoveButton"}, "cancelRemoveButton",
+            [](KeyboardApp& app) {
+                platform::ApplicationBundle bundle;
+                bundle.rootPath = app.h.home() + QStringLiteral("/prefix");
+                bundle.executablePath = bundle.rootPath + QStringLiteral("/bin/Quellmarch");
+                bundle.hostProgramPath
+                    = bundle.rootPath + QStringLiteral("/libexec/quellmarch/QuellmarchBrowserHost");
+                EXPECT_TRUE(qmtest::writeExecutable(bundle.hostProgramPath, "#!/bin/sh\nexit 0\n"));
+                EXPECT_TRUE(NativeHostRegistrationChecker()
+                                .registerHost(bridge::SupportedBrowser::googleChrome, bundle)
+                                .ok());
+            }},
+    };
+    for (const AlertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        if (c.prepare)
+            c.prepare(app);
+        for (const char* button : c.buttons) {
+            SCOPED_TRACE(button);
+            const bool byKeyboard = c.open(app);
+            QPointer<VTAlert> alert = activeAlert(QString::fromLatin1(c.alert));
+            ASSERT_TRUE(alert);
+            QWidget* opening = QApplication::focusWidget();
+            EXPECT_EQ(opening ? opening->objectName() : QString(), QString::fromLatin1(c.opening));
+            if (byKeyboard && opening) {
+                EXPECT_TRUE(VTFocusRing::isVisible(opening));
+            }
+            QString pressed;
+            QObject::connect(alert, &VTAlert::buttonClicked, alert,
+                [&pressed](VTButton* b) { pressed = b->objectName(); });
+            // The ring on the button: reached by Tab, round the row where
+            // it is the one the alert opened on.
+            VTButton* target = find<VTButton>(alert, QString::fromLatin1(button));
+            ASSERT_TRUE(target);
+            if (target == opening && alert->buttons().size() > 1)
+                pressKey(Qt::Key_Tab);
+            ASSERT_TRUE(tabTo(target, 4));
+            EXPECT_TRUE(VTFocusRing::isVisible(target));
+            pressKey(Qt::Key_Return);
+            EXPECT_TRUE(closed(alert));
+            EXPECT_EQ(pressed, QString::fromLatin1(button));
+            if (app.h.app->settingsWindow() && app.h.app->settingsWindow()->isVisible())
+                app.h.app->settingsWindow()->close();
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
+            ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        }
+    }
+}
+
+// The quit question opens with the ring on its default, "End Session and
+// Quit"; Return presses whichever of its buttons shows the ring, and
+// Escape keeps the app running.
+TEST(AlertsAndSheets, theQuitQuestionOpensOnEndSessionAndQuitAndReturnPressesTheButtonWithTheRing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    using Reply = QuellmarchAppDelegate::TerminationReply;
+    struct Case
+    {
+        const char* name;
+        // How the keyboard moves from where the question opens, then the key.
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* ring;
+        Reply reply;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"Escape", {{Qt::Key_Escape, Qt::NoModifier}}, nullptr, Reply::cancel, {}},
+        {"Return as it opens", {{Qt::Key_Return, Qt::NoModifier}}, "quitAlert.end", Reply::terminateNow,
+            {QStringLiteral("endSession"), QStringLiteral("prepareForTermination")}},
+        {"keypad Enter as it opens", {{Qt::Key_Enter, Qt::NoModifier}}, "quitAlert.end", Reply::terminateNow,
+            {QStringLiteral("endSession"), QStringLiteral("prepareForTermination")}},
+        {"Return on Keep Vantorelle Running",
+            {{Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Return, Qt::NoModifier}}, "quitAlert.keep",
+            Reply::cancel, {}},
+        {"Return on Quit and Mark Session Interrupted",
+            {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, "quitAlert.interrupt",
+            Reply::terminateNow, {QStringLiteral("prepareForTermination")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness h;
+        h.launch();
+        h.manager().setOnboardingPresented(false);
+        h.app->start();
+        ASSERT_TRUE(qmtest::activate(h.app->mainWindow()));
+        qmtest::SessionSpec spec;
+        spec.start = h.wall.now().addingSeconds(-600);
+        spec.status = StudySessionStatus::running;
+        SessionManagerTestAccess::setActiveSession(
+            h.manager(), qmtest::addSession(*h.app->dependencies().modelContext(), spec));
+        // The person was at the keyboard when the question came (Ctrl+Q).
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")});
+        QCoreApplication::processEvents();
+        QString opening;
+        bool openingRing = false;
+        QString ring;
+        QTimer::singleShot(0, [&] {
+            VTAlert* alert = activeAlert(QStringLiteral("quitAlert"));
+            if (!alert)
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            opening = focus ? focus->objectName() : QString();
+            openingRing = focus && VTFocusRing::isVisible(focus);
+            for (std::size_t i = 0; i < c.keys.size(); ++i) {
+                if (i + 1 == c.keys.size()) {
+                    QWidget* at = QApplication::focusWidget();
+                    ring = at && VTFocusRing::isVisible(at) ? at->objectName() : QString();
+                }
+                pressKey(c.keys[i].first, c.keys[i].second);
+            }
+        });
+        const Reply reply = h.app->delegate().decideTermination();
+        EXPECT_EQ(opening, QStringLiteral("quitAlert.end"));
+        EXPECT_TRUE(openingRing);
+        if (c.ring) {
+            EXPECT_EQ(ring, QString::fromLatin1(c.ring));
+        }
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(h.control->calls, c.calls);
+    }
+}
+
+// In the sheets, too, Return and keypad Enter press the button that shows
+// the ring, not the sheet's default action: Done in the summary and in
+// Review Unclassified, Back in the setup assistant, the prompt's other
+// answers, Cancel in Reset with RESET typed, the recovery panel's Review.
+TEST(AlertsAndSheets, inEverySheetReturnPressesTheButtonWithTheRing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        // Opens the sheet and returns it once it has the keyboard.
+        std::function<QWidget*(KeyboardApp&)> open;
+        QStringList buttons; // the first one the sheet has is tried
+        Qt::Key key;
+        // What the press did, beyond the button saying it was pressed.
+        std::function<void(KeyboardApp&)> check = {};
+    };
+    const auto active = [](QWidget* sheet) -> QWidget* {
+        return sheet && qmtest::waitUntil([&] { return sheet->isActiveWindow(); }, 5000) ? sheet : nullptr;
+    };
+    const auto summary = [active](KeyboardApp& app) -> QWidget* {
+        app.show<TodayView>(SidebarDestination::today);
+        SessionManagerTestAccess::setPendingPostSession(
+            app.h.manager(), app.h.app->dependencies().modelContext()->fetchSessions()->front());
+        return active(app.view().postSessionSheet());
+    };
+    const auto unclassified = [active](KeyboardApp& app) -> QWidget* {
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        today->openReviewUnclassified();
+        return active(today->reviewSheet());
+    };
+    const auto assistant = [active](KeyboardApp& app) -> QWidget* {
+        // At the privacy step, with Back to go to.
+        app.h.manager().preferences().setOnboardingLastStep(1);
+        app.h.manager().setOnboardingPresented(true);
+        return active(app.view().onboardingSheet());
+    };
+    const Case cases[] = {
+        {"the summary's Done by Return", summary, {QStringLiteral("summary.done")}, Qt::Key_Return,
+            [](KeyboardApp& app) {
+                EXPECT_FALSE(app.h.manager().pendingPostSession());
+                EXPECT_TRUE(qobject_cast<TodayView*>(app.view().destinationView()));
+            }},
+        {"the summary's View Session Review by keypad Enter", summary, {QStringLiteral("summary.review")},
+            Qt::Key_Enter,
+            [](KeyboardApp& app) {
+                EXPECT_FALSE(app.h.manager().pendingPostSession());
+                EXPECT_TRUE(qobject_cast<ReplayView*>(app.view().destinationView()));
+            }},
+        {"Review Unclassified's Done by Return", unclassified, {QStringLiteral("reviewUnclassified.done")},
+            Qt::Key_Return,
+            [](KeyboardApp& app) {
+                auto* today = qobject_cast<TodayView*>(app.view().destinationView());
+                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }, 3000));
+            }},
+        {"Review Unclassified's Done by keypad Enter", unclassified,
+            {QStringLiteral("reviewUnclassified.done")}, Qt::Key_Enter,
+            [](KeyboardApp& app) {
+                auto* today = qobject_cast<TodayView*>(app.view().destinationView());
+                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }, 3000));
+            }},
+        {"the setup assistant's Back", assistant, {QStringLiteral("onboarding.back")}, Qt::Key_Return,
+            [](KeyboardApp& app) {
+                // Back at the name step, the one before privacy.
+                EXPECT_EQ(app.h.manager().preferences().onboardingLastStep(), 8);
+                EXPECT_TRUE(app.h.manager().isOnboardingPresented());
+            }},
+        {"the no-input prompt's other answer",
+            [active](KeyboardApp& app) -> QWidget* {
+                auto* today = app.show<TodayView>(SidebarDestination::today);
+                NoInputClassificationPrompt prompt;
+                prompt.id = QUuid::createUuid();
+                prompt.sessionID = app.h.app->dependencies().modelContext()->fetchSessions()->front()->id();
+                prompt.startDate = app.h.wall.now().addingSeconds(-600);
+                prompt.endDate = app.h.wall.now();
+                SessionManagerTestAccess::setPendingNoInputPrompt(app.h.manager(), prompt);
+                return active(today->promptSheet());
+            },
+            {QStringLiteral("keepSessionButton"), QStringLiteral("leaveUnconfirmedButton")}, Qt::Key_Return},
+        {"Reset's Cancel with RESET typed",
+            [active](KeyboardApp& app) -> QWidget* {
+                auto* settings = app.openSettings(QuellmarchSettingsCategory::data);
+                auto* reset = find<VTButton>(settings, QStringLiteral("settings.data.reset"));
+                if (!reset)
+                    return nullptr;
+                reset->click();
+                QWidget* sheet = nullptr;
+                qmtest::waitUntil(
+                    [&] {
+                        sheet = QApplication::activeWindow();
+                        return sheet && sheet->objectName() == QStringLiteral("settings.resetSheet");
+                    },
+                    5000);
+                if (!active(sheet))
+                    return nullptr;
+                for (const Qt::Key key : {Qt::Key_R, Qt::Key_E, Qt::Key_S, Qt::Key_E, Qt::Key_T})
+                    pressKey(key, Qt::ShiftModifier);
+                return sheet;
+            },
+            {QStringLiteral("settings.resetCancel")}, Qt::Key_Return,
+            [](KeyboardApp& app) { EXPECT_EQ(app.storedSessions(), 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        QWidget* sheet = c.open(app);
+        ASSERT_TRUE(sheet);
+        VTButton* target = nullptr;
+        for (const QString& name : c.buttons) {
+            if (!target)
+                target = find<VTButton>(sheet, name);
+        }
+        ASSERT_TRUE(target);
+        std::map<QString, int> pressed;
+        for (VTButton* button : sheet->findChildren<VTButton*>()) {
+            QObject::connect(button, &VTButton::clicked, button,
+                [&pressed, name = button->objectName()] { ++pressed[name]; });
+        }
+        const QString name = target->objectName();
+        ASSERT_TRUE(tabTo(target));
+        ASSERT_TRUE(VTFocusRing::isVisible(target));
+        pressKey(c.key);
+        EXPECT_EQ(pressed, (std::map<QString, int> {{name, 1}}));
+        if (c.check)
+            c.check(app);
     }
 }

@@ -414,3 +414,71 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
         5000));
     EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000));
 }
+
+// The summary that opened by itself under another program, brought forward
+// by the student with Alt+Tab: what they do in it leaves the keyboard in
+// the app. View Session Review and Done bring the main window forward with
+// the keyboard (on the review), Create Receipt opens the receipt over the
+// summary; the other program stays behind.
+TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTheApp)
+{
+    start(1440, 900);
+    const unsigned long app = show("today");
+    ASSERT_NE(app, 0u);
+    const unsigned long editor = m_x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor"));
+    ASSERT_NE(editor, 0u);
+    struct Case
+    {
+        const char* button;
+        // Where the keyboard is after it: the main window, or another
+        // window of the app (the receipt over the summary).
+        bool mainWindow;
+    };
+    for (const Case& c :
+        {Case {"summary.review", true}, Case {"summary.done", true}, Case {"summary.receipt", false}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(m_x.xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 ")); },
+            5000));
+        const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
+        ASSERT_NE(summary, 0u);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }, 5000));
+        ASSERT_EQ(m_x.activeWindow(), editor);
+
+        // Alt+Tab to the app: the summary has the keyboard.
+        ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
+            << "active: " << m_x.activeWindow();
+        QString at = look();
+        for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+            at = look();
+        }
+        ASSERT_EQ(at, QString::fromLatin1(c.button));
+        ASSERT_TRUE(key(QStringLiteral("space")));
+
+        if (c.mainWindow) {
+            EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }, 5000))
+                << "active: " << m_x.activeWindow() << ", the editor is " << editor;
+        } else {
+            EXPECT_TRUE(qmtest::waitUntil(
+                [&] {
+                    const unsigned long active = m_x.activeWindow();
+                    return active != 0 && active != editor && active != summary && active != app;
+                },
+                5000));
+        }
+        QTest::qWait(500);
+        EXPECT_NE(m_x.activeWindow(), editor);
+        EXPECT_EQ(m_probe->ask("active", QStringLiteral("active")).left(1), QStringLiteral("1"));
+        const QList<unsigned long> order = m_x.stacking();
+        EXPECT_GT(order.indexOf(app), order.indexOf(editor)) << "the main window stayed under the editor";
+        if (QString::fromLatin1(c.button) == QStringLiteral("summary.review")) {
+            // The review is shown, and the keys go to it.
+            EXPECT_NE(m_probe->ask("where review.actions", QStringLiteral("rect")), QStringLiteral("none"));
+        }
+    }
+}

@@ -101,6 +101,13 @@ VTButton* VTAlert::cancelButton() const
     return nullptr;
 }
 
+VTButton* VTAlert::openingButton() const
+{
+    if (m_default && m_default->isEnabled() && role(m_default) != Role::destructive)
+        return m_default;
+    return cancelButton();
+}
+
 void VTAlert::press(VTButton* button)
 {
     if (m_clicked)
@@ -156,11 +163,12 @@ void VTAlert::keyPressEvent(QKeyEvent* event)
 void VTAlert::showEvent(QShowEvent* event)
 {
     fitWidth();
-    // The keyboard starts on the cancel button whatever the order the
-    // buttons were added in; the ring shows there when the alert was opened
-    // from the keyboard.
-    if (VTButton* cancel = cancelButton())
-        cancel->setFocus(Qt::OtherFocusReason);
+    // The keyboard starts on the default button, or on the cancel button
+    // where the default destroys something, whatever the order the buttons
+    // were added in; the ring shows there when the alert was opened from
+    // the keyboard.
+    if (VTButton* opening = openingButton())
+        opening->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

@@ -15,13 +15,15 @@ class VTTextBlock;
 // at the trailing edge, a cancelling one first. Window-modal over the
 // window of its anchor and deleted once closed.
 //
-// It opens with the keyboard on its cancel button (the escape button, else
-// the first cancelling one), so that no single key right after it opens
-// destroys anything. Return presses the default button, but a destructive
-// default only once the keyboard has been moved to it: before that Return
-// presses the button that has the keyboard. Space presses the button that
-// has the keyboard; Escape presses the escape button; closing the window by
-// the window manager counts as the escape button without pressing it.
+// It opens with the keyboard on its default button, unless that one destroys
+// something (or there is none): then on its cancel button (the escape
+// button, else the first cancelling one), so that no single key right after
+// it opens destroys anything. Return and Space press the button that shows
+// the ring; with no ring shown, Return presses the default button, but a
+// destructive default only once the keyboard has been moved to it: before
+// that Return presses the button that has the keyboard. Escape presses the
+// escape button; closing the window by the window manager counts as the
+// escape button without pressing it.
 // Pressing a button reports it, then closes the alert: accepted for an
 // accepting or destructive button, rejected for a cancelling one.
 class VTAlert final : public QDialog
@@ -44,8 +46,10 @@ public:
     VTButton* defaultButton() const { return m_default; }
     void setEscapeButton(VTButton* button) { m_escape = button; }
     VTButton* escapeButton() const { return m_escape; }
-    // Where the keyboard is when the alert opens.
+    // The button that cancels: the escape button, else the first cancelling one.
     VTButton* cancelButton() const;
+    // Where the keyboard is when the alert opens.
+    VTButton* openingButton() const;
     // The button that ended the alert; none while it is open.
     VTButton* clickedButton() const { return m_clicked; }
 

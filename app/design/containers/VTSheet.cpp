@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 
@@ -407,6 +408,27 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
     return dialog;
 }
 
+void vtShowUnasked(QWidget* window)
+{
+    if (!window)
+        return;
+    // The attribute reaches the platform when the native window is made;
+    // a window shown before is told through its native window's property,
+    // which the platform reads at each showing (on X11: a user time of 0,
+    // which keeps the window manager from focusing and raising it).
+    const bool attribute = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    QWindow* handle = window->windowHandle();
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", true);
+    window->show();
+    window->lower();
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", QVariant());
+    window->setAttribute(Qt::WA_ShowWithoutActivating, attribute);
+    QApplication::alert(window);
+}
+
 bool vtOpenUnasked(QDialog* sheet)
 {
     if (!sheet)
@@ -441,6 +463,15 @@ bool vtOpenUnasked(QDialog* sheet)
             sheet->hide();
             sheet->setAttribute(Qt::WA_ShowWithoutActivating, false);
             sheet->setWindowModality(modality);
+            // The window it belongs to comes forward first, as if the
+            // student had come to it: the window manager hands the keyboard
+            // back to the window that had it last once the sheet closes,
+            // which would otherwise be the other program. An answer in the
+            // sheet leaves the student in the app.
+            if (QWidget* owner = sheet->parentWidget()) {
+                owner->window()->raise();
+                owner->window()->activateWindow();
+            }
             sheet->show();
             sheet->raise();
             sheet->activateWindow();

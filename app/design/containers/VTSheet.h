@@ -23,7 +23,15 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
 // it, and asks the window manager for attention; it becomes modal and takes
 // the keyboard once the student brings the app forward. Returns whether it
 // waits so.
+// Once the student has brought it forward, what closes it leaves the
+// keyboard in the app: the window it belongs to comes forward with it.
 bool vtOpenUnasked(QDialog* sheet);
+
+// Shows a top-level window that the app brings back by itself (the main
+// window when the tray it was hidden to goes away): without taking the
+// keyboard from the program in front, under it, asking the window manager
+// for attention. It takes the keyboard once the student brings it forward.
+void vtShowUnasked(QWidget* window);
 
 // Makes `content` the whole of `sheet` the way every sheet holds it: in a
 // scrolling area that shows a scroll bar only while the content is taller

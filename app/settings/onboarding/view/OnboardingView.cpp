@@ -271,7 +271,8 @@ void OnboardingView::focusOpeningControl()
 
 void OnboardingView::keyPressEvent(QKeyEvent* event)
 {
-    // Return is the primary button's, wherever the focus is.
+    // Return is the primary button's, wherever the focus is but on a
+    // button that shows the ring, which takes Return itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         m_primary->click();
         return;
