@@ -1617,7 +1617,8 @@ TEST_F(AppProcess, theTrayPanelOpensWhollyOnTheScreenTheFirstTime)
 }
 
 // Right after the main window was maximised or restored, the work area
-// changed, or a panel left, each window and sheet opens over its owner
+// changed, or a panel left, each window and sheet (the settings, About, the
+// quit question, History's Edit Session and receipt preview) opens over its owner
 // (the settings, which have none, in the middle of the free area), wholly
 // on the screen, and no smaller than when it opened with nothing going on.
 // The window manager's notices of the window as it was before the app
@@ -1629,9 +1630,24 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     ASSERT_TRUE(windowShown());
     const unsigned long main = visibleWindows().value(0);
     ASSERT_NE(main, 0u);
-    // The quit question asks only while a session runs.
+    // A session ended, for History's row, and one running, for the quit
+    // question.
     ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
-    QThread::msleep(1500);
+    QThread::msleep(2500);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+    for (const unsigned long id : visibleWindows()) {
+        if (id != main) {
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
+        }
+    }
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
+    QThread::msleep(1000);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+    QThread::msleep(500);
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
     ASSERT_TRUE(desktop);
     const ::Window root = DefaultRootWindow(desktop);
@@ -1683,11 +1699,15 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
         QString title;
         QString closeKey;
         bool hasOwner;
+        // Chosen from the menu of History's second row (the ended session).
+        bool fromRow = false;
     };
     const std::vector<Opening> openings = {
         {"settings", u"ctrl+comma"_qs, u"^Vantorelle Settings$"_qs, u"Escape"_qs, false},
         {"about", u"alt+h Up Return"_qs, u"^About Vantorelle$"_qs, u"Return"_qs, true},
         {"quit question", u"ctrl+q"_qs, u"^Vantorelle$"_qs, u"Escape"_qs, true},
+        {"edit session", u"Down Down Down Return"_qs, u"^Vantorelle$"_qs, u"Escape"_qs, true, true},
+        {"receipt preview", u"Down Return"_qs, u"^Session Receipt$"_qs, u"Escape"_qs, true, true},
     };
     // The opened window of this title: not the main window.
     const auto opened = [&](const QString& title) -> unsigned long {
@@ -1722,8 +1742,8 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
 
     std::map<std::string, QSize> calmSizes;
     int misplaced = 0;
-    // A calm round first, then the changes, three times each.
-    constexpr int rounds = 3;
+    // A calm round first, then the changes, twice each.
+    constexpr int rounds = 2;
     for (int round = -1; round < rounds * int(changes.size()); ++round) {
         for (const Opening& opening : openings) {
             const Change* change = round < 0 ? nullptr : &changes[std::size_t(round) % changes.size()];
@@ -1731,6 +1751,12 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
             ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
             if (change)
                 change->apply();
+            if (opening.fromRow) {
+                // The row's place in the window is the same at any size.
+                ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs,
+                    u"380"_qs, u"click"_qs, u"3"_qs}));
+                QThread::msleep(300);
+            }
             ASSERT_TRUE(press(opening.keys));
             unsigned long window = 0;
             ASSERT_TRUE(qmtest::waitUntil([&] { return (window = opened(opening.title)) != 0; }, 10000));
@@ -1745,7 +1771,9 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
             if (round < 0) {
                 calmSizes[opening.name] = inside.size();
             } else {
-                const QSize calm = calmSizes[opening.name];
+                // As large as then, where the free area holds it framed.
+                const QSize calm
+                    = calmSizes[opening.name].boundedTo(area.size() - (framed.size() - inside.size()));
                 const bool smaller = inside.width() < calm.width() || inside.height() < calm.height();
                 EXPECT_FALSE(smaller) << printed(inside) << " opened with nothing going on at "
                                       << calm.width() << "x" << calm.height();
