@@ -195,6 +195,13 @@ public:
             window->setGeometry(inside);
     }
 
+    // The app itself moved or resized the window: that is the place now.
+    void follow(const QWidget* window)
+    {
+        if (settling() && m_target.isValid())
+            m_target = window->geometry();
+    }
+
     // After a notice that may not be the place given.
     void keep(QObject* context, QWidget* window)
     {
@@ -257,7 +264,12 @@ protected:
             fitAtOpening();
         } else if (watched == m_watchedSheet && m_placed
             && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-            m_hold.keep(this, m_sheet);
+            // The window manager's notices come from the window system; a
+            // size the app set is the sheet's.
+            if (event->spontaneous())
+                m_hold.keep(this, m_sheet);
+            else
+                m_hold.follow(m_sheet);
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
             // The sheet's smallest size follows its content's.
             m_scroll->updateGeometry();
@@ -416,8 +428,11 @@ protected:
             QTimer::singleShot(0, this, [this] { keep(); });
         } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_window->isVisible()
             && m_hold.settling()) {
-            // The window manager's placement, a late notice of an earlier
-            // state, or the layout's growth.
+            // The window manager's placement or a late notice of an earlier
+            // state (from the window system), or the app's own resizing (the
+            // layout's growth), which stands.
+            if (!event->spontaneous())
+                m_hold.follow(m_window);
             if (!m_queued) {
                 m_queued = true;
                 QTimer::singleShot(0, this, [this] {
