@@ -151,13 +151,14 @@ protected:
 // work area, a restart) send them late.
 constexpr qint64 settlingMs = 1500;
 
-// The window's inside where its frame is to lie at `framed`. Windows are
-// placed by their inside: Qt takes a top-level's position as its frame's
-// only once it knows the frame, which it learns after the window manager
-// has framed the window.
-QRect insideOf(const QRect& framed, const QMargins& frame)
+// The window's inside, `size` large, where its frame is to lie at `framed`
+// (a window larger than the free area keeps its size). Windows are placed
+// by their inside: Qt takes a top-level's position as its frame's only once
+// it knows the frame, which it learns after the window manager has framed
+// the window.
+QRect insideOf(const QRect& framed, const QMargins& frame, QSize size)
 {
-    return framed.marginsRemoved(frame);
+    return {framed.topLeft() + QPoint(frame.left(), frame.top()), size};
 }
 
 // Holds a window at the place the app gave it while it opens. Qt takes each
@@ -360,7 +361,7 @@ private:
             framed.moveCenter(owner->frameGeometry().center());
         else
             framed.moveCenter(area.center());
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size));
     }
 
     void growToContent()
@@ -384,7 +385,7 @@ private:
         const QMargins frame = vtWindowFrame(m_sheet);
         // Grows downwards, and upwards where the screen ends.
         const QRect framed = QRect(current.topLeft(), size).marginsAdded(frame);
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size));
     }
 
     QPointer<QWidget> m_sheet;
@@ -462,7 +463,7 @@ private:
         // window manager finds room, which may run past the screen's edge.
         if (!m_window->testAttribute(Qt::WA_Moved))
             wanted.moveCenter(area.center());
-        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame));
+        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size));
     }
 
     QPointer<QWidget> m_window;
