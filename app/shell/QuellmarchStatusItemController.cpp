@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -349,6 +350,7 @@ QWidget* QuellmarchStatusItemController::ensurePopover()
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(m_popoverContent());
         m_popover = popup;
+        popup->installEventFilter(this);
     }
     return m_popover;
 }
@@ -372,11 +374,21 @@ void QuellmarchStatusItemController::showPopover()
         return;
     QWidget* popup = ensurePopover();
     popup->adjustSize();
-    // Under the item where the tray says it is, else under the pointer; kept
-    // on the screen.
-    QRect anchor = m_tray ? m_tray->geometry() : QRect();
-    if (!anchor.isValid())
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    // Under the item where the tray says it is, else under the pointer.
+    m_popoverAnchor = m_tray ? m_tray->geometry() : QRect();
+    if (!m_popoverAnchor.isValid())
+        m_popoverAnchor = QRect(QCursor::pos(), QSize(1, 1));
+    placePopover();
+    popup->show();
+    popup->activateWindow();
+}
+
+void QuellmarchStatusItemController::placePopover()
+{
+    QWidget* popup = m_popover;
+    if (!popup)
+        return;
+    const QRect anchor = m_popoverAnchor;
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -390,7 +402,17 @@ void QuellmarchStatusItemController::showPopover()
         topLeft.setY(
             std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - popup->height())));
     }
-    popup->move(topLeft);
-    popup->show();
-    popup->activateWindow();
+    if (popup->pos() != topLeft)
+        popup->move(topLeft);
+}
+
+bool QuellmarchStatusItemController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel's size is final only once it is shown and its content laid
+    // out (the first opening after launch is taller than it measured
+    // before); a session starting or ending while it is open changes it too.
+    if (watched == m_popover && event->type() == QEvent::Resize && m_popover->isVisible()) {
+        placePopover();
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -114,8 +115,13 @@ signals:
     // A tray started showing the item, or the last one went away.
     void inTrayChanged(bool inTray);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tick();
+    // Puts the shown panel by the item, wholly on the screen, at its size now.
+    void placePopover();
     void sessionChanged();
     QWidget* ensurePopover();
     QAction* addMenuAction(const QString& objectName, const QString& text, std::function<void()> run);
@@ -147,6 +153,8 @@ private:
     // The entries last exported, in order.
     std::vector<QAction*> m_exported;
     QPointer<QWidget> m_popover;
+    // Where the item was when the panel opened.
+    QRect m_popoverAnchor;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;

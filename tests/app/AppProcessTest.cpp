@@ -1556,6 +1556,252 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     ASSERT_TRUE(app.waitForFinished(10000));
 }
 
+namespace {
+
+// Where a window's inside lies on the root, read from the X server; empty
+// when it is not shown.
+QRect insideGeometry(::Display* display, unsigned long window)
+{
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, attributes.width, attributes.height};
+}
+
+std::string printed(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+} // namespace
+
+// The panel opened from the tray item, the first time after launch, at the
+// foot of the screen where a bottom panel holds the item: it opens above the
+// item, wholly on the screen, and stays there once its content is laid out.
+TEST_F(AppProcess, theTrayPanelOpensWhollyOnTheScreenTheFirstTime)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    FakeStatusNotifierWatcher watcher;
+    serveWatcher(bus, watcher);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    const QList<unsigned long> before = visibleWindows();
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"720"_qs, u"897"_qs}));
+    ASSERT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {720, 897}));
+    unsigned long panel = 0;
+    for (const unsigned long id : visibleWindows()) {
+        if (!before.contains(id))
+            panel = id;
+    }
+    ASSERT_NE(panel, 0u);
+    ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(display);
+    // Once its layout has settled.
+    QRect shown;
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(150);
+        shown = insideGeometry(display, panel);
+    }
+    XCloseDisplay(display);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, 1440, 900).contains(shown)) << printed(shown);
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// Right after the main window was maximised or restored, the work area
+// changed, or a panel left, each window and sheet (the settings, About, the
+// quit question, History's Edit Session and receipt preview) opens over its owner
+// (the settings, which have none, in the middle of the free area), wholly
+// on the screen, and no smaller than when it opened with nothing going on.
+// The window manager's notices of the window as it was before the app
+// placed it came late about one opening in five.
+TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    // A session ended, for History's row, and one running, for the quit
+    // question.
+    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
+    QThread::msleep(2500);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+    for (const unsigned long id : visibleWindows()) {
+        if (id != main) {
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
+        }
+    }
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
+    QThread::msleep(1000);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+    QThread::msleep(500);
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const ::Window root = DefaultRootWindow(desktop);
+    const QRect screen(0, 0, 1440, 900);
+
+    const auto maximise = [&](bool on) {
+        XEvent state {};
+        state.xclient.type = ClientMessage;
+        state.xclient.window = main;
+        state.xclient.message_type = XInternAtom(desktop, "_NET_WM_STATE", 0);
+        state.xclient.format = 32;
+        state.xclient.data.l[0] = on ? 1 : 0;
+        state.xclient.data.l[1] = long(XInternAtom(desktop, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
+        state.xclient.data.l[2] = long(XInternAtom(desktop, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
+        state.xclient.data.l[3] = 1;
+        XSendEvent(desktop, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &state);
+        XSync(desktop, 0);
+    };
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    long workAreaTop = 0;
+    const std::vector<Change> changes = {
+        {"maximise", [&] { maximise(true); }},
+        {"restore", [&] { maximise(false); }},
+        {"work area",
+            [&] {
+                // As `xprop -root -set _NET_WORKAREA` does.
+                workAreaTop = workAreaTop == 30 ? 10 : 30;
+                const long area[4] = {0, workAreaTop, 1440, 900 - workAreaTop};
+                XChangeProperty(desktop, root, XInternAtom(desktop, "_NET_WORKAREA", 0), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+                XSync(desktop, 0);
+            }},
+        {"panel leaving",
+            [&] {
+                const unsigned long dock = mapDock(desktop, 1440, 40);
+                qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 40; }, 3000);
+                XDestroyWindow(desktop, dock);
+                XSync(desktop, 0);
+            }},
+    };
+    struct Opening
+    {
+        const char* name;
+        QString keys;
+        QString title;
+        QString closeKey;
+        bool hasOwner;
+        // Chosen from the menu of History's second row (the ended session).
+        bool fromRow = false;
+    };
+    const std::vector<Opening> openings = {
+        {"settings", u"ctrl+comma"_qs, u"^Vantorelle Settings$"_qs, u"Escape"_qs, false},
+        {"about", u"alt+h Up Return"_qs, u"^About Vantorelle$"_qs, u"Return"_qs, true},
+        {"quit question", u"ctrl+q"_qs, u"^Vantorelle$"_qs, u"Escape"_qs, true},
+        {"edit session", u"Down Down Down Return"_qs, u"^Vantorelle$"_qs, u"Escape"_qs, true, true},
+        {"receipt preview", u"Down Return"_qs, u"^Session Receipt$"_qs, u"Escape"_qs, true, true},
+    };
+    // The opened window of this title: not the main window.
+    const auto opened = [&](const QString& title) -> unsigned long {
+        QProcess search;
+        search.setProcessEnvironment(m_x.environment());
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
+        search.waitForFinished(5000);
+        for (const QString& id :
+            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            if (id.toULong() != main)
+                return id.toULong();
+        }
+        return 0;
+    };
+    // The framed place once three readings a little apart agree.
+    const auto settled = [&](unsigned long window) {
+        QRect last;
+        int same = 0;
+        for (int i = 0; i < 30 && same < 3; ++i) {
+            QThread::msleep(100);
+            const QRect now = framedWindowGeometry(desktop, window);
+            same = now == last && !now.isEmpty() ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    const auto press = [&](const QString& keys) {
+        QStringList arguments {u"key"_qs, u"--clearmodifiers"_qs};
+        arguments << keys.split(u' ');
+        return m_x.xdotool(arguments);
+    };
+
+    std::map<std::string, QSize> calmSizes;
+    int misplaced = 0;
+    // A calm round first, then the changes, twice each.
+    constexpr int rounds = 2;
+    for (int round = -1; round < rounds * int(changes.size()); ++round) {
+        for (const Opening& opening : openings) {
+            const Change* change = round < 0 ? nullptr : &changes[std::size_t(round) % changes.size()];
+            SCOPED_TRACE(std::string(opening.name) + " after " + (change ? change->name : "nothing"));
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+            if (change)
+                change->apply();
+            if (opening.fromRow) {
+                // The row's place in the window is the same at any size.
+                ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs,
+                    u"380"_qs, u"click"_qs, u"3"_qs}));
+                QThread::msleep(300);
+            }
+            ASSERT_TRUE(press(opening.keys));
+            unsigned long window = 0;
+            ASSERT_TRUE(qmtest::waitUntil([&] { return (window = opened(opening.title)) != 0; }, 10000));
+            const QRect framed = settled(window);
+            const QRect inside = insideGeometry(desktop, window);
+            const QRect owner = framedWindowGeometry(desktop, main);
+            QRect area = publishedWorkArea(desktop);
+            if (area.isEmpty())
+                area = screen;
+            bool wrong = false;
+            EXPECT_TRUE(screen.contains(framed)) << printed(framed), wrong |= !screen.contains(framed);
+            if (round < 0) {
+                calmSizes[opening.name] = inside.size();
+            } else {
+                // As large as then, where the free area holds it framed.
+                const QSize calm
+                    = calmSizes[opening.name].boundedTo(area.size() - (framed.size() - inside.size()));
+                const bool smaller = inside.width() < calm.width() || inside.height() < calm.height();
+                EXPECT_FALSE(smaller) << printed(inside) << " opened with nothing going on at "
+                                      << calm.width() << "x" << calm.height();
+                wrong |= smaller;
+            }
+            // Over the owner, as near its middle as the free area allows;
+            // the settings keep the middle of the free area they first
+            // opened in.
+            QRect expected = framed;
+            expected.moveCenter(opening.hasOwner ? owner.center() : area.center());
+            expected.moveLeft(std::clamp(expected.left(), area.left(), area.right() + 1 - expected.width()));
+            expected.moveTop(std::clamp(expected.top(), area.top(), area.bottom() + 1 - expected.height()));
+            const int slack = opening.hasOwner ? 4 : 45;
+            const QPoint off = framed.center() - expected.center();
+            const bool away = std::abs(off.x()) > slack || std::abs(off.y()) > slack;
+            EXPECT_FALSE(away) << printed(framed) << " not over " << printed(opening.hasOwner ? owner : area);
+            wrong |= away;
+            misplaced += wrong ? 1 : 0;
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+            ASSERT_TRUE(press(opening.closeKey));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return opened(opening.title) == 0; }, 5000));
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    XCloseDisplay(desktop);
+    quitOnSigterm(app);
+}
+
 TEST(DesktopEntry, passesDesktopFileValidate)
 {
     if (qmtest::missingTool({u"desktop-file-validate"_qs}))

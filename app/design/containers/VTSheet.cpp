@@ -56,15 +56,6 @@ QSize extent(const QMargins& frame)
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
 
-// Puts the window's inside, `size` large, where its frame lies at `frame`.
-void placeFramed(QWidget* window, const QRect& framed, const QMargins& frame, QSize size)
-{
-    // Given as the inside's place: Qt takes a top-level's position as its
-    // frame's only once it knows the frame, which it learns after the window
-    // manager has framed the window.
-    window->setGeometry(QRect(framed.topLeft() + QPoint(frame.left(), frame.top()), size));
-}
-
 // A sheet that its caller did not size opens at its content's preferred
 // width up to this, or at its minimum width where that is more: text that
 // wraps would otherwise ask for a whole paragraph on one line.
@@ -153,6 +144,99 @@ protected:
     }
 };
 
+// How long after a window is shown the window manager's notices may still
+// describe it as it was before the app placed it: the place it was created
+// at, its size before its layout settled, the owner as it was before a
+// maximise. Busy window managers (right after a maximise, a change of the
+// work area, a restart) send them late.
+constexpr qint64 settlingMs = 1500;
+
+// The window's inside, `size` large, where its frame is to lie at `framed`
+// (a window larger than the free area keeps its size). Windows are placed
+// by their inside: Qt takes a top-level's position as its frame's only once
+// it knows the frame, which it learns after the window manager has framed
+// the window.
+QRect insideOf(const QRect& framed, const QMargins& frame, QSize size)
+{
+    return {framed.topLeft() + QPoint(frame.left(), frame.top()), size};
+}
+
+// Holds a window at the place the app gave it while it opens. Qt takes each
+// notice of the window manager as the window's geometry, a late one
+// included; the place given is what counts until the window has settled.
+// Keeping the window there again once such a notice came moves it back
+// before it is drawn anywhere else.
+class OpeningHold
+{
+public:
+    // The window is being shown; `context` is what it is held for.
+    void start(QObject* context, QWidget* window)
+    {
+        m_opened.start();
+        m_target = QRect();
+        // A late notice may also leave Qt's idea of the window and the
+        // window manager's apart without telling the window: looked at a
+        // few times while it settles.
+        for (const int ms : {60, 200, 500, 1000, int(settlingMs) - 100})
+            QTimer::singleShot(ms, context, [this, context, window] { keep(context, window); });
+    }
+
+    bool settling() const { return m_opened.isValid() && m_opened.elapsed() < settlingMs; }
+
+    // The place given, while it counts, else where the window is.
+    QRect current(const QWidget* window) const
+    {
+        return settling() && m_target.isValid() ? m_target : window->geometry();
+    }
+
+    void give(QWidget* window, const QRect& inside)
+    {
+        m_target = inside;
+        if (window->geometry() != inside)
+            window->setGeometry(inside);
+    }
+
+    // The app itself moved or resized the window: that is the place now.
+    void follow(const QWidget* window)
+    {
+        if (settling() && m_target.isValid())
+            m_target = window->geometry();
+    }
+
+    // After a notice that may not be the place given.
+    void keep(QObject* context, QWidget* window)
+    {
+        if (m_queued || !settling() || !m_target.isValid())
+            return;
+        m_queued = true;
+        QPointer<QWidget> guarded(window);
+        QTimer::singleShot(0, context, [this, guarded] {
+            m_queued = false;
+            if (!guarded || !guarded->isVisible() || !settling() || isStateful(guarded))
+                return;
+            if (guarded->geometry() != m_target) {
+                guarded->setGeometry(m_target);
+            } else if (QWindow* handle = guarded->windowHandle(); handle && handle->geometry() != m_target) {
+                // The window manager last said otherwise, yet the widget
+                // heard nothing of it (its size stayed): asked again by the
+                // window itself, as the widget takes the place for granted.
+                handle->setGeometry(m_target);
+            }
+        });
+    }
+
+    // Maximised, full screen or minimised: the window manager's own place.
+    static bool isStateful(const QWidget* window)
+    {
+        return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+    }
+
+private:
+    QElapsedTimer m_opened;
+    QRect m_target;
+    bool m_queued = false;
+};
+
 // Sizes and places a sheet when it is shown, and grows it with its content
 // while it is open.
 class SheetFitter final : public QObject
@@ -176,13 +260,31 @@ protected:
         // removed) while it is being destroyed, when it is no dialog any more.
         if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
             m_placed = true;
+            m_hold.start(this, m_sheet);
+            followOwnerAndScreen();
             fitAtOpening();
+        } else if (watched == m_watchedSheet && m_placed
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            // The window manager's notices come from the window system; a
+            // size the app set is the sheet's.
+            if (event->spontaneous())
+                m_hold.keep(this, m_sheet);
+            else
+                m_hold.follow(m_sheet);
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
             // The sheet's smallest size follows its content's.
             m_scroll->updateGeometry();
             // After the content's own layout has taken the change.
             if (m_placed)
                 QTimer::singleShot(0, this, [this] { growToContent(); });
+        } else if (watched == m_owner && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            && m_hold.settling()) {
+            // The owner's maximise (or its restoring) heard after the sheet
+            // opened: centred over where the owner is now.
+            QTimer::singleShot(0, this, [this] {
+                if (m_sheet && m_sheet->isVisible())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
         }
         return false;
     }
@@ -191,6 +293,25 @@ private:
     QRect available() const { return freeArea(m_sheet); }
 
     int tallest() const { return std::max(0, vtLargestOnScreen(m_sheet).height()); }
+
+    void followOwnerAndScreen()
+    {
+        QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        if (owner && owner != m_owner) {
+            m_owner = owner;
+            owner->installEventFilter(this);
+        }
+        // A work area that changed just before the sheet opened reaches the
+        // screen a moment later.
+        QScreen* screen = screenOf(m_sheet);
+        if (screen && screen != m_screen) {
+            m_screen = screen;
+            connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+                if (m_sheet && m_sheet->isVisible() && m_hold.settling())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
+        }
+    }
 
     void fitAtOpening()
     {
@@ -204,7 +325,6 @@ private:
         width = std::clamp(width, narrowest, std::max(widest, narrowest));
         const int height = std::clamp(std::max(m_sheet->height(), m_scroll->neededHeight(width)),
             std::min(m_sheet->minimumHeight(), tallest()), std::max(tallest(), 1));
-        m_sheet->resize(width, height);
         placeOverOwner(QSize(width, height));
         if (m_sheet->parentWidget() && !m_sheet->parentWidget()->window()->testAttribute(Qt::WA_Mapped))
             awaitOwner();
@@ -221,7 +341,7 @@ private:
         connect(timer, &QTimer::timeout, this, [this, timer, tries] {
             QWidget* owner = m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
             if (owner && owner->testAttribute(Qt::WA_Mapped)) {
-                placeOverOwner(m_sheet->size());
+                placeOverOwner(m_hold.current(m_sheet).size());
                 timer->deleteLater();
             } else if (++*tries > 100 || !owner) {
                 timer->deleteLater();
@@ -238,32 +358,43 @@ private:
         QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
         QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
         if (owner && owner->isVisible())
-            framed.moveCenter(owner->geometry().center());
+            framed.moveCenter(owner->frameGeometry().center());
         else
             framed.moveCenter(area.center());
-        placeFramed(m_sheet, vtFitInside(framed, area), frame, size);
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size));
     }
 
     void growToContent()
     {
         if (!m_sheet || !m_sheet->isVisible())
             return;
-        const int viewportHeight = m_scroll->viewport()->height();
-        const int needed = m_scroll->neededHeight(m_scroll->viewport()->width());
-        if (needed <= viewportHeight || m_sheet->height() >= tallest())
+        // While the sheet opens, the window manager may still speak of a
+        // size it had before: the content is measured at the size given.
+        const QRect current = m_hold.current(m_sheet);
+        const int wanted = m_hold.settling() ? m_scroll->neededHeight(current.width())
+                                             : current.height()
+                + m_scroll->neededHeight(m_scroll->viewport()->width()) - m_scroll->viewport()->height();
+        if (wanted <= current.height() || current.height() >= tallest())
             return;
-        const int height = std::min(tallest(), m_sheet->height() + needed - viewportHeight);
-        const QSize size(m_sheet->width(), height);
+        const QSize size(current.width(), std::min(tallest(), wanted));
+        // Its content laid out as the sheet opens: still centred.
+        if (m_hold.settling()) {
+            placeOverOwner(size);
+            return;
+        }
         const QMargins frame = vtWindowFrame(m_sheet);
         // Grows downwards, and upwards where the screen ends.
-        const QRect framed = QRect(m_sheet->geometry().topLeft(), size).marginsAdded(frame);
-        placeFramed(m_sheet, vtFitInside(framed, available()), frame, size);
+        const QRect framed = QRect(current.topLeft(), size).marginsAdded(frame);
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size));
     }
 
     QPointer<QWidget> m_sheet;
     const QObject* m_watchedSheet;
     SheetScrollArea* m_scroll;
     QWidget* m_content;
+    QPointer<QWidget> m_owner;
+    QPointer<QScreen> m_screen;
+    OpeningHold m_hold;
     bool m_placed = false;
 };
 
@@ -284,42 +415,61 @@ protected:
         if (watched != m_window)
             return false;
         if (event->type() == QEvent::Show) {
-            m_opened.start();
+            m_hold.start(this, m_window);
+            QScreen* screen = screenOf(m_window);
+            if (screen && screen != m_screen) {
+                m_screen = screen;
+                connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+                    if (m_hold.settling())
+                        keep();
+                });
+            }
             keep();
             // Once the window manager has placed and framed it.
             QTimer::singleShot(0, this, [this] { keep(); });
         } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_window->isVisible()
-            && m_opened.isValid() && m_opened.elapsed() < settlingMs) {
-            // The window manager's placement, or the layout's growth.
-            QTimer::singleShot(0, this, [this] { keep(); });
+            && m_hold.settling()) {
+            // The window manager's placement or a late notice of an earlier
+            // state (from the window system), or the app's own resizing (the
+            // layout's growth), which stands.
+            if (!event->spontaneous())
+                m_hold.follow(m_window);
+            if (!m_queued) {
+                m_queued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_queued = false;
+                    keep();
+                });
+            }
         }
         return false;
     }
 
 private:
-    static constexpr qint64 settlingMs = 1500;
-
     void keep()
     {
-        if (!m_window || !m_window->isVisible() || !screenOf(m_window))
+        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window))
             return;
         const QRect area = freeArea(m_window);
         const QMargins frame = vtWindowFrame(m_window);
-        const QSize size
-            = m_window->size().boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
-        QRect wanted = QRect(m_window->geometry().topLeft(), size).marginsAdded(frame);
+        // The place given at this opening counts, not a late notice of the
+        // window manager; the window's smallest size may have grown since.
+        const QRect current = m_hold.current(m_window);
+        const QSize size = current.size()
+                               .expandedTo(m_window->minimumSize())
+                               .boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
+        QRect wanted = QRect(current.topLeft(), size).marginsAdded(frame);
         // Never placed yet: centred on the screen, rather than wherever the
         // window manager finds room, which may run past the screen's edge.
-        const bool placed = m_window->testAttribute(Qt::WA_Moved);
-        if (!placed)
+        if (!m_window->testAttribute(Qt::WA_Moved))
             wanted.moveCenter(area.center());
-        const QRect inside = vtFitInside(wanted, area);
-        if (inside != wanted || !placed || size != m_window->size())
-            placeFramed(m_window, inside, frame, size);
+        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size));
     }
 
     QPointer<QWidget> m_window;
-    QElapsedTimer m_opened;
+    QPointer<QScreen> m_screen;
+    OpeningHold m_hold;
+    bool m_queued = false;
 };
 
 } // namespace
