@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -198,6 +199,40 @@ QSize ScreenshotWriter::pageOpeningSize()
 {
     return {MainWindowView::openingWidth - VTAppShell::sidebarIdealWidth - 3 * VTAppShell::spacing,
         MainWindowView::openingHeight - 2 * VTAppShell::spacing};
+}
+
+QSize ScreenshotWriter::pageMinimumSize()
+{
+    return {MainWindowView::minimumWidth - VTAppShell::sidebarMinimumWidth - 3 * VTAppShell::spacing,
+        MainWindowView::minimumHeight - 2 * VTAppShell::spacing};
+}
+
+void ScreenshotWriter::writePage(
+    const QString& area, const QString& name, QWidget* page, const QList<QSize>& sizes)
+{
+    if (!m_checksLayout) {
+        writeLightAndDark(area, name, page, sizes.value(0, pageOpeningSize()));
+        return;
+    }
+    QWidget pane;
+    pane.setObjectName(QStringLiteral("pane"));
+    pane.setWindowTitle(name);
+    auto* layout = new QVBoxLayout(&pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The room is the window's to give (the screen limits it), not the
+    // page's to ask for.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(page);
+    page->show();
+    for (const QSize& size : sizes) {
+        pane.setFixedSize(size);
+        pane.show();
+        checkAndWrite(area, name + u'-' + sizeText(size), QStringLiteral(" in a page of "), &pane);
+    }
+    pane.hide();
+    layout->removeWidget(page);
+    page->setParent(nullptr);
+    page->hide();
 }
 
 void ScreenshotWriter::writeInWindow(

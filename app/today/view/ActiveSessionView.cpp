@@ -1,6 +1,7 @@
 #include "app/today/view/ActiveSessionView.h"
 
 #include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,7 +85,22 @@ ActiveSessionView::ActiveSessionView(
     setObjectName(QStringLiteral("today.liveCard"));
     SessionManager& manager = m_services.sessionManager;
 
-    auto* outer = new QVBoxLayout(this);
+    // Where the page is too short for the whole card (a small screen, the
+    // tip under the studying-away control), the card scrolls: squeezed, its
+    // parts would be drawn over each other.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("today.liveCard.scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("today.liveCard.body"));
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll);
+
+    auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(0, 24, 0, 0);
     outer->setSpacing(0);
     outer->addStretch(1);
@@ -205,6 +222,14 @@ ActiveSessionView::ActiveSessionView(
     connect(m_end, &QAbstractButton::clicked, this, [this] { m_services.sessionManager.endSession(); });
     bottom->addWidget(m_end);
     outer->addLayout(bottom);
+
+    scroll->setWidget(body);
+    // Clear all the way down, on the page's surface. (Setting the scrolled
+    // widget turns its background filling on, so this comes after.)
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    vtRevealKeyboardFocus(scroll);
 
     for (auto signal : {&SessionManager::currentApplicationNameChanged,
              &SessionManager::currentBundleIdentifierChanged, &SessionManager::currentClassificationChanged,
