@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,20 +196,28 @@ void ScreenshotWriter::checkAndWrite(
     setLook(VTAppearance::Mode::light);
 }
 
+// The window's sizes hold its menu bar above the shell.
+static int menuBarHeight()
+{
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    return bar.sizeHint().height();
+}
+
 QSize ScreenshotWriter::pageOpeningSize()
 {
     return {MainWindowView::openingWidth - VTAppShell::sidebarIdealWidth - 3 * VTAppShell::spacing,
-        MainWindowView::openingHeight - 2 * VTAppShell::spacing};
+        MainWindowView::openingHeight - menuBarHeight() - 2 * VTAppShell::spacing};
 }
 
 QSize ScreenshotWriter::pageMinimumSize()
 {
     return {MainWindowView::minimumWidth - VTAppShell::sidebarMinimumWidth - 3 * VTAppShell::spacing,
-        MainWindowView::minimumHeight - 2 * VTAppShell::spacing};
+        MainWindowView::minimumHeight - menuBarHeight() - 2 * VTAppShell::spacing};
 }
 
-void ScreenshotWriter::writePage(
-    const QString& area, const QString& name, QWidget* page, const QList<QSize>& sizes)
+void ScreenshotWriter::writePage(const QString& area, const QString& name, QWidget* page,
+    const QList<QSize>& sizes, const QList<QSize>& fits)
 {
     if (!m_checksLayout) {
         writeLightAndDark(area, name, page, sizes.value(0, pageOpeningSize()));
@@ -228,6 +237,13 @@ void ScreenshotWriter::writePage(
         pane.setFixedSize(size);
         pane.show();
         checkAndWrite(area, name + u'-' + sizeText(size), QStringLiteral(" in a page of "), &pane);
+        if (!fits.contains(size))
+            continue;
+        for (QScrollArea* scroll : pane.findChildren<QScrollArea*>()) {
+            if (scroll->isVisibleTo(&pane) && scroll->verticalScrollBar()->isVisibleTo(&pane))
+                fail(area, name + u'-' + sizeText(size),
+                    scroll->objectName() + QStringLiteral(" scrolls although the page has room for it all"));
+        }
     }
     pane.hide();
     layout->removeWidget(page);

@@ -49,7 +49,10 @@ public:
     // pane's own (the main window does not scroll; a page taller than its
     // room scrolls itself). Checked and written in both looks at each size
     // (<name>-<width>x<height>-light). Offscreen, the page at the first size.
-    void writePage(const QString& area, const QString& name, QWidget* page, const QList<QSize>& sizes);
+    // At the sizes in `fits`, a scroll bar shown in the page is a finding too:
+    // the page has room for all of it there.
+    void writePage(const QString& area, const QString& name, QWidget* page, const QList<QSize>& sizes,
+        const QList<QSize>& fits = {});
 
     // Where a page of the main window is shown as the window opens (its
     // detail column at the window's opening size).

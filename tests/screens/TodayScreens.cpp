@@ -47,6 +47,22 @@ protected:
     }
 };
 
+// Presses the studying-away control of the page's card, which shows the tip
+// under it the first time.
+std::function<void(QWidget&)> studyAwayWithTip(ScreenshotWriter& writer, const char* name)
+{
+    return [&writer, name](QWidget& page) {
+        auto* bar = page.findChild<PassiveStudyControlBar*>();
+        if (!bar || !bar->button()) {
+            writer.fail(area, QString::fromUtf8(name), QStringLiteral("no studying-away control"));
+            return;
+        }
+        bar->button()->click();
+        if (!bar->showsFirstUseHelp())
+            writer.fail(area, QString::fromUtf8(name), QStringLiteral("no tip"));
+    };
+}
+
 struct Scene
 {
     Scene()
@@ -119,15 +135,16 @@ struct Scene
     // The page as the main window holds it, at the sizes the window takes:
     // its smallest, opened on a screen of 1280 by 720 and maximised there,
     // and opened on one of 1440 by 900.
-    void writePage(
-        ScreenshotWriter& writer, const QString& name, const std::function<void(QWidget&)>& prepare)
+    void writePage(ScreenshotWriter& writer, const QString& name,
+        const std::function<void(QWidget&)>& prepare, const QList<QSize>& fits = {})
     {
         Pane pane(new TodayView(services(), sessions, {}, {}));
         if (prepare)
             prepare(pane);
         writer.writePage(area, name, &pane,
             {ScreenshotWriter::pageMinimumSize(), {818, 637}, {978, 640},
-                ScreenshotWriter::pageOpeningSize()});
+                ScreenshotWriter::pageOpeningSize()},
+            fits);
     }
 
     enginetest::EngineHarness engine;
@@ -222,17 +239,20 @@ void writeTodayScreens(ScreenshotWriter& writer)
         if (!s.start(longSubject, SessionTimingMode::timer, QStringLiteral("Summarise the three systems")))
             writer.fail(
                 area, QStringLiteral("card-away-with-tip"), QStringLiteral("the session did not start"));
-        s.writePage(writer, QStringLiteral("card-away-with-tip"), [&writer](QWidget& page) {
-            auto* bar = page.findChild<PassiveStudyControlBar*>();
-            if (!bar || !bar->button()) {
-                writer.fail(
-                    area, QStringLiteral("card-away-with-tip"), QStringLiteral("no studying-away control"));
-                return;
-            }
-            bar->button()->click();
-            if (!bar->showsFirstUseHelp())
-                writer.fail(area, QStringLiteral("card-away-with-tip"), QStringLiteral("no tip"));
-        });
+        s.writePage(
+            writer, QStringLiteral("card-away-with-tip"), studyAwayWithTip(writer, "card-away-with-tip"));
+    }
+    {
+        // A subject of one line and no goal: the card, tip and all, fits a
+        // page of the window as it opens on a screen of 1440 by 900.
+        Scene s;
+        s.engine.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+        s.build();
+        if (!s.start(QStringLiteral("Organic chemistry"), SessionTimingMode::timer))
+            writer.fail(area, QStringLiteral("card-away-with-tip-short"),
+                QStringLiteral("the session did not start"));
+        s.writePage(writer, QStringLiteral("card-away-with-tip-short"),
+            studyAwayWithTip(writer, "card-away-with-tip-short"), {ScreenshotWriter::pageOpeningSize()});
     }
     {
         Scene s;
