@@ -16,10 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -194,10 +196,59 @@ void ScreenshotWriter::checkAndWrite(
     setLook(VTAppearance::Mode::light);
 }
 
+// The window's sizes hold its menu bar above the shell.
+static int menuBarHeight()
+{
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    return bar.sizeHint().height();
+}
+
 QSize ScreenshotWriter::pageOpeningSize()
 {
     return {MainWindowView::openingWidth - VTAppShell::sidebarIdealWidth - 3 * VTAppShell::spacing,
-        MainWindowView::openingHeight - 2 * VTAppShell::spacing};
+        MainWindowView::openingHeight - menuBarHeight() - 2 * VTAppShell::spacing};
+}
+
+QSize ScreenshotWriter::pageMinimumSize()
+{
+    return {MainWindowView::minimumWidth - VTAppShell::sidebarMinimumWidth - 3 * VTAppShell::spacing,
+        MainWindowView::minimumHeight - menuBarHeight() - 2 * VTAppShell::spacing};
+}
+
+void ScreenshotWriter::writePage(const QString& area, const QString& name, QWidget* page,
+    const QList<QSize>& sizes, const QList<QSize>& fits)
+{
+    if (!m_checksLayout) {
+        writeLightAndDark(area, name, page, sizes.value(0, pageOpeningSize()));
+        return;
+    }
+    QWidget pane;
+    pane.setObjectName(QStringLiteral("pane"));
+    pane.setWindowTitle(name);
+    auto* layout = new QVBoxLayout(&pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The room is the window's to give (the screen limits it), not the
+    // page's to ask for.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(page);
+    page->show();
+    for (const QSize& size : sizes) {
+        pane.setFixedSize(size);
+        pane.show();
+        checkAndWrite(area, name + u'-' + sizeText(size), QStringLiteral(" in a page of "), &pane);
+        if (!fits.contains(size))
+            continue;
+        for (QScrollArea* scroll : pane.findChildren<QScrollArea*>()) {
+            if (scroll->isVisibleTo(&pane) && scroll->verticalScrollBar()->isVisibleTo(&pane))
+                fail(area, name + u'-' + sizeText(size),
+                    scroll->objectName() + QStringLiteral(" scrolls although the page has room for it all"));
+        }
+    }
+    pane.hide();
+    layout->removeWidget(page);
+    page->setParent(nullptr);
+    page->hide();
 }
 
 void ScreenshotWriter::writeInWindow(

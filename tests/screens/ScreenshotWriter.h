@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -43,9 +44,21 @@ public:
     // the content alone at `opening`.
     void writeWindow(const QString& area, const QString& name, QWidget* content, QSize opening);
 
+    // Writes a page of the main window held as the window holds it: in a
+    // pane of a fixed size, which the page fills without any scrolling of the
+    // pane's own (the main window does not scroll; a page taller than its
+    // room scrolls itself). Checked and written in both looks at each size
+    // (<name>-<width>x<height>-light). Offscreen, the page at the first size.
+    // At the sizes in `fits`, a scroll bar shown in the page is a finding too:
+    // the page has room for all of it there.
+    void writePage(const QString& area, const QString& name, QWidget* page, const QList<QSize>& sizes,
+        const QList<QSize>& fits = {});
+
     // Where a page of the main window is shown as the window opens (its
     // detail column at the window's opening size).
     static QSize pageOpeningSize();
+    // Where a page is shown at the main window's minimum size.
+    static QSize pageMinimumSize();
 
     // Checks layouts on the platform the program runs on (xcb on a real
     // display) instead of drawing offscreen.

@@ -2,7 +2,9 @@
 // card running, paused and open-ended with the browser note, and the review
 // of unclassified activity, in light and dark, over a real engine in a
 // temporary folder.
+#include "app/design/controls/VTButton.h"
 #include "app/design/tokens/VTPalette.h"
+#include "app/session/view/PassiveStudyControlBar.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,22 @@ protected:
         QPainter(this).fillRect(rect(), VTPalette::contentBackground.resolved());
     }
 };
+
+// Presses the studying-away control of the page's card, which shows the tip
+// under it the first time.
+std::function<void(QWidget&)> studyAwayWithTip(ScreenshotWriter& writer, const char* name)
+{
+    return [&writer, name](QWidget& page) {
+        auto* bar = page.findChild<PassiveStudyControlBar*>();
+        if (!bar || !bar->button()) {
+            writer.fail(area, QString::fromUtf8(name), QStringLiteral("no studying-away control"));
+            return;
+        }
+        bar->button()->click();
+        if (!bar->showsFirstUseHelp())
+            writer.fail(area, QString::fromUtf8(name), QStringLiteral("no tip"));
+    };
+}
 
 struct Scene
 {
@@ -111,6 +130,21 @@ struct Scene
     {
         Pane pane(new TodayView(services(), sessions, {}, {}));
         writer.writeLightAndDark(area, name, &pane, size);
+    }
+
+    // The page as the main window holds it, at the sizes the window takes:
+    // its smallest, opened on a screen of 1280 by 720 and maximised there,
+    // and opened on one of 1440 by 900.
+    void writePage(ScreenshotWriter& writer, const QString& name,
+        const std::function<void(QWidget&)>& prepare, const QList<QSize>& fits = {})
+    {
+        Pane pane(new TodayView(services(), sessions, {}, {}));
+        if (prepare)
+            prepare(pane);
+        writer.writePage(area, name, &pane,
+            {ScreenshotWriter::pageMinimumSize(), {818, 637}, {978, 640},
+                ScreenshotWriter::pageOpeningSize()},
+            fits);
     }
 
     enginetest::EngineHarness engine;
@@ -195,6 +229,30 @@ void writeTodayScreens(ScreenshotWriter& writer)
             writer.fail(
                 area, QStringLiteral("card-open-ended-banner"), QStringLiteral("the session did not start"));
         s.write(writer, QStringLiteral("card-open-ended-banner"));
+    }
+    {
+        // Studying away for the first time: the tip under the control makes
+        // the card its tallest.
+        Scene s;
+        s.engine.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+        s.build();
+        if (!s.start(longSubject, SessionTimingMode::timer, QStringLiteral("Summarise the three systems")))
+            writer.fail(
+                area, QStringLiteral("card-away-with-tip"), QStringLiteral("the session did not start"));
+        s.writePage(
+            writer, QStringLiteral("card-away-with-tip"), studyAwayWithTip(writer, "card-away-with-tip"));
+    }
+    {
+        // A subject of one line and no goal: the card, tip and all, fits a
+        // page of the window as it opens on a screen of 1440 by 900.
+        Scene s;
+        s.engine.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+        s.build();
+        if (!s.start(QStringLiteral("Organic chemistry"), SessionTimingMode::timer))
+            writer.fail(area, QStringLiteral("card-away-with-tip-short"),
+                QStringLiteral("the session did not start"));
+        s.writePage(writer, QStringLiteral("card-away-with-tip-short"),
+            studyAwayWithTip(writer, "card-away-with-tip-short"), {ScreenshotWriter::pageOpeningSize()});
     }
     {
         Scene s;

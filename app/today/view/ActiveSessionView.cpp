@@ -1,6 +1,7 @@
 #include "app/today/view/ActiveSessionView.h"
 
 #include "app/browser/BrowserTrackingCoordinating.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -26,10 +27,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +76,22 @@ constexpr ClassifyItem classifyItems[] = {
     {"Leave Unclassified", "questionmark.circle.fill", ActivityClassification::unclassified},
 };
 
+// Between the pane's rounded border and the scroll area, so that the scroll
+// bar clears the border and its rounded corners.
+constexpr int scrollInset = 8;
+
+// The card's body, asking the scroll area only for the height it cannot do
+// without: the room the column keeps around the ring gives way before the
+// card scrolls.
+class CardBody final : public QWidget
+{
+public:
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalMinimumHeightForWidth(width) : QWidget::heightForWidth(width);
+    }
+};
+
 } // namespace
 
 ActiveSessionView::ActiveSessionView(
@@ -83,8 +103,26 @@ ActiveSessionView::ActiveSessionView(
     setObjectName(QStringLiteral("today.liveCard"));
     SessionManager& manager = m_services.sessionManager;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 24, 0, 0);
+    // Where the page is too short for the whole card (a small screen, the
+    // tip under the studying-away control), the card scrolls: squeezed, its
+    // parts would be drawn over each other.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("today.liveCard.scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new CardBody;
+    body->setObjectName(QStringLiteral("today.liveCard.body"));
+    // The scroll bar keeps inside the pane's rounded border; the body's own
+    // margins give back what the frame takes, so that the card stands where
+    // it would without one.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(scrollInset, scrollInset, scrollInset, scrollInset);
+    frame->addWidget(scroll);
+
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(0, 24 - scrollInset, 0, 0);
     outer->setSpacing(0);
     outer->addStretch(1);
 
@@ -118,7 +156,19 @@ ActiveSessionView::ActiveSessionView(
     m_timer = new VTSessionTimer(
         VTSessionTimer::Mode::elapsed, 0.0, QString(), QString(), false, std::nullopt, m_primary);
     m_timer->setObjectName(QStringLiteral("today.liveCard.timer"));
-    column->addWidget(m_timer, 0, Qt::AlignHCenter);
+    // The ring takes the width it asks for, and its height at that width:
+    // the room the column would give it at its full width is kept above and
+    // below, and is the first to go where the page is short.
+    m_ringRoomAbove = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_ringRoomBelow = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* timerRow = new QHBoxLayout;
+    timerRow->addStretch(1);
+    timerRow->addWidget(m_timer);
+    timerRow->addStretch(1);
+    column->addItem(m_ringRoomAbove);
+    column->addLayout(timerRow);
+    column->addItem(m_ringRoomBelow);
+    m_column = column;
 
     auto* middle = new QWidget;
     middle->setMaximumWidth(480);
@@ -189,7 +239,7 @@ ActiveSessionView::ActiveSessionView(
     outer->addStretch(1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(32, 0, 32, 24);
+    bottom->setContentsMargins(32 - scrollInset, 0, 32 - scrollInset, 24 - scrollInset);
     bottom->setSpacing(16);
     auto* privacy = textBlock(QStringLiteral("today.liveCard.privacy"));
     VTTextLine privacyLine = VTTextLine::of(
@@ -206,6 +256,14 @@ ActiveSessionView::ActiveSessionView(
     bottom->addWidget(m_end);
     outer->addLayout(bottom);
 
+    scroll->setWidget(body);
+    // Clear all the way down, on the page's surface. (Setting the scrolled
+    // widget turns its background filling on, so this comes after.)
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    vtRevealKeyboardFocus(scroll);
+
     for (auto signal : {&SessionManager::currentApplicationNameChanged,
              &SessionManager::currentBundleIdentifierChanged, &SessionManager::currentClassificationChanged,
              &SessionManager::currentIsInactiveChanged, &SessionManager::currentPauseDurationChanged})
@@ -214,6 +272,19 @@ ActiveSessionView::ActiveSessionView(
 }
 
 ActiveSessionView::~ActiveSessionView() = default;
+
+void ActiveSessionView::updateRingRoom()
+{
+    // What the timer would take at any width beyond its own (the column is
+    // always wider), less what it takes at its own width.
+    const int room = std::max(
+        0, m_timer->heightForWidth(QWIDGETSIZE_MAX) - m_timer->heightForWidth(m_timer->sizeHint().width()));
+    if (m_ringRoomAbove->sizeHint().height() + m_ringRoomBelow->sizeHint().height() == room)
+        return;
+    m_ringRoomAbove->changeSize(0, room / 2, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_ringRoomBelow->changeSize(0, room - room / 2, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_column->invalidate();
+}
 
 void ActiveSessionView::togglePause()
 {
@@ -294,6 +365,7 @@ void ActiveSessionView::update()
     }
 
     m_timer->setMode(v.mode);
+    updateRingRoom();
     m_timer->setProgress(v.progress);
     m_timer->setTime(v.time);
     m_timer->setStatus(v.status);

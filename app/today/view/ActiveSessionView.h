@@ -12,8 +12,10 @@ class AttentionTimelineView;
 class CurrentActivityLabel;
 class PassiveStudyControlBar;
 class QHBoxLayout;
+class QLayout;
 class QMenu;
 class QShortcut;
+class QSpacerItem;
 class QToolButton;
 class StatusBadge;
 class StudySession;
@@ -64,6 +66,8 @@ protected:
 private:
     void togglePause();
     void updateActivity();
+    // Sizes the room kept above and below the ring (none without one).
+    void updateRingRoom();
     // Whether the card's window is shown but nowhere on screen (minimised,
     // or not yet mapped): then nobody sees a new value.
     bool isOutOfSight() const;
@@ -76,6 +80,9 @@ private:
     QPointer<QWindow> m_watchedWindow;
     VTTextBlock* m_header;
     VTSessionTimer* m_timer;
+    QSpacerItem* m_ringRoomAbove;
+    QSpacerItem* m_ringRoomBelow;
+    QLayout* m_column;
     VTButton* m_primary;
     QShortcut* m_space;
     QWidget* m_activityRow;
