@@ -494,28 +494,26 @@ TEST(HistoryKeys, clearingTheFiltersByKeyboardLeavesTheKeyboardAtTheFilter)
     }
 }
 
-// ---- no single key deletes -------------------------------------------------------------
+namespace {
 
-// Each of the app's delete questions, opened where a person opens it; Space,
-// Return and keypad Enter pressed as soon as it shows leave everything
-// stored, and the keyboard is on its cancel button from the start.
-TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
+// Each of the app's delete questions: where a person opens it (true when
+// from the keyboard), what it would delete, counted, and its two buttons.
+struct DeleteQuestion
 {
-    if (!qmtest::runsOnXcb())
-        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-    struct Source
-    {
-        const char* name;
-        const char* alert;
-        // Opens the question; true when it was opened from the keyboard.
-        std::function<bool(KeyboardApp&)> open;
-        // What the question would delete, counted.
-        std::function<int(KeyboardApp&)> count;
-        // Puts in place what the question would delete, when the app has none.
-        std::function<void(KeyboardApp&)> prepare = {};
-    };
+    const char* name;
+    const char* alert;
+    std::function<bool(KeyboardApp&)> open;
+    std::function<int(KeyboardApp&)> count;
+    const char* cancel;
+    const char* destroy;
+    // Puts in place what the question would delete, when the app has none.
+    std::function<void(KeyboardApp&)> prepare = {};
+};
+
+std::vector<DeleteQuestion> deleteQuestions()
+{
     const auto sessions = [](KeyboardApp& app) { return app.storedSessions(); };
-    const Source sources[] = {
+    return {
         {"Settings' Delete all sessions", "settings.deleteAllConfirmation",
             [](KeyboardApp& app) {
                 auto* settings = app.openSettings(QuellmarchSettingsCategory::data);
@@ -526,14 +524,14 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                 pressKey(Qt::Key_Space);
                 return true;
             },
-            sessions},
+            sessions, "settings.deleteAllCancel", "settings.deleteAllConfirm"},
         {"the review's Delete Session", "review.deleteConfirmation",
             [](KeyboardApp& app) {
                 if (auto* review = app.show<ReplayView>(SidebarDestination::replay))
                     review->requestDeletion();
                 return false;
             },
-            sessions},
+            sessions, "review.cancelDelete", "review.confirmDelete"},
         {"Today's Delete Session", "sheet.deleteConfirmation",
             [](KeyboardApp& app) {
                 if (auto* today = app.show<TodayView>(SidebarDestination::today))
@@ -541,7 +539,7 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                         app.h.app->dependencies().modelContext()->fetchSessions()->front());
                 return false;
             },
-            sessions},
+            sessions, "deleteConfirmation.cancel", "deleteConfirmation.delete"},
         {"History's Delete key on a row", "history.deleteConfirmation",
             [](KeyboardApp& app) {
                 auto* history = app.show<HistoryView>(SidebarDestination::history);
@@ -551,7 +549,7 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                 pressKey(Qt::Key_Delete);
                 return true;
             },
-            sessions},
+            sessions, "history.cancelDelete", "history.confirmDelete"},
         {"History's Delete Selected", "history.bulkDeleteConfirmation",
             [](KeyboardApp& app) {
                 auto* history = app.show<HistoryView>(SidebarDestination::history);
@@ -563,7 +561,7 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                 pressKey(Qt::Key_Delete);
                 return true;
             },
-            sessions},
+            sessions, "history.cancelBulkDelete", "history.confirmBulkDelete"},
         {"the template library's Delete", "deleteConfirmation",
             [](KeyboardApp& app) {
                 SessionTemplateStore& store = app.h.app->dependencies().templateStore();
@@ -579,7 +577,8 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
             },
             [](KeyboardApp& app) {
                 return int(app.h.app->dependencies().templateStore().templates().size());
-            }},
+            },
+            "cancelDeleteButton", "confirmDeleteButton"},
         {"the browser registration's Remove", "removeRegistrationConfirmation",
             [](KeyboardApp& app) {
                 auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
@@ -608,6 +607,7 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                     ? 1
                     : 0;
             },
+            "cancelRemoveButton", "confirmRemoveButton",
             // Chrome's registration of an installed copy of the app.
             [](KeyboardApp& app) {
                 platform::ApplicationBundle bundle;
@@ -621,12 +621,25 @@ TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
                                 .ok());
             }},
     };
+}
+
+} // namespace
+
+// ---- no single key deletes -------------------------------------------------------------
+
+// Each of the app's delete questions, opened where a person opens it; Space,
+// Return and keypad Enter pressed as soon as it shows leave everything
+// stored, and the keyboard is on its cancel button from the start.
+TEST(DeleteQuestions, spaceReturnAndKeypadEnterRightAfterOpeningDeleteNothing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
     const std::pair<const char*, Qt::Key> keys[] {
         {"Space", Qt::Key_Space},
         {"Return", Qt::Key_Return},
         {"keypad Enter", Qt::Key_Enter},
     };
-    for (const Source& source : sources) {
+    for (const DeleteQuestion& source : deleteQuestions()) {
         SCOPED_TRACE(source.name);
         KeyboardApp app;
         if (source.prepare)
@@ -1189,89 +1202,12 @@ TEST(AlertsAndSheets, everyAlertOpensOnItsSafeButtonAndReturnPressesTheButtonWit
 {
     if (!qmtest::runsOnXcb())
         GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-    const AlertCase cases[] = {
-        {"Today's Delete Session", "sheet.deleteConfirmation",
-            [](KeyboardApp& app) { return askAboutARecentRow(app, false); },
-            {"deleteConfirmation.cancel", "deleteConfirmation.delete"}, "deleteConfirmation.cancel"},
-        {"History's row", "history.deleteConfirmation",
-            [](KeyboardApp& app) {
-                auto* history = app.show<HistoryView>(SidebarDestination::history);
-                history->list()->setFocus(Qt::TabFocusReason);
-                pressKey(Qt::Key_Delete);
-                return true;
-            },
-            {"history.cancelDelete", "history.confirmDelete"}, "history.cancelDelete"},
-        {"History's selection", "history.bulkDeleteConfirmation",
-            [](KeyboardApp& app) {
-                auto* history = app.show<HistoryView>(SidebarDestination::history);
-                history->enterSelectionMode();
-                history->selectAll();
-                history->list()->setFocus(Qt::TabFocusReason);
-                pressKey(Qt::Key_Delete);
-                return true;
-            },
-            {"history.cancelBulkDelete", "history.confirmBulkDelete"}, "history.cancelBulkDelete"},
-        {"the review's Delete Session", "review.deleteConfirmation",
-            [](KeyboardApp& app) {
-                app.show<ReplayView>(SidebarDestination::replay)->requestDeletion();
-                return false;
-            },
-            {"review.cancelDelete", "review.confirmDelete"}, "review.cancelDelete"},
-        {"Settings' Delete All Sessions", "settings.deleteAllConfirmation",
-            [](KeyboardApp& app) {
-                auto* settings = app.openSettings(QuellmarchSettingsCategory::data);
-                auto* remove = find<VTButton>(settings, QStringLiteral("settings.data.deleteAll"));
-                remove->setFocus(Qt::TabFocusReason);
-                pressKey(Qt::Key_Space);
-                return true;
-            },
-            {"settings.deleteAllCancel", "settings.deleteAllConfirm"}, "settings.deleteAllCancel"},
-        {"the template library's Delete", "deleteConfirmation",
-            [](KeyboardApp& app) {
-                SessionTemplateStore& store = app.h.app->dependencies().templateStore();
-                auto* today = app.show<TodayView>(SidebarDestination::today);
-                today->setupForm()->showTemplates();
-                auto* library = today->setupForm()->templateLibrary();
-                if (!library || !qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000))
-                    return false;
-                library->requestDeletion(store.templates().first());
-                return false;
-            },
-            {"cancelDeleteButton", "confirmDeleteButton"}, "cancelDeleteButton"},
-        {"the browser registration's Remove", "removeRegistrationConfirmation",
-            [](KeyboardApp& app) {
-                auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
-                auto* pane = settings ? settings->browsersPane() : nullptr;
-                auto* advanced = find<VTDisclosure>(pane, QStringLiteral("settings.browsers.advanced"));
-                if (!advanced)
-                    return false;
-                advanced->setExpanded(true);
-                QAction* remove = nullptr;
-                qmtest::waitUntil(
-                    [&] {
-                        remove = pane->diagnosticsView() ? pane->diagnosticsView()->findChild<QAction*>(
-                                     QStringLiteral("removeRegistrationAction"))
-                                                         : nullptr;
-                        return remove && remove->isEnabled();
-                    },
-                    5000);
-                if (remove)
-                    remove->trigger();
-                return false;
-            },
-            {"cancelRemoveButton", "confirmRemoveButton"}, "cancelRemoveButton",
-            [](KeyboardApp& app) {
-                platform::ApplicationBundle bundle;
-                bundle.rootPath = app.h.home() + QStringLiteral("/prefix");
-                bundle.executablePath = bundle.rootPath + QStringLiteral("/bin/Quellmarch");
-                bundle.hostProgramPath
-                    = bundle.rootPath + QStringLiteral("/libexec/quellmarch/QuellmarchBrowserHost");
-                EXPECT_TRUE(qmtest::writeExecutable(bundle.hostProgramPath, "#!/bin/sh\nexit 0\n"));
-                EXPECT_TRUE(NativeHostRegistrationChecker()
-                                .registerHost(bridge::SupportedBrowser::googleChrome, bundle)
-                                .ok());
-            }},
-    };
+    // The delete questions, each opening on Cancel, where Return cancels.
+    std::vector<AlertCase> cases;
+    for (const DeleteQuestion& question : deleteQuestions()) {
+        cases.push_back(AlertCase {question.name, question.alert, question.open,
+            {question.cancel, question.destroy}, question.cancel, question.prepare});
+    }
     for (const AlertCase& c : cases) {
         SCOPED_TRACE(c.name);
         KeyboardApp app;
