@@ -458,6 +458,17 @@ protected:
 
     static QDBusConnection watcherBus() { return QDBusConnection(u"watcher"_qs); }
 
+    // The app started beside a panel: a watcher on `bus`, the window shown
+    // and the item registered with the watcher.
+    void startBesideAPanel(qmtest::FakeDesktopBus& bus, FakeStatusNotifierWatcher& watcher, QProcess& app)
+    {
+        ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+        ASSERT_NO_FATAL_FAILURE(serveWatcher(bus, watcher));
+        start(app);
+        ASSERT_TRUE(windowShown());
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    }
+
     // Calls one of the item's activation methods as a panel does; true when
     // the call was answered and one more window of the app then showed.
     bool activationShowsAWindow(const QString& item, const QString& method, const QVariantList& arguments)
@@ -662,14 +673,9 @@ TEST_F(AppProcess, anUnopenableStoreShowsTheFailureScreenAndQuitsAtOnce)
 TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
 {
     qmtest::FakeDesktopBus bus;
-    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     FakeStatusNotifierWatcher watcher;
-    serveWatcher(bus, watcher);
-
     QProcess app;
-    start(app);
-    ASSERT_TRUE(windowShown());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
     EXPECT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {10, 10}));
 
     quitOnSigterm(app);
@@ -683,14 +689,9 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
 TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLabel)
 {
     qmtest::FakeDesktopBus bus;
-    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     FakeStatusNotifierWatcher watcher;
-    serveWatcher(bus, watcher);
-
     QProcess app;
-    start(app);
-    ASSERT_TRUE(windowShown());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
     // One item: the app's own, not Qt's beside it.
     QThread::msleep(300);
     ASSERT_EQ(watcher.registered.size(), 1) << watcher.registered.join(u", "_qs).toStdString();
@@ -871,13 +872,9 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
 TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
 {
     qmtest::FakeDesktopBus bus;
-    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     FakeStatusNotifierWatcher watcher;
-    serveWatcher(bus, watcher);
     QProcess app;
-    start(app);
-    ASSERT_TRUE(windowShown());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
     const QList<unsigned long> windows = visibleWindows();
     ASSERT_EQ(windows.size(), 1);
     const unsigned long window = windows.constFirst();
@@ -1585,13 +1582,9 @@ std::string printed(const QRect& r)
 TEST_F(AppProcess, theTrayPanelOpensWhollyOnTheScreenTheFirstTime)
 {
     qmtest::FakeDesktopBus bus;
-    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
     FakeStatusNotifierWatcher watcher;
-    serveWatcher(bus, watcher);
     QProcess app;
-    start(app);
-    ASSERT_TRUE(windowShown());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
     const QList<unsigned long> before = visibleWindows();
     ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"720"_qs, u"897"_qs}));
     ASSERT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {720, 897}));
