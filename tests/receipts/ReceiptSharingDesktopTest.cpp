@@ -75,6 +75,19 @@ private:
     platform::FileSharing& m_desktop;
 };
 
+// Share ▸ Show in Files in the model's picker, opened against `anchor`;
+// false when the picker or the item is missing.
+bool triggerShowInFiles(ReceiptPreviewViewModel& model, QWidget& anchor)
+{
+    model.share(&anchor);
+    QAction* show = model.sharingPicker()
+        ? model.sharingPicker()->findChild<QAction*>(u"receiptPreview.share.showInFiles"_qs)
+        : nullptr;
+    if (show)
+        show->trigger();
+    return show;
+}
+
 } // namespace
 
 TEST(ReceiptSharingDesktop, openWithAsksThePortalsChooserWithTheFileAndShowInFilesSelectsIt)
@@ -182,11 +195,7 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
         services.sharing = &sharing;
         const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
         QWidget anchor;
-        model->share(&anchor);
-        ASSERT_TRUE(model->sharingPicker());
-        QAction* show = model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.showInFiles"_qs);
-        ASSERT_TRUE(show);
-        show->trigger();
+        ASSERT_TRUE(triggerShowInFiles(*model, anchor));
 
         if (c.shown) {
             // Something answered: wait for it, then for any late word.
@@ -217,11 +226,7 @@ TEST(ReceiptSharingDesktop, anOpenerThatFailsAfterItsGraceReplacesTheSuccessNoti
     services.sharing = &answered;
     const auto model = ReceiptPreviewViewModel::make(SessionReceiptSource {finishedInput()}, services);
     QWidget anchor;
-    model->share(&anchor);
-    ASSERT_TRUE(model->sharingPicker());
-    QAction* show = model->sharingPicker()->findChild<QAction*>(u"receiptPreview.share.showInFiles"_qs);
-    ASSERT_TRUE(show);
-    show->trigger();
+    ASSERT_TRUE(triggerShowInFiles(*model, anchor));
 
     // Still running after its grace: counted as shown for now.
     ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }, 3000));
