@@ -185,7 +185,8 @@ SessionDeletionUndoBanner::SessionDeletionUndoBanner(
     row->addWidget(new SymbolView(QStringLiteral("trash"), VTPalette::primaryText, 14));
     m_text = new VTTextBlock;
     m_text->setObjectName(QStringLiteral("undoBanner.message"));
-    row->addWidget(m_text, 1);
+    // On the line of the buttons beside it, which are taller than the text.
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addSpacing(12);
     auto* undoButton = new UndoButton(QStringLiteral("Undo"));
     undoButton->setObjectName(QStringLiteral("undoBanner.undo"));

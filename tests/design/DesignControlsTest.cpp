@@ -758,6 +758,44 @@ TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndCome
     EXPECT_EQ(bench.drawn(), ring);
 }
 
+TEST(DesignControlsTest, FocusTheProgramGivesWhileItsWindowIsBehindShowsTheRingWhenTheWindowComesBack)
+{
+    // An answer in another window (a sheet's button) moves the keyboard in
+    // the window behind it; the control has not had focus before. It shows
+    // where the keyboard is once its window comes forward, after a key.
+    struct Case
+    {
+        const char* name;
+        bool byKeyboard;
+    };
+    for (const Case c : {Case {"after a key", true}, Case {"after a click", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* button = new VTButton(VTButton::Kind::secondary, QStringLiteral("History"));
+        FocusBench bench(button);
+        ASSERT_TRUE(bench.ready());
+        bench.field->setFocus(Qt::MouseFocusReason);
+        const QImage unfocused = bench.drawn();
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        if (c.byKeyboard)
+            QTest::keyClick(&other, Qt::Key_Return);
+        else
+            QTest::mouseClick(&other, Qt::LeftButton);
+        button->setFocus(Qt::OtherFocusReason);
+        bench.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
+        ASSERT_TRUE(button->hasFocus());
+        if (c.byKeyboard)
+            EXPECT_GT(ringPixels(bench.drawn()), ringPixels(unfocused) + 10)
+                << "no ring where the keyboard is";
+        else
+            EXPECT_EQ(bench.drawn(), unfocused);
+    }
+}
+
 TEST(DesignControlsTest, ATextFieldReachedByTheKeyboardDrawsTheRingAndOneClickedShowsItsCursorAlone)
 {
     QLineEdit* field = vtInputField(new QLineEdit);

@@ -617,6 +617,21 @@ TEST(Banners, theErrorBannerShowsTheTextUntilDismissedAndComesBackWithTheNextErr
     EXPECT_EQ(l.view().errorBanner()->message(), u"second"_qs);
 }
 
+TEST(Banners, theUndoBannersMessageSitsOnTheLineOfItsButtons)
+{
+    SessionDeletionUndoBanner banner(u"Session deleted"_qs, {}, {});
+    banner.resize(banner.sizeHint());
+    banner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+    const QWidget* message = find(&banner, u"undoBanner.message"_qs);
+    const QWidget* undo = find(&banner, u"undoBanner.undo"_qs);
+    // The block draws its lines from its top, at the height they need.
+    const int messageMiddle
+        = message->mapTo(&banner, QPoint(0, message->heightForWidth(message->width()) / 2)).y();
+    const int undoMiddle = undo->mapTo(&banner, undo->rect().center()).y();
+    EXPECT_LE(std::abs(messageMiddle - undoMiddle), 1) << messageMiddle << " " << undoMiddle;
+}
+
 TEST(Banners, aRealDeletionComesBackThroughTheBannersUndo)
 {
     ShellHarness h;

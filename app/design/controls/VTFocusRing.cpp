@@ -11,6 +11,8 @@
 namespace {
 
 constexpr char keyboardFocusProperty[] = "_vt_keyboardFocus";
+// Set while a control keeps the focus of a window that lost the keyboard.
+constexpr char leftWithWindowProperty[] = "_vt_focusLeftWithWindow";
 
 // Watches the application for the user's last kind of input, and tracked
 // widgets for the reason of each focus they get.
@@ -48,8 +50,11 @@ protected:
                 focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
             break;
         case QEvent::FocusOut:
-            if (watched->property(keyboardFocusProperty).isValid())
+            if (watched->property(keyboardFocusProperty).isValid()) {
+                watched->setProperty(leftWithWindowProperty,
+                    static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason);
                 static_cast<QWidget*>(watched)->update();
+            }
             break;
         default:
             break;
@@ -77,8 +82,14 @@ private:
             shows = false;
             break;
         case Qt::ActiveWindowFocusReason:
+            // Focus coming back with its window looks as it did. A control
+            // the program focused while the window was behind (an answer in
+            // a sheet over it) was never seen: it shows as after that answer.
+            if (!widget->property(leftWithWindowProperty).toBool())
+                shows = m_lastInput == Input::keyboard;
+            break;
         case Qt::PopupFocusReason:
-            // Focus coming back with its window looks as it did.
+            // Focus coming back from a popup looks as it did.
             break;
         case Qt::MenuBarFocusReason:
             // Back from the menus: after a key there (Escape, or an item
@@ -90,6 +101,7 @@ private:
             break;
         }
         widget->setProperty(keyboardFocusProperty, shows);
+        widget->setProperty(leftWithWindowProperty, false);
         widget->update();
     }
 
