@@ -17,6 +17,14 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     // on past the window, and never sideways: its content follows the width.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's content pane has rounded corners, which would cut off
+    // the scroll bar's ends and its arrows: the bar stops short of them.
+    for (const Qt::Alignment end : {Qt::AlignTop, Qt::AlignBottom}) {
+        auto* gap = new QWidget;
+        gap->setObjectName(QStringLiteral("page.scrollBarGap"));
+        gap->setFixedHeight(scrollBarEndGap);
+        addScrollBarWidget(gap, end);
+    }
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);

@@ -24,6 +24,8 @@ public:
 
     static constexpr int maximumContentWidth = 1240;
     static constexpr int padding = 40;
+    // Room left free above and below the scroll bar (the pane's corners).
+    static constexpr int scrollBarEndGap = 24;
 
     // Scrolls as the page's keys do; false for a key the page does not take.
     bool scrollByKey(int key, Qt::KeyboardModifiers modifiers);
