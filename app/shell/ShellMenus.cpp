@@ -12,6 +12,7 @@
 #include "app/shell/ShellIcons.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -163,6 +164,24 @@ void installShellMenus(QMainWindow& window, const ShellMenuActions& actions)
     QObject::connect(openMenus, &QAction::triggered, bar, [bar, file] {
         if (bar->isVisible())
             bar->setActiveAction(file->menuAction());
+    });
+
+    // Shift+F10 asks the control with the keyboard for its menu, as the Menu
+    // key does (Qt maps only the latter).
+    auto* contextMenu = new QAction(&window);
+    contextMenu->setObjectName(QStringLiteral("command.contextMenu"));
+    contextMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    contextMenu->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(contextMenu);
+    QObject::connect(contextMenu, &QAction::triggered, &window, [&window] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != &window)
+            return;
+        const QPoint at = focus->testAttribute(Qt::WA_InputMethodEnabled)
+            ? focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()
+            : focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &event);
     });
 }
 

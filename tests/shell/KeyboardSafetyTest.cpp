@@ -793,14 +793,20 @@ TEST(HistoryKeys, theListHasACurrentRowThatTheKeysMoveOpenAndDelete)
     pressKey(Qt::Key_Up);
     EXPECT_EQ(list->currentSession(), sessions[1]);
 
-    // The menu key opens the row's menu; Escape closes it.
-    pressKey(Qt::Key_Menu);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3000));
-    EXPECT_EQ(menu->objectName(), QStringLiteral("history.rowMenu"));
-    pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+    // The menu key and Shift+F10 open the row's menu; Escape closes it.
+    for (const auto& [key, modifiers] : {std::pair {Qt::Key_Menu, Qt::KeyboardModifiers {}},
+             std::pair {Qt::Key_F10, Qt::KeyboardModifiers {Qt::ShiftModifier}}}) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        pressKey(key, modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+            3000));
+        EXPECT_EQ(menu->objectName(), QStringLiteral("history.rowMenu"));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 3000));
+    }
 
     // Delete asks about the current row, as the row's menu does.
     list->setFocus(Qt::TabFocusReason);
