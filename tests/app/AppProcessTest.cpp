@@ -458,15 +458,23 @@ protected:
 
     static QDBusConnection watcherBus() { return QDBusConnection(u"watcher"_qs); }
 
-    // The app started beside a panel: a watcher on `bus`, the window shown
-    // and the item registered with the watcher.
-    void startBesideAPanel(qmtest::FakeDesktopBus& bus, FakeStatusNotifierWatcher& watcher, QProcess& app)
+    // The app started on `bus` as its session bus, its window shown; beside
+    // a panel where `watcher` is given: the watcher on `bus`, and the item
+    // registered with it.
+    void startOnDesktopBus(
+        qmtest::FakeDesktopBus& bus, QProcess& app, FakeStatusNotifierWatcher* watcher = nullptr)
     {
         ASSERT_TRUE(bus.start({u"--notifications"_qs}));
-        ASSERT_NO_FATAL_FAILURE(serveWatcher(bus, watcher));
+        if (watcher) {
+            ASSERT_NO_FATAL_FAILURE(serveWatcher(bus, *watcher));
+        } else {
+            m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+        }
         start(app);
         ASSERT_TRUE(windowShown());
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+        if (watcher) {
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher->registered.isEmpty(); }, 10000));
+        }
     }
 
     // Calls one of the item's activation methods as a panel does; true when
@@ -675,7 +683,7 @@ TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)
     qmtest::FakeDesktopBus bus;
     FakeStatusNotifierWatcher watcher;
     QProcess app;
-    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
     EXPECT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {10, 10}));
 
     quitOnSigterm(app);
@@ -691,7 +699,7 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
     qmtest::FakeDesktopBus bus;
     FakeStatusNotifierWatcher watcher;
     QProcess app;
-    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
     // One item: the app's own, not Qt's beside it.
     QThread::msleep(300);
     ASSERT_EQ(watcher.registered.size(), 1) << watcher.registered.join(u", "_qs).toStdString();
@@ -874,7 +882,7 @@ TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
     qmtest::FakeDesktopBus bus;
     FakeStatusNotifierWatcher watcher;
     QProcess app;
-    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
     const QList<unsigned long> windows = visibleWindows();
     ASSERT_EQ(windows.size(), 1);
     const unsigned long window = windows.constFirst();
@@ -902,11 +910,8 @@ TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
 TEST_F(AppProcess, anXEmbedTrayThatStartsLaterGetsTheItemAndNothingStaysHiddenWhenItStops)
 {
     qmtest::FakeDesktopBus bus;
-    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
-    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
     QProcess app;
-    start(app);
-    ASSERT_TRUE(windowShown());
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app));
     const QList<unsigned long> windows = visibleWindows();
     ASSERT_EQ(windows.size(), 1);
     const unsigned long window = windows.constFirst();
@@ -1584,7 +1589,7 @@ TEST_F(AppProcess, theTrayPanelOpensWhollyOnTheScreenTheFirstTime)
     qmtest::FakeDesktopBus bus;
     FakeStatusNotifierWatcher watcher;
     QProcess app;
-    ASSERT_NO_FATAL_FAILURE(startBesideAPanel(bus, watcher, app));
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
     const QList<unsigned long> before = visibleWindows();
     ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"720"_qs, u"897"_qs}));
     ASSERT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {720, 897}));
@@ -1816,22 +1821,14 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
     for (const bool panel : {true, false}) {
         SCOPED_TRACE(panel ? "the panel's watcher goes" : "the XEmbed tray stops");
         qmtest::FakeDesktopBus bus;
-        ASSERT_TRUE(bus.start({u"--notifications"_qs}));
         FakeStatusNotifierWatcher watcher;
-        if (panel)
-            serveWatcher(bus, watcher);
-        else
-            m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
         QProcess app;
-        start(app);
-        ASSERT_TRUE(windowShown());
+        ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, panel ? &watcher : nullptr));
         const QList<unsigned long> windows = visibleWindows();
         ASSERT_EQ(windows.size(), 1);
         const unsigned long window = windows.constFirst();
         FakeXEmbedTray tray;
-        if (panel) {
-            ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
-        } else {
+        if (!panel) {
             ASSERT_TRUE(tray.start(m_x.displayName()));
             ASSERT_NE(tray.waitForDockRequest(10000), 0u);
         }

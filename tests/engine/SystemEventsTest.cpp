@@ -1,5 +1,6 @@
 #include "app/preferences/NotificationTexts.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionDriving.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QFileInfo>
@@ -111,10 +112,7 @@ TEST_F(SystemEventsTest, ASwitchToldAtTheNextTickIsRecordedWhenItHappenedNeverBe
         t.useMemoryCheckpoints = true;
         t.idle.setSeconds(0.0);
         auto& manager = t.build();
-        StartSessionRequest request;
-        request.subject = QStringLiteral("History");
-        request.timingMode = SessionTimingMode::openEnded;
-        ASSERT_TRUE(manager.startSession(request));
+        ASSERT_TRUE(manager.startSession(openEndedRequest(QStringLiteral("History"))));
         const auto running = manager.activeSession();
         Access::stopTicker(manager);
         t.wall.advance(100 - row.tickBefore);
@@ -172,10 +170,7 @@ TEST_F(SystemEventsTest, ASwitchNearTheNoInputThresholdIsStoredUnderTheApplicati
             t.idle.setSeconds(0.0);
             auto& manager = t.build();
             // The session starts 10 s before the last input, with Pages in front.
-            StartSessionRequest request;
-            request.subject = QStringLiteral("History");
-            request.timingMode = SessionTimingMode::openEnded;
-            ASSERT_TRUE(manager.startSession(request));
+            ASSERT_TRUE(manager.startSession(openEndedRequest(QStringLiteral("History"))));
             const auto running = manager.activeSession();
             Access::stopTicker(manager);
             const Date lastInput = t.wall.now().addingSeconds(10);
@@ -269,10 +264,7 @@ TEST_F(SystemEventsTest, AnActivationWithoutNamesAndOneWhileNothingRecordsAsATab
         auto& manager = t.build();
         std::shared_ptr<StudySession> running;
         if (row.situation > 0) {
-            StartSessionRequest request;
-            request.subject = QStringLiteral("History");
-            request.timingMode = SessionTimingMode::openEnded;
-            ASSERT_TRUE(manager.startSession(request));
+            ASSERT_TRUE(manager.startSession(openEndedRequest(QStringLiteral("History"))));
             running = manager.activeSession();
             t.wall.advance(10);
             t.monotonic.advance(10);
@@ -351,10 +343,7 @@ TEST_F(SystemEventsTest, ALongSleepPausesTheSessionAsOfTheMomentItBegan)
         t.preferences.setLongSleep(LongSleepPreference::fiveMinutes);
         t.preferences.setNotificationsEnabled(notify);
         auto& manager = t.build();
-        StartSessionRequest request;
-        request.subject = QStringLiteral("History");
-        request.timingMode = SessionTimingMode::openEnded;
-        ASSERT_TRUE(manager.startSession(request));
+        ASSERT_TRUE(manager.startSession(openEndedRequest(QStringLiteral("History"))));
         auto running = manager.activeSession();
         t.wall.advance(60);
         t.monotonic.advance(60);

@@ -69,6 +69,10 @@ protected:
 
     QString look() { return m_probe->ask("look", QStringLiteral("at")); }
 
+    // How far the shown page is scrolled, and the farthest it goes.
+    int pageScrolled() { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); }
+    int pageEnd() { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt(); }
+
     qmtest::XServer m_x;
     std::unique_ptr<qmtest::ProbeProcess> m_probe;
 };
@@ -83,9 +87,8 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewFromEachOfItsControls)
 {
     start(1280, 720);
     ASSERT_NE(show("review-raw"), 0u);
-    const auto scrolled
-        = [&] { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); };
-    const int end = m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt();
+    const auto scrolled = [&] { return pageScrolled(); };
+    const int end = pageEnd();
     ASSERT_GT(end, 0);
     enum class Expect { top, down, end, up };
     const auto pressAndCheck = [&](const char* name, Expect expect) {
@@ -258,9 +261,8 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)
 {
     start(1280, 720);
     ASSERT_NE(show("review-raw"), 0u);
-    const auto scrolled
-        = [&] { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); };
-    const int end = m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt();
+    const auto scrolled = [&] { return pageScrolled(); };
+    const int end = pageEnd();
     ASSERT_GT(end, 0);
     // The review opens with the keyboard on History's row: the first Tab
     // stops in the sidebar, four more reach the page's header.

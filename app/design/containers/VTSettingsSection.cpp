@@ -27,17 +27,14 @@ protected:
         // line waiting for its text) lie outside the drawn card.
         QRect shape = rect();
         int lastShown = -1;
-        bool keptBelow = false;
+        int lastKept = -1;
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isVisibleTo(this))
                 lastShown = std::max(lastShown, child->geometry().bottom());
+            else if (child->sizePolicy().retainSizeWhenHidden())
+                lastKept = std::max(lastKept, child->geometry().top());
         }
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisibleTo(this) && child->sizePolicy().retainSizeWhenHidden()
-                && child->geometry().top() > lastShown)
-                keptBelow = true;
-        }
-        if (keptBelow && lastShown >= 0)
+        if (lastShown >= 0 && lastKept > lastShown)
             shape.setBottom(lastShown);
         QPainter painter(this);
         vtPaintShape(painter, shape, VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -225,6 +226,21 @@ public:
         });
     }
 
+    // Calls `changed` when the free area of the screen the window opens on
+    // changes while it settles: a work area that changed just before the
+    // window opened reaches the screen a moment later.
+    void watchScreen(QObject* context, QScreen* screen, std::function<void()> changed)
+    {
+        if (!screen || screen == m_screen)
+            return;
+        m_screen = screen;
+        QObject::connect(
+            screen, &QScreen::availableGeometryChanged, context, [this, changed = std::move(changed)] {
+                if (settling())
+                    changed();
+            });
+    }
+
     // Maximised, full screen or minimised: the window manager's own place.
     static bool isStateful(const QWidget* window)
     {
@@ -234,6 +250,7 @@ public:
 private:
     QElapsedTimer m_opened;
     QRect m_target;
+    QPointer<QScreen> m_screen;
     bool m_queued = false;
 };
 
@@ -301,16 +318,10 @@ private:
             m_owner = owner;
             owner->installEventFilter(this);
         }
-        // A work area that changed just before the sheet opened reaches the
-        // screen a moment later.
-        QScreen* screen = screenOf(m_sheet);
-        if (screen && screen != m_screen) {
-            m_screen = screen;
-            connect(screen, &QScreen::availableGeometryChanged, this, [this] {
-                if (m_sheet && m_sheet->isVisible() && m_hold.settling())
-                    placeOverOwner(m_hold.current(m_sheet).size());
-            });
-        }
+        m_hold.watchScreen(this, screenOf(m_sheet), [this] {
+            if (m_sheet && m_sheet->isVisible())
+                placeOverOwner(m_hold.current(m_sheet).size());
+        });
     }
 
     void fitAtOpening()
@@ -393,7 +404,6 @@ private:
     SheetScrollArea* m_scroll;
     QWidget* m_content;
     QPointer<QWidget> m_owner;
-    QPointer<QScreen> m_screen;
     OpeningHold m_hold;
     bool m_placed = false;
 };
@@ -416,14 +426,7 @@ protected:
             return false;
         if (event->type() == QEvent::Show) {
             m_hold.start(this, m_window);
-            QScreen* screen = screenOf(m_window);
-            if (screen && screen != m_screen) {
-                m_screen = screen;
-                connect(screen, &QScreen::availableGeometryChanged, this, [this] {
-                    if (m_hold.settling())
-                        keep();
-                });
-            }
+            m_hold.watchScreen(this, screenOf(m_window), [this] { keep(); });
             keep();
             // Once the window manager has placed and framed it.
             QTimer::singleShot(0, this, [this] { keep(); });
@@ -467,7 +470,6 @@ private:
     }
 
     QPointer<QWidget> m_window;
-    QPointer<QScreen> m_screen;
     OpeningHold m_hold;
     bool m_queued = false;
 };
@@ -594,10 +596,7 @@ bool vtOpenUnasked(QDialog* sheet)
     const Qt::WindowModality modality
         = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
     sheet->setWindowModality(Qt::NonModal);
-    sheet->setAttribute(Qt::WA_ShowWithoutActivating);
-    sheet->show();
-    sheet->lower();
-    QApplication::alert(sheet);
+    vtShowUnasked(sheet);
     if (QWidget* owner = sheet->parentWidget())
         QApplication::alert(owner->window());
     auto waiting = std::make_shared<QMetaObject::Connection>();
@@ -611,7 +610,6 @@ bool vtOpenUnasked(QDialog* sheet)
             // Modality takes effect when a window is shown: hiding emits no
             // answer.
             sheet->hide();
-            sheet->setAttribute(Qt::WA_ShowWithoutActivating, false);
             sheet->setWindowModality(modality);
             // The window it belongs to comes forward first, as if the
             // student had come to it: the window manager hands the keyboard

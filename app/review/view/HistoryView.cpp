@@ -265,8 +265,6 @@ QWidget* HistoryView::makeHeaderBlock()
     m_actionsButton = new VTMenuButton;
     m_actionsButton->setObjectName(QStringLiteral("history.actionsMenuButton"));
     m_actionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_actionsButton->setAutoRaise(true);
-    m_actionsButton->setPopupMode(QToolButton::InstantPopup);
     m_actionsMenu = new QMenu(m_actionsButton);
     m_actionsMenu->setObjectName(QStringLiteral("history.actionsMenu"));
     m_actionsButton->setMenu(m_actionsMenu);
@@ -366,8 +364,6 @@ QWidget* HistoryView::makeToolbar()
     m_filterButton = new VTMenuButton;
     m_filterButton->setObjectName(QStringLiteral("history.filterMenuButton"));
     m_filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_filterButton->setAutoRaise(true);
-    m_filterButton->setPopupMode(QToolButton::InstantPopup);
     m_filterButton->setAccessibleName(QStringLiteral("Filter sessions"));
     m_filterMenu = new QMenu(m_filterButton);
     m_filterMenu->setObjectName(QStringLiteral("history.filterMenu"));
@@ -379,8 +375,6 @@ QWidget* HistoryView::makeToolbar()
     m_sortButton = new VTMenuButton;
     m_sortButton->setObjectName(QStringLiteral("history.sortMenuButton"));
     m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_sortButton->setAutoRaise(true);
-    m_sortButton->setPopupMode(QToolButton::InstantPopup);
     m_sortButton->setAccessibleName(QStringLiteral("Sort sessions"));
     m_sortMenu = new QMenu(m_sortButton);
     m_sortMenu->setObjectName(QStringLiteral("history.sortMenu"));

@@ -296,8 +296,6 @@ QWidget* ReplayView::makeActionsBar()
     actions->setObjectName(QStringLiteral("review.actions"));
     actions->setText(QStringLiteral("Actions"));
     actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    actions->setAutoRaise(true);
-    actions->setPopupMode(QToolButton::InstantPopup);
     // Room round the label for the focus ring.
     actions->setMinimumSize(actions->sizeHint() + QSize(12, 8));
     VTFocusRing::drawOver(actions, actionsFocusRadius);

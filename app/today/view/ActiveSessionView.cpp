@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QShortcut>
@@ -151,8 +150,15 @@ ActiveSessionView::ActiveSessionView(
     m_space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     m_space->setContext(Qt::WindowShortcut);
     m_space->setAutoRepeat(false);
-    connect(m_space, &QShortcut::activated, this, &ActiveSessionView::togglePause);
-    qApp->installEventFilter(this);
+    connect(m_space, &QShortcut::activated, this, [this] {
+        // A button's own press, as Space would have made it without the
+        // shortcut (which Qt gives the key first).
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button && button != m_primary && button->window() == window())
+            button->click();
+        else
+            togglePause();
+    });
     m_timer = new VTSessionTimer(
         VTSessionTimer::Mode::elapsed, 0.0, QString(), QString(), false, std::nullopt, m_primary);
     m_timer->setObjectName(QStringLiteral("today.liveCard.timer"));
@@ -318,15 +324,6 @@ void ActiveSessionView::followWindowExposure()
 
 bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier) && button
-            && button != m_primary && button->window() == window()) {
-            event->accept();
-            return true;
-        }
-    }
     if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_stale) {
         // After the window has taken the expose: its paint then shows the new values.
         QMetaObject::invokeMethod(this, &ActiveSessionView::update, Qt::QueuedConnection);
