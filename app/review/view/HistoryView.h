@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTAlert.h"
 #include "app/review/HistoryListModel.h"
+#include "app/review/HistorySessionMetrics.h"
 #include "app/review/HistoryTexts.h"
 #include "app/review/SessionExportFlow.h"
 
@@ -157,6 +158,8 @@ private:
     HistoryViewServices m_services;
     std::unique_ptr<WallClockProviding> m_ownClock;
     HistoryListModel m_model;
+    // The listed sessions' metrics, forgotten as each session changes.
+    mutable HistorySessionMetrics m_metrics;
     SessionAction m_onOpenReplay;
     SessionList m_filtered;
     std::vector<QUuid> m_ids;
