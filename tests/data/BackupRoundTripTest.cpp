@@ -5,6 +5,7 @@
 #include "app/accounting/AnalyticsEligibility.h"
 #include "app/accounting/FocusCalculator.h"
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/RestoredMoments.h"
 #include "app/receipts/ReceiptBuilder.h"
 #include "app/receipts/SessionReceiptInput.h"
 #include "common/values/Uuid.h"
@@ -386,4 +387,67 @@ TEST(BackupRoundTrip, ATrackedHistoryCountsAsItDidAfterRestoringIt)
             expectWithin(back.stored, before.stored, FocusCalculator::timingTolerance, what + " totals");
         }
     }
+}
+
+// What a restore makes of a session's whole-second dates: stretches that
+// touch in the file are joined again by their durations, each within the
+// second the file gives; a stretch whose duration disagrees with its dates
+// keeps them; a label set on a stretch without input and the session's end
+// follow that stretch.
+TEST(BackupRoundTrip, RestoredStretchesAreJoinedByTheirDurationsWithinTheFilesSeconds)
+{
+    const auto stretch = [](double from, double to, double duration, bool inactive = false) {
+        ActivitySegmentFields s;
+        s.id = QUuid::createUuid();
+        s.startDate = at(from);
+        s.endDate = at(to);
+        s.duration = duration;
+        s.isInactive = inactive;
+        return s;
+    };
+    StudySessionFields session;
+    session.startDate = at(0);
+    session.endDate = at(400);
+    SessionChildFields children;
+    // Tracked from 100.7: 100.7 to 110.3 to 119.9 (file: 100, 110, 119),
+    // then time without input to 400.6 (file: 400), labelled over it.
+    children.segments = {stretch(100, 110, 9.6), stretch(110, 119, 9.6), stretch(119, 400, 280.7, true),
+        // Recorded shorter than its dates say: left as it is.
+        stretch(20, 80, 4)};
+    ConfirmedNoInputIntervalFields label;
+    label.startDate = at(119);
+    label.endDate = at(400);
+    children.confirmedNoInputIntervals = {label};
+    restoredMoments::recoverFractions(session, children);
+
+    const auto& s = children.segments;
+    for (std::size_t i = 0; i + 1 < 3; ++i)
+        EXPECT_EQ(s[i].endDate, s[i + 1].startDate) << i;
+    const double files[][2] = {{100, 110}, {110, 119}, {119, 400}, {20, 80}};
+    const double durations[] = {9.6, 9.6, 280.7, 4};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        EXPECT_DOUBLE_EQ(s[i].duration, durations[i]) << i;
+        EXPECT_GE(s[i].startDate, at(files[i][0])) << i;
+        EXPECT_LT(s[i].startDate, at(files[i][0] + 1)) << i;
+        EXPECT_GE(s[i].endDate, at(files[i][1])) << i;
+        EXPECT_LT(s[i].endDate, at(files[i][1] + 1)) << i;
+    }
+    EXPECT_NEAR(s[0].startDate.secondsSince(at(100)), 0.7, 0.31);
+    EXPECT_EQ(s[3].startDate, at(20));
+    EXPECT_EQ(s[3].endDate, at(80));
+    EXPECT_EQ(children.confirmedNoInputIntervals[0].startDate, s[2].startDate);
+    EXPECT_EQ(children.confirmedNoInputIntervals[0].endDate, s[2].endDate);
+    EXPECT_EQ(session.endDate, s[2].endDate);
+
+    // Dates that already agree with the durations stay as they are.
+    SessionChildFields whole;
+    whole.segments = {stretch(100, 110, 10), stretch(110, 130, 20)};
+    StudySessionFields wholeSession = session;
+    wholeSession.endDate = at(130);
+    const SessionChildFields before = whole;
+    restoredMoments::recoverFractions(wholeSession, whole);
+    EXPECT_EQ(whole.segments[0].startDate, before.segments[0].startDate);
+    EXPECT_EQ(whole.segments[1].startDate, before.segments[1].startDate);
+    EXPECT_EQ(whole.segments[1].endDate, before.segments[1].endDate);
+    EXPECT_EQ(wholeSession.endDate, at(130));
 }
