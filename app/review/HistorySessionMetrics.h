@@ -3,12 +3,13 @@
 #include "app/accounting/ReceiptMetrics.h"
 
 #include <QHash>
-#include <QSet>
+#include <QMetaObject>
 #include <QUuid>
 #include <memory>
 #include <vector>
 
 class ModelContext;
+class PersistentModel;
 class StudySession;
 
 // The metrics of the sessions the history lists, as the session review
@@ -16,14 +17,20 @@ class StudySession;
 // the stored totals for a version this build cannot reinterpret), kept until
 // the session or its activity changes. The stored totals are not read for a
 // session the calculation can account: they are a cache that a path into the
-// store may have left stale. Main thread (reads the records).
+// store may have left stale. It follows the store's change signals itself, so
+// one instance can outlive the History page that reads it and spare the next
+// page the calculation. Main thread (reads the records).
 class HistorySessionMetrics
 {
 public:
     using SessionList = std::vector<std::shared_ptr<StudySession>>;
 
-    // Without a context each session's activity is read through its records.
+    // Without a context each session's activity is read through its records
+    // and nothing is forgotten by itself (call forget()).
     explicit HistorySessionMetrics(ModelContext* context = nullptr);
+    ~HistorySessionMetrics();
+    HistorySessionMetrics(const HistorySessionMetrics&) = delete;
+    HistorySessionMetrics& operator=(const HistorySessionMetrics&) = delete;
 
     // Computes the metrics of those sessions that are not known yet; many
     // at once come from one read of the whole store's activity.
@@ -40,12 +47,16 @@ public:
 private:
     struct Known
     {
-        const StudySession* session = nullptr; // the record they were computed for
+        std::weak_ptr<const StudySession> session; // the record they were computed for
         ReceiptMetrics metrics;
     };
 
     bool isKnown(const StudySession& session) const;
+    void remember(const StudySession& session, ReceiptMetrics metrics);
+    void recordChanged(PersistentModel* record);
 
     ModelContext* m_context;
     QHash<QUuid, Known> m_known;
+    QMetaObject::Connection m_changes;
+    QMetaObject::Connection m_rollbacks;
 };

@@ -69,6 +69,7 @@ struct History
         services.wallClock = &r.h.wall;
         services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        services.metrics = metrics;
         auto view = std::make_unique<HistoryView>(services, r.sessions(),
             [this](const std::shared_ptr<StudySession>& s) { opened.push_back(s->id()); });
         view->resize(width, 800);
@@ -89,6 +90,8 @@ struct History
     // late made GCC 12 see a read of the unset payload.
     FakeExporter exporter;
     bool offersExport = false;
+    // Handed over when set: the figures kept from one page to the next.
+    std::shared_ptr<HistorySessionMetrics> metrics;
     QStringList failures;
     std::vector<QUuid> opened;
 };
@@ -695,4 +698,43 @@ TEST(HistoryView, staleStoredTotalsDoNotChangeTheFiguresOfTheReview)
     EXPECT_EQ(expected.studyTimeText, u"29m"_qs);
     EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->value(), expected.studyTimeText);
     EXPECT_EQ(child<VTMetric>(*view, "history.summary.focusScore")->value(), expected.scoreText);
+}
+
+// The figures kept from one History page to the next follow what changed
+// while no page was shown: a stretch reclassified, a label of time away.
+TEST(HistoryView, figuresKeptForTheNextPageFollowChangesMadeWhileNoPageIsShown)
+{
+    History h;
+    auto s = h.r.addSession(u"A"_qs, nowOffset - 3600.0, 1200,
+        {{.from = 0, .length = 600},
+            {.from = 600, .length = 600, .classification = u"unclassified"_qs, .inactive = true}},
+        3);
+    ASSERT_TRUE(h.r.context().save());
+    h.metrics = std::make_shared<HistorySessionMetrics>(&h.r.context());
+    const auto studyTime = [&] {
+        auto view = h.show();
+        return child<VTMetric>(*view, "history.summary.studyTime")->value();
+    };
+    EXPECT_EQ(studyTime(), u"10m"_qs);
+
+    // Edited with no page shown.
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = s->startDate().addingSeconds(600);
+    label.endDate = s->startDate().addingSeconds(1200);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = s->startDate().addingSeconds(1300);
+    auto row = std::make_shared<ConfirmedNoInputInterval>(label);
+    row->setSession(s);
+    ASSERT_TRUE(h.r.context().save());
+    // The new label joined without a change signal of its own; the session's
+    // totals, which the engine writes after such an edit, bring one.
+    FocusCalculator::recalculateTotals(*s);
+    ASSERT_TRUE(h.r.context().save());
+    EXPECT_EQ(studyTime(), u"20m"_qs);
+
+    s->segments().front()->setClassificationRawValue(u"distracting"_qs);
+    ASSERT_TRUE(h.r.context().save());
+    EXPECT_EQ(studyTime(), u"10m"_qs);
 }
