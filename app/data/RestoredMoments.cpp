@@ -97,7 +97,8 @@ void recoverFractions(StudySessionFields& session, SessionChildFields& children)
     bool chained = false;
     Date previousEnd;
     for (const std::size_t i : order) {
-        const ActivitySegmentFields file = segments[i];
+        // Placing a chain rewrites only the stretches before this one.
+        const ActivitySegmentFields& file = segments[i];
         if (!isPlaceable(file)) {
             chain.place(segments);
             chained = false;
@@ -115,20 +116,32 @@ void recoverFractions(StudySessionFields& session, SessionChildFields& children)
 
     // A label of no-input time was set on the bounds of the stretches without
     // input; where such a bound lies in the label's first or last second, the
-    // label reaches it again.
-    for (auto& label : children.confirmedNoInputIntervals) {
-        std::optional<Date> start;
-        std::optional<Date> end;
-        for (const auto& s : segments) {
-            if (!s.isInactive)
-                continue;
-            if (inSecondOf(s.startDate, label.startDate) && (!start || s.startDate < *start))
-                start = s.startDate;
-            if (inSecondOf(s.endDate, label.endDate) && (!end || s.endDate > *end))
-                end = s.endDate;
+    // label reaches it again. The bounds are looked up in sorted lists: a
+    // file may hold tens of thousands of labels and stretches.
+    std::vector<Date> starts;
+    std::vector<Date> ends;
+    for (const auto& s : segments) {
+        if (s.isInactive && s.startDate.isFinite() && s.endDate.isFinite()) {
+            starts.push_back(s.startDate);
+            ends.push_back(s.endDate);
         }
-        const Date newStart = start.value_or(label.startDate);
-        const Date newEnd = end.value_or(label.endDate);
+    }
+    std::sort(starts.begin(), starts.end(), isEarlierNaNLast);
+    std::sort(ends.begin(), ends.end(), isEarlierNaNLast);
+    for (auto& label : children.confirmedNoInputIntervals) {
+        if (!label.startDate.isFinite() || !label.endDate.isFinite())
+            continue;
+        Date newStart = label.startDate;
+        Date newEnd = label.endDate;
+        // The earliest start in the label's first second.
+        if (const auto it = std::lower_bound(starts.begin(), starts.end(), label.startDate, isEarlierNaNLast);
+            it != starts.end() && inSecondOf(*it, label.startDate))
+            newStart = *it;
+        // The latest end in the label's last second.
+        if (const auto it
+            = std::lower_bound(ends.begin(), ends.end(), label.endDate.addingSeconds(1.0), isEarlierNaNLast);
+            it != ends.begin() && inSecondOf(*std::prev(it), label.endDate))
+            newEnd = *std::prev(it);
         if (newEnd > newStart) {
             label.startDate = newStart;
             label.endDate = newEnd;
