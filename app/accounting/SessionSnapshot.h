@@ -10,6 +10,7 @@
 #include "common/values/Date.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 #include <vector>
@@ -86,6 +87,13 @@ struct SessionSnapshot
     // Main thread: copies a stored session, one sample per segment in the
     // order its segment list gives, and its active no-input labels.
     static SessionSnapshot fromSession(const StudySession& session);
+    // The same with the segments' values as a whole-store read gives them
+    // (ModelContext::visitSessionsWithSegmentFields), read with at least
+    // sampleFieldNames().
+    static SessionSnapshot fromSession(
+        const StudySession& session, const std::vector<ActivitySegmentFields>& segments);
+    // What a sample reads of a segment.
+    static const QStringList& sampleFieldNames();
     // The sample of one stored segment.
     static ReceiptActivitySample sampleOf(const ActivitySegment& segment);
 };

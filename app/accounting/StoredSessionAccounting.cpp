@@ -73,6 +73,25 @@ SessionSnapshot SessionSnapshot::fromSession(const StudySession& session)
     return snapshot;
 }
 
+SessionSnapshot SessionSnapshot::fromSession(
+    const StudySession& session, const std::vector<ActivitySegmentFields>& segments)
+{
+    SessionSnapshot snapshot = sessionFieldsOf(session);
+    snapshot.samples.reserve(segments.size());
+    for (const auto& segment : segments)
+        snapshot.samples.push_back(sampleOfFields(segment));
+    snapshot.confirmedIntervals = session.confirmedStudyIntervals();
+    return snapshot;
+}
+
+const QStringList& SessionSnapshot::sampleFieldNames()
+{
+    static const QStringList names {QStringLiteral("id"), QStringLiteral("startDate"),
+        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("classificationRawValue"),
+        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
+    return names;
+}
+
 ActivitySegmentSnapshot ActivitySegmentSnapshot::fromSegment(const ActivitySegment& segment)
 {
     ActivitySegmentSnapshot s;
@@ -120,21 +139,11 @@ void recalculateTotals(StudySession& session, std::span<const ReceiptActivitySam
 
 bool recalculateAllTotals(ModelContext& context)
 {
-    // What a sample reads of a segment.
-    static const QStringList sampleFields {QStringLiteral("id"), QStringLiteral("startDate"),
-        QStringLiteral("endDate"), QStringLiteral("duration"), QStringLiteral("classificationRawValue"),
-        QStringLiteral("isInactive"), QStringLiteral("activitySourceRawValue")};
-    return context.visitSessionsWithSegmentFields(
-        sampleFields, [](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+    return context.visitSessionsWithSegmentFields(SessionSnapshot::sampleFieldNames(),
+        [](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
             if (!TrackingCalculationVersion::resolve(session.calculationVersionStorage()))
                 return; // stored totals stay as they were saved
-            // As SessionSnapshot::fromSession, with the samples from the values read.
-            SessionSnapshot snapshot = sessionFieldsOf(session);
-            snapshot.samples.reserve(segments.size());
-            for (const auto& segment : segments)
-                snapshot.samples.push_back(sampleOfFields(segment));
-            snapshot.confirmedIntervals = session.confirmedStudyIntervals();
-            if (const auto totals = recalculatedTotals(snapshot))
+            if (const auto totals = recalculatedTotals(SessionSnapshot::fromSession(session, segments)))
                 writeTotals(session, *totals);
         });
 }

@@ -4,6 +4,7 @@
 // hold either the old history or the new one, never a mix.
 
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/RestoredMoments.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/AppClassification.h"
@@ -120,17 +121,6 @@ NewValues sessionValues(const BackupSession& b)
                                                                          : QStringLiteral("timer");
     f.startDate = b.startDate;
     f.endDate = b.endDate;
-    if (wasActive && !b.endDate) {
-        // A session that was running when backed up ends where its record does.
-        Date end = b.startDate.addingSeconds(b.timerDuration);
-        for (const auto& g : b.segments)
-            end = std::max(end, g.endDate, isEarlierNaNLast);
-        if (b.confirmedNoInputIntervals) {
-            for (const auto& c : *b.confirmedNoInputIntervals)
-                end = std::max(end, c.endDate, isEarlierNaNLast);
-        }
-        f.endDate = end;
-    }
     f.statusRawValue = *status == StudySessionStatus::completed ? QStringLiteral("completed")
                                                                 : QStringLiteral("interrupted");
     f.timerDuration = b.timerDuration;
@@ -142,7 +132,6 @@ NewValues sessionValues(const BackupSession& b)
     if (b.schemaVersion)
         f.schemaVersionStorage = int(*b.schemaVersion);
     NewSessionValues out;
-    out.session = std::make_shared<StudySession>(f);
     auto& children = out.children;
 
     if (b.confirmedNoInputIntervals) {
@@ -196,6 +185,17 @@ NewValues sessionValues(const BackupSession& b)
         l.classificationRawValue = p.classification;
         l.createdAt = p.createdAt;
     }
+    restoredMoments::recoverFractions(f, children);
+    if (wasActive && !b.endDate) {
+        // A session that was running when backed up ends where its record does.
+        Date end = b.startDate.addingSeconds(b.timerDuration);
+        for (const auto& g : children.segments)
+            end = std::max(end, g.endDate, isEarlierNaNLast);
+        for (const auto& c : children.confirmedNoInputIntervals)
+            end = std::max(end, c.endDate, isEarlierNaNLast);
+        f.endDate = end;
+    }
+    out.session = std::make_shared<StudySession>(f);
     return NewValues::success(std::move(out));
 }
 

@@ -6,7 +6,6 @@
 #include "app/model/StudySession.h"
 #include "app/session/SessionBreakdown.h"
 #include "common/time/WallClockProviding.h"
-#include "common/values/Duration.h"
 #include "common/values/TextMetrics.h"
 
 #include <algorithm>
@@ -42,12 +41,12 @@ double sortableDuration(double timerDuration)
     return std::isnan(timerDuration) ? -std::numeric_limits<double>::infinity() : timerDuration;
 }
 
-// The score a session is ordered by under "Highest focus": its stored
-// score, only when at least a minute of scored time lies behind it.
-std::optional<double> orderingScore(const StudySession& session)
+// The score a session is ordered by under "Highest focus": its score, only
+// when at least a minute of scored time lies behind it.
+std::optional<double> orderingScore(const StudySession& session, const ReceiptMetrics& metrics)
 {
-    const SessionBreakdown breakdown(ReceiptMetrics::fromStoredTotals(session),
-        TrackingCalculationVersion::resolve(session.calculationVersionStorage()));
+    const SessionBreakdown breakdown(
+        metrics, TrackingCalculationVersion::resolve(session.calculationVersionStorage()));
     if (breakdown.scoredDuration() >= HistoryListModel::scoredMinimum && breakdown.focusScore())
         return breakdown.focusScore();
     return std::nullopt;
@@ -188,7 +187,7 @@ HistoryListModel::SessionList HistoryListModel::filteredSessions() const
         std::unordered_map<const StudySession*, double> scores;
         scores.reserve(matching.size());
         for (const auto& session : matching) {
-            if (const auto score = orderingScore(*session))
+            if (const auto score = orderingScore(*session, metricsOf(*session)))
                 scores.emplace(session.get(), *score);
         }
         const auto scoreOf = [&](const StudySession* s) {
@@ -246,43 +245,18 @@ std::vector<HistoryDateSection> HistoryListModel::dateSections(const SessionList
     return sections;
 }
 
-ReceiptMetrics HistoryListModel::metrics(const SessionList& sessions)
+ReceiptMetrics HistoryListModel::metricsOf(const StudySession& session) const
 {
-    // Combining each session's stored-totals metrics, written out: the same
-    // saturated sums in the same order, without a record per session (the
-    // summary is evaluated on every keystroke and every tick).
-    using duration::sanitizedDuration;
-    using duration::saturatingAdd;
-    ReceiptMetrics c;
-    for (const auto& session : sessions) {
-        const StudySessionFields& f = session->fields();
-        const double timer = sanitizedDuration(f.timerDuration);
-        const double classes[] = {sanitizedDuration(f.focusedDuration),
-            sanitizedDuration(f.distractedDuration), sanitizedDuration(f.neutralDuration),
-            sanitizedDuration(f.unclassifiedDurationStorage.value_or(0.0)),
-            sanitizedDuration(f.ignoredDurationStorage.value_or(0.0)), sanitizedDuration(f.inactiveDuration),
-            sanitizedDuration(f.passiveStudyDurationStorage.value_or(0.0)),
-            sanitizedDuration(f.confirmedBreakDurationStorage.value_or(0.0)),
-            sanitizedDuration(f.systemExcludedDurationStorage.value_or(0.0))};
-        double recorded = 0.0;
-        for (const double d : classes)
-            recorded = saturatingAdd(recorded, d);
-        c.timerDuration = saturatingAdd(c.timerDuration, timer);
-        c.focusedDuration = saturatingAdd(c.focusedDuration, classes[0]);
-        c.distractedDuration = saturatingAdd(c.distractedDuration, classes[1]);
-        c.neutralDuration = saturatingAdd(c.neutralDuration, classes[2]);
-        c.unclassifiedDuration = saturatingAdd(c.unclassifiedDuration, classes[3]);
-        c.ignoredDuration = saturatingAdd(c.ignoredDuration, classes[4]);
-        c.inactiveDuration = saturatingAdd(c.inactiveDuration, classes[5]);
-        c.passiveStudyDuration = saturatingAdd(c.passiveStudyDuration, classes[6]);
-        c.confirmedBreakDuration = saturatingAdd(c.confirmedBreakDuration, classes[7]);
-        c.systemExcludedDuration = saturatingAdd(c.systemExcludedDuration, classes[8]);
-        c.overrunDuration = saturatingAdd(c.overrunDuration, sanitizedDuration(recorded - timer));
-    }
-    c.recordedDuration = c.totalOfClassDurations();
-    c.uncoveredDuration = sanitizedDuration(c.timerDuration - c.recordedDuration);
-    c.focusScore = ReceiptMetrics::focusScoreFor(c.focusedDuration, c.distractedDuration);
-    return c;
+    return m_metricsOf ? m_metricsOf(session) : ReceiptMetrics::forSession(session);
+}
+
+ReceiptMetrics HistoryListModel::metrics(const SessionList& sessions) const
+{
+    std::vector<ReceiptMetrics> each;
+    each.reserve(sessions.size());
+    for (const auto& session : sessions)
+        each.push_back(metricsOf(*session));
+    return TrackingCalculationService::aggregateBreakdown(each);
 }
 
 HistoryListModel::SessionList HistoryListModel::selectedSessions() const

@@ -39,10 +39,10 @@ struct HistoryDateSection
 // are listed (date range, status, subject, search), in which of four orders,
 // under which day heading, which subjects the subject menu offers, what the
 // listed sessions add up to, and the selection. Every derivation reads the
-// clock and the calendar anew and keeps nothing; figures of a session come
-// from its stored totals (the engine keeps them equal to the calculation),
-// so a keystroke never runs the calculation. QtCore only; main thread (it
-// reads the records).
+// clock and the calendar anew and keeps nothing; figures of a session are
+// its metrics as the review computes them, from the metrics source (which
+// the screen backs with a cache, so that a keystroke does not run the
+// calculation again). QtCore only; main thread (it reads the records).
 class HistoryListModel
 {
 public:
@@ -50,6 +50,7 @@ public:
     enum class StatusFilter { all, completed, interrupted, active };
     enum class SortOrder { newest, oldest, longest, focus };
     using SessionList = std::vector<std::shared_ptr<StudySession>>;
+    using MetricsSource = std::function<ReceiptMetrics(const StudySession&)>;
 
     static inline const QString allSubjects = QStringLiteral("All subjects");
     // A session that starts later than this after now is not listed at all.
@@ -64,6 +65,10 @@ public:
     const SessionList& sessions() const { return m_sessions; }
     // Replaces the list without reconciling (see reconcileSelection).
     void setSessions(SessionList sessions) { m_sessions = std::move(sessions); }
+    // Where a session's metrics come from; ReceiptMetrics::forSession
+    // unless set.
+    void setMetricsSource(MetricsSource source) { m_metricsOf = std::move(source); }
+    ReceiptMetrics metricsOf(const StudySession& session) const;
 
     QString searchText;
     DateFilter dateFilter = DateFilter::all;
@@ -85,7 +90,8 @@ public:
     // the screen's parts).
     std::vector<HistoryDateSection> dateSections(const SessionList& filtered) const;
     ReceiptMetrics filteredMetrics() const { return metrics(filteredSessions()); }
-    static ReceiptMetrics metrics(const SessionList& sessions);
+    // The sessions' metrics combined.
+    ReceiptMetrics metrics(const SessionList& sessions) const;
     // The sessions of the whole list that are selected, in list order.
     SessionList selectedSessions() const;
     bool hasActiveFilters() const;
@@ -120,6 +126,7 @@ private:
     std::function<AnalyticsCalendar()> m_calendar;
     QLocale m_locale;
     SessionList m_sessions;
+    MetricsSource m_metricsOf;
 };
 
 template<> struct RawValueTraits<HistoryListModel::DateFilter>

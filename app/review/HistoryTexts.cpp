@@ -16,6 +16,12 @@
 HistoryRowValues HistoryRowValues::make(
     const StudySession& session, const AnalyticsCalendar& calendar, const QLocale& locale)
 {
+    return make(session, ReceiptMetrics::forSession(session), calendar, locale);
+}
+
+HistoryRowValues HistoryRowValues::make(const StudySession& session, const ReceiptMetrics& metrics,
+    const AnalyticsCalendar& calendar, const QLocale& locale)
+{
     HistoryRowValues v;
     v.title = session.subject().isEmpty() ? QStringLiteral("Untitled session") : session.subject();
     v.goalLine = session.goal().isEmpty() ? QStringLiteral("No study goal") : session.goal();
@@ -39,7 +45,7 @@ HistoryRowValues HistoryRowValues::make(
     const auto version = TrackingCalculationVersion::resolve(session.calculationVersionStorage());
     v.showsMethodNote = !version.has_value();
 
-    const SessionBreakdown breakdown(ReceiptMetrics::fromStoredTotals(session), version);
+    const SessionBreakdown breakdown(metrics, version);
     const double scored = breakdown.scoredDuration();
     const double base = breakdown.accountedDuration();
     if (scored >= HistoryListModel::scoredMinimum)

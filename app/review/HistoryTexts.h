@@ -10,8 +10,8 @@
 class StudySession;
 struct ReceiptMetrics;
 
-// What one row of the history list shows of a session, from its stored
-// totals (no calculation). Main thread: reads the record, not its children.
+// What one row of the history list shows of a session, from its metrics as
+// the review computes them. Main thread: reads the record.
 struct HistoryRowValues
 {
     enum class BadgeTone { success, warning };
@@ -33,6 +33,10 @@ struct HistoryRowValues
     QString startText;
     QString accessibilityLabel;
 
+    // With the session's metrics as given.
+    static HistoryRowValues make(const StudySession& session, const ReceiptMetrics& metrics,
+        const AnalyticsCalendar& calendar, const QLocale& locale);
+    // With ReceiptMetrics::forSession (reads the session's activity).
     static HistoryRowValues make(
         const StudySession& session, const AnalyticsCalendar& calendar, const QLocale& locale);
 };

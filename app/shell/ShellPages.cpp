@@ -227,13 +227,18 @@ ShellPageFactories placeholderPages(ShellPageContext context)
             },
             session, sessions, std::move(onSelect), std::move(onBack));
     };
-    f.history = [context](const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
+    // Kept from one History page to the next, so that only the sessions that
+    // changed in between are worked out again.
+    auto historyMetrics = std::make_shared<HistorySessionMetrics>(context.modelContext);
+    f.history
+        = [context, historyMetrics](const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
         HistoryViewServices services {
             .sessionManager = context.sessionManager,
             .modelContext = context.modelContext,
             .exporter = context.sessionExporter,
             .reportFailure = reportToEngine(context.sessionManager),
             .wallClock = context.wallClock,
+            .metrics = historyMetrics,
         };
         auto* view = new HistoryView(services, sessions, std::move(onOpenReplay));
         if (LiveSessionList* live = context.liveSessions) {

@@ -234,7 +234,7 @@ static void BM_ListEvaluation(benchmark::State& state)
     for (auto _ : state) {
         const auto filtered = model.filteredSessions();
         benchmark::DoNotOptimize(model.dateSections(filtered).size());
-        benchmark::DoNotOptimize(HistoryListModel::metrics(filtered).focusedDuration);
+        benchmark::DoNotOptimize(model.metrics(filtered).focusedDuration);
     }
 }
 BENCHMARK(BM_ListEvaluation)->Unit(benchmark::kMillisecond);

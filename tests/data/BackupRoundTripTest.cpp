@@ -2,11 +2,18 @@
 // every field comes back but for the restore's own conversions, and a
 // backup of the restored store equals the first but for its creation time.
 
+#include "app/accounting/AnalyticsEligibility.h"
+#include "app/accounting/FocusCalculator.h"
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/RestoredMoments.h"
+#include "app/receipts/ReceiptBuilder.h"
+#include "app/receipts/SessionReceiptInput.h"
+#include "common/values/Uuid.h"
 #include "tests/data/BackupStoreFixture.h"
 #include "tests/engine/EngineHarness.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 using namespace backuptest;
@@ -209,4 +216,238 @@ TEST(BackupRoundTrip, RandomStoresComeBackThroughBackupAndReplacement)
         ASSERT_TRUE(thirdDocument.ok());
         EXPECT_EQ(svc::encode(*thirdDocument)->toStdString(), svc::encode(*second)->toStdString()) << seed;
     }
+}
+
+namespace {
+
+// A history as the tracker writes it: each run of a session (from its start
+// or a resume to a pause or its end) is one chain of stretches that starts at
+// a wall-clock reading and goes on by monotonic durations, every stretch
+// ending where the next begins, at fractions of a second; the timer is the
+// total of the runs. Some stretches are time without input, a few of them
+// labelled over exactly their bounds (as the review labels a no-input
+// period), one is the computer asleep.
+void storeTrackedHistory(ModelContext& c, std::mt19937& rng, int sessions)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < sessions; ++i) {
+        const Date start = at(i * 7200.0 + unit(rng));
+        StudySession::Fields f;
+        f.id = QUuid::createUuid();
+        f.subject = QStringLiteral("Biology");
+        f.goal = QStringLiteral("Cells");
+        f.notesStorage = QString();
+        const bool openEnded = i % 3 == 1;
+        f.timingModeStorage = openEnded ? QStringLiteral("open_ended") : QStringLiteral("timer");
+        f.plannedDuration = openEnded ? 0 : 3 * 3600.0;
+        f.startDate = start;
+        f.statusRawValue = i % 7 == 6 ? QStringLiteral("interrupted") : QStringLiteral("completed");
+        f.calculationVersionStorage = i % 5 == 3 ? 2 : i % 5 == 4 ? std::optional<int>() : 3;
+        f.studyModeStorage = QStringLiteral("mixedStudy");
+        f.schemaVersionStorage = 2;
+        f.unclassifiedDurationStorage = 0.0;
+        f.ignoredDurationStorage = 0.0;
+        auto s = c.insert(std::make_shared<StudySession>(f));
+
+        double timer = 0.0;
+        Date anchor = start;
+        Date last = start;
+        const int runs = 1 + i % 3;
+        for (int run = 0; run < runs; ++run) {
+            if (run > 0)
+                anchor = last.addingSeconds(5 + 200 * unit(rng)); // a pause
+            Date moment = anchor;
+            const int stretches = 20 + int(rng() % 15);
+            for (int k = 0; k < stretches; ++k) {
+                const bool inactive = k % 6 == 5;
+                const bool asleep = inactive && run == 0 && k == 11;
+                const double d = inactive ? 60 + 240 * unit(rng) : 1.2 + 40 * unit(rng);
+                ActivitySegment::Fields g;
+                g.id = QUuid::createUuid();
+                g.startDate = moment;
+                g.endDate = moment.addingSeconds(d);
+                g.duration = d;
+                g.applicationName = asleep ? QStringLiteral("Sleep") : QStringLiteral("Notes");
+                g.bundleIdentifier = asleep ? QString() : QStringLiteral("org.example.notes");
+                g.classificationRawValue = pick<QString>(rng,
+                    {QStringLiteral("focused"), QStringLiteral("focused"), QStringLiteral("distracting"),
+                        QStringLiteral("neutral"), QStringLiteral("unclassified")});
+                g.isInactive = inactive;
+                g.activitySourceRawValue = asleep ? QStringLiteral("system") : QStringLiteral("application");
+                std::make_shared<ActivitySegment>(g)->setSession(s);
+                if (inactive && !asleep && k % 12 == 5) {
+                    ConfirmedNoInputInterval::Fields l;
+                    l.id = QUuid::createUuid();
+                    l.startDate = g.startDate;
+                    l.endDate = g.endDate;
+                    l.stateRawValue
+                        = k % 24 == 5 ? QStringLiteral("passiveStudy") : QStringLiteral("confirmedBreak");
+                    l.sourceRawValue = QStringLiteral("replayEdit");
+                    l.createdAt = g.endDate.addingSeconds(30.25);
+                    std::make_shared<ConfirmedNoInputInterval>(l)->setSession(s);
+                }
+                timer += d;
+                moment = g.endDate;
+            }
+            last = moment;
+        }
+        s->setTimerDuration(timer);
+        s->setEndDate(last);
+        FocusCalculator::recalculateTotals(*s);
+    }
+    ASSERT_TRUE(c.save());
+}
+
+// What History, Insights and receipts see of each session of a store.
+struct Counted
+{
+    bool included = false;
+    std::optional<ReceiptMetrics> receipt;
+    ReceiptMetrics stored;
+};
+
+std::map<QUuid, Counted> countedSessions(ModelContext& context, Date now)
+{
+    std::map<QUuid, Counted> out;
+    const auto sessions = context.fetchSessions();
+    for (const auto& s : sessions.value()) {
+        Counted counted;
+        counted.included = analytics::isIncludedInAnalytics(*s, now);
+        if (auto receipt = ReceiptBuilder::sessionReceipt(SessionReceiptInput::fromSession(*s), {}))
+            counted.receipt = receipt->metrics;
+        counted.stored = ReceiptMetrics::fromStoredTotals(*s);
+        out.emplace(s->id(), counted);
+    }
+    return out;
+}
+
+void expectWithin(
+    const ReceiptMetrics& restored, const ReceiptMetrics& original, double tolerance, const std::string& what)
+{
+    for (const auto c : allReceiptEffectiveClassifications)
+        EXPECT_NEAR(restored.classDuration(c), original.classDuration(c), tolerance) << what << " " << int(c);
+    EXPECT_NEAR(restored.recordedDuration, original.recordedDuration, tolerance) << what;
+    EXPECT_NEAR(restored.uncoveredDuration, original.uncoveredDuration, tolerance) << what;
+    EXPECT_EQ(restored.focusScore.has_value(), original.focusScore.has_value()) << what;
+    if (restored.focusScore && original.focusScore) {
+        EXPECT_NEAR(*restored.focusScore, *original.focusScore, 0.01) << what;
+    }
+}
+
+} // namespace
+
+// Backed up and restored by replacement and by merge into an empty store, a
+// history the tracker wrote counts as it did: the same sessions for the
+// analytics, receipts with the same figures, stored totals within the timing
+// tolerance, although the file keeps whole seconds only.
+TEST(BackupRoundTrip, ATrackedHistoryCountsAsItDidAfterRestoringIt)
+{
+    std::mt19937 rng(71);
+    enginetest::EngineHarness source;
+    source.build();
+    storeTrackedHistory(*source.context, rng, 12);
+    const Date now = at(30 * 86400.0);
+    const auto original = countedSessions(*source.reopen(), now);
+    int included = 0;
+    for (const auto& [id, counted] : original)
+        included += counted.included ? 1 : 0;
+    ASSERT_GE(included, 8); // the fixture holds sessions that count
+
+    auto document = svc::makeDocument(*source.manager, now);
+    ASSERT_TRUE(document.ok());
+    auto bytes = svc::encodeVerified(*document);
+    ASSERT_TRUE(bytes.ok());
+    auto read = svc::decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits());
+    ASSERT_TRUE(read.ok());
+
+    for (const bool merge : {false, true}) {
+        enginetest::EngineHarness target;
+        target.build();
+        qmtest::TemporaryFolder safety;
+        auto restored = merge ? svc::restoreMerging(read->document, *target.manager)
+                              : svc::restoreReplacing(read->document, *target.manager, now, saveModelContext,
+                                  [&](const QuellmarchBackupDocument& d) {
+                                      return svc::writePreRestoreBackup(d, safety.path(), now);
+                                  });
+        ASSERT_TRUE(restored.ok()) << restored.error().description().toStdString();
+        const auto after = countedSessions(*target.reopen(), now);
+        ASSERT_EQ(after.size(), original.size());
+        for (const auto& [id, before] : original) {
+            const std::string what = (merge ? "merge " : "replace ") + uuid::toText(id).toStdString();
+            const Counted& back = after.at(id);
+            EXPECT_EQ(back.included, before.included) << what;
+            ASSERT_EQ(back.receipt.has_value(), before.receipt.has_value()) << what;
+            if (before.receipt) {
+                // To the second.
+                expectWithin(*back.receipt, *before.receipt, 0.5, what + " receipt");
+                EXPECT_NEAR(back.receipt->longestFocusBlock, before.receipt->longestFocusBlock, 0.5) << what;
+                EXPECT_EQ(back.receipt->meaningfulInterruptions, before.receipt->meaningfulInterruptions)
+                    << what;
+            }
+            expectWithin(back.stored, before.stored, FocusCalculator::timingTolerance, what + " totals");
+        }
+    }
+}
+
+// What a restore makes of a session's whole-second dates: stretches that
+// touch in the file are joined again by their durations, each within the
+// second the file gives; a stretch whose duration disagrees with its dates
+// keeps them; a label set on a stretch without input and the session's end
+// follow that stretch.
+TEST(BackupRoundTrip, RestoredStretchesAreJoinedByTheirDurationsWithinTheFilesSeconds)
+{
+    const auto stretch = [](double from, double to, double duration, bool inactive = false) {
+        ActivitySegmentFields s;
+        s.id = QUuid::createUuid();
+        s.startDate = at(from);
+        s.endDate = at(to);
+        s.duration = duration;
+        s.isInactive = inactive;
+        return s;
+    };
+    StudySessionFields session;
+    session.startDate = at(0);
+    session.endDate = at(400);
+    SessionChildFields children;
+    // Tracked from 100.7: 100.7 to 110.3 to 119.9 (file: 100, 110, 119),
+    // then time without input to 400.6 (file: 400), labelled over it.
+    children.segments = {stretch(100, 110, 9.6), stretch(110, 119, 9.6), stretch(119, 400, 280.7, true),
+        // Recorded shorter than its dates say: left as it is.
+        stretch(20, 80, 4)};
+    ConfirmedNoInputIntervalFields label;
+    label.startDate = at(119);
+    label.endDate = at(400);
+    children.confirmedNoInputIntervals = {label};
+    restoredMoments::recoverFractions(session, children);
+
+    const auto& s = children.segments;
+    for (std::size_t i = 0; i + 1 < 3; ++i)
+        EXPECT_EQ(s[i].endDate, s[i + 1].startDate) << i;
+    const double files[][2] = {{100, 110}, {110, 119}, {119, 400}, {20, 80}};
+    const double durations[] = {9.6, 9.6, 280.7, 4};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        EXPECT_DOUBLE_EQ(s[i].duration, durations[i]) << i;
+        EXPECT_GE(s[i].startDate, at(files[i][0])) << i;
+        EXPECT_LT(s[i].startDate, at(files[i][0] + 1)) << i;
+        EXPECT_GE(s[i].endDate, at(files[i][1])) << i;
+        EXPECT_LT(s[i].endDate, at(files[i][1] + 1)) << i;
+    }
+    EXPECT_NEAR(s[0].startDate.secondsSince(at(100)), 0.7, 0.31);
+    EXPECT_EQ(s[3].startDate, at(20));
+    EXPECT_EQ(s[3].endDate, at(80));
+    EXPECT_EQ(children.confirmedNoInputIntervals[0].startDate, s[2].startDate);
+    EXPECT_EQ(children.confirmedNoInputIntervals[0].endDate, s[2].endDate);
+    EXPECT_EQ(session.endDate, s[2].endDate);
+
+    // Dates that already agree with the durations stay as they are.
+    SessionChildFields whole;
+    whole.segments = {stretch(100, 110, 10), stretch(110, 130, 20)};
+    StudySessionFields wholeSession = session;
+    wholeSession.endDate = at(130);
+    const SessionChildFields before = whole;
+    restoredMoments::recoverFractions(wholeSession, whole);
+    EXPECT_EQ(whole.segments[0].startDate, before.segments[0].startDate);
+    EXPECT_EQ(whole.segments[1].startDate, before.segments[1].startDate);
+    EXPECT_EQ(whole.segments[1].endDate, before.segments[1].endDate);
+    EXPECT_EQ(wholeSession.endDate, at(130));
 }

@@ -3,6 +3,7 @@
 #include "app/review/HistoryListModel.h"
 
 #include "app/accounting/TrackingCalculationService.h"
+#include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
 #include "app/review/HistoryTexts.h"
 #include "common/time/FakeWallClock.h"
@@ -47,7 +48,25 @@ std::shared_ptr<StudySession> session(const Spec& spec)
     f.passiveStudyDurationStorage = 0.0;
     f.focusScore = spec.score;
     f.calculationVersionStorage = spec.version;
-    return std::make_shared<StudySession>(f);
+    auto s = std::make_shared<StudySession>(f);
+    // The activity the stored totals were computed from: the figures are
+    // the calculation's.
+    Date at = spec.start;
+    for (const auto& [seconds, classification] :
+        {std::pair {spec.focused, "focused"}, {spec.distracted, "distracting"}, {spec.neutral, "neutral"}}) {
+        if (!(seconds > 0))
+            continue;
+        ActivitySegment::Fields g;
+        g.id = QUuid::createUuid();
+        g.startDate = at;
+        g.endDate = at.addingSeconds(seconds);
+        g.duration = seconds;
+        g.classificationRawValue = QString::fromLatin1(classification);
+        g.activitySourceRawValue = QStringLiteral("application");
+        std::make_shared<ActivitySegment>(g)->setSession(s);
+        at = g.endDate;
+    }
+    return s;
 }
 
 struct Fixture
@@ -464,8 +483,12 @@ TEST(HistoryListModel, summaryAddsFocusedAndAwayStudyAndScoresTheCombinedTime)
     EXPECT_EQ(values.scoreText, u"—"_qs);
     EXPECT_FALSE(values.scoreIsSecondary);
 
-    f.add(
-        {.start = now.addingSeconds(-3600), .focused = 600, .distracted = 600, .neutral = 3000, .score = 50});
+    f.add({.start = now.addingSeconds(-5000),
+        .timer = 4200,
+        .focused = 600,
+        .distracted = 600,
+        .neutral = 3000,
+        .score = 50});
     values = HistorySummaryValues::make(f.model.filteredMetrics(), 2, true);
     EXPECT_EQ(values.studyTimeLabel, u"Matching study time"_qs);
     // 640 s focused; distracted and neutral time are no study time.
@@ -542,9 +565,9 @@ TEST(HistoryTexts, deletionTexts)
     EXPECT_EQ(historyText::bulkDeleteMessage(0, u"a"_qs).left(26), u"This removes 0 sessions fr"_qs);
 }
 
-// The summary's sums are written out for speed; they must stay those of
-// combining each session's stored-totals metrics, odd stored values included.
-TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsStoredTotals)
+// The summary combines each session's metrics as the review computes them,
+// whatever odd or stale totals the sessions store.
+TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsCalculatedMetrics)
 {
     const Date now = local(berlinZone, 2026, 4, 1, 12);
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -554,30 +577,30 @@ TEST(HistoryListModel, combinedMetricsEqualCombiningEachSessionsStoredTotals)
         double timer, focused, distracted, neutral;
         std::optional<double> unclassified, passive, breakTime;
         double inactive;
+        std::optional<int> version;
     };
     const Odd odds[] = {
-        {1800, 600, 300, 100, 50.0, 20.0, 10.0, 5},
-        {nan, -5, nan, 1e308, std::nullopt, std::nullopt, nan, -1},
-        {huge, huge, huge, 0, huge, 0.0, 0.0, huge},
-        {10, 400, 0, 0, 0.0, 0.0, 0.0, 0},
+        {1800, 600, 300, 100, 50.0, 20.0, 10.0, 5, 3},
+        {nan, -5, nan, 1e308, std::nullopt, std::nullopt, nan, -1, 2},
+        {huge, huge, huge, 0, huge, 0.0, 0.0, huge, 7},
+        {10, 400, 0, 0, 0.0, 0.0, 0.0, 0, std::nullopt},
     };
     for (std::size_t n = 0; n <= std::size(odds); ++n) {
-        HistoryListModel::SessionList list;
+        Fixture f(now);
         std::vector<ReceiptMetrics> records;
         for (std::size_t i = 0; i < n; ++i) {
-            auto s = session({.start = now.addingSeconds(-3600.0 * double(i + 1)),
+            auto s = f.add({.start = now.addingSeconds(-3600.0 * double(i + 1)),
                 .timer = odds[i].timer,
                 .focused = odds[i].focused,
                 .distracted = odds[i].distracted,
-                .neutral = odds[i].neutral});
+                .neutral = odds[i].neutral,
+                .version = odds[i].version});
             s->setUnclassifiedDurationStorage(odds[i].unclassified);
             s->setPassiveStudyDurationStorage(odds[i].passive);
             s->setConfirmedBreakDurationStorage(odds[i].breakTime);
             s->setInactiveDuration(odds[i].inactive);
-            list.push_back(s);
-            records.push_back(ReceiptMetrics::fromStoredTotals(*s));
+            records.push_back(ReceiptMetrics::forSession(*s));
         }
-        EXPECT_EQ(HistoryListModel::metrics(list), TrackingCalculationService::aggregateBreakdown(records))
-            << n;
+        EXPECT_EQ(f.model.filteredMetrics(), TrackingCalculationService::aggregateBreakdown(records)) << n;
     }
 }

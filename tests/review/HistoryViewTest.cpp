@@ -1,7 +1,7 @@
 // The History destination over the real engine and an SQLite store, offscreen:
 // its three states, the toolbar, selection and deletion, reconciliation, the
-// row's menu and link, the export line, and that the figures read from
-// stored totals equal the calculation.
+// row's menu and link, the export line, and that the figures are those of
+// the calculation, whatever the stored totals say.
 #include "app/review/view/HistoryView.h"
 
 #include "app/accounting/FocusCalculator.h"
@@ -69,6 +69,7 @@ struct History
         services.wallClock = &r.h.wall;
         services.calendar = [] { return AnalyticsCalendar(QTimeZone::utc(), Qt::Monday); };
         services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        services.metrics = metrics;
         auto view = std::make_unique<HistoryView>(services, r.sessions(),
             [this](const std::shared_ptr<StudySession>& s) { opened.push_back(s->id()); });
         view->resize(width, 800);
@@ -89,6 +90,8 @@ struct History
     // late made GCC 12 see a read of the unset payload.
     FakeExporter exporter;
     bool offersExport = false;
+    // Handed over when set: the figures kept from one page to the next.
+    std::shared_ptr<HistorySessionMetrics> metrics;
     QStringList failures;
     std::vector<QUuid> opened;
 };
@@ -468,8 +471,8 @@ TEST(HistoryView, leavingTheScreenEndsSelectionButKeepsFilters)
     EXPECT_EQ(view->model().searchText, u"bio"_qs);
 }
 
-// Rows, the "Highest focus" order and the summary read stored totals; over
-// every calculation version (and one this build does not know) they must
+// Rows, the "Highest focus" order and the summary, over every calculation
+// version (and one this build does not know, shown by its stored totals),
 // equal what the calculation gives.
 TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
 {
@@ -633,4 +636,105 @@ TEST(HistoryView, aStoredSleepSegmentOfAnOlderStoreShowsTheNewNameInTheRowsTimel
         names << piece.applicationName;
     EXPECT_TRUE(names.contains(u"Computer asleep"_qs)) << names.join(u", "_qs).toStdString();
     EXPECT_FALSE(names.contains(u"Mac asleep"_qs));
+}
+
+// Stored totals are a cache that a path into the store may leave stale: the
+// summary, each row and the "Highest focus" order still show what the review
+// computes from the activity (here 4 minutes studied away from the computer
+// and the focused time that the stored totals lack).
+TEST(HistoryView, staleStoredTotalsDoNotChangeTheFiguresOfTheReview)
+{
+    History h;
+    const Segment focused {.from = 0, .length = 900};
+    const Segment distracted {.from = 900, .length = 300, .classification = u"distracting"_qs};
+    const Segment away {.from = 1200, .length = 240, .classification = u"unclassified"_qs, .inactive = true};
+    const Segment neutral {.from = 1440, .length = 360, .classification = u"neutral"_qs};
+    auto a = h.r.addSession(u"A"_qs, nowOffset - 3600.0, 1800, {focused, distracted, away, neutral}, 3);
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = a->startDate().addingSeconds(1200);
+    label.endDate = a->startDate().addingSeconds(1440);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = a->startDate().addingSeconds(1500);
+    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(a);
+    auto b = h.r.addSession(u"B"_qs, nowOffset - 7200.0, 1800,
+        {{.from = 0, .length = 600}, {.from = 600, .length = 1200, .classification = u"distracting"_qs}}, 3);
+    ASSERT_TRUE(h.r.context().save());
+    // Totals as an older path left them: nothing of the label, and B's
+    // score above A's.
+    for (const auto& [s, focusedTotal, score] : {std::tuple {a, 100.0, 40.0}, std::tuple {b, 1200.0, 90.0}}) {
+        s->setFocusedDuration(focusedTotal);
+        s->setDistractedDuration(150);
+        s->setInactiveDuration(240);
+        s->setPassiveStudyDurationStorage(0.0);
+        s->setFocusScore(score);
+    }
+    ASSERT_TRUE(h.r.context().save());
+
+    auto view = h.show();
+    view->setSortOrder(HistoryView::SortOrder::focus);
+    ReviewHarness::settle();
+
+    const ReceiptMetrics reviewA = ReceiptMetrics::forSession(*a);
+    const ReceiptMetrics reviewB = ReceiptMetrics::forSession(*b);
+    ASSERT_DOUBLE_EQ(reviewA.passiveStudyDuration, 240.0);
+    ASSERT_DOUBLE_EQ(reviewA.focusedDuration, 900.0);
+    // A scores 75 %, B 33 %: A comes first.
+    ASSERT_EQ(view->filtered().size(), 2u);
+    EXPECT_EQ(view->filtered()[0]->id(), a->id());
+    for (const auto& [s, review] : {std::pair {a, reviewA}, std::pair {b, reviewB}}) {
+        const SessionBreakdown breakdown(review, TrackingCalculationVersion::v3);
+        HistorySessionRow* row = view->list()->rowFor(s->id());
+        ASSERT_TRUE(row) << s->subject().toStdString();
+        const HistoryRowValues& values = row->content().values;
+        ASSERT_TRUE(values.shownScore) << s->subject().toStdString();
+        EXPECT_NEAR(*values.shownScore, *breakdown.focusScore(), 1e-9) << s->subject().toStdString();
+        EXPECT_EQ(values.scoreTooltip, breakdown.scoreCoverageExplanation()) << s->subject().toStdString();
+    }
+    const auto expected = HistorySummaryValues::make(
+        TrackingCalculationService::aggregateBreakdown(std::vector {reviewA, reviewB}), 2, false);
+    // 900 + 600 s focused and 240 s away: 29 minutes.
+    EXPECT_EQ(expected.studyTimeText, u"29m"_qs);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->value(), expected.studyTimeText);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.focusScore")->value(), expected.scoreText);
+}
+
+// The figures kept from one History page to the next follow what changed
+// while no page was shown: a stretch reclassified, a label of time away.
+TEST(HistoryView, figuresKeptForTheNextPageFollowChangesMadeWhileNoPageIsShown)
+{
+    History h;
+    auto s = h.r.addSession(u"A"_qs, nowOffset - 3600.0, 1200,
+        {{.from = 0, .length = 600},
+            {.from = 600, .length = 600, .classification = u"unclassified"_qs, .inactive = true}},
+        3);
+    ASSERT_TRUE(h.r.context().save());
+    h.metrics = std::make_shared<HistorySessionMetrics>(&h.r.context());
+    const auto studyTime = [&] {
+        auto view = h.show();
+        return child<VTMetric>(*view, "history.summary.studyTime")->value();
+    };
+    EXPECT_EQ(studyTime(), u"10m"_qs);
+
+    // Edited with no page shown.
+    ConfirmedNoInputInterval::Fields label;
+    label.id = QUuid::createUuid();
+    label.startDate = s->startDate().addingSeconds(600);
+    label.endDate = s->startDate().addingSeconds(1200);
+    label.stateRawValue = u"passiveStudy"_qs;
+    label.sourceRawValue = u"replayEdit"_qs;
+    label.createdAt = s->startDate().addingSeconds(1300);
+    auto row = std::make_shared<ConfirmedNoInputInterval>(label);
+    row->setSession(s);
+    ASSERT_TRUE(h.r.context().save());
+    // The new label joined without a change signal of its own; the session's
+    // totals, which the engine writes after such an edit, bring one.
+    FocusCalculator::recalculateTotals(*s);
+    ASSERT_TRUE(h.r.context().save());
+    EXPECT_EQ(studyTime(), u"20m"_qs);
+
+    s->segments().front()->setClassificationRawValue(u"distracting"_qs);
+    ASSERT_TRUE(h.r.context().save());
+    EXPECT_EQ(studyTime(), u"10m"_qs);
 }

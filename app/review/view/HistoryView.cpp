@@ -191,10 +191,13 @@ HistoryView::HistoryView(
           m_services.wallClock ? *m_services.wallClock : *m_ownClock,
           m_services.calendar ? m_services.calendar : [] { return AnalyticsCalendar::system(); },
           m_services.locale)
+    , m_metrics(m_services.metrics ? m_services.metrics
+                                   : std::make_shared<HistorySessionMetrics>(m_services.modelContext))
     , m_onOpenReplay(std::move(onOpenReplay))
 {
     setObjectName(QStringLiteral("page.history"));
     setWindowTitle(QString());
+    m_model.setMetricsSource([this](const StudySession& s) { return m_metrics->of(s); });
     m_model.setSessions(std::move(sessions));
     for (const auto& s : m_model.sessions())
         m_ids.push_back(s->id());
@@ -235,6 +238,8 @@ HistoryView::HistoryView(
     if (m_services.modelContext) {
         connect(m_services.modelContext, &ModelContext::recordChanged, this,
             [this](PersistentModel* record, const char*) { recordChanged(record); });
+        // Records a rollback takes back may have changed any session's figures.
+        connect(m_services.modelContext, &ModelContext::didRollback, this, [this] { scheduleRowRefresh(); });
     }
     connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
         applyAppearance();
@@ -556,18 +561,21 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
 
 HistoryRowValues HistoryView::rowValues(const StudySession& session) const
 {
-    return HistoryRowValues::make(session, m_model.calendar(), m_services.locale);
+    return HistoryRowValues::make(session, m_metrics->of(session), m_model.calendar(), m_services.locale);
 }
 
 void HistoryView::refresh(const QSet<QUuid>& changed)
 {
+    // Every listed session's figures are needed for the summary: those not
+    // known yet are computed together.
+    m_metrics->prepare(m_model.sessions());
     m_filtered = m_model.filteredSessions();
     const bool any = !m_model.sessions().empty();
     m_state = !any ? State::noSessions : m_filtered.empty() ? State::nothingMatches : State::list;
     m_summary->setVisible(any);
     m_toolbar->setVisible(any);
     if (any)
-        updateSummary(HistoryListModel::metrics(m_filtered));
+        updateSummary(m_model.metrics(m_filtered));
     updateToolbar();
     updateSelectionControls(false);
     updateExportLine();
@@ -962,7 +970,8 @@ std::shared_ptr<StudySession> HistoryView::sessionWithID(const QUuid& id) const
 void HistoryView::recordChanged(PersistentModel* record)
 {
     // A listed session's fields, or one of its children, changed: the
-    // figures and the rows follow on the next turn of the event loop.
+    // figures (which the metrics forget by themselves) and the rows follow on
+    // the next turn of the event loop.
     if (auto* session = dynamic_cast<StudySession*>(record)) {
         m_changedSessions.insert(session->id());
     } else if (auto* segment = dynamic_cast<ActivitySegment*>(record)) {

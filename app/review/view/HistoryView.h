@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTAlert.h"
 #include "app/review/HistoryListModel.h"
+#include "app/review/HistorySessionMetrics.h"
 #include "app/review/HistoryTexts.h"
 #include "app/review/SessionExportFlow.h"
 
@@ -50,6 +51,9 @@ struct HistoryViewServices
     // Read anew for every evaluation; without one: the user's current calendar.
     std::function<AnalyticsCalendar()> calendar;
     QLocale locale = QLocale();
+    // The sessions' figures, kept across pages; without one the page keeps
+    // its own.
+    std::shared_ptr<HistorySessionMetrics> metrics;
 };
 
 // The History destination: every stored session in date sections, with the
@@ -157,6 +161,8 @@ private:
     HistoryViewServices m_services;
     std::unique_ptr<WallClockProviding> m_ownClock;
     HistoryListModel m_model;
+    // The listed sessions' metrics, forgotten as each session changes.
+    std::shared_ptr<HistorySessionMetrics> m_metrics;
     SessionAction m_onOpenReplay;
     SessionList m_filtered;
     std::vector<QUuid> m_ids;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/accounting/ReceiptMetrics.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QUuid>
+#include <memory>
+#include <vector>
+
+class ModelContext;
+class PersistentModel;
+class StudySession;
+
+// The metrics of the sessions the history lists, as the session review
+// computes them (the tracking calculation over each session's activity, or
+// the stored totals for a version this build cannot reinterpret), kept until
+// the session or its activity changes. The stored totals are not read for a
+// session the calculation can account: they are a cache that a path into the
+// store may have left stale. It follows the store's change signals itself, so
+// one instance can outlive the History page that reads it and spare the next
+// page the calculation. Main thread (reads the records).
+class HistorySessionMetrics
+{
+public:
+    using SessionList = std::vector<std::shared_ptr<StudySession>>;
+
+    // Without a context each session's activity is read through its records
+    // and nothing is forgotten by itself (call forget()).
+    explicit HistorySessionMetrics(ModelContext* context = nullptr);
+    ~HistorySessionMetrics();
+    HistorySessionMetrics(const HistorySessionMetrics&) = delete;
+    HistorySessionMetrics& operator=(const HistorySessionMetrics&) = delete;
+
+    // Computes the metrics of those sessions that are not known yet; many
+    // at once come from one read of the whole store's activity.
+    void prepare(const SessionList& sessions);
+    // The session's metrics, computed now when not known.
+    ReceiptMetrics of(const StudySession& session);
+
+    void forget(const QUuid& id) { m_known.remove(id); }
+    void forgetAll() { m_known.clear(); }
+
+    // Below this many unknown sessions each is read on its own.
+    static constexpr qsizetype wholeStoreReadMinimum = 16;
+
+private:
+    struct Known
+    {
+        std::weak_ptr<const StudySession> session; // the record they were computed for
+        ReceiptMetrics metrics;
+    };
+
+    bool isKnown(const StudySession& session) const;
+    void remember(const StudySession& session, ReceiptMetrics metrics);
+    void recordChanged(PersistentModel* record);
+
+    ModelContext* m_context;
+    QHash<QUuid, Known> m_known;
+    QMetaObject::Connection m_changes;
+    QMetaObject::Connection m_rollbacks;
+};
