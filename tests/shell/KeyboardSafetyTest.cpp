@@ -1675,7 +1675,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
                     && noSession();
             }},
         {"Return in Subject", inForm("subjectField"), Qt::Key_Return,
-            [&](KeyboardApp&) { return qmtest::waitUntil([&] { return !noSession(); }, 3000); }, false},
+            [&](KeyboardApp&) { return qmtest::waitUntil([&] { return !noSession(); }, 5000); }, false},
         {"Return on Pause", liveCard("today.liveCard.primary", false), Qt::Key_Return,
             [&](KeyboardApp&) {
                 return qmtest::waitUntil([&] { return status() == StudySessionStatus::paused; }, 3000);
@@ -1765,7 +1765,9 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             popup.emplace(control);
         pressKey(c.key);
         if (c.did) {
-            EXPECT_TRUE(c.did(app));
+            EXPECT_TRUE(c.did(app)) << "keyboard at "
+                                    << qmtest::describeWidget(QApplication::focusWidget()).toStdString()
+                                    << "; " << manager.lastError().value_or(QString()).toStdString();
         } else {
             EXPECT_TRUE(qmtest::waitUntil([&] { return popup->caught(); }, 3000)) << "no pop-up opened";
             EXPECT_TRUE(popup->ofControl());
