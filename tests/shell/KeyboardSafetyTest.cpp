@@ -9,6 +9,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
@@ -38,6 +39,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,8 +49,10 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 using namespace shelltest;
 using qmtest::pressKey;
@@ -57,11 +61,12 @@ namespace {
 
 // The app over a real engine and store, started with `sessions` stored
 // sessions (the first of them today, the others a day apart before it), on
-// this display with the main window in front.
+// this display with the main window in front; its save and open panels are
+// `chooser`'s where one is given.
 class KeyboardApp
 {
 public:
-    explicit KeyboardApp(int sessions = 3)
+    explicit KeyboardApp(int sessions = 3, FileChooser* chooser = nullptr)
     {
         h.useEngine = true;
         h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
@@ -79,7 +84,9 @@ public:
             }
             EXPECT_TRUE(store->save());
         }
-        h.launch();
+        QuellmarchAppOptions options;
+        options.fileChooser = chooser;
+        h.launch(options);
         h.manager().setOnboardingPresented(false);
         EXPECT_FALSE(h.app->dependencies().templateStore().create(QStringLiteral("Lab report"),
             QStringLiteral("Chemistry"), 1800, SessionTimingMode::timer, QStringLiteral("Write up"),
@@ -1454,5 +1461,324 @@ TEST(AlertsAndSheets, inEverySheetReturnPressesTheButtonWithTheRing)
         EXPECT_EQ(pressed, (std::map<QString, int> {{name, 1}}));
         if (c.check)
             c.check(app);
+    }
+}
+
+// ---- Return presses the control with the ring, in every window ------------------------------
+
+namespace {
+
+// Whether `control` has the keyboard and shows it: the kit's ring, or the
+// focus frame the platform's style draws on its own button or list once the
+// keyboard has moved focus in the window.
+bool showsFocus(QWidget* control)
+{
+    if (VTFocusRing::isVisible(control))
+        return true;
+    return control && control->hasFocus()
+        && (control->inherits("QPushButton") || control->inherits("QComboBox"))
+        && control->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// Closes the first pop-up (a menu or a list) that opens while it lives and
+// tells whether it was `control`'s: a button's menu runs until it closes,
+// inside the key press that opened it.
+class PopupCatcher
+{
+public:
+    explicit PopupCatcher(QWidget* control)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, control] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            auto* button = qobject_cast<QToolButton*>(control);
+            m_caught = true;
+            m_ofControl = (button && popup == button->menu()) || popup->parentWidget() == control;
+            if (auto* list = qobject_cast<QComboBox*>(control); list && m_ofControl)
+                list->hidePopup();
+            else
+                popup->close();
+            m_timer.stop();
+        });
+        m_timer.start();
+    }
+
+    bool caught() const { return m_caught; }
+    bool ofControl() const { return m_ofControl; }
+
+private:
+    QTimer m_timer;
+    bool m_caught = false;
+    bool m_ofControl = false;
+};
+
+// Moves the keyboard by Tab in the window of `root` (brought to the front)
+// onto the control of this name in `root`, and returns it. Looked up at each
+// stop: a page may build its controls again as it shows.
+QWidget* tabOnto(QWidget* root, const char* name, int most = 60)
+{
+    if (!root || (QApplication::activePopupWidget() != root->window() && !qmtest::activate(root->window())))
+        return nullptr;
+    for (int i = 0; i < most; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->objectName() == QLatin1String(name) && root->isAncestorOf(focus))
+            return focus;
+        pressKey(Qt::Key_Tab);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Outside alerts and sheets too, Return and keypad Enter press the control
+// that shows the ring, as Space does, and nothing else: Today's template
+// chips and Manage (no session starts), the live card's Pause, Resume and End
+// Session, History's Clear and menu buttons, the review's Actions, the
+// settings' JSON…, CSV…, Create… and a pop-up list, the tray panel's Open. A
+// menu button or list opens its pop-up. Subject keeps its own Return (the
+// session starts), and a button that took the keyboard from a click, with no
+// ring, leaves Return to its window.
+TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    FakeFileChooser chooser;
+    KeyboardApp app(3, &chooser);
+    SessionManager& manager = app.h.manager();
+    // Nothing open over the main window, and no session or summary.
+    const auto calm = [&app] {
+        if (app.h.app->settingsWindow() && app.h.app->settingsWindow()->isVisible())
+            app.h.app->settingsWindow()->close();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        if (QWidget* panel = app.h.app->delegate().statusItemController()->popover())
+            panel->close();
+        app.h.app->mainWindow()->show();
+    };
+    const auto idle = [&](KeyboardApp& a) {
+        calm();
+        if (manager.activeSession())
+            manager.endSession();
+        if (manager.pendingPostSession())
+            manager.dismissPostSessionSummary();
+        calm();
+        return qmtest::activate(a.h.app->mainWindow());
+    };
+    // Today's form, ready to start (the form's Return would start it).
+    const auto setupForm = [&](KeyboardApp& a) -> SessionSetupView* {
+        if (!idle(a))
+            return nullptr;
+        auto* today = a.show<TodayView>(SidebarDestination::today);
+        SessionSetupView* form = nullptr;
+        qmtest::waitUntil(
+            [&] { return (form = today ? today->findChild<SessionSetupView*>() : nullptr); }, 3000);
+        auto* start = find<QWidget>(form, QStringLiteral("startButton"));
+        auto* subject = find<QLineEdit>(form, QStringLiteral("subjectField"));
+        if (start && subject && !start->isEnabled())
+            QTest::keyClicks(subject, QStringLiteral("Optics"));
+        return start && start->isEnabled() ? form : nullptr;
+    };
+    const auto inForm = [&](const char* name) {
+        return [&, name](KeyboardApp& a) -> QWidget* { return tabOnto(setupForm(a), name); };
+    };
+    const auto noSession = [&] { return !manager.activeSession(); };
+    // The live card, the session running or paused.
+    const auto liveCard = [&](const char* name, bool paused) {
+        return [&, name, paused](KeyboardApp& a) -> QWidget* {
+            calm();
+            if (!manager.activeSession()
+                && !manager.startSession(
+                    StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+                return nullptr;
+            if (paused != (manager.activeSession()->status() == StudySessionStatus::paused))
+                paused ? manager.pause() : manager.resume();
+            auto* today = a.show<TodayView>(SidebarDestination::today);
+            qmtest::waitUntil(
+                [&] {
+                    QWidget* control = find<QWidget>(today, QString::fromLatin1(name));
+                    return control && control->isVisible();
+                },
+                3000);
+            return tabOnto(today, name);
+        };
+    };
+    const auto status = [&] {
+        return manager.activeSession() ? std::optional(manager.activeSession()->status()) : std::nullopt;
+    };
+    const auto inHistory = [&](const char* name, const char* search = nullptr) {
+        return [&, name, search](KeyboardApp& a) -> QWidget* {
+            if (!idle(a))
+                return nullptr;
+            auto* history = a.show<HistoryView>(SidebarDestination::history);
+            if (!history)
+                return nullptr;
+            history->setSearchText(search ? QString::fromLatin1(search) : QString());
+            qmtest::waitUntil(
+                [&] {
+                    QWidget* control = find<QWidget>(history, QString::fromLatin1(name));
+                    return control && control->isVisible();
+                },
+                3000);
+            return tabOnto(history, name);
+        };
+    };
+    const auto inSettings = [&](QuellmarchSettingsCategory category, const char* name) {
+        return [&, category, name](KeyboardApp& a) -> QWidget* {
+            if (!idle(a))
+                return nullptr;
+            return tabOnto(a.openSettings(category), name);
+        };
+    };
+    const auto asked = [&](const char* suffix) {
+        return [&, suffix](KeyboardApp&) {
+            const bool shown = qmtest::waitUntil([&] { return chooser.isOpen(); }, 5000)
+                && chooser.lastRequest().defaultSuffix == QString::fromLatin1(suffix);
+            chooser.cancel();
+            return shown;
+        };
+    };
+
+    struct Case
+    {
+        const char* name;
+        // Brings the keyboard onto the control, in the active window.
+        std::function<QWidget*(KeyboardApp&)> prepare;
+        Qt::Key key;
+        // What Space there does, seen after the key; none: the control's
+        // pop-up opens.
+        std::function<bool(KeyboardApp&)> did = {};
+        // Whether the control is pressed (a button with the ring).
+        bool presses = true;
+    };
+    const Case cases[] = {
+        {"Return on a template chip", inForm("templateChip"), Qt::Key_Return,
+            [&](KeyboardApp& a) {
+                auto* form = a.view().findChild<SessionSetupView*>();
+                return noSession()
+                    && find<QLineEdit>(form, QStringLiteral("subjectField"))->text()
+                    == QStringLiteral("Chemistry")
+                    && find<QWidget>(form, QStringLiteral("selectedTemplateBadge"));
+            }},
+        {"keypad Enter on Manage", inForm("manageTemplatesChip"), Qt::Key_Enter,
+            [&](KeyboardApp&) {
+                return qmtest::waitUntil(
+                           [] {
+                               auto* library
+                                   = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow());
+                               return library && library->isVisible();
+                           },
+                           3000)
+                    && noSession();
+            }},
+        {"Return in Subject", inForm("subjectField"), Qt::Key_Return,
+            [&](KeyboardApp&) { return qmtest::waitUntil([&] { return !noSession(); }, 5000); }, false},
+        {"Return on Pause", liveCard("today.liveCard.primary", false), Qt::Key_Return,
+            [&](KeyboardApp&) {
+                return qmtest::waitUntil([&] { return status() == StudySessionStatus::paused; }, 3000);
+            }},
+        {"keypad Enter on Resume", liveCard("today.liveCard.primary", true), Qt::Key_Enter,
+            [&](KeyboardApp&) {
+                return qmtest::waitUntil([&] { return status() == StudySessionStatus::running; }, 3000);
+            }},
+        {"Return on Resume clicked with the pointer: no ring, nothing",
+            [&](KeyboardApp& a) -> QWidget* {
+                QWidget* pause = liveCard("today.liveCard.primary", false)(a);
+                if (!pause)
+                    return nullptr;
+                // The keyboard elsewhere, then a click on Pause brings it there unseen.
+                a.view().sidebar()->row(SidebarDestination::today)->setFocus(Qt::TabFocusReason);
+                QTest::mouseClick(pause, Qt::LeftButton);
+                return pause->hasFocus() && !VTFocusRing::isVisible(pause)
+                        && status() == StudySessionStatus::paused
+                    ? pause
+                    : nullptr;
+            },
+            Qt::Key_Return, [&](KeyboardApp&) { return status() == StudySessionStatus::paused; }, false},
+        {"Return on End Session", liveCard("today.liveCard.end", false), Qt::Key_Return,
+            [&](KeyboardApp&) { return qmtest::waitUntil(noSession, 3000); }},
+        {"Return on History's Clear", inHistory("history.clearFilters", "Organic"), Qt::Key_Return,
+            [&](KeyboardApp& a) {
+                auto* history = qobject_cast<HistoryView*>(a.view().destinationView());
+                return history && history->model().searchText.isEmpty();
+            }},
+        {"Return on History's Filter", inHistory("history.filterMenuButton"), Qt::Key_Return},
+        {"keypad Enter on History's sort", inHistory("history.sortMenuButton"), Qt::Key_Enter},
+        {"Return on the review's Actions",
+            [&](KeyboardApp& a) -> QWidget* {
+                if (!idle(a))
+                    return nullptr;
+                a.view().openReplay(a.h.app->dependencies().modelContext()->fetchSessions()->front());
+                QCoreApplication::processEvents();
+                return tabOnto(a.view().destinationView(), "review.actions");
+            },
+            Qt::Key_Return},
+        {"Return on JSON…", inSettings(QuellmarchSettingsCategory::data, "settings.data.exportJSON"),
+            Qt::Key_Return, asked("json")},
+        {"keypad Enter on CSV…", inSettings(QuellmarchSettingsCategory::data, "settings.data.exportCSV"),
+            Qt::Key_Enter, asked("csv")},
+        {"Return on Create…", inSettings(QuellmarchSettingsCategory::data, "settings.data.createBackup"),
+            Qt::Key_Return, asked("quellmarchbackup")},
+        {"Return on a pop-up list", inSettings(QuellmarchSettingsCategory::general, "settings.dailyGoal"),
+            Qt::Key_Return, {}, false},
+        {"Return on the tray panel's Open",
+            [&](KeyboardApp& a) -> QWidget* {
+                if (!idle(a))
+                    return nullptr;
+                a.h.app->mainWindow()->hide();
+                a.h.app->delegate().statusItemController()->showPopover();
+                QWidget* panel = a.h.app->delegate().statusItemController()->popover();
+                QWidget* open = find<QWidget>(panel, QStringLiteral("panel.open"));
+                if (!open
+                    || !qmtest::waitUntil([&] { return QApplication::activePopupWidget() == panel; }, 5000))
+                    return nullptr;
+                return tabTo(open, 12) ? open : nullptr;
+            },
+            Qt::Key_Return,
+            [&](KeyboardApp& a) {
+                return qmtest::waitUntil([&] { return a.h.app->mainWindow()->isVisible(); }, 3000);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = c.prepare(app);
+        ASSERT_TRUE(control);
+        if (c.presses || !qobject_cast<QAbstractButton*>(control)) {
+            ASSERT_TRUE(showsFocus(control) || control->inherits("QLineEdit"))
+                << qmtest::describeWidget(control).toStdString();
+        }
+        std::map<QString, int> pressed;
+        QObject counters;
+        for (QAbstractButton* button : control->window()->findChildren<QAbstractButton*>()) {
+            QObject::connect(button, &QAbstractButton::pressed, &counters,
+                [&pressed, name = button->objectName()] { ++pressed[name]; });
+        }
+        const bool hadSession = !noSession();
+        // The page may build the control again in answer to the key.
+        const QString name = control->objectName();
+        const bool button = qobject_cast<QAbstractButton*>(control) != nullptr;
+        std::optional<PopupCatcher> popup;
+        if (!c.did)
+            popup.emplace(control);
+        pressKey(c.key);
+        if (c.did) {
+            EXPECT_TRUE(c.did(app)) << "keyboard at "
+                                    << qmtest::describeWidget(QApplication::focusWidget()).toStdString()
+                                    << "; " << manager.lastError().value_or(QString()).toStdString();
+        } else {
+            EXPECT_TRUE(qmtest::waitUntil([&] { return popup->caught(); }, 3000)) << "no pop-up opened";
+            EXPECT_TRUE(popup->ofControl());
+            EXPECT_EQ(hadSession, !noSession());
+        }
+        // Nothing else pressed; the control itself at most once (a window's
+        // own Space may act for it without pressing it).
+        if (!c.presses || !button) {
+            EXPECT_EQ(pressed, (std::map<QString, int> {}));
+        } else if (!pressed.empty()) {
+            EXPECT_EQ(pressed, (std::map<QString, int> {{name, 1}}));
+        }
     }
 }

@@ -4,10 +4,8 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
 
-#include <QDialog>
 #include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -207,23 +205,8 @@ QSize VTButton::minimumSizeHint() const
     return sizeHint();
 }
 
-bool VTButton::pressesOnReturn(const QKeyEvent* event) const
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::NoModifier || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
-        return false;
-    // Only where the ring shows it: a button the keyboard reached unseen
-    // (a click left it there) leaves Return to the dialog's default.
-    return hasFocus() && isEnabled() && VTFocusRing::isVisible(this) && qobject_cast<QDialog*>(window());
-}
-
 bool VTButton::event(QEvent* event)
 {
-    // Taken before the dialog's shortcuts (a default action on Return) see it.
-    if (event->type() == QEvent::ShortcutOverride && pressesOnReturn(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
     // Keep the hover flag honest when the button is hidden or disabled under
     // the pointer.
     if (event->type() == QEvent::Hide && m_hovered) {
@@ -231,17 +214,6 @@ bool VTButton::event(QEvent* event)
         refresh();
     }
     return QAbstractButton::event(event);
-}
-
-void VTButton::keyPressEvent(QKeyEvent* event)
-{
-    if (pressesOnReturn(event)) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void VTButton::enterEvent(QEnterEvent* event)

@@ -35,9 +35,8 @@ struct VTLinkButtonStyle
 // A push button drawn in one of the kit's looks. The boxed looks are at least
 // 38 high with 14 of padding either side; the link look is its label with
 // room around it for the keyboard's focus ring. Keyboard focus is drawn as a
-// ring inside the button's outline. In a dialog (an alert or a sheet),
-// Return and keypad Enter press the button that shows the ring, as Space
-// does, before any default action of the dialog.
+// ring inside the button's outline; Return and keypad Enter press the
+// button that shows it, as Space does (VTFocusRing).
 class VTButton : public QAbstractButton
 {
     Q_OBJECT
@@ -76,12 +75,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont labelFont() const;
-    // Return or keypad Enter, with the ring on this button in a dialog.
-    bool pressesOnReturn(const QKeyEvent* event) const;
     void refresh();
     // Hands the current look to the transition, animated or at once.
     void syncLook();

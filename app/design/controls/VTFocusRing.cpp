@@ -2,10 +2,15 @@
 
 #include "app/design/controls/VTWidget.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace {
@@ -14,8 +19,61 @@ constexpr char keyboardFocusProperty[] = "_vt_keyboardFocus";
 // Set while a control keeps the focus of a window that lost the keyboard.
 constexpr char leftWithWindowProperty[] = "_vt_focusLeftWithWindow";
 
+// Return or keypad Enter with no other key held.
+bool isReturn(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+// A control that Space presses: a button of any look (a menu button opens its
+// menu, a row that is a button acts) or a pop-up list (opens its list). A
+// check box or switch is no button: Return there is the window's default.
+bool pressedBySpace(const QWidget* widget)
+{
+    if (const auto* list = qobject_cast<const QComboBox*>(widget))
+        return !list->isEditable();
+    return qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QCheckBox*>(widget)
+        && !qobject_cast<const QRadioButton*>(widget);
+}
+
+// Whether the keyboard focus of `widget` shows: the ring of a tracked
+// control, else the platform's focus frame, which its style draws once the
+// keyboard has moved focus in the window.
+bool showsFocus(const QWidget* widget)
+{
+    const QVariant ring = widget->property(keyboardFocusProperty);
+    return widget->hasFocus()
+        && (ring.isValid() ? ring.toBool() : widget->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// Return and keypad Enter go to the control with the keyboard, before any
+// shortcut or default of its window, when that control shows the focus and
+// Space would press it.
+bool takesReturn(QObject* watched, const QKeyEvent* key)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return isReturn(key) && widget && widget == QApplication::focusWidget() && widget->isEnabled()
+        && pressedBySpace(widget) && showsFocus(widget);
+}
+
+// What Space does on `control`, pressed and released.
+void pressAsSpaceDoes(QWidget* control)
+{
+    const QPointer<QWidget> alive(control);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(control, &press);
+    // A menu or list it opened ran until it closed; the press may have
+    // removed the control.
+    if (!alive)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(control, &release);
+}
+
 // Watches the application for the user's last kind of input, and tracked
-// widgets for the reason of each focus they get.
+// widgets for the reason of each focus they get. It also gives Return to the
+// control with the keyboard where it shows the focus, as Space.
 class FocusWatcher final : public QObject
 {
 public:
@@ -36,8 +94,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken before the window's shortcuts (a default action on
+            // Return) see it.
+            if (takesReturn(watched, static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
         case QEvent::KeyPress:
             m_lastInput = Input::keyboard;
+            if (auto* key = static_cast<QKeyEvent*>(event); takesReturn(watched, key)) {
+                if (!key->isAutoRepeat())
+                    pressAsSpaceDoes(static_cast<QWidget*>(watched));
+                key->accept();
+                return true;
+            }
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

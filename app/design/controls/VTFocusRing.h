@@ -13,6 +13,12 @@ class QWidget;
 // shows the ring when the last thing the user did was on the keyboard, as
 // does focus coming back from the menus after a key there; focus that comes
 // back with its window keeps what it had.
+//
+// Return and keypad Enter press the control whose focus shows (this ring, or
+// the platform's frame on a control drawn by its style) as Space does,
+// before any shortcut or default action of its window: a button is pressed,
+// a menu button opens its menu, a pop-up list opens its list. Text fields,
+// check boxes and switches keep Return for themselves or their window.
 namespace VTFocusRing {
 
 inline constexpr qreal width = 2;
