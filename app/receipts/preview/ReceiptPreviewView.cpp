@@ -602,6 +602,7 @@ void ReceiptPreviewView::updateEnabling()
         m_keyboardWhileSaving = keyboard;
         vtGiveFocusInPlace(this);
     }
+    m_done->setEnabled(!saving);
     m_copy->setEnabled(hasContent);
     m_share->setEnabled(hasContent);
     m_exportPDF->setEnabled(hasContent && !saving);
