@@ -102,7 +102,9 @@ int visiblyDifferentPixels(const QImage& a, const QImage& b)
     return count;
 }
 
-// Pixels in the ring's colour in `focused` that are not in `unfocused`.
+// Pixels in the ring's colour in `focused` that stand apart from every pixel
+// of that colour in `unfocused`: a ring laid over, or right against, a part
+// of its own colour (a switch that is on) cannot be told from that part.
 int ringPixelsAdded(const QImage& focused, const QImage& unfocused, const QColor& ring)
 {
     if (focused.size() != unfocused.size())
@@ -113,12 +115,24 @@ int ringPixelsAdded(const QImage& focused, const QImage& unfocused, const QColor
         return std::abs(qRed(c) - ring.red()) <= 8 && std::abs(qGreen(c) - ring.green()) <= 8
             && std::abs(qBlue(c) - ring.blue()) <= 8;
     };
+    constexpr int apart = 2;
+    const auto nearRingBefore = [&](int x, int y) {
+        for (int dy = -apart; dy <= apart; ++dy) {
+            for (int dx = -apart; dx <= apart; ++dx) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px >= 0 && py >= 0 && px < second.width() && py < second.height()
+                    && isRing(second.pixel(px, py)))
+                    return true;
+            }
+        }
+        return false;
+    };
     int count = 0;
     for (int y = 0; y < first.height(); ++y) {
-        const auto* left = reinterpret_cast<const QRgb*>(first.constScanLine(y));
-        const auto* right = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
         for (int x = 0; x < first.width(); ++x) {
-            if (isRing(left[x]) && !isRing(right[x]))
+            if (isRing(line[x]) && !nearRingBefore(x, y))
                 ++count;
         }
     }

@@ -55,9 +55,10 @@ struct KeyboardWalkOptions
     // either way.
     bool looks = true;
     // The colour of the app's focus ring: a stop shows the keyboard only
-    // where that many pixels around it take this colour (a change of look
-    // in the control's own colour, such as a ring over a part of that
-    // colour, does not count). None: any visible change counts.
+    // where enough pixels around it take this colour, apart from the parts
+    // of that colour it shows without the keyboard (a ring over or right
+    // against a part of its own colour does not count). None: any visible
+    // change counts.
     std::optional<QColor> ringColour;
 };
 
