@@ -1755,9 +1755,10 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
     }
 }
 
-// Every Tab stop of the template editor and of the live card, with the
-// studying-away tip and its switches on, shows the ring in the ring's own
-// colour (over a switch that is on, in that same colour, too).
+// Every Tab stop of the template editor (its switches on), of the session's
+// Edit sheet (its notes among them) and of the live card with the
+// studying-away tip shows the ring in the ring's own colour, apart from the
+// control's own parts of that colour (a switch that is on).
 TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryStop)
 {
     if (!qmtest::runsOnXcb())
@@ -1789,6 +1790,23 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
         library->window()->close();
     }
     {
+        SCOPED_TRACE("the session's Edit sheet");
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        auto* review = app.show<ReplayView>(SidebarDestination::replay);
+        ASSERT_TRUE(review);
+        review->editDetails();
+        QWidget* editor = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                editor = QApplication::activeWindow();
+                return editor && editor->objectName() == QStringLiteral("review.editorSheet");
+            },
+            5000));
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(editor, {.ringColour = ring});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        editor->close();
+    }
+    {
         SCOPED_TRACE("the live card with the tip");
         ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
         SessionManager& manager = app.h.manager();
@@ -1817,6 +1835,14 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
         const qmtest::KeyboardWalk walk
             = qmtest::walkTabStops(app.h.app->mainWindow(), {.scope = card, .ringColour = ring});
         EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        // The tip closed by keyboard hands the keyboard to the bar's button
+        // above it, not on down to End Session.
+        ASSERT_TRUE(tabTo(tipClose));
+        pressKey(Qt::Key_Space);
+        EXPECT_FALSE(tipClose->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), away)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(away));
     }
     VTAppearance::instance().setReduceMotion(false);
 }

@@ -193,5 +193,11 @@ void PassiveStudyControlBar::activate()
 void PassiveStudyControlBar::setShowsFirstUseHelp(bool shows)
 {
     m_showsFirstUseHelp = shows;
+    // The tip closed from the keyboard hands it to the bar's button above,
+    // rather than Qt handing it on down the card (to End Session, which a
+    // next Space would press).
+    if (QWidget* keyboard = window()->focusWidget();
+        !shows && keyboard && m_tip->isAncestorOf(keyboard) && m_button->isVisible())
+        m_button->setFocus(Qt::OtherFocusReason);
     m_tip->setVisible(shows);
 }

@@ -417,7 +417,16 @@ private:
 
     QWidget* target() const { return m_sheet ? static_cast<QWidget*>(m_sheet) : mainWindow(); }
 
-    QImage grab(const Stop& stop) const { return stop.widget->grab(stop.region()).toImage(); }
+    // The stop and a few pixels round it, from its window: a ring may lie
+    // outside the control (a switch's, on the room round it).
+    QImage grab(const Stop& stop) const
+    {
+        QWidget* window = stop.widget->window();
+        const QRect region = stop.region();
+        return window
+            ->grab(QRect(stop.widget->mapTo(window, region.topLeft()), region.size()).adjusted(-4, -4, 4, 4))
+            .toImage();
+    }
 
     void look()
     {
