@@ -1,6 +1,7 @@
 #include "app/shell/MainWindowView.h"
 
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTTabOrder.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/shell/VTAppShell.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget* parent)
@@ -76,6 +78,7 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
         });
     connect(&CommandBus::instance(), &CommandBus::posted, this, &MainWindowView::handleCommand);
     connect(&m_env.sessions, &LiveSessionList::sessionsChanged, this, &MainWindowView::syncReplayDestination);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followKeyboard(now); });
 
     syncErrorBanner();
     rebuildDestination();
@@ -340,6 +343,7 @@ void MainWindowView::syncUndoBanner()
             // once that place goes (a page or its rows built anew).
             m_undoBanner->followInTabOrder(keyboard);
             m_undoBannerReturn = keyboard;
+            m_undoBannerPlace = m_keyboardPlace;
         } else {
             m_undoBanner->setMessage(message);
         }
@@ -352,9 +356,15 @@ void MainWindowView::syncUndoBanner()
         // to the window itself, before the banner goes: hidden with the
         // keyboard, it would hand it to whatever control comes next.
         if (keyboard && m_undoBanner->isAncestorOf(keyboard)) {
-            QWidget* back
-                = m_undoBannerReturn && m_undoBannerReturn->isVisible() ? m_undoBannerReturn.data() : this;
-            back->setFocus(Qt::OtherFocusReason);
+            if (m_undoBannerReturn && m_undoBannerReturn != this && m_undoBannerReturn->isVisible()) {
+                m_undoBannerReturn->setFocus(Qt::OtherFocusReason);
+            } else {
+                // What it was on went with the deletion (a session's row,
+                // the review's page): once the pages show the restored
+                // sessions, the keyboard goes to the new copy of that place.
+                setFocus(Qt::OtherFocusReason);
+                returnKeyboard(m_undoBannerPlace, 0);
+            }
         }
         m_undoBanner->hide();
         m_undoBanner->setParent(nullptr);
@@ -362,6 +372,37 @@ void MainWindowView::syncUndoBanner()
         m_undoBanner = nullptr;
         m_undoBannerReturn = nullptr;
     }
+}
+
+void MainWindowView::followKeyboard(QWidget* now)
+{
+    // Resting with the window itself, or on the banner, the keyboard is on
+    // no place of the window's own.
+    if (!now || now == this || !isAncestorOf(now) || now->objectName().isEmpty()
+        || (m_undoBanner && m_undoBanner->isAncestorOf(now)))
+        return;
+    m_keyboardPlace = {now->objectName(), now->property(vtKeyboardPlaceProperty)};
+}
+
+void MainWindowView::returnKeyboard(const KeyboardPlace& place, int tries)
+{
+    // The pages rebuild as the store's change reaches them, some a turn of
+    // the event loop later: a few tries, and only while the keyboard still
+    // rests with the window.
+    constexpr int mostTries = 10;
+    QTimer::singleShot(tries == 0 ? 0 : 30, this, [this, tries, place] {
+        if (window()->focusWidget() != this || place.name.isEmpty())
+            return;
+        for (QWidget* candidate : findChildren<QWidget*>(place.name)) {
+            if (candidate->isVisible() && candidate->isEnabled()
+                && candidate->property(vtKeyboardPlaceProperty) == place.stands) {
+                candidate->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        if (tries + 1 < mostTries)
+            returnKeyboard(place, tries + 1);
+    });
 }
 
 void MainWindowView::placeUndoBanner()

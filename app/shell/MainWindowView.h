@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QUuid>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -97,6 +98,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A control of the window the keyboard was on, told by its object name
+    // and what it stands for, to find its new copy once the one it was on
+    // was built anew (a restored session's row).
+    struct KeyboardPlace
+    {
+        QString name;
+        QVariant stands;
+    };
+
     QWidget* makeDestination(SidebarDestination destination);
     void rebuildDestination();
     void syncReplayDestination();
@@ -104,6 +114,8 @@ private:
     void syncErrorBanner();
     void syncUndoBanner();
     void placeUndoBanner();
+    void followKeyboard(QWidget* now);
+    void returnKeyboard(const KeyboardPlace& place, int tries);
     void syncRecoverySheet();
     void syncOnboardingSheet();
     void syncPostSessionSheet();
@@ -124,6 +136,9 @@ private:
     SessionDeletionUndoBanner* m_undoBanner = nullptr;
     // Where the keyboard was when the undo banner came.
     QPointer<QWidget> m_undoBannerReturn;
+    // The last such place, and the one when the undo banner came.
+    KeyboardPlace m_keyboardPlace;
+    KeyboardPlace m_undoBannerPlace;
     QPointer<QDialog> m_recoverySheet;
     QUuid m_recoverySheetSession;
     QPointer<RecoveryPanel> m_recoveryPanel;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShortcut>
 
 OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
@@ -36,6 +37,23 @@ void OnboardingSheet::closeEvent(QCloseEvent* event)
     // to resume at the next launch.
     if (!event->spontaneous())
         return;
+    setUpLater();
+}
+
+void OnboardingSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Escape answers as the window's close button does, as in every other
+    // window of the desktop, rather than doing nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        setUpLater();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void OnboardingSheet::setUpLater()
+{
     if (auto* later = findChild<QAbstractButton*>(QStringLiteral("onboarding.later"));
         later && later->isEnabled())
         later->click();

@@ -639,10 +639,12 @@ struct FocusBench
         window.activateWindow();
     }
     bool ready() { return QTest::qWaitForWindowActive(&window); }
+    // The control and the few pixels round it, where a ring drawn outside
+    // it lies.
     QImage drawn()
     {
         settle();
-        return control->grab().toImage();
+        return window.grab(control->geometry().adjusted(-6, -6, 6, 6)).toImage();
     }
 };
 
@@ -796,7 +798,9 @@ TEST(DesignControlsTest, FocusTheProgramGivesWhileItsWindowIsBehindShowsTheRingW
     }
 }
 
-TEST(DesignControlsTest, ATextFieldReachedByTheKeyboardDrawsTheRingAndOneClickedShowsItsCursorAlone)
+// A text field with the caret shows it whatever put the caret there: typing
+// goes where the ring is.
+TEST(DesignControlsTest, ATextFieldDrawsTheRingWhetherTheKeyboardOrAClickPutTheCaretThere)
 {
     QLineEdit* field = vtInputField(new QLineEdit);
     field->setText(QStringLiteral("Organic chemistry"));
@@ -810,9 +814,11 @@ TEST(DesignControlsTest, ATextFieldReachedByTheKeyboardDrawsTheRingAndOneClicked
     EXPECT_GT(ringPixels(bench.drawn()), unfocused + 10) << "no ring along the field";
 
     QTest::mouseClick(bench.field, Qt::LeftButton);
+    ASSERT_FALSE(field->hasFocus());
+    EXPECT_EQ(ringPixels(bench.drawn()), unfocused);
     QTest::mouseClick(field, Qt::LeftButton);
     ASSERT_TRUE(field->hasFocus());
-    EXPECT_EQ(ringPixels(bench.drawn()), unfocused);
+    EXPECT_GT(ringPixels(bench.drawn()), unfocused + 10) << "no ring along the clicked field";
 }
 
 TEST(DesignControlsTest, FocusPassedOnWhenAClickedControlGoesAwayDrawsNoRing)

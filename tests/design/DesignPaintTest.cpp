@@ -638,9 +638,13 @@ TEST_F(DesignWidgetTest, NavigationRowShowsTheFocusRingOnlyForKeyboardFocus)
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Today"));
 
     m_host->activateWindow();
+    // Focus the program gives after a click shows no ring; by Tab after a
+    // key it does.
+    QTest::mouseClick(m_host.get(), Qt::LeftButton);
     row->setFocus(Qt::OtherFocusReason);
     EXPECT_FALSE(row->isFocused());
     row->clearFocus();
+    QTest::keyClick(m_host.get(), Qt::Key_Shift);
     row->setFocus(Qt::TabFocusReason);
     if (row->hasFocus()) {
         EXPECT_TRUE(row->isFocused());

@@ -215,6 +215,8 @@ TEST(SettingsWindow, TabMovesAlongTheSidebarWithoutSelectingAndSpaceOrReturnSele
     // Opening the window focuses no row.
     EXPECT_FALSE(view->focusedCategory().has_value());
     auto* general = view->sidebarRow(QuellmarchSettingsCategory::general);
+    // The person is at the keyboard (an earlier test's click is not theirs).
+    QTest::keyClick(view.get(), Qt::Key_Shift);
     general->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(view->focusedCategory(), QuellmarchSettingsCategory::general);
     QTest::keyClick(general, Qt::Key_Tab);

@@ -5,12 +5,14 @@
 // library are reached and shown by Tab, and the menus, History's search and
 // the settings window answer the desktop's usual keys.
 #include "app/browser/NativeHostRegistrationChecker.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/rows/VTNavigationRow.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/diagnostics/view/BrowserDiagnosticsView.h"
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
@@ -25,6 +27,7 @@
 #include "app/session/view/NoInputPeriodEditor.h"
 #include "app/session/view/NoInputPeriodsSection.h"
 #include "app/session/view/SessionSetupView.h"
+#include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
 #include "app/shell/MainWindowView.h"
@@ -37,8 +40,10 @@
 #include "tests/shell/ShellHarness.h"
 #include "tests/support/keyboard/KeyboardWalk.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -47,6 +52,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -747,12 +753,21 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
         EXPECT_FALSE(app.h.manager().canUndoSessionDeletion());
         EXPECT_EQ(app.storedSessions(), c.restored ? 3 : 2);
         // The keyboard goes back to where it came from: the list, or the
-        // window itself where the page it was on went away.
+        // same control of the page built anew where the page it was on went
+        // away, with its ring.
         QWidget* back = QApplication::focusWidget();
-        if (origin)
+        if (origin) {
             EXPECT_EQ(back, origin.data());
-        else
-            EXPECT_EQ(back, &app.view());
+        } else {
+            EXPECT_TRUE(qmtest::waitUntil(
+                [&] {
+                    back = QApplication::focusWidget();
+                    return back && back->objectName() == QStringLiteral("review.actions");
+                },
+                3000))
+                << qmtest::describeWidget(back).toStdString();
+            EXPECT_TRUE(VTFocusRing::isVisible(back));
+        }
     }
 }
 
@@ -1781,4 +1796,378 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             EXPECT_EQ(pressed, (std::map<QString, int> {{name, 1}}));
         }
     }
+}
+
+// ---- nothing takes the keyboard out of sight ---------------------------------------------
+
+// Up and Down move the keyboard along a sidebar's rows and stop at its ends
+// (Qt's button handed Down from the last row to the pane's first control,
+// the name field, text selected, for the next Space to replace); Left and
+// Right stay. In the settings window and in the main window's sidebar.
+TEST(SettingsKeys, arrowKeysKeepTheKeyboardInTheSidebar)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    app.h.manager().preferences().setFirstName(QStringLiteral("Ada"));
+    QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+    ASSERT_TRUE(settings);
+    const auto row = [settings](QuellmarchSettingsCategory c) -> QWidget* { return settings->sidebarRow(c); };
+    using C = QuellmarchSettingsCategory;
+    const std::tuple<const char*, QWidget*, Qt::Key, QWidget*> cases[] {
+        {"Down from the last row", row(C::about), Qt::Key_Down, row(C::about)},
+        {"Right from the last row", row(C::about), Qt::Key_Right, row(C::about)},
+        {"Up from the last row", row(C::about), Qt::Key_Up, row(C::data)},
+        {"Down from the first row", row(C::general), Qt::Key_Down, row(C::tracking)},
+        {"Up from the first row", row(C::general), Qt::Key_Up, row(C::general)},
+        {"Left from the first row", row(C::general), Qt::Key_Left, row(C::general)},
+    };
+    for (const auto& [name, from, key, to] : cases) {
+        SCOPED_TRACE(name);
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return from->hasFocus(); }, 3000));
+        pressKey(key);
+        EXPECT_EQ(QApplication::focusWidget(), to)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(to));
+        // A Space there chooses the row; the name stays.
+        pressKey(Qt::Key_Space);
+        EXPECT_EQ(app.h.manager().preferences().firstName(), QStringLiteral("Ada"));
+    }
+    app.h.app->settingsWindow()->close();
+
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    VantorelleSidebar* sidebar = app.view().sidebar();
+    QWidget* last = sidebar->row(SidebarDestination::settings);
+    last->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return last->hasFocus(); }, 3000));
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), last)
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(SidebarDestination::insights))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+}
+
+// A choice from a pop-up list made by keyboard that rebuilds its group (the
+// daily goal's Custom, which brings its own row) leaves the keyboard on the
+// list, where it was on the screen, rather than on the sidebar's first row.
+TEST(SettingsKeys, aChoiceFromAListByKeyboardKeepsTheKeyboardOnTheList)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    PreferencesStore& preferences = app.h.manager().preferences();
+    preferences.setDailyStudyGoalMinutes(0);
+    QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+    ASSERT_TRUE(settings);
+    auto* list = find<QComboBox>(settings, QStringLiteral("settings.dailyGoal"));
+    ASSERT_TRUE(list);
+    settings->sidebarRow(QuellmarchSettingsCategory::general)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(list));
+    const int scrolled = settings->detailScrollArea()->verticalScrollBar()->value();
+    // Space opens the list; End and Return choose its last item, Custom.
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+    EXPECT_FALSE(SettingsSectionsState::isPresetGoal(preferences.dailyStudyGoalMinutes()));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] { return find(settings, QStringLiteral("settings.customGoal")) != nullptr; }, 3000));
+    QTest::qWait(200);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("settings.dailyGoal"))
+        << qmtest::describeWidget(focus).toStdString();
+    EXPECT_TRUE(focus->isVisible());
+    EXPECT_TRUE(focus->hasFocus());
+    EXPECT_FALSE(settings->focusedCategory()) << "a sidebar row shows the ring";
+    EXPECT_EQ(settings->detailScrollArea()->verticalScrollBar()->value(), scrolled);
+}
+
+// Undo puts the keyboard back where it was before the deletion: on the
+// restored session's row on Today, on the review's Actions; with its ring.
+TEST(UndoBanner, undoGivesTheKeyboardBackToTheRestoredRowOrTheReviewsActions)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        // Deletes by keyboard; returns the place the keyboard comes back to
+        // as its object name and the deleted session.
+        std::function<QUuid(KeyboardApp&)> remove;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"Today's Recent row",
+            [](KeyboardApp& app) {
+                RecentSessionRow* row = firstRecentRow(app.show<TodayView>(SidebarDestination::today));
+                if (!row)
+                    return QUuid();
+                const QUuid id = row->session()->id();
+                if (!askAboutARecentRow(app, false)
+                    || !confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"))
+                    return QUuid();
+                return id;
+            },
+            "today.recentRow"},
+        {"the review",
+            [](KeyboardApp& app) {
+                auto* review = app.show<ReplayView>(SidebarDestination::replay);
+                if (!review)
+                    return QUuid();
+                const QUuid id = app.view().selectedSession()->id();
+                find(review, QStringLiteral("review.actions"))->setFocus(Qt::TabFocusReason);
+                review->requestDeletion();
+                return confirmByKeyboard("review.deleteConfirmation", "review.confirmDelete") ? id : QUuid();
+            },
+            "review.actions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        const QUuid deleted = c.remove(app);
+        ASSERT_FALSE(deleted.isNull());
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        QWidget* undo = find(app.view().undoBanner(), QStringLiteral("undoBanner.undo"));
+        ASSERT_TRUE(tabTo(undo, 1));
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), 3);
+        QWidget* back = nullptr;
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                back = QApplication::focusWidget();
+                return back && back->objectName() == QString::fromLatin1(c.place);
+            },
+            3000))
+            << qmtest::describeWidget(back).toStdString();
+        if (!back || back->objectName() != QString::fromLatin1(c.place))
+            continue;
+        EXPECT_TRUE(back->isVisible());
+        EXPECT_TRUE(VTFocusRing::isVisible(back));
+        if (auto* row = qobject_cast<RecentSessionRow*>(back)) {
+            EXPECT_EQ(row->session()->id(), deleted);
+        } else {
+            EXPECT_EQ(app.view().selectedSession()->id(), deleted);
+        }
+        // Tab goes on from there, in the page.
+        pressKey(Qt::Key_Tab);
+        EXPECT_FALSE(app.view().sidebar()->isAncestorOf(QApplication::focusWidget()))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// Select hands the keyboard to the selection bar that takes its place (not
+// on down the window, to the search field); Done and Escape leave selection
+// mode, the keyboard back on Select; Escape from the list leaves it there.
+TEST(HistoryKeys, selectAndDoneKeepTheKeyboardOnTheSelectionControlsAndEscapeIsDone)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    ASSERT_FALSE(history->actionsFolded());
+    QWidget* select = find(history, QStringLiteral("history.select"));
+    QWidget* selectAll = find(history, QStringLiteral("history.selectAll"));
+    QWidget* done = find(history, QStringLiteral("history.done"));
+    ASSERT_TRUE(select && selectAll && done);
+    const auto keyboardOn = [](QWidget* expected) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == expected && VTFocusRing::isVisible(focus);
+    };
+    struct Step
+    {
+        const char* name;
+        QWidget* from;
+        Qt::Key key;
+        bool selecting;
+        QWidget* to;
+    };
+    const Step steps[] {
+        {"Space on Select", select, Qt::Key_Space, true, selectAll},
+        {"Space on Done", done, Qt::Key_Space, false, select},
+        {"Space on Select again", select, Qt::Key_Space, true, selectAll},
+        {"Escape on Select All", selectAll, Qt::Key_Escape, false, select},
+        {"Space on Select once more", select, Qt::Key_Space, true, selectAll},
+        {"Escape from the list", history->list(), Qt::Key_Escape, false, history->list()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(tabTo(step.from));
+        pressKey(step.key);
+        EXPECT_EQ(history->model().isSelecting, step.selecting);
+        EXPECT_TRUE(keyboardOn(step.to)) << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// With the subject list opened, a change of week (by the pointer on the
+// week's arrow, the keyboard still on "Show fewer", or by keyboard on the
+// arrow) leaves the page where it is and the keyboard on the week's
+// controls: the new week's list is built closed, and its "Show fewer" gone.
+TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekControls)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    // Three weeks of daily sessions, each of its own subject.
+    KeyboardApp app(21);
+    QWidget* insights = app.show<QWidget>(SidebarDestination::insights);
+    ASSERT_TRUE(insights);
+    QWidget* previous = nullptr;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return (previous = find(insights, QStringLiteral("insights.previousWeek"))) != nullptr; },
+        5000));
+    QScrollBar* page = nullptr;
+    for (QuellmarchPage* p : insights->findChildren<QuellmarchPage*>()) {
+        if (p->isVisible())
+            page = p->verticalScrollBar();
+    }
+    ASSERT_TRUE(page);
+    // A whole week before this one, with seven subjects.
+    ASSERT_TRUE(tabTo(previous));
+    pressKey(Qt::Key_Space);
+    for (const char* by : {"the pointer", "the keyboard"}) {
+        SCOPED_TRACE(by);
+        // The list opened by keyboard: the keyboard stays on its toggle.
+        QWidget* toggle = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return (toggle = find(insights, QStringLiteral("insights.subjectToggle"))) != nullptr; },
+            3000));
+        ASSERT_TRUE(tabTo(toggle));
+        pressKey(Qt::Key_Space);
+        QWidget* fewer = QApplication::focusWidget();
+        ASSERT_TRUE(fewer);
+        EXPECT_EQ(fewer->objectName(), QStringLiteral("insights.subjectToggle"));
+        ASSERT_EQ(
+            qobject_cast<QAbstractButton*>(fewer) ? qobject_cast<QAbstractButton*>(fewer)->text() : QString(),
+            QStringLiteral("Show fewer"));
+        // Back to the top, where the arrows are; the keyboard stays below.
+        pressKey(Qt::Key_Home, Qt::ControlModifier);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return page->value() == 0; }, 3000));
+        ASSERT_EQ(QApplication::focusWidget(), fewer);
+        int before = page->value();
+        if (QString::fromLatin1(by) == QStringLiteral("the pointer")) {
+            const QPoint at = previous->mapToGlobal(previous->rect().center());
+            QProcess::execute(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+            QTest::qWait(300);
+        } else {
+            ASSERT_TRUE(tabTo(previous));
+            before = page->value();
+            pressKey(Qt::Key_Space);
+        }
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                QWidget* toggleNow = find(insights, QStringLiteral("insights.subjectToggle"));
+                auto* button = qobject_cast<QAbstractButton*>(toggleNow);
+                return button && button->text() != QStringLiteral("Show fewer");
+            },
+            3000))
+            << "the week did not change";
+        QTest::qWait(300);
+        EXPECT_EQ(page->value(), before) << "the page moved";
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == previous || focus == find(insights, QStringLiteral("insights.nextWeek")))
+            << qmtest::describeWidget(focus).toStdString();
+        if (QString::fromLatin1(by) == QStringLiteral("the pointer")) {
+            EXPECT_FALSE(VTFocusRing::isVisible(focus)) << "a click draws no ring";
+        }
+    }
+}
+
+// Every Tab stop of the template editor (its switches on), of the session's
+// Edit sheet (its notes among them) and of the live card with the
+// studying-away tip shows the ring in the ring's own colour, apart from the
+// control's own parts of that colour (a switch that is on).
+TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryStop)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    // Every change of look is drawn at once: the pictures compare end states.
+    VTAppearance::instance().setReduceMotion(true);
+    const QColor ring = VTFocusRing::color.resolved();
+    {
+        SCOPED_TRACE("the template editor");
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_TRUE(today);
+        today->setupForm()->showTemplates();
+        SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000));
+        library->openEditor(std::nullopt);
+        QWidget* editor = library->editor();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return editor->window()->isActiveWindow(); }, 5000));
+        // A break, and every switch on.
+        for (QCheckBox* box : editor->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        QCoreApplication::processEvents();
+        const qmtest::KeyboardWalk walk
+            = qmtest::walkTabStops(editor->window(), {.scope = editor, .ringColour = ring});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        editor->window()->close();
+        library->window()->close();
+    }
+    {
+        SCOPED_TRACE("the session's Edit sheet");
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        auto* review = app.show<ReplayView>(SidebarDestination::replay);
+        ASSERT_TRUE(review);
+        review->editDetails();
+        QWidget* editor = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                editor = QApplication::activeWindow();
+                return editor && editor->objectName() == QStringLiteral("review.editorSheet");
+            },
+            5000));
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(editor, {.ringColour = ring});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        editor->close();
+    }
+    {
+        SCOPED_TRACE("the live card with the tip");
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        SessionManager& manager = app.h.manager();
+        ASSERT_FALSE(manager.preferences().hasSeenPassiveStudyIntroduction());
+        ASSERT_TRUE(manager.startSession(
+            StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}));
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        QWidget* away = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                away = find(today, QStringLiteral("passiveStudyButton"));
+                return away && away->isVisible();
+            },
+            3000));
+        ASSERT_TRUE(tabTo(away));
+        pressKey(Qt::Key_Space);
+        QWidget* tipClose = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                tipClose = find(today, QStringLiteral("dismissTipButton"));
+                return tipClose && tipClose->isVisible();
+            },
+            3000));
+        QWidget* card = find(today, QStringLiteral("today.liveCard"));
+        ASSERT_TRUE(card);
+        const qmtest::KeyboardWalk walk
+            = qmtest::walkTabStops(app.h.app->mainWindow(), {.scope = card, .ringColour = ring});
+        EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
+        // The tip closed by keyboard hands the keyboard to the bar's button
+        // above it, not on down to End Session.
+        ASSERT_TRUE(tabTo(tipClose));
+        pressKey(Qt::Key_Space);
+        EXPECT_FALSE(tipClose->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), away)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(away));
+    }
+    VTAppearance::instance().setReduceMotion(false);
 }

@@ -484,3 +484,58 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         }
     }
 }
+
+// Before any input at all (a first launch), the setup assistant opens with
+// the ring on Continue, where the keyboard is; Escape answers as the
+// window's close button does: "Set Up Later".
+TEST_F(KeyboardWalk, theSetupAssistantOpensWithTheRingOnContinueAndEscapeSetsItUpLater)
+{
+    start(1440, 900);
+    ASSERT_NE(show("onboarding"), 0u);
+    EXPECT_EQ(look(), QStringLiteral("onboarding.primary"));
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("onboarding.primary"));
+    ASSERT_EQ(m_probe->ask("onboarding", QStringLiteral("onboarding")), QStringLiteral("1"));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); },
+        3000));
+}
+
+// A text field with the caret shows it, after a click too.
+TEST_F(KeyboardWalk, aTextFieldShowsItsBorderWhenAClickPutsTheCaretThere)
+{
+    start(1440, 900);
+    ASSERT_NE(show("today"), 0u);
+    const QRect field = rectFrom(m_probe->ask("where subjectField", QStringLiteral("rect")));
+    ASSERT_TRUE(field.isValid());
+    // Away from it with the keyboard, then back by a click.
+    ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    ASSERT_NE(look(), QStringLiteral("subjectField"));
+    ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(field.center().x()),
+        QString::number(field.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    EXPECT_EQ(look(), QStringLiteral("subjectField"));
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("subjectField"));
+}
+
+// Save PNG by keyboard, its panel closed by keyboard: the keyboard comes
+// back to Save PNG, ring and all (while the button was off, Qt handed the
+// keyboard on to the style choice).
+TEST_F(KeyboardWalk, savePNGByKeyboardKeepsTheKeyboardOnIt)
+{
+    start(1440, 900);
+    ASSERT_NE(show("receipt"), 0u);
+    const QString save = QStringLiteral("receiptPreview.savePNG");
+    QString at = look();
+    for (int i = 0; i < 40 && at != save; ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        at = look();
+    }
+    ASSERT_EQ(at, save);
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    // The save panel takes the keyboard; Escape closes it.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return look() != save; }, 5000));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == save; }, 5000)) << look().toStdString();
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), save);
+}

@@ -497,39 +497,47 @@ TEST(SetupAssistant, runAgainResetsTheStepAndPresentsTheSheet)
     EXPECT_TRUE(l.view().onboardingSheet());
 }
 
-TEST(SetupAssistant, closingItsWindowSetsItUpLaterWhileEscapeAndTheAppsOwnClosingLeaveItOpen)
+// The window manager's close button and Escape set the assistant up later;
+// the app's own closing of its windows as it quits leaves it to resume.
+TEST(SetupAssistant, closingItsWindowOrEscapeSetsItUpLaterWhileTheAppsOwnClosingLeavesItOpen)
 {
-    Launched l;
-    PreferencesStore& preferences = *l.h.app->dependencies().preferences();
-    preferences.setOnboardingCompletedVersion(0);
-    l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
-    QPointer<QDialog> sheet = l.view().onboardingSheet();
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    // On a later step, so that finishing shows in the stored step.
-    auto* primary = sheet->findChild<QAbstractButton*>(u"onboarding.primary"_qs);
-    ASSERT_TRUE(primary);
-    primary->click();
-    ASSERT_EQ(preferences.onboardingLastStep(), 8);
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "the close button");
+        Launched l;
+        PreferencesStore& preferences = *l.h.app->dependencies().preferences();
+        preferences.setOnboardingCompletedVersion(0);
+        l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
+        QPointer<QDialog> sheet = l.view().onboardingSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        // On a later step, so that finishing shows in the stored step.
+        auto* primary = sheet->findChild<QAbstractButton*>(u"onboarding.primary"_qs);
+        ASSERT_TRUE(primary);
+        primary->click();
+        ASSERT_EQ(preferences.onboardingLastStep(), 8);
 
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    // The app closing its windows as it quits: resumed at the next launch.
-    sheet->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(l.h.manager().isOnboardingPresented());
-    EXPECT_TRUE(sheet && sheet->isVisible());
-    EXPECT_EQ(preferences.onboardingLastStep(), 8);
-    EXPECT_EQ(preferences.onboardingCompletedVersion(), 0);
+        // The app closing its windows as it quits: resumed at the next launch.
+        sheet->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(l.h.manager().isOnboardingPresented());
+        EXPECT_TRUE(sheet && sheet->isVisible());
+        EXPECT_EQ(preferences.onboardingLastStep(), 8);
+        EXPECT_EQ(preferences.onboardingCompletedVersion(), 0);
 
-    // The window manager's close button, as the user presses it.
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    QCoreApplication::instance()->notify(sheet, &close);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(l.h.manager().isOnboardingPresented());
-    EXPECT_EQ(preferences.onboardingCompletedVersion(), 1);
-    EXPECT_EQ(preferences.onboardingLastStep(), 0);
-    EXPECT_TRUE(!sheet || !sheet->isVisible());
+        if (byEscape) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else {
+            // The window manager's close button, as the user presses it.
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QCoreApplication::instance()->notify(sheet, &close);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(l.h.manager().isOnboardingPresented());
+        EXPECT_EQ(preferences.onboardingCompletedVersion(), 1);
+        EXPECT_EQ(preferences.onboardingLastStep(), 0);
+        EXPECT_TRUE(!sheet || !sheet->isVisible());
+    }
 }
 
 // ---- sidebar ------------------------------------------------------------------

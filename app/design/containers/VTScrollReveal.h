@@ -20,6 +20,12 @@ void vtFollowKeyboardFocus();
 // place of the one that had it: no scrolling area round it moves.
 void vtGiveFocusInPlace(QWidget* widget);
 
+// A property naming what a control stands for among controls of the same
+// object name (the session of a list's row): a window that gives the
+// keyboard back to a place after its controls were built anew finds the
+// new control for the same thing by it.
+inline constexpr char vtKeyboardPlaceProperty[] = "vtKeyboardPlace";
+
 // A scrolling area that takes no Tab stop of its own and keeps the control
 // that the keyboard brings into it in view.
 void vtRevealKeyboardFocus(QScrollArea* area);

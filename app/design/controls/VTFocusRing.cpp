@@ -3,14 +3,18 @@
 #include "app/design/controls/VTWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -18,6 +22,9 @@ namespace {
 constexpr char keyboardFocusProperty[] = "_vt_keyboardFocus";
 // Set while a control keeps the focus of a window that lost the keyboard.
 constexpr char leftWithWindowProperty[] = "_vt_focusLeftWithWindow";
+// Set while a control's keyboard is with a popup it opened (its menu, its
+// list).
+constexpr char leftForPopupProperty[] = "_vt_focusLeftForPopup";
 
 // Return or keypad Enter with no other key held.
 bool isReturn(const QKeyEvent* key)
@@ -123,8 +130,9 @@ protected:
             break;
         case QEvent::FocusOut:
             if (watched->property(keyboardFocusProperty).isValid()) {
-                watched->setProperty(leftWithWindowProperty,
-                    static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason);
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                watched->setProperty(leftWithWindowProperty, reason == Qt::ActiveWindowFocusReason);
+                watched->setProperty(leftForPopupProperty, reason == Qt::PopupFocusReason);
                 static_cast<QWidget*>(watched)->update();
             }
             break;
@@ -158,10 +166,14 @@ private:
             // the program focused while the window was behind (an answer in
             // a sheet over it) was never seen: it shows as after that answer.
             if (!widget->property(leftWithWindowProperty).toBool())
-                shows = m_lastInput == Input::keyboard;
+                shows = m_lastInput != Input::pointer;
             break;
         case Qt::PopupFocusReason:
-            // Focus coming back from a popup looks as it did.
+            // Focus coming back from a popup looks as it did. A control the
+            // program gave focus to while the popup was open (one built anew
+            // by the choice made there) takes it as from the program.
+            if (!widget->property(leftForPopupProperty).toBool())
+                shows = m_lastInput != Input::pointer;
             break;
         case Qt::MenuBarFocusReason:
             // Back from the menus: after a key there (Escape, or an item
@@ -169,11 +181,14 @@ private:
             shows = shows || m_lastInput == Input::keyboard;
             break;
         default:
-            shows = m_lastInput == Input::keyboard;
+            // Also before any input at all: the keyboard is somewhere from
+            // the start, and the student must see where.
+            shows = m_lastInput != Input::pointer;
             break;
         }
         widget->setProperty(keyboardFocusProperty, shows);
         widget->setProperty(leftWithWindowProperty, false);
+        widget->setProperty(leftForPopupProperty, false);
         widget->update();
     }
 
@@ -247,7 +262,24 @@ void VTFocusRing::track(QWidget* widget)
 
 bool VTFocusRing::isVisible(const QWidget* widget)
 {
-    return widget && widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+    if (!widget || !widget->hasFocus())
+        return false;
+    // A field with the caret shows it whatever put the caret there, a
+    // click included: typing goes where the ring is.
+    return widget->property(keyboardFocusProperty).toBool() || takesTyping(widget);
+}
+
+bool VTFocusRing::takesTyping(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    return false;
 }
 
 void VTFocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius)

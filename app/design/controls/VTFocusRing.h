@@ -10,9 +10,10 @@ class QWidget;
 // Keyboard focus, shown as a ring in the accent colour: a control reached
 // with Tab, Shift+Tab or a shortcut draws it; one focused by a click does
 // not. Focus given by the program (a sheet opening on its first control)
-// shows the ring when the last thing the user did was on the keyboard, as
-// does focus coming back from the menus after a key there; focus that comes
-// back with its window keeps what it had.
+// shows the ring unless the last thing the user did was with the pointer
+// (before any input at all too), as does focus coming back from the menus
+// after a key there; focus that comes back with its window keeps what it
+// had. A text field with the caret always shows it.
 //
 // Return and keypad Enter press the control whose focus shows (this ring, or
 // the platform's frame on a control drawn by its style) as Space does,
@@ -28,8 +29,12 @@ inline constexpr VTColor color = VTPalette::accent;
 // loses it. Cheap to call more than once.
 void track(QWidget* widget);
 
-// Whether `widget` has focus that the ring shows: it must be tracked.
+// Whether `widget` has focus that the ring shows: it must be tracked, or
+// be a field that takes typing, which shows its focus however it came.
 bool isVisible(const QWidget* widget);
+
+// Whether `widget` is an editable text field (or spin box).
+bool takesTyping(const QWidget* widget);
 
 // Strokes the ring inside `rect` along a rounded rectangle of `radius`.
 void paint(QPainter& painter, const QRectF& rect, qreal radius);

@@ -4,8 +4,9 @@
 
 // Draws check boxes as small switches, for the toggles inside settings
 // sections: a capsule track in the accent colour when on, with a round knob,
-// and around it the ring of keyboard focus (outside the track, which is in
-// the accent colour itself when on).
+// and around it the ring of keyboard focus, outside the switch with a gap
+// of the background between them (the track is in the accent colour itself
+// when on), on the room the switch's parent leaves round it.
 class VTSwitchStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -16,9 +17,8 @@ public:
 
     static constexpr int trackWidth = 26;
     static constexpr int trackHeight = 15;
-    // Room above and below the track for the focus ring, little enough for a
-    // settings row to keep its height; at the ends the ring lies over the
-    // track, so a labelled switch keeps its width.
+    // Room above and below the track, little enough for a settings row to
+    // keep its height (the focus ring lies outside the switch).
     static constexpr int focusMarginX = 0;
     static constexpr int focusMarginY = 1;
 

@@ -6,7 +6,9 @@
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -136,6 +138,33 @@ void VTNavigationRow::focusOutEvent(QFocusEvent* event)
 {
     QAbstractButton::focusOutEvent(event);
     refresh();
+}
+
+void VTNavigationRow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+        || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // Qt's button hands an arrow key to the next control of the window
+    // (past the last row, into the page beside the list).
+    event->accept();
+    if (key == Qt::Key_Left || key == Qt::Key_Right || !parentWidget())
+        return;
+    QList<VTNavigationRow*> rows;
+    for (VTNavigationRow* row : parentWidget()->findChildren<VTNavigationRow*>(Qt::FindDirectChildrenOnly)) {
+        if (row->isVisible() && row->isEnabled() && (row->focusPolicy() & Qt::TabFocus))
+            rows << row;
+    }
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    const qsizetype at = rows.indexOf(this);
+    const qsizetype next = at + (key == Qt::Key_Down ? 1 : -1);
+    if (at < 0 || next < 0 || next >= rows.size())
+        return;
+    rows[next]->setFocus(Qt::TabFocusReason);
 }
 
 void VTNavigationRow::paintEvent(QPaintEvent*)

@@ -49,6 +49,10 @@ protected:
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Up and Down move the keyboard to the row above or below among the
+    // rows of the same list (the parent's), and stop at its ends; Left and
+    // Right stay: arrow keys never take the keyboard out of the list.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();

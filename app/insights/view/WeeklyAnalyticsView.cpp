@@ -1,6 +1,7 @@
 #include "app/insights/view/WeeklyAnalyticsView.h"
 
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
@@ -67,10 +68,12 @@ WeeklyAnalyticsView::WeeklyAnalyticsView(WeeklyAnalyticsViewInputs inputs, QWidg
     controlsRow->addWidget(m_previous);
     controlsRow->addWidget(m_next);
     connect(m_previous, &QAbstractButton::clicked, this, [this] {
+        m_lastWeekArrow = m_previous;
         if (m_inputs.onPrevious)
             m_inputs.onPrevious();
     });
     connect(m_next, &QAbstractButton::clicked, this, [this] {
+        m_lastWeekArrow = m_next;
         if (m_inputs.onNext)
             m_inputs.onNext();
     });
@@ -117,8 +120,10 @@ void WeeklyAnalyticsView::setInputs(WeeklyAnalyticsViewInputs inputs)
     const bool insightsChanged = namingChanged || !(inputs.localInsights == m_inputs.localInsights)
         || static_cast<bool>(inputs.onDismissInsight) != static_cast<bool>(m_inputs.onDismissInsight);
     // A different week opens with its subject list collapsed.
-    if (weekChanged)
+    if (weekChanged) {
         m_showsAllSubjects = false;
+        keepKeyboardOnWeekControls(inputs.canGoNext);
+    }
     const Content content = contentFor(inputs);
     m_inputs = std::move(inputs);
     updateHeader();
@@ -131,6 +136,22 @@ void WeeklyAnalyticsView::setInputs(WeeklyAnalyticsViewInputs inputs)
         rebuildWeekSections();
     if (insightsChanged)
         rebuildPatterns();
+}
+
+void WeeklyAnalyticsView::keepKeyboardOnWeekControls(bool canGoNext)
+{
+    // The week's sections are built anew and Next may go off: a control of
+    // theirs, or Next, holding the keyboard would hand it on down the page,
+    // which would scroll to it. The keyboard stays with the week arrows
+    // where they stand instead: the one used, or the one still on.
+    QWidget* keyboard = window()->focusWidget();
+    const bool inBody = keyboard && m_body && m_body->isAncestorOf(keyboard);
+    if (!inBody && !(keyboard == m_next && !canGoNext))
+        return;
+    InsightsSymbolButton* arrow = m_lastWeekArrow ? m_lastWeekArrow : m_previous;
+    if (arrow == m_next && !canGoNext)
+        arrow = m_previous;
+    vtGiveFocusInPlace(arrow);
 }
 
 void WeeklyAnalyticsView::toggleSubjectList()
@@ -272,7 +293,20 @@ void WeeklyAnalyticsView::rebuildSubjects()
     QWidget* replacement = section(QStringLiteral("insights.section.subjects"), QStringLiteral("Subjects"),
         std::nullopt, true,
         new SubjectList(m_inputs.analytics.subjects, m_showsAllSubjects, [this] { toggleSubjectList(); }));
-    replaceSection(m_subjects, replacement);
+    // The toggle pressed by keyboard is built anew: its new copy takes the
+    // keyboard where it stands before the old one goes (which would hand
+    // it on down the page).
+    QWidget* keyboard = window()->focusWidget();
+    auto* toggle = replacement->findChild<QWidget*>(QStringLiteral("insights.subjectToggle"));
+    if (!keyboard || !toggle || !m_subjects->isAncestorOf(keyboard)) {
+        replaceSection(m_subjects, replacement);
+        return;
+    }
+    m_sectionsLayout->insertWidget(m_sectionsLayout->indexOf(m_subjects), replacement);
+    replacement->show();
+    vtGiveFocusInPlace(toggle);
+    discard(m_subjects);
+    m_subjects = replacement;
 }
 
 void WeeklyAnalyticsView::rebuildPatterns()

@@ -94,6 +94,7 @@ private:
     QWidget* section(const QString& objectName, const std::optional<QString>& title,
         const std::optional<QString>& subtitle, bool raised, QWidget* content) const;
     void replaceSection(QPointer<QWidget>& slot, QWidget* section);
+    void keepKeyboardOnWeekControls(bool canGoNext);
 
     WeeklyAnalyticsViewInputs m_inputs;
     Content m_content = Content::locked;
@@ -104,6 +105,8 @@ private:
     VTTextBlock* m_title = nullptr;
     InsightsSymbolButton* m_previous = nullptr;
     InsightsSymbolButton* m_next = nullptr;
+    // The week arrow used last, by key or click.
+    InsightsSymbolButton* m_lastWeekArrow = nullptr;
     VTFitLayout* m_headerLayout = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<QWidget> m_body;

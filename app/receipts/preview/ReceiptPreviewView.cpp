@@ -1,6 +1,7 @@
 #include "app/receipts/preview/ReceiptPreviewView.h"
 
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSection.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -592,11 +594,24 @@ void ReceiptPreviewView::updateEnabling()
 {
     const bool hasContent = m_model->content().has_value();
     const bool saving = m_model->isSaving();
+    // A button that goes off with the keyboard on it would hand the keyboard
+    // on to the next control (round to the style choice): it rests with the
+    // view meanwhile and comes back to the button once the save is over.
+    QWidget* keyboard = window()->focusWidget();
+    if (saving && keyboard && (keyboard == m_done || keyboard == m_exportPDF || keyboard == m_savePNG)) {
+        m_keyboardWhileSaving = keyboard;
+        vtGiveFocusInPlace(this);
+    }
     m_done->setEnabled(!saving);
     m_copy->setEnabled(hasContent);
     m_share->setEnabled(hasContent);
     m_exportPDF->setEnabled(hasContent && !saving);
     m_savePNG->setEnabled(hasContent && !saving);
+    if (!saving && m_keyboardWhileSaving) {
+        QWidget* back = std::exchange(m_keyboardWhileSaving, nullptr);
+        if (back->isEnabled() && back->isVisible() && window()->focusWidget() == this)
+            vtGiveFocusInPlace(back);
+    }
 }
 
 void ReceiptPreviewView::updateMessages()

@@ -90,6 +90,8 @@ private:
     VTButton* m_share = nullptr;
     VTButton* m_exportPDF = nullptr;
     VTButton* m_savePNG = nullptr;
+    // The button that had the keyboard when saving turned it off.
+    QPointer<QWidget> m_keyboardWhileSaving;
     VTTextBlock* m_feedback = nullptr;
     VTTextBlock* m_error = nullptr;
     QWidget* m_receiptArea = nullptr;

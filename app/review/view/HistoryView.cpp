@@ -773,14 +773,29 @@ void HistoryView::clearFilters()
 
 void HistoryView::enterSelectionMode()
 {
+    // The bar's controls take the place of Select: with the keyboard on it,
+    // the keyboard goes to the first of them (Qt would hand it on down the
+    // window, to the search field).
+    const bool fromSelect = window()->focusWidget() == m_selectButton;
     m_model.isSelecting = true;
+    if (fromSelect) {
+        m_selectAllButton->show();
+        vtGiveFocusInPlace(m_selectAllButton);
+    }
     updateSelectionControls();
     m_list->setSelection(true, m_model.selectedIDs);
 }
 
 void HistoryView::exitSelectionMode()
 {
+    // And back: from a control of the bar that goes, to Select.
+    QWidget* keyboard = window()->focusWidget();
+    const bool fromBar = keyboard && keyboard != m_selectButton && m_selectionBar->isAncestorOf(keyboard);
     m_model.exitSelectionMode();
+    if (fromBar && m_selectionBar->isVisible()) {
+        m_selectButton->show();
+        vtGiveFocusInPlace(m_selectButton);
+    }
     updateSelectionControls();
     m_list->setSelection(false, m_model.selectedIDs);
 }
@@ -1023,6 +1038,16 @@ bool HistoryView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void HistoryView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_model.isSelecting) {
+        exitSelectionMode();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HistoryView::hideEvent(QHideEvent* event)

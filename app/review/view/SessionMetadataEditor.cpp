@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
@@ -40,6 +41,7 @@ public:
         field->viewport()->setAutoFillBackground(false);
         field->document()->setDocumentMargin(padding);
         field->installEventFilter(this);
+        VTFocusRing::track(field);
         applyColours();
         connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] {
             applyColours();
@@ -58,6 +60,9 @@ public:
             look.border = VTPalette::hairline;
             look.borderWidth = 1;
             vtPaintShape(painter, m_field->rect(), cornerRadius, VTResolvedLook::of(look));
+            // With the caret in it, the field shows it as the kit's fields do.
+            if (VTFocusRing::isVisible(m_field))
+                VTFocusRing::paint(painter, m_field->rect(), cornerRadius);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFitLayout.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -98,6 +99,8 @@ PassiveStudyControlBar::PassiveStudyControlBar(
     dismiss->setToolTip(QStringLiteral("Dismiss tip"));
     dismiss->setIcon(VTSymbol::icon(QStringLiteral("xmark"), VTPalette::secondaryText.resolved(), 10));
     dismiss->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    // Drawn plain, it still shows the keyboard on it.
+    VTFocusRing::drawOver(dismiss, 4);
     connect(dismiss, &QToolButton::clicked, this, [this] { setShowsFirstUseHelp(false); });
     connect(&VTAppearance::instance(), &VTAppearance::changed, dismiss, [dismiss] {
         dismiss->setIcon(VTSymbol::icon(QStringLiteral("xmark"), VTPalette::secondaryText.resolved(), 10));
@@ -190,5 +193,11 @@ void PassiveStudyControlBar::activate()
 void PassiveStudyControlBar::setShowsFirstUseHelp(bool shows)
 {
     m_showsFirstUseHelp = shows;
+    // The tip closed from the keyboard hands it to the bar's button above,
+    // rather than Qt handing it on down the card (to End Session, which a
+    // next Space would press).
+    if (QWidget* keyboard = window()->focusWidget();
+        !shows && keyboard && m_tip->isAncestorOf(keyboard) && m_button->isVisible())
+        m_button->setFocus(Qt::OtherFocusReason);
     m_tip->setVisible(shows);
 }

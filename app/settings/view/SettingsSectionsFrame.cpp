@@ -1,5 +1,6 @@
 #include "app/settings/view/SettingsSectionsFrame.h"
 
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/settings/SettingsSectionsState.h"
 
@@ -72,15 +73,27 @@ QWidget* SettingsSectionsFrame::addGroup(const std::function<QWidget*()>& build,
             QWidget* old = group->content;
             QWidget* fresh = build();
             auto* box = static_cast<QVBoxLayout*>(group->container->layout());
-            if (old) {
-                // Removed later: the control that caused the rebuild may be
-                // inside it and still running.
-                box->removeWidget(old);
-                old->hide();
-                old->deleteLater();
-            }
             box->addWidget(fresh);
             group->content = fresh;
+            if (!old)
+                return;
+            // The control the keyboard is on (the list whose choice brought
+            // the rebuild) is built anew: its new copy takes the keyboard
+            // where it stands, before the old one goes and Qt hands the
+            // keyboard to whatever control comes next.
+            if (QWidget* keyboard = old->window()->focusWidget();
+                keyboard && old->isAncestorOf(keyboard) && !keyboard->objectName().isEmpty()) {
+                QWidget* heir = fresh->findChild<QWidget*>(keyboard->objectName());
+                if (heir && heir->isVisibleTo(fresh) && group->container->isVisible()) {
+                    fresh->show();
+                    vtGiveFocusInPlace(heir);
+                }
+            }
+            // Removed later: the control that caused the rebuild may be
+            // inside it and still running.
+            box->removeWidget(old);
+            old->hide();
+            old->deleteLater();
         };
         triggers(rebuild, container);
     }

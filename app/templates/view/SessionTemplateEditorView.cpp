@@ -164,6 +164,9 @@ QWidget* SessionTemplateEditorView::buildContent()
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     vtKeepClearOfScrollBar(scroll);
+    // A frame, not a control: no Tab stop of its own, and the field the
+    // keyboard reaches is scrolled into view.
+    vtRevealKeyboardFocus(scroll);
     return scroll;
 }
 

@@ -1,5 +1,6 @@
 #include "app/today/view/RecentSessionsSection.h"
 
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
@@ -65,6 +66,10 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("today.recentRow"));
+    // The keyboard comes back to the row of its session once that is
+    // restored after a deletion.
+    if (m_session)
+        setProperty(vtKeyboardPlaceProperty, m_session->id().toString());
     setFocusPolicy(Qt::TabFocus);
     VTFocusRing::track(this);
     setCursor(Qt::PointingHandCursor);

@@ -6,7 +6,7 @@
 // Commands on stdin, one per line:
 //   scene <name>     shows the screen or sheet (today, today-running,
 //                    review-grouped, review-raw, insights, unclassified,
-//                    receipt, recovery, prompt, summary); prints
+//                    receipt, recovery, prompt, summary, onboarding); prints
 //                    "ready <window id>" for the window the keys go to
 //   look             prints "at <stop>" for where the keyboard is now
 //   report           prints "blank <stop>" for each stop that drew no ring
@@ -36,6 +36,8 @@
 //                    focus ring, or "ring none"
 //   page             prints "page <value> <maximum>" for the shown page's
 //                    vertical scroll bar
+//   onboarding       prints "onboarding <0|1>": whether the setup assistant
+//                    is presented (the scene "onboarding" presents it)
 // Prints "started" once its main window is shown; exits when stdin closes.
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/controls/VTButton.h"
@@ -237,6 +239,8 @@ public:
             rawFocus();
         else if (verb == "subject")
             subject();
+        else if (verb == "onboarding")
+            say(QStringLiteral("onboarding %1").arg(m_harness.manager().isOnboardingPresented() ? 1 : 0));
         else if (verb == "defaultsubject") {
             m_harness.manager().preferences().setDefaultSubject(QString::fromUtf8(words.value(1)));
             say(QStringLiteral("set"));
@@ -326,6 +330,7 @@ private:
         SessionManagerTestAccess::setPendingNoInputPrompt(manager, std::nullopt);
         SessionManagerTestAccess::setPendingPostSession(manager, nullptr);
         SessionManagerTestAccess::setPendingRecovery(manager, nullptr, std::nullopt);
+        manager.setOnboardingPresented(false);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
                 dialog->reject();
@@ -396,6 +401,10 @@ private:
             prompt.endDate = m_harness.wall.now();
             SessionManagerTestAccess::setPendingNoInputPrompt(manager, prompt);
             m_sheet = today()->promptSheet();
+        } else if (name == QStringLiteral("onboarding")) {
+            view()->navigate(SidebarDestination::today);
+            manager.setOnboardingPresented(true);
+            m_sheet = view()->onboardingSheet();
         } else if (name == QStringLiteral("summary")) {
             view()->navigate(SidebarDestination::today);
             SessionManagerTestAccess::setPendingPostSession(manager, rich());
@@ -408,7 +417,16 @@ private:
 
     QWidget* target() const { return m_sheet ? static_cast<QWidget*>(m_sheet) : mainWindow(); }
 
-    QImage grab(const Stop& stop) const { return stop.widget->grab(stop.region()).toImage(); }
+    // The stop and a few pixels round it, from its window: a ring may lie
+    // outside the control (a switch's, on the room round it).
+    QImage grab(const Stop& stop) const
+    {
+        QWidget* window = stop.widget->window();
+        const QRect region = stop.region();
+        return window
+            ->grab(QRect(stop.widget->mapTo(window, region.topLeft()), region.size()).adjusted(-4, -4, 4, 4))
+            .toImage();
+    }
 
     void look()
     {

@@ -102,9 +102,47 @@ int visiblyDifferentPixels(const QImage& a, const QImage& b)
     return count;
 }
 
+// Pixels in the ring's colour in `focused` that stand apart from every pixel
+// of that colour in `unfocused`: a ring laid over, or right against, a part
+// of its own colour (a switch that is on) cannot be told from that part.
+int ringPixelsAdded(const QImage& focused, const QImage& unfocused, const QColor& ring)
+{
+    if (focused.size() != unfocused.size())
+        return 0;
+    const QImage first = focused.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = unfocused.convertToFormat(QImage::Format_ARGB32);
+    const auto isRing = [&ring](QRgb c) {
+        return std::abs(qRed(c) - ring.red()) <= 8 && std::abs(qGreen(c) - ring.green()) <= 8
+            && std::abs(qBlue(c) - ring.blue()) <= 8;
+    };
+    constexpr int apart = 2;
+    const auto nearRingBefore = [&](int x, int y) {
+        for (int dy = -apart; dy <= apart; ++dy) {
+            for (int dx = -apart; dx <= apart; ++dx) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px >= 0 && py >= 0 && px < second.width() && py < second.height()
+                    && isRing(second.pixel(px, py)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x) {
+            if (isRing(line[x]) && !nearRingBefore(x, y))
+                ++count;
+        }
+    }
+    return count;
+}
+
 // Whether the window looks different around `stop` with the keyboard on it
-// than with the keyboard nowhere. Leaves the keyboard on it.
-bool showsFocus(QWidget* window, QWidget* stop)
+// than with the keyboard nowhere (by a ring of `ring`'s colour, when given).
+// Leaves the keyboard on it.
+bool showsFocus(QWidget* window, QWidget* stop, const std::optional<QColor>& ring = std::nullopt)
 {
     const QRect around = rectInWindow(stop, window).adjusted(-4, -4, 4, 4) & window->rect();
     if (around.isEmpty())
@@ -115,6 +153,8 @@ bool showsFocus(QWidget* window, QWidget* stop)
     const QImage unfocused = window->grab(around).toImage();
     stop->setFocus(Qt::TabFocusReason);
     settle();
+    if (ring)
+        return ringPixelsAdded(focused, unfocused, *ring) >= minimumRingPixels;
     return visiblyDifferentPixels(focused, unfocused) >= minimumRingPixels;
 }
 
@@ -347,8 +387,8 @@ KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options)
             else
                 walk.problem = QStringLiteral("Tab stays on ") + describeWidget(stop);
             if (walk.stops.empty()) {
-                walk.stops.push_back(
-                    TabStop {stop, describeWidget(stop), !options.looks || showsFocus(window, stop)});
+                walk.stops.push_back(TabStop {stop, describeWidget(stop),
+                    !options.looks || showsFocus(window, stop, options.ringColour)});
                 if (!walk.stops.back().showsFocus)
                     walk.blankStops << walk.stops.back().name;
             }
@@ -362,7 +402,8 @@ KeyboardWalk walkTabStops(QWidget* window, const KeyboardWalkOptions& options)
             walk.problem = QStringLiteral("more than %1 stops").arg(options.maximumStops);
             break;
         }
-        TabStop entry {stop, describeWidget(stop), !options.looks || showsFocus(window, stop)};
+        TabStop entry {
+            stop, describeWidget(stop), !options.looks || showsFocus(window, stop, options.ringColour)};
         if (!entry.showsFocus)
             walk.blankStops << entry.name;
         // Round from the window's last stop to its first is no step back.

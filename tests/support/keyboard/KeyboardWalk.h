@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QKeySequence>
 #include <QPointer>
 #include <QRect>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Keys as a person presses them, and a walk with Tab over a window that
@@ -52,6 +54,12 @@ struct KeyboardWalkOptions
     // that it shows (the slow part); the order and the reach are checked
     // either way.
     bool looks = true;
+    // The colour of the app's focus ring: a stop shows the keyboard only
+    // where enough pixels around it take this colour, apart from the parts
+    // of that colour it shows without the keyboard (a ring over or right
+    // against a part of its own colour does not count). None: any visible
+    // change counts.
+    std::optional<QColor> ringColour;
 };
 
 struct KeyboardWalk
