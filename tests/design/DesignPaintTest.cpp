@@ -639,7 +639,9 @@ TEST_F(DesignWidgetTest, NavigationRowShowsTheFocusRingOnlyForKeyboardFocus)
 
     m_host->activateWindow();
     // Focus the program gives after a click shows no ring; by Tab after a
-    // key it does.
+    // key it does. The activation may already have focused the row, before
+    // any input, with its ring.
+    row->clearFocus();
     QTest::mouseClick(m_host.get(), Qt::LeftButton);
     row->setFocus(Qt::OtherFocusReason);
     EXPECT_FALSE(row->isFocused());
