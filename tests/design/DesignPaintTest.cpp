@@ -1073,3 +1073,27 @@ TEST(VTModalShadow, StretchedFromASmallCardItIsTheSameAsBlurringTheWholeCard)
         EXPECT_TRUE(fast == direct) << card.width() << "x" << card.height();
     }
 }
+
+TEST_F(DesignWidgetTest, TheExclamationCircleIsAMarkStandingInADisc)
+{
+    // A disc with an exclamation mark cut out: the cut runs down the middle
+    // (the mark's stroke, then its dot), while the disc is whole left and
+    // right of the centre, where a "no entry" sign would have its bar.
+    constexpr int side = 40;
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    VTSymbol::paint(painter, image.rect(), QStringLiteral("exclamationmark.circle.fill"), Qt::black, 36);
+    painter.end();
+    const auto inked = [&](int x, int y) { return image.pixelColor(x, y).alphaF() > 0.5; };
+    const int middle = side / 2;
+    // The stroke, and the dot below a gap.
+    EXPECT_FALSE(inked(middle, middle - 6));
+    EXPECT_FALSE(inked(middle, middle));
+    EXPECT_FALSE(inked(middle, middle + 9));
+    EXPECT_TRUE(inked(middle, middle + 5));
+    // The disc beside the centre line, above and below: no bar across it.
+    for (const int dx : {-6, 6})
+        for (const int dy : {-6, 0, 6})
+            EXPECT_TRUE(inked(middle + dx, middle + dy)) << dx << "," << dy;
+}

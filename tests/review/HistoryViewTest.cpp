@@ -634,3 +634,24 @@ TEST(HistoryView, aStoredSleepSegmentOfAnOlderStoreShowsTheNewNameInTheRowsTimel
     EXPECT_TRUE(names.contains(u"Computer asleep"_qs)) << names.join(u", "_qs).toStdString();
     EXPECT_FALSE(names.contains(u"Mac asleep"_qs));
 }
+
+TEST(HistoryView, noTimelineOnlyForASessionWithoutSegments)
+{
+    History h;
+    h.add(u"Without segments"_qs, 2, u"completed"_qs, 3, {});
+    h.add(u"One segment of no time"_qs, 3, u"completed"_qs, 3, {{.from = 0, .length = 0}});
+    h.add(u"Ten minutes"_qs, 4);
+    auto view = h.show();
+    const std::pair<const char*, bool> expected[]
+        = {{"Without segments", true}, {"One segment of no time", false}, {"Ten minutes", false}};
+    for (const auto& [subject, noTimeline] : expected) {
+        SCOPED_TRACE(subject);
+        const auto& sessions = view->filtered();
+        const auto it = std::find_if(sessions.begin(), sessions.end(),
+            [&](const auto& s) { return s->subject() == QString::fromUtf8(subject); });
+        ASSERT_NE(it, sessions.end());
+        HistorySessionRow* row = view->list()->rowFor((*it)->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->showsNoTimeline(), noTimeline);
+    }
+}
