@@ -7,6 +7,7 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTMetric.h"
@@ -654,4 +655,17 @@ TEST(HistoryView, noTimelineOnlyForASessionWithoutSegments)
         ASSERT_TRUE(row);
         EXPECT_EQ(row->showsNoTimeline(), noTimeline);
     }
+}
+
+TEST(HistoryView, theListsScrollBarStopsShortOfThePanesRoundedCorner)
+{
+    History h;
+    for (int i = 0; i < 40; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barInList(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    EXPECT_LE(barInList.bottom() + 1, list->height() - QuellmarchPage::scrollBarEndGap);
 }

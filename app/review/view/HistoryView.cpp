@@ -2,6 +2,7 @@
 
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
@@ -217,6 +218,8 @@ HistoryView::HistoryView(
     };
     callbacks.values = [this](const StudySession& s) { return rowValues(s); };
     m_list = new HistorySessionList(std::move(callbacks));
+    // The list reaches down to the pane's rounded bottom corners.
+    QuellmarchPage::keepScrollBarClearOfCorners(m_list, Qt::AlignBottom);
     m_noSessions = makeEmptyState(true);
     m_nothingMatches = makeEmptyState(false);
     m_body->addWidget(m_list);
@@ -423,6 +426,7 @@ QWidget* HistoryView::makeEmptyState(bool noSessions)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
+    QuellmarchPage::keepScrollBarClearOfCorners(scroll, Qt::AlignBottom);
     // A frame, not a control: Tab goes to the action it holds.
     vtRevealKeyboardFocus(scroll);
     // The page paints its own background in both appearances; setWidget
