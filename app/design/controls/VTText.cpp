@@ -95,10 +95,13 @@ Layout measure(const QString& text, const QFont& font, int maxLines, qreal width
         const QString rest = laid.lines.mid(maxLines - 1).join(QLatin1Char(' '));
         kept << metrics.elidedText(rest, Qt::ElideRight, width > 0 ? width : metrics.horizontalAdvance(rest));
         laid.lines = kept;
+        laid.cut = true;
     } else if (width > 0) {
         for (QString& line : laid.lines) {
-            if (metrics.horizontalAdvance(line) > width)
+            if (metrics.horizontalAdvance(line) > width) {
                 line = metrics.elidedText(line, Qt::ElideRight, width);
+                laid.cut = true;
+            }
         }
     }
     laid.lineWidths.reserve(laid.lines.size());
