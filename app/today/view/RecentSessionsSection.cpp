@@ -81,13 +81,16 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
     auto* title = new VTTextBlock;
     title->setObjectName(QStringLiteral("today.recentRow.title"));
     title->setLines({line(m_values.title, titleFont(), VTPalette::primaryText)});
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(title);
+    // The badge follows the title, as in History's rows; the title gives way
+    // when the line is short of room.
     if (m_values.isInterrupted) {
         auto* badge
             = new StatusBadge(QStringLiteral("Interrupted"), QString(), QuellmarchStatusTone::warning);
         badge->setObjectName(QStringLiteral("today.recentRow.interrupted"));
         titleRow->addWidget(badge);
     }
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
     auto* detail = new VTTextBlock;
     detail->setObjectName(QStringLiteral("today.recentRow.detail"));
