@@ -13,6 +13,7 @@
 #include "app/design/controls/FocusScoreUnavailableNote.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTCheckBoxStyle.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTInputFieldModifier.h"
@@ -49,6 +50,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -1096,4 +1098,40 @@ TEST_F(DesignWidgetTest, TheExclamationCircleIsAMarkStandingInADisc)
     for (const int dx : {-6, 6})
         for (const int dy : {-6, 0, 6})
             EXPECT_TRUE(inked(middle + dx, middle + dy)) << dx << "," << dy;
+}
+
+TEST_F(DesignWidgetTest, ACheckBoxReadsOnTheCardInBothLooks)
+{
+    // The box's outline stands apart from the card it sits on by at least
+    // the 3 to 1 contrast asked of a control's parts, in light and in dark.
+    const auto luminance = [](const QColor& c) {
+        const auto channel
+            = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        SCOPED_TRACE(mode == VTAppearance::Mode::light ? "light" : "dark");
+        QCheckBox box(QStringLiteral("Subject"));
+        box.setStyle(VTCheckBoxStyle::shared());
+        box.ensurePolished();
+        const int side = box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box);
+        QImage image(side, side, QImage::Format_ARGB32);
+        const QColor card = VTPalette::cardBackground.resolved();
+        image.fill(card);
+        QPainter painter(&image);
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.rect = QRect(0, 0, side, side);
+        option.state |= QStyle::State_Off | QStyle::State_Enabled;
+        box.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &box);
+        painter.end();
+        qreal best = 1;
+        const qreal ground = luminance(card);
+        for (int x = 0; x < side; ++x) {
+            const qreal l = luminance(image.pixelColor(x, side / 2));
+            best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+        EXPECT_GE(best, 3.0);
+    }
 }
