@@ -10,6 +10,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/view/HistorySessionList.h"
@@ -668,4 +669,26 @@ TEST(HistoryView, theListsScrollBarStopsShortOfThePanesRoundedCorner)
     ASSERT_TRUE(bar->isVisible());
     const QRect barInList(bar->mapTo(list, QPoint(0, 0)), bar->size());
     EXPECT_LE(barInList.bottom() + 1, list->height() - QuellmarchPage::scrollBarEndGap);
+}
+
+TEST(HistoryView, theDeletionItemsOfItsMenusAreDestructive)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show(640);
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(a));
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        EXPECT_EQ(VTMenu::isDestructive(action), action->objectName() == u"history.row.delete"_qs)
+            << action->text().toStdString();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    auto* actions = child<QToolButton>(*view, "history.actionsMenuButton");
+    ASSERT_TRUE(actions && actions->menu());
+    emit actions->menu()->aboutToShow();
+    QAction* remove = actions->menu()->findChild<QAction*>(u"history.menu.deleteSelected"_qs);
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(VTMenu::isDestructive(remove));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(actions->menu()));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(menu.get()));
 }

@@ -6,6 +6,7 @@
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/shell/VTSessionTimer.h"
@@ -537,6 +538,9 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
             QStringLiteral("Delete Session")}));
     EXPECT_TRUE(everyItemHasASymbol(menu));
     EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    EXPECT_FALSE(VTMenu::isDestructive(menu->actions()[1]));
+    EXPECT_TRUE(VTMenu::isDestructive(menu->actions()[2]));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(menu));
     menu->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->pendingDeletion(), session);

@@ -8,6 +8,8 @@ class QStyleOptionMenuItem;
 // the desktop's own menus mark an item that destroys something.
 class VTMenu : public QMenu
 {
+    Q_OBJECT
+
 public:
     explicit VTMenu(QWidget* parent = nullptr);
 

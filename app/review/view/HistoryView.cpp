@@ -7,6 +7,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -268,7 +269,7 @@ QWidget* HistoryView::makeHeaderBlock()
     m_actionsButton = new VTMenuButton;
     m_actionsButton->setObjectName(QStringLiteral("history.actionsMenuButton"));
     m_actionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_actionsMenu = new QMenu(m_actionsButton);
+    m_actionsMenu = new VTMenu(m_actionsButton);
     m_actionsMenu->setObjectName(QStringLiteral("history.actionsMenu"));
     m_actionsButton->setMenu(m_actionsMenu);
     connect(m_actionsMenu, &QMenu::aboutToShow, this, &HistoryView::rebuildActionsMenu);
@@ -509,6 +510,7 @@ void HistoryView::rebuildActionsMenu()
     QAction* remove = add(QStringLiteral("Delete Selected"), QStringLiteral("history.menu.deleteSelected"),
         [this] { requestBulkDeletion(); });
     remove->setEnabled(m_model.canDeleteSelection());
+    VTMenu::markDestructive(remove);
     add(QStringLiteral("Cancel Selection"), QStringLiteral("history.menu.cancelSelection"),
         [this] { exitSelectionMode(); });
 }
@@ -517,7 +519,7 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
 {
     if (!session || isActive(session->status()))
         return nullptr;
-    auto* menu = new QMenu(this);
+    auto* menu = new VTMenu(this);
     menu->setObjectName(QStringLiteral("history.rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QUuid id = session->id();
@@ -552,6 +554,7 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Delete Session"));
     remove->setObjectName(QStringLiteral("history.row.delete"));
+    VTMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, withSession([this](const auto& s) { requestDeletion(s); }));
     return menu;
 }

@@ -3,6 +3,7 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
@@ -149,7 +150,7 @@ QIcon menuIcon(const char* symbol)
 
 QMenu* RecentSessionRow::makeContextMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new VTMenu(this);
     menu->setObjectName(QStringLiteral("today.recentRow.menu"));
     QAction* open = menu->addAction(menuIcon("chart.bar.xaxis"), QStringLiteral("Open Session Review"));
     connect(open, &QAction::triggered, this, [this] {
@@ -163,6 +164,7 @@ QMenu* RecentSessionRow::makeContextMenu()
             m_actions.createReceipt();
     });
     QAction* remove = menu->addAction(menuIcon("trash"), QStringLiteral("Delete Session"));
+    VTMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, [this] {
         if (m_actions.requestDeletion)
             m_actions.requestDeletion();
