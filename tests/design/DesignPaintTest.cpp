@@ -1135,3 +1135,33 @@ TEST_F(DesignWidgetTest, ACheckBoxReadsOnTheCardInBothLooks)
         EXPECT_GE(best, 3.0);
     }
 }
+
+TEST_F(DesignWidgetTest, ATextBlockAtItsIdealWidthKeepsItsTextOnOneLine)
+{
+    // Laid out in the width it asks for, a text reads whole on one line: the
+    // text layout finding a word a fraction wider must not break it.
+    const QStringList texts {QStringLiteral("Physik"), QStringLiteral("Spanish vocabulary"),
+        QStringLiteral("Organic chemistry"), QStringLiteral("Übungsblatt 5"), QStringLiteral("Calculus"),
+        QStringLiteral("History of Rome"), QStringLiteral("Thesis writing")};
+    QList<QFont> fonts {VTFont::body(), VTFont::caption(), VTFont::footnote(),
+        VTFont::textStyle(VTFont::TextStyle::title3, VTFont::Weight::semibold)};
+    for (int size = 11; size <= 17; ++size) {
+        QFont font = VTFont::body();
+        font.setPixelSize(size);
+        font.setWeight(QFont::DemiBold);
+        fonts << font;
+    }
+    for (const QFont& font : fonts) {
+        for (const QString& text : texts) {
+            VTTextBlock block;
+            VTTextLine line = VTTextLine::of(text, font);
+            line.style.maxLines = 2;
+            block.setLines({line});
+            const int ideal = block.sizeHint().width();
+            block.resize(ideal, block.heightForWidth(ideal));
+            EXPECT_EQ(block.heightForWidth(ideal), block.heightForWidth(ideal * 2))
+                << text.toStdString() << " at " << font.pixelSize() << "px";
+            EXPECT_FALSE(block.isWrappingTextCut()) << text.toStdString();
+        }
+    }
+}

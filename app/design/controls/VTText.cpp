@@ -65,7 +65,10 @@ QStringList wrap(const QString& text, const QFont& font, qreal width)
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
-        if (width <= 0 || paragraph.isEmpty()) {
+        // A paragraph as wide as its measured advance stays on one line: the
+        // text layout may find it a fraction wider and break its last word,
+        // and a block given its ideal width must show its text whole.
+        if (width <= 0 || paragraph.isEmpty() || QFontMetricsF(font).horizontalAdvance(paragraph) <= width) {
             lines << paragraph;
             continue;
         }
