@@ -90,15 +90,9 @@ QString orDevelopment(const std::optional<QString>& text)
 
 } // namespace
 
-QString browserInstallationLine(bridge::SupportedBrowser browser, bool installed)
-{
-    return QStringLiteral("- ") + bridge::displayName(browser) + QStringLiteral(" application: ")
-        + (installed ? QStringLiteral("Installed") : QStringLiteral("Not installed"));
-}
-
 QString browserReadinessLine(const BrowserExtensionStatus& status)
 {
-    return QStringLiteral("- ") + bridge::displayName(status.browser) + QStringLiteral(" extension: ")
+    return QStringLiteral("- ") + bridge::displayName(status.browser) + QStringLiteral(": ")
         + connectionStateText(status.state);
 }
 
@@ -138,11 +132,10 @@ DiagnosticReport makeReport(const DiagnosticReportSources& sources, Date generat
         QString(),
         QStringLiteral("Browser readiness"),
     };
-    for (const auto& status : sources.browserStatuses) {
-        if (sources.isBrowserInstalled)
-            lines << browserInstallationLine(status.browser, sources.isBrowserInstalled(status.browser));
+    // One line per browser: the setup test's report is where the browser
+    // application and its extension are told apart.
+    for (const auto& status : sources.browserStatuses)
         lines << browserReadinessLine(status);
-    }
     lines << QString() << QStringLiteral("Privacy exclusions")
           << QStringLiteral(
                  "This report excludes subjects, goals, notes, application history, hostnames, PDF "

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <optional>
 
 class ModelContext;
@@ -28,9 +27,6 @@ struct DiagnosticReportSources
         = platform::NotificationAuthorizationState::notDetermined;
     // The extension status service's statuses, in its order.
     QList<BrowserExtensionStatus> browserStatuses;
-    // Whether the browser itself is installed, asked of the desktop's
-    // applications; without it the report names the extension only.
-    std::function<bool(bridge::SupportedBrowser)> isBrowserInstalled;
     // The Info dictionary's CFBundleShortVersionString and CFBundleVersion;
     // "Development" when absent.
     std::optional<QString> shortVersion;
@@ -47,10 +43,7 @@ inline constexpr int backupFormat = 2;
 inline const QString mailSubject = QStringLiteral("Vantorelle Feedback");
 
 DiagnosticReport makeReport(const DiagnosticReportSources& sources, Date generatedAt);
-// "- Google Chrome application: Installed": the browser, apart from its
-// extension, which may be missing from an installed browser.
-QString browserInstallationLine(bridge::SupportedBrowser browser, bool installed);
-// "- Google Chrome extension: Connected".
+// "- Google Chrome: Connected".
 QString browserReadinessLine(const BrowserExtensionStatus& status);
 
 // The feedback mail's body for the app's version and build ("Development"

@@ -8,7 +8,6 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/BuiltInClassifications.h"
 #include "app/model/WebsiteClassification.h"
-#include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/interfaces/FileManagerShowing.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
@@ -144,12 +143,6 @@ DiagnosticReport SettingsSectionsState::makeDiagnosticReport() const
     if (m_services.browserCoordinator)
         statuses = m_services.browserCoordinator->statusService().statuses();
     const auto& environment = m_services.diagnostics;
-    std::function<bool(bridge::SupportedBrowser)> installed;
-    if (environment) {
-        installed = [catalog = &environment->catalog](bridge::SupportedBrowser browser) {
-            return catalog->isInstalled(bridge::bundleIdentifier(browser));
-        };
-    }
     return DiagnosticReportBuilder::makeReport(
         DiagnosticReportSources {
             .modelContext = m_sessionManager.modelContext(),
@@ -157,7 +150,6 @@ DiagnosticReport SettingsSectionsState::makeDiagnosticReport() const
             .hasActiveSession = m_sessionManager.activeSession() != nullptr,
             .notificationAuthorization = m_notifications.authorizationState(),
             .browserStatuses = statuses,
-            .isBrowserInstalled = installed,
             .shortVersion = environment ? environment->appVersion : std::nullopt,
             .buildVersion = m_services.buildVersion,
             .system = environment ? environment->system : SystemDescription::current(),

@@ -13,6 +13,7 @@
 #include "app/design/controls/FocusScoreUnavailableNote.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTCheckBoxStyle.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTInputFieldModifier.h"
@@ -49,6 +50,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -1077,5 +1079,95 @@ TEST(VTModalShadow, StretchedFromASmallCardItIsTheSameAsBlurringTheWholeCard)
         const QImage direct = VTModal::shadowImageDirect(card, reach, VTModal::cornerRadius);
         ASSERT_EQ(fast.size(), card + QSize(2 * reach, 2 * reach)) << card.width() << "x" << card.height();
         EXPECT_TRUE(fast == direct) << card.width() << "x" << card.height();
+    }
+}
+
+TEST_F(DesignWidgetTest, TheExclamationCircleIsAMarkStandingInADisc)
+{
+    // A disc with an exclamation mark cut out: the cut runs down the middle
+    // (the mark's stroke, then its dot), while the disc is whole left and
+    // right of the centre, where a "no entry" sign would have its bar.
+    constexpr int side = 40;
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    VTSymbol::paint(painter, image.rect(), QStringLiteral("exclamationmark.circle.fill"), Qt::black, 36);
+    painter.end();
+    const auto inked = [&](int x, int y) { return image.pixelColor(x, y).alphaF() > 0.5; };
+    const int middle = side / 2;
+    // The stroke, and the dot below a gap.
+    EXPECT_FALSE(inked(middle, middle - 6));
+    EXPECT_FALSE(inked(middle, middle));
+    EXPECT_FALSE(inked(middle, middle + 9));
+    EXPECT_TRUE(inked(middle, middle + 5));
+    // The disc beside the centre line, above and below: no bar across it.
+    for (const int dx : {-6, 6})
+        for (const int dy : {-6, 0, 6})
+            EXPECT_TRUE(inked(middle + dx, middle + dy)) << dx << "," << dy;
+}
+
+TEST_F(DesignWidgetTest, ACheckBoxReadsOnTheCardInBothLooks)
+{
+    // The box's outline stands apart from the card it sits on by at least
+    // the 3 to 1 contrast asked of a control's parts, in light and in dark.
+    const auto luminance = [](const QColor& c) {
+        const auto channel
+            = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        SCOPED_TRACE(mode == VTAppearance::Mode::light ? "light" : "dark");
+        QCheckBox box(QStringLiteral("Subject"));
+        box.setStyle(VTCheckBoxStyle::shared());
+        box.ensurePolished();
+        const int side = box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box);
+        QImage image(side, side, QImage::Format_ARGB32);
+        const QColor card = VTPalette::cardBackground.resolved();
+        image.fill(card);
+        QPainter painter(&image);
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.rect = QRect(0, 0, side, side);
+        option.state |= QStyle::State_Off | QStyle::State_Enabled;
+        box.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &box);
+        painter.end();
+        qreal best = 1;
+        const qreal ground = luminance(card);
+        for (int x = 0; x < side; ++x) {
+            const qreal l = luminance(image.pixelColor(x, side / 2));
+            best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+        EXPECT_GE(best, 3.0);
+    }
+}
+
+TEST_F(DesignWidgetTest, ATextBlockAtItsIdealWidthKeepsItsTextOnOneLine)
+{
+    // Laid out in the width it asks for, a text reads whole on one line: the
+    // text layout finding a word a fraction wider must not break it.
+    const QStringList texts {QStringLiteral("Physik"), QStringLiteral("Spanish vocabulary"),
+        QStringLiteral("Organic chemistry"), QStringLiteral("Übungsblatt 5"), QStringLiteral("Calculus"),
+        QStringLiteral("History of Rome"), QStringLiteral("Thesis writing")};
+    QList<QFont> fonts {VTFont::body(), VTFont::caption(), VTFont::footnote(),
+        VTFont::textStyle(VTFont::TextStyle::title3, VTFont::Weight::semibold)};
+    for (int size = 11; size <= 17; ++size) {
+        QFont font = VTFont::body();
+        font.setPixelSize(size);
+        font.setWeight(QFont::DemiBold);
+        fonts << font;
+    }
+    for (const QFont& font : fonts) {
+        for (const QString& text : texts) {
+            VTTextBlock block;
+            VTTextLine line = VTTextLine::of(text, font);
+            line.style.maxLines = 2;
+            block.setLines({line});
+            const int ideal = block.sizeHint().width();
+            block.resize(ideal, block.heightForWidth(ideal));
+            EXPECT_EQ(block.heightForWidth(ideal), block.heightForWidth(ideal * 2))
+                << text.toStdString() << " at " << font.pixelSize() << "px";
+            EXPECT_FALSE(block.isWrappingTextCut()) << text.toStdString();
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/diagnostics/DiagnosticReportBuilder.h"
 #include "app/diagnostics/view/BrowserDiagnosticsRow.h"
 #include "app/diagnostics/view/DiagnosticsViewParts.h"
@@ -279,4 +280,37 @@ TEST(FeedbackMail, TheDesktopGetsAMailtoLinkThatDecodesBackExactlyAndItsAnswerCo
     EXPECT_TRUE(std::all_of(links.front().cbegin(), links.front().cend(), [](QChar c) {
         return c.unicode() < 0x80;
     })) << links.front().toStdString();
+}
+
+TEST(BrowserDiagnosticsView, TheNativeHostMenuDrawsRemoveRegistrationAsDestructive)
+{
+    DiagnosticsWorld world;
+    world.installChrome();
+    world.registerChrome();
+    Screen screen(world);
+    screen.view.show();
+    QMenu* menu = screen.chromeRow()->nativeHostMenu();
+    auto* check = menuAction(menu, QStringLiteral("Check Registration"));
+    auto* remove = menuAction(menu, QStringLiteral("Remove Registration"));
+    ASSERT_TRUE(check && remove);
+    // The items as drawn: only the removal's text is red.
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    const QColor red = VTPalette::red.resolved();
+    const auto redPixels = [&](QAction* action) {
+        const QRect item = menu->actionGeometry(action);
+        int count = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - red.red()) + std::abs(c.green() - red.green())
+                        + std::abs(c.blue() - red.blue())
+                    < 60;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(redPixels(remove), 10);
+    EXPECT_EQ(redPixels(check), 0);
 }

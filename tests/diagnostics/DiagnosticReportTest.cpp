@@ -69,7 +69,6 @@ struct ReportWorld
             .hasActiveSession = true,
             .notificationAuthorization = NotificationAuthorizationState::denied,
             .browserStatuses = {chrome},
-            .isBrowserInstalled = [](bridge::SupportedBrowser) { return true; },
             .shortVersion = QStringLiteral("1.4.0"),
             .buildVersion = QStringLiteral("57"),
             .system
@@ -129,8 +128,7 @@ TEST(DiagnosticReport, IsTheFixedLinesOverTheRealStore)
         QStringLiteral("- Notifications: Denied"),
         QString(),
         QStringLiteral("Browser readiness"),
-        QStringLiteral("- Google Chrome application: Installed"),
-        QStringLiteral("- Google Chrome extension: Connected"),
+        QStringLiteral("- Google Chrome: Connected"),
         QString(),
         QStringLiteral("Privacy exclusions"),
         privacyLine,
@@ -199,48 +197,29 @@ TEST(DiagnosticReport, NamesEveryNotificationStateAndConnectionState)
         BrowserExtensionStatus status;
         status.state = state;
         EXPECT_EQ(DiagnosticReportBuilder::browserReadinessLine(status),
-            QStringLiteral("- Google Chrome extension: ") + states.at(qsizetype(state)));
+            QStringLiteral("- Google Chrome: ") + states.at(qsizetype(state)));
     }
 }
 
-TEST(DiagnosticReport, TellsTheBrowserFromItsExtension)
+TEST(DiagnosticReport, GivesEachBrowserOneReadinessLine)
 {
-    // An installed browser without the extension is not "not installed";
-    // a missing browser is, whatever the extension's record says.
+    // Whatever the extension's state, a browser's readiness is one line:
+    // its name and that state, then the blank line before the privacy note.
     ReportWorld world;
-    struct Case
-    {
-        bool browserInstalled;
-        BrowserExtensionConnectionState extension;
-        QString application;
-        QString extensionLine;
-    };
-    const std::vector<Case> cases {
-        {true, BrowserExtensionConnectionState::notInstalled,
-            QStringLiteral("- Google Chrome application: Installed"),
-            QStringLiteral("- Google Chrome extension: Not installed")},
-        {false, BrowserExtensionConnectionState::notInstalled,
-            QStringLiteral("- Google Chrome application: Not installed"),
-            QStringLiteral("- Google Chrome extension: Not installed")},
-        {true, BrowserExtensionConnectionState::extensionDisabled,
-            QStringLiteral("- Google Chrome application: Installed"),
-            QStringLiteral("- Google Chrome extension: Extension disabled")},
-    };
-    for (const auto& c : cases) {
+    for (const auto state :
+        {BrowserExtensionConnectionState::notInstalled, BrowserExtensionConnectionState::connecting,
+            BrowserExtensionConnectionState::extensionDisabled}) {
         auto sources = world.sources();
-        sources.browserStatuses.front().state = c.extension;
-        QList<bridge::SupportedBrowser> asked;
-        sources.isBrowserInstalled = [&](bridge::SupportedBrowser browser) {
-            asked << browser;
-            return c.browserInstalled;
-        };
+        sources.browserStatuses.front().state = state;
         const QStringList lines = linesOf(DiagnosticReportBuilder::makeReport(sources, start).text);
-        ASSERT_EQ(lines.size(), 28 + 2 + 3);
+        ASSERT_EQ(lines.size(), 28 + 1 + 3);
         EXPECT_EQ(lines.at(27), QStringLiteral("Browser readiness"));
-        EXPECT_EQ(lines.at(28), c.application);
-        EXPECT_EQ(lines.at(29), c.extensionLine);
-        EXPECT_EQ(lines.at(30), QString());
-        EXPECT_EQ(asked, QList {bridge::SupportedBrowser::googleChrome});
+        EXPECT_EQ(
+            lines.at(28), DiagnosticReportBuilder::browserReadinessLine(sources.browserStatuses.front()));
+        EXPECT_TRUE(lines.at(28).startsWith(QStringLiteral("- Google Chrome: ")))
+            << lines.at(28).toStdString();
+        EXPECT_EQ(lines.at(29), QString());
+        EXPECT_EQ(lines.at(30), QStringLiteral("Privacy exclusions"));
     }
 }
 

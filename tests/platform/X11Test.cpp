@@ -547,7 +547,7 @@ TEST_F(X11Test, APressCountsWithAButtonHeldOrAnotherLayoutActive)
     EXPECT_EQ(pressed.count(), 4);
 }
 
-TEST_F(X11Test, AKeyTheKeyboardLacksIsRefusedLikeATakenOne)
+TEST_F(X11Test, AKeyTheKeyboardLacksIsRefusedAsNotOnTheKeyboard)
 {
     // Take P off the server's keyboard, as on a keyboard (or layout) without it.
     Display* other = XOpenDisplay(server.displayName().toLocal8Bit().constData());
@@ -562,7 +562,7 @@ TEST_F(X11Test, AKeyTheKeyboardLacksIsRefusedLikeATakenOne)
 
     auto connection = connect();
     X11GlobalHotkeyRegistrar hotkey(*connection, false);
-    EXPECT_EQ(hotkey.registerHotkey(35, 0x100), HotkeyRegistrationResult::conflict); // command-P
+    EXPECT_EQ(hotkey.registerHotkey(35, 0x100), HotkeyRegistrationResult::keyNotOnKeyboard); // command-P
     EXPECT_FALSE(hotkey.isRegistered());
     EXPECT_EQ(hotkey.registerHotkey(15, 0x100), HotkeyRegistrationResult::registered); // command-R
 

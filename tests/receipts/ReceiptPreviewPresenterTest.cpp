@@ -290,3 +290,32 @@ TEST(ReceiptPreviewView, atTheMinimumSizeWithTheInspectorTheReceiptKeepsItsArea)
     EXPECT_EQ(o.view()->inspector()->width(), 244);
     VTAppearance::instance().setReduceMotion(std::nullopt);
 }
+
+TEST(ReceiptPreviewView, atTheMinimumWidthTheErrorStillReadsWholeUnderTheFeedback)
+{
+    Opened o;
+    o.button("copy")->click();
+    o.view()->model().share(nullptr);
+    auto* feedback = qobject_cast<VTTextBlock*>(o.find(u"receiptPreview.feedback"_qs));
+    auto* error = qobject_cast<VTTextBlock*>(o.find(u"receiptPreview.error"_qs));
+    ASSERT_TRUE(feedback && error);
+    for (const int width : {900, 760}) {
+        SCOPED_TRACE(width);
+        o.sheet->resize(width, 860);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(feedback->isVisible());
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_FALSE(feedback->isWrappingTextCut());
+        EXPECT_FALSE(error->isWrappingTextCut());
+        EXPECT_LE(error->lines().value(0).style.maxLines, 2);
+        const QRect f(feedback->mapTo(o.view(), QPoint()), feedback->size());
+        const QRect e(error->mapTo(o.view(), QPoint()), error->size());
+        // Side by side where both have room, else the error below.
+        if (width == 900) {
+            EXPECT_LT(f.right(), e.left());
+        } else {
+            EXPECT_LE(f.bottom(), e.top());
+        }
+    }
+}

@@ -7,8 +7,10 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/accounting/TrackingCalculationService.h"
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/view/HistorySessionList.h"
@@ -737,4 +739,60 @@ TEST(HistoryView, figuresKeptForTheNextPageFollowChangesMadeWhileNoPageIsShown)
     s->segments().front()->setClassificationRawValue(u"distracting"_qs);
     ASSERT_TRUE(h.r.context().save());
     EXPECT_EQ(studyTime(), u"10m"_qs);
+}
+
+TEST(HistoryView, noTimelineOnlyForASessionWithoutSegments)
+{
+    History h;
+    h.add(u"Without segments"_qs, 2, u"completed"_qs, 3, {});
+    h.add(u"One segment of no time"_qs, 3, u"completed"_qs, 3, {{.from = 0, .length = 0}});
+    h.add(u"Ten minutes"_qs, 4);
+    auto view = h.show();
+    const std::pair<const char*, bool> expected[]
+        = {{"Without segments", true}, {"One segment of no time", false}, {"Ten minutes", false}};
+    for (const auto& [subject, noTimeline] : expected) {
+        SCOPED_TRACE(subject);
+        const auto& sessions = view->filtered();
+        const auto it = std::find_if(sessions.begin(), sessions.end(),
+            [&](const auto& s) { return s->subject() == QString::fromUtf8(subject); });
+        ASSERT_NE(it, sessions.end());
+        HistorySessionRow* row = view->list()->rowFor((*it)->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->showsNoTimeline(), noTimeline);
+    }
+}
+
+TEST(HistoryView, theListsScrollBarStopsShortOfThePanesRoundedCorner)
+{
+    History h;
+    for (int i = 0; i < 40; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barInList(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    EXPECT_LE(barInList.bottom() + 1, list->height() - QuellmarchPage::scrollBarEndGap);
+}
+
+TEST(HistoryView, theDeletionItemsOfItsMenusAreDestructive)
+{
+    History h;
+    auto a = h.add(u"Biology"_qs, 2);
+    auto view = h.show(640);
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(a));
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        EXPECT_EQ(VTMenu::isDestructive(action), action->objectName() == u"history.row.delete"_qs)
+            << action->text().toStdString();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    auto* actions = child<QToolButton>(*view, "history.actionsMenuButton");
+    ASSERT_TRUE(actions && actions->menu());
+    emit actions->menu()->aboutToShow();
+    QAction* remove = actions->menu()->findChild<QAction*>(u"history.menu.deleteSelected"_qs);
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(VTMenu::isDestructive(remove));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(actions->menu()));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(menu.get()));
 }

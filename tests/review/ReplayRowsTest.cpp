@@ -552,7 +552,7 @@ TEST(GroupedRow, tabGoesThroughTheRowsThatOpenInListOrderAndSpaceOpensThem)
     }
 }
 
-TEST(RawLogRow, narrowerTheActivityColumnGivesWayFirstAndACutTextShowsWholeInItsTooltip)
+TEST(RawLogRow, narrowerClassificationGivesItsRoomFirstAndActivityKeepsItsNamesReadable)
 {
     ReviewHarness r;
     const QString longName = u"LibreOffice Writer: Organic Chemistry Lab Report, Third Draft With Figures"_qs;
@@ -595,8 +595,16 @@ TEST(RawLogRow, narrowerTheActivityColumnGivesWayFirstAndACutTextShowsWholeInIts
 
     enum Column { start, activity, state, classification, duration };
     const int narrowest = log->minimumWidth();
-    EXPECT_LE(narrowest, 540) << "wider than the review's card at the main window's narrowest";
-    for (const int width : {1000, 820, 700, 600, narrowest}) {
+    // The names read, and the short states, in every width the table takes;
+    // narrower than that it scrolls sideways.
+    EXPECT_GE(narrowest,
+        2 * RawLogTable::horizontalInset + RawLogTable::startWidth + RawLogTable::durationWidth
+            + 4 * RawLogTable::columnSpacing + RawLogTable::activityReadableWidth
+            + log->classificationColumnNeed() + RawLogTable::stateWidth);
+    EXPECT_LT(narrowest, log->sizeHint().width());
+    EXPECT_LT(log->classificationColumnNeed(), RawLogTable::classificationWidth)
+        << "the labels need less than the column's full width";
+    for (const int width : {1000, 820, 716, 660, narrowest}) {
         SCOPED_TRACE(width);
         log->resize(width, log->height());
         ASSERT_EQ(log->width(), width);
@@ -609,35 +617,78 @@ TEST(RawLogRow, narrowerTheActivityColumnGivesWayFirstAndACutTextShowsWholeInIts
         EXPECT_EQ(c[duration].right(), width - 1 - RawLogTable::horizontalInset);
         EXPECT_EQ(c[start].width(), RawLogTable::startWidth);
         EXPECT_EQ(c[duration].width(), RawLogTable::durationWidth);
-        EXPECT_GE(c[activity].width(), RawLogTable::activityNarrowestWidth);
-        // Classification and State keep their widths while Activity can give.
-        if (c[activity].width() > RawLogTable::activityNarrowestWidth) {
-            EXPECT_EQ(c[classification].width(), RawLogTable::classificationWidth);
-            EXPECT_GE(c[state].width(), RawLogTable::stateWidth);
-        }
-        // The long state gives up its room before Activity does; the short
-        // ones ("Unconfirmed") keep theirs.
+        EXPECT_GE(c[activity].width(), RawLogTable::activityReadableWidth);
+        EXPECT_GE(c[classification].width(), log->classificationColumnNeed());
+        // Classification keeps no room its labels do not need while
+        // Activity lacks any.
         if (c[activity].width() < RawLogTable::activityMinimumWidth) {
-            EXPECT_LT(c[state].width(), log->stateColumnWidth());
+            EXPECT_EQ(c[classification].width(), log->classificationColumnNeed());
         }
-        if (c[activity].width() > RawLogTable::activityNarrowestWidth) {
-            ASSERT_EQ(log->row(3).badgeTitle(), u"Unconfirmed"_qs);
-            EXPECT_EQ(log->toolTipAt(QPoint(c[state].center().x(), log->rowRect(3).center().y())), QString());
+        // The long state keeps its room (two lines) until Activity is down
+        // to where its names still read.
+        if (c[activity].width() > RawLogTable::activityReadableWidth) {
+            EXPECT_EQ(c[state].width(), log->stateColumnWidth());
         }
-        EXPECT_GE(c[classification].width(), RawLogTable::classificationNarrowestWidth);
-        EXPECT_GE(c[state].width(), RawLogTable::stateNarrowestWidth);
+        // The long state reads whole in its two lines at its full width; cut
+        // short at the table's narrowest, whole in its tooltip.
+        const QPoint mixedBadge(c[state].center().x(), log->rowRect(2).center().y());
+        if (c[state].width() == log->stateColumnWidth()) {
+            EXPECT_EQ(log->toolTipAt(mixedBadge), QString());
+        }
+        if (width == narrowest) {
+            EXPECT_EQ(log->toolTipAt(mixedBadge), mixed);
+        }
+        ASSERT_EQ(log->row(3).badgeTitle(), u"Unconfirmed"_qs);
+        EXPECT_EQ(log->toolTipAt(QPoint(c[state].center().x(), log->rowRect(3).center().y())), QString());
 
-        // A title cut short shows whole, with its subtitle, in the tooltip;
-        // one that fits has none.
+        // A usual name reads whole; a title cut short shows whole, with its
+        // subtitle, in the tooltip.
+        EXPECT_EQ(log->toolTipAt(QPoint(c[activity].center().x(), log->rowRect(1).center().y())), QString());
         const QPoint wordyTitle(c[activity].center().x(), log->rowRect(0).center().y());
         EXPECT_EQ(log->toolTipAt(wordyTitle), longName + u"\norg.libreoffice.LibreOffice.writer"_qs);
-        const QPoint mixedBadge(c[state].center().x(), log->rowRect(2).center().y());
-        EXPECT_EQ(log->toolTipAt(mixedBadge), mixed);
     }
     log->resize(1000, log->height());
     const QList<QRect> wide = log->columnRects();
     EXPECT_GE(wide[activity].width(), RawLogTable::activityMinimumWidth);
-    EXPECT_EQ(log->toolTipAt(QPoint(wide[activity].center().x(), log->rowRect(1).center().y())), QString());
     const QPoint activeBadge(wide[state].center().x(), log->rowRect(1).center().y());
     EXPECT_EQ(log->toolTipAt(activeBadge), QString());
+}
+
+TEST(RawLogRow, atTheMainWindowsUsualWidthsTheNamesReadOrTheTableScrollsSideways)
+{
+    // The review page in a main window 900 to 1120 wide: the activity names
+    // read whole; where the card is too narrow for that, the table scrolls
+    // sideways instead of cutting them.
+    ReviewHarness r;
+    const QStringList names {u"developer.apple.com"_qs, u"Visual Studio Code"_qs, u"LibreOffice Writer"_qs};
+    std::vector<Segment> segments;
+    for (int i = 0; i < names.size(); ++i)
+        segments.push_back(Segment {.from = 60.0 * i, .length = 60, .app = names.at(i)});
+    segments.push_back(Segment {.from = 180, .length = 300, .inactive = true});
+    auto session = r.addSession(u"Chemistry"_qs, 0, 480, segments);
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    for (const int window : {900, 940, 980, 1120}) {
+        SCOPED_TRACE(window);
+        // The sidebar's ideal 248 and the pane's margins of 18.
+        view->resize(window - 248 - 3 * 18, 900);
+        ReviewHarness::settle();
+        RawLogTable* log = view->rawLog();
+        ASSERT_TRUE(log);
+        auto* scroller = qobject_cast<QScrollArea*>(log->parentWidget()->parentWidget());
+        ASSERT_TRUE(scroller);
+        const QList<QRect> c = log->columnRects();
+        EXPECT_GE(c[1].width(), RawLogTable::activityReadableWidth);
+        for (int row = 0; row < names.size(); ++row)
+            EXPECT_EQ(log->toolTipAt(QPoint(c[1].center().x(), log->rowRect(row).center().y())), QString())
+                << names.at(row).toStdString();
+        // The whole table is in reach: shown, or by the sideways bar.
+        if (log->width() > scroller->viewport()->width()) {
+            EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+            EXPECT_GE(
+                scroller->horizontalScrollBar()->maximum(), log->width() - scroller->viewport()->width());
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
@@ -218,6 +219,8 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     auto* remove = view->actionsMenu()->findChild<QAction*>(u"review.action.delete"_qs);
     ASSERT_TRUE(remove);
     ASSERT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(VTMenu::isDestructive(remove));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(view->actionsMenu()));
     // Cancel leaves the session alone.
     remove->trigger();
     ASSERT_TRUE(view->deleteConfirmation());

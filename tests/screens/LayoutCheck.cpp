@@ -1,5 +1,7 @@
 #include "tests/screens/LayoutCheck.h"
 
+#include "app/design/controls/VTTextBlock.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -85,6 +87,15 @@ void checkSize(const QWidget* w, QStringList& out)
     if (!ignores(policy.verticalPolicy()) && w->height() + tolerance < smallest.height()) {
         out << describe(w)
                 + QStringLiteral(": %1 high, needs at least %2").arg(w->height()).arg(smallest.height());
+        return;
+    }
+    // The kit's texts shorten themselves with an ellipsis rather than ask
+    // for more room: one that may wrap, cut short at the width it has but
+    // whole in the width of its window, lacks room (a one-line name, or a
+    // text too long for any window, is shortened by design).
+    if (const auto* block = qobject_cast<const VTTextBlock*>(w); block && block->isWrappingTextCut()
+        && !block->isWrappingTextCut(std::min(block->maximumWidth(), w->window()->width()))) {
+        out << describe(w) + QStringLiteral(": %1 wide, its text is cut short").arg(w->width());
         return;
     }
     const bool oneLineText = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)

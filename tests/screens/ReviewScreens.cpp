@@ -16,10 +16,12 @@
 #include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 namespace {
 
@@ -190,6 +192,12 @@ void checkRawLogColumns(QWidget* window, QStringList& findings)
             findings << QStringLiteral("review.rawLog: not inside its card");
             continue;
         }
+        // Narrower than its names need, the table scrolls sideways: what
+        // lies beyond is reached by the bar.
+        const auto* scroller = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
+        if (scroller && scroller->horizontalScrollBar()->isVisible()
+            && scroller->horizontalScrollBar()->maximum() >= log->width() - viewport->width())
+            continue;
         const QStringList titles {QStringLiteral("Start"), QStringLiteral("Activity"),
             QStringLiteral("State"), QStringLiteral("Classification"), QStringLiteral("Duration")};
         const QList<QRect> columns = log->columnRects();

@@ -68,6 +68,8 @@ TEST(GlobalHotkeyService, ApplyOutcomes)
             State::unavailable(
                 "Super+Alt+F13 is already used by the desktop or another app. Choose a different shortcut."),
             true},
+        {"F13 on a keyboard without it", true, {105, 0x1800}, HotkeyRegistrationResult::keyNotOnKeyboard,
+            State::unavailable("This keyboard has no F13 key. Choose a different shortcut."), true},
         {"no global hot keys here", true, defaultBinding, HotkeyRegistrationResult::unavailable,
             State::unavailable(handlerMissing), true},
     };

@@ -421,25 +421,26 @@ TEST(SettingsMessages, AResultBelowThePageScrollsJustIntoViewAndNothingElseMoves
     }
 }
 
-TEST(SettingsMessages, AResultInTheDataPaneMovesNoButton)
+TEST(SettingsMessages, ADataResultShowsInItsCardWhichHoldsNoRoomWithoutOne)
 {
-    // One action after another, as a person goes down the pane: each result
-    // appears (and the one before goes) without moving a button that could
-    // be pressed next.
+    // Without a result the groups follow each other at the pane's spacing,
+    // with no empty band under a card; a result appears in the card of its
+    // action, under its buttons, which keep their places in the card.
     using K = SettingsActionOutcome;
     struct Step
     {
         const char* button;
         SettingsActionOutcome outcome;
-        bool leavesMessage;
+        const char* group;
     };
     const Step steps[] = {
-        {"settings.data.exportJSON", K::saved(u"/tmp/out/Vantorelle Sessions.json"_s), true},
-        {"settings.data.exportCSV", K::failed(u"No space left on device"_s), true},
-        {"settings.data.createBackup", K::saved(u"/tmp/b.quellmarchbackup"_s), true},
-        {"settings.data.restoreBackup", K::failed(u"The selected backup file is empty."_s), true},
-        {"settings.data.exportJSON", K::cancelled(), false},
-        {"settings.data.createBackup", K::failed(u"Permission denied"_s), true},
+        {"settings.data.exportJSON", K::saved(u"/tmp/out/Vantorelle Sessions.json"_s),
+            "settings.group.export"},
+        {"settings.data.exportCSV", K::failed(u"No space left on device"_s), "settings.group.export"},
+        {"settings.data.createBackup", K::saved(u"/tmp/b.quellmarchbackup"_s),
+            "settings.group.historyBackup"},
+        {"settings.data.restoreBackup", K::failed(u"The selected backup file is empty."_s),
+            "settings.group.historyBackup"},
     };
     PanesFixture f;
     auto view = f.panesView();
@@ -447,35 +448,61 @@ TEST(SettingsMessages, AResultInTheDataPaneMovesNoButton)
     settle();
     QScrollArea* detail = view->detailScrollArea();
     ASSERT_TRUE(detail && detail->widget());
-    // Where each button lies on the page (not on the screen: a result below
-    // the visible part scrolls into view, which is no move of the layout).
-    const auto places = [&] {
-        std::map<QString, std::string> at;
-        for (auto* button : view->sections()->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(view.get()) || !button->objectName().startsWith(u"settings.data."_s))
-                continue;
-            const QPoint place = button->mapTo(detail->widget(), QPoint(0, 0));
-            at[button->objectName()] = QStringLiteral("%1,%2 %3x%4")
-                                           .arg(place.x())
-                                           .arg(place.y())
-                                           .arg(button->width())
-                                           .arg(button->height())
-                                           .toStdString();
+    const auto group
+        = [&](const char* name) { return view->sections()->findChild<QWidget*>(QString::fromUtf8(name)); };
+    const auto top = [&](QWidget* w) { return w->mapTo(detail->widget(), QPoint(0, 0)).y(); };
+    QWidget* exportGroup = group("settings.group.export");
+    QWidget* backupGroup = group("settings.group.historyBackup");
+    QWidget* permanent = group("settings.group.permanentActions");
+    ASSERT_TRUE(exportGroup && backupGroup && permanent);
+    // From the last button of a group to the next group: the card's edge
+    // and the pane's spacing, no room held for a notice.
+    const auto lastButtonBottom = [&](QWidget* card) {
+        int bottom = 0;
+        for (auto* button : card->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(card))
+                bottom = std::max(bottom, top(button) + button->height());
         }
-        return at;
+        return bottom;
     };
-    const auto before = places();
-    ASSERT_GE(before.size(), 8u);
+    const int afterExport = top(backupGroup) - lastButtonBottom(exportGroup);
+    const int afterBackup = top(permanent) - lastButtonBottom(backupGroup);
+    EXPECT_LE(afterExport, 50);
+    EXPECT_LE(afterBackup, 50);
+    for (QWidget* card : {exportGroup, backupGroup}) {
+        for (auto* divider : card->findChildren<QWidget*>(u"vtSettingsDivider"_s)) {
+            if (divider->isVisibleTo(card)) {
+                // Every divider shown lies between two rows with buttons.
+                const QList<QAbstractButton*> buttons = card->findChildren<QAbstractButton*>();
+                EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* b) {
+                    return b->isVisibleTo(card)
+                        && b->mapTo(card, QPoint()).y() > divider->mapTo(card, QPoint()).y();
+                }));
+            }
+        }
+    }
+
     for (const Step& step : steps) {
         SCOPED_TRACE(step.button);
+        QWidget* card = group(step.group);
+        // The press clears the earlier result; then the new one arrives.
         click(view.get(), QString::fromUtf8(step.button));
+        // Each level of the page lays itself out again at a turn of the loop.
+        for (int turn = 0; turn < 4; ++turn)
+            settle();
+        EXPECT_EQ(shownNotice(*view), nullptr);
+        std::map<QString, QPoint> before;
+        for (auto* button : card->findChildren<QAbstractButton*>())
+            before[button->objectName()] = button->mapTo(card, QPoint(0, 0));
         f.actions.answer(step.outcome);
         settle();
-        EXPECT_EQ(shownNotice(*view) != nullptr, step.leavesMessage);
-        const auto after = places();
-        for (const auto& [name, place] : before) {
-            ASSERT_TRUE(after.count(name)) << name.toStdString();
-            EXPECT_EQ(after.at(name), place) << name.toStdString();
+        SettingsNotice* notice = shownNotice(*view);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(card->isAncestorOf(notice));
+        for (auto* button : card->findChildren<QAbstractButton*>()) {
+            EXPECT_EQ(button->mapTo(card, QPoint(0, 0)), before[button->objectName()])
+                << button->objectName().toStdString();
+            EXPECT_LT(button->mapTo(card, QPoint(0, 0)).y(), notice->mapTo(card, QPoint(0, 0)).y());
         }
     }
 }

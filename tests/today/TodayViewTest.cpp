@@ -3,8 +3,10 @@
 // tracking), offscreen.
 #include "app/today/view/TodayView.h"
 
+#include "app/design/containers/QuellmarchEmptyState.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/shell/VTSessionTimer.h"
@@ -536,6 +538,9 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
             QStringLiteral("Delete Session")}));
     EXPECT_TRUE(everyItemHasASymbol(menu));
     EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    EXPECT_FALSE(VTMenu::isDestructive(menu->actions()[1]));
+    EXPECT_TRUE(VTMenu::isDestructive(menu->actions()[2]));
+    EXPECT_TRUE(qobject_cast<VTMenu*>(menu));
     menu->actions()[2]->trigger();
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->pendingDeletion(), session);
@@ -642,4 +647,77 @@ TEST_F(TodayViewTest, TheGreetingWakesAtNoonAndFollowsAZoneChangeAtOnce)
 
     h.preferences.setFirstName(QStringLiteral("  Ada   Lovelace "));
     EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, \u2068Ada Lovelace\u2069"));
+}
+
+TEST_F(TodayViewTest, TheReviewsEmptyStateStaysTogetherAndItsDividersEndAtTheRowsInset)
+{
+    // Two groups: one divider between them, drawn from 72 in to the rows'
+    // trailing inset, clear of the card's outline.
+    add({.start = h.wall.now().addingSeconds(-3600), .unclassified = 600});
+    auto second
+        = insertFinished(*h.context, {.start = h.wall.now().addingSeconds(-7200), .unclassified = 300});
+    for (const auto& segment : second->segments()) {
+        segment->setApplicationName(QStringLiteral("Terminal"));
+        segment->setBundleIdentifier(QStringLiteral("org.example.Terminal"));
+    }
+    ASSERT_TRUE(h.context->save());
+    ReviewUnclassifiedView review(*h.manager);
+    review.resize(700, 580);
+    review.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(review.shownGroups().size(), 2u);
+    const auto dividers = review.findChildren<QWidget*>(QStringLiteral("reviewUnclassified.divider"));
+    ASSERT_EQ(dividers.size(), 1);
+    QWidget* divider = dividers.front();
+    const QImage drawn = divider->grab().toImage();
+    // What lies under the line shows left of its indent.
+    const QColor ground = drawn.pixelColor(2, 0);
+    const auto isLine = [&](int x) {
+        const QColor c = drawn.pixelColor(x, 0);
+        return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+            + std::abs(c.blue() - ground.blue())
+            > 6;
+    };
+    EXPECT_TRUE(isLine(80));
+    EXPECT_TRUE(isLine(divider->width() - 23));
+    EXPECT_FALSE(isLine(divider->width() - 10));
+    EXPECT_FALSE(isLine(divider->width() - 1));
+
+    // Nothing left to review: the empty state's title and message sit
+    // together, whatever height the sheet gives it.
+    while (!review.shownGroups().empty())
+        review.classify(review.shownGroups().front(), ActivityClassification::focused);
+    QCoreApplication::processEvents();
+    auto* empty = review.findChild<QuellmarchEmptyState*>(QStringLiteral("reviewUnclassified.empty"));
+    ASSERT_TRUE(empty);
+    const QRect title(empty->titleText()->mapTo(&review, QPoint()), empty->titleText()->size());
+    const QRect message(empty->messageText()->mapTo(&review, QPoint()), empty->messageText()->size());
+    // The title's text is drawn at the top of its block, as tall as it needs.
+    const int titleTextBottom = title.top() + empty->titleText()->heightForWidth(title.width());
+    EXPECT_GE(message.top(), titleTextBottom);
+    EXPECT_LE(message.top() - titleTextBottom, 12);
+    EXPECT_GT(empty->height(), title.height() + message.height() + 60) << "the state has room to spare";
+}
+
+TEST_F(TodayViewTest, ARecentRowsInterruptedBadgeFollowsItsTitle)
+{
+    const auto interrupted = add({.subject = QStringLiteral("Physics"),
+        .start = h.wall.now().addingSeconds(-3600),
+        .focused = 900,
+        .status = StudySessionStatus::interrupted});
+    show({interrupted});
+    const auto rows = view->findChildren<RecentSessionRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    auto* title = rows[0]->findChild<VTTextBlock*>(QStringLiteral("today.recentRow.title"));
+    auto* badge = rows[0]->findChild<StatusBadge*>(QStringLiteral("today.recentRow.interrupted"));
+    auto* detail = rows[0]->findChild<VTTextBlock*>(QStringLiteral("today.recentRow.detail"));
+    ASSERT_TRUE(title && badge && detail);
+    const int titleTextRight = title->mapTo(rows[0], QPoint()).x() + title->sizeHint().width() - 1;
+    const int badgeLeft = badge->mapTo(rows[0], QPoint()).x();
+    // Six apart, right after the title's text, far from the end of the
+    // text column (the detail line runs on past it).
+    EXPECT_GE(badgeLeft, titleTextRight);
+    EXPECT_LE(badgeLeft - titleTextRight, 6 + 2);
+    EXPECT_LT(badge->mapTo(rows[0], QPoint(badge->width(), 0)).x(),
+        detail->mapTo(rows[0], QPoint(detail->width(), 0)).x() - 100);
 }

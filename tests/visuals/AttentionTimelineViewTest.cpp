@@ -241,6 +241,8 @@ TEST(AttentionTimelineView, TheKeyboardMovesARingFromPieceToPieceAndSelectsWithS
     QWidget* track = shown.track();
     ASSERT_TRUE(track->focusPolicy() & Qt::TabFocus);
     QSignalSpy changed(&shown.view, &AttentionTimelineView::selectionChanged);
+    // Focus given before any input shows its ring: take the track without it.
+    track->clearFocus();
     const QImage unfocused = track->grab().toImage();
     const auto ringAt = [&] { return track->inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
     const auto pieceRect = [&](int piece) {

@@ -78,6 +78,9 @@ QuellmarchEmptyState::QuellmarchEmptyState(const QString& title, const QString& 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(13);
+    // Given more height than it needs, the state stays together, centred:
+    // the room goes above and below it, not between its title and message.
+    layout->addStretch(1);
     const Icon kind = icon(showsAppIcon, systemImage);
     if (kind != Icon::none)
         layout->addWidget(
@@ -100,6 +103,7 @@ QuellmarchEmptyState::QuellmarchEmptyState(const QString& title, const QString& 
         layout->addWidget(primaryAction, 0, Qt::AlignHCenter);
     if (secondaryAction)
         layout->addWidget(secondaryAction, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 }
 
 QuellmarchEmptyState::Icon QuellmarchEmptyState::icon(

@@ -17,14 +17,7 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     // on past the window, and never sideways: its content follows the width.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The window's content pane has rounded corners, which would cut off
-    // the scroll bar's ends and its arrows: the bar stops short of them.
-    for (const Qt::Alignment end : {Qt::AlignTop, Qt::AlignBottom}) {
-        auto* gap = new QWidget;
-        gap->setObjectName(QStringLiteral("page.scrollBarGap"));
-        gap->setFixedHeight(scrollBarEndGap);
-        addScrollBarWidget(gap, end);
-    }
+    keepScrollBarClearOfCorners(this, Qt::AlignTop | Qt::AlignBottom);
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);
@@ -77,6 +70,20 @@ void QuellmarchPage::keyPressEvent(QKeyEvent* event)
         return;
     }
     QScrollArea::keyPressEvent(event);
+}
+
+void QuellmarchPage::keepScrollBarClearOfCorners(QAbstractScrollArea* area, Qt::Alignment ends)
+{
+    // The window's content pane has rounded corners, which would cut off
+    // the scroll bar's ends and its arrows: the bar stops short of them.
+    for (const Qt::Alignment end : {Qt::AlignTop, Qt::AlignBottom}) {
+        if (!(ends & end))
+            continue;
+        auto* gap = new QWidget;
+        gap->setObjectName(QStringLiteral("page.scrollBarGap"));
+        gap->setFixedHeight(scrollBarEndGap);
+        area->addScrollBarWidget(gap, end);
+    }
 }
 
 void QuellmarchPage::setContent(QWidget* content)

@@ -26,6 +26,9 @@ public:
     static constexpr int padding = 40;
     // Room left free above and below the scroll bar (the pane's corners).
     static constexpr int scrollBarEndGap = 24;
+    // Keeps `area`'s vertical scroll bar that far from its `ends` (top,
+    // bottom or both): the ones that meet the pane's rounded corners.
+    static void keepScrollBarClearOfCorners(QAbstractScrollArea* area, Qt::Alignment ends);
 
     // Scrolls as the page's keys do; false for a key the page does not take.
     bool scrollByKey(int key, Qt::KeyboardModifiers modifiers);

@@ -32,7 +32,7 @@ QSize VTMenuButton::sizeHint() const
     if (showsSymbol())
         width += iconSize().width() + symbolGap;
     const int content = std::max(fontMetrics().height(), showsSymbol() ? iconSize().height() : 0);
-    return {width, std::max(content + 8, QToolButton::sizeHint().height())};
+    return {width, std::max(content + 12, QToolButton::sizeHint().height())};
 }
 
 void VTMenuButton::paintEvent(QPaintEvent*)

@@ -16,7 +16,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr int horizontalPadding = 6;
+    // Room for the focus ring, drawn along the edge, to clear the symbol and
+    // the chevron.
+    static constexpr int horizontalPadding = 10;
     static constexpr int symbolGap = 6;
     static constexpr int chevronGap = 5;
     static constexpr int chevronWidth = 8;

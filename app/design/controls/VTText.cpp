@@ -65,7 +65,10 @@ QStringList wrap(const QString& text, const QFont& font, qreal width)
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
-        if (width <= 0 || paragraph.isEmpty()) {
+        // A paragraph as wide as its measured advance stays on one line: the
+        // text layout may find it a fraction wider and break its last word,
+        // and a block given its ideal width must show its text whole.
+        if (width <= 0 || paragraph.isEmpty() || QFontMetricsF(font).horizontalAdvance(paragraph) <= width) {
             lines << paragraph;
             continue;
         }
@@ -95,10 +98,13 @@ Layout measure(const QString& text, const QFont& font, int maxLines, qreal width
         const QString rest = laid.lines.mid(maxLines - 1).join(QLatin1Char(' '));
         kept << metrics.elidedText(rest, Qt::ElideRight, width > 0 ? width : metrics.horizontalAdvance(rest));
         laid.lines = kept;
+        laid.cut = true;
     } else if (width > 0) {
         for (QString& line : laid.lines) {
-            if (metrics.horizontalAdvance(line) > width)
+            if (metrics.horizontalAdvance(line) > width) {
                 line = metrics.elidedText(line, Qt::ElideRight, width);
+                laid.cut = true;
+            }
         }
     }
     laid.lineWidths.reserve(laid.lines.size());

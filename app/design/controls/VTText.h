@@ -37,6 +37,8 @@ struct Layout
     qreal lineSpacing = 0;
     // The advance of each line, as measured.
     QList<qreal> lineWidths;
+    // The text did not fit and was cut with an ellipsis.
+    bool cut = false;
 };
 
 // Measurements are kept per thread and reused; this forgets the calling

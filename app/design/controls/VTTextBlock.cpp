@@ -206,6 +206,16 @@ QSize VTTextBlock::sizeHint() const
     return *m_sizeHintCache;
 }
 
+bool VTTextBlock::isWrappingTextCut(int width) const
+{
+    const Laid& laid = cachedLayout(width < 0 ? this->width() : width);
+    for (qsizetype i = 0; i < laid.texts.size() && i < m_lines.size(); ++i) {
+        if (laid.texts[i].cut && m_lines[i].style.maxLines != 1)
+            return true;
+    }
+    return false;
+}
+
 QSize VTTextBlock::minimumSizeHint() const
 {
     return {symbolColumnWidth() + 8, 0};

@@ -61,6 +61,11 @@ public:
     };
     void setLeadingSymbol(const std::optional<LeadingSymbol>& symbol);
 
+    // Whether a text that may take more than one line is cut short (with an
+    // ellipsis) at `width` (the block's own when negative). A one-line text
+    // (a name) is shortened by design.
+    bool isWrappingTextCut(int width = -1) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -73,7 +73,6 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("edit-find-symbolic")},
         {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-horizontal-symbolic")},
-        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("dialog-error-symbolic")},
         {QStringLiteral("externaldrive"), QStringLiteral("drive-harddisk-symbolic")},
         {QStringLiteral("externaldrive.fill.badge.checkmark"), QStringLiteral("drive-harddisk-symbolic")},
         {QStringLiteral("eye"), QStringLiteral("view-reveal-symbolic")},
@@ -177,6 +176,7 @@ enum class Drawn {
     checkmarkCircleFill,
     exclamationTriangle,
     exclamationTriangleFill,
+    exclamationCircleFill,
     xmark,
     plus,
     circle,
@@ -200,6 +200,9 @@ const QHash<QString, Drawn>& drawnSymbols()
         {QStringLiteral("checkmark.circle.fill"), Drawn::checkmarkCircleFill},
         {QStringLiteral("exclamationmark.triangle"), Drawn::exclamationTriangle},
         {QStringLiteral("exclamationmark.triangle.fill"), Drawn::exclamationTriangleFill},
+        // The icon set's nearest, its error symbol, is a disc with a bar
+        // across: it reads as "no entry".
+        {QStringLiteral("exclamationmark.circle.fill"), Drawn::exclamationCircleFill},
         {QStringLiteral("xmark"), Drawn::xmark},
         {QStringLiteral("plus"), Drawn::plus},
         {QStringLiteral("circle"), Drawn::circle},
@@ -382,6 +385,18 @@ void paintDrawn(QPainter& p, Drawn symbol, const QRectF& box, const QColor& colo
             QPainterPath body = triangle.united(rounder.createStroke(triangle));
             fillWithCutout(body.subtracted(dot), mark);
         }
+        break;
+    }
+    case Drawn::exclamationCircleFill: {
+        // A disc with an exclamation mark cut out: its stroke and its dot.
+        QPainterPath disc;
+        disc.addEllipse(rect(1, 1, 18, 18));
+        QPainterPath mark(pt(10, 5.2));
+        mark.lineTo(pt(10, 11));
+        QPainterPath dot;
+        dot.addEllipse(
+            QRectF(pt(10, 14.4) - QPointF(unit * 1.3, unit * 1.3), QSizeF(unit * 2.6, unit * 2.6)));
+        fillWithCutout(disc.subtracted(dot), mark);
         break;
     }
     case Drawn::xmark:

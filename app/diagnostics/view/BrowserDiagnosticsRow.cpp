@@ -3,6 +3,7 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -126,7 +127,7 @@ BrowserDiagnosticsRow::BrowserDiagnosticsRow(
     , m_testConnection(new VTButton(VTButton::Kind::secondary, Texts::testConnectionTitle))
     , m_extensionsPage(new VTButton(VTButton::Kind::secondary, Texts::extensionsPageTitle))
     , m_nativeHost(new VTButton(VTButton::Kind::secondary, Texts::nativeHostTitle))
-    , m_nativeHostMenu(new QMenu(this))
+    , m_nativeHostMenu(new VTMenu(this))
     , m_controlsLayout(nullptr)
 {
     setObjectName(QStringLiteral("browserRow:") + toRawValue(browser));
@@ -175,6 +176,7 @@ BrowserDiagnosticsRow::BrowserDiagnosticsRow(
     m_nativeHostMenu->addSeparator();
     auto* remove = m_nativeHostMenu->addAction(Texts::removeRegistrationTitle);
     remove->setObjectName(QStringLiteral("removeRegistrationAction"));
+    VTMenu::markDestructive(remove);
     connect(check, &QAction::triggered, this, &BrowserDiagnosticsRow::checkRegistrationRequested);
     connect(repair, &QAction::triggered, this, [this] { emit repairRegistrationRequested(m_browser); });
     connect(remove, &QAction::triggered, this, [this] { emit removeRegistrationRequested(m_browser); });

@@ -9,9 +9,11 @@ namespace platform {
 
 enum class HotkeyRegistrationResult {
     registered,
-    // The system refused the combination: another client already holds it,
-    // or the keyboard has no such key. Another binding may work.
+    // The system refused the combination: another client already holds it.
+    // Another binding may work.
     conflict,
+    // The keyboard (its current map) has no such key. Another key may work.
+    keyNotOnKeyboard,
     // Not a valid binding (isValidHotkeyBinding): an unsupported key, or no
     // modifier set.
     invalidBinding,

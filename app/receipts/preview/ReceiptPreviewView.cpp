@@ -54,6 +54,66 @@ protected:
     }
 };
 
+// The action bar's feedback and error lines: side by side where both read
+// whole (the error in its two lines), else the feedback above the error, so
+// that neither is cut short in a narrow window.
+class MessageLines final : public QWidget
+{
+public:
+    MessageLines(VTTextBlock* feedback, VTTextBlock* error)
+        : m_feedback(feedback)
+        , m_error(error)
+        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        setObjectName(QStringLiteral("receiptPreview.messages"));
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(spacing);
+        m_layout->addWidget(feedback, 0, Qt::AlignVCenter | Qt::AlignLeft);
+        m_layout->addWidget(error, 1, Qt::AlignVCenter | Qt::AlignLeft);
+    }
+
+    bool isStacked() const { return m_layout->direction() == QBoxLayout::TopToBottom; }
+
+    // Chooses the arrangement for the width now: after a message changes
+    // and when the width does.
+    void arrange()
+    {
+        const bool both = !m_feedback->isHidden() && !m_error->isHidden();
+        const bool stacked = both && width() < m_feedback->sizeHint().width() + spacing + errorNeed();
+        const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_layout->direction() != direction)
+            m_layout->setDirection(direction);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    static constexpr int spacing = 10;
+
+    // The narrowest width in which the error reads whole in its lines.
+    int errorNeed() const
+    {
+        int low = 8, high = std::max(low, m_error->sizeHint().width());
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (m_error->isWrappingTextCut(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return high;
+    }
+
+    VTTextBlock* m_feedback;
+    VTTextBlock* m_error;
+    QBoxLayout* m_layout;
+};
+
 // The rendered receipt, fitted into the area with its own aspect ratio and a
 // soft shadow, on a muted backdrop.
 class ReceiptImageView final : public QWidget
@@ -523,11 +583,11 @@ QWidget* ReceiptPreviewView::makeActionBar()
 
     m_feedback = new VTTextBlock;
     m_feedback->setObjectName(QStringLiteral("receiptPreview.feedback"));
-    row->addWidget(m_feedback, 0, Qt::AlignVCenter);
     m_error = new VTTextBlock;
     m_error->setObjectName(QStringLiteral("receiptPreview.error"));
     m_error->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    row->addWidget(m_error, 1, Qt::AlignVCenter);
+    m_messages = new MessageLines(m_feedback, m_error);
+    row->addWidget(m_messages, 1, Qt::AlignVCenter);
     row->addStretch(0);
     row->addSpacing(10);
 
@@ -631,6 +691,7 @@ void ReceiptPreviewView::updateMessages()
         line.style.maxLines = 2;
         m_error->setLines({line});
     }
+    static_cast<MessageLines*>(m_messages)->arrange();
 }
 
 void ReceiptPreviewView::updatePreview()

@@ -94,6 +94,8 @@ private:
     QPointer<QWidget> m_keyboardWhileSaving;
     VTTextBlock* m_feedback = nullptr;
     VTTextBlock* m_error = nullptr;
+    // The feedback and error lines, side by side or one above the other.
+    QWidget* m_messages = nullptr;
     QWidget* m_receiptArea = nullptr;
     QWidget* m_receiptImage = nullptr;
     QVBoxLayout* m_emptyLayout = nullptr;

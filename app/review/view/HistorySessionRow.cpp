@@ -255,7 +255,7 @@ void HistorySessionRow::paintEvent(QPaintEvent*)
     drawLine(painter, g.goalLine, v.goalLine, VTFont::caption(), secondary);
 
     // Timeline slot, content at its trailing edge.
-    if (!m_pieces || m_pieces->empty()) {
+    if (showsNoTimeline()) {
         drawLine(
             painter, g.timeline, QStringLiteral("No timeline"), VTFont::footnote(), tertiary, Qt::AlignRight);
     } else if (g.timeline.width() > 0) {

@@ -63,6 +63,9 @@ public:
     // The timeline's pieces; none: the session has no segments ("No timeline").
     void setPieces(std::optional<std::vector<TimelinePiece>> pieces);
     const std::optional<std::vector<TimelinePiece>>& pieces() const { return m_pieces; }
+    // "No timeline" stands only for a session without segments; one whose
+    // segments last no time shows its (empty) track.
+    bool showsNoTimeline() const { return !m_pieces.has_value(); }
 
     static Arrangement arrangementFor(int width);
     Arrangement arrangement() const { return arrangementFor(width()); }

@@ -2,10 +2,12 @@
 
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/QuellmarchEmptyState.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -220,6 +222,8 @@ HistoryView::HistoryView(
     };
     callbacks.values = [this](const StudySession& s) { return rowValues(s); };
     m_list = new HistorySessionList(std::move(callbacks));
+    // The list reaches down to the pane's rounded bottom corners.
+    QuellmarchPage::keepScrollBarClearOfCorners(m_list, Qt::AlignBottom);
     m_noSessions = makeEmptyState(true);
     m_nothingMatches = makeEmptyState(false);
     m_body->addWidget(m_list);
@@ -270,7 +274,7 @@ QWidget* HistoryView::makeHeaderBlock()
     m_actionsButton = new VTMenuButton;
     m_actionsButton->setObjectName(QStringLiteral("history.actionsMenuButton"));
     m_actionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_actionsMenu = new QMenu(m_actionsButton);
+    m_actionsMenu = new VTMenu(m_actionsButton);
     m_actionsMenu->setObjectName(QStringLiteral("history.actionsMenu"));
     m_actionsButton->setMenu(m_actionsMenu);
     connect(m_actionsMenu, &QMenu::aboutToShow, this, &HistoryView::rebuildActionsMenu);
@@ -428,6 +432,7 @@ QWidget* HistoryView::makeEmptyState(bool noSessions)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
+    QuellmarchPage::keepScrollBarClearOfCorners(scroll, Qt::AlignBottom);
     // A frame, not a control: Tab goes to the action it holds.
     vtRevealKeyboardFocus(scroll);
     // The page paints its own background in both appearances; setWidget
@@ -510,6 +515,7 @@ void HistoryView::rebuildActionsMenu()
     QAction* remove = add(QStringLiteral("Delete Selected"), QStringLiteral("history.menu.deleteSelected"),
         [this] { requestBulkDeletion(); });
     remove->setEnabled(m_model.canDeleteSelection());
+    VTMenu::markDestructive(remove);
     add(QStringLiteral("Cancel Selection"), QStringLiteral("history.menu.cancelSelection"),
         [this] { exitSelectionMode(); });
 }
@@ -518,7 +524,7 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
 {
     if (!session || isActive(session->status()))
         return nullptr;
-    auto* menu = new QMenu(this);
+    auto* menu = new VTMenu(this);
     menu->setObjectName(QStringLiteral("history.rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QUuid id = session->id();
@@ -553,6 +559,7 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Delete Session"));
     remove->setObjectName(QStringLiteral("history.row.delete"));
+    VTMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, withSession([this](const auto& s) { requestDeletion(s); }));
     return menu;
 }

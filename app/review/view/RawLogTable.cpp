@@ -53,6 +53,25 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
 // The callout font's state text in the classification column: two lines fit
 // a row.
 constexpr int stateTextLines = 2;
+// A state badge too long for one line takes two, as a row has room for.
+constexpr int badgeLines = 2;
+
+// Whether `text` reads whole in at most `maxLines` lines of `width`.
+bool fitsWhole(const QString& text, const QFont& font, int width, int maxLines)
+{
+    return wrapped(text, font, width, maxLines).join(QLatin1Char(' ')).simplified() == text.simplified();
+}
+
+// The narrowest width from `from` to `to` in which `text` reads whole in
+// `maxLines` lines; `to` when none is wide enough.
+int narrowestWhole(const QString& text, const QFont& font, int maxLines, int from, int to)
+{
+    for (int width = from; width < to; width += 2) {
+        if (fitsWhole(text, font, width, maxLines))
+            return width;
+    }
+    return to;
+}
 
 } // namespace
 
@@ -78,14 +97,44 @@ constexpr int badgePadding = 14;
 // The classification control's dot before its label and chevron after it.
 constexpr int classificationLabelRoom = 44;
 
+// The badge's text in a column `columnWidth` wide: one line where it fits,
+// else two, the second shortened when the text needs more.
+QStringList RawLogTable::badgeText(const QString& title, int columnWidth)
+{
+    const QFont& caption = VTFont::caption();
+    const int room = columnWidth - badgePadding;
+    if (QFontMetrics(caption).horizontalAdvance(title) <= room)
+        return {title};
+    return wrapped(title, caption, room, badgeLines);
+}
+
 void RawLogTable::measureStates()
 {
     const QFontMetrics caption(VTFont::caption());
-    int widest = caption.horizontalAdvance(QStringLiteral("Active"));
+    // The width a badge needs to read whole: its line, or two lines.
+    const auto badgeNeed = [&caption](const QString& state) {
+        const int oneLine = caption.horizontalAdvance(state) + badgePadding + 2;
+        if (oneLine <= stateMaximumWidth)
+            return oneLine;
+        return narrowestWhole(state, VTFont::caption(), badgeLines, stateWidth - badgePadding,
+                   stateMaximumWidth - badgePadding)
+            + badgePadding + 2;
+    };
+    int widest = caption.horizontalAdvance(QStringLiteral("Active")) + badgePadding + 2;
     // The short states of most rows read whole before Activity gives way.
     for (const QString& state : {replay::unconfirmedStateText, QStringLiteral("Break")})
-        widest = std::max(widest, caption.horizontalAdvance(state));
-    m_shortStateWidth = std::clamp(widest + badgePadding + 2, stateWidth, stateMaximumWidth);
+        widest = std::max(widest, badgeNeed(state));
+    m_shortStateWidth = std::clamp(widest, stateWidth, stateMaximumWidth);
+    // The classification control's label in the room the column keeps for
+    // it, with a little air before the chevron. A state shown as text in its place wraps onto a second line;
+    // one longer still reads whole in its badge and in its tooltip.
+    QFont label = VTFont::caption();
+    label.setWeight(QFont::Medium);
+    int classification = 0;
+    for (const QString& name : {QStringLiteral("Focused"), QStringLiteral("Distracted"),
+             QStringLiteral("Neutral"), QStringLiteral("Unclassified"), QStringLiteral("Ignored")})
+        classification = std::max(classification, QFontMetrics(label).horizontalAdvance(name));
+    classification += classificationLabelRoom + 6;
     if (m_derivation) {
         QSet<QString> measured;
         for (std::size_t i = 0; i < m_derivation->segments.size(); ++i) {
@@ -95,12 +144,15 @@ void RawLogTable::measureStates()
             if (measured.contains(state))
                 continue;
             measured.insert(state);
-            widest = std::max(widest, caption.horizontalAdvance(state));
+            widest = std::max(widest, badgeNeed(state));
         }
     }
-    m_stateWidth = std::clamp(widest + badgePadding + 2, stateWidth, stateMaximumWidth);
-    setMinimumWidth(fixedColumnsWidth() + activityNarrowestWidth + classificationNarrowestWidth
-        + std::min(m_stateWidth, stateNarrowestWidth));
+    m_stateWidth = std::clamp(widest, stateWidth, stateMaximumWidth);
+    m_classificationNeed = std::clamp(classification, classificationNarrowestWidth, classificationWidth);
+    // Narrower than this the table scrolls sideways: the activity names and
+    // the short states read whole in every width it takes.
+    setMinimumWidth(fixedColumnsWidth() + activityReadableWidth + m_classificationNeed
+        + std::min(m_stateWidth, m_shortStateWidth));
 }
 
 int RawLogTable::fixedColumnsWidth() const
@@ -172,10 +224,11 @@ RawLogTable::Columns RawLogTable::columns() const
     Columns c {};
     c.start = horizontalInset;
     c.activity = c.start + startWidth + columnSpacing;
-    // The room the Start and Duration columns leave, given away in turn: a
-    // State column grown for a long state back to the width of the short
-    // ones (the long badge then shortened), the Activity column down to its
-    // narrowest, then Classification, then State.
+    // The room the Start and Duration columns leave, given away in turn:
+    // Classification's room beyond what its labels need, Activity down to
+    // where its names still read, a State column grown for a long state back
+    // to the width of the short ones (the long badge then shortened); the
+    // table is no narrower than that, and scrolls sideways instead.
     c.stateWidth = m_stateWidth;
     c.classificationWidth = classificationWidth;
     c.activityWidth = width() - fixedColumnsWidth() - c.stateWidth - c.classificationWidth;
@@ -186,7 +239,10 @@ RawLogTable::Columns RawLogTable::columns() const
         column -= given;
         lacking -= given;
     };
+    giveWay(c.classificationWidth, m_classificationNeed);
+    giveWay(c.activityWidth, activityReadableWidth);
     giveWay(c.stateWidth, std::min(m_stateWidth, m_shortStateWidth));
+    // Below the table's minimum (only while a layout is still settling).
     giveWay(c.activityWidth, activityNarrowestWidth);
     giveWay(c.classificationWidth, classificationNarrowestWidth);
     giveWay(c.stateWidth, std::min(m_stateWidth, stateNarrowestWidth));
@@ -261,7 +317,8 @@ QString RawLogTable::toolTipAt(const QPoint& at) const
     }
     if (at.x() >= c.state && at.x() < c.state + c.stateWidth) {
         const QString badge = r.badgeTitle();
-        return elided(badge, caption, c.stateWidth - badgePadding) != badge ? badge : QString();
+        const QString shown = badgeText(badge, c.stateWidth).join(QLatin1Char(' ')).simplified();
+        return shown != badge.simplified() ? badge : QString();
     }
     if (at.x() >= c.classification && at.x() < c.classification + c.classificationWidth) {
         if (r.showsResolvedStateText()) {
@@ -370,11 +427,19 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focuse
     // State badge: a capsule in the tone's colours.
     {
         const auto badge = VTResolvedLook::of(StatusBadge::look(r.badgeTone()));
-        const QString text = elided(r.badgeTitle(), caption, c.stateWidth - badgePadding);
-        const int w = std::min(c.stateWidth, QFontMetrics(caption).horizontalAdvance(text) + badgePadding);
-        const QRectF box(c.state, mid - 10, w, 20);
+        const QStringList lines = badgeText(r.badgeTitle(), c.stateWidth);
+        const QFontMetrics metrics(caption);
+        int textWidth = 0;
+        for (const QString& line : lines)
+            textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+        const int w = std::min(c.stateWidth, textWidth + badgePadding);
+        // One line is a capsule; two make a rounded box.
+        const int h = lines.size() > 1 ? static_cast<int>(lines.size()) * metrics.height() + 6 : 20;
+        const QRectF box(c.state, mid - h / 2, w, h);
+        const qreal radius = lines.size() > 1 ? 8 : 10;
+        const QString text = lines.join(QLatin1Char('\n'));
         QPainterPath path;
-        path.addRoundedRect(box, 10, 10);
+        path.addRoundedRect(box, radius, radius);
         p.fillPath(path, badge.fill);
         p.setPen(QPen(badge.border, 1));
         p.drawPath(path);

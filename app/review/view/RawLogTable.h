@@ -41,8 +41,12 @@ public:
     static constexpr int horizontalInset = 9;
     static constexpr int startWidth = 88;
     // The Activity column's width when there is room for it; with less it
-    // gives way down to the narrowest (its icon and a few characters).
+    // gives way down to where its names still read (its icon and about
+    // twenty characters), and the table scrolls sideways rather than
+    // narrow it further. The narrowest is only passed through while a
+    // layout settles.
     static constexpr int activityMinimumWidth = 260;
+    static constexpr int activityReadableWidth = 180;
     static constexpr int activityNarrowestWidth = 96;
     // The state column is this wide, or as wide as its widest badge (such as
     // "Studying Away from Computer") up to the widest it may take: a longer
@@ -50,9 +54,9 @@ public:
     static constexpr int stateWidth = 90;
     static constexpr int stateMaximumWidth = 232;
     static constexpr int classificationWidth = 190;
-    // Where the Activity column cannot give more, Classification and then
-    // State give way down to these (their texts still read whole).
-    static constexpr int classificationNarrowestWidth = 128;
+    // Classification first gives up the room its labels (and states shown
+    // in its place) do not need, down to no less than this.
+    static constexpr int classificationNarrowestWidth = 112;
     static constexpr int stateNarrowestWidth = 76;
     static constexpr int durationWidth = 76;
     // The ring around a focused classification control, and the room kept
@@ -94,6 +98,9 @@ public:
     QString startText(const ActivitySegmentSnapshot& segment) const;
 
     int stateColumnWidth() const { return m_stateWidth; }
+    // The width the Classification column needs for its labels and the
+    // states it shows as text.
+    int classificationColumnNeed() const { return m_classificationNeed; }
     // The five columns where they are drawn now: Start, Activity, State,
     // Classification, Duration.
     QList<QRect> columnRects() const;
@@ -126,6 +133,7 @@ private:
     };
     Columns columns() const;
     int fixedColumnsWidth() const;
+    static QStringList badgeText(const QString& title, int columnWidth);
     int rowAt(const QPoint& at) const;
     QPixmap icon(const ActivitySegmentSnapshot& segment);
     void paintRow(QPainter& painter, int index, const Columns& c, bool focused);
@@ -151,4 +159,5 @@ private:
     std::optional<QUuid> m_focusSegment;
     int m_stateWidth = stateWidth;
     int m_shortStateWidth = stateWidth;
+    int m_classificationNeed = classificationWidth;
 };

@@ -10,6 +10,7 @@
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTProportionBar.h"
@@ -299,7 +300,7 @@ QWidget* ReplayView::makeActionsBar()
     // Room round the label for the focus ring.
     actions->setMinimumSize(actions->sizeHint() + QSize(12, 8));
     VTFocusRing::drawOver(actions, actionsFocusRadius);
-    m_actionsMenu = new QMenu(actions);
+    m_actionsMenu = new VTMenu(actions);
     m_actionsMenu->setObjectName(QStringLiteral("review.actionsMenu"));
     actions->setMenu(m_actionsMenu);
     connect(m_actionsMenu, &QMenu::aboutToShow, this, &ReplayView::fillActionsMenu);
@@ -330,8 +331,8 @@ void ReplayView::fillActionsMenu()
     add(QStringLiteral("Detailed CSV"), QStringLiteral("review.action.exportCSV"), canExport,
         [this] { startExport(SessionExporting::Format::segmentsCSV); });
     m_actionsMenu->addSeparator();
-    add(QStringLiteral("Delete Session"), QStringLiteral("review.action.delete"), true,
-        [this] { requestDeletion(); });
+    VTMenu::markDestructive(add(QStringLiteral("Delete Session"), QStringLiteral("review.action.delete"),
+        true, [this] { requestDeletion(); }));
 }
 
 QWidget* ReplayView::makePickerRow()

@@ -129,6 +129,9 @@ GlobalHotkeyRegistrationState GlobalHotkeyService::apply()
     case platform::HotkeyRegistrationResult::conflict:
         setState(GlobalHotkeyRegistrationState::unavailable(globalHotkeyTexts::alreadyUsed(m_binding)));
         break;
+    case platform::HotkeyRegistrationResult::keyNotOnKeyboard:
+        setState(GlobalHotkeyRegistrationState::unavailable(globalHotkeyTexts::keyNotOnKeyboard(m_binding)));
+        break;
     case platform::HotkeyRegistrationResult::invalidBinding:
         setState(GlobalHotkeyRegistrationState::unavailable(globalHotkeyTexts::needsModifier()));
         break;

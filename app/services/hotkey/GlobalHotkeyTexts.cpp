@@ -20,4 +20,11 @@ QString alreadyUsed(const GlobalHotkeyBinding& binding)
         + QStringLiteral(" is already used by the desktop or another app. Choose a different shortcut.");
 }
 
+QString keyNotOnKeyboard(const GlobalHotkeyBinding& binding)
+{
+    return QStringLiteral("This keyboard has no ")
+        + GlobalHotkeyBinding::keyName(binding.keyCode).value_or(QStringLiteral("such"))
+        + QStringLiteral(" key. Choose a different shortcut.");
+}
+
 } // namespace globalHotkeyTexts

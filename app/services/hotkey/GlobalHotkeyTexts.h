@@ -4,7 +4,7 @@
 
 struct GlobalHotkeyBinding;
 
-// The three texts of a hot key that could not be registered, as the settings
+// The texts of a hot key that could not be registered, as the settings
 // show them.
 namespace globalHotkeyTexts {
 
@@ -14,5 +14,7 @@ QString needsModifier();
 QString handlerNotInstalled();
 // "<display string> is already used by the desktop or another app. Choose a different shortcut."
 QString alreadyUsed(const GlobalHotkeyBinding& binding);
+// "This keyboard has no <key> key. Choose a different shortcut."
+QString keyNotOnKeyboard(const GlobalHotkeyBinding& binding);
 
 } // namespace globalHotkeyTexts

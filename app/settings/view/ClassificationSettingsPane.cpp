@@ -67,19 +67,14 @@ QWidget* starterList(const QString& objectName, const QList<StarterEntry>& entri
 
 } // namespace
 
-QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObject* scope, bool keepsRoom)
+QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObject* scope)
 {
     auto* slot = new QWidget;
     slot->setObjectName(u"settings.messageSlot"_s);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (keepsRoom) {
-        // The room of a one-line notice; a longer one grows the slot.
-        const SettingsNotice sample(u"M"_s, SettingsNoticeTone::success);
-        slot->setMinimumHeight(sample.sizeHint().height());
-    }
     SettingsSectionsState* state = &m_state;
-    const auto show = [slot, layout, state, source, keepsRoom](bool reveal) {
+    const auto show = [slot, layout, state, source](bool reveal) {
         for (auto* old : slot->findChildren<SettingsNotice*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
@@ -93,27 +88,17 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
             // A child added to a slot already on screen is not shown by itself.
             notice->show();
         }
-        if (keepsRoom) {
-            // Without a notice its row (the divider that the section drew
-            // above it and the slot) is hidden but keeps its room, which the
-            // card leaves undrawn: no empty band in the card, and a notice
-            // coming or going moves nothing below.
-            QSizePolicy kept = slot->sizePolicy();
-            kept.setRetainSizeWhenHidden(true);
-            slot->setSizePolicy(kept);
-            QWidget* card = slot->parentWidget();
-            QLayout* rows = card ? card->layout() : nullptr;
-            const int at = rows ? rows->indexOf(slot) : -1;
-            QWidget* above = at > 0 ? rows->itemAt(at - 1)->widget() : nullptr;
-            if (above && above->objectName() == u"vtSettingsDivider"_s) {
-                QSizePolicy policy = above->sizePolicy();
-                policy.setRetainSizeWhenHidden(true);
-                above->setSizePolicy(policy);
-                above->setVisible(shown);
-            }
-            if (card)
-                card->update();
-        }
+        // Without a notice its row (the slot and the divider that the
+        // section drew above it) is hidden and takes no room: no empty band
+        // in or under the card.
+        QWidget* card = slot->parentWidget();
+        QLayout* rows = card ? card->layout() : nullptr;
+        const int at = rows ? rows->indexOf(slot) : -1;
+        QWidget* above = at > 0 ? rows->itemAt(at - 1)->widget() : nullptr;
+        if (above && above->objectName() == u"vtSettingsDivider"_s)
+            above->setVisible(shown);
+        if (card)
+            card->update();
         slot->setVisible(shown);
         // A result must be seen beside the action that produced it, even
         // where it lands below the visible part of the page.
@@ -122,8 +107,7 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
     };
     show(false);
     // Once the slot is in its section, which draws the divider above it.
-    if (keepsRoom)
-        QTimer::singleShot(0, slot, [show] { show(false); });
+    QTimer::singleShot(0, slot, [show] { show(false); });
     QObject::connect(
         state, &SettingsSectionsState::messageChanged, scope ? scope : slot, [show] { show(true); });
     return slot;

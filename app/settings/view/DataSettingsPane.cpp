@@ -121,7 +121,7 @@ void SettingsSectionsFrame::buildData()
                 lastExport})));
         // The result keeps its room: the History backup group below stays
         // where the pointer last found it.
-        section->addRow(messageNotice(SettingsMessageSource::exports, section, true));
+        section->addRow(messageNotice(SettingsMessageSource::exports, section));
         return section;
     });
 
@@ -152,7 +152,7 @@ void SettingsSectionsFrame::buildData()
                     {reveal, controls::button(u"settings.data.openBackupFolder"_s, u"Open Folder"_s, [state] {
                          state->openBackupFolder();
                      })})));
-            section->addRow(messageNotice(SettingsMessageSource::backup, section, true));
+            section->addRow(messageNotice(SettingsMessageSource::backup, section));
             return section;
         },
         [manager](const std::function<void()>& rebuild, QObject* scope) {

@@ -1,6 +1,7 @@
 #include "app/settings/view/SettingsControls.h"
 
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTCheckBoxStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,7 @@ QCheckBox* checkbox(const QString& objectName, const QString& text, std::functio
 
 void keepCheckboxLook(QCheckBox* box)
 {
-    box->setStyle(QApplication::style());
+    box->setStyle(VTCheckBoxStyle::shared());
 }
 
 void refresh(QCheckBox* toggle, bool value)

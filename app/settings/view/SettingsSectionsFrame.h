@@ -95,11 +95,10 @@ private:
     QWidget* permanentActions();
     void presentReset(bool shown);
     void presentDiagnosticReport();
-    // The notice of the actions of `source`, beside them; hidden while the
-    // latest message answers other actions or there is none. One that
-    // `keepsRoom` holds the room of a one-line notice while hidden, so that a
-    // result coming or going moves none of the controls below it.
-    QWidget* messageNotice(SettingsMessageSource source, QObject* scope, bool keepsRoom = false);
+    // The notice of the actions of `source`, beside them; hidden, with the
+    // card's divider above it, while the latest message answers other
+    // actions or there is none.
+    QWidget* messageNotice(SettingsMessageSource source, QObject* scope);
 
     void presentDeleteAllConfirmation(bool shown);
     void presentDeleteAllFailure();

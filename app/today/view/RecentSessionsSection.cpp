@@ -4,6 +4,7 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
@@ -86,13 +87,16 @@ RecentSessionRow::RecentSessionRow(const RecentSessionRowValues& values,
     auto* title = new VTTextBlock;
     title->setObjectName(QStringLiteral("today.recentRow.title"));
     title->setLines({line(m_values.title, titleFont(), VTPalette::primaryText)});
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(title);
+    // The badge follows the title, as in History's rows; the title gives way
+    // when the line is short of room.
     if (m_values.isInterrupted) {
         auto* badge
             = new StatusBadge(QStringLiteral("Interrupted"), QString(), QuellmarchStatusTone::warning);
         badge->setObjectName(QStringLiteral("today.recentRow.interrupted"));
         titleRow->addWidget(badge);
     }
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
     auto* detail = new VTTextBlock;
     detail->setObjectName(QStringLiteral("today.recentRow.detail"));
@@ -151,7 +155,7 @@ QIcon menuIcon(const char* symbol)
 
 QMenu* RecentSessionRow::makeContextMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new VTMenu(this);
     menu->setObjectName(QStringLiteral("today.recentRow.menu"));
     QAction* open = menu->addAction(menuIcon("chart.bar.xaxis"), QStringLiteral("Open Session Review"));
     connect(open, &QAction::triggered, this, [this] {
@@ -165,6 +169,7 @@ QMenu* RecentSessionRow::makeContextMenu()
             m_actions.createReceipt();
     });
     QAction* remove = menu->addAction(menuIcon("trash"), QStringLiteral("Delete Session"));
+    VTMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, [this] {
         if (m_actions.requestDeletion)
             m_actions.requestDeletion();

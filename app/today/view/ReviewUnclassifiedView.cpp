@@ -38,25 +38,36 @@ bridge::ActivitySourceType iconSource(UnclassifiedActivityGroup::Kind kind)
     return bridge::ActivitySourceType::application;
 }
 
-// A divider line indented from the leading edge.
+// A divider line indented from the leading edge, ending at the rows'
+// trailing inset (short of the card's outline).
 class IndentedDivider final : public QWidget
 {
 public:
-    explicit IndentedDivider(int indent)
+    IndentedDivider(int indent, int trailingInset)
         : m_indent(indent)
+        , m_trailingInset(trailingInset)
     {
+        setObjectName(QStringLiteral("reviewUnclassified.divider"));
         setFixedHeight(1);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The stretch the line is drawn along.
+    QRect line() const
     {
-        QPainter(this).fillRect(rect().adjusted(m_indent, 0, 0, 0), VTPalette::divider.resolved());
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        return rect().adjusted(rtl ? m_trailingInset : m_indent, 0, rtl ? -m_indent : -m_trailingInset, 0);
     }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(line(), VTPalette::divider.resolved()); }
 
 private:
     int m_indent;
+    int m_trailingInset;
 };
+
+// The rows' horizontal padding.
+constexpr int rowInset = 22;
 
 QFont systemFont(int pointSize, bool semibold = false)
 {
@@ -201,7 +212,7 @@ void ReviewUnclassifiedView::rebuild()
         row->setObjectName(QStringLiteral("reviewUnclassified.row"));
         row->setProperty("groupID", group.id);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(22, 16, 22, 16);
+        h->setContentsMargins(rowInset, 16, rowInset, 16);
         h->setSpacing(16);
         h->addWidget(
             new ActivityIconView(iconSource(group.kind), UnclassifiedGroupText::iconBundleIdentifier(group),
@@ -241,7 +252,7 @@ void ReviewUnclassifiedView::rebuild()
         }
         h->addWidget(classifyButton);
         if (i > 0)
-            rows->addWidget(new IndentedDivider(72));
+            rows->addWidget(new IndentedDivider(72, rowInset));
         rows->addWidget(row);
     }
     rows->addStretch(1);

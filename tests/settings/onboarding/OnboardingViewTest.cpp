@@ -237,12 +237,13 @@ TEST(OnboardingFrame, quittingMidwayResumesThereAndFinishingEndsIt)
     }
 }
 
-TEST(OnboardingFrame, escapeCloseAndRejectLeaveItOpenAndReturnPressesThePrimaryButton)
+// The app's own closing and a rejection leave it open (Escape answers as the
+// window's close button, which sets it up later: the shell's tests).
+TEST(OnboardingFrame, closeAndRejectLeaveItOpenAndReturnPressesThePrimaryButton)
 {
     Assistant a;
     QPointer<QDialog> sheet = a.sheet();
     ASSERT_TRUE(sheet);
-    QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
     sheet->reject();
     Assistant::settle();

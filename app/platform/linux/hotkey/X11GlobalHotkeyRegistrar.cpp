@@ -87,7 +87,7 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
         return HotkeyRegistrationResult::unavailable;
     const KeyCode keycode = XKeysymToKeycode(display, KeySym(m_binding->keysym));
     if (keycode == 0)
-        return HotkeyRegistrationResult::conflict; // the keyboard has no such key: choose another
+        return HotkeyRegistrationResult::keyNotOnKeyboard;
     unsigned int modifiers = 0;
     if (m_binding->control)
         modifiers |= ControlMask;
