@@ -1866,4 +1866,87 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
     }
 }
 
+// A window the student moves right after it opened stays where it was put:
+// the settings moved 0.4 s after Ctrl+, (as another program asks the window
+// manager, a ConfigureRequest) and About dragged by its title bar as soon as
+// it shows, each still there once it has settled.
+TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const auto opened = [&](const QString& title) -> unsigned long {
+        unsigned long found = 0;
+        qmtest::waitUntil(
+            [&] {
+                QProcess search;
+                search.setProcessEnvironment(m_x.environment());
+                search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
+                search.waitForFinished(5000);
+                found = QString::fromUtf8(search.readAllStandardOutput())
+                            .split(u'\n', Qt::SkipEmptyParts)
+                            .value(0)
+                            .toULong();
+                return found != 0 && !insideGeometry(desktop, found).isEmpty();
+            },
+            10000);
+        return found;
+    };
+    // Past the time the app holds a window in place while it opens.
+    constexpr int settledMs = 2000;
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    QThread::msleep(400);
+    const unsigned long settings = opened(u"^Vantorelle Settings$"_qs);
+    ASSERT_NE(settings, 0u);
+    const QPoint put(100, 120);
+    ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, QString::number(settings), QString::number(put.x()),
+        QString::number(put.y())}));
+    QThread::msleep(settledMs);
+    const QRect movedSettings = insideGeometry(desktop, settings);
+    EXPECT_LE((movedSettings.topLeft() - put).manhattanLength(), 2) << printed(movedSettings);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+    const unsigned long about = opened(u"^About Vantorelle$"_qs);
+    ASSERT_NE(about, 0u);
+    // Once it has grown to its content, as the student sees it: two
+    // readings alike, well within the time it is held.
+    QRect framed;
+    QRect last;
+    for (int i = 0; i < 20 && (framed.isEmpty() || framed != last); ++i) {
+        last = framed;
+        QThread::msleep(100);
+        framed = framedWindowGeometry(desktop, about);
+    }
+    const QRect before = insideGeometry(desktop, about);
+    ASSERT_FALSE(framed.isEmpty());
+    // Grabbed in the middle of its title bar and dragged up and to the left.
+    const QPoint grab(framed.center().x(), framed.top() + (before.top() - framed.top()) / 2);
+    const QPoint by(-150, -120);
+    const QString x = QString::number(grab.x());
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, x, QString::number(grab.y())}));
+    ASSERT_TRUE(m_x.xdotool({u"mousedown"_qs, u"1"_qs}));
+    for (int step = 1; step <= 3; ++step) {
+        QThread::msleep(50);
+        const QPoint to = grab + by * step / 3;
+        ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
+    }
+    QThread::msleep(50);
+    ASSERT_TRUE(m_x.xdotool({u"mouseup"_qs, u"1"_qs}));
+    QThread::msleep(settledMs);
+    const QRect movedAbout = insideGeometry(desktop, about);
+    EXPECT_LE((movedAbout.topLeft() - (before.topLeft() + by)).manhattanLength(), 2)
+        << printed(movedAbout) << " dragged from " << printed(before);
+    XCloseDisplay(desktop);
+    quitOnSigterm(app);
+}
+
 #include "AppProcessTest.moc"

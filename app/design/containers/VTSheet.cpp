@@ -175,6 +175,8 @@ public:
     {
         m_opened.start();
         m_target = QRect();
+        m_earlier.clear();
+        remember(window->geometry());
         // A late notice may also leave Qt's idea of the window and the
         // window manager's apart without telling the window: looked at a
         // few times while it settles.
@@ -190,8 +192,12 @@ public:
         return settling() && m_target.isValid() ? m_target : window->geometry();
     }
 
-    void give(QWidget* window, const QRect& inside)
+    // `frame` is the frame the place was worked out with.
+    void give(QWidget* window, const QRect& inside, const QMargins& frame)
     {
+        m_frame = frame;
+        remember(window->geometry());
+        remember(inside);
         m_target = inside;
         if (window->geometry() != inside)
             window->setGeometry(inside);
@@ -200,8 +206,37 @@ public:
     // The app itself moved or resized the window: that is the place now.
     void follow(const QWidget* window)
     {
-        if (settling() && m_target.isValid())
+        if (settling() && m_target.isValid()) {
+            remember(m_target);
             m_target = window->geometry();
+            remember(m_target);
+        }
+    }
+
+    // The window system told of the window where it is now. A late notice
+    // tells of a place or a size the window had earlier at this opening (its
+    // creation place, framed there by the window manager, or its size before
+    // its layout settled): answered by keeping the window at the place
+    // given. Anything else is a move or resize of the student's (by the
+    // window manager's title bar, border or keys, or by another program
+    // asking for it), which stands: the hold ends, and returns true.
+    bool noticed(QObject* context, QWidget* window)
+    {
+        if (!settling() || !m_target.isValid())
+            return false;
+        const QRect now = window->geometry();
+        if (now == m_target) {
+            if (reframed(window))
+                keep(context, window);
+            return false;
+        }
+        if (isEarlier(now, vtWindowFrame(window))) {
+            keep(context, window);
+            return false;
+        }
+        m_opened.invalidate();
+        m_target = QRect();
+        return true;
     }
 
     // After a notice that may not be the place given.
@@ -215,6 +250,10 @@ public:
             m_queued = false;
             if (!guarded || !guarded->isVisible() || !settling() || isStateful(guarded))
                 return;
+            if (reframed(guarded) && m_replace) {
+                m_replace();
+                return;
+            }
             if (guarded->geometry() != m_target) {
                 guarded->setGeometry(m_target);
             } else if (QWindow* handle = guarded->windowHandle(); handle && handle->geometry() != m_target) {
@@ -241,6 +280,25 @@ public:
             });
     }
 
+    // What places the window again, with the frame the window manager
+    // gave it, where that is not the frame it was placed with: one told
+    // before the window manager framed it may be a guess (while the window
+    // manager restarts, it tells none).
+    void setReplace(std::function<void()> replace) { m_replace = std::move(replace); }
+
+    // Whether the window manager has framed the window otherwise than the
+    // place given assumed.
+    bool reframed(const QWidget* window) const
+    {
+        const QRect inside = window->geometry();
+        const QRect framed = window->frameGeometry();
+        if (framed == inside)
+            return false;
+        const QMargins frame(inside.left() - framed.left(), inside.top() - framed.top(),
+            framed.right() - inside.right(), framed.bottom() - inside.bottom());
+        return frame != m_frame;
+    }
+
     // Maximised, full screen or minimised: the window manager's own place.
     static bool isStateful(const QWidget* window)
     {
@@ -248,8 +306,35 @@ public:
     }
 
 private:
+    void remember(const QRect& geometry)
+    {
+        if (!m_earlier.contains(geometry))
+            m_earlier.append(geometry);
+    }
+
+    // Whether each of the place and the size is one the window had at this
+    // opening. A place may be told as the window manager's frame stands at
+    // it, or as the window's inside stands in a frame placed there.
+    bool isEarlier(const QRect& geometry, const QMargins& frame) const
+    {
+        const QPoint framing(frame.left(), frame.top());
+        bool place = false;
+        bool size = false;
+        for (const QRect& earlier : m_earlier) {
+            const QPoint at = earlier.topLeft();
+            place = place || geometry.topLeft() == at || geometry.topLeft() == at + framing
+                || geometry.topLeft() == at - framing;
+            size = size || geometry.size() == earlier.size();
+        }
+        return place && size;
+    }
+
     QElapsedTimer m_opened;
     QRect m_target;
+    QMargins m_frame;
+    std::function<void()> m_replace;
+    // The places and sizes the window had at this opening.
+    QList<QRect> m_earlier;
     QPointer<QScreen> m_screen;
     bool m_queued = false;
 };
@@ -278,6 +363,10 @@ protected:
         if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
             m_placed = true;
             m_hold.start(this, m_sheet);
+            m_hold.setReplace([this] {
+                if (m_sheet && m_sheet->isVisible())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
             followOwnerAndScreen();
             fitAtOpening();
         } else if (watched == m_watchedSheet && m_placed
@@ -285,7 +374,7 @@ protected:
             // The window manager's notices come from the window system; a
             // size the app set is the sheet's.
             if (event->spontaneous())
-                m_hold.keep(this, m_sheet);
+                m_hold.noticed(this, m_sheet);
             else
                 m_hold.follow(m_sheet);
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
@@ -372,7 +461,7 @@ private:
             framed.moveCenter(owner->frameGeometry().center());
         else
             framed.moveCenter(area.center());
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size), frame);
     }
 
     void growToContent()
@@ -396,7 +485,7 @@ private:
         const QMargins frame = vtWindowFrame(m_sheet);
         // Grows downwards, and upwards where the screen ends.
         const QRect framed = QRect(current.topLeft(), size).marginsAdded(frame);
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size), frame);
     }
 
     QPointer<QWidget> m_sheet;
@@ -425,7 +514,12 @@ protected:
         if (watched != m_window)
             return false;
         if (event->type() == QEvent::Show) {
+            // Never placed yet: centred on the screen, rather than wherever
+            // the window manager finds room, which may run past the screen's
+            // edge.
+            m_centres = !m_window->testAttribute(Qt::WA_Moved);
             m_hold.start(this, m_window);
+            m_hold.setReplace([this] { keep(); });
             m_hold.watchScreen(this, screenOf(m_window), [this] { keep(); });
             keep();
             // Once the window manager has placed and framed it.
@@ -434,9 +528,11 @@ protected:
             && m_hold.settling()) {
             // The window manager's placement or a late notice of an earlier
             // state (from the window system), or the app's own resizing (the
-            // layout's growth), which stands.
+            // layout's growth), which stands; so does the student's move.
             if (!event->spontaneous())
                 m_hold.follow(m_window);
+            else if (m_hold.noticed(this, m_window))
+                return false;
             if (!m_queued) {
                 m_queued = true;
                 QTimer::singleShot(0, this, [this] {
@@ -451,7 +547,8 @@ protected:
 private:
     void keep()
     {
-        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window))
+        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window)
+            || !m_hold.settling())
             return;
         const QRect area = freeArea(m_window);
         const QMargins frame = vtWindowFrame(m_window);
@@ -462,15 +559,15 @@ private:
                                .expandedTo(m_window->minimumSize())
                                .boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
         QRect wanted = QRect(current.topLeft(), size).marginsAdded(frame);
-        // Never placed yet: centred on the screen, rather than wherever the
-        // window manager finds room, which may run past the screen's edge.
-        if (!m_window->testAttribute(Qt::WA_Moved))
+        if (m_centres)
             wanted.moveCenter(area.center());
-        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size));
+        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size), frame);
     }
 
     QPointer<QWidget> m_window;
     OpeningHold m_hold;
+    // Whether this opening centres the window (its first).
+    bool m_centres = false;
     bool m_queued = false;
 };
 
