@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,7 +130,51 @@ public:
         return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
     }
 
+private:
+    // Qt keeps a scroll bar it once showed as long as the content, laid out
+    // in the room the bar leaves, is taller than the area: text that wraps
+    // onto one more line beside the bar keeps it. A sheet that opened short
+    // and then grew to its content would keep a bar it does not need, and
+    // its heading wrapped beside it. The bar goes where the content fits the
+    // whole area without it.
+    void dropNeedlessScrollBar()
+    {
+        if (m_droppingBar || !widget() || verticalScrollBar()->isHidden())
+            return;
+        const QSize whole = maximumViewportSize();
+        if (neededHeight(whole.width()) > whole.height())
+            return;
+        m_droppingBar = true;
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_droppingBar = false;
+    }
+
+    bool m_droppingBar = false;
+
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        dropNeedlessScrollBar();
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QScrollArea::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            dropNeedlessScrollBar();
+        return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            dropNeedlessScrollBar();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         // Beside content of a fixed width, the card that is the sheet's face
