@@ -34,6 +34,8 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -642,4 +644,29 @@ TEST_F(TodayViewTest, TheGreetingWakesAtNoonAndFollowsAZoneChangeAtOnce)
 
     h.preferences.setFirstName(QStringLiteral("  Ada   Lovelace "));
     EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, \u2068Ada Lovelace\u2069"));
+}
+
+// On a page too short for the whole card (the window on a small screen),
+// the card scrolls above its bottom bar: End Session stays whole at the
+// card's foot, whichever way the card is scrolled.
+TEST_F(TodayViewTest, OnAShortPageEndSessionStaysWholeAtTheCardsFootWhileTheCardScrolls)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    window->resize(820, 480);
+    QCoreApplication::processEvents();
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    auto* scroll = card->findChild<QScrollArea*>(QStringLiteral("today.liveCard.scrollArea"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the page is not short enough to scroll";
+    QWidget* end = card->endButton();
+    for (const int to : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+        scroll->verticalScrollBar()->setValue(to);
+        QCoreApplication::processEvents();
+        const QRect shown(end->mapTo(card, QPoint(0, 0)), end->size());
+        EXPECT_TRUE(card->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << card->height();
+        EXPECT_FALSE(scroll->isAncestorOf(end));
+    }
 }

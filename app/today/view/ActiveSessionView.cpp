@@ -244,6 +244,8 @@ ActiveSessionView::ActiveSessionView(
 
     outer->addStretch(1);
 
+    // The bottom bar stands at the card's foot, below what scrolls: End
+    // Session is whole however short the page is.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(32 - scrollInset, 0, 32 - scrollInset, 24 - scrollInset);
     bottom->setSpacing(16);
@@ -260,7 +262,7 @@ ActiveSessionView::ActiveSessionView(
     m_end->setAccessibleDescription(QStringLiteral("Finishes this session and saves it to your history"));
     connect(m_end, &QAbstractButton::clicked, this, [this] { m_services.sessionManager.endSession(); });
     bottom->addWidget(m_end);
-    outer->addLayout(bottom);
+    frame->addLayout(bottom);
 
     scroll->setWidget(body);
     // Clear all the way down, on the page's surface. (Setting the scrolled
