@@ -670,3 +670,33 @@ TEST_F(TodayViewTest, OnAShortPageEndSessionStaysWholeAtTheCardsFootWhileTheCard
         EXPECT_FALSE(scroll->isAncestorOf(end));
     }
 }
+
+// A minimised window costs nothing per second, also where the window system
+// still counts it as exposed (a window manager that started again maps a
+// minimised window inside its hidden frame): the card paints once the
+// window is back.
+TEST_F(TodayViewTest, AMinimisedWindowThatStillCountsAsExposedPaintsNothingUntilItIsBack)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->windowHandle()->isExposed())
+        << "this platform does not keep a minimised window exposed";
+    PaintRecorder recorder;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        w->installEventFilter(&recorder);
+    for (int i = 0; i < 3; ++i) {
+        h.monotonic.advance(1);
+        h.wall.advance(1);
+        SessionManagerTestAccess::tick(*h.manager);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(recorder.painted, QStringList());
+    window->setWindowState(Qt::WindowNoState);
+    QTest::qWait(50);
+    EXPECT_FALSE(recorder.painted.filter(QStringLiteral("VTSessionTimer")).isEmpty())
+        << recorder.painted.join(u' ').toStdString();
+}

@@ -309,7 +309,10 @@ bool ActiveSessionView::isOutOfSight() const
 {
     const QWidget* top = window();
     const QWindow* handle = top->windowHandle();
-    return top->isVisible() && handle && !handle->isExposed();
+    // Minimised counts whatever the toolkit says of exposure: a window
+    // manager that starts again maps a minimised window inside the frame it
+    // keeps hidden, which the toolkit takes for an exposure.
+    return top->isVisible() && handle && (!handle->isExposed() || top->isMinimized());
 }
 
 void ActiveSessionView::followWindowExposure()
@@ -326,7 +329,8 @@ void ActiveSessionView::followWindowExposure()
 
 bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_stale) {
+    if (watched == m_watchedWindow
+        && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange) && m_stale) {
         // After the window has taken the expose: its paint then shows the new values.
         QMetaObject::invokeMethod(this, &ActiveSessionView::update, Qt::QueuedConnection);
     }
