@@ -196,6 +196,9 @@ protected:
 // maximise. Busy window managers (right after a maximise, a change of the
 // work area, a restart) send them late.
 constexpr qint64 settlingMs = 1500;
+// How soon after a window is shown the student may have moved it: before
+// that, nobody has seen it to take hold of it.
+constexpr qint64 soonestMoveMs = 150;
 
 // The window's inside, `size` large, where its frame is to lie at `framed`
 // (a window larger than the free area keeps its size). Windows are placed
@@ -275,7 +278,13 @@ public:
                 keep(context, window);
             return false;
         }
-        if (isEarlier(now, vtWindowFrame(window))) {
+        // Sooner than anyone could take hold of the window, or smaller than
+        // the window manager lets anyone make it: the window system telling
+        // of the native window as it was made.
+        const QSize smallest = window->minimumSize();
+        const bool madeSo = m_opened.elapsed() < soonestMoveMs || now.width() < smallest.width()
+            || now.height() < smallest.height();
+        if (madeSo || isEarlier(now, vtWindowFrame(window))) {
             keep(context, window);
             return false;
         }
@@ -616,6 +625,28 @@ private:
     bool m_queued = false;
 };
 
+// Where the window manager does not tell how it will frame a window (one
+// that is starting again has not yet said it can): as it framed the window
+// this one belongs to, else another window of the app, else a title bar's
+// height above it. A window manager frames the app's windows alike.
+QMargins frameOfAnotherWindow(const QWidget* window)
+{
+    QList<QWidget*> others;
+    if (QWidget* owner = window->parentWidget())
+        others << owner->window();
+    others << QApplication::topLevelWidgets();
+    for (const QWidget* other : std::as_const(others)) {
+        if (other == window || !other->isVisible() || !other->testAttribute(Qt::WA_Mapped))
+            continue;
+        const QRect inside = other->geometry();
+        const QRect framed = other->frameGeometry();
+        if (framed != inside)
+            return {inside.left() - framed.left(), inside.top() - framed.top(),
+                framed.right() - inside.right(), framed.bottom() - inside.bottom()};
+    }
+    return {0, titleBarAllowance, 0, 0};
+}
+
 } // namespace
 
 void vtSetFrameEstimator(VTFrameEstimator estimator)
@@ -638,7 +669,7 @@ QMargins vtWindowFrame(QWidget* window)
     // The window manager is asked about the window itself, once it exists.
     if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
         return {0, titleBarAllowance, 0, 0};
-    const QMargins frame = frameEstimator()(window).value_or(QMargins(0, titleBarAllowance, 0, 0));
+    const QMargins frame = frameEstimator()(window).value_or(frameOfAnotherWindow(window));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
     return frame;
 }
