@@ -700,3 +700,18 @@ TEST_F(TodayViewTest, AMinimisedWindowThatStillCountsAsExposedPaintsNothingUntil
     EXPECT_FALSE(recorder.painted.filter(QStringLiteral("VTSessionTimer")).isEmpty())
         << recorder.painted.join(u' ').toStdString();
 }
+
+// Starting from the form hands the keyboard on within the card, never to End
+// Session, which ends at once at a press of Space or Return.
+TEST_F(TodayViewTest, StartingFromTheFormDoesNotHandTheKeyboardToEndSession)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), card->endButton()) << "the keyboard is on End Session";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), card->endButton())
+        << "Tab went from the top of the card to End Session";
+}

@@ -244,8 +244,11 @@ ActiveSessionView::ActiveSessionView(
 
     outer->addStretch(1);
 
+    scroll->setWidget(body);
     // The bottom bar stands at the card's foot, below what scrolls: End
-    // Session is whole however short the page is.
+    // Session is whole however short the page is. Made after the scrolled
+    // body has its place, so that the keyboard reaches it after the body's
+    // controls.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(32 - scrollInset, 0, 32 - scrollInset, 24 - scrollInset);
     bottom->setSpacing(16);
@@ -263,8 +266,6 @@ ActiveSessionView::ActiveSessionView(
     connect(m_end, &QAbstractButton::clicked, this, [this] { m_services.sessionManager.endSession(); });
     bottom->addWidget(m_end);
     frame->addLayout(bottom);
-
-    scroll->setWidget(body);
     // Clear all the way down, on the page's surface. (Setting the scrolled
     // widget turns its background filling on, so this comes after.)
     scroll->setAutoFillBackground(false);
