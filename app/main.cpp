@@ -3,6 +3,7 @@
 // to show its window and exits with 0 before touching the store, the bridge
 // folder or the checkpoint.
 #include "app/design/containers/VTSheet.h"
+#include "app/design/panels/FileChooser.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
@@ -10,7 +11,10 @@
 #include "app/platform/linux/windows/X11FrameExtents.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/system/SingleInstanceGuard.h"
+#include "app/preferences/PreferencesStore.h"
+#include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/AppComposition.h"
+#include "app/shell/AppDependencies.h"
 #include "app/shell/QuellmarchApp.h"
 #include "app/shell/ShellAppearance.h"
 #include "app/shell/ShellIcons.h"
@@ -92,6 +96,18 @@ int main(int argc, char** argv)
         return 1;
     }
     QuellmarchApp& quellmarch = *composed.app;
+    // The save and open panels start where the student last chose a file,
+    // also after the app was started again.
+    if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {
+        UserDefaults& defaults = preferences->defaults();
+        const QString lastFolderKey = QStringLiteral("files.lastFolder");
+        setFileChooserFolderMemory({
+            .recall
+            = [&defaults, lastFolderKey] { return defaults.stringValue(lastFolderKey).value_or(QString()); },
+            .keep = [&defaults, lastFolderKey](
+                        const QString& folder) { defaults.setString(lastFolderKey, folder); },
+        });
+    }
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,
         [&quellmarch] { quellmarch.delegate().handleReopen(); });
     quellmarch.start();

@@ -10,6 +10,7 @@
 #include "app/model/WebsiteClassification.h"
 #include "app/platform/interfaces/FileManagerShowing.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/preferences/defaults/UserDefaults.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/settings/SettingsSectionsState.h"
 #include "common/files/AppPaths.h"
@@ -241,6 +242,7 @@ void SettingsSectionsState::exportAllSessions(SettingsExportFormat format)
             return;
         if (outcome.kind == SettingsActionOutcome::Kind::done) {
             self->m_lastExportFolder = QFileInfo(outcome.path).absolutePath();
+            self->m_preferences.defaults().setString(lastExportFolderKey(), *self->m_lastExportFolder);
             emit self->dataFoldersChanged();
             self->setMessage(success(SettingsMessageSource::exports, u"Export saved successfully"_s));
         } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionManager.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/preferences/defaults/UserDefaults.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
 #include "app/services/updates/VantorelleUpdateController.h"
 
@@ -29,7 +30,18 @@ SettingsSectionsState::SettingsSectionsState(Services services, QObject* parent)
     , m_notifications(m_services.notifications)
     , m_updateController(m_services.updateController)
     , m_loginItem(m_services.loginItem)
-{ }
+{
+    // "Last Export" opens the folder of the last export, also after the app
+    // was started again.
+    if (const auto folder = m_preferences.defaults().stringValue(lastExportFolderKey());
+        folder && !folder->isEmpty())
+        m_lastExportFolder = *folder;
+}
+
+QString SettingsSectionsState::lastExportFolderKey()
+{
+    return QStringLiteral("settings.lastExportFolder");
+}
 
 SettingsSectionsState::~SettingsSectionsState() = default;
 

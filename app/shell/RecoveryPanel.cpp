@@ -92,6 +92,9 @@ RecoveryPanel::RecoveryPanel(std::shared_ptr<StudySession> session,
         std::nullopt, std::nullopt, QString(), SectionCard::Style::secondary, nullptr, body);
 
     m_footer = new QWidget;
+    // The footer spans the card, so that Discard stands alone at the leading
+    // edge of the row.
+    m_footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_continue = new VTButton(VTButton::Kind::primary, QStringLiteral("Continue From Now"));
     m_continue->setObjectName(QStringLiteral("recovery.continue"));
     m_review = new VTButton(VTButton::Kind::secondary, QStringLiteral("Review Session"));
@@ -112,13 +115,13 @@ RecoveryPanel::RecoveryPanel(std::shared_ptr<StudySession> session,
     });
     arrangeButtons(true);
 
-    auto* modal = new VTModal(QStringLiteral("Vantorelle found an unfinished session."),
+    m_modal = new VTModal(QStringLiteral("Vantorelle found an unfinished session."),
         QStringLiteral(
             "Confirmed activity is preserved. Time after the last confirmed boundary is excluded."),
         card, m_footer);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(modal);
+    layout->addWidget(m_modal);
     setMinimumWidth(minimumWidth);
     refresh();
 }
@@ -170,8 +173,10 @@ void RecoveryPanel::resizeEvent(QResizeEvent* event)
     // The first arrangement that fits: the row, else the column.
     const int needed = m_discard->sizeHint().width() + m_review->sizeHint().width()
         + m_continue->sizeHint().width() + 2 * 12 + 12;
-    // The footer lies inside the modal's margin and its card's padding.
-    const int available = event->size().width() - 2 * (VTModal::margin + VTModal::cardPadding);
+    // The footer lies inside the card's padding, and the modal's margin
+    // where the card does not fill a window of its own.
+    const int margin = m_modal->fillsWindow() ? 0 : VTModal::margin;
+    const int available = event->size().width() - 2 * (margin + VTModal::cardPadding);
     const bool fits = available >= needed;
     if (fits != m_buttonRow)
         arrangeButtons(fits);

@@ -11,6 +11,7 @@ class QBoxLayout;
 class QGridLayout;
 class StudySession;
 class VTButton;
+class VTModal;
 class VTTextBlock;
 
 // The rows of the recovery panel for an offered session and its optional
@@ -69,6 +70,7 @@ private:
     std::function<std::optional<ActiveSessionRecoverySummary>()> m_summary;
     RecoveryPanelRows m_rows;
     std::vector<VTTextBlock*> m_values;
+    VTModal* m_modal = nullptr;
     QWidget* m_footer = nullptr;
     QBoxLayout* m_footerLayout = nullptr;
     VTButton* m_continue = nullptr;

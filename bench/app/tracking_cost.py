@@ -11,6 +11,9 @@ held a segment of the new application, with the machine's load averages
 beside the figures.
 
     python3 bench/app/tracking_cost.py [build folder] [minutes] [switch seconds]
+
+With TRACKING_COST_RESTART_WM=1 the window manager is restarted (openbox
+--restart) once the window is minimised, before the switching begins.
 """
 import os
 import shutil
@@ -127,6 +130,11 @@ def main():
         time.sleep(1)
         main_window = xdo("search", "--onlyvisible", "--name", "^Vantorelle$").stdout.split()[0]
         xdo("windowminimize", "--sync", main_window)
+        if os.environ.get("TRACKING_COST_RESTART_WM"):
+            # The window manager started again while the window is minimised:
+            # it takes the window back inside a frame it keeps hidden.
+            subprocess.run(["openbox", "--restart"], env=env, capture_output=True)
+            time.sleep(2)
 
         expected = {windows[0]: "org.example.Notes", windows[1]: "org.example.Sketch"}
         start = time.monotonic()

@@ -1866,4 +1866,192 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
     }
 }
 
+// A window the student moves right after it opened stays where it was put:
+// the settings moved 0.4 s after Ctrl+, (as another program asks the window
+// manager, a ConfigureRequest) and About dragged by its title bar as soon as
+// it shows, each still there once it has settled.
+TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const auto opened = [&](const QString& title) -> unsigned long {
+        unsigned long found = 0;
+        qmtest::waitUntil(
+            [&] {
+                QProcess search;
+                search.setProcessEnvironment(m_x.environment());
+                search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
+                search.waitForFinished(5000);
+                found = QString::fromUtf8(search.readAllStandardOutput())
+                            .split(u'\n', Qt::SkipEmptyParts)
+                            .value(0)
+                            .toULong();
+                return found != 0 && !insideGeometry(desktop, found).isEmpty();
+            },
+            10000);
+        return found;
+    };
+    // Past the time the app holds a window in place while it opens.
+    constexpr int settledMs = 2000;
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    QThread::msleep(400);
+    const unsigned long settings = opened(u"^Vantorelle Settings$"_qs);
+    ASSERT_NE(settings, 0u);
+    // As soon as a person could, once it shows.
+    QThread::msleep(200);
+    const QPoint put(100, 120);
+    ASSERT_TRUE(m_x.xdotool(
+        {u"windowmove"_qs, QString::number(settings), QString::number(put.x()), QString::number(put.y())}));
+    QThread::msleep(settledMs);
+    const QRect movedSettings = insideGeometry(desktop, settings);
+    EXPECT_LE((movedSettings.topLeft() - put).manhattanLength(), 2) << printed(movedSettings);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+    const unsigned long about = opened(u"^About Vantorelle$"_qs);
+    ASSERT_NE(about, 0u);
+    // Once it has grown to its content, as the student sees it: two
+    // readings alike, well within the time it is held.
+    QRect framed;
+    QRect last;
+    for (int i = 0; i < 20 && (framed.isEmpty() || framed != last); ++i) {
+        last = framed;
+        QThread::msleep(100);
+        framed = framedWindowGeometry(desktop, about);
+    }
+    const QRect before = insideGeometry(desktop, about);
+    ASSERT_FALSE(framed.isEmpty());
+    // Grabbed in the middle of its title bar and dragged up and to the left.
+    const QPoint grab(framed.center().x(), framed.top() + (before.top() - framed.top()) / 2);
+    const QPoint by(-150, -120);
+    const QString x = QString::number(grab.x());
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, x, QString::number(grab.y())}));
+    ASSERT_TRUE(m_x.xdotool({u"mousedown"_qs, u"1"_qs}));
+    for (int step = 1; step <= 3; ++step) {
+        QThread::msleep(50);
+        const QPoint to = grab + by * step / 3;
+        ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
+    }
+    QThread::msleep(50);
+    ASSERT_TRUE(m_x.xdotool({u"mouseup"_qs, u"1"_qs}));
+    QThread::msleep(settledMs);
+    const QRect movedAbout = insideGeometry(desktop, about);
+    EXPECT_LE((movedAbout.topLeft() - (before.topLeft() + by)).manhattanLength(), 2)
+        << printed(movedAbout) << " dragged from " << printed(before);
+    XCloseDisplay(desktop);
+    quitOnSigterm(app);
+}
+
+// A window manager that does not tell beforehand how it will frame a window
+// (openbox while it starts again has not yet listed
+// _NET_REQUEST_FRAME_EXTENTS as supported): the main window, the settings
+// and About still open centred, on the free area or over their owner, once
+// the window manager has framed them.
+TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBeforehand)
+{
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const ::Window root = DefaultRootWindow(desktop);
+    const Atom supported = XInternAtom(desktop, "_NET_SUPPORTED", 0);
+    const Atom request = XInternAtom(desktop, "_NET_REQUEST_FRAME_EXTENTS", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(
+                  desktop, root, supported, 0, 4096, 0, XA_ATOM, &type, &format, &items, &remaining, &data),
+        0);
+    std::vector<Atom> kept;
+    for (unsigned long i = 0; data && i < items; ++i) {
+        const Atom atom = reinterpret_cast<const Atom*>(data)[i];
+        if (atom != request)
+            kept.push_back(atom);
+    }
+    if (data)
+        XFree(data);
+    ASSERT_LT(kept.size(), std::size_t(items)) << "the window manager does not offer the request";
+    XChangeProperty(desktop, root, supported, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(kept.data()), int(kept.size()));
+    XSync(desktop, 0);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    QRect area = publishedWorkArea(desktop);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1440, 900);
+    // The framed place once three readings a little apart agree.
+    const auto settled = [&](unsigned long window) {
+        QRect last;
+        int same = 0;
+        for (int i = 0; i < 40 && same < 3; ++i) {
+            QThread::msleep(100);
+            const QRect now = framedWindowGeometry(desktop, window);
+            same = now == last && !now.isEmpty() ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    const auto opened = [&](const QString& title) -> unsigned long {
+        unsigned long found = 0;
+        qmtest::waitUntil(
+            [&] {
+                QProcess search;
+                search.setProcessEnvironment(m_x.environment());
+                search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
+                search.waitForFinished(5000);
+                found = QString::fromUtf8(search.readAllStandardOutput())
+                            .split(u'\n', Qt::SkipEmptyParts)
+                            .value(0)
+                            .toULong();
+                return found != 0;
+            },
+            10000);
+        return found;
+    };
+    const auto expectCentredOn = [](const QRect& framed, const QPoint& centre) {
+        const QPoint off = framed.center() - centre;
+        EXPECT_LE(std::abs(off.x()), 1) << printed(framed);
+        EXPECT_LE(std::abs(off.y()), 1) << printed(framed) << " centred " << off.y() << " px off";
+    };
+
+    const QRect mainFramed = settled(main);
+    {
+        SCOPED_TRACE("main window");
+        expectCentredOn(mainFramed, area.center());
+    }
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    const unsigned long settings = opened(u"^Vantorelle Settings$"_qs);
+    ASSERT_NE(settings, 0u);
+    {
+        SCOPED_TRACE("settings");
+        expectCentredOn(settled(settings), area.center());
+    }
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+    const unsigned long about = opened(u"^About Vantorelle$"_qs);
+    ASSERT_NE(about, 0u);
+    {
+        SCOPED_TRACE("about");
+        expectCentredOn(settled(about), mainFramed.center());
+    }
+    XCloseDisplay(desktop);
+    quitOnSigterm(app);
+}
+
 #include "AppProcessTest.moc"

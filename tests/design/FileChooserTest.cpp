@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -216,4 +217,56 @@ TEST(FakeFileChooser, HoldsTheRequestUntilAnsweredAndAnswersEachOnce)
     EXPECT_FALSE(third.last.has_value());
     EXPECT_FALSE(chooser.isOpen());
     EXPECT_EQ(chooser.requestCount(), 3);
+}
+
+// A panel starts in the folder of the file last chosen in one, kept across
+// launches where the app keeps it; else in the request's folder, else in the
+// home folder, never in the folder the program was started from.
+TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderElseAtHome)
+{
+    QTemporaryDir started;
+    QTemporaryDir requested;
+    QTemporaryDir saved;
+    QTemporaryDir earlier;
+    ASSERT_TRUE(started.isValid() && requested.isValid() && saved.isValid() && earlier.isValid());
+    const QString launchFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    QString kept;
+    setFileChooserFolderMemory({
+        .recall = [&kept] { return kept; },
+        .keep = [&kept](const QString& folder) { kept = folder; },
+    });
+    QWidget window;
+    window.show();
+    QtFileChooser chooser;
+    const auto startsIn = [&](const QString& requestFolder) {
+        Answers answers;
+        chooser.chooseSaveLocation(jsonRequest(requestFolder), &window, answers.completion());
+        QFileDialog* dialog = openDialog();
+        const QString folder = dialog ? dialog->directory().absolutePath() : QString();
+        if (dialog)
+            static_cast<QDialog*>(dialog)->reject();
+        return QTest::qWaitFor([&] { return answers.calls > 0; }) ? folder : QString();
+    };
+
+    EXPECT_EQ(startsIn(QString()), QDir::homePath());
+    EXPECT_EQ(startsIn(requested.path()), QDir(requested.path()).absolutePath());
+
+    // Saved into a folder: kept, and the next panel starts there.
+    Answers answers;
+    chooser.chooseSaveLocation(jsonRequest(requested.path()), &window, answers.completion());
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(saved.filePath(QStringLiteral("sessions.json")));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    EXPECT_EQ(kept, QDir(saved.path()).absolutePath());
+    EXPECT_EQ(startsIn(requested.path()), QDir(saved.path()).absolutePath());
+
+    // Started again: the folder kept from before counts.
+    kept = earlier.path();
+    EXPECT_EQ(startsIn(QString()), QDir(earlier.path()).absolutePath());
+
+    setFileChooserFolderMemory({});
+    ASSERT_TRUE(QDir::setCurrent(launchFolder));
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -161,6 +162,30 @@ QStringList findings(QWidget* dialog, bool checksScreen)
             }
         }
     }
+    return found;
+}
+
+QStringList openingFindings(QWidget* dialog)
+{
+    QStringList found;
+    auto* sheet = qobject_cast<QDialog*>(dialog);
+    const QScrollArea* scroll = sheet ? vtSheetScrollArea(sheet) : nullptr;
+    if (!scroll || !scroll->widget() || !scroll->verticalScrollBar()->isVisible())
+        return found;
+    const QWidget* content = scroll->widget();
+    const int whole = content->hasHeightForWidth() ? content->heightForWidth(scroll->maximumViewportSize().width())
+                                                   : content->sizeHint().height();
+    const QScreen* screen = dialog->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Taller by what its content lacks, framed: does the free area hold it?
+    const int wanted = dialog->frameGeometry().height() + whole - scroll->viewport()->height();
+    if (wanted <= area.height())
+        found << QStringLiteral("it opens with a scroll bar at %1x%2, although %3 px (framed) would show "
+                                "its content whole on a free area %4 px high")
+                     .arg(dialog->width())
+                     .arg(dialog->height())
+                     .arg(wanted)
+                     .arg(area.height());
     return found;
 }
 

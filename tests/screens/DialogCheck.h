@@ -13,4 +13,8 @@ namespace dialogCheck {
 
 QStringList findings(QWidget* dialog, bool checksScreen);
 
+// What is wrong with a sheet as it opened: it shows a scroll bar although
+// the screen's free area has room for it to be as tall as its content.
+QStringList openingFindings(QWidget* dialog);
+
 } // namespace dialogCheck

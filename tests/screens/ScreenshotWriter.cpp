@@ -158,8 +158,16 @@ void ScreenshotWriter::check(const QString& area, const QString& name, QWidget* 
     if (window == m_dialog) {
         for (const QString& finding : dialogCheck::findings(window, m_dialogOnScreen))
             fail(area, name, finding);
+        // A sheet opens as tall as its content where the screen has room:
+        // a scroll bar as it opens (which also narrows its text, wrapping a
+        // heading onto another line) only where the screen is too short.
+        if (m_dialogAsOpened) {
+            for (const QString& finding : dialogCheck::openingFindings(window))
+                fail(area, name, finding);
+        }
         // Only as opened: the smallest size is the writer's, not the app's.
         m_dialogOnScreen = false;
+        m_dialogAsOpened = false;
     }
 }
 
@@ -276,6 +284,7 @@ void ScreenshotWriter::writeInWindow(
     // drawn at the size of the main window's page and may pass the screen.
     m_dialogOnScreen
         = qobject_cast<QDialog*>(widget) || widget->findChild<VTModal*>() || qobject_cast<VTModal*>(widget);
+    m_dialogAsOpened = m_dialogOnScreen;
     window->show();
     checkAndWrite(area, name, QStringLiteral(" as opened at "), window, reveal);
 
@@ -307,6 +316,26 @@ void ScreenshotWriter::writeInWindow(
     }
     if (reparented)
         widget->setParent(madeFor, widget->windowFlags());
+}
+
+void ScreenshotWriter::writeOpenedSheet(const QString& area, const QString& name, QDialog* sheet)
+{
+    if (!m_checksLayout) {
+        VTAppearance& appearance = VTAppearance::instance();
+        appearance.setMode(VTAppearance::Mode::light);
+        write(area, name + QStringLiteral("-light"), png(sheet));
+        appearance.setMode(VTAppearance::Mode::dark);
+        write(area, name + QStringLiteral("-dark"), png(sheet));
+        appearance.setMode(VTAppearance::Mode::light);
+        return;
+    }
+    m_dialog = sheet;
+    m_dialogOnScreen = true;
+    m_dialogAsOpened = true;
+    checkAndWrite(area, name, QStringLiteral(" as opened at "), sheet);
+    sheet->resize(sheet->minimumSizeHint().expandedTo(sheet->minimumSize()));
+    checkAndWrite(area, name + QStringLiteral("-minimum"), QStringLiteral(" at its minimum "), sheet);
+    m_dialog = nullptr;
 }
 
 void ScreenshotWriter::writeWindow(const QString& area, const QString& name, QWidget* content, QSize opening)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class QDialog;
 class QMainWindow;
 class QWidget;
 
@@ -38,6 +39,10 @@ public:
     // scrolling area that holds it, once the window is shown.
     void writeLightAndDark(
         const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal);
+    // Writes a sheet the app itself has opened (over the app's own window),
+    // checked as it stands, then at its minimum size, in both looks; it is
+    // left open at its minimum size. Offscreen, the sheet as it stands.
+    void writeOpenedSheet(const QString& area, const QString& name, QDialog* sheet);
     // Writes a window of the app's own (a settings window: `content` under
     // the app's menu bar) opened at `opening` and at its minimum size, in
     // both looks; what the layout check finds counts as a failure. Offscreen,
@@ -93,6 +98,8 @@ private:
     // the screen is checked (sheets and alerts; not a page held in a sheet).
     QPointer<QWidget> m_dialog;
     bool m_dialogOnScreen = false;
+    // Whether the dialog stands as it opened (not yet resized by the writer).
+    bool m_dialogAsOpened = false;
 };
 
 // Each area of the app adds one function that writes its screens.

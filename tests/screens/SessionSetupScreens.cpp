@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -165,6 +166,21 @@ void writeSessionSetupScreens(ScreenshotWriter& writer)
         Setup library(dozen());
         SessionTemplateLibraryView view(*library.store, {});
         writer.writeLightAndDark(area, QStringLiteral("library-dozen"), &view, {720, 1180});
+    }
+    {
+        // "Delete Template?" as the library opens it over itself.
+        Setup library(dozen());
+        SessionTemplateLibraryView view(*library.store, {});
+        view.resize(720, 620);
+        view.show();
+        view.requestDeletion(library.store->templates().constFirst());
+        if (auto* alert = view.findChild<QDialog*>(QStringLiteral("deleteConfirmation"))) {
+            writer.writeOpenedSheet(area, QStringLiteral("library-delete-alert"), alert);
+            alert->close();
+        } else {
+            writer.fail(area, QStringLiteral("library-delete-alert"), QStringLiteral("no alert"));
+        }
+        view.hide();
     }
     {
         Setup empty({});

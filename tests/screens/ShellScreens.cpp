@@ -191,11 +191,9 @@ void writeShellScreens(ScreenshotWriter& writer)
         SessionManagerTestAccess::setPendingRecovery(harness.manager(), session, summary);
         QApplication::processEvents();
         if (QDialog* sheet = app.mainWindowView()->recoverySheet()) {
-            const int height = sheet->layout()->totalHeightForWidth(RecoveryPanel::idealWidth);
-            sheet->resize(RecoveryPanel::idealWidth, height);
-            bothLooks([&](const QString& look) {
-                writer.write(area, QStringLiteral("recovery-") + look, ScreenshotWriter::png(sheet));
-            });
+            // As the app opens it over its window: its size and its heading
+            // wrapped as the student first sees them.
+            writer.writeOpenedSheet(area, QStringLiteral("recovery"), sheet);
         } else {
             writer.fail(
                 area, QStringLiteral("recovery"), QStringLiteral("no recovery sheet for a pending session"));

@@ -5,6 +5,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/session/view/PassiveStudyControlBar.h"
+#include "app/shell/MainWindowView.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
@@ -134,16 +135,19 @@ struct Scene
 
     // The page as the main window holds it, at the sizes the window takes:
     // its smallest, opened on a screen of 1280 by 720 and maximised there,
-    // and opened on one of 1440 by 900.
+    // opened on one of 1366 by 768 (as wide as it opens, as tall as that
+    // screen holds it framed) and on one of 1440 by 900.
     void writePage(ScreenshotWriter& writer, const QString& name,
         const std::function<void(QWidget&)>& prepare, const QList<QSize>& fits = {})
     {
         Pane pane(new TodayView(services(), sessions, {}, {}));
         if (prepare)
             prepare(pane);
+        const QSize opening = ScreenshotWriter::pageOpeningSize();
+        constexpr int framedOn768 = 768 - 25;
         writer.writePage(area, name, &pane,
             {ScreenshotWriter::pageMinimumSize(), {818, 637}, {978, 640},
-                ScreenshotWriter::pageOpeningSize()},
+                {opening.width(), opening.height() - (MainWindowView::openingHeight - framedOn768)}, opening},
             fits);
     }
 

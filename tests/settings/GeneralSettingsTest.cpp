@@ -2,6 +2,8 @@
 // stored in the real user-defaults file, the minute fields in two locales,
 // the name field, the remember checkboxes and the login item (the fake one,
 // and once the real autostart writer).
+#include "app/design/controls/VTCheckBoxStyle.h"
+#include "app/design/controls/VTSwitchStyle.h"
 #include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
 #include "app/settings/view/SettingsMinuteField.h"
 #include "tests/settings/SettingsViewFixture.h"
@@ -230,7 +232,9 @@ TEST(DefaultTexts, AreCutByTheStoreAndEachCheckboxChangesOnlyItsOwnPreference)
     auto* length = find<QCheckBox>(view.get(), u"settings.rememberLength"_qs);
     auto* subjectBox = find<QCheckBox>(view.get(), u"settings.rememberSubject"_qs);
     auto* goalBox = find<QCheckBox>(view.get(), u"settings.rememberGoal"_qs);
-    EXPECT_EQ(length->style(), QApplication::style()); // a check box, not a switch
+    // A check box, not a switch.
+    EXPECT_TRUE(qobject_cast<VTCheckBoxStyle*>(length->style()));
+    EXPECT_FALSE(qobject_cast<VTSwitchStyle*>(length->style()));
     QTest::mouseClick(subjectBox, Qt::LeftButton);
     auto stored = f.reopenedPreferences();
     EXPECT_FALSE(stored->rememberLastDuration());

@@ -835,3 +835,23 @@ TEST(ResetSheet, AResetLeavesAFirstLaunchAndSaysSoAndARefusalWarns)
         (SettingsMessage {u"End the active session before resetting Vantorelle."_s,
             SettingsNoticeTone::warning, SettingsMessageSource::permanentActions}));
 }
+
+// The folder of the last export is kept with the user's defaults: settings
+// built afresh (the app started again) still open it from Last Export.
+TEST(DataSettings, LastExportKeepsItsFolderWhenTheSettingsAreBuiltAgain)
+{
+    PanesFixture f;
+    {
+        auto view = f.panesView();
+        select(*view, QuellmarchSettingsCategory::data);
+        click(view.get(), u"settings.data.exportJSON"_s);
+        f.actions.answer(SettingsActionOutcome::saved(u"/home/u/Exports/Vantorelle Sessions.json"_s));
+    }
+    auto view = f.panesView();
+    select(*view, QuellmarchSettingsCategory::data);
+    auto* lastExport = find<VTButton>(view.get(), u"settings.data.lastExport"_s);
+    ASSERT_TRUE(lastExport);
+    EXPECT_TRUE(lastExport->isEnabled());
+    click(view.get(), u"settings.data.lastExport"_s);
+    EXPECT_EQ(f.files.openedFolders(), QStringList {u"/home/u/Exports"_s});
+}

@@ -762,6 +762,18 @@ TEST(Recovery, discardLeadsToTheUndoBannerAndANarrowPanelStacksItsButtons)
     sheet->resize(1000, sheet->height());
     QApplication::processEvents();
     EXPECT_TRUE(panel->isButtonRow());
+    // Discard alone at the leading edge, the other two at the trailing one.
+    const QRect discard = find<QWidget>(panel, u"recovery.discard"_qs)->geometry();
+    const QRect review = find<QWidget>(panel, u"recovery.review"_qs)->geometry();
+    const QRect next = find<QWidget>(panel, u"recovery.continue"_qs)->geometry();
+    EXPECT_GT(review.left() - discard.right(), 300);
+    EXPECT_EQ(next.left() - review.right() - 1, 12);
+    // As far from the sheet's leading edge as Continue is from its trailing one.
+    auto* leading = find<QWidget>(panel, u"recovery.discard"_qs);
+    auto* trailing = find<QWidget>(panel, u"recovery.continue"_qs);
+    const int before = leading->mapTo(sheet, QPoint(0, 0)).x();
+    const int after = sheet->width() - trailing->mapTo(sheet, QPoint(trailing->width(), 0)).x();
+    EXPECT_NEAR(before, after, 20);
     QTest::mouseClick(find<QAbstractButton>(panel, u"recovery.discard"_qs), Qt::LeftButton);
     EXPECT_EQ(l.h.control->calls, QStringList {u"discardRecoveredSession"_qs});
     ASSERT_TRUE(l.view().undoBanner());

@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/templates/TemplateTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -387,6 +388,23 @@ TEST_F(TemplateSheetsTest, EscapeCancelsAndAReadOnlyStoreCannotBeSaved)
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(editor.result(), QDialog::Rejected);
+}
+
+// Cancel at the card's leading edge and the primary button at its trailing
+// edge, the room between them.
+TEST_F(TemplateSheetsTest, TheEditorsFooterHoldsCancelAtTheLeadingEdgeAndThePrimaryAtTheTrailing)
+{
+    auto& store = fileStore();
+    SessionTemplateEditorView editor(store, std::nullopt);
+    editor.resize(620, 700);
+    editor.show();
+    QApplication::processEvents();
+    auto* cancel = child<QWidget>(&editor, "cancelButton");
+    auto* save = child<QWidget>(&editor, "saveButton");
+    const int before = cancel->mapTo(&editor, QPoint(0, 0)).x();
+    const int after = editor.width() - save->mapTo(&editor, QPoint(save->width(), 0)).x();
+    EXPECT_EQ(before, after);
+    EXPECT_GT(save->mapTo(&editor, QPoint(0, 0)).x() - (before + cancel->width()), 200);
 }
 
 } // namespace

@@ -36,6 +36,8 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -720,4 +722,74 @@ TEST_F(TodayViewTest, ARecentRowsInterruptedBadgeFollowsItsTitle)
     EXPECT_LE(badgeLeft - titleTextRight, 6 + 2);
     EXPECT_LT(badge->mapTo(rows[0], QPoint(badge->width(), 0)).x(),
         detail->mapTo(rows[0], QPoint(detail->width(), 0)).x() - 100);
+}
+
+// On a page too short for the whole card (the window on a small screen),
+// the card scrolls above its bottom bar: End Session stays whole at the
+// card's foot, whichever way the card is scrolled.
+TEST_F(TodayViewTest, OnAShortPageEndSessionStaysWholeAtTheCardsFootWhileTheCardScrolls)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    window->resize(820, 480);
+    QCoreApplication::processEvents();
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    auto* scroll = card->findChild<QScrollArea*>(QStringLiteral("today.liveCard.scrollArea"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the page is not short enough to scroll";
+    QWidget* end = card->endButton();
+    for (const int to : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+        scroll->verticalScrollBar()->setValue(to);
+        QCoreApplication::processEvents();
+        const QRect shown(end->mapTo(card, QPoint(0, 0)), end->size());
+        EXPECT_TRUE(card->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << card->height();
+        EXPECT_FALSE(scroll->isAncestorOf(end));
+    }
+}
+
+// A minimised window costs nothing per second, also where the window system
+// still counts it as exposed (a window manager that started again maps a
+// minimised window inside its hidden frame): the card paints once the
+// window is back.
+TEST_F(TodayViewTest, AMinimisedWindowThatStillCountsAsExposedPaintsNothingUntilItIsBack)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->windowHandle()->isExposed())
+        << "this platform does not keep a minimised window exposed";
+    PaintRecorder recorder;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        w->installEventFilter(&recorder);
+    for (int i = 0; i < 3; ++i) {
+        h.monotonic.advance(1);
+        h.wall.advance(1);
+        SessionManagerTestAccess::tick(*h.manager);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(recorder.painted, QStringList());
+    window->setWindowState(Qt::WindowNoState);
+    QTest::qWait(50);
+    EXPECT_FALSE(recorder.painted.filter(QStringLiteral("VTSessionTimer")).isEmpty())
+        << recorder.painted.join(u' ').toStdString();
+}
+
+// Starting from the form hands the keyboard on within the card, never to End
+// Session, which ends at once at a press of Space or Return.
+TEST_F(TodayViewTest, StartingFromTheFormDoesNotHandTheKeyboardToEndSession)
+{
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), card->endButton()) << "the keyboard is on End Session";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), card->endButton())
+        << "Tab went from the top of the card to End Session";
 }

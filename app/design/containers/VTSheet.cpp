@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,7 +130,51 @@ public:
         return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
     }
 
+private:
+    // Qt keeps a scroll bar it once showed as long as the content, laid out
+    // in the room the bar leaves, is taller than the area: text that wraps
+    // onto one more line beside the bar keeps it. A sheet that opened short
+    // and then grew to its content would keep a bar it does not need, and
+    // its heading wrapped beside it. The bar goes where the content fits the
+    // whole area without it.
+    void dropNeedlessScrollBar()
+    {
+        if (m_droppingBar || !widget() || verticalScrollBar()->isHidden())
+            return;
+        const QSize whole = maximumViewportSize();
+        if (neededHeight(whole.width()) > whole.height())
+            return;
+        m_droppingBar = true;
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_droppingBar = false;
+    }
+
+    bool m_droppingBar = false;
+
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        dropNeedlessScrollBar();
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QScrollArea::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            dropNeedlessScrollBar();
+        return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            dropNeedlessScrollBar();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         // Beside content of a fixed width, the card that is the sheet's face
@@ -151,6 +196,9 @@ protected:
 // maximise. Busy window managers (right after a maximise, a change of the
 // work area, a restart) send them late.
 constexpr qint64 settlingMs = 1500;
+// How soon after a window is shown the student may have moved it: before
+// that, nobody has seen it to take hold of it.
+constexpr qint64 soonestMoveMs = 150;
 
 // The window's inside, `size` large, where its frame is to lie at `framed`
 // (a window larger than the free area keeps its size). Windows are placed
@@ -175,6 +223,8 @@ public:
     {
         m_opened.start();
         m_target = QRect();
+        m_earlier.clear();
+        remember(window->geometry());
         // A late notice may also leave Qt's idea of the window and the
         // window manager's apart without telling the window: looked at a
         // few times while it settles.
@@ -190,8 +240,12 @@ public:
         return settling() && m_target.isValid() ? m_target : window->geometry();
     }
 
-    void give(QWidget* window, const QRect& inside)
+    // `frame` is the frame the place was worked out with.
+    void give(QWidget* window, const QRect& inside, const QMargins& frame)
     {
+        m_frame = frame;
+        remember(window->geometry());
+        remember(inside);
         m_target = inside;
         if (window->geometry() != inside)
             window->setGeometry(inside);
@@ -200,8 +254,43 @@ public:
     // The app itself moved or resized the window: that is the place now.
     void follow(const QWidget* window)
     {
-        if (settling() && m_target.isValid())
+        if (settling() && m_target.isValid()) {
+            remember(m_target);
             m_target = window->geometry();
+            remember(m_target);
+        }
+    }
+
+    // The window system told of the window where it is now. A late notice
+    // tells of a place or a size the window had earlier at this opening (its
+    // creation place, framed there by the window manager, or its size before
+    // its layout settled): answered by keeping the window at the place
+    // given. Anything else is a move or resize of the student's (by the
+    // window manager's title bar, border or keys, or by another program
+    // asking for it), which stands: the hold ends, and returns true.
+    bool noticed(QObject* context, QWidget* window)
+    {
+        if (!settling() || !m_target.isValid())
+            return false;
+        const QRect now = window->geometry();
+        if (now == m_target) {
+            if (reframed(window))
+                keep(context, window);
+            return false;
+        }
+        // Sooner than anyone could take hold of the window, or smaller than
+        // the window manager lets anyone make it: the window system telling
+        // of the native window as it was made.
+        const QSize smallest = window->minimumSize();
+        const bool madeSo = m_opened.elapsed() < soonestMoveMs || now.width() < smallest.width()
+            || now.height() < smallest.height();
+        if (madeSo || isEarlier(now, vtWindowFrame(window))) {
+            keep(context, window);
+            return false;
+        }
+        m_opened.invalidate();
+        m_target = QRect();
+        return true;
     }
 
     // After a notice that may not be the place given.
@@ -215,6 +304,10 @@ public:
             m_queued = false;
             if (!guarded || !guarded->isVisible() || !settling() || isStateful(guarded))
                 return;
+            if (reframed(guarded) && m_replace) {
+                m_replace();
+                return;
+            }
             if (guarded->geometry() != m_target) {
                 guarded->setGeometry(m_target);
             } else if (QWindow* handle = guarded->windowHandle(); handle && handle->geometry() != m_target) {
@@ -241,6 +334,25 @@ public:
             });
     }
 
+    // What places the window again, with the frame the window manager
+    // gave it, where that is not the frame it was placed with: one told
+    // before the window manager framed it may be a guess (while the window
+    // manager restarts, it tells none).
+    void setReplace(std::function<void()> replace) { m_replace = std::move(replace); }
+
+    // Whether the window manager has framed the window otherwise than the
+    // place given assumed.
+    bool reframed(const QWidget* window) const
+    {
+        const QRect inside = window->geometry();
+        const QRect framed = window->frameGeometry();
+        if (framed == inside)
+            return false;
+        const QMargins frame(inside.left() - framed.left(), inside.top() - framed.top(),
+            framed.right() - inside.right(), framed.bottom() - inside.bottom());
+        return frame != m_frame;
+    }
+
     // Maximised, full screen or minimised: the window manager's own place.
     static bool isStateful(const QWidget* window)
     {
@@ -248,8 +360,35 @@ public:
     }
 
 private:
+    void remember(const QRect& geometry)
+    {
+        if (!m_earlier.contains(geometry))
+            m_earlier.append(geometry);
+    }
+
+    // Whether each of the place and the size is one the window had at this
+    // opening. A place may be told as the window manager's frame stands at
+    // it, or as the window's inside stands in a frame placed there.
+    bool isEarlier(const QRect& geometry, const QMargins& frame) const
+    {
+        const QPoint framing(frame.left(), frame.top());
+        bool place = false;
+        bool size = false;
+        for (const QRect& earlier : m_earlier) {
+            const QPoint at = earlier.topLeft();
+            place = place || geometry.topLeft() == at || geometry.topLeft() == at + framing
+                || geometry.topLeft() == at - framing;
+            size = size || geometry.size() == earlier.size();
+        }
+        return place && size;
+    }
+
     QElapsedTimer m_opened;
     QRect m_target;
+    QMargins m_frame;
+    std::function<void()> m_replace;
+    // The places and sizes the window had at this opening.
+    QList<QRect> m_earlier;
     QPointer<QScreen> m_screen;
     bool m_queued = false;
 };
@@ -278,6 +417,10 @@ protected:
         if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
             m_placed = true;
             m_hold.start(this, m_sheet);
+            m_hold.setReplace([this] {
+                if (m_sheet && m_sheet->isVisible())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
             followOwnerAndScreen();
             fitAtOpening();
         } else if (watched == m_watchedSheet && m_placed
@@ -285,7 +428,7 @@ protected:
             // The window manager's notices come from the window system; a
             // size the app set is the sheet's.
             if (event->spontaneous())
-                m_hold.keep(this, m_sheet);
+                m_hold.noticed(this, m_sheet);
             else
                 m_hold.follow(m_sheet);
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
@@ -372,7 +515,7 @@ private:
             framed.moveCenter(owner->frameGeometry().center());
         else
             framed.moveCenter(area.center());
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size), frame);
     }
 
     void growToContent()
@@ -396,7 +539,7 @@ private:
         const QMargins frame = vtWindowFrame(m_sheet);
         // Grows downwards, and upwards where the screen ends.
         const QRect framed = QRect(current.topLeft(), size).marginsAdded(frame);
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size));
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size), frame);
     }
 
     QPointer<QWidget> m_sheet;
@@ -425,7 +568,12 @@ protected:
         if (watched != m_window)
             return false;
         if (event->type() == QEvent::Show) {
+            // Never placed yet: centred on the screen, rather than wherever
+            // the window manager finds room, which may run past the screen's
+            // edge.
+            m_centres = !m_window->testAttribute(Qt::WA_Moved);
             m_hold.start(this, m_window);
+            m_hold.setReplace([this] { keep(); });
             m_hold.watchScreen(this, screenOf(m_window), [this] { keep(); });
             keep();
             // Once the window manager has placed and framed it.
@@ -434,9 +582,11 @@ protected:
             && m_hold.settling()) {
             // The window manager's placement or a late notice of an earlier
             // state (from the window system), or the app's own resizing (the
-            // layout's growth), which stands.
+            // layout's growth), which stands; so does the student's move.
             if (!event->spontaneous())
                 m_hold.follow(m_window);
+            else if (m_hold.noticed(this, m_window))
+                return false;
             if (!m_queued) {
                 m_queued = true;
                 QTimer::singleShot(0, this, [this] {
@@ -451,7 +601,8 @@ protected:
 private:
     void keep()
     {
-        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window))
+        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window)
+            || !m_hold.settling())
             return;
         const QRect area = freeArea(m_window);
         const QMargins frame = vtWindowFrame(m_window);
@@ -462,17 +613,39 @@ private:
                                .expandedTo(m_window->minimumSize())
                                .boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
         QRect wanted = QRect(current.topLeft(), size).marginsAdded(frame);
-        // Never placed yet: centred on the screen, rather than wherever the
-        // window manager finds room, which may run past the screen's edge.
-        if (!m_window->testAttribute(Qt::WA_Moved))
+        if (m_centres)
             wanted.moveCenter(area.center());
-        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size));
+        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size), frame);
     }
 
     QPointer<QWidget> m_window;
     OpeningHold m_hold;
+    // Whether this opening centres the window (its first).
+    bool m_centres = false;
     bool m_queued = false;
 };
+
+// Where the window manager does not tell how it will frame a window (one
+// that is starting again has not yet said it can): as it framed the window
+// this one belongs to, else another window of the app, else a title bar's
+// height above it. A window manager frames the app's windows alike.
+QMargins frameOfAnotherWindow(const QWidget* window)
+{
+    QList<QWidget*> others;
+    if (QWidget* owner = window->parentWidget())
+        others << owner->window();
+    others << QApplication::topLevelWidgets();
+    for (const QWidget* other : std::as_const(others)) {
+        if (other == window || !other->isVisible() || !other->testAttribute(Qt::WA_Mapped))
+            continue;
+        const QRect inside = other->geometry();
+        const QRect framed = other->frameGeometry();
+        if (framed != inside)
+            return {inside.left() - framed.left(), inside.top() - framed.top(),
+                framed.right() - inside.right(), framed.bottom() - inside.bottom()};
+    }
+    return {0, titleBarAllowance, 0, 0};
+}
 
 } // namespace
 
@@ -496,7 +669,7 @@ QMargins vtWindowFrame(QWidget* window)
     // The window manager is asked about the window itself, once it exists.
     if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
         return {0, titleBarAllowance, 0, 0};
-    const QMargins frame = frameEstimator()(window).value_or(QMargins(0, titleBarAllowance, 0, 0));
+    const QMargins frame = frameEstimator()(window).value_or(frameOfAnotherWindow(window));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
     return frame;
 }

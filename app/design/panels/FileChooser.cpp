@@ -1,16 +1,46 @@
 #include "app/design/panels/FileChooser.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <memory>
 #include <utility>
 
 namespace {
 
+struct FolderMemory
+{
+    FileChooserFolderMemory kept;
+    // The folder chosen last in this run, where nothing keeps it longer.
+    QString chosen;
+};
+
+FolderMemory& folderMemory()
+{
+    static FolderMemory memory;
+    return memory;
+}
+
+bool isFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void rememberFolderOf(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    FolderMemory& memory = folderMemory();
+    memory.chosen = folder;
+    if (memory.kept.keep)
+        memory.kept.keep(folder);
+}
+
 QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent, request.title, request.startDirectory);
+    // Not the folder the app was started from (Qt's own choice).
+    auto* dialog = new QFileDialog(parent, request.title, fileChooserStartFolder(request));
     dialog->setObjectName(QStringLiteral("fileChooserDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
@@ -41,9 +71,10 @@ void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
     };
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
+            rememberFolderOf(files.first());
             finish(files.first());
-        else
+        } else
             finish(std::nullopt);
     });
     QObject::connect(dialog, &QObject::destroyed, [finish] { finish(std::nullopt); });
@@ -52,6 +83,22 @@ void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
 }
 
 } // namespace
+
+void setFileChooserFolderMemory(FileChooserFolderMemory memory)
+{
+    folderMemory().kept = std::move(memory);
+}
+
+QString fileChooserStartFolder(const FileChooserRequest& request)
+{
+    const FolderMemory& memory = folderMemory();
+    const QString kept = memory.kept.recall ? memory.kept.recall() : QString();
+    for (const QString& folder : {kept, memory.chosen, request.startDirectory}) {
+        if (isFolder(folder))
+            return folder;
+    }
+    return QDir::homePath();
+}
 
 void QtFileChooser::chooseSaveLocation(const FileChooserRequest& request, QWidget* parent, Completion done)
 {

@@ -23,6 +23,18 @@ struct FileChooserRequest
     QString startDirectory;
 };
 
+// Where the panels start: the folder of the file the student last chose in
+// one of them (saved to, or opened), else the request's own start folder,
+// else the home folder. The app keeps that folder across launches through
+// `recall` and `keep`; without them it is kept while the program runs.
+struct FileChooserFolderMemory
+{
+    std::function<QString()> recall;
+    std::function<void(const QString& folder)> keep;
+};
+void setFileChooserFolderMemory(FileChooserFolderMemory memory);
+QString fileChooserStartFolder(const FileChooserRequest& request);
+
 // Chooses where a file goes. It only asks: the caller writes the file, so the
 // write's own error reaches the caller's message unchanged.
 class FileChooser

@@ -173,6 +173,9 @@ QWidget* SessionTemplateEditorView::buildContent()
 QWidget* SessionTemplateEditorView::buildFooter()
 {
     auto* footer = new QWidget;
+    // Across the card: Cancel at the leading edge, the primary button at the
+    // trailing one.
+    footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* cancel = new VTButton(VTButton::Kind::secondary, QStringLiteral("Cancel"));

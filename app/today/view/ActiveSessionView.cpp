@@ -244,6 +244,11 @@ ActiveSessionView::ActiveSessionView(
 
     outer->addStretch(1);
 
+    scroll->setWidget(body);
+    // The bottom bar stands at the card's foot, below what scrolls: End
+    // Session is whole however short the page is. Made after the scrolled
+    // body has its place, so that the keyboard reaches it after the body's
+    // controls.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(32 - scrollInset, 0, 32 - scrollInset, 24 - scrollInset);
     bottom->setSpacing(16);
@@ -260,9 +265,7 @@ ActiveSessionView::ActiveSessionView(
     m_end->setAccessibleDescription(QStringLiteral("Finishes this session and saves it to your history"));
     connect(m_end, &QAbstractButton::clicked, this, [this] { m_services.sessionManager.endSession(); });
     bottom->addWidget(m_end);
-    outer->addLayout(bottom);
-
-    scroll->setWidget(body);
+    frame->addLayout(bottom);
     // Clear all the way down, on the page's surface. (Setting the scrolled
     // widget turns its background filling on, so this comes after.)
     scroll->setAutoFillBackground(false);
@@ -307,7 +310,10 @@ bool ActiveSessionView::isOutOfSight() const
 {
     const QWidget* top = window();
     const QWindow* handle = top->windowHandle();
-    return top->isVisible() && handle && !handle->isExposed();
+    // Minimised counts whatever the toolkit says of exposure: a window
+    // manager that starts again maps a minimised window inside the frame it
+    // keeps hidden, which the toolkit takes for an exposure.
+    return top->isVisible() && handle && (!handle->isExposed() || top->isMinimized());
 }
 
 void ActiveSessionView::followWindowExposure()
@@ -324,7 +330,8 @@ void ActiveSessionView::followWindowExposure()
 
 bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_stale) {
+    if (watched == m_watchedWindow
+        && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange) && m_stale) {
         // After the window has taken the expose: its paint then shows the new values.
         QMetaObject::invokeMethod(this, &ActiveSessionView::update, Qt::QueuedConnection);
     }
