@@ -444,10 +444,14 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         // The student goes back to the editor from the summary and comes
         // back to it before answering.
         bool awayAndBack = false;
+        // The button is clicked rather than pressed by keyboard.
+        bool clicked = false;
     };
-    for (const Case& c : {Case {"summary.review", true}, Case {"summary.done", true},
-             Case {"summary.receipt", false}, Case {"summary.done", true, true}}) {
-        SCOPED_TRACE(testing::Message() << c.button << (c.awayAndBack ? " after going away and back" : ""));
+    for (const Case& c :
+        {Case {"summary.review", true}, Case {"summary.done", true}, Case {"summary.receipt", false},
+            Case {"summary.done", true, true}, Case {"summary.review", true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.button << (c.awayAndBack ? " after going away and back" : "")
+                                        << (c.clicked ? " by a click" : ""));
         ASSERT_TRUE(m_x.xdotool(
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
@@ -471,13 +475,21 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
             ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
                 << "active: " << m_x.activeWindow();
         }
-        QString at = look();
-        for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
-            ASSERT_TRUE(key(QStringLiteral("Tab")));
-            at = look();
+        if (c.clicked) {
+            const QRect button
+                = rectFrom(m_probe->ask("where " + QByteArray(c.button), QStringLiteral("rect")));
+            ASSERT_FALSE(button.isEmpty());
+            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(button.center().x()),
+                QString::number(button.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+        } else {
+            QString at = look();
+            for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
+                ASSERT_TRUE(key(QStringLiteral("Tab")));
+                at = look();
+            }
+            ASSERT_EQ(at, QString::fromLatin1(c.button));
+            ASSERT_TRUE(key(QStringLiteral("space")));
         }
-        ASSERT_EQ(at, QString::fromLatin1(c.button));
-        ASSERT_TRUE(key(QStringLiteral("space")));
 
         if (c.mainWindow) {
             EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }, 5000))
