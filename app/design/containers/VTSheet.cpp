@@ -653,6 +653,7 @@ bool vtOpenUnasked(QDialog* sheet)
             // come back to the sheet alone meanwhile). Once the sheet
             // is gone, the window manager would hand the keyboard to a
             // window of its own choice, which may be the other program.
+            // (A window tells it is hidden before the platform hides it.)
             if (QWindow* handle = sheet->windowHandle()) {
                 QObject::connect(
                     handle, &QWindow::visibleChanged, sheet,
