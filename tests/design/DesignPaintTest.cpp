@@ -602,7 +602,8 @@ TEST_F(DesignWidgetTest, ShellGivesTheSidebarItsMinimumFirst)
 
 TEST_F(DesignWidgetTest, FocusNoteHidesItselfWhenTheScoreIsUsable)
 {
-    auto* note = new FocusScoreUnavailableNote(60, true);
+    QWidget page;
+    auto* note = new FocusScoreUnavailableNote(60, true, &page);
     EXPECT_TRUE(note->isHidden());
     EXPECT_FALSE(note->message());
     note->setSession(30, true);
@@ -610,7 +611,14 @@ TEST_F(DesignWidgetTest, FocusNoteHidesItselfWhenTheScoreIsUsable)
     EXPECT_EQ(note->accessibleName(),
         QStringLiteral("Focus score, not enough data. Record at least one minute of Focused or Distracted "
                        "activity to show a focus score."));
-    delete note;
+    // Made before the page that takes it, a note with a message opens no
+    // window of its own; it shows with the page.
+    auto* loose = new FocusScoreUnavailableNote(30, true);
+    EXPECT_FALSE(loose->isVisible());
+    EXPECT_FALSE(loose->testAttribute(Qt::WA_WState_Created));
+    host(loose, QSize(300, 60));
+    EXPECT_TRUE(loose->isVisible());
+    EXPECT_FALSE(loose->isWindow());
 }
 
 TEST_F(DesignWidgetTest, CompositesAreSingleAccessibilityElements)

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -310,3 +311,24 @@ TEST(FocusScoreExplainer, linesAndLabelFollowTheBreakdown)
 }
 
 } // namespace
+
+// A page builds the section before it places it: until then it stays out
+// of sight instead of opening for a moment as a window of its own (which
+// the window manager may give the keyboard), and it shows with the page.
+TEST_F(NoInputPeriodsTest, aSectionBuiltBeforeItsPageOpensNoWindowAndShowsWithThePage)
+{
+    const auto session = sessionWithAway();
+    auto section = std::make_unique<NoInputPeriodsSection>(m(), session->id());
+    ASSERT_FALSE(section->isEmpty());
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_FALSE(section->testAttribute(Qt::WA_WState_Created)) << "no window was made for it";
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    page.show();
+    layout->addWidget(section.release());
+    QCoreApplication::processEvents();
+    auto* placed = page.findChild<NoInputPeriodsSection*>();
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed->isVisible());
+    EXPECT_FALSE(placed->isWindow());
+}

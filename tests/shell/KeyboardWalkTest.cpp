@@ -39,6 +39,12 @@ protected:
         m_x.setScreenSize(width, height);
         ASSERT_TRUE(m_x.start());
         ASSERT_TRUE(m_x.startWindowManager());
+        // The first key xdotool sends moves the server's keyboard to its
+        // own device, which changes the keyboard map: the window manager
+        // reloads its key bindings then, and a key of its own (Alt+Tab)
+        // sent at that moment would reach the window with the keyboard.
+        // A key with no window to go to settles it while the app starts.
+        ASSERT_TRUE(key(QStringLiteral("shift")));
         QProcessEnvironment environment = m_x.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
@@ -435,10 +441,17 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         // Where the keyboard is after it: the main window, or another
         // window of the app (the receipt over the summary).
         bool mainWindow;
+        // The student goes back to the editor from the summary and comes
+        // back to it before answering.
+        bool awayAndBack = false;
+        // The button is clicked rather than pressed by keyboard.
+        bool clicked = false;
     };
     for (const Case& c :
-        {Case {"summary.review", true}, Case {"summary.done", true}, Case {"summary.receipt", false}}) {
-        SCOPED_TRACE(c.button);
+        {Case {"summary.review", true}, Case {"summary.done", true}, Case {"summary.receipt", false},
+            Case {"summary.done", true, true}, Case {"summary.review", true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.button << (c.awayAndBack ? " after going away and back" : "")
+                                        << (c.clicked ? " by a click" : ""));
         ASSERT_TRUE(m_x.xdotool(
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
@@ -454,13 +467,29 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
         ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
             << "active: " << m_x.activeWindow();
-        QString at = look();
-        for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
-            ASSERT_TRUE(key(QStringLiteral("Tab")));
-            at = look();
+        if (c.awayAndBack) {
+            ASSERT_TRUE(m_x.xdotool(
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+            ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
+                << "active: " << m_x.activeWindow();
         }
-        ASSERT_EQ(at, QString::fromLatin1(c.button));
-        ASSERT_TRUE(key(QStringLiteral("space")));
+        if (c.clicked) {
+            const QRect button
+                = rectFrom(m_probe->ask("where " + QByteArray(c.button), QStringLiteral("rect")));
+            ASSERT_FALSE(button.isEmpty());
+            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(button.center().x()),
+                QString::number(button.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+        } else {
+            QString at = look();
+            for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
+                ASSERT_TRUE(key(QStringLiteral("Tab")));
+                at = look();
+            }
+            ASSERT_EQ(at, QString::fromLatin1(c.button));
+            ASSERT_TRUE(key(QStringLiteral("space")));
+        }
 
         if (c.mainWindow) {
             EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }, 5000))

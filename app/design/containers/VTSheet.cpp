@@ -754,6 +754,26 @@ void vtShowUnasked(QWidget* window)
     QApplication::alert(window);
 }
 
+namespace {
+
+// Hands the keyboard to `window` from another window of the app that has
+// it. The platform moves the focus itself, at the time of the latest input
+// the app received (the key or click that led here), instead of asking the
+// window manager: the keyboard stays within the app, so no focus-stealing
+// prevention stands in the way however late the request comes, and nothing
+// falls back to the program that had the keyboard before.
+// (QWidget::activateWindow() does nothing here: a window whose dialog has
+// the keyboard already counts as active.)
+void handKeyboardWithinApp(QWidget* window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return;
+    if (QWindow* handle = window->windowHandle())
+        handle->requestActivate();
+}
+
+} // namespace
+
 bool vtOpenUnasked(QDialog* sheet)
 {
     if (!sheet)
@@ -780,22 +800,44 @@ bool vtOpenUnasked(QDialog* sheet)
             QObject::disconnect(*waiting);
             if (!sheet->isVisible())
                 return;
+            QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
+            // The window it belongs to comes forward and takes the keyboard
+            // first, as if the student had come to it, so that hiding the
+            // sheet to make it modal does not drop the keyboard to the
+            // program in front before.
+            if (owner) {
+                owner->raise();
+                if (focused)
+                    handKeyboardWithinApp(owner);
+            }
             // Modality takes effect when a window is shown: hiding emits no
             // answer.
             sheet->hide();
             sheet->setWindowModality(modality);
-            // The window it belongs to comes forward first, as if the
-            // student had come to it: the window manager hands the keyboard
-            // back to the window that had it last once the sheet closes,
-            // which would otherwise be the other program. An answer in the
-            // sheet leaves the student in the app.
-            if (QWidget* owner = sheet->parentWidget()) {
-                owner->window()->raise();
-                owner->window()->activateWindow();
-            }
             sheet->show();
             sheet->raise();
-            sheet->activateWindow();
+            if (QWindow* handle = sheet->windowHandle())
+                handle->requestActivate();
+            // An answer in the sheet leaves the student in the app: before
+            // the sheet goes, the window it belongs to comes forward and
+            // takes the keyboard from it, at the time of the student's
+            // answer (the student may have gone to the other program and
+            // come back to the sheet alone meanwhile). Once the sheet
+            // is gone, the window manager would hand the keyboard to a
+            // window of its own choice, which may be the other program.
+            // (A window tells it is hidden before the platform hides it.)
+            if (QWindow* handle = sheet->windowHandle()) {
+                QObject::connect(
+                    handle, &QWindow::visibleChanged, sheet,
+                    [sheet, owner](bool visible) {
+                        if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
+                            return;
+                        owner->raise();
+                        handKeyboardWithinApp(owner);
+                    },
+                    Qt::DirectConnection);
+            }
         });
     return true;
 }

@@ -24,7 +24,8 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
 // the keyboard once the student brings the app forward. Returns whether it
 // waits so.
 // Once the student has brought it forward, what closes it leaves the
-// keyboard in the app: the window it belongs to comes forward with it.
+// keyboard in the app: the window it belongs to comes forward with it, and
+// takes the keyboard from the sheet before the sheet goes.
 bool vtOpenUnasked(QDialog* sheet);
 
 // Shows a top-level window that the app brings back by itself (the main

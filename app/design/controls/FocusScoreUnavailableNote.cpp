@@ -46,7 +46,11 @@ void FocusScoreUnavailableNote::setSession(double scoredSeconds, bool hasFocusSc
     }
     m_texts->setLines(lines);
     setAccessibleName(m_message ? accessibilityLabel(*m_message) : QString());
-    setVisible(m_message.has_value());
+    // A note made before it is placed shows with the page that takes it:
+    // shown on its own it would open for a moment as a window of its own,
+    // which the window manager may give the keyboard.
+    if (parentWidget() || !m_message)
+        setVisible(m_message.has_value());
     updateGeometry();
 }
 

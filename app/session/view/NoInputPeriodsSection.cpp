@@ -415,7 +415,12 @@ void NoInputPeriodsSection::refresh()
     auto* surface = new VTLargeSurface(22, content);
     m_surface = surface;
     m_layout->addWidget(surface);
-    setVisible(true);
+    // Before it is put in a page (built from the constructor) the section
+    // is shown with the page: shown on its own it would open for a moment
+    // as a window of its own, which the window manager may give the
+    // keyboard.
+    if (parentWidget())
+        setVisible(true);
     // The keyboard stays in the section as its content is built anew.
     if (hadFocus)
         setFocus();
