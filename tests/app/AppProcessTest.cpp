@@ -345,12 +345,12 @@ protected:
             && m_x.xdotool({u"key"_qs, u"Return"_qs});
     }
 
-    // The ids of the shown windows titled "Vantorelle".
-    QList<unsigned long> visibleWindows()
+    // The ids of the shown windows whose title matches `title`.
+    QList<unsigned long> shownWindowsTitled(const QString& title)
     {
         QProcess search;
         search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
         search.waitForFinished(5000);
         QList<unsigned long> ids;
         for (const QString& id :
@@ -358,6 +358,9 @@ protected:
             ids << id.toULong();
         return ids;
     }
+
+    // The ids of the shown windows titled "Vantorelle".
+    QList<unsigned long> visibleWindows() { return shownWindowsTitled(u"^Vantorelle$"_qs); }
 
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
     int visibleWindowCount() { return int(visibleWindows().size()); }
@@ -418,15 +421,10 @@ protected:
     // empty when none is shown or it has no frame yet.
     QRect framedGeometry(const QString& title)
     {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-        search.waitForFinished(5000);
-        const QStringList ids
-            = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QList<unsigned long> ids = shownWindowsTitled(title);
         if (ids.isEmpty())
             return {};
-        const auto window = ::Window(ids.constLast().toULong());
+        const auto window = ::Window(ids.constLast());
         XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
         ::Display* connection = XOpenDisplay(m_x.displayName().toUtf8().constData());
         if (!connection)
@@ -1709,14 +1707,9 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     };
     // The opened window of this title: not the main window.
     const auto opened = [&](const QString& title) -> unsigned long {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-        search.waitForFinished(5000);
-        for (const QString& id :
-            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-            if (id.toULong() != main)
-                return id.toULong();
+        for (const unsigned long id : shownWindowsTitled(title)) {
+            if (id != main)
+                return id;
         }
         return 0;
     };
@@ -1883,14 +1876,7 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
         unsigned long found = 0;
         qmtest::waitUntil(
             [&] {
-                QProcess search;
-                search.setProcessEnvironment(m_x.environment());
-                search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-                search.waitForFinished(5000);
-                found = QString::fromUtf8(search.readAllStandardOutput())
-                            .split(u'\n', Qt::SkipEmptyParts)
-                            .value(0)
-                            .toULong();
+                found = shownWindowsTitled(title).value(0);
                 return found != 0 && !insideGeometry(desktop, found).isEmpty();
             },
             10000);
@@ -2008,14 +1994,7 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
         unsigned long found = 0;
         qmtest::waitUntil(
             [&] {
-                QProcess search;
-                search.setProcessEnvironment(m_x.environment());
-                search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-                search.waitForFinished(5000);
-                found = QString::fromUtf8(search.readAllStandardOutput())
-                            .split(u'\n', Qt::SkipEmptyParts)
-                            .value(0)
-                            .toULong();
+                found = shownWindowsTitled(title).value(0);
                 return found != 0;
             },
             10000);
