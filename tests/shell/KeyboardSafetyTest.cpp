@@ -430,8 +430,24 @@ TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboa
     const std::pair<const char*, std::function<QWidget*(ReplayView*)>> places[] {
         {"the sidebar", [&](ReplayView*) { return app.view().sidebar()->row(SidebarDestination::history); }},
         {"the review's actions",
-            [](ReplayView* review) { return find(review, QStringLiteral("review.actions")); }},
+            [](ReplayView* review) -> QWidget* {
+                for (auto* actions : review->findChildren<QWidget*>(QStringLiteral("review.actions"))) {
+                    if (actions->isVisible())
+                        return actions;
+                }
+                return nullptr;
+            }},
         {"nowhere", [&](ReplayView*) { return static_cast<QWidget*>(&app.view()); }},
+    };
+    // The section a person sees: the review builds its sections anew when
+    // a relabelling changes its figures, and the old ones linger hidden
+    // until they are deleted.
+    const auto shownSection = [](ReplayView* review) -> NoInputPeriodsSection* {
+        for (auto* section : review->findChildren<NoInputPeriodsSection*>()) {
+            if (section->isVisible())
+                return section;
+        }
+        return nullptr;
     };
     for (const auto& [name, place] : places) {
         SCOPED_TRACE(name);
@@ -442,7 +458,7 @@ TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboa
         NoInputPeriodsSection* section = nullptr;
         ASSERT_TRUE(qmtest::waitUntil(
             [&] {
-                section = review->findChild<NoInputPeriodsSection*>();
+                section = shownSection(review);
                 return section && section->changeButtons().size() == 1;
             },
             3000));
@@ -452,12 +468,18 @@ TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboa
         ASSERT_TRUE(
             qmtest::waitUntil([&] { return (editor = section->editor()) && editor->isVisible(); }, 3000));
         QTest::mouseClick(editor->choice(ConfirmedStudyState::confirmedBreak), Qt::LeftButton);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return section->banner() != nullptr; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                section = shownSection(review);
+                return section && section->banner() && section->banner()->isVisible();
+            },
+            3000));
         ASSERT_EQ(labelOfThePeriod(), ConfirmedStudyState::confirmedBreak);
         ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
         QWidget* keyboard = place(review);
         ASSERT_TRUE(keyboard);
         keyboard->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), keyboard);
         pressKey(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(qmtest::waitUntil([&] { return !manager.lastStudyStateEdit(); }, 3000));
         EXPECT_EQ(labelOfThePeriod(), std::nullopt);

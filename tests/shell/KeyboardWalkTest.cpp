@@ -446,12 +446,23 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         bool awayAndBack = false;
         // The button is clicked rather than pressed by keyboard.
         bool clicked = false;
+        // The student's last input in the app was a click on its page
+        // before going to the other program.
+        bool clickedBefore = false;
     };
-    for (const Case& c :
-        {Case {"summary.review", true}, Case {"summary.done", true}, Case {"summary.receipt", false},
-            Case {"summary.done", true, true}, Case {"summary.review", true, true, true}}) {
-        SCOPED_TRACE(testing::Message() << c.button << (c.awayAndBack ? " after going away and back" : "")
-                                        << (c.clicked ? " by a click" : ""));
+    for (const Case& c : {Case {"summary.done", true, false, false, true}, Case {"summary.review", true},
+             Case {"summary.done", true}, Case {"summary.receipt", false}, Case {"summary.done", true, true},
+             Case {"summary.review", true, true, true}}) {
+        SCOPED_TRACE(testing::Message()
+            << c.button << (c.awayAndBack ? " after going away and back" : "")
+            << (c.clicked ? " by a click" : "") << (c.clickedBefore ? " after a click in the app" : ""));
+        if (c.clickedBefore) {
+            const QRect page = rectFrom(m_probe->ask("where today.greeting", QStringLiteral("rect")));
+            ASSERT_FALSE(page.isEmpty());
+            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(page.center().x()),
+                QString::number(page.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+        }
         ASSERT_TRUE(m_x.xdotool(
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
@@ -475,6 +486,11 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
             ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
                 << "active: " << m_x.activeWindow();
         }
+        // Alt+Tab is a key: the control the summary opens on has the
+        // keyboard and shows it, as a person must see where the keys go.
+        const auto ringed = [&] { return m_probe->ask("ring", QStringLiteral("ring")); };
+        EXPECT_TRUE(qmtest::waitUntil([&] { return ringed() == QStringLiteral("summary.receipt"); }, 3000))
+            << "ring: " << ringed().toStdString() << ", keyboard: " << look().toStdString();
         if (c.clicked) {
             const QRect button
                 = rectFrom(m_probe->ask("where " + QByteArray(c.button), QStringLiteral("rect")));

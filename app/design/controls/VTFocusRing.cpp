@@ -124,6 +124,16 @@ protected:
         case QEvent::TabletPress:
             m_lastInput = Input::pointer;
             break;
+        case QEvent::ApplicationStateChange:
+            // What the student did in another program is unknown, and the
+            // window manager brings the app back without telling how (Alt+Tab
+            // is a key the app never sees): a control that gets the keyboard
+            // then shows it, as before any input at all, until the pointer is
+            // used here again.
+            if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState()
+                != Qt::ApplicationActive)
+                m_lastInput = Input::none;
+            break;
         case QEvent::FocusIn:
             if (watched->property(keyboardFocusProperty).isValid())
                 focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
