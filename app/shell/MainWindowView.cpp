@@ -2,6 +2,7 @@
 
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTTabOrder.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/design/shell/VTAppShell.h"
@@ -271,6 +272,10 @@ void MainWindowView::rebuildDestination()
         if (QWidget* keyboard = window()->focusWidget();
             keyboard && m_destinationView->isAncestorOf(keyboard))
             setFocus(Qt::OtherFocusReason);
+        // Its sheets are windows of their own that hiding the page leaves
+        // open: they go with it now, not when it is deleted, so that none
+        // stays on screen or keeps the window modal under the next page's.
+        vtCloseSheetsOf(m_destinationView);
         m_detail->removeWidget(m_destinationView);
         m_destinationView->hide();
         m_destinationView->setParent(nullptr);

@@ -22,6 +22,7 @@ VTAlert::VTAlert(QWidget* anchor, const QString& objectName, const QString& titl
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
+    vtSetSheetAnchor(this, anchor);
     setWindowTitle(title);
 
     m_messageBlock = new VTTextBlock;

@@ -729,8 +729,71 @@ QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectNam
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    vtSetSheetAnchor(dialog, anchor);
     vtSetSheetContent(dialog, content);
     return dialog;
+}
+
+namespace {
+
+// Where a sheet keeps the control it was opened for, and its mark once its
+// page took it away.
+constexpr char sheetAnchorProperty[] = "_vt_sheetAnchor";
+constexpr char sheetWithdrawnProperty[] = "_vt_sheetWithdrawn";
+
+// Whether `widget` lies inside `owner`, across the windows between them
+// (a sheet that is the child of a control of the page).
+bool liesInside(const QWidget* widget, const QWidget* owner)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == owner)
+            return true;
+    }
+    return false;
+}
+
+bool belongsTo(const QDialog* sheet, const QWidget* owner)
+{
+    if (liesInside(sheet->parentWidget(), owner))
+        return true;
+    const auto anchor = sheet->property(sheetAnchorProperty).value<QPointer<QWidget>>();
+    return anchor && liesInside(anchor, owner);
+}
+
+} // namespace
+
+void vtSetSheetAnchor(QDialog* sheet, QWidget* anchor)
+{
+    if (sheet)
+        sheet->setProperty(sheetAnchorProperty, QVariant::fromValue(QPointer<QWidget>(anchor)));
+}
+
+void vtCloseSheetsOf(QWidget* owner)
+{
+    if (!owner)
+        return;
+    QList<QPointer<QDialog>> sheets;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<QDialog*>(window);
+        if (sheet && sheet != owner && sheet->isVisible() && belongsTo(sheet, owner))
+            sheets.append(sheet);
+    }
+    for (const QPointer<QDialog>& sheet : sheets) {
+        if (!sheet)
+            continue;
+        vtCloseSheetsOf(sheet);
+        if (sheet && sheet->isVisible()) {
+            // Dismissed as Cancel is, without the sheet's own answer to
+            // the close button: the student answered nothing.
+            sheet->setProperty(sheetWithdrawnProperty, true);
+            sheet->done(QDialog::Rejected);
+        }
+    }
+}
+
+bool vtSheetWithdrawn(const QDialog* sheet)
+{
+    return sheet && sheet->property(sheetWithdrawnProperty).toBool();
 }
 
 void vtShowUnasked(QWidget* window)

@@ -16,6 +16,23 @@ class QWidget;
 // close button.
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName);
 
+// Records that `sheet`, a window of its own, was opened for `anchor` (a
+// control of a page), so that it goes with the page; vtMakeSheet and alerts
+// do so themselves.
+void vtSetSheetAnchor(QDialog* sheet, QWidget* anchor);
+
+// Closes at once every open sheet and alert that belongs to `owner`: made
+// for a widget inside it, or a window whose parent is inside it, and the
+// sheets opened over those, innermost first, each rejected as by Cancel
+// (not by its own answer to Escape). A page taken out of its window
+// calls it so that none of its sheets stays on screen, or keeps the window
+// modal, until the page is deleted.
+void vtCloseSheetsOf(QWidget* owner);
+
+// Whether `sheet` was closed by vtCloseSheetsOf because its page went, not
+// answered by the student: such a closing answers nothing.
+bool vtSheetWithdrawn(const QDialog* sheet);
+
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While
 // the app is active it opens as any sheet does. While another program is in

@@ -578,10 +578,12 @@ void TodayView::syncPromptSheet()
     sheet->setObjectName(QStringLiteral("sheet.noInputPrompt"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
+    vtSetSheetAnchor(sheet, this);
     m_promptSheet = sheet;
     const QUuid id = pending->id;
     connect(sheet, &QDialog::finished, this, [this, sheet, id] {
-        if (m_closingPromptForEngine)
+        // Taken away with this page, the prompt stays pending for the next.
+        if (m_closingPromptForEngine || vtSheetWithdrawn(sheet))
             return;
         if (m_promptSheet == sheet)
             m_promptSheet = nullptr;
