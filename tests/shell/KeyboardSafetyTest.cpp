@@ -1782,3 +1782,47 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
         }
     }
 }
+
+// ---- the keyboard stays where the student sees it -------------------------------------------
+
+// Escape on a pop-up list of the settings, opened by Space or Return,
+// closes the list and nothing else: the settings window stays in front with
+// the keyboard on the list, with its ring, and the next keys act there.
+TEST(SettingsKeys, escapeOnAnOpenPopUpListClosesOnlyTheList)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    QWidget* settingsWindow = nullptr;
+    for (const Qt::Key opener : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(opener == Qt::Key_Space ? "opened by Space" : "opened by Return");
+        QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+        ASSERT_TRUE(settings);
+        settingsWindow = settings->window();
+        auto* list = qobject_cast<QComboBox*>(tabOnto(settings, "settings.dailyGoal"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(showsFocus(list));
+        const int chosen = list->currentIndex();
+        pressKey(opener);
+        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        // Whatever the window manager does about it comes within a moment.
+        QTest::qWait(300);
+        EXPECT_TRUE(settingsWindow->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), settingsWindow)
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), list)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(showsFocus(list));
+        EXPECT_EQ(list->currentIndex(), chosen);
+        // The next key acts in the settings.
+        pressKey(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_TRUE(next && next != list && next->window() == settingsWindow)
+            << qmtest::describeWidget(next).toStdString();
+        app.h.app->settingsWindow()->close();
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    }
+}
