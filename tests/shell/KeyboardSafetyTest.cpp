@@ -1826,3 +1826,77 @@ TEST(SettingsKeys, escapeOnAnOpenPopUpListClosesOnlyTheList)
         ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
     }
 }
+
+// A sheet opened from a button of the main window gives the keyboard back
+// to that button when it closes, by its own button or by Escape, with its
+// ring: the student goes on from where they were. Where what was done in the
+// sheet rebuilt the button (a template created in the library), the button
+// in its place takes it.
+TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    const auto form = [&]() -> QWidget* {
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        SessionSetupView* setup = nullptr;
+        qmtest::waitUntil(
+            [&] { return (setup = today ? today->findChild<SessionSetupView*>() : nullptr); }, 3000);
+        return setup;
+    };
+    const auto createTemplate = [&](const char* name) {
+        EXPECT_FALSE(store.create(QString::fromLatin1(name), QStringLiteral("Physics"), 1500,
+            SessionTimingMode::timer, QString(), std::nullopt, true, false));
+    };
+    struct Case
+    {
+        const char* name;
+        const char* opener;
+        // Done in the library while it is open.
+        std::function<void()> meanwhile;
+        Qt::Key close;
+        // The control that has the keyboard afterwards.
+        const char* after;
+        std::function<void()> before = {};
+    };
+    const Case cases[] = {
+        {"Manage, closed with Done", "manageTemplatesChip", [] {}, Qt::Key_Space, "manageTemplatesChip"},
+        {"Manage, a template created, closed with Escape", "manageTemplatesChip",
+            [&] { createTemplate("Essay"); }, Qt::Key_Escape, "manageTemplatesChip"},
+        {"Create Template, the template created, closed with Done", "createTemplateChip",
+            [&] { createTemplate("Problem set"); }, Qt::Key_Space, "templateChip",
+            [&] {
+                while (!store.templates().isEmpty())
+                    EXPECT_FALSE(store.deleteTemplate(store.templates().front().id));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before();
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        QWidget* opener = tabOnto(form(), c.opener);
+        ASSERT_TRUE(opener);
+        pressKey(Qt::Key_Space);
+        SessionTemplateLibraryView* library = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
+            },
+            5000));
+        const QPointer<QWidget> open(library);
+        c.meanwhile();
+        if (c.close == Qt::Key_Space) {
+            ASSERT_TRUE(tabTo(find<QWidget>(library, QStringLiteral("doneButton"))));
+        }
+        pressKey(c.close);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
+        QTest::qWait(100);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus->objectName() == QLatin1String(c.after) && showsFocus(focus))
+            << qmtest::describeWidget(focus).toStdString();
+    }
+}
