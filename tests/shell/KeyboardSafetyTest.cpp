@@ -1900,3 +1900,50 @@ TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
             << qmtest::describeWidget(focus).toStdString();
     }
 }
+
+// The review's Edit Session, opened from Actions and saved by keyboard with a
+// new subject: the review is built again, and its Actions button takes the
+// keyboard back with its ring.
+TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    app.view().openReplay(app.h.app->dependencies().modelContext()->fetchSessions()->front());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tabOnto(app.view().destinationView(), "review.actions"));
+    // The menu runs until it closes, inside the key that opened it: its
+    // first item is chosen by keyboard from there.
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return;
+        chooser.stop();
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+    });
+    chooser.start();
+    pressKey(Qt::Key_Space);
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+            return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+        },
+        5000));
+    const QPointer<QDialog> open(sheet);
+    auto* subject = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(subject);
+    QTest::keyClicks(subject, QStringLiteral("Optics lab"));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
+    QTest::qWait(100);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus))
+        << qmtest::describeWidget(focus).toStdString();
+    EXPECT_EQ(app.h.app->dependencies().modelContext()->fetchSessions()->front()->subject(),
+        QStringLiteral("Optics lab"));
+}

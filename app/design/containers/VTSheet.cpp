@@ -487,8 +487,9 @@ bool canTakeKeyboard(const QWidget* widget, const QWidget* window)
 // still there; when what the student did in the sheet rebuilt it (a
 // template created, a session edited), the window would be left with no
 // control to hold the keyboard, and Qt would put it on the window's first
-// Tab stop, out of the student's sight. Then the control of the same name in
-// its place takes it, else the one at its place among its neighbours.
+// Tab stop, out of the student's sight. Then the control of the same name
+// that took its place takes it, else the one at its place among its
+// neighbours.
 class OpenerKeeper final : public QObject
 {
 public:
@@ -507,8 +508,8 @@ protected:
         if (event->type() == QEvent::Show) {
             remember();
         } else if (event->type() == QEvent::Hide && m_opener.window) {
-            // Now, and once the answer the sheet gave has been acted on.
-            giveBack(m_opener);
+            // Once the answer the sheet gave has been acted on; the sheet
+            // may also be closing because the window under it is going.
             QTimer::singleShot(0, m_opener.window, [opener = m_opener] { giveBack(opener); });
         }
         return false;
@@ -519,8 +520,9 @@ private:
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        QPointer<QWidget> parent;
         QString name;
+        // The control's ancestors below the window, the nearest first.
+        QList<QPointer<QWidget>> ancestors;
         qsizetype place = -1;
     };
 
@@ -529,12 +531,14 @@ private:
         m_opener = {};
         QWidget* window = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
         QWidget* control = window ? window->focusWidget() : nullptr;
-        if (!control || !control->parentWidget())
+        if (!control || control == window)
             return;
         m_opener.window = window;
         m_opener.control = control;
-        m_opener.parent = control->parentWidget();
         m_opener.name = control->objectName();
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            m_opener.ancestors.append(up);
+        m_opener.ancestors.append(window);
         m_opener.place = neighbours(control->parentWidget()).indexOf(control);
     }
 
@@ -550,24 +554,35 @@ private:
         return found;
     }
 
+    static QWidget* replacement(const Opener& opener)
+    {
+        for (qsizetype i = 0; i < opener.ancestors.size(); ++i) {
+            QWidget* ancestor = opener.ancestors.at(i);
+            if (!ancestor || ancestor->window() != opener.window)
+                continue;
+            if (!opener.name.isEmpty()) {
+                for (QWidget* named : ancestor->findChildren<QWidget*>(opener.name)) {
+                    if (canTakeKeyboard(named, opener.window))
+                        return named;
+                }
+            }
+            if (i == 0 && opener.place >= 0) {
+                const QList<QWidget*> beside = neighbours(ancestor);
+                if (!beside.isEmpty())
+                    return beside.at(std::min(beside.size() - 1, opener.place));
+            }
+        }
+        return nullptr;
+    }
+
     static void giveBack(const Opener& opener)
     {
         QWidget* window = opener.window;
-        if (!window || !opener.parent || canTakeKeyboard(window->focusWidget(), window)
+        if (!window || canTakeKeyboard(window->focusWidget(), window)
             || canTakeKeyboard(opener.control, window))
             return;
         // The window's keyboard went with the opener.
-        const QList<QWidget*> beside = neighbours(opener.parent);
-        QWidget* target = nullptr;
-        if (!opener.name.isEmpty()) {
-            const auto named = std::find_if(
-                beside.begin(), beside.end(), [&](QWidget* w) { return w->objectName() == opener.name; });
-            if (named != beside.end())
-                target = *named;
-        }
-        if (!target && !beside.isEmpty() && opener.place >= 0)
-            target = beside.at(std::min(beside.size() - 1, opener.place));
-        if (target)
+        if (QWidget* target = replacement(opener))
             target->setFocus(Qt::OtherFocusReason);
     }
 
