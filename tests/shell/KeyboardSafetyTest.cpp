@@ -2193,3 +2193,168 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
     }
     VTAppearance::instance().setReduceMotion(false);
 }
+
+// ---- the keyboard stays where the student sees it -------------------------------------------
+
+// Escape on a pop-up list of the settings, opened by Space or Return,
+// closes the list and nothing else: the settings window stays in front with
+// the keyboard on the list, with its ring, and the next keys act there.
+TEST(SettingsKeys, escapeOnAnOpenPopUpListClosesOnlyTheList)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    QWidget* settingsWindow = nullptr;
+    for (const Qt::Key opener : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(opener == Qt::Key_Space ? "opened by Space" : "opened by Return");
+        QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+        ASSERT_TRUE(settings);
+        settingsWindow = settings->window();
+        auto* list = qobject_cast<QComboBox*>(tabOnto(settings, "settings.dailyGoal"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(showsFocus(list));
+        const int chosen = list->currentIndex();
+        pressKey(opener);
+        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        // Whatever the window manager does about it comes within a moment.
+        QTest::qWait(300);
+        EXPECT_TRUE(settingsWindow->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), settingsWindow)
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), list)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(showsFocus(list));
+        EXPECT_EQ(list->currentIndex(), chosen);
+        // The next key acts in the settings.
+        pressKey(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_TRUE(next && next != list && next->window() == settingsWindow)
+            << qmtest::describeWidget(next).toStdString();
+        app.h.app->settingsWindow()->close();
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    }
+}
+
+// A sheet opened from a button of the main window gives the keyboard back
+// to that button when it closes, by its own button or by Escape, with its
+// ring: the student goes on from where they were. Where what was done in the
+// sheet rebuilt the button (a template created in the library), the button
+// in its place takes it.
+TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    const auto form = [&]() -> QWidget* {
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        SessionSetupView* setup = nullptr;
+        qmtest::waitUntil(
+            [&] { return (setup = today ? today->findChild<SessionSetupView*>() : nullptr); }, 3000);
+        return setup;
+    };
+    const auto createTemplate = [&](const char* name) {
+        EXPECT_FALSE(store.create(QString::fromLatin1(name), QStringLiteral("Physics"), 1500,
+            SessionTimingMode::timer, QString(), std::nullopt, true, false));
+    };
+    struct Case
+    {
+        const char* name;
+        const char* opener;
+        // Done in the library while it is open.
+        std::function<void()> meanwhile;
+        Qt::Key close;
+        // The control that has the keyboard afterwards.
+        const char* after;
+        std::function<void()> before = {};
+    };
+    const Case cases[] = {
+        {"Manage, closed with Done", "manageTemplatesChip", [] {}, Qt::Key_Space, "manageTemplatesChip"},
+        {"Manage, a template created, closed with Escape", "manageTemplatesChip",
+            [&] { createTemplate("Essay"); }, Qt::Key_Escape, "manageTemplatesChip"},
+        {"Create Template, the template created, closed with Done", "createTemplateChip",
+            [&] { createTemplate("Problem set"); }, Qt::Key_Space, "templateChip",
+            [&] {
+                while (!store.templates().isEmpty())
+                    EXPECT_FALSE(store.deleteTemplate(store.templates().front().id));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before();
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        QWidget* opener = tabOnto(form(), c.opener);
+        ASSERT_TRUE(opener);
+        pressKey(Qt::Key_Space);
+        SessionTemplateLibraryView* library = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
+            },
+            5000));
+        const QPointer<QWidget> open(library);
+        c.meanwhile();
+        if (c.close == Qt::Key_Space) {
+            ASSERT_TRUE(tabTo(find<QWidget>(library, QStringLiteral("doneButton"))));
+        }
+        pressKey(c.close);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
+        QTest::qWait(100);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus->objectName() == QLatin1String(c.after) && showsFocus(focus))
+            << qmtest::describeWidget(focus).toStdString();
+    }
+}
+
+// The review's Edit Session, opened from Actions and saved by keyboard with a
+// new subject: the review is built again, and its Actions button takes the
+// keyboard back with its ring.
+TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    app.view().openReplay(app.h.app->dependencies().modelContext()->fetchSessions()->front());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tabOnto(app.view().destinationView(), "review.actions"));
+    // The menu runs until it closes, inside the key that opened it: its
+    // first item is chosen by keyboard from there.
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return;
+        chooser.stop();
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+    });
+    chooser.start();
+    pressKey(Qt::Key_Space);
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+            return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+        },
+        5000));
+    const QPointer<QDialog> open(sheet);
+    auto* subject = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(subject);
+    QTest::keyClicks(subject, QStringLiteral("Optics lab"));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
+    QTest::qWait(100);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus))
+        << qmtest::describeWidget(focus).toStdString();
+    EXPECT_EQ(app.h.app->dependencies().modelContext()->fetchSessions()->front()->subject(),
+        QStringLiteral("Optics lab"));
+}

@@ -647,6 +647,122 @@ QMargins frameOfAnotherWindow(const QWidget* window)
     return {0, titleBarAllowance, 0, 0};
 }
 
+// Whether the keyboard can rest on `widget` in `window`: shown there,
+// enabled, and reached by Tab.
+bool canTakeKeyboard(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget->window() == window && widget->isVisible() && widget->isEnabled()
+        && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// Gives the keyboard back, when a sheet closes, to the control of the window
+// under it that opened the sheet. Qt does so by itself while that control is
+// still there; when what the student did in the sheet rebuilt it (a
+// template created, a session edited), the window would be left with no
+// control to hold the keyboard, and Qt would put it on the window's first
+// Tab stop, out of the student's sight. Then the control of the same name
+// that took its place takes it, else the one at its place among its
+// neighbours.
+class OpenerKeeper final : public QObject
+{
+public:
+    explicit OpenerKeeper(QDialog* sheet)
+        : QObject(sheet)
+        , m_sheet(sheet)
+    {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_sheet || event->spontaneous())
+            return false;
+        if (event->type() == QEvent::Show) {
+            remember();
+        } else if (event->type() == QEvent::Hide && m_opener.window) {
+            // Once the answer the sheet gave has been acted on; the sheet
+            // may also be closing because the window under it is going.
+            QTimer::singleShot(0, m_opener.window, [opener = m_opener] { giveBack(opener); });
+        }
+        return false;
+    }
+
+private:
+    struct Opener
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        QString name;
+        // The control's ancestors below the window, the nearest first.
+        QList<QPointer<QWidget>> ancestors;
+        qsizetype place = -1;
+    };
+
+    void remember()
+    {
+        m_opener = {};
+        QWidget* window = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        QWidget* control = window ? window->focusWidget() : nullptr;
+        if (!control || control == window)
+            return;
+        m_opener.window = window;
+        m_opener.control = control;
+        m_opener.name = control->objectName();
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            m_opener.ancestors.append(up);
+        m_opener.ancestors.append(window);
+        m_opener.place = neighbours(control->parentWidget()).indexOf(control);
+    }
+
+    // The controls beside the opener that can take the keyboard, in order.
+    static QList<QWidget*> neighbours(QWidget* parent)
+    {
+        QList<QWidget*> found;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && !widget->isWindow() && canTakeKeyboard(widget, parent->window()))
+                found.append(widget);
+        }
+        return found;
+    }
+
+    static QWidget* replacement(const Opener& opener)
+    {
+        for (qsizetype i = 0; i < opener.ancestors.size(); ++i) {
+            QWidget* ancestor = opener.ancestors.at(i);
+            if (!ancestor || ancestor->window() != opener.window)
+                continue;
+            if (!opener.name.isEmpty()) {
+                for (QWidget* named : ancestor->findChildren<QWidget*>(opener.name)) {
+                    if (canTakeKeyboard(named, opener.window))
+                        return named;
+                }
+            }
+            if (i == 0 && opener.place >= 0) {
+                const QList<QWidget*> beside = neighbours(ancestor);
+                if (!beside.isEmpty())
+                    return beside.at(std::min(beside.size() - 1, opener.place));
+            }
+        }
+        return nullptr;
+    }
+
+    static void giveBack(const Opener& opener)
+    {
+        QWidget* window = opener.window;
+        if (!window || canTakeKeyboard(window->focusWidget(), window)
+            || canTakeKeyboard(opener.control, window))
+            return;
+        // The window's keyboard went with the opener.
+        if (QWidget* target = replacement(opener))
+            target->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QDialog> m_sheet;
+    Opener m_opener;
+};
+
 } // namespace
 
 void vtSetFrameEstimator(VTFrameEstimator estimator)
@@ -702,6 +818,9 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     scroll->setWidget(content);
     layout->addWidget(scroll);
     new SheetFitter(sheet, scroll, content);
+    // An alert's answer moves the keyboard where its own outcome is.
+    if (!sheet->inherits("VTAlert"))
+        new OpenerKeeper(sheet);
     vtFollowKeyboardFocus();
     vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);

@@ -64,6 +64,13 @@ bool takesReturn(QObject* watched, const QKeyEvent* key)
         && pressedBySpace(widget) && showsFocus(widget);
 }
 
+// Escape, with no other key held, while a pop-up is open.
+bool closesPopup(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && QApplication::activePopupWidget();
+}
+
 // What Space does on `control`, pressed and released.
 void pressAsSpaceDoes(QWidget* control)
 {
@@ -102,6 +109,13 @@ protected:
     {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
+            // Escape in an open pop-up list or menu closes that pop-up only:
+            // the window under it must not take it as its own shortcut (the
+            // settings window closing, the keyboard going to another window).
+            if (closesPopup(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
             // Taken before the window's shortcuts (a default action on
             // Return) see it.
             if (takesReturn(watched, static_cast<QKeyEvent*>(event))) {

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <X11/Xlib.h>
 #include <cstdlib>
 #include <map>
 
@@ -277,6 +278,11 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    // The server has sent the key to the program once xdotool is done; a
+    // round trip on the program's own connection brings it in before its
+    // answer, however late a busy machine lets the program read.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->display())
+        XSync(x11->display(), False);
     settle();
 }
 
