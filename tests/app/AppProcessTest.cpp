@@ -283,6 +283,21 @@ QRect framedWindowGeometry(::Display* display, unsigned long window)
     return framed;
 }
 
+// The framed place once three readings a little apart agree, else the last
+// of `readings`.
+QRect settledFramedWindowGeometry(::Display* display, unsigned long window, int readings)
+{
+    QRect last;
+    int same = 0;
+    for (int i = 0; i < readings && same < 3; ++i) {
+        QThread::msleep(100);
+        const QRect now = framedWindowGeometry(display, window);
+        same = now == last && !now.isEmpty() ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 class AppProcess : public ::testing::Test
 {
 protected:
@@ -1713,18 +1728,8 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
         }
         return 0;
     };
-    // The framed place once three readings a little apart agree.
-    const auto settled = [&](unsigned long window) {
-        QRect last;
-        int same = 0;
-        for (int i = 0; i < 30 && same < 3; ++i) {
-            QThread::msleep(100);
-            const QRect now = framedWindowGeometry(desktop, window);
-            same = now == last && !now.isEmpty() ? same + 1 : 0;
-            last = now;
-        }
-        return last;
-    };
+    const auto settled
+        = [&](unsigned long window) { return settledFramedWindowGeometry(desktop, window, 30); };
     const auto press = [&](const QString& keys) {
         QStringList arguments {u"key"_qs, u"--clearmodifiers"_qs};
         arguments << keys.split(u' ');
@@ -1978,18 +1983,8 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
     QRect area = publishedWorkArea(desktop);
     if (area.isEmpty())
         area = QRect(0, 0, 1440, 900);
-    // The framed place once three readings a little apart agree.
-    const auto settled = [&](unsigned long window) {
-        QRect last;
-        int same = 0;
-        for (int i = 0; i < 40 && same < 3; ++i) {
-            QThread::msleep(100);
-            const QRect now = framedWindowGeometry(desktop, window);
-            same = now == last && !now.isEmpty() ? same + 1 : 0;
-            last = now;
-        }
-        return last;
-    };
+    const auto settled
+        = [&](unsigned long window) { return settledFramedWindowGeometry(desktop, window, 40); };
     const auto opened = [&](const QString& title) -> unsigned long {
         unsigned long found = 0;
         qmtest::waitUntil(

@@ -17,14 +17,24 @@
 
 using namespace shelltest;
 
-TEST(TodayDestination, ASessionFromTheFormEndsIntoTheSummaryAndThenTheNewRecentRow)
+namespace {
+
+// The app with its engine, started as after the setup assistant.
+void launchPastTheAssistant(ShellHarness& h)
 {
-    ShellHarness h;
     h.useEngine = true;
     h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
     h.launch();
     h.manager().setOnboardingPresented(false);
     h.app->start();
+}
+
+} // namespace
+
+TEST(TodayDestination, ASessionFromTheFormEndsIntoTheSummaryAndThenTheNewRecentRow)
+{
+    ShellHarness h;
+    launchPastTheAssistant(h);
     MainWindowView& window = *h.app->mainWindowView();
     auto* today = qobject_cast<TodayView*>(window.destinationView());
     ASSERT_TRUE(today);
@@ -79,11 +89,7 @@ TEST(TodayDestination, NavigatingAwayClosesThePagesSheetsAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShellHarness h;
-        h.useEngine = true;
-        h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
-        h.launch();
-        h.manager().setOnboardingPresented(false);
-        h.app->start();
+        launchPastTheAssistant(h);
         MainWindowView& window = *h.app->mainWindowView();
         window.show();
         auto* today = qobject_cast<TodayView*>(window.destinationView());
@@ -128,11 +134,7 @@ TEST(TodayDestination, NavigatingAwayClosesThePagesSheetsAtOnce)
 TEST(TodayDestination, NavigatingAwayWithdrawsTheNoInputQuestionWithoutAnsweringIt)
 {
     ShellHarness h;
-    h.useEngine = true;
-    h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
-    h.launch();
-    h.manager().setOnboardingPresented(false);
-    h.app->start();
+    launchPastTheAssistant(h);
     MainWindowView& window = *h.app->mainWindowView();
     window.show();
     auto* today = qobject_cast<TodayView*>(window.destinationView());
