@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -210,6 +211,17 @@ QRect insideOf(const QRect& framed, const QMargins& frame, QSize size)
     return {framed.topLeft() + QPoint(frame.left(), frame.top()), size};
 }
 
+// The frame the window manager drew round `window`, once it has framed it.
+std::optional<QMargins> drawnFrame(const QWidget* window)
+{
+    const QRect inside = window->geometry();
+    const QRect framed = window->frameGeometry();
+    if (framed == inside)
+        return std::nullopt;
+    return QMargins(inside.left() - framed.left(), inside.top() - framed.top(),
+        framed.right() - inside.right(), framed.bottom() - inside.bottom());
+}
+
 // Holds a window at the place the app gave it while it opens. Qt takes each
 // notice of the window manager as the window's geometry, a late one
 // included; the place given is what counts until the window has settled.
@@ -344,13 +356,8 @@ public:
     // place given assumed.
     bool reframed(const QWidget* window) const
     {
-        const QRect inside = window->geometry();
-        const QRect framed = window->frameGeometry();
-        if (framed == inside)
-            return false;
-        const QMargins frame(inside.left() - framed.left(), inside.top() - framed.top(),
-            framed.right() - inside.right(), framed.bottom() - inside.bottom());
-        return frame != m_frame;
+        const std::optional<QMargins> frame = drawnFrame(window);
+        return frame && *frame != m_frame;
     }
 
     // Maximised, full screen or minimised: the window manager's own place.
@@ -638,11 +645,8 @@ QMargins frameOfAnotherWindow(const QWidget* window)
     for (const QWidget* other : std::as_const(others)) {
         if (other == window || !other->isVisible() || !other->testAttribute(Qt::WA_Mapped))
             continue;
-        const QRect inside = other->geometry();
-        const QRect framed = other->frameGeometry();
-        if (framed != inside)
-            return {inside.left() - framed.left(), inside.top() - framed.top(),
-                framed.right() - inside.right(), framed.bottom() - inside.bottom()};
+        if (const std::optional<QMargins> frame = drawnFrame(other))
+            return *frame;
     }
     return {0, titleBarAllowance, 0, 0};
 }
@@ -774,11 +778,8 @@ QMargins vtWindowFrame(QWidget* window)
 {
     if (!window)
         return {0, titleBarAllowance, 0, 0};
-    const QRect inside = window->geometry();
-    const QRect framed = window->frameGeometry();
-    if (framed != inside)
-        return {inside.left() - framed.left(), inside.top() - framed.top(), framed.right() - inside.right(),
-            framed.bottom() - inside.bottom()};
+    if (const std::optional<QMargins> frame = drawnFrame(window))
+        return *frame;
     const QVariant estimated = window->property(estimatedFrameProperty);
     if (estimated.isValid())
         return estimated.value<QMargins>();

@@ -1,28 +1,21 @@
 #include "app/design/controls/VTCheckBoxStyle.h"
 
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTSharedStyle.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTPalette.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QStyleFactory>
 #include <QStyleOption>
 
 VTCheckBoxStyle* VTCheckBoxStyle::shared()
 {
-    static QPointer<VTCheckBoxStyle> style;
-    if (!style) {
-        style = new VTCheckBoxStyle;
-        style->setParent(qApp);
-    }
-    return style;
+    return vtSharedStyle<VTCheckBoxStyle>();
 }
 
 VTCheckBoxStyle::VTCheckBoxStyle()
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    : QProxyStyle(vtPlatformStyleCopy())
 { }
 
 int VTCheckBoxStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const

@@ -26,5 +26,7 @@ public:
         const QWidget* widget = nullptr) const override;
 
 private:
+    template<typename Style> friend Style* vtSharedStyle();
+
     VTCheckBoxStyle();
 };

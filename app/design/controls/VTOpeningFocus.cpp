@@ -1,31 +1,21 @@
 #include "app/design/controls/VTOpeningFocus.h"
 
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 
-#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 
 namespace {
 
+// A text field, or a pop-up list one can type into.
 bool takesTyping(const QWidget* widget)
 {
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return !line->isReadOnly();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
-        return !spin->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(widget))
         return combo->isEditable();
-    return false;
+    return VTFocusRing::takesTyping(widget);
 }
 
 bool reachable(const QWidget* widget, const QWidget* window)

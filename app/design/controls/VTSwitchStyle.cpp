@@ -1,14 +1,13 @@
 #include "app/design/controls/VTSwitchStyle.h"
 
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTSharedStyle.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTPalette.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QPainter>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QStyleOption>
 
 namespace {
@@ -129,16 +128,11 @@ private:
 
 VTSwitchStyle* VTSwitchStyle::shared()
 {
-    static QPointer<VTSwitchStyle> style;
-    if (!style) {
-        style = new VTSwitchStyle;
-        style->setParent(qApp);
-    }
-    return style;
+    return vtSharedStyle<VTSwitchStyle>();
 }
 
 VTSwitchStyle::VTSwitchStyle()
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    : QProxyStyle(vtPlatformStyleCopy())
 { }
 
 int VTSwitchStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
