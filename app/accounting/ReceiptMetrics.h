@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+struct ActivitySegmentFields;
 class StudySession;
 struct SessionSnapshot;
 struct StoredSessionTotals;
@@ -55,5 +57,9 @@ struct ReceiptMetrics
 
     // The same for a stored session (main thread; reads the record and its children).
     static ReceiptMetrics forSession(const StudySession& session);
+    // The same with the segments' values as a whole-store read gives them
+    // (see SessionSnapshot::fromSession).
+    static ReceiptMetrics forSession(
+        const StudySession& session, const std::vector<ActivitySegmentFields>& segments);
     static ReceiptMetrics fromStoredTotals(const StudySession& session);
 };

@@ -110,6 +110,14 @@ ReceiptMetrics ReceiptMetrics::forSession(const StudySession& session)
     return forSession(SessionSnapshot::fromSession(session));
 }
 
+ReceiptMetrics ReceiptMetrics::forSession(
+    const StudySession& session, const std::vector<ActivitySegmentFields>& segments)
+{
+    if (!TrackingCalculationVersion::resolve(session.calculationVersionStorage()))
+        return fromStoredTotals(session);
+    return forSession(SessionSnapshot::fromSession(session, segments));
+}
+
 ReceiptMetrics ReceiptMetrics::fromStoredTotals(const StudySession& session)
 {
     return fromStoredTotals(StoredSessionTotals::of(session.fields()), session.timerDuration());

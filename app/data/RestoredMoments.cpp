@@ -94,23 +94,20 @@ void recoverFractions(StudySessionFields& session, SessionChildFields& children)
 
     Chain chain;
     // The file's end of the chain's last stretch, while there is a chain.
-    bool chained = false;
     Date previousEnd;
     for (const std::size_t i : order) {
         // Placing a chain rewrites only the stretches before this one.
         const ActivitySegmentFields& file = segments[i];
         if (!isPlaceable(file)) {
             chain.place(segments);
-            chained = false;
             continue;
         }
-        const bool follows = chained && previousEnd == file.startDate;
+        const bool follows = !chain.empty() && previousEnd == file.startDate;
         if (!follows || !chain.extend(i, file)) {
             chain.place(segments);
-            chain.extend(i, file);
+            chain.extend(i, file); // a placeable stretch always starts a chain
         }
         previousEnd = file.endDate;
-        chained = true;
     }
     chain.place(segments);
 

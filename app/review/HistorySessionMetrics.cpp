@@ -83,13 +83,8 @@ void HistorySessionMetrics::prepare(const SessionList& sessions)
     // row); sessions it does not hold stay unknown until asked for.
     m_context->visitSessionsWithSegmentFields(SessionSnapshot::sampleFieldNames(),
         [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
-            if (!unknown.contains(&session))
-                return;
-            const bool calculable
-                = TrackingCalculationVersion::resolve(session.calculationVersionStorage()).has_value();
-            remember(session,
-                calculable ? ReceiptMetrics::forSession(SessionSnapshot::fromSession(session, segments))
-                           : ReceiptMetrics::fromStoredTotals(session));
+            if (unknown.contains(&session))
+                remember(session, ReceiptMetrics::forSession(session, segments));
         });
 }
 
