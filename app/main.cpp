@@ -11,6 +11,7 @@
 #include "app/platform/linux/windows/X11FrameExtents.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/system/SingleInstanceGuard.h"
+#include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/AppComposition.h"
@@ -100,12 +101,14 @@ int main(int argc, char** argv)
     // also after the app was started again.
     if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {
         UserDefaults& defaults = preferences->defaults();
-        const QString lastFolderKey = QStringLiteral("files.lastFolder");
         setFileChooserFolderMemory({
-            .recall
-            = [&defaults, lastFolderKey] { return defaults.stringValue(lastFolderKey).value_or(QString()); },
-            .keep = [&defaults, lastFolderKey](
-                        const QString& folder) { defaults.setString(lastFolderKey, folder); },
+            .recall =
+                [&defaults] {
+                    return defaults.stringValue(preferenceKeys::lastChosenFolder).value_or(QString());
+                },
+            .keep
+            = [&defaults](
+                  const QString& folder) { defaults.setString(preferenceKeys::lastChosenFolder, folder); },
         });
     }
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,

@@ -41,6 +41,12 @@ inline constexpr QLatin1StringView dailyGoalAcknowledgement {"personalisation.da
 inline constexpr QLatin1StringView insightsAIPhrasingEnabled {"insights.aiPhrasingEnabled"};
 inline constexpr QLatin1StringView insightsAIProviderIdentifier {"insights.aiProviderIdentifier"};
 
+// Folders remembered across launches, outside the preferences that a reset
+// removes: where the save and open panels last chose a file, and the folder
+// of the last export that "Last Export" opens.
+inline constexpr QLatin1StringView lastChosenFolder {"files.lastFolder"};
+inline constexpr QLatin1StringView lastExportFolder {"settings.lastExportFolder"};
+
 // Every key the store owns, in the order resetAll removes them.
 inline constexpr std::array<QLatin1StringView, 34> all {
     launchAtLogin,

@@ -9,6 +9,7 @@
 #include "app/model/BuiltInClassifications.h"
 #include "app/model/WebsiteClassification.h"
 #include "app/platform/interfaces/FileManagerShowing.h"
+#include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
@@ -242,7 +243,8 @@ void SettingsSectionsState::exportAllSessions(SettingsExportFormat format)
             return;
         if (outcome.kind == SettingsActionOutcome::Kind::done) {
             self->m_lastExportFolder = QFileInfo(outcome.path).absolutePath();
-            self->m_preferences.defaults().setString(lastExportFolderKey(), *self->m_lastExportFolder);
+            self->m_preferences.defaults().setString(
+                preferenceKeys::lastExportFolder, *self->m_lastExportFolder);
             emit self->dataFoldersChanged();
             self->setMessage(success(SettingsMessageSource::exports, u"Export saved successfully"_s));
         } else if (outcome.kind == SettingsActionOutcome::Kind::failed) {

@@ -1,6 +1,7 @@
 #include "app/settings/SettingsSectionsState.h"
 
 #include "app/engine/SessionManager.h"
+#include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
@@ -33,14 +34,9 @@ SettingsSectionsState::SettingsSectionsState(Services services, QObject* parent)
 {
     // "Last Export" opens the folder of the last export, also after the app
     // was started again.
-    if (const auto folder = m_preferences.defaults().stringValue(lastExportFolderKey());
+    if (const auto folder = m_preferences.defaults().stringValue(preferenceKeys::lastExportFolder);
         folder && !folder->isEmpty())
         m_lastExportFolder = *folder;
-}
-
-QString SettingsSectionsState::lastExportFolderKey()
-{
-    return QStringLiteral("settings.lastExportFolder");
 }
 
 SettingsSectionsState::~SettingsSectionsState() = default;

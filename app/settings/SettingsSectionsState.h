@@ -203,8 +203,6 @@ public:
 
     // ---- Data ---------------------------------------------------------------------
     const std::optional<QString>& lastExportFolder() const { return m_lastExportFolder; }
-    // Where the folder of the last export is kept in the user defaults.
-    static QString lastExportFolderKey();
     const std::optional<QString>& lastBackupPath() const { return m_lastBackupPath; }
     void exportAllSessions(SettingsExportFormat format);
     void createBackup();

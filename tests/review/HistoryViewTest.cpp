@@ -19,6 +19,7 @@
 #include "app/services/commands/CommandNames.h"
 #include "app/session/SessionBreakdown.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -492,14 +493,8 @@ TEST(HistoryView, storedTotalsGiveTheFiguresOfTheCalculation)
             auto s = h.r.addSession(
                 QStringLiteral("S%1").arg(n), nowOffset - 3600.0 * n, 1800, segments, version);
             if (segments.size() == 4) {
-                ConfirmedNoInputInterval::Fields label;
-                label.id = QUuid::createUuid();
-                label.startDate = s->startDate().addingSeconds(1450);
-                label.endDate = s->startDate().addingSeconds(1650);
-                label.stateRawValue = u"passiveStudy"_qs;
-                label.sourceRawValue = u"replayEdit"_qs;
-                label.createdAt = s->startDate().addingSeconds(1700);
-                std::make_shared<ConfirmedNoInputInterval>(label)->setSession(s);
+                qmtest::addLabel(
+                    s, {.from = 1450, .to = 1650, .source = u"replayEdit"_qs, .createdAt = 1700});
             }
             if (version == 9) {
                 s->setFocusedDuration(300);
@@ -652,14 +647,7 @@ TEST(HistoryView, staleStoredTotalsDoNotChangeTheFiguresOfTheReview)
     const Segment away {.from = 1200, .length = 240, .classification = u"unclassified"_qs, .inactive = true};
     const Segment neutral {.from = 1440, .length = 360, .classification = u"neutral"_qs};
     auto a = h.r.addSession(u"A"_qs, nowOffset - 3600.0, 1800, {focused, distracted, away, neutral}, 3);
-    ConfirmedNoInputInterval::Fields label;
-    label.id = QUuid::createUuid();
-    label.startDate = a->startDate().addingSeconds(1200);
-    label.endDate = a->startDate().addingSeconds(1440);
-    label.stateRawValue = u"passiveStudy"_qs;
-    label.sourceRawValue = u"replayEdit"_qs;
-    label.createdAt = a->startDate().addingSeconds(1500);
-    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(a);
+    qmtest::addLabel(a, {.from = 1200, .to = 1440, .source = u"replayEdit"_qs, .createdAt = 1500});
     auto b = h.r.addSession(u"B"_qs, nowOffset - 7200.0, 1800,
         {{.from = 0, .length = 600}, {.from = 600, .length = 1200, .classification = u"distracting"_qs}}, 3);
     ASSERT_TRUE(h.r.context().save());
@@ -720,15 +708,7 @@ TEST(HistoryView, figuresKeptForTheNextPageFollowChangesMadeWhileNoPageIsShown)
     EXPECT_EQ(studyTime(), u"10m"_qs);
 
     // Edited with no page shown.
-    ConfirmedNoInputInterval::Fields label;
-    label.id = QUuid::createUuid();
-    label.startDate = s->startDate().addingSeconds(600);
-    label.endDate = s->startDate().addingSeconds(1200);
-    label.stateRawValue = u"passiveStudy"_qs;
-    label.sourceRawValue = u"replayEdit"_qs;
-    label.createdAt = s->startDate().addingSeconds(1300);
-    auto row = std::make_shared<ConfirmedNoInputInterval>(label);
-    row->setSession(s);
+    qmtest::addLabel(s, {.from = 600, .to = 1200, .source = u"replayEdit"_qs, .createdAt = 1300});
     ASSERT_TRUE(h.r.context().save());
     // The new label joined without a change signal of its own; the session's
     // totals, which the engine writes after such an edit, bring one.

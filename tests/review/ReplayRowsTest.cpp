@@ -6,6 +6,7 @@
 #include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/study/StoreFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -213,15 +214,7 @@ TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
     Segment away {.from = 120, .length = 60, .inactive = true};
     Segment unconfirmed {.from = 180, .length = 60, .inactive = true};
     auto session = r.addSession(u"Mixed"_qs, 0, 240, {own, sleep, away, unconfirmed});
-    ConfirmedNoInputInterval::Fields label;
-    label.id = QUuid::createUuid();
-    label.startDate = session->startDate().addingSeconds(120);
-    label.endDate = session->startDate().addingSeconds(180);
-    label.stateRawValue = u"passiveStudy"_qs;
-    label.sourceRawValue = u"replayEdit"_qs;
-    label.createdAt = session->startDate().addingSeconds(200);
-    auto interval = std::make_shared<ConfirmedNoInputInterval>(label);
-    interval->setSession(session);
+    qmtest::addLabel(session, {.from = 120, .to = 180, .source = u"replayEdit"_qs, .createdAt = 200});
     ASSERT_TRUE(r.context().save());
     auto view = r.show(session);
     view->setShowsActivityDetails(true);
@@ -282,14 +275,7 @@ TEST(RawLogRow, tabStopsAtEachControlWithAMenuAndSpaceOpensItBesideItsRow)
     auto session
         = r.addSession(u"Keys"_qs, 0, 300, {applicationSegment(), websiteSegment(true), own, away, last});
     // The stretch away is confirmed: its row shows the state, no menu.
-    ConfirmedNoInputInterval::Fields label;
-    label.id = QUuid::createUuid();
-    label.startDate = session->startDate().addingSeconds(180);
-    label.endDate = session->startDate().addingSeconds(240);
-    label.stateRawValue = u"passiveStudy"_qs;
-    label.sourceRawValue = u"replayEdit"_qs;
-    label.createdAt = session->startDate().addingSeconds(250);
-    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
+    qmtest::addLabel(session, {.from = 180, .to = 240, .source = u"replayEdit"_qs, .createdAt = 250});
     ASSERT_TRUE(r.context().save());
     auto view = r.show(session);
     view->activateWindow();
@@ -412,14 +398,7 @@ TEST(GroupedRow, summariesCountsStatesAndDisclosure)
     Segment away1 {.from = 180, .length = 60, .inactive = true};
     Segment away2 {.from = 240, .length = 60, .inactive = true};
     auto session = r.addSession(u"Grouped"_qs, 0, 300, {a, b, c, away1, away2});
-    ConfirmedNoInputInterval::Fields label;
-    label.id = QUuid::createUuid();
-    label.startDate = session->startDate().addingSeconds(240);
-    label.endDate = session->startDate().addingSeconds(300);
-    label.stateRawValue = u"passiveStudy"_qs;
-    label.sourceRawValue = u"replayEdit"_qs;
-    label.createdAt = session->startDate().addingSeconds(301);
-    std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
+    qmtest::addLabel(session, {.from = 240, .to = 300, .source = u"replayEdit"_qs, .createdAt = 301});
     ASSERT_TRUE(r.context().save());
     auto view = r.show(session);
     view->setShowsActivityDetails(true);
@@ -564,17 +543,9 @@ TEST(RawLogRow, narrowerClassificationGivesItsRoomFirstAndActivityKeepsItsNamesR
     Segment away {.from = 120, .length = 300, .inactive = true};
     Segment unconfirmed {.from = 420, .length = 60, .inactive = true};
     auto session = r.addSession(u"Chemistry"_qs, 0, 480, {wordy, brief, away, unconfirmed});
-    for (const auto& [from, to, state] :
-        {std::tuple {150.0, 240.0, u"passiveStudy"_qs}, std::tuple {240.0, 330.0, u"confirmedBreak"_qs}}) {
-        ConfirmedNoInputInterval::Fields label;
-        label.id = QUuid::createUuid();
-        label.startDate = session->startDate().addingSeconds(from);
-        label.endDate = session->startDate().addingSeconds(to);
-        label.stateRawValue = state;
-        label.sourceRawValue = u"replayEdit"_qs;
-        label.createdAt = session->startDate().addingSeconds(500);
-        std::make_shared<ConfirmedNoInputInterval>(label)->setSession(session);
-    }
+    for (const auto& [from, to, state] : {std::tuple {150.0, 240.0, ConfirmedStudyState::passiveStudy},
+             std::tuple {240.0, 330.0, ConfirmedStudyState::confirmedBreak}})
+        qmtest::addLabel(session, {from, to, state, u"replayEdit"_qs, 500.0});
     ASSERT_TRUE(r.context().save());
     auto view = r.show(session);
     view->setShowsActivityDetails(true);

@@ -127,6 +127,18 @@ public:
         return settings;
     }
 
+    // Closes the settings window and answers every dialog still open with
+    // its cancel.
+    void closeSettingsAndDialogs()
+    {
+        if (h.app->settingsWindow() && h.app->settingsWindow()->isVisible())
+            h.app->settingsWindow()->close();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    }
+
     ShellHarness h;
 };
 
@@ -151,6 +163,15 @@ bool closed(const QPointer<VTAlert>& alert)
 template<typename T = QWidget> T* find(const QObject* root, const QString& name)
 {
     return root ? root->findChild<T*>(name) : nullptr;
+}
+
+// Moves the pointer to `at` on the screen and clicks `button` there, as a
+// person does.
+void clickOnScreen(const QPoint& at, int button = 1)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QString::number(button)});
 }
 
 } // namespace
@@ -1071,10 +1092,7 @@ bool askAboutARecentRow(KeyboardApp& app, bool byPointer)
                 page->ensureWidgetVisible(row);
         }
         QCoreApplication::processEvents();
-        const QPoint at = row->mapToGlobal(row->rect().center());
-        QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                QStringLiteral("click"), QStringLiteral("3")});
+        clickOnScreen(row->mapToGlobal(row->rect().center()), 3);
     } else {
         row->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Menu);
@@ -1093,10 +1111,7 @@ bool askAboutARecentRow(KeyboardApp& app, bool byPointer)
     if (!remove)
         return false;
     if (byPointer) {
-        const QPoint at = menu->mapToGlobal(menu->actionGeometry(remove).center());
-        QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                QStringLiteral("click"), QStringLiteral("1")});
+        clickOnScreen(menu->mapToGlobal(menu->actionGeometry(remove).center()));
     } else {
         // The last item, reached from the top of the menu.
         pressKey(Qt::Key_Up);
@@ -1287,12 +1302,7 @@ TEST(AlertsAndSheets, everyAlertOpensOnItsSafeButtonAndReturnPressesTheButtonWit
             pressKey(Qt::Key_Return);
             EXPECT_TRUE(closed(alert));
             EXPECT_EQ(pressed, QString::fromLatin1(button));
-            if (app.h.app->settingsWindow() && app.h.app->settingsWindow()->isVisible())
-                app.h.app->settingsWindow()->close();
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
-                    dialog->reject();
-            }
+            app.closeSettingsAndDialogs();
             ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
         }
     }
@@ -1586,12 +1596,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
     SessionManager& manager = app.h.manager();
     // Nothing open over the main window, and no session or summary.
     const auto calm = [&app] {
-        if (app.h.app->settingsWindow() && app.h.app->settingsWindow()->isVisible())
-            app.h.app->settingsWindow()->close();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
-                dialog->reject();
-        }
+        app.closeSettingsAndDialogs();
         if (QWidget* panel = app.h.app->delegate().statusItemController()->popover())
             panel->close();
         app.h.app->mainWindow()->show();
@@ -2073,10 +2078,7 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
         ASSERT_EQ(QApplication::focusWidget(), fewer);
         int before = page->value();
         if (QString::fromLatin1(by) == QStringLiteral("the pointer")) {
-            const QPoint at = previous->mapToGlobal(previous->rect().center());
-            QProcess::execute(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+            clickOnScreen(previous->mapToGlobal(previous->rect().center()));
             QTest::qWait(300);
         } else {
             ASSERT_TRUE(tabTo(previous));

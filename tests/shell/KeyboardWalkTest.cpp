@@ -59,6 +59,13 @@ protected:
         return m_x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
     }
 
+    // Moves the pointer to `at` on the screen and clicks there.
+    bool clickAt(const QPoint& at)
+    {
+        return m_x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1")});
+    }
+
     // Shows the scene with the keyboard in its window and the pointer out
     // of the way.
     unsigned long show(const QByteArray& scene)
@@ -189,8 +196,7 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBes
     }
     ASSERT_GE(row, 0) << "no raw row low in the window";
     const QString before = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
-    ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(control.center().x()),
-        QString::number(control.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(clickAt(control.center()));
     QTest::qWait(500);
     EXPECT_EQ(
         rectFrom(m_probe->ask("rawcontrol " + QByteArray::number(row), QStringLiteral("rect"))), control)
@@ -222,9 +228,7 @@ TEST_F(KeyboardWalk, aClickThatSwitchesTheActivityViewDrawsNoRing)
     const QRect modes = rectFrom(m_probe->ask("where review.activityMode", QStringLiteral("rect")));
     ASSERT_TRUE(modes.isValid());
     // "Raw log", the second half of the control.
-    ASSERT_TRUE(
-        m_x.xdotool({QStringLiteral("mousemove"), QString::number(modes.left() + modes.width() * 3 / 4),
-            QString::number(modes.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(clickAt(QPoint(modes.left() + modes.width() * 3 / 4, modes.center().y())));
     QTest::qWait(500);
     ASSERT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
         << "the raw log is not shown";
@@ -459,8 +463,7 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         if (c.clickedBefore) {
             const QRect page = rectFrom(m_probe->ask("where today.greeting", QStringLiteral("rect")));
             ASSERT_FALSE(page.isEmpty());
-            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(page.center().x()),
-                QString::number(page.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(clickAt(page.center()));
             ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
         }
         ASSERT_TRUE(m_x.xdotool(
@@ -495,8 +498,7 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
             const QRect button
                 = rectFrom(m_probe->ask("where " + QByteArray(c.button), QStringLiteral("rect")));
             ASSERT_FALSE(button.isEmpty());
-            ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(button.center().x()),
-                QString::number(button.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(clickAt(button.center()));
         } else {
             QString at = look();
             for (int i = 0; i < 40 && at != QString::fromLatin1(c.button); ++i) {
@@ -556,8 +558,7 @@ TEST_F(KeyboardWalk, aTextFieldShowsItsBorderWhenAClickPutsTheCaretThere)
     // Away from it with the keyboard, then back by a click.
     ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
     ASSERT_NE(look(), QStringLiteral("subjectField"));
-    ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QString::number(field.center().x()),
-        QString::number(field.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(clickAt(field.center()));
     QTest::qWait(300);
     EXPECT_EQ(look(), QStringLiteral("subjectField"));
     EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("subjectField"));

@@ -763,14 +763,14 @@ TEST(Recovery, discardLeadsToTheUndoBannerAndANarrowPanelStacksItsButtons)
     QApplication::processEvents();
     EXPECT_TRUE(panel->isButtonRow());
     // Discard alone at the leading edge, the other two at the trailing one.
-    const QRect discard = find<QWidget>(panel, u"recovery.discard"_qs)->geometry();
+    auto* leading = find<QWidget>(panel, u"recovery.discard"_qs);
+    auto* trailing = find<QWidget>(panel, u"recovery.continue"_qs);
+    const QRect discard = leading->geometry();
     const QRect review = find<QWidget>(panel, u"recovery.review"_qs)->geometry();
-    const QRect next = find<QWidget>(panel, u"recovery.continue"_qs)->geometry();
+    const QRect next = trailing->geometry();
     EXPECT_GT(review.left() - discard.right(), 300);
     EXPECT_EQ(next.left() - review.right() - 1, 12);
     // As far from the sheet's leading edge as Continue is from its trailing one.
-    auto* leading = find<QWidget>(panel, u"recovery.discard"_qs);
-    auto* trailing = find<QWidget>(panel, u"recovery.continue"_qs);
     const int before = leading->mapTo(sheet, QPoint(0, 0)).x();
     const int after = sheet->width() - trailing->mapTo(sheet, QPoint(trailing->width(), 0)).x();
     EXPECT_NEAR(before, after, 20);

@@ -119,8 +119,6 @@ void SettingsSectionsFrame::buildData()
             buttonRow({controls::button(u"settings.data.dataFolder"_s, u"Vantorelle Data"_s,
                            [state] { state->openDataFolder(); }),
                 lastExport})));
-        // The result keeps its room: the History backup group below stays
-        // where the pointer last found it.
         section->addRow(messageNotice(SettingsMessageSource::exports, section));
         return section;
     });

@@ -54,8 +54,8 @@ std::shared_ptr<ConfirmedNoInputInterval> addLabel(
     label->setStateRawValue(spec.state == ConfirmedStudyState::passiveStudy
             ? QStringLiteral("passiveStudy")
             : QStringLiteral("confirmedBreak"));
-    label->setSourceRawValue(QStringLiteral("returnPrompt"));
-    label->setCreatedAt(session->startDate().addingSeconds(spec.to));
+    label->setSourceRawValue(spec.source);
+    label->setCreatedAt(session->startDate().addingSeconds(spec.createdAt.value_or(spec.to)));
     label->setSession(session);
     return label;
 }

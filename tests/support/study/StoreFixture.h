@@ -46,12 +46,14 @@ struct SegmentSpec
 };
 
 // A confirmed no-input label, in seconds after the session's start; created
-// when it ends, from the return prompt.
+// when it ends, from the return prompt, unless told otherwise.
 struct LabelSpec
 {
     double from = 0.0;
     double to = 0.0;
     ConfirmedStudyState state = ConfirmedStudyState::passiveStudy;
+    QString source = QStringLiteral("returnPrompt");
+    std::optional<double> createdAt = std::nullopt;
 };
 
 // Records staged in a context (saving is the caller's business).
