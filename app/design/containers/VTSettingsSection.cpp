@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -23,21 +22,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        // Rows at the end that are hidden but keep their room (a result
-        // line waiting for its text) lie outside the drawn card.
-        QRect shape = rect();
-        int lastShown = -1;
-        int lastKept = -1;
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (child->isVisibleTo(this))
-                lastShown = std::max(lastShown, child->geometry().bottom());
-            else if (child->sizePolicy().retainSizeWhenHidden())
-                lastKept = std::max(lastKept, child->geometry().top());
-        }
-        if (lastShown >= 0 && lastKept > lastShown)
-            shape.setBottom(lastShown);
         QPainter painter(this);
-        vtPaintShape(painter, shape, VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),
+        vtPaintShape(painter, rect(), VTSettingsSection::cornerRadius, VTPalette::cardBackground.resolved(),
             VTPalette::hairline.resolved(), 1);
     }
 };

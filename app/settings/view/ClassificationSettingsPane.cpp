@@ -97,8 +97,6 @@ QWidget* SettingsSectionsFrame::messageNotice(SettingsMessageSource source, QObj
         QWidget* above = at > 0 ? rows->itemAt(at - 1)->widget() : nullptr;
         if (above && above->objectName() == u"vtSettingsDivider"_s)
             above->setVisible(shown);
-        if (card)
-            card->update();
         slot->setVisible(shown);
         // A result must be seen beside the action that produced it, even
         // where it lands below the visible part of the page.
