@@ -29,7 +29,7 @@ import sys
 import tempfile
 import time
 
-from process_time import cpu_ms, load, main_thread, threads, totals
+from process_time import cpu_ms, growth, load, main_thread, threads
 
 CASES = ["today", "review", "history", "insights", "settings", "settings-window", "session", "work-area"]
 class Display:
@@ -142,12 +142,12 @@ def measure(program, case, seconds, settle):
         time.sleep(seconds)
         after, per_thread_after = cpu_ms(pid), threads(pid)
         load_after = load()
-        threads_before, threads_after = totals(per_thread_before), totals(per_thread_after)
+        thread_time, thread_wakes = growth(per_thread_before, per_thread_after)
         main_before, main_after = main_thread(pid, per_thread_before), main_thread(pid, per_thread_after)
         per_minute = 60.0 / seconds
         return ((after - before) * per_minute,
-                (threads_after[0] - threads_before[0]) / 1e6 * per_minute,
-                (threads_after[1] - threads_before[1]) * per_minute,
+                thread_time / 1e6 * per_minute,
+                thread_wakes * per_minute,
                 (main_after[1] - main_before[1]) * per_minute,
                 (load_before, load_after))
     finally:

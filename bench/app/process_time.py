@@ -44,9 +44,18 @@ def threads(pid):
     return result
 
 
-def totals(per_thread):
-    """The sums of a threads() reading: (nanoseconds, wake-ups)."""
-    return (sum(r for r, _ in per_thread.values()), sum(w for _, w in per_thread.values()))
+def growth(before, after):
+    """What the threads did between two threads() readings: (nanoseconds,
+    wake-ups) summed over the threads alive at the second one, each from its
+    first reading or from its start. A thread that ended in between (one of
+    Qt's pooled workers) took its counts with it: its share is missing, and
+    the sums never go below zero as a difference of two totals would."""
+    nanoseconds = wakes = 0
+    for name, (runtime, woken) in after.items():
+        runtime_before, woken_before = before.get(name, (0, 0))
+        nanoseconds += runtime - runtime_before
+        wakes += woken - woken_before
+    return nanoseconds, wakes
 
 
 def load():
