@@ -670,9 +670,11 @@ bool canTakeKeyboard(const QWidget* widget, const QWidget* window)
 class OpenerKeeper final : public QObject
 {
 public:
+    // Lives as the sheet's child, so the sheet is its parent for as long as
+    // it watches; the parent is compared as an object only, since the sheet
+    // sends it events while it is being destroyed, no longer a dialog.
     explicit OpenerKeeper(QDialog* sheet)
         : QObject(sheet)
-        , m_sheet(sheet)
     {
         sheet->installEventFilter(this);
     }
@@ -680,10 +682,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_sheet || event->spontaneous())
+        if (watched != parent() || event->spontaneous())
             return false;
         if (event->type() == QEvent::Show) {
-            remember();
+            remember(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Hide && m_opener.window) {
             // Once the answer the sheet gave has been acted on; the sheet
             // may also be closing because the window under it is going.
@@ -703,10 +705,10 @@ private:
         qsizetype place = -1;
     };
 
-    void remember()
+    void remember(QWidget* sheet)
     {
         m_opener = {};
-        QWidget* window = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        QWidget* window = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
         QWidget* control = window ? window->focusWidget() : nullptr;
         if (!control || control == window)
             return;
@@ -763,7 +765,6 @@ private:
             target->setFocus(Qt::OtherFocusReason);
     }
 
-    QPointer<QDialog> m_sheet;
     Opener m_opener;
 };
 
