@@ -79,7 +79,8 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
         });
     connect(&CommandBus::instance(), &CommandBus::posted, this, &MainWindowView::handleCommand);
     connect(&m_env.sessions, &LiveSessionList::sessionsChanged, this, &MainWindowView::syncReplayDestination);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followKeyboard(now); });
+    m_keyboardFollow = connect(
+        qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followKeyboard(now); });
 
     syncErrorBanner();
     rebuildDestination();
@@ -92,6 +93,9 @@ MainWindowView::MainWindowView(const MainWindowEnvironment& environment, QWidget
 MainWindowView::~MainWindowView()
 {
     m_closingSheet = true;
+    // The sheets and pages deleted with the window move the application's
+    // focus after this part of it is gone.
+    disconnect(m_keyboardFollow);
 }
 
 std::shared_ptr<StudySession> MainWindowView::selectedSession() const

@@ -146,4 +146,5 @@ private:
     QPointer<QDialog> m_postSessionSheet;
     QUuid m_postSessionSheetSession;
     bool m_closingSheet = false;
+    QMetaObject::Connection m_keyboardFollow;
 };
