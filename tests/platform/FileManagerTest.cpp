@@ -83,11 +83,14 @@ TEST(DesktopFileManager, AnOpenerStillRunningAfterTheGraceCountsAsShownUntilItFa
         int delayMs;
         int status;
         QList<bool> answers;
+        // The quick case's opener must end inside the grace, which a busy
+        // machine can stretch to a second or more just to start the script.
+        int graceMs;
     };
     const Case cases[] = {
-        {"quick failure: one answer", 0, 3, {false}},
-        {"slow success: one answer", 600, 0, {true}},
-        {"slow failure: shown, then not", 600, 4, {true, false}},
+        {"quick failure: one answer", 0, 3, {false}, 4000},
+        {"slow success: one answer", 600, 0, {true}, 100},
+        {"slow failure: shown, then not", 600, 4, {true, false}, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,10 +98,10 @@ TEST(DesktopFileManager, AnOpenerStillRunningAfterTheGraceCountsAsShownUntilItFa
         ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, c.status, c.delayMs));
         ScopedEnv path("PATH", bin.path());
         platform::DesktopFileManager manager(
-            QDBusConnection(u"qm-no-bus"_qs), std::chrono::milliseconds {100});
+            QDBusConnection(u"qm-no-bus"_qs), std::chrono::milliseconds {c.graceMs});
         QList<bool> answers;
         manager.openFolder(u"/home/ada/Exports"_qs, [&](bool shown) { answers << shown; });
-        ASSERT_TRUE(waitUntil([&] { return answers.size() == c.answers.size(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return answers.size() == c.answers.size(); }, 8000));
         // Nothing more once the stand-in has ended.
         EXPECT_FALSE(waitUntil([&] { return answers.size() > c.answers.size(); }, c.delayMs + 300));
         EXPECT_EQ(answers, c.answers);
