@@ -1,8 +1,10 @@
 // The History destination over the reference store (5,000 sessions,
 // 1,000,000 segments) and the real engine with fake clocks: the page to its
-// first paint, a search keystroke, a filter change and a sort change to the
-// repaint, one scrolled frame, the memory that scrolling to the end adds,
-// and the page's share of a running session's tick.
+// first paint (with the figures the store keeps beside the sessions, and
+// without them, as after a restore of everything), a search keystroke, a
+// filter change and a sort change to the repaint, one scrolled frame, the
+// memory that scrolling to the end adds, and the page's share of a running
+// session's tick.
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistoryView.h"
