@@ -214,7 +214,8 @@ QStringList keptFiguresStatements()
             const QString keys = QString::fromLatin1(rows).arg(QLatin1String(key));
             out << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_forgetFiguresOn%2 AFTER %3 ON %1 "
                                   "BEGIN DELETE FROM SessionFigures WHERE session IN (%4); END")
-                       .arg(QLatin1String(table), QLatin1String(event), QString::fromLatin1(event).toUpper(), keys);
+                       .arg(QLatin1String(table), QLatin1String(event), QString::fromLatin1(event).toUpper(),
+                           keys);
         }
     }
     return out;

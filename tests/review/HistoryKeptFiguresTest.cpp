@@ -161,8 +161,9 @@ TEST(HistoryKeptFigures, figuresAlwaysEqualAFreshCalculationAfterEveryPathThatCh
         {"another program's write",
             [](Store& s) {
                 OtherConnection other(s.path());
-                ASSERT_TRUE(other.exec(QStringLiteral("UPDATE ActivitySegment SET classificationRawValue = "
-                                                      "'distracting' WHERE classificationRawValue = 'neutral'")));
+                ASSERT_TRUE(
+                    other.exec(QStringLiteral("UPDATE ActivitySegment SET classificationRawValue = "
+                                              "'distracting' WHERE classificationRawValue = 'neutral'")));
             },
             ChangePath::Seen::byLaterRunOnly},
         {"deletion", [](Store& s) { ASSERT_TRUE(s.r.manager().deleteSessions({s.b})); }},
