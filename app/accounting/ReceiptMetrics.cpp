@@ -4,6 +4,8 @@
 #include "app/accounting/TrackingCalculationService.h"
 #include "common/values/Duration.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <algorithm>
 #include <cmath>
 
@@ -116,4 +118,73 @@ ReceiptMetrics ReceiptMetrics::forSession(const SessionSnapshot& session)
         return fromStoredTotals(session.storedTotals(), session.fields.timerDuration);
     return TrackingCalculationService::calculate(*version, session.samples, session.fields.startDate,
         session.fields.endDate, session.confirmedIntervals, session.fields.timerDuration);
+}
+
+namespace {
+
+// The doubles of the kept form, in their order.
+template<typename Metrics, typename F> void forEachKeptDuration(Metrics& m, F&& f)
+{
+    for (auto* value : {&m.timerDuration, &m.focusedDuration, &m.distractedDuration, &m.neutralDuration,
+             &m.unclassifiedDuration, &m.ignoredDuration, &m.inactiveDuration, &m.passiveStudyDuration,
+             &m.confirmedBreakDuration, &m.systemExcludedDuration, &m.longestFocusBlock, &m.recordedDuration,
+             &m.uncoveredDuration, &m.overrunDuration})
+        f(*value);
+}
+
+constexpr quint8 keptFormTag = 1;
+
+} // namespace
+
+QByteArray ReceiptMetrics::keptForm() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    out << keptFormTag;
+    ReceiptMetrics copy = *this;
+    forEachKeptDuration(copy, [&](double& value) { out << value; });
+    out << quint8(focusScore.has_value()) << focusScore.value_or(0.0);
+    out << qint64(meaningfulInterruptions);
+    quint8 versions = 0;
+    for (const auto v : TrackingCalculationVersion::allCases()) {
+        if (calculationVersions.contains(v))
+            versions |= quint8(1u << v.rawValue());
+    }
+    out << versions;
+    return bytes;
+}
+
+std::optional<ReceiptMetrics> ReceiptMetrics::fromKeptForm(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    quint8 tag = 0;
+    in >> tag;
+    if (tag != keptFormTag)
+        return std::nullopt;
+    ReceiptMetrics metrics;
+    forEachKeptDuration(metrics, [&](double& value) { in >> value; });
+    quint8 hasScore = 0;
+    double score = 0.0;
+    qint64 interruptions = 0;
+    quint8 versions = 0;
+    in >> hasScore >> score >> interruptions >> versions;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || hasScore > 1)
+        return std::nullopt;
+    if (hasScore)
+        metrics.focusScore = score;
+    metrics.meaningfulInterruptions = interruptions;
+    for (const auto v : TrackingCalculationVersion::allCases()) {
+        if (versions & (1u << v.rawValue()))
+            metrics.calculationVersions.insert(v);
+    }
+    return metrics;
+}
+
+QString ReceiptMetrics::keptFormRevision()
+{
+    return QStringLiteral(QM_CALCULATION_DIGEST);
 }

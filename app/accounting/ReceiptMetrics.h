@@ -3,6 +3,8 @@
 #include "app/accounting/ReceiptEffectiveClassification.h"
 #include "app/accounting/TrackingCalculationVersion.h"
 
+#include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -62,4 +64,14 @@ struct ReceiptMetrics
     static ReceiptMetrics forSession(
         const StudySession& session, const std::vector<ActivitySegmentFields>& segments);
     static ReceiptMetrics fromStoredTotals(const StudySession& session);
+
+    // The metrics as bytes to keep in the store beside their session, every
+    // value exactly; fromKeptForm() gives them back, or nothing for bytes of
+    // another form.
+    QByteArray keptForm() const;
+    static std::optional<ReceiptMetrics> fromKeptForm(const QByteArray& bytes);
+    // Names how kept metrics were worked out: a digest of the sources of
+    // the calculation, the records it reads and this form, so that figures
+    // kept by another build are never taken for this build's.
+    static QString keptFormRevision();
 };

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -87,6 +88,38 @@ PreparedStatement* ModelContextPrivate::statement(const QString& sql)
     if (!kept)
         lastError = error;
     return kept;
+}
+
+bool ModelContextPrivate::createKeptFigures()
+{
+    // All or nothing: figures are kept only while every trigger that drops
+    // them is in place. A store that cannot take them (busy, read-only)
+    // opens all the same and keeps no figures.
+    QSqlQuery query(db);
+    if (!db.transaction())
+        return false;
+    for (const auto& sql : storeSchema::keptFiguresStatements()) {
+        if (!query.exec(sql)) {
+            qWarning("The store's kept figures could not be set up: %s",
+                qUtf8Printable(sqlError(query.lastError())));
+            query.finish();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return false;
+    }
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+        return false;
+    QSet<QString> present;
+    while (query.next())
+        present.insert(query.value(0).toString());
+    query.finish();
+    const QStringList needed = storeSchema::keptFiguresTriggers();
+    return std::all_of(
+        needed.begin(), needed.end(), [&](const QString& name) { return present.contains(name); });
 }
 
 bool ModelContextPrivate::fail(const StatementRun& run)
@@ -252,5 +285,6 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
             return report(sqlError(p->db.lastError()));
     }
     query.finish();
+    p->keepsFigures = p->createKeptFigures();
     return context;
 }

@@ -3,6 +3,7 @@
 #include "app/model/PersistentModel.h"
 #include "common/values/Date.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -199,6 +200,27 @@ public:
     // of its children, unless children of its kind have staged changes.
     // Nothing when the store cannot be read (see lastErrorDescription()).
     std::optional<SessionChildFields> childFieldsOf(const StudySession& session);
+
+    // Figures worked out from a stored session and its children (segments
+    // and no-input labels), kept in the store beside the session under a
+    // revision text that names how they were worked out. The store itself
+    // drops a session's figures with every write to the session or to one
+    // of those children, whichever path makes it (a save of this context,
+    // another program), so what is kept always belongs to the saved state.
+    //
+    // For each session, in order: its figures kept under `revision`, or
+    // nothing when none are kept, the session is not saved, or it or its
+    // children have staged changes (the records then differ from what the
+    // figures were worked out from). All nothing when the store cannot be
+    // read.
+    std::vector<std::optional<QByteArray>> keptSessionFigures(
+        const std::vector<const StudySession*>& sessions, const QString& revision);
+    // Keeps the figures of each session, worked out just now from its
+    // records as they are. A session that is not saved, or that has staged
+    // changes, is passed over: its figures would not be those of the saved
+    // state. False when the store could not be written (nothing is kept).
+    bool keepSessionFigures(
+        const std::vector<std::pair<const StudySession*, QByteArray>>& figures, const QString& revision);
 
     // The preferences row with this id ("default"), or null.
     std::shared_ptr<LocalPDFPreferences> localPDFPreferences(const QString& id);

@@ -112,6 +112,17 @@ struct ModelContextPrivate
     qlonglong usualCacheSize = 0;
     bool cacheRaised = false;
 
+    // The store holds the kept figures' table and every trigger that drops
+    // them (createKeptFigures, at opening).
+    bool keepsFigures = false;
+    bool createKeptFigures();
+    // Row keys of the sessions whose stored values or children differ from
+    // what is staged: the sessions and the owners of children with staged
+    // inserts, edits or deletions (for an edited or deleted child both the
+    // owner it names and the one its stored row names). Nothing when the
+    // store cannot be read.
+    std::optional<QSet<qint64>> sessionRowsWithStagedChanges();
+
     // From how many sessions a whole-store visit reads their segments on
     // worker threads with connections of their own; below it, handing the
     // work over costs more than it saves. Tests lower it to reach that path

@@ -191,6 +191,36 @@ QStringList indexStatements()
     };
 }
 
+QStringList keptFiguresTriggers()
+{
+    QStringList names;
+    for (const char* table : {"StudySession", "ActivitySegment", "ConfirmedNoInputInterval"}) {
+        for (const char* event : {"Insert", "Update", "Delete"})
+            names << QStringLiteral("%1_forgetFiguresOn%2").arg(QLatin1String(table), QLatin1String(event));
+    }
+    return names;
+}
+
+QStringList keptFiguresStatements()
+{
+    QStringList out {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SessionFigures ("
+                       "session INTEGER PRIMARY KEY, revision TEXT NOT NULL, figures BLOB NOT NULL)")};
+    // The session's own row key, or the one its child names before and after the write.
+    for (const auto& [table, key] : {std::pair {"StudySession", "persistentID"},
+             std::pair {"ActivitySegment", "session"}, std::pair {"ConfirmedNoInputInterval", "session"}}) {
+        for (const auto& [event, rows] : {std::pair {"Insert", "NEW.%1"},
+                 std::pair {"Update", "OLD.%1, NEW.%1"}, std::pair {"Delete", "OLD.%1"}}) {
+            const QString keys = QString::fromLatin1(rows).arg(QLatin1String(key));
+            out << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_forgetFiguresOn%2 AFTER %3 ON %1 "
+                                  "BEGIN DELETE FROM SessionFigures WHERE session IN (%4); END")
+                       .arg(QLatin1String(table), QLatin1String(event), QString::fromLatin1(event).toUpper(),
+                           keys);
+        }
+    }
+    return out;
+}
+
 QString allRowsQuery(const TypeInfo& info)
 {
     return QStringLiteral("SELECT %1 FROM %2 ORDER BY persistentID")

@@ -26,6 +26,15 @@ QStringList statements();
 // at every opening, so that a store written before an index was added gains it.
 QStringList indexStatements();
 
+// The table of figures kept beside the sessions (ModelContext::keepSessionFigures)
+// and the triggers that drop a session's figures with every write to the
+// session, its segments or its no-input labels, whichever path makes it.
+// Each is a no-op when present; run at every opening.
+QStringList keptFiguresStatements();
+// The triggers those statements create: kept figures are read only while
+// the store holds every one of them.
+QStringList keptFiguresTriggers();
+
 // The queries the context reads with. Each selects the row key and then the
 // type's columns in table order, unless it names its columns.
 QString allRowsQuery(const TypeInfo& info);

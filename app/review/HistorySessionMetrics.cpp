@@ -14,7 +14,7 @@ HistorySessionMetrics::HistorySessionMetrics(ModelContext* context)
     if (!m_context)
         return;
     m_changes = QObject::connect(m_context, &ModelContext::recordChanged,
-        [this](PersistentModel* record, const char*) { recordChanged(record); });
+        [this](PersistentModel* record, const char* property) { recordChanged(record, property); });
     // Records a rollback takes back may have changed any session's figures.
     m_rollbacks = QObject::connect(m_context, &ModelContext::didRollback, [this] { forgetAll(); });
 }
@@ -25,7 +25,7 @@ HistorySessionMetrics::~HistorySessionMetrics()
     QObject::disconnect(m_rollbacks);
 }
 
-void HistorySessionMetrics::recordChanged(PersistentModel* record)
+void HistorySessionMetrics::recordChanged(PersistentModel* record, const char* property)
 {
     std::shared_ptr<StudySession> owner;
     if (auto* session = dynamic_cast<StudySession*>(record)) {
@@ -36,6 +36,12 @@ void HistorySessionMetrics::recordChanged(PersistentModel* record)
     } else if (auto* interval = dynamic_cast<ConfirmedNoInputInterval*>(record)) {
         owner = interval->session();
     } else {
+        return;
+    }
+    // A child moved to another session: the one it came from is not named
+    // any more. Nothing in the app moves a stored child, so this is rare.
+    if (property && qstrcmp(property, "session") == 0) {
+        forgetAll();
         return;
     }
     if (owner) {
@@ -72,20 +78,54 @@ void HistorySessionMetrics::prepare(const SessionList& sessions)
 {
     // What was kept of sessions that are gone goes too.
     m_known.removeIf([](const auto& it) { return it.value().session.expired(); });
-    QSet<const StudySession*> unknown;
+    // A running or paused session's figures change with every tick: they
+    // are never kept, so never looked for.
+    std::vector<const StudySession*> unknown;
+    QSet<const StudySession*> toCompute;
     for (const auto& session : sessions) {
-        if (session && !isKnown(*session))
-            unknown.insert(session.get());
+        if (!session || isKnown(*session))
+            continue;
+        if (isActive(session->status()))
+            toCompute.insert(session.get());
+        else
+            unknown.push_back(session.get());
     }
-    if (!m_context || unknown.size() < wholeStoreReadMinimum)
+    if (!m_context || (unknown.empty() && toCompute.isEmpty()))
         return;
-    // The store's sessions are the listed records themselves (one object per
-    // row); sessions it does not hold stay unknown until asked for.
-    m_context->visitSessionsWithSegmentFields(SessionSnapshot::sampleFieldNames(),
-        [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
-            if (unknown.contains(&session))
-                remember(session, ReceiptMetrics::forSession(session, segments));
-        });
+    // First what the store keeps: figures of this build's calculation, of
+    // sessions saved as they are now.
+    const QString revision = ReceiptMetrics::keptFormRevision();
+    const auto kept = m_context->keptSessionFigures(unknown, revision);
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        const auto metrics = kept[i] ? ReceiptMetrics::fromKeptForm(*kept[i]) : std::nullopt;
+        if (metrics)
+            remember(*unknown[i], *metrics);
+        else
+            toCompute.insert(unknown[i]);
+    }
+    if (toCompute.isEmpty())
+        return;
+    // The rest is worked out and kept for the next time, but for the active
+    // sessions.
+    std::vector<std::pair<const StudySession*, QByteArray>> computed;
+    const auto note = [&](const StudySession& session, ReceiptMetrics metrics) {
+        if (!isActive(session.status()))
+            computed.emplace_back(&session, metrics.keptForm());
+        remember(session, std::move(metrics));
+    };
+    if (toCompute.size() < wholeStoreReadMinimum) {
+        for (const StudySession* session : toCompute)
+            note(*session, ReceiptMetrics::forSession(*session));
+    } else {
+        // The store's sessions are the listed records themselves (one object
+        // per row); sessions it does not hold stay unknown until asked for.
+        m_context->visitSessionsWithSegmentFields(SessionSnapshot::sampleFieldNames(),
+            [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
+                if (toCompute.contains(&session))
+                    note(session, ReceiptMetrics::forSession(session, segments));
+            });
+    }
+    m_context->keepSessionFigures(computed, revision);
 }
 
 ReceiptMetrics HistorySessionMetrics::of(const StudySession& session)

@@ -19,7 +19,14 @@ class StudySession;
 // session the calculation can account: they are a cache that a path into the
 // store may have left stale. It follows the store's change signals itself, so
 // one instance can outlive the History page that reads it and spare the next
-// page the calculation. Main thread (reads the records).
+// page the calculation.
+//
+// With a context the metrics it works out are also kept in the store beside
+// each saved session (ModelContext::keepSessionFigures, under this build's
+// ReceiptMetrics::keptFormRevision()), which drops them itself with every
+// write to the session or its children; a first History page of a later
+// run reads them instead of the whole store's activity. Main thread (reads
+// the records).
 class HistorySessionMetrics
 {
 public:
@@ -32,8 +39,10 @@ public:
     HistorySessionMetrics(const HistorySessionMetrics&) = delete;
     HistorySessionMetrics& operator=(const HistorySessionMetrics&) = delete;
 
-    // Computes the metrics of those sessions that are not known yet; many
-    // at once come from one read of the whole store's activity.
+    // Finds the metrics of those sessions that are not known yet: those the
+    // store keeps for the saved state are read, the others computed (many at
+    // once from one read of the whole store's activity) and kept in the store
+    // unless the session is running or paused.
     void prepare(const SessionList& sessions);
     // The session's metrics, computed now when not known.
     ReceiptMetrics of(const StudySession& session);
@@ -53,7 +62,7 @@ private:
 
     bool isKnown(const StudySession& session) const;
     void remember(const StudySession& session, ReceiptMetrics metrics);
-    void recordChanged(PersistentModel* record);
+    void recordChanged(PersistentModel* record, const char* property);
 
     ModelContext* m_context;
     QHash<QUuid, Known> m_known;

@@ -1,8 +1,10 @@
 // The History destination over the reference store (5,000 sessions,
 // 1,000,000 segments) and the real engine with fake clocks: the page to its
-// first paint, a search keystroke, a filter change and a sort change to the
-// repaint, one scrolled frame, the memory that scrolling to the end adds,
-// and the page's share of a running session's tick.
+// first paint (with the figures the store keeps beside the sessions, and
+// without them, as after a restore of everything), a search keystroke, a
+// filter change and a sort change to the repaint, one scrolled frame, the
+// memory that scrolling to the end adds, and the page's share of a running
+// session's tick.
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistoryView.h"
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <unistd.h>
@@ -78,15 +82,35 @@ template<typename Change> void measureRepaints(benchmark::State& state, HistoryV
     }
 }
 
-} // namespace
+// The figures the store keeps beside the sessions are dropped, as after a
+// restore of the whole history or with a build whose calculation changed.
+void dropKeptFigures(ModelContext& context)
+{
+    const QString name = QStringLiteral("bench.keptFigures");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(context.filePath());
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("DELETE FROM SessionFigures")))
+            qFatal("The kept figures could not be dropped.");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 // From building the page with the fetched list to its first paint; the
-// fetch (the main window's query) is reported apart.
-static void BM_HistoryToFirstPaint(benchmark::State& state)
+// fetch (the main window's query) is reported apart. `keptFigures`: the
+// store keeps the figures of every session (History was shown before);
+// else none (the first page after a restore of everything works them all
+// out).
+void measureFirstPaint(benchmark::State& state, bool keptFigures)
 {
     Engine engine;
+    if (keptFigures)
+        HistorySessionMetrics(engine.h.context.get()).prepare(engine.sessions());
     double fetchMs = 0;
     for (auto _ : state) {
+        if (!keptFigures)
+            dropKeptFigures(*engine.h.context);
         QElapsedTimer fetch;
         fetch.start();
         const auto list = engine.sessions();
@@ -104,7 +128,23 @@ static void BM_HistoryToFirstPaint(benchmark::State& state)
     }
     state.counters["fetchMs"] = fetchMs;
 }
+
+} // namespace
+
+static void BM_HistoryToFirstPaint(benchmark::State& state)
+{
+    measureFirstPaint(state, true);
+}
 BENCHMARK(BM_HistoryToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_HistoryToFirstPaintWithoutKeptFigures(benchmark::State& state)
+{
+    measureFirstPaint(state, false);
+}
+BENCHMARK(BM_HistoryToFirstPaintWithoutKeptFigures)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // One keystroke of typing and deleting a search: every listed session's
 // subject and goal are searched, the summary, the sections and the rows on

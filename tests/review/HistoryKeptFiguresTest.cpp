@@ -1,0 +1,322 @@
+// The figures History keeps in the store beside each session: read by the
+// next page instead of the whole store's activity, and never different from
+// a fresh calculation of the review, whatever path changed a session
+// (relabelling, a rule for unclassified activity, a label added without a
+// change signal, another program's write, deletion and Undo, a restore, a
+// rollback, edits not saved yet).
+#include "app/accounting/ReceiptMetrics.h"
+#include "app/data/QuellmarchBackupService.h"
+#include "app/model/ConfirmedNoInputInterval.h"
+#include "app/review/HistorySessionMetrics.h"
+#include "tests/review/ReviewHarness.h"
+#include "tests/support/study/StoreFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <map>
+
+using namespace reviewtest;
+namespace svc = QuellmarchBackupService;
+
+namespace {
+
+const double nowOffset = 9 * 86400.0 + 12 * 3600.0;
+
+// A second connection to the store file, as another program would open it.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString& path)
+        : m_name(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+    }
+    ~OtherConnection()
+    {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    bool exec(const QString& sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(sql);
+    }
+    int keptRows()
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM SessionFigures")) || !query.next())
+            return -1;
+        return query.value(0).toInt();
+    }
+
+private:
+    QString m_name;
+};
+
+struct Store
+{
+    Store()
+    {
+        r.h.wall.setNow(wallAt(nowOffset));
+        const Segment focused {.from = 0, .length = 900};
+        const Segment editor {.from = 900,
+            .length = 300,
+            .app = u"Editor"_qs,
+            .bundle = u"com.example.Editor"_qs,
+            .classification = u"unclassified"_qs};
+        const Segment away {
+            .from = 1200, .length = 240, .classification = u"unclassified"_qs, .inactive = true};
+        const Segment distracted {.from = 1440, .length = 360, .classification = u"distracting"_qs};
+        a = r.addSession(u"A"_qs, nowOffset - 7200.0, 1800, {focused, editor, away, distracted});
+        b = r.addSession(u"B"_qs, nowOffset - 5400.0, 1200,
+            {{.from = 0, .length = 600},
+                {.from = 600,
+                    .length = 600,
+                    .app = u"Editor"_qs,
+                    .bundle = u"com.example.Editor"_qs,
+                    .classification = u"unclassified"_qs}});
+        c = r.addSession(
+            u"C"_qs, nowOffset - 3600.0, 900, {{.from = 0, .length = 900, .classification = u"neutral"_qs}});
+        EXPECT_TRUE(r.context().save());
+    }
+
+    std::vector<std::shared_ptr<StudySession>> sessions() { return r.sessions(); }
+    QString path() const { return r.h.storePath(); }
+
+    // Every session's figures from `metrics` are those of a fresh calculation.
+    static void expectFreshFigures(HistorySessionMetrics& metrics,
+        const std::vector<std::shared_ptr<StudySession>>& sessions, const char* which)
+    {
+        metrics.prepare(sessions);
+        for (const auto& s : sessions)
+            EXPECT_EQ(metrics.of(*s), ReceiptMetrics::forSession(*s))
+                << which << ", session " << s->subject().toStdString();
+    }
+
+    ReviewHarness r;
+    std::shared_ptr<StudySession> a, b, c;
+};
+
+std::map<QUuid, ReceiptMetrics> figuresOf(const std::vector<std::shared_ptr<StudySession>>& sessions)
+{
+    std::map<QUuid, ReceiptMetrics> out;
+    for (const auto& s : sessions)
+        out.emplace(s->id(), ReceiptMetrics::forSession(*s));
+    return out;
+}
+
+struct ChangePath
+{
+    enum class Seen {
+        everywhere,
+        // The change leaves staged edits that no save wrote: not for a later run.
+        notSaved,
+        // The change sends no change signal: the page that saw it keeps what
+        // it knew (in the app a label comes with new totals, which send one).
+        byNewPages,
+        // Another program wrote: this run's records do not see it.
+        byLaterRunOnly
+    };
+    const char* name;
+    std::function<void(Store&)> change;
+    Seen seen = Seen::everywhere;
+    // The figures differ from those before the change.
+    bool changesFigures = true;
+};
+
+} // namespace
+
+// For each path that changes a session: figures kept before the change are
+// never shown after it, by the page that saw the change, by a new page, or
+// by a page of a later run.
+TEST(HistoryKeptFigures, figuresAlwaysEqualAFreshCalculationAfterEveryPathThatChangesASession)
+{
+    const std::vector<ChangePath> paths {
+        {"relabelling an application",
+            [](Store& s) {
+                s.r.manager().applyApplicationClassification(
+                    u"com.example.Editor"_qs, u"Editor"_qs, *s.a, ActivityClassification::distracting, false);
+                ASSERT_TRUE(s.r.context().save());
+            }},
+        {"a rule for unclassified activity",
+            [](Store& s) {
+                const auto groups = s.r.manager().unclassifiedActivityGroups();
+                const auto editor = std::find_if(groups.begin(), groups.end(),
+                    [](const auto& g) { return g.bundleIdentifier == u"com.example.Editor"_qs; });
+                ASSERT_NE(editor, groups.end());
+                s.r.manager().classifyUnclassifiedGroup(*editor, ActivityClassification::focused, true);
+                ASSERT_TRUE(s.r.context().save());
+            }},
+        {"a label added without a change signal",
+            [](Store& s) {
+                qmtest::addLabel(
+                    s.a, {.from = 1200, .to = 1440, .source = u"replayEdit"_qs, .createdAt = 1500});
+                ASSERT_TRUE(s.r.context().save());
+            },
+            ChangePath::Seen::byNewPages},
+        {"another program's write",
+            [](Store& s) {
+                OtherConnection other(s.path());
+                ASSERT_TRUE(
+                    other.exec(QStringLiteral("UPDATE ActivitySegment SET classificationRawValue = "
+                                              "'distracting' WHERE classificationRawValue = 'neutral'")));
+            },
+            ChangePath::Seen::byLaterRunOnly},
+        {"deletion", [](Store& s) { ASSERT_TRUE(s.r.manager().deleteSessions({s.b})); }},
+        {"deletion and Undo",
+            [](Store& s) {
+                ASSERT_TRUE(s.r.manager().deleteSessions({s.a, s.b}));
+                ASSERT_TRUE(s.r.manager().undoSessionDeletion());
+            },
+            ChangePath::Seen::everywhere, false},
+        {"restoring a backup of another labelling",
+            [](Store& s) {
+                const auto relabel = [&](const QString& classification) {
+                    s.a->segments().front()->setClassificationRawValue(classification);
+                    ASSERT_TRUE(s.r.context().save());
+                };
+                relabel(u"distracting"_qs);
+                auto document = svc::makeDocument(s.r.manager(), wallAt(nowOffset));
+                ASSERT_TRUE(document.ok());
+                relabel(u"focused"_qs);
+                HistorySessionMetrics(&s.r.context()).prepare(s.sessions());
+                qmtest::TemporaryFolder safety;
+                auto restored = svc::restoreReplacing(*document, s.r.manager(), wallAt(nowOffset),
+                    saveModelContext, [&](const QuellmarchBackupDocument& d) {
+                        return svc::writePreRestoreBackup(d, safety.path(), wallAt(nowOffset));
+                    });
+                ASSERT_TRUE(restored.ok()) << restored.error().description().toStdString();
+            }},
+        {"a rollback",
+            [](Store& s) {
+                s.c->segments().front()->setClassificationRawValue(u"focused"_qs);
+                HistorySessionMetrics(&s.r.context()).prepare(s.sessions());
+                s.r.context().rollback();
+            },
+            ChangePath::Seen::everywhere, false},
+        {"edits not saved yet",
+            [](Store& s) {
+                s.a->segments().back()->setClassificationRawValue(u"focused"_qs);
+                s.b->setCalculationVersionStorage(2);
+                // A stretch moved from one session to another.
+                s.c->segments().front()->setSession(s.a);
+            },
+            ChangePath::Seen::notSaved},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        Store store;
+        // A page of an earlier run worked the figures out and kept them.
+        HistorySessionMetrics(&store.r.context()).prepare(store.sessions());
+        ASSERT_EQ(OtherConnection(store.path()).keptRows(), 3);
+        // This run's page follows the store's change signals.
+        HistorySessionMetrics page(&store.r.context());
+        page.prepare(store.sessions());
+        const auto before = figuresOf(store.sessions());
+
+        path.change(store);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ReviewHarness::settle();
+        const auto sessions = store.sessions();
+        const auto after = figuresOf(sessions);
+        if (path.seen != ChangePath::Seen::byLaterRunOnly) {
+            if (path.changesFigures) {
+                EXPECT_NE(after, before) << "the change changed no figure";
+            }
+            if (path.seen != ChangePath::Seen::byNewPages)
+                Store::expectFreshFigures(page, sessions, "the page that saw the change");
+            HistorySessionMetrics next(&store.r.context());
+            Store::expectFreshFigures(next, sessions, "a new page");
+            // And once more, now that the new page kept what it worked out.
+            HistorySessionMetrics again(&store.r.context());
+            Store::expectFreshFigures(again, sessions, "the page after it");
+        }
+        if (path.seen == ChangePath::Seen::notSaved)
+            continue;
+        auto reopened = store.r.h.reopen();
+        ASSERT_TRUE(reopened);
+        auto later = reopened->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {});
+        HistorySessionMetrics laterPage(reopened.get());
+        if (path.changesFigures) {
+            EXPECT_NE(figuresOf(later), before) << "the change changed no figure";
+        }
+        Store::expectFreshFigures(laterPage, later, "a page of a later run");
+    }
+}
+
+// What the store keeps is what a new page shows, and only figures of this
+// build's calculation are taken; running sessions are never kept.
+TEST(HistoryKeptFigures, aNewPageReadsTheFiguresKeptForThisBuildAndKeepsNoneOfARunningSession)
+{
+    Store store;
+    auto running
+        = store.r.addSession(u"R"_qs, nowOffset - 600.0, 600, {{.from = 0, .length = 600}}, 3, u"running"_qs);
+    HistorySessionMetrics(&store.r.context()).prepare(store.sessions());
+    OtherConnection other(store.path());
+    EXPECT_EQ(other.keptRows(), 3);
+
+    // Figures kept by hand for A: a new page shows them, so it read them.
+    ReceiptMetrics marked = ReceiptMetrics::forSession(*store.a);
+    marked.focusedDuration = 4242.0;
+    const auto keep = [&](const QString& revision) {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("keep"));
+        db.setDatabaseName(store.path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.prepare(
+            QStringLiteral("UPDATE SessionFigures SET revision = ?, figures = ? WHERE session = ?")));
+        query.addBindValue(revision);
+        query.addBindValue(marked.keptForm());
+        query.addBindValue(qlonglong(store.a->persistentIdentifier()));
+        ASSERT_TRUE(query.exec());
+        ASSERT_EQ(query.numRowsAffected(), 1);
+        query.finish();
+        db.close();
+    };
+    keep(ReceiptMetrics::keptFormRevision());
+    QSqlDatabase::removeDatabase(QStringLiteral("keep"));
+    {
+        HistorySessionMetrics page(&store.r.context());
+        page.prepare(store.sessions());
+        EXPECT_EQ(page.of(*store.a), marked);
+        EXPECT_EQ(page.of(*running), ReceiptMetrics::forSession(*running));
+    }
+    // Kept by another build: worked out again.
+    keep(ReceiptMetrics::keptFormRevision() + u"-other"_qs);
+    QSqlDatabase::removeDatabase(QStringLiteral("keep"));
+    HistorySessionMetrics page(&store.r.context());
+    page.prepare(store.sessions());
+    EXPECT_EQ(page.of(*store.a), ReceiptMetrics::forSession(*store.a));
+}
+
+TEST(HistoryKeptFigures, theKeptFormGivesBackEveryValueExactly)
+{
+    ReceiptMetrics m;
+    m.timerDuration = 3600.125;
+    m.focusedDuration = 1.0 / 3.0;
+    m.distractedDuration = 2.5e-7;
+    m.neutralDuration = 12;
+    m.unclassifiedDuration = 13;
+    m.ignoredDuration = 14;
+    m.inactiveDuration = 15;
+    m.passiveStudyDuration = 16;
+    m.confirmedBreakDuration = 17;
+    m.systemExcludedDuration = 18;
+    m.focusScore = 100.0 / 3.0;
+    m.longestFocusBlock = 19.75;
+    m.meaningfulInterruptions = 7;
+    m.recordedDuration = 20;
+    m.uncoveredDuration = 21;
+    m.overrunDuration = 22;
+    m.calculationVersions = {TrackingCalculationVersion::v1, TrackingCalculationVersion::v3};
+    EXPECT_EQ(ReceiptMetrics::fromKeptForm(m.keptForm()), m);
+    ReceiptMetrics noScore;
+    EXPECT_EQ(ReceiptMetrics::fromKeptForm(noScore.keptForm()), noScore);
+    EXPECT_FALSE(ReceiptMetrics::fromKeptForm(QByteArray()));
+    EXPECT_FALSE(ReceiptMetrics::fromKeptForm(m.keptForm().chopped(1)));
+}
