@@ -37,13 +37,21 @@ BackupPreferences::BackupPreferences(const PreferencesStore& p)
 
 namespace {
 
-// Dates are written in whole seconds, so a label that lies inside one second
-// (relabelling leaves such slivers; a studying-away label can start empty)
-// would read back with no length, which no restore accepts. It adds no time
-// either way, so it stays out of the file rather than blocking every backup.
-bool keepsLengthInFile(const ConfirmedNoInputInterval& c)
+// The end a label is written with. Dates are written in whole seconds,
+// rounded down, so a label that lies inside one second (relabelling leaves
+// such slivers) would read back with no length, which no restore accepts:
+// its end is written as the next second instead, and the restore brings it
+// back to the time without input it was set on. A label without length (a
+// studying-away label starts empty) adds no time and stays out of the file.
+std::optional<Date> endInFile(const ConfirmedNoInputInterval& c)
 {
-    return std::floor(c.endDate().unixSeconds()) > std::floor(c.startDate().unixSeconds());
+    const double start = c.startDate().unixSeconds();
+    const double end = c.endDate().unixSeconds();
+    if (!(end > start))
+        return std::nullopt;
+    if (std::floor(end) > std::floor(start))
+        return c.endDate();
+    return Date::fromUnixSeconds(std::floor(start) + 1.0);
 }
 
 // The order of names in lists: letter case ignored and runs of digits
@@ -143,9 +151,10 @@ BackupSession backupSessionWithoutSegments(const StudySession& session)
     std::vector<BackupConfirmedInterval> written;
     written.reserve(intervals.size());
     for (const auto& c : intervals) {
-        if (!keepsLengthInFile(*c))
+        const auto end = endInFile(*c);
+        if (!end)
             continue;
-        written.push_back({c->id(), c->startDate(), c->endDate(), c->stateRawValue(), c->sourceRawValue(),
+        written.push_back({c->id(), c->startDate(), *end, c->stateRawValue(), c->sourceRawValue(),
             c->createdAt(), c->supersededAt()});
     }
     b.confirmedNoInputIntervals = std::move(written);

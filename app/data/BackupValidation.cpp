@@ -43,6 +43,14 @@ QString idText(const QUuid& id)
     return uuid::toText(id);
 }
 
+// The earliest moment a label of the file may truly end. One lying inside a
+// single second is written with the next second as its end, so a label one
+// second long may end anywhere after its start.
+Date earliestEnd(const BackupConfirmedInterval& c)
+{
+    return c.endDate.secondsSince(c.startDate) == 1.0 ? c.startDate : c.endDate;
+}
+
 class Validator
 {
 public:
@@ -204,7 +212,7 @@ private:
                 const bool valid = isValidDate(c.startDate) && isValidDate(c.endDate)
                     && isValidDate(c.createdAt) && (!c.supersededAt || isValidDate(*c.supersededAt))
                     && isPositive(length) && length <= m_limits.maximumSessionDuration
-                    && liesInSession(c.startDate, c.endDate, s, sessionEnd)
+                    && liesInSession(c.startDate, earliestEnd(c), s, sessionEnd)
                     && isRawValue<ConfirmedStudyState>(c.state)
                     && isRawValue<ConfirmedStudyStateSource>(c.source);
                 if (!valid)
@@ -225,7 +233,7 @@ private:
                 if (latestEnd && latestEnd->secondsSince(c->startDate) > m_limits.intervalTolerance)
                     return Error::invalidRecord(
                         QStringLiteral("overlapping active confirmation ") + idText(c->id));
-                latestEnd = latestEnd ? std::max(*latestEnd, c->endDate) : c->endDate;
+                latestEnd = latestEnd ? std::max(*latestEnd, earliestEnd(*c)) : earliestEnd(*c);
             }
         }
 

@@ -125,6 +125,17 @@ void recoverFractions(StudySessionFields& session, SessionChildFields& children)
     }
     std::sort(starts.begin(), starts.end(), isEarlierNaNLast);
     std::sort(ends.begin(), ends.end(), isEarlierNaNLast);
+    // How many of those stretches share time with the second from `moment`:
+    // begun before its end and not ended by its start (no stretch ends
+    // before it begins).
+    const auto withinSecondFrom = [&](Date moment) {
+        const auto begun
+            = std::lower_bound(starts.begin(), starts.end(), moment.addingSeconds(1.0), isEarlierNaNLast)
+            - starts.begin();
+        const auto ended
+            = std::upper_bound(ends.begin(), ends.end(), moment, isEarlierNaNLast) - ends.begin();
+        return begun - ended;
+    };
     for (auto& label : children.confirmedNoInputIntervals) {
         if (!label.startDate.isFinite() || !label.endDate.isFinite())
             continue;
@@ -135,13 +146,44 @@ void recoverFractions(StudySessionFields& session, SessionChildFields& children)
             it != starts.end() && inSecondOf(*it, label.startDate))
             newStart = *it;
         // The latest end in the label's last second.
-        if (const auto it
+        const auto afterLast
             = std::lower_bound(ends.begin(), ends.end(), label.endDate.addingSeconds(1.0), isEarlierNaNLast);
-            it != ends.begin() && inSecondOf(*std::prev(it), label.endDate))
-            newEnd = *std::prev(it);
+        const auto beforeLast = std::lower_bound(ends.begin(), ends.end(), label.endDate, isEarlierNaNLast);
+        if (afterLast != ends.begin() && inSecondOf(*std::prev(afterLast), label.endDate)) {
+            newEnd = *std::prev(afterLast);
+        } else if (label.endDate.secondsSince(label.startDate) == 1.0 && withinSecondFrom(label.endDate) == 0
+            && beforeLast != ends.begin() && *std::prev(beforeLast) > newStart
+            && inSecondOf(*std::prev(beforeLast), label.startDate)) {
+            // A label one second long may have lain inside its first second,
+            // its end written as the next one. Where no time without input
+            // lies in that next second, the label carries nothing there
+            // either way, and it ends where that time ends in its first one.
+            newEnd = *std::prev(beforeLast);
+        }
         if (newEnd > newStart) {
             label.startDate = newStart;
             label.endDate = newEnd;
+        }
+    }
+
+    // Likewise the session starts where its first stretch does when only the
+    // dropped fraction of its first second stood between them: the tracker
+    // starts both at one reading of the clock, and a receipt's number rounds
+    // that moment to the nearest second. Nothing of the session is left
+    // before its start.
+    if (session.startDate.isFinite()) {
+        std::optional<Date> first;
+        for (const auto& s : segments) {
+            if (s.startDate.isFinite() && (!first || s.startDate < *first))
+                first = s.startDate;
+        }
+        if (first) {
+            for (const auto& label : children.confirmedNoInputIntervals) {
+                if (label.startDate.isFinite() && label.startDate < *first)
+                    first = label.startDate;
+            }
+            if (*first > session.startDate && inSecondOf(*first, session.startDate))
+                session.startDate = *first;
         }
     }
 

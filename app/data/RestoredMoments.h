@@ -11,13 +11,14 @@
 // the fractions can be found again: the stretches that touch in the file form
 // chains, and each chain is placed where its durations agree with every
 // whole second the file gives; the labels of no-input time and the session's
-// end then follow the stretches they were set on.
+// start and end then follow the stretches they were set on.
 namespace restoredMoments {
 
 // Works on a restored session's values before they become records. Moves
 // nothing that the file's seconds already place exactly, and no moment out of
-// the second the file gives, so a backup of the restored session writes the
-// same seconds again.
+// the second the file gives (but the end of a label one second long, which
+// the writer gives a label inside one second, back into that second), so a
+// backup of the restored session writes the same seconds again.
 void recoverFractions(StudySessionFields& session, SessionChildFields& children);
 
 } // namespace restoredMoments

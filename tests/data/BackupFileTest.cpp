@@ -65,7 +65,8 @@ void storeFixture(ModelContext& c)
     // A later start than the label it replaced: the order of two labels with
     // one start is the store's, which the file should not depend on.
     storeInterval(a, 5, 101, 200);
-    storeInterval(a, 6, 400.2, 400.7); // inside one second: left out
+    storeInterval(a, 6, 400.2, 400.7); // inside one second: ends with the next one
+    storeInterval(a, 8, 500.5, 500.5); // no length: left out
     storeIdentity(a, fixedID(999), 10);
     StudySession::Fields bare;
     bare.id = fixedID(10);
@@ -110,7 +111,11 @@ TEST(BackupFile, AKnownStoreIsWrittenByteForByte)
     EXPECT_EQ(d.sessions[0].notes, QString());
     ASSERT_EQ(d.sessions[0].segments.size(), 2u);
     EXPECT_EQ(d.sessions[0].segments[0].id, fixedID(2)); // by start, not store order
-    ASSERT_EQ(d.sessions[0].confirmedNoInputIntervals->size(), 2u);
+    ASSERT_EQ(d.sessions[0].confirmedNoInputIntervals->size(), 3u);
+    const auto& sliver = d.sessions[0].confirmedNoInputIntervals->at(2);
+    EXPECT_EQ(sliver.id, fixedID(6));
+    EXPECT_EQ(sliver.startDate, at(400.2));
+    EXPECT_EQ(sliver.endDate, at(401));
     QStringList bundles;
     for (const auto& r : d.applicationRules)
         bundles << r.bundleIdentifier;
@@ -123,7 +128,7 @@ TEST(BackupFile, AKnownStoreIsWrittenByteForByte)
     EXPECT_NE(text.find("\"createdAt\" : \"2026-03-15T09:00:00Z\""), std::string::npos);
     EXPECT_NE(text.find("\"startDate\" : \"2026-03-14T09:00:00Z\""), std::string::npos);
     EXPECT_EQ(text.find("null"), std::string::npos);
-    EXPECT_EQ(text.find(uuid::toText(fixedID(6)).toStdString()), std::string::npos);
+    EXPECT_EQ(text.find(uuid::toText(fixedID(8)).toStdString()), std::string::npos);
 }
 
 TEST(BackupFile, HandWrittenFilesOfBothVersionsAreRead)

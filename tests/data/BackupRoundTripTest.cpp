@@ -7,6 +7,7 @@
 #include "app/data/QuellmarchBackupService.h"
 #include "app/data/RestoredMoments.h"
 #include "app/receipts/ReceiptBuilder.h"
+#include "app/receipts/ReceiptCanvasTexts.h"
 #include "app/receipts/SessionReceiptInput.h"
 #include "common/values/Uuid.h"
 #include "tests/data/BackupStoreFixture.h"
@@ -303,6 +304,7 @@ struct Counted
 {
     bool included = false;
     std::optional<ReceiptMetrics> receipt;
+    QString receiptNumber;
     ReceiptMetrics stored;
 };
 
@@ -313,8 +315,10 @@ std::map<QUuid, Counted> countedSessions(ModelContext& context, Date now)
     for (const auto& s : sessions.value()) {
         Counted counted;
         counted.included = analytics::isIncludedInAnalytics(*s, now);
-        if (auto receipt = ReceiptBuilder::sessionReceipt(SessionReceiptInput::fromSession(*s), {}))
+        if (auto receipt = ReceiptBuilder::sessionReceipt(SessionReceiptInput::fromSession(*s), {})) {
             counted.receipt = receipt->metrics;
+            counted.receiptNumber = ReceiptCanvasView::receiptNumber(*receipt);
+        }
         counted.stored = ReceiptMetrics::fromStoredTotals(*s);
         out.emplace(s->id(), counted);
     }
@@ -334,12 +338,42 @@ void expectWithin(
     }
 }
 
+// The store's history as a backup proves it before handing it out, read
+// back as a restore reads it.
+void backUp(enginetest::EngineHarness& source, Date now, QuellmarchBackupDocument& out)
+{
+    auto document = svc::makeDocument(*source.manager, now);
+    ASSERT_TRUE(document.ok());
+    auto bytes = svc::encodeVerified(*document);
+    ASSERT_TRUE(bytes.ok()) << bytes.error().description().toStdString();
+    auto read = svc::decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits());
+    ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+    out = std::move(read->document);
+}
+
+// What an empty store counts once the backup is restored into it by
+// replacement or by merge.
+void countAfterRestoring(
+    const QuellmarchBackupDocument& document, bool merge, Date now, std::map<QUuid, Counted>& out)
+{
+    enginetest::EngineHarness target;
+    target.build();
+    qmtest::TemporaryFolder safety;
+    auto restored = merge ? svc::restoreMerging(document, *target.manager)
+                          : svc::restoreReplacing(document, *target.manager, now, saveModelContext,
+                              [&](const QuellmarchBackupDocument& d) {
+                                  return svc::writePreRestoreBackup(d, safety.path(), now);
+                              });
+    ASSERT_TRUE(restored.ok()) << restored.error().description().toStdString();
+    out = countedSessions(*target.reopen(), now);
+}
+
 } // namespace
 
 // Backed up and restored by replacement and by merge into an empty store, a
 // history the tracker wrote counts as it did: the same sessions for the
-// analytics, receipts with the same figures, stored totals within the timing
-// tolerance, although the file keeps whole seconds only.
+// analytics, receipts with the same figures and numbers, stored totals within
+// the timing tolerance, although the file keeps whole seconds only.
 TEST(BackupRoundTrip, ATrackedHistoryCountsAsItDidAfterRestoringIt)
 {
     std::mt19937 rng(71);
@@ -353,24 +387,12 @@ TEST(BackupRoundTrip, ATrackedHistoryCountsAsItDidAfterRestoringIt)
         included += counted.included ? 1 : 0;
     ASSERT_GE(included, 8); // the fixture holds sessions that count
 
-    auto document = svc::makeDocument(*source.manager, now);
-    ASSERT_TRUE(document.ok());
-    auto bytes = svc::encodeVerified(*document);
-    ASSERT_TRUE(bytes.ok());
-    auto read = svc::decodeAndValidate(*bytes, BackupValidationLimits::defaultLimits());
-    ASSERT_TRUE(read.ok());
+    QuellmarchBackupDocument document;
+    ASSERT_NO_FATAL_FAILURE(backUp(source, now, document));
 
     for (const bool merge : {false, true}) {
-        enginetest::EngineHarness target;
-        target.build();
-        qmtest::TemporaryFolder safety;
-        auto restored = merge ? svc::restoreMerging(read->document, *target.manager)
-                              : svc::restoreReplacing(read->document, *target.manager, now, saveModelContext,
-                                  [&](const QuellmarchBackupDocument& d) {
-                                      return svc::writePreRestoreBackup(d, safety.path(), now);
-                                  });
-        ASSERT_TRUE(restored.ok()) << restored.error().description().toStdString();
-        const auto after = countedSessions(*target.reopen(), now);
+        std::map<QUuid, Counted> after;
+        ASSERT_NO_FATAL_FAILURE(countAfterRestoring(document, merge, now, after));
         ASSERT_EQ(after.size(), original.size());
         for (const auto& [id, before] : original) {
             const std::string what = (merge ? "merge " : "replace ") + uuid::toText(id).toStdString();
@@ -383,8 +405,114 @@ TEST(BackupRoundTrip, ATrackedHistoryCountsAsItDidAfterRestoringIt)
                 EXPECT_NEAR(back.receipt->longestFocusBlock, before.receipt->longestFocusBlock, 0.5) << what;
                 EXPECT_EQ(back.receipt->meaningfulInterruptions, before.receipt->meaningfulInterruptions)
                     << what;
+                // A receipt shared before the move still matches.
+                EXPECT_EQ(back.receiptNumber, before.receiptNumber) << what;
             }
             expectWithin(back.stored, before.stored, FocusCalculator::timingTolerance, what + " totals");
+        }
+    }
+}
+
+// A label of time without input that lies inside one second is kept in the
+// file, and the study time it gave comes back with it: exactly where it was
+// set on a whole stretch without input, else to the second (as every label
+// not set on the bounds of such a stretch). 0.814 s of studying away, each
+// case a session of its own.
+TEST(BackupRoundTrip, ALabelInsideOneSecondKeepsItsStudyTimeThroughARestore)
+{
+    struct Stretch
+    {
+        double duration;
+        bool inactive;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Stretch> stretches;
+        // The label: from this far into the session, 0.814 s long.
+        double from;
+        double tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"over a whole stretch without input", {{30.3, false}, {0.814, true}, {40.2, false}}, 30.3, 0.01},
+        {"at the end of time without input", {{30.3, false}, {95.35, true}, {40.2, false}},
+            30.3 + 95.35 - 0.814, 0.5},
+        {"at the start of time without input", {{30.3, false}, {95.35, true}, {40.2, false}}, 30.3, 0.5},
+        {"inside time without input", {{30.3, false}, {95.35, true}, {40.2, false}}, 70.0, 0.5},
+    };
+    enginetest::EngineHarness source;
+    source.build();
+    std::vector<QUuid> ids;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // Placed so that the label runs from .1 to .914 of one second.
+        const double shift = 0.1 - (c.from - std::floor(c.from));
+        const Date start = at(double(i) * 7200.0 + 1.0 + shift);
+        StudySession::Fields f;
+        f.id = QUuid::createUuid();
+        f.subject = QStringLiteral("Biology");
+        f.goal = QStringLiteral("Cells");
+        f.notesStorage = QString();
+        f.timingModeStorage = QStringLiteral("timer");
+        f.plannedDuration = 3600.0;
+        f.startDate = start;
+        f.statusRawValue = QStringLiteral("completed");
+        f.calculationVersionStorage = 3;
+        f.studyModeStorage = QStringLiteral("mixedStudy");
+        f.schemaVersionStorage = 2;
+        f.unclassifiedDurationStorage = 0.0;
+        f.ignoredDurationStorage = 0.0;
+        auto s = source.context->insert(std::make_shared<StudySession>(f));
+        Date moment = start;
+        for (const Stretch& stretch : c.stretches) {
+            ActivitySegment::Fields g;
+            g.id = QUuid::createUuid();
+            g.startDate = moment;
+            g.endDate = moment.addingSeconds(stretch.duration);
+            g.duration = stretch.duration;
+            g.applicationName = QStringLiteral("Notes");
+            g.bundleIdentifier = QStringLiteral("org.example.notes");
+            g.classificationRawValue = QStringLiteral("focused");
+            g.isInactive = stretch.inactive;
+            g.activitySourceRawValue = QStringLiteral("application");
+            std::make_shared<ActivitySegment>(g)->setSession(s);
+            moment = g.endDate;
+        }
+        ConfirmedNoInputInterval::Fields l;
+        l.id = QUuid::createUuid();
+        l.startDate = start.addingSeconds(c.from);
+        l.endDate = l.startDate.addingSeconds(0.814);
+        l.stateRawValue = QStringLiteral("passiveStudy");
+        l.sourceRawValue = QStringLiteral("replayEdit");
+        l.createdAt = moment;
+        std::make_shared<ConfirmedNoInputInterval>(l)->setSession(s);
+        s->setTimerDuration(moment.secondsSince(start));
+        s->setEndDate(moment);
+        FocusCalculator::recalculateTotals(*s);
+        ids.push_back(f.id);
+    }
+    ASSERT_TRUE(source.context->save());
+    const Date now = at(30 * 86400.0);
+    const auto original = countedSessions(*source.reopen(), now);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Counted& before = original.at(ids[i]);
+        ASSERT_TRUE(before.receipt) << cases[i].name;
+        ASSERT_NEAR(before.receipt->passiveStudyDuration, 0.814, 0.001) << cases[i].name;
+    }
+
+    QuellmarchBackupDocument document;
+    ASSERT_NO_FATAL_FAILURE(backUp(source, now, document));
+    for (const bool merge : {false, true}) {
+        std::map<QUuid, Counted> after;
+        ASSERT_NO_FATAL_FAILURE(countAfterRestoring(document, merge, now, after));
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string what = std::string(merge ? "merge " : "replace ") + cases[i].name;
+            const Counted& before = original.at(ids[i]);
+            const Counted& back = after.at(ids[i]);
+            ASSERT_TRUE(back.receipt) << what;
+            expectWithin(*back.receipt, *before.receipt, cases[i].tolerance, what + " receipt");
+            expectWithin(back.stored, before.stored, cases[i].tolerance, what + " totals");
+            EXPECT_EQ(back.receiptNumber, before.receiptNumber) << what;
         }
     }
 }
@@ -450,4 +578,23 @@ TEST(BackupRoundTrip, RestoredStretchesAreJoinedByTheirDurationsWithinTheFilesSe
     EXPECT_EQ(whole.segments[1].startDate, before.segments[1].startDate);
     EXPECT_EQ(whole.segments[1].endDate, before.segments[1].endDate);
     EXPECT_EQ(wholeSession.endDate, at(130));
+
+    // The session starts with its first stretch where that lies in the
+    // session's first second, but never after a label of its own.
+    for (const bool labelled : {false, true}) {
+        StudySessionFields tracked;
+        tracked.startDate = at(100);
+        tracked.endDate = at(119);
+        SessionChildFields chain;
+        chain.segments = {stretch(100, 110, 9.6), stretch(110, 119, 9.6)};
+        if (labelled) {
+            ConfirmedNoInputIntervalFields early;
+            early.startDate = at(100);
+            early.endDate = at(105);
+            chain.confirmedNoInputIntervals = {early};
+        }
+        restoredMoments::recoverFractions(tracked, chain);
+        EXPECT_GT(chain.segments[0].startDate, at(100.5));
+        EXPECT_EQ(tracked.startDate, labelled ? at(100) : chain.segments[0].startDate) << labelled;
+    }
 }

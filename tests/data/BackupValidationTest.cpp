@@ -282,6 +282,63 @@ TEST(BackupValidation, EveryBrokenDocumentIsRefusedWithItsSentence)
                 session0(d)["confirmedNoInputIntervals"].push_back(second);
             },
             QStringLiteral("valid")},
+        // A label inside one second is written with the next second as its end.
+        {"one-second interval in the session's last second",
+            [](json& d) {
+                session0(d)["confirmedNoInputIntervals"][0]["startDate"] = "2026-01-01T10:30:00Z";
+                session0(d)["confirmedNoInputIntervals"][0]["endDate"] = "2026-01-01T10:30:01Z";
+            },
+            QStringLiteral("valid")},
+        {"one-second interval past the session end",
+            [](json& d) {
+                session0(d)["confirmedNoInputIntervals"][0]["startDate"] = "2026-01-01T10:30:01Z";
+                session0(d)["confirmedNoInputIntervals"][0]["endDate"] = "2026-01-01T10:30:02Z";
+            },
+            invalid + iid + u'.'},
+        {"two-second interval past the session end",
+            [](json& d) {
+                session0(d)["confirmedNoInputIntervals"][0]["startDate"] = "2026-01-01T10:29:59Z";
+                session0(d)["confirmedNoInputIntervals"][0]["endDate"] = "2026-01-01T10:30:01Z";
+            },
+            invalid + iid + u'.'},
+        {"active interval starting in a one-second interval's second",
+            [](json& d) {
+                json second = session0(d)["confirmedNoInputIntervals"][0];
+                second["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05";
+                second["startDate"] = "2026-01-01T10:20:00Z";
+                second["endDate"] = "2026-01-01T10:20:01Z";
+                json third = second;
+                third["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A06";
+                third["endDate"] = "2026-01-01T10:25:00Z";
+                session0(d)["confirmedNoInputIntervals"].push_back(third);
+                session0(d)["confirmedNoInputIntervals"].push_back(second);
+            },
+            QStringLiteral("valid")},
+        {"one-second interval starting inside an active interval",
+            [](json& d) {
+                json second = session0(d)["confirmedNoInputIntervals"][0];
+                second["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05";
+                second["startDate"] = "2026-01-01T10:19:59Z";
+                second["endDate"] = "2026-01-01T10:20:00Z";
+                session0(d)["confirmedNoInputIntervals"].push_back(second);
+            },
+            invalid
+                + QStringLiteral("overlapping active confirmation 6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05.")},
+        {"active interval starting in a two-second interval's first second",
+            [](json& d) {
+                json second = session0(d)["confirmedNoInputIntervals"][0];
+                second["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A05";
+                second["startDate"] = "2026-01-01T10:20:00Z";
+                second["endDate"] = "2026-01-01T10:20:02Z";
+                json third = second;
+                third["id"] = "6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A06";
+                third["startDate"] = "2026-01-01T10:20:01Z";
+                third["endDate"] = "2026-01-01T10:25:00Z";
+                session0(d)["confirmedNoInputIntervals"].push_back(second);
+                session0(d)["confirmedNoInputIntervals"].push_back(third);
+            },
+            invalid
+                + QStringLiteral("overlapping active confirmation 6A1D0C52-2F0B-4B8E-9B1E-0D6C5D3E7A06.")},
         {"overlap with a superseded interval",
             [](json& d) {
                 json second = session0(d)["confirmedNoInputIntervals"][0];
