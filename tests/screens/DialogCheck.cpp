@@ -165,27 +165,39 @@ QStringList findings(QWidget* dialog, bool checksScreen)
     return found;
 }
 
-QStringList openingFindings(QWidget* dialog)
+QStringList openingFindings(QWidget* dialog, bool scrollingParts)
 {
     QStringList found;
     auto* sheet = qobject_cast<QDialog*>(dialog);
-    const QScrollArea* scroll = sheet ? vtSheetScrollArea(sheet) : nullptr;
-    if (!scroll || !scroll->widget() || !scroll->verticalScrollBar()->isVisible())
+    if (!sheet)
         return found;
-    const QWidget* content = scroll->widget();
-    const int whole = content->hasHeightForWidth() ? content->heightForWidth(scroll->maximumViewportSize().width())
-                                                   : content->sizeHint().height();
+    // The sheet's own scrolling area, and any inside its content that
+    // scrolls part of it between a fixed heading and footer.
+    QList<QScrollArea*> areas;
+    if (scrollingParts)
+        areas = dialog->findChildren<QScrollArea*>();
+    if (QScrollArea* own = vtSheetScrollArea(sheet); own && !areas.contains(own))
+        areas.prepend(own);
     const QScreen* screen = dialog->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    // Taller by what its content lacks, framed: does the free area hold it?
-    const int wanted = dialog->frameGeometry().height() + whole - scroll->viewport()->height();
-    if (wanted <= area.height())
-        found << QStringLiteral("it opens with a scroll bar at %1x%2, although %3 px (framed) would show "
-                                "its content whole on a free area %4 px high")
-                     .arg(dialog->width())
-                     .arg(dialog->height())
-                     .arg(wanted)
-                     .arg(area.height());
+    for (const QScrollArea* scroll : areas) {
+        if (!scroll->widget() || !scroll->isVisible() || !scroll->verticalScrollBar()->isVisible())
+            continue;
+        const QWidget* content = scroll->widget();
+        const int whole = content->hasHeightForWidth()
+            ? content->heightForWidth(scroll->maximumViewportSize().width())
+            : content->sizeHint().height();
+        // Taller by what its content lacks, framed: does the free area hold it?
+        const int wanted = dialog->frameGeometry().height() + whole - scroll->viewport()->height();
+        if (wanted <= area.height())
+            found << QStringLiteral("it opens with a scroll bar (%1) at %2x%3, although %4 px (framed) would "
+                                    "show its content whole on a free area %5 px high")
+                         .arg(scroll->objectName())
+                         .arg(dialog->width())
+                         .arg(dialog->height())
+                         .arg(wanted)
+                         .arg(area.height());
+    }
     return found;
 }
 

@@ -41,7 +41,9 @@ public:
         const QString& area, const QString& name, QWidget* widget, QSize size, const QString& reveal);
     // Writes a sheet the app itself has opened (over the app's own window),
     // checked as it stands, then at its minimum size, in both looks; it is
-    // left open at its minimum size. Offscreen, the sheet as it stands.
+    // left open at its minimum size. Offscreen, the sheet as it stands. As
+    // it opened, neither the sheet nor a part of its content that scrolls
+    // may show a scroll bar where the screen has room for all of it.
     void writeOpenedSheet(const QString& area, const QString& name, QDialog* sheet);
     // Writes a window of the app's own (a settings window: `content` under
     // the app's menu bar) opened at `opening` and at its minimum size, in
@@ -100,6 +102,9 @@ private:
     bool m_dialogOnScreen = false;
     // Whether the dialog stands as it opened (not yet resized by the writer).
     bool m_dialogAsOpened = false;
+    // Whether the app itself opened it, at a size of its own choosing: then
+    // a scrolling part of its content is held to opening whole too.
+    bool m_dialogOpenedByApp = false;
 };
 
 // Each area of the app adds one function that writes its screens.

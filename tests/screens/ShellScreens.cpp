@@ -8,6 +8,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/services/updates/VantorelleUpdateController.h"
+#include "app/session/view/SessionSetupView.h"
 #include "app/shell/LiveSessionList.h"
 #include "app/shell/MenuBarPanelView.h"
 #include "app/shell/QuellmarchStatusItemController.h"
@@ -15,6 +16,9 @@
 #include "app/shell/ShellAppearance.h"
 #include "app/shell/ShellMenus.h"
 #include "app/shell/StorageUnavailableView.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/templates/view/SessionTemplateEditorView.h"
+#include "app/templates/view/SessionTemplateLibraryView.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/shell/ShellHarness.h"
 #include "tests/support/study/StoreFixture.h"
@@ -197,6 +201,50 @@ void writeShellScreens(ScreenshotWriter& writer)
         } else {
             writer.fail(
                 area, QStringLiteral("recovery"), QStringLiteral("no recovery sheet for a pending session"));
+        }
+    }
+
+    // The template editor as the app opens it: from the Today page's setup
+    // form, over the template library, over the main window; to create a
+    // template and to change one with its break and both availability
+    // switches on (its tallest content).
+    {
+        shelltest::ShellHarness harness;
+        QuellmarchApp& app = harness.launch();
+        harness.manager().setOnboardingPresented(false);
+        app.start();
+        SessionTemplateStore& templates = app.dependencies().templateStore();
+        templates.create(QStringLiteral("Exam revision"), QStringLiteral("Mathematics"), 2700,
+            SessionTimingMode::timer, QStringLiteral("Past paper 2019, questions 1 to 6"), 600, true, true);
+        app.mainWindowView()->navigate(SidebarDestination::today);
+        QApplication::processEvents();
+        auto* form = app.mainWindow()->findChild<SessionSetupView*>(QStringLiteral("today.sessionSetup"));
+        if (!form) {
+            writer.fail(area, QStringLiteral("template-editor"), QStringLiteral("no setup form on Today"));
+        } else {
+            form->showTemplates();
+            SessionTemplateLibraryView* library = form->templateLibrary();
+            const std::pair<const char*, std::optional<SessionTemplate>> modes[]
+                = {{"template-editor-new", std::nullopt},
+                    {"template-editor-edit", templates.templates().value(0)}};
+            for (const auto& [name, editing] : modes) {
+                if (!library) {
+                    writer.fail(area, QString::fromLatin1(name), QStringLiteral("no template library"));
+                    break;
+                }
+                library->openEditor(editing);
+                if (SessionTemplateEditorView* editor = library->editor()) {
+                    writer.writeOpenedSheet(area, QString::fromLatin1(name), editor);
+                    editor->reject();
+                    // Gone, as it is once the event loop is back.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                } else {
+                    writer.fail(area, QString::fromLatin1(name), QStringLiteral("no template editor"));
+                }
+            }
+            if (library)
+                library->reject();
+            QApplication::processEvents();
         }
     }
 

@@ -6,8 +6,11 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTFont.h"
 #include "app/session/view/SessionBreakdownColor.h"
 #include "app/session/view/SessionSetupShortcutRow.h"
 #include "app/templates/FileSessionTemplateRepository.h"
@@ -293,6 +296,37 @@ TEST_F(SessionSetupViewTest, EachRowTurnsIntoItsMenuAloneWhenItsChipsDoNotFit)
     QCoreApplication::processEvents();
     EXPECT_TRUE(templates->showsChips());
     EXPECT_TRUE(view->isWideArrangement());
+}
+
+TEST_F(SessionSetupViewTest, TheFoldedRowsAreMenuButtonsLikeTheAppsOthers)
+{
+    SessionTemplate longName = templatetest::makeTemplate(QString(80, u'W'), 0, 1);
+    engine.preferences.setRememberLastSubject(true);
+    engine.preferences.setDefaultSubject(QString(80, u'M'));
+    buildWith({longName}, 400);
+    view->applyTemplate(longName);
+    for (const char* name : {"recentRowMenu", "templateRowMenu"}) {
+        SCOPED_TRACE(name);
+        auto* button = child<QToolButton>(view.get(), name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisibleTo(view.get()));
+        // Drawn by the app (room round the symbol, its own chevron), not as
+        // the platform's tool button with the arrow in its corner.
+        auto* drawn = dynamic_cast<VTMenuButton*>(button);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_EQ(button->font(), VTFont::body());
+        EXPECT_GE(button->sizeHint().width(),
+            2 * VTMenuButton::horizontalPadding + button->iconSize().width() + VTMenuButton::symbolGap
+                + button->fontMetrics().horizontalAdvance(button->text()) + VTMenuButton::chevronGap
+                + VTMenuButton::chevronWidth);
+        // The label in the app's text colour in either look.
+        for (const auto mode : {VTAppearance::Mode::dark, VTAppearance::Mode::light}) {
+            VTAppearance::instance().setMode(mode);
+            EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::ButtonText),
+                VTPalette::primaryText.resolved());
+        }
+    }
 }
 
 TEST_F(SessionSetupViewTest, AppearingAgainReplacesTheTypedSubjectButKeepsTheTemplate)

@@ -1,6 +1,7 @@
 // The studying-away control bar and the no-input prompt driven through their
 // widgets against the real engine (an SQLite store in a temporary folder,
 // fake clocks and idle time).
+#include "app/design/containers/VTModal.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/format/TimeStyle.h"
@@ -319,6 +320,23 @@ TEST_F(StudyingAwayViewTest, AStretchWithoutInputRaisesTheShortPromptAndReturnLa
     EXPECT_EQ(labels[0]->source(), ConfirmedStudyStateSource::returnPrompt);
     EXPECT_EQ(labels[0]->startDate(), runStart);
     EXPECT_EQ(labels[0]->endDate(), runStart.addingSeconds(401));
+}
+
+TEST_F(StudyingAwayViewTest, TheShortPromptOpensWithNoEmptyBandUnderTheFoldedRange)
+{
+    ASSERT_TRUE(start(StudySessionMode::mixedStudy));
+    runWithoutInput(400);
+    const auto view = showPrompt();
+    ASSERT_TRUE(view);
+    auto* disclosure = child<VTDisclosure>(view.get(), "adjustRangeDisclosure");
+    auto* modal = view->findChild<VTModal*>(QStringLiteral("noInputModal"));
+    ASSERT_TRUE(disclosure && modal && modal->footer());
+    ASSERT_FALSE(disclosure->isExpanded());
+    // The footer follows the folded range at the card's own spacing.
+    const int rangeBottom = disclosure->mapTo(view.get(), QPoint(0, disclosure->height())).y();
+    const int footerTop = modal->footer()->mapTo(view.get(), QPoint(0, 0)).y();
+    EXPECT_LE(footerTop - rangeBottom, VTModal::spacing + 2);
+    EXPECT_GE(view->width(), 460);
 }
 
 TEST_F(StudyingAwayViewTest, BreakOverAnAdjustedRangeStoresThatRange)

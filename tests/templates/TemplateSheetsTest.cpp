@@ -5,8 +5,10 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/InMemorySessionTemplateRepository.h"
 #include "app/templates/SessionTemplateDocumentCodec.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -182,6 +185,28 @@ TEST_F(TemplateSheetsTest, ASingleTemplateCannotMove)
     QWidget* row = view.rowFor(idNumber(1));
     EXPECT_FALSE(action(row, "moveUpAction")->isEnabled());
     EXPECT_FALSE(action(row, "moveDownAction")->isEnabled());
+}
+
+TEST_F(TemplateSheetsTest, OnlyDeleteIsDrawnAsDestructiveInARowsMenu)
+{
+    auto& view = library(fileStore({makeTemplate(QStringLiteral("Only"), 0, 1)}));
+    QWidget* row = view.rowFor(idNumber(1));
+    ASSERT_NE(row, nullptr);
+    auto* menu = qobject_cast<VTMenu*>(view.actionsMenu(idNumber(1)));
+    ASSERT_NE(menu, nullptr);
+    const QColor red = VTPalette::red.resolved();
+    int items = 0;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        ++items;
+        const bool destructive = item->objectName() == QStringLiteral("deleteAction");
+        EXPECT_EQ(VTMenu::isDestructive(item), destructive) << item->text().toStdString();
+        // As the menu draws it: red text for the deletion alone.
+        const QColor text = menu->itemOption(item).palette.color(QPalette::Active, QPalette::Text);
+        EXPECT_EQ(text == red, destructive) << item->text().toStdString();
+    }
+    EXPECT_EQ(items, 6);
 }
 
 TEST_F(TemplateSheetsTest, DeleteAsksFirstAndCancelKeepsTheTemplate)

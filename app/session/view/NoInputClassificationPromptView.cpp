@@ -83,7 +83,10 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
     setObjectName(QStringLiteral("noInputPrompt"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
-    setMinimumSize(460, 300);
+    // No height of its own beyond its content's: a floor above what the
+    // short question holds at the opening width left an empty band under the
+    // folded time range.
+    setMinimumWidth(460);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -179,7 +182,8 @@ NoInputClassificationPromptView::NoInputClassificationPromptView(
     modal->setObjectName(QStringLiteral("noInputModal"));
     vtSetSheetContent(this, modal);
     // Wide enough at opening for the answers in one row; narrower, they wrap.
-    resize(openingWidth, minimumHeight());
+    // As tall as its content at that width (the sheet grows to it).
+    resize(openingWidth, minimumSizeHint().height());
 }
 
 void NoInputClassificationPromptView::present()

@@ -1,11 +1,21 @@
 #include "app/session/view/SessionSetupShortcutRow.h"
 
-#include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTMenuButton.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
+
+namespace {
+// As the menu buttons of History's toolbar round their ring.
+constexpr qreal menuButtonFocusRadius = 6;
+} // namespace
 
 SessionSetupShortcutRow::SessionSetupShortcutRow(const QString& objectName, QWidget* parent)
     : QWidget(parent)
@@ -16,14 +26,39 @@ SessionSetupShortcutRow::SessionSetupShortcutRow(const QString& objectName, QWid
     m_chipLayout = new QHBoxLayout(m_chips);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(8);
-    m_menuButton = new QToolButton(this);
+    m_menuButton = new VTMenuButton(this);
     m_menuButton->setObjectName(objectName + QStringLiteral("Menu"));
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setMenu(new QMenu(m_menuButton));
-    m_menuButton->setFont(VTChipButton::font());
+    m_menuButton->setFont(VTFont::body());
+    VTFocusRing::drawOver(m_menuButton, menuButtonFocusRadius);
     m_menuButton->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    applyAppearance();
+    connect(&VTAppearance::instance(), &VTAppearance::changed, this, [this] { applyAppearance(); });
+}
+
+QToolButton* SessionSetupShortcutRow::menuButton() const
+{
+    return m_menuButton;
+}
+
+void SessionSetupShortcutRow::setMenuLabel(const QString& symbol, const QString& text)
+{
+    m_menuSymbol = symbol;
+    m_menuButton->setText(text);
+    applyAppearance();
+}
+
+void SessionSetupShortcutRow::applyAppearance()
+{
+    QPalette palette = m_menuButton->palette();
+    const QColor text = VTPalette::primaryText.resolved();
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, text);
+    m_menuButton->setPalette(palette);
+    m_menuButton->setIcon(
+        m_menuSymbol.isEmpty() ? QIcon() : VTSymbol::icon(m_menuSymbol, VTPalette::secondaryText.resolved()));
 }
 
 void SessionSetupShortcutRow::clearChips()

@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QToolButton;
+class VTMenuButton;
 
 // One shortcut row of the setup form: chips in a row when they fit the width
 // the form gives the row, else one pull-down menu. Each row decides alone.
@@ -17,7 +18,13 @@ public:
     // The chips' row, emptied and filled by the form.
     QWidget* chips() const { return m_chips; }
     QHBoxLayout* chipLayout() const { return m_chipLayout; }
-    QToolButton* menuButton() const { return m_menuButton; }
+    // The narrow arrangement: a menu button as the app's other menu buttons
+    // are drawn (symbol, label and chevron with room between them, in the
+    // app's type and colours, with its focus ring).
+    QToolButton* menuButton() const;
+    // The menu button's label: `symbol` in the secondary text colour, drawn
+    // again when the look changes, before `text`.
+    void setMenuLabel(const QString& symbol, const QString& text);
     // Removes every chip.
     void clearChips();
 
@@ -32,8 +39,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyAppearance();
+
     QWidget* m_chips;
     QHBoxLayout* m_chipLayout;
-    QToolButton* m_menuButton;
+    VTMenuButton* m_menuButton;
+    QString m_menuSymbol;
     bool m_showsChips = true;
 };

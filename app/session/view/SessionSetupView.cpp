@@ -325,10 +325,8 @@ void SessionSetupView::renderRecentRow()
         &QAction::triggered, this, useDuration);
     chips->addStretch(1);
 
-    QToolButton* button = m_recentRow->menuButton();
-    button->setText(QStringLiteral("Use recent settings"));
-    button->setIcon(
-        VTSymbol::icon(QStringLiteral("clock.arrow.circlepath"), VTPalette::secondaryText.resolved()));
+    m_recentRow->setMenuLabel(
+        QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Use recent settings"));
     m_recentRow->updateGeometry();
     m_recentRow->arrange();
 }
@@ -387,11 +385,11 @@ void SessionSetupView::renderTemplateRow()
 
     QToolButton* button = m_templateRow->menuButton();
     const auto& selected = m_state.selectedTemplateName;
-    button->setText(sheetparts::literalMenuText(
-        selected ? QStringLiteral("Template: ") + *selected : QStringLiteral("Session Templates")));
+    m_templateRow->setMenuLabel(QStringLiteral("rectangle.stack"),
+        sheetparts::literalMenuText(
+            selected ? QStringLiteral("Template: ") + *selected : QStringLiteral("Session Templates")));
     button->setAccessibleName(
         selected ? QStringLiteral("Selected template: ") + *selected : QStringLiteral("Session templates"));
-    button->setIcon(VTSymbol::icon(QStringLiteral("rectangle.stack"), VTPalette::secondaryText.resolved()));
     m_templateRow->updateGeometry();
     m_templateRow->arrange();
 }

@@ -41,6 +41,52 @@ QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
     return box;
 }
 
+} // namespace
+
+// The scrolling column of the sheet. As the sheet opens it asks for the whole
+// height of what it holds (a plain scroll area asks for a few hundred pixels
+// at most), so that the sheet opens showing all of it where the screen has
+// room; after that it scrolls within the height the sheet has, between the
+// fixed heading and footer, as a short screen needs.
+class SessionTemplateEditorView::ColumnScrollArea final : public QScrollArea
+{
+public:
+    void setAsksWhole(bool whole)
+    {
+        m_whole = whole;
+        // Every layout up to the sheet measures it again.
+        for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget())
+            w->updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return m_whole && widget(); }
+
+    int heightForWidth(int width) const override
+    {
+        const QWidget* content = widget();
+        if (!m_whole || !content)
+            return QScrollArea::heightForWidth(width);
+        const int frame = 2 * frameWidth();
+        const int inside = std::max(0, width - frame);
+        const int whole
+            = content->hasHeightForWidth() ? content->heightForWidth(inside) : content->sizeHint().height();
+        return std::max(whole, content->minimumSizeHint().height()) + frame;
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        if (m_whole)
+            hint.setHeight(heightForWidth(hint.width()));
+        return hint;
+    }
+
+private:
+    bool m_whole = false;
+};
+
+namespace {
+
 QWidget* column(const QList<QWidget*>& items, int spacing)
 {
     auto* holder = new QWidget;
@@ -154,7 +200,8 @@ QWidget* SessionTemplateEditorView::buildContent()
             details, timing, availability, m_message},
         24);
     static_cast<QVBoxLayout*>(inner->layout())->addStretch(1);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ColumnScrollArea;
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("editorScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -241,6 +288,18 @@ void SessionTemplateEditorView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void SessionTemplateEditorView::setVisible(bool visible)
+{
+    // Sized and placed as it opens, while the column asks for all of its
+    // height.
+    const bool opening = visible && !isVisible();
+    if (opening)
+        m_scroll->setAsksWhole(true);
+    QDialog::setVisible(visible);
+    if (opening)
+        m_scroll->setAsksWhole(false);
 }
 
 void SessionTemplateEditorView::showEvent(QShowEvent* event)

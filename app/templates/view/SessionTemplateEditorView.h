@@ -33,11 +33,15 @@ public:
     // The primary action: clears the message, saves, closes on success.
     void save();
 
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    class ColumnScrollArea;
+
     QWidget* buildContent();
     QWidget* buildFooter();
     void readFields();
@@ -49,6 +53,7 @@ private:
     std::optional<QString> m_validationMessage;
 
     VTModal* m_modal = nullptr;
+    ColumnScrollArea* m_scroll = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_subject = nullptr;
     QLineEdit* m_goal = nullptr;

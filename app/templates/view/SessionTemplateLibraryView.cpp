@@ -7,6 +7,7 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
+#include "app/design/controls/VTMenu.h"
 #include "app/design/rows/VTInteractiveRow.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTSymbol.h"
@@ -418,7 +419,7 @@ QMenu* SessionTemplateLibraryView::actionsMenu(const QUuid& id)
     const SessionTemplate t = templates.at(position);
     const qsizetype count = templates.size();
     auto* actions = holder->findChild<QWidget*>(QStringLiteral("actionsButton"));
-    auto* menu = new QMenu(actions);
+    auto* menu = new VTMenu(actions);
     menu->setObjectName(QStringLiteral("actionsMenu"));
     connect(addItem(menu, QStringLiteral("editAction"), QStringLiteral("Edit"), QStringLiteral("pencil")),
         &QAction::triggered, this, [this, t] { openEditor(t); });
@@ -450,8 +451,10 @@ QMenu* SessionTemplateLibraryView::actionsMenu(const QUuid& id)
     connect(
         down, &QAction::triggered, this, [this, id] { perform([this, id] { return m_store.move(id, 1); }); });
     menu->addSeparator();
-    connect(addItem(menu, QStringLiteral("deleteAction"), QStringLiteral("Delete"), QStringLiteral("trash")),
-        &QAction::triggered, this, [this, t] { requestDeletion(t); });
+    QAction* remove
+        = addItem(menu, QStringLiteral("deleteAction"), QStringLiteral("Delete"), QStringLiteral("trash"));
+    VTMenu::markDestructive(remove);
+    connect(remove, &QAction::triggered, this, [this, t] { requestDeletion(t); });
     return menu;
 }
 
