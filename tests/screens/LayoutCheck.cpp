@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWidget>
@@ -198,6 +199,8 @@ void addCheck(Check check)
 
 bool checkToolTip(QWidget* target, const QPoint& at, QStringList& findings)
 {
+    // Events are handled while the tooltip shows: the part may go meanwhile.
+    const QString part = describe(target);
     QToolTip::hideText();
     QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &help);
@@ -214,7 +217,7 @@ bool checkToolTip(QWidget* target, const QPoint& at, QStringList& findings)
     const QColor seen = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
     const QColor look = QApplication::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
     if (seen.lightness() - look.lightness() > 48)
-        findings << describe(target)
+        findings << part
                 + QStringLiteral(": its tooltip \"%1\" is drawn in %2, the look's tooltips in %3")
                       .arg(QToolTip::text().left(60), seen.name(), look.name());
     QToolTip::hideText();
@@ -226,10 +229,14 @@ QStringList darkFindings(QWidget* window)
 {
     QStringList out;
     int checked = 0;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
+    // Showing a tooltip turns the event loop, where a part may be deleted.
+    QList<QPointer<QWidget>> parts;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        parts << w;
+    for (const QPointer<QWidget>& w : parts) {
         if (checked >= toolTipsChecked)
             break;
-        if (w->isWindow() || !w->isVisible() || w->toolTip().isEmpty() || w->visibleRegion().isEmpty())
+        if (!w || w->isWindow() || !w->isVisible() || w->toolTip().isEmpty() || w->visibleRegion().isEmpty())
             continue;
         if (checkToolTip(w, w->visibleRegion().boundingRect().center(), out))
             ++checked;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 
@@ -242,13 +243,16 @@ void checkRawLogStates(QWidget* window, QStringList& findings)
 // first row of each log in view that shows one.
 void checkRawLogToolTips(QWidget* window, QStringList& findings)
 {
-    for (RawLogTable* log : window->findChildren<RawLogTable*>()) {
-        const QRect seen = log->visibleRegion().boundingRect();
-        if (!log->isVisible() || seen.isEmpty())
+    QList<QPointer<RawLogTable>> logs;
+    for (RawLogTable* log : window->findChildren<RawLogTable*>())
+        logs << log;
+    for (const QPointer<RawLogTable>& log : logs) {
+        if (!log || !log->isVisible() || log->visibleRegion().isEmpty())
             continue;
+        const QRect seen = log->visibleRegion().boundingRect();
         const QList<QRect> columns = log->columnRects();
         bool shown = false;
-        for (int row = 0; row < log->rowCount() && !shown; ++row) {
+        for (int row = 0; log && row < log->rowCount() && !shown; ++row) {
             const QRect r = log->rowRect(row);
             if (!seen.intersects(r))
                 continue;
