@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QToolTip>
 
 ShellAppearance::ShellAppearance(platform::DesktopSettingsPortal* portal, QObject* parent)
     : QObject(parent)
@@ -111,4 +112,7 @@ void ShellAppearance::applyPalette()
     // desktop's look when the app's differs.
     for (const char* kind : {"QMenuBar", "QMenu"})
         QApplication::setPalette(colours, kind);
+    // So does its tooltip palette, which every tooltip is made with: a
+    // tooltip would stay light in the dark look.
+    QToolTip::setPalette(colours);
 }

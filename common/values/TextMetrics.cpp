@@ -51,7 +51,7 @@ QString isolated(const QString& s)
 {
     if (s.isEmpty())
         return s;
-    return QChar(0x2068) + s + QChar(0x2069);
+    return QChar(0x2066) + s + QChar(0x2069);
 }
 
 QString countNoun(qint64 count, QStringView singular, QStringView plural)

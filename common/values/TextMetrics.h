@@ -20,12 +20,12 @@ QString trimmed(const QString& s);
 // Collapses every run of white space and line breaks into one blank and trims.
 QString collapsedWhitespace(const QString& s);
 
-// A name from outside the sentence (a subject, a goal, a template or an
-// application name) set inside a composed text: wrapped in the first-strong
-// isolate U+2068 and the pop directional isolate U+2069, so that a
-// right-to-left name keeps its own order and leaves the words and numbers
-// around it where they are. Only for texts composed to be shown: stored
-// values, exported files and copies of stored values keep the name as it is.
+// A name from outside the sentence (a subject, a goal, a template or an application name) set in a
+// composed text: wrapped in the left-to-right isolate U+2066 and the pop directional isolate U+2069,
+// so that a right-to-left name keeps its own order and leaves the words and numbers round it where
+// they are, and a name mixing both directions reads as it reads on its own (the app lays its texts
+// out left to right). Only for texts composed to be shown: stored values, exported files and copies
+// of stored values keep the name as it is.
 // An empty text stays empty.
 QString isolated(const QString& s);
 

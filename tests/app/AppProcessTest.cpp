@@ -1163,7 +1163,7 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     EXPECT_NEAR(store.firstSessionLength(), endedAfter, 1.5);
     EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
         QStringList {
-            u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your \u2068Organic chemistry\u2069 Vantorelle "
+            u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your \u2066Organic chemistry\u2069 Vantorelle "
             u"session is complete."_qs});
 }
 

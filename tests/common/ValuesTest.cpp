@@ -171,8 +171,8 @@ TEST(TextMetricsTest, CountsTakeTheNounThatAgrees)
 TEST(TextMetricsTest, IsolatedNamesAreWrappedInFirstStrongIsolates)
 {
     const QString arabic = QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9");
-    EXPECT_EQ(text::isolated(arabic), QChar(0x2068) + arabic + QChar(0x2069));
-    EXPECT_EQ(text::isolated(QStringLiteral("Biology")), QStringLiteral("\u2068Biology\u2069"));
+    EXPECT_EQ(text::isolated(arabic), QChar(0x2066) + arabic + QChar(0x2069));
+    EXPECT_EQ(text::isolated(QStringLiteral("Biology")), QStringLiteral("\u2066Biology\u2069"));
     EXPECT_EQ(text::isolated(QString()), QString());
 }
 

@@ -94,7 +94,7 @@ TEST(GreetingTextsTest, NameIsNormalisedAndLeftOutWhenEmpty)
 {
     const Date noon = local("Asia/Tokyo", 2026, 5, 1, 12);
     EXPECT_EQ(GreetingTexts::greeting(noon, QStringLiteral("  Ada \n  Lovelace "), tokyo()),
-        QStringLiteral("Good afternoon, \u2068Ada Lovelace\u2069"));
+        QStringLiteral("Good afternoon, \u2066Ada Lovelace\u2069"));
     EXPECT_EQ(
         GreetingTexts::greeting(noon, QStringLiteral("   "), tokyo()), QStringLiteral("Good afternoon"));
     // 12:00 in Tokyo is 05:00 in Berlin.
@@ -124,7 +124,7 @@ TEST(GreetingTextsTest, CelebrationTexts)
         (GreetingTexts::CelebrationMessage {
             QStringLiteral("Nice work."), QStringLiteral("You completed a 25m session.")}));
     EXPECT_EQ(celebrationMessage(3720.0, 4000.0, QStringLiteral("  Ada  ")),
-        (GreetingTexts::CelebrationMessage {QStringLiteral("Nice work, \u2068Ada\u2069."),
+        (GreetingTexts::CelebrationMessage {QStringLiteral("Nice work, \u2066Ada\u2069."),
             QStringLiteral("You recorded 1h 2m of Focused time in this session.")}));
     EXPECT_EQ(celebrationMessage(-3.0, 307.0, QStringLiteral(" ")).message,
         QStringLiteral("You completed a 5m 7s session."));
@@ -332,7 +332,7 @@ TEST(NotificationTextsTest, ExactTexts)
 {
     EXPECT_EQ(NotificationTexts::title(), QStringLiteral("Vantorelle"));
     EXPECT_EQ(NotificationTexts::sessionCompleteBody(QStringLiteral("Biology"), true),
-        QStringLiteral("Your \u2068Biology\u2069 Vantorelle session is complete."));
+        QStringLiteral("Your \u2066Biology\u2069 Vantorelle session is complete."));
     EXPECT_EQ(NotificationTexts::sessionCompleteBody(QStringLiteral("Biology"), false),
         QStringLiteral("Your Vantorelle session is complete."));
     EXPECT_EQ(NotificationTexts::sessionCompleteBody(QString(), true),

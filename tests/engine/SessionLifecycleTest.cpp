@@ -309,7 +309,7 @@ TEST(SessionLifecycleTest, ASessionThroughSwitchesInactivityPauseResumeAndEnd)
     ASSERT_EQ(h.notifications.posted().size(), 1);
     EXPECT_EQ(h.notifications.posted().front().title, QStringLiteral("Vantorelle"));
     EXPECT_EQ(h.notifications.posted().front().body,
-        QStringLiteral("Your \u2068Physics\u2069 Vantorelle session is complete."));
+        QStringLiteral("Your \u2066Physics\u2069 Vantorelle session is complete."));
     EXPECT_EQ(m.pendingPostSession(), session);
     EXPECT_EQ(m.currentApplicationName(), QStringLiteral("Steam"));
 

@@ -792,12 +792,12 @@ TEST(SessionManagerRulesTest, FailedFetchesLeaveTheCachesAndSayWhich)
 
     Access::setApplicationClassification(
         m, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), AC::distracting, false);
-    EXPECT_EQ(m.lastError(), QStringLiteral("The classification for \u2068Editor\u2069 could not be saved."));
+    EXPECT_EQ(m.lastError(), QStringLiteral("The classification for \u2066Editor\u2069 could not be saved."));
     EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("org.example.Editor"), QString()),
         AC::focused);
     Access::setWebsiteClassification(m, QStringLiteral("example.org"), AC::distracting);
     EXPECT_EQ(
-        m.lastError(), QStringLiteral("The classification for \u2068example.org\u2069 could not be saved."));
+        m.lastError(), QStringLiteral("The classification for \u2066example.org\u2069 could not be saved."));
     EXPECT_EQ(Access::classificationForWebsite(m, QStringLiteral("example.org"), std::nullopt), AC::focused);
 
     h.browser.clearCalls();

@@ -194,14 +194,14 @@ TEST(LocalInsightEngine, eachFactSaysWhatItsEvidenceShows)
     const auto& subject = *findKind(facts, Kind::topSubject);
     EXPECT_EQ(subject.title, QStringLiteral("Most-studied subject"));
     EXPECT_EQ(
-        subject.statement, QStringLiteral("\u2068Maths\u2069 had the most recorded study time this week."));
+        subject.statement, QStringLiteral("\u2066Maths\u2069 had the most recorded study time this week."));
     EXPECT_EQ(
         keysOf(subject), (std::vector<std::string> {"subject", "subjectStudyDuration", "subjectSessions"}));
     EXPECT_EQ(evidence(subject, "subjectStudyDuration").numericValue, hours(4));
 
     const auto& distraction = *findKind(facts, Kind::commonDistraction);
     EXPECT_EQ(distraction.statement,
-        QStringLiteral("\u2068example.com\u2069 had the most recorded Distracted time this week."));
+        QStringLiteral("\u2066example.com\u2069 had the most recorded Distracted time this week."));
     EXPECT_EQ(keysOf(distraction),
         (std::vector<std::string> {"distraction", "distractingDuration", "occurrences"}));
     EXPECT_EQ(distraction.sampleSize, 5);

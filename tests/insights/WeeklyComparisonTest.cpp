@@ -142,7 +142,7 @@ TEST(WeeklyHighlights, theFirstThreeCandidatesInOrder)
     EXPECT_EQ(list[1], HL(HL::TopSubject {"Biology", 6000, 3}));
     EXPECT_EQ(list[2], HL(HL::LongestFocus {2880}));
     EXPECT_EQ(highlightText(list[1], berlin(), english),
-        QStringLiteral("\u2068Biology\u2069 took the most time \u2014 1h 40m across 3 sessions."));
+        QStringLiteral("\u2066Biology\u2069 took the most time \u2014 1h 40m across 3 sessions."));
     EXPECT_EQ(highlightText(list[2], berlin(), english),
         QStringLiteral("The longest unbroken stretch of Focused work was 48m."));
 }
@@ -164,9 +164,9 @@ TEST(WeeklyHighlights, oneSessionHasNoStrongestDayNorTopSubject)
         QStringLiteral("The longest unbroken stretch of Focused work was <1s."));
     EXPECT_EQ(list[1], HL(HL::Distraction {"Mail", 120, 0}));
     EXPECT_EQ(highlightText(list[1], berlin(), english),
-        QStringLiteral("\u2068Mail\u2069 took 2m across 0 intervals."));
+        QStringLiteral("\u2066Mail\u2069 took 2m across 0 intervals."));
     EXPECT_EQ(highlightText(HL(HL::Distraction {"Mail", 2100, 1}), berlin(), english),
-        QStringLiteral("\u2068Mail\u2069 took 35m across 1 interval."));
+        QStringLiteral("\u2066Mail\u2069 took 35m across 1 interval."));
 }
 
 TEST(WeeklyHighlights, theDistractionMustReachAMinuteAndFivePercentOfTheTimer)

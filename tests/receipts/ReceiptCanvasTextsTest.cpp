@@ -158,12 +158,12 @@ TEST(ReceiptAccessibilityLabel, SpeaksKindTitleTotalAndScore)
         const char* label;
     } cases[] = {
         {"scored", scored,
-            "Study Receipt for \u2068Biology\u2069. Total study 1h 5m. Focus score 80%. Score coverage 94%."},
+            "Study Receipt for \u2066Biology\u2069. Total study 1h 5m. Focus score 80%. Score coverage 94%."},
         {"low coverage", low,
-            "Study Receipt for \u2068History\u2069. Total study 10m. Focus score 83%. Score coverage 29%. "
+            "Study Receipt for \u2066History\u2069. Total study 10m. Focus score 83%. Score coverage 29%. "
             "Low coverage."},
         {"not scored", notScored,
-            "Study Receipt for \u2068Reading\u2069. Total study 30s. Focus score not available."},
+            "Study Receipt for \u2066Reading\u2069. Total study 30s. Focus score not available."},
         {"weekly without score", weekly,
             "Weekly Receipt for Weekly Study Summary. Total study 18h 30m. Focus score not available."},
     };

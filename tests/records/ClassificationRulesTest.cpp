@@ -264,13 +264,13 @@ TEST(ClassificationRulesTest, FailedFetchesLeaveTheCachesAndSayWhich)
     const auto app = s.rules.setApplicationRule(
         *s.context, s.wall, editor, QStringLiteral("Editor"), AC::distracting, false);
     ASSERT_FALSE(app.ok());
-    EXPECT_EQ(app.error(), QStringLiteral("The classification for \u2068Editor\u2069 could not be saved."));
+    EXPECT_EQ(app.error(), QStringLiteral("The classification for \u2066Editor\u2069 could not be saved."));
     EXPECT_EQ(s.rules.classificationForApplication(editor, QString()), AC::focused);
     const auto site
         = s.rules.setWebsiteRule(*s.context, s.wall, QStringLiteral("example.org"), AC::distracting);
     ASSERT_FALSE(site.ok());
     EXPECT_EQ(
-        site.error(), QStringLiteral("The classification for \u2068example.org\u2069 could not be saved."));
+        site.error(), QStringLiteral("The classification for \u2066example.org\u2069 could not be saved."));
     EXPECT_EQ(s.rules.classificationForWebsite(QStringLiteral("example.org"), std::nullopt), AC::focused);
     EXPECT_FALSE(s.context->hasChanges());
 }

@@ -385,7 +385,7 @@ TEST(HistoryListModel, filterSummaryAndActiveFilters)
         {u""_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, false},
         {u" "_qs, D::all, u"All subjects"_qs, S::all, u"Filter"_qs, true},
         {u""_qs, D::week, u"Art & Design"_qs, S::completed,
-            u"Last 7 days · \u2068Art & Design\u2069 · Completed"_qs, true},
+            u"Last 7 days · \u2066Art & Design\u2069 · Completed"_qs, true},
         {u""_qs, D::all, u"All subjects"_qs, S::active, u"Active"_qs, true},
         {u""_qs, D::today, u"All subjects"_qs, S::all, u"Today"_qs, true},
     };
@@ -554,7 +554,7 @@ TEST(HistoryTexts, deletionTexts)
     auto s = session(
         {.subject = u"Organic"_qs, .start = local(berlinZone, 2026, 3, 3, 9), .timer = 2700, .goal = u""_qs});
     EXPECT_EQ(historyText::singleDeleteMessage(s.get(), calendar, locale),
-        u"\u2068Organic\u2069\nNo goal\nMarch 3, 2026 · 45m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2066Organic\u2069\nNo goal\nMarch 3, 2026 · 45m\nThe recorded activity segments will also be deleted."_qs);
     EXPECT_EQ(historyText::singleDeleteMessage(nullptr, calendar, locale),
         u"The session and its activity segments will be removed."_qs);
     EXPECT_EQ(historyText::bulkDeleteAction(1), u"Delete 1 Session"_qs);

@@ -186,7 +186,7 @@ TEST(HistoryView, filterMenuPickersAreExclusiveAndEscapeTheSubject)
     QMenu* statuses = view->filterMenu()->findChild<QMenu*>(u"history.filter.status"_qs);
     statuses->actions()[2]->trigger(); // Interrupted
     EXPECT_EQ(child<QToolButton>(*view, "history.filterMenuButton")->text(),
-        u"\u2068Art && Design\u2069 · Interrupted"_qs);
+        u"\u2066Art && Design\u2069 · Interrupted"_qs);
     EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
 }
 
@@ -347,7 +347,7 @@ TEST(HistoryView, singleDeletionNamesTheSessionAndDeletesOnConfirm)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(view->pendingDeletionID(), a->id());
     EXPECT_EQ(dialog->message(),
-        u"\u2068Biology\u2069\nNo goal\nJanuary 10, 2026 · 10m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2066Biology\u2069\nNo goal\nJanuary 10, 2026 · 10m\nThe recorded activity segments will also be deleted."_qs);
     dialog->findChild<VTButton*>(u"history.cancelDelete"_qs)->click();
     EXPECT_FALSE(view->pendingDeletionID().has_value());
     EXPECT_FALSE(a->isDeleted());

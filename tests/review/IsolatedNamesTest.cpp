@@ -1,5 +1,6 @@
 // Names typed by the user or given by the system, set inside composed texts:
-// a right-to-left name keeps the words and numbers around it in their order.
+// a right-to-left name keeps the words and numbers around it in their order,
+// and reads in the order it reads in on its own.
 #include "app/engine/summary/GreetingTexts.h"
 #include "app/insights/WeeklyAnalyticsText.h"
 #include "app/insights/WeeklyHighlight.h"
@@ -26,7 +27,7 @@ namespace {
 
 const QString arabic = QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9"); // "review"
 const QString mixedSubject = QStringLiteral("Organic Chemistry \u2014 ") + arabic;
-const QChar firstStrongIsolate(0x2068);
+const QChar leftToRightIsolate(0x2066);
 const QChar popDirectionalIsolate(0x2069);
 
 // The left edge of each character's glyphs in a left-to-right line, or
@@ -75,7 +76,7 @@ bool staysAfter(const QString& text, qsizetype from)
 
 QString withoutIsolates(QString text)
 {
-    return text.remove(firstStrongIsolate).remove(popDirectionalIsolate);
+    return text.remove(leftToRightIsolate).remove(popDirectionalIsolate);
 }
 
 std::shared_ptr<StudySession> sessionNamed(const QString& subject, const QString& goal)
@@ -117,6 +118,48 @@ TEST(IsolatedNames, aRightToLeftSubjectKeepsThePickersDateAndTheNotificationsWor
             + QStringLiteral(" Vantorelle session is complete."));
     const QString rest = QStringLiteral("Vantorelle session is complete.");
     EXPECT_TRUE(staysAfter(body, body.size() - rest.size()));
+}
+
+// A name that starts right to left and goes on left to right reads in one
+// order wherever it is shown: on its own (a History row's title, a name in
+// Insights' subject list, laid out left to right like every text of the
+// app) and inside the texts composed round it (the review's picker option,
+// a weekly highlight, a question). Where its isolate let the name's first
+// letter choose, "Biology" moved to the other side of the Arabic words.
+TEST(IsolatedNames, aNameMixingBothDirectionsReadsInOneOrderAloneAndInsideASentence)
+{
+    const QString biology = QStringLiteral("Biology");
+    const QString name = QString::fromUtf8("\xD8\xB9\xD9\x84\xD9\x85 "
+                                           "\xD8\xA7\xD9\x84\xD8\xA3\xD8\xAD\xD9\x8A\xD8\xA7\xD8\xA1 ")
+        + biology;
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const AnalyticsCalendar analytics(QTimeZone::utc(), Qt::Monday);
+    const auto session = sessionNamed(name, name);
+    // Whether the Latin word is drawn right of the name's first letter, for
+    // the name found at `at` in `text`.
+    const auto latinAfterArabic = [&](const QString& text, qsizetype at) {
+        const auto lefts = glyphLefts(text);
+        const auto first = lefts[std::size_t(at)];
+        const auto latin = lefts[std::size_t(at + name.indexOf(biology))];
+        EXPECT_TRUE(first && latin);
+        return first && latin && *latin > *first;
+    };
+    const bool alone = latinAfterArabic(name, 0);
+    const std::vector<std::pair<const char*, QString>> composed {
+        {"review picker", replay::pickerOptionLabel(name, session->startDate(), english, QTimeZone::utc())},
+        {"history row label", HistoryRowValues::make(*session, analytics, english).accessibilityLabel},
+        {"weekly top subject",
+            WeeklyAnalyticsText::highlightText(
+                WeeklyHighlight(WeeklyHighlight::TopSubject {name, 3600, 2}), analytics, english)},
+        {"notification", NotificationTexts::sessionCompleteBody(name, true)},
+        {"history delete question", historyText::singleDeleteMessage(session.get(), analytics, english)},
+    };
+    for (const auto& [what, text] : composed) {
+        SCOPED_TRACE(what);
+        const qsizetype at = text.indexOf(name);
+        ASSERT_GE(at, 0) << text.toStdString();
+        EXPECT_EQ(latinAfterArabic(text.section(QLatin1Char('\n'), 0, 0), at), alone) << text.toStdString();
+    }
 }
 
 TEST(IsolatedNames, everyComposedTextIsolatesTheNameAndStoredTextsStayBare)
@@ -191,11 +234,11 @@ TEST(IsolatedNames, everyComposedTextIsolatesTheNameAndStoredTextsStayBare)
         const QString composed = c.text();
         EXPECT_TRUE(composed.contains(text::isolated(c.name))) << composed.toStdString();
         // Each isolate closes where it opened: nothing after it is pulled in.
-        EXPECT_EQ(composed.count(firstStrongIsolate), composed.count(popDirectionalIsolate));
+        EXPECT_EQ(composed.count(leftToRightIsolate), composed.count(popDirectionalIsolate));
     }
 
     // What is stored, exported or named after the subject keeps it as typed.
     EXPECT_EQ(session->subject(), arabic);
-    EXPECT_FALSE(ReceiptExportService::suggestedFileName(receipt).contains(firstStrongIsolate));
+    EXPECT_FALSE(ReceiptExportService::suggestedFileName(receipt).contains(leftToRightIsolate));
     EXPECT_EQ(text::isolated(QString()), QString());
 }

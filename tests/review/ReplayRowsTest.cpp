@@ -625,6 +625,74 @@ TEST(RawLogRow, narrowerClassificationGivesItsRoomFirstAndActivityKeepsItsNamesR
     EXPECT_EQ(log->toolTipAt(activeBadge), QString());
 }
 
+// At the main window's opening width (1120) a stretch's state reads whole
+// in its row: as its title, in its badge and in place of its menu, however
+// many states it names; the row grows to hold the lines. Narrower, a state
+// may be cut short, whole in its tooltip.
+TEST(RawLogRow, atTheOpeningWidthALongMixedStateReadsWholeInItsRow)
+{
+    ReviewHarness r;
+    const QString writer = u"org.libreoffice.LibreOffice.writer.document-recovery"_qs;
+    Segment before {.from = 0, .length = 60, .app = u"Visual Studio Code"_qs};
+    Segment twoStates {
+        .from = 60, .length = 300, .app = u"LibreOffice Writer"_qs, .bundle = writer, .inactive = true};
+    Segment threeStates {
+        .from = 360, .length = 300, .app = u"LibreOffice Writer"_qs, .bundle = writer, .inactive = true};
+    Segment after {.from = 660, .length = 60, .app = u"Visual Studio Code"_qs};
+    auto session = r.addSession(u"Chemistry"_qs, 0, 720, {before, twoStates, threeStates, after});
+    for (const auto& [from, to, state] : {std::tuple {200.0, 360.0, ConfirmedStudyState::passiveStudy},
+             std::tuple {400.0, 480.0, ConfirmedStudyState::passiveStudy},
+             std::tuple {480.0, 560.0, ConfirmedStudyState::confirmedBreak}})
+        qmtest::addLabel(session, {from, to, state, u"replayEdit"_qs, 800.0});
+    ASSERT_TRUE(r.context().save());
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    // The page in a main window at its opening width: the sidebar's ideal
+    // 248 and the pane's margins of 18.
+    view->resize(1120 - 248 - 3 * 18, 900);
+    ReviewHarness::settle();
+    RawLogTable* log = view->rawLog();
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->rowCount(), 4);
+    ASSERT_EQ(log->row(1).badgeTitle(), u"Mixed: Studying Away from Computer, Unconfirmed"_qs);
+    ASSERT_EQ(log->row(2).badgeTitle(), u"Mixed: Break, Studying Away from Computer, Unconfirmed"_qs);
+    const QList<QRect> c = log->columnRects();
+    for (const int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(log->isStateCut(row));
+        ASSERT_TRUE(log->row(row).showsResolvedStateText());
+        const int y = log->rowRect(row).center().y();
+        for (const int column : {2, 3})
+            EXPECT_EQ(log->toolTipAt(QPoint(c[column].center().x(), y)), QString()) << column;
+        EXPECT_GE(log->rowRect(row).height(), RawLogTable::rowHeight);
+    }
+    // Rows lie one below the other, a divider apart, and the table is as
+    // high as they are: the page shows them all.
+    for (int row = 1; row < log->rowCount(); ++row)
+        EXPECT_EQ(log->rowRect(row).top(), log->rowRect(row - 1).bottom() + 2) << row;
+    EXPECT_EQ(log->height(), log->rowRect(3).bottom() + 2);
+    EXPECT_EQ(log->rowRect(0).height(), RawLogTable::rowHeight);
+    EXPECT_EQ(log->rowRect(3).height(), RawLogTable::rowHeight);
+    const QPoint secondState(c[3].center().x(), log->rowRect(2).bottom() - 2);
+    EXPECT_EQ(log->toolTipAt(secondState), QString());
+
+    // At the table's narrowest the longer state may be cut: its tooltip
+    // has it whole.
+    auto* scroller = qobject_cast<QScrollArea*>(log->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroller);
+    std::unique_ptr<QWidget> taken(scroller->takeWidget());
+    log->resize(log->minimumWidth(), log->height());
+    const QList<QRect> narrow = log->columnRects();
+    const int y = log->rowRect(2).center().y();
+    if (log->isStateCut(2)) {
+        const QString whole = log->row(2).badgeTitle();
+        const QString badge = log->toolTipAt(QPoint(narrow[2].center().x(), y));
+        const QString state = log->toolTipAt(QPoint(narrow[3].center().x(), y));
+        EXPECT_TRUE(badge == whole || state == whole) << badge.toStdString() << state.toStdString();
+    }
+}
+
 TEST(RawLogRow, atTheMainWindowsUsualWidthsTheNamesReadOrTheTableScrollsSideways)
 {
     // The review page in a main window 900 to 1120 wide: the activity names

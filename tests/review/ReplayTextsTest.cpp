@@ -199,7 +199,7 @@ TEST(ReplayTexts, headerPickerAndDeleteTexts)
     EXPECT_EQ(replay::pickerOptionLabel(QString(), start, us, utc),
         u" \u2014 Mar 3, 2025, "_qs + timeStyle::shortTime(QTime(14, 5), us));
     EXPECT_EQ(replay::deleteConfirmationMessage(u"Biology"_qs, start, 5400, us, utc),
-        u"\u2068Biology\u2069\nMarch 3, 2025 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2066Biology\u2069\nMarch 3, 2025 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
     EXPECT_FALSE(replay::showsNotes(std::nullopt));
     EXPECT_FALSE(replay::showsNotes(QString()));
     EXPECT_TRUE(replay::showsNotes(u"   "_qs));
@@ -224,7 +224,7 @@ TEST(ReplayTexts, groupedRowStatesAndAccessibility)
         StateTone::classification);
     EXPECT_EQ(replay::groupedStateTone(std::nullopt, false, std::nullopt), StateTone::secondary);
     EXPECT_EQ(replay::groupedAccessibilityLabel(u"Xcode"_qs, u"9:00–9:05"_qs, u"5m"_qs, u"Focused"_qs, 3),
-        u"\u2068Xcode\u2069, 9:00–9:05, 5m, Focused, 3 raw segments"_qs);
+        u"\u2066Xcode\u2069, 9:00–9:05, 5m, Focused, 3 raw segments"_qs);
     EXPECT_TRUE(replay::groupedAccessibilityLabel(u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, 1)
                     .endsWith(u"1 raw segment"_qs));
 }

@@ -15,7 +15,10 @@
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/review/ReviewHarness.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 
 using namespace reviewtest;
 
@@ -134,10 +137,62 @@ TEST(ReplayView, thePickerAsksForTheChosenSession)
     auto view = r.show(newer, [&](const std::shared_ptr<StudySession>& s) { chosen.push_back(s); });
     ASSERT_EQ(view->picker()->count(), 2);
     EXPECT_EQ(view->picker()->currentIndex(), 0);
-    EXPECT_TRUE(view->picker()->itemText(1).startsWith(u"\u2068Older\u2069 \u2014 Jan 1, 2026"_qs));
+    EXPECT_TRUE(view->picker()->itemText(1).startsWith(u"\u2066Older\u2069 \u2014 Jan 1, 2026"_qs));
     view->picker()->activated(1);
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0]->id(), older->id());
+}
+
+// A subject of a hundred characters: the open list of the picker stays
+// inside the window, no wider than it, and the long option shortens its
+// subject while its date and time read whole. Closed again, the options
+// are whole.
+TEST(ReplayView, thePickersOpenListStaysInsideTheWindowWithLongOptionsShortened)
+{
+    ReviewHarness r;
+    QString subject;
+    while (subject.size() < 100)
+        subject += u"Comparative Constitutional Law Seminar "_qs;
+    subject.truncate(100);
+    auto wordy = r.addSession(subject, 0, 600, {});
+    auto newer = r.addSession(u"Statistics"_qs, 7200, 600, {});
+    auto view = r.show(newer);
+    view->move(0, 0);
+    view->resize(700, 560);
+    ReviewHarness::settle();
+    QComboBox* picker = view->picker();
+    ASSERT_EQ(picker->count(), 2);
+    const QString whole = picker->itemData(1, Qt::AccessibleTextRole).toString();
+    ASSERT_TRUE(whole.contains(subject));
+    const QString date = whole.mid(whole.lastIndexOf(u" \u2014 "_qs));
+    EXPECT_EQ(picker->itemText(1), whole);
+
+    picker->showPopup();
+    QWidget* list = picker->view()->window();
+    ASSERT_NE(list, view.get());
+    ASSERT_TRUE(list->isVisible());
+    const QRect window = view->geometry();
+    const QRect open = list->geometry();
+    EXPECT_LE(open.width(), window.width());
+    EXPECT_GE(open.left(), window.left()) << open.left();
+    EXPECT_LE(open.right(), window.right()) << open.right();
+    EXPECT_GE(open.width(), picker->width());
+    // Shortened in the subject only, and drawn whole in the list's room.
+    const QString shown = picker->itemText(1);
+    EXPECT_TRUE(shown.endsWith(date)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(picker->itemText(0), picker->itemData(0, Qt::AccessibleTextRole).toString());
+    QStyleOptionViewItem item;
+    item.initFrom(picker->view());
+    item.rect = QRect(0, 0, picker->fontMetrics().horizontalAdvance(shown), picker->fontMetrics().height());
+    EXPECT_LE(picker->view()->itemDelegate()->sizeHint(item, picker->model()->index(1, 0)).width(),
+        picker->view()->viewport()->width());
+    // The closed box shows the reviewed session's whole text.
+    EXPECT_EQ(picker->currentIndex(), 0);
+
+    picker->hidePopup();
+    EXPECT_EQ(picker->itemText(1), whole);
+    Q_UNUSED(wordy);
 }
 
 TEST(ReplayView, anotherSessionResetsSelectionModeDisclosuresAndMessage)
@@ -226,7 +281,7 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->deleteConfirmation()->title(), u"Delete Session?"_qs);
     EXPECT_EQ(view->deleteConfirmation()->message(),
-        u"\u2068Physics\u2069\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
+        u"\u2066Physics\u2069\nJanuary 1, 2026 \u00B7 1h 30m\nThe recorded activity segments will also be deleted."_qs);
     // Clicked once the alert has been laid out at its opening size.
     ReviewHarness::settle();
     QTest::mouseClick(

@@ -5,11 +5,16 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWidget>
 #include <vector>
 
@@ -25,6 +30,16 @@ std::vector<Check>& extraChecks()
     static std::vector<Check> checks;
     return checks;
 }
+
+std::vector<Check>& darkChecks()
+{
+    static std::vector<Check> checks;
+    return checks;
+}
+
+// A window's parts that carry a tooltip of their own, checked in the dark
+// look: this many at most, so that a long list does not hold the run up.
+constexpr int toolTipsChecked = 24;
 
 QString nameOf(const QWidget* widget)
 {
@@ -180,6 +195,60 @@ QStringList findings(QWidget* window)
 void addCheck(Check check)
 {
     extraChecks().push_back(std::move(check));
+}
+
+bool checkToolTip(QWidget* target, const QPoint& at, QStringList& findings)
+{
+    // Events are handled while the tooltip shows: the part may go meanwhile.
+    const QString part = describe(target);
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &help);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->inherits("QTipLabel") && shown->isVisible())
+            tip = shown;
+    }
+    if (!tip)
+        return false;
+    // Inside its frame, beside its text: the tooltip's own colour as drawn.
+    const QImage drawn = tip->grab().toImage();
+    const QColor seen = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
+    const QColor look = QApplication::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
+    if (seen.lightness() - look.lightness() > 48)
+        findings << part
+                + QStringLiteral(": its tooltip \"%1\" is drawn in %2, the look's tooltips in %3")
+                      .arg(QToolTip::text().left(60), seen.name(), look.name());
+    QToolTip::hideText();
+    QApplication::processEvents();
+    return true;
+}
+
+QStringList darkFindings(QWidget* window)
+{
+    QStringList out;
+    int checked = 0;
+    // Showing a tooltip turns the event loop, where a part may be deleted.
+    QList<QPointer<QWidget>> parts;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        parts << w;
+    for (const QPointer<QWidget>& w : parts) {
+        if (checked >= toolTipsChecked)
+            break;
+        if (!w || w->isWindow() || !w->isVisible() || w->toolTip().isEmpty() || w->visibleRegion().isEmpty())
+            continue;
+        if (checkToolTip(w, w->visibleRegion().boundingRect().center(), out))
+            ++checked;
+    }
+    for (const Check& check : darkChecks())
+        check(window, out);
+    return out;
+}
+
+void addDarkCheck(Check check)
+{
+    darkChecks().push_back(std::move(check));
 }
 
 } // namespace layoutCheck

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 
@@ -18,5 +19,15 @@ QStringList findings(QWidget* window);
 // named symbol draws something joins here).
 using Check = std::function<void(QWidget* window, QStringList& findings)>;
 void addCheck(Check check);
+
+// What is found in a window drawn in the dark look: the tooltips its parts
+// show (those that carry one, and those an area adds with addDarkCheck)
+// are drawn in the look's colours, not light ones.
+QStringList darkFindings(QWidget* window);
+void addDarkCheck(Check check);
+// Shows the tooltip `target` shows for the pointer resting at `at` and
+// adds a finding where it is drawn lighter than the application palette's
+// tooltip colour; hides it again. False where no tooltip showed.
+bool checkToolTip(QWidget* target, const QPoint& at, QStringList& findings);
 
 } // namespace layoutCheck

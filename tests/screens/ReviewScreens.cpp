@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 
@@ -218,6 +219,54 @@ void checkRawLogColumns(QWidget* window, QStringList& findings)
     }
 }
 
+// At the main window's opening width (and wider) every stretch's state
+// reads whole in its row of each raw log: its title, its badge and the text
+// in place of its menu. Narrower, its tooltip may hold it.
+void checkRawLogStates(QWidget* window, QStringList& findings)
+{
+    if (window->width() + 1 < ScreenshotWriter::pageOpeningSize().width())
+        return;
+    for (const RawLogTable* log : window->findChildren<RawLogTable*>()) {
+        if (!log->isVisible())
+            continue;
+        for (int row = 0; row < log->rowCount(); ++row) {
+            if (log->isStateCut(row))
+                findings << QStringLiteral("review.rawLog: row %1, its state \"%2\" is cut short at %3 wide")
+                                .arg(row)
+                                .arg(log->row(row).badgeTitle())
+                                .arg(log->width());
+        }
+    }
+}
+
+// The raw log's tooltips (a name or a state cut short) in the dark look: the
+// first row of each log in view that shows one.
+void checkRawLogToolTips(QWidget* window, QStringList& findings)
+{
+    QList<QPointer<RawLogTable>> logs;
+    for (RawLogTable* log : window->findChildren<RawLogTable*>())
+        logs << log;
+    for (const QPointer<RawLogTable>& log : logs) {
+        if (!log || !log->isVisible() || log->visibleRegion().isEmpty())
+            continue;
+        const QRect seen = log->visibleRegion().boundingRect();
+        const QList<QRect> columns = log->columnRects();
+        bool shown = false;
+        for (int row = 0; log && row < log->rowCount() && !shown; ++row) {
+            const QRect r = log->rowRect(row);
+            if (!seen.intersects(r))
+                continue;
+            for (const QRect& column : columns) {
+                const QPoint at(column.center().x(), r.center().y());
+                if (seen.contains(at) && !log->toolTipAt(at).isEmpty()) {
+                    shown = layoutCheck::checkToolTip(log, at, findings);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void addIdentity(const std::shared_ptr<StudySession>& session)
 {
     LocalPDFIdentity::Fields p;
@@ -279,6 +328,12 @@ struct Looks
 void writeReviewScreens(ScreenshotWriter& shots)
 {
     Looks writer {shots};
+    static const bool statesChecked = [] {
+        layoutCheck::addCheck(checkRawLogStates);
+        layoutCheck::addDarkCheck(checkRawLogToolTips);
+        return true;
+    }();
+    Q_UNUSED(statesChecked);
     const QSize page(1180, 2300);
     Stage stage;
     auto gaps = stage.add(QStringLiteral("Statistics"), -86400, 3600,

@@ -201,6 +201,8 @@ void ScreenshotWriter::checkAndWrite(
     check(area, name + when + sizeText(window->size()), window);
     write(area, name + QStringLiteral("-light"), png(window));
     setLook(VTAppearance::Mode::dark);
+    for (const QString& finding : layoutCheck::darkFindings(window))
+        fail(area, name + when + sizeText(window->size()) + QStringLiteral(" in the dark look"), finding);
     write(area, name + QStringLiteral("-dark"), png(window));
     setLook(VTAppearance::Mode::light);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QToolTip>
 #include <QWidget>
 
 int main(int argc, char** argv)
@@ -31,8 +32,15 @@ int main(int argc, char** argv)
     writer.setChecksLayout(checks);
     // The app's own style, font and palette, and its knowledge of the window
     // manager's frames, as the app sets them at start.
-    if (checks)
+    if (checks) {
+        // Over a desktop theme that gives tooltips a light palette of their
+        // own, as Qt's platform themes may: the app's look holds all the same.
+        QPalette desktopToolTips;
+        desktopToolTips.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xff));
+        desktopToolTips.setColor(QPalette::ToolTipText, QColor(0x20, 0x20, 0x20));
+        QToolTip::setPalette(desktopToolTips);
         ShellAppearance::applyPalette();
+    }
     if (checks && QGuiApplication::platformName() == QLatin1String("xcb")) {
         vtSetFrameEstimator([](QWidget* window) {
             return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));

@@ -49,10 +49,10 @@ TEST_F(NotificationDBusTest, PostsExactTitlesAndBodiesEachAsANewNotification)
     service.notifySessionComplete(QString("R&D <b>notes</b>"), true);
     ASSERT_TRUE(qmtest::waitUntil([&] { return received(bus).size() == 4; }));
     EXPECT_EQ(received(bus),
-        (QStringList {shown("Vantorelle", "Your \u2068Calculus\u2069 Vantorelle session is complete."),
+        (QStringList {shown("Vantorelle", "Your \u2066Calculus\u2069 Vantorelle session is complete."),
             shown("Vantorelle", "Your Vantorelle session is complete."),
             shown("Vantorelle", "Vantorelle paused your session after a long computer sleep."),
-            shown("Vantorelle", "Your \u2068R&D <b>notes</b>\u2069 Vantorelle session is complete.")}));
+            shown("Vantorelle", "Your \u2066R&D <b>notes</b>\u2069 Vantorelle session is complete.")}));
 }
 
 TEST_F(NotificationDBusTest, ADaemonThatReadsMarkupGetsTheSubjectEscaped)
@@ -71,13 +71,13 @@ TEST_F(NotificationDBusTest, ADaemonThatReadsMarkupGetsTheSubjectEscaped)
     EXPECT_EQ(received(bus),
         (QStringList {
             shown("Vantorelle",
-                "Your \u2068R&amp;D &lt;b&gt;notes&lt;/b&gt;\u2069 Vantorelle session is complete."),
+                "Your \u2066R&amp;D &lt;b&gt;notes&lt;/b&gt;\u2069 Vantorelle session is complete."),
             shown("Vantorelle",
-                "Your \u2068&lt;a href=\"https://example.com\"&gt;x&lt;/a&gt;&lt;img "
+                "Your \u2066&lt;a href=\"https://example.com\"&gt;x&lt;/a&gt;&lt;img "
                 "src=\"file:///etc\"/&gt;\u2069 "
                 "Vantorelle "
                 "session is complete."),
-            shown("Vantorelle", "Your \u2068&amp;amp;\u2069 Vantorelle session is complete."),
+            shown("Vantorelle", "Your \u2066&amp;amp;\u2069 Vantorelle session is complete."),
             shown("Vantorelle", "Vantorelle paused your session after a long computer sleep.")}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(NotificationDBusTest, FinishPostingDeliversWhatWasPostedBeforeTheProcessG
     // Escaped, as for a daemon that has not said how it reads bodies.
     EXPECT_EQ(received(bus),
         QStringList {
-            shown("Vantorelle", "Your \u2068Calculus &lt;b&gt;\u2069 Vantorelle session is complete.")});
+            shown("Vantorelle", "Your \u2066Calculus &lt;b&gt;\u2069 Vantorelle session is complete.")});
     // Nothing is sent twice when the capabilities come in afterwards.
     QElapsedTimer clock;
     clock.start();

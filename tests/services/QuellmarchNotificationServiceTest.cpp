@@ -46,14 +46,14 @@ TEST(QuellmarchNotificationService, PostsTheCompletionAndLongSleepTexts)
         const char* body;
     };
     const Case cases[] = {
-        {QString("Calculus"), true, "Your \u2068Calculus\u2069 Vantorelle session is complete."},
+        {QString("Calculus"), true, "Your \u2066Calculus\u2069 Vantorelle session is complete."},
         {QString("Calculus"), false, "Your Vantorelle session is complete."},
         {QString(""), true, "Your Vantorelle session is complete."},
         {std::nullopt, true, "Your Vantorelle session is complete."},
         {QString("   "), true,
-            "Your \u2068   \u2069 Vantorelle session is complete."}, // not empty: used unchanged
+            "Your \u2066   \u2069 Vantorelle session is complete."}, // not empty: used unchanged
         {QString(" Linear <b>Algebra</b> & more "), true,
-            "Your \u2068 Linear <b>Algebra</b> & more \u2069 Vantorelle session is complete."}, // plain text
+            "Your \u2066 Linear <b>Algebra</b> & more \u2069 Vantorelle session is complete."}, // plain text
                                                                                                 // to the
                                                                                                 // poster
     };

@@ -88,9 +88,9 @@ TEST_F(PostSessionSummaryTest, theSubtitleJoinsSubjectGoalAndEndDate)
     const std::vector<Case> cases {
         {QString(), QString(), true, {u"Untitled session"_qs, u"<end>"_qs}},
         {u"Physics"_qs, u"Chapter 2"_qs, true,
-            {u"\u2068Physics\u2069"_qs, u"\u2068Chapter 2\u2069"_qs, u"<end>"_qs}},
-        {u"Physics"_qs, QString(), false, {u"\u2068Physics\u2069"_qs}},
-        {u" spaced "_qs, u"Read"_qs, false, {u"\u2068 spaced \u2069"_qs, u"\u2068Read\u2069"_qs}},
+            {u"\u2066Physics\u2069"_qs, u"\u2066Chapter 2\u2069"_qs, u"<end>"_qs}},
+        {u"Physics"_qs, QString(), false, {u"\u2066Physics\u2069"_qs}},
+        {u" spaced "_qs, u"Read"_qs, false, {u"\u2066 spaced \u2069"_qs, u"\u2066Read\u2069"_qs}},
     };
     for (const Case& c : cases) {
         SessionShape shape;
@@ -381,10 +381,10 @@ TEST_F(PostSessionSummaryTest, theHeadlineUsesTheNormalisedFirstName)
 {
     const auto session = stored(SessionShape {});
     const std::vector<std::pair<QString, QString>> cases {
-        {u"  Ada   Maria  "_qs, u"Nice work, \u2068Ada Maria\u2069."_qs},
+        {u"  Ada   Maria  "_qs, u"Nice work, \u2066Ada Maria\u2069."_qs},
         {u"   "_qs, u"Nice work."_qs},
         {QString(), u"Nice work."_qs},
-        {QString(45, u'x'), u"Nice work, \u2068"_qs + QString(40, u'x') + u"\u2069."_qs},
+        {QString(45, u'x'), u"Nice work, \u2066"_qs + QString(40, u'x') + u"\u2069."_qs},
     };
     for (const auto& [name, headline] : cases)
         EXPECT_EQ(PostSessionSummaryView::headline(*session, name), headline) << name.toStdString();

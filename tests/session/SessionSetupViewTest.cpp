@@ -180,9 +180,9 @@ TEST_F(SessionSetupViewTest, ATemplateChipFillsTheFormAndStartingMarksItUsed)
     EXPECT_EQ(chips.at(0)->systemImage(), QStringLiteral("star.fill"));
     EXPECT_EQ(chips.at(1)->title(), QStringLiteral("Reading & notes"));
     EXPECT_EQ(chips.at(1)->systemImage(), QString());
-    EXPECT_EQ(chips.at(1)->accessibleName(), QStringLiteral("Use \u2068Reading & notes\u2069 template"));
+    EXPECT_EQ(chips.at(1)->accessibleName(), QStringLiteral("Use \u2066Reading & notes\u2069 template"));
     EXPECT_TRUE(chips.at(1)->toolTip().contains(
-        QStringLiteral("Use \u2068Reading &amp; notes\u2069: \u2068Biology\u2069, 25m")));
+        QStringLiteral("Use \u2066Reading &amp; notes\u2069: \u2066Biology\u2069, 25m")));
     EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("manageTemplatesChip")), nullptr);
 
     chips.at(1)->click();

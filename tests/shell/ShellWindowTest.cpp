@@ -52,6 +52,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
@@ -242,6 +243,44 @@ TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
         EXPECT_EQ(file->palette().color(QPalette::Window), window);
         EXPECT_EQ(file->palette().color(QPalette::WindowText), text);
     }
+}
+
+// A desktop theme gives tooltips a palette of their own (light here), which
+// every tooltip is made with, the raw log's plain ones among them: in the
+// dark look they are drawn in the look's colours all the same.
+TEST(ToolTips, followTheAppsAppearanceOverAPaletteADesktopThemeGaveThem)
+{
+    const QPalette before = QToolTip::palette();
+    QPalette desktop;
+    desktop.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xff));
+    desktop.setColor(QPalette::ToolTipText, QColor(0x20, 0x20, 0x20));
+    QToolTip::setPalette(desktop);
+    QWidget owner;
+    owner.resize(320, 120);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::dark, VTAppearance::Mode::light}) {
+        VTAppearance::instance().setMode(mode);
+        ShellAppearance::applyPalette();
+        QCoreApplication::processEvents();
+        const QColor base = VTPalette::cardBackground.resolved();
+        SCOPED_TRACE(base.name().toStdString());
+        QToolTip::showText(owner.mapToGlobal(QPoint(20, 20)), QStringLiteral("Mixed: Break,\nUnconfirmed"),
+            &owner, QRect(0, 0, 320, 120));
+        QCoreApplication::processEvents();
+        QWidget* tip = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->inherits("QTipLabel") && shown->isVisible())
+                tip = shown;
+        }
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->palette().color(QPalette::Inactive, QPalette::ToolTipBase), base);
+        EXPECT_EQ(tip->palette().color(QPalette::Inactive, QPalette::ToolTipText),
+            VTPalette::primaryText.resolved());
+        QToolTip::hideText();
+        QCoreApplication::processEvents();
+    }
+    QToolTip::setPalette(before);
 }
 
 TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)

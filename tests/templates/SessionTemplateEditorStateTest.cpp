@@ -186,11 +186,11 @@ TEST(SessionTemplateSummaryTest, ReadsNameSubjectTimingAndGoalAsStored)
     t.subject = QStringLiteral(" Biology ");
     t.duration = 5400;
     EXPECT_EQ(t.accessibilitySummary(),
-        QStringLiteral("\u2068Reading\u2069, \u2068 Biology \u2069, 1h 30m, Goal added before starting"));
+        QStringLiteral("\u2066Reading\u2069, \u2066 Biology \u2069, 1h 30m, Goal added before starting"));
     t.defaultGoal = QStringLiteral("Chapter 4");
     t.setTimingMode(SessionTimingMode::openEnded);
     EXPECT_EQ(t.accessibilitySummary(),
-        QStringLiteral("\u2068Reading\u2069, \u2068 Biology \u2069, Open-ended, \u2068Chapter 4\u2069"));
+        QStringLiteral("\u2066Reading\u2069, \u2066 Biology \u2069, Open-ended, \u2066Chapter 4\u2069"));
 }
 
 } // namespace

@@ -143,13 +143,13 @@ TEST_F(TemplateSheetsTest, RowsShowTheirTemplatesAsStoredAndOfferOnlyPossibleMov
     // User texts show exactly as typed.
     EXPECT_EQ(firstLine(child<VTTextBlock>(first, "templateName")), QStringLiteral("R&D <b>notes</b>"));
     EXPECT_EQ(firstLine(child<VTTextBlock>(first, "templateDetail")),
-        QStringLiteral("\u2068Biology\u2069 \u00B7 Open-ended"));
+        QStringLiteral("\u2066Biology\u2069 \u00B7 Open-ended"));
     EXPECT_EQ(first->findChild<VTTextBlock*>(QStringLiteral("templateGoal")), nullptr);
     EXPECT_EQ(child<QWidget>(first, "templateDescription")->accessibleName(),
         QStringLiteral(
-            "\u2068R&D <b>notes</b>\u2069, \u2068Biology\u2069, Open-ended, Goal added before starting"));
+            "\u2066R&D <b>notes</b>\u2069, \u2066Biology\u2069, Open-ended, Goal added before starting"));
     EXPECT_EQ(firstLine(child<VTTextBlock>(middle, "templateDetail")),
-        QStringLiteral("\u2068Biology\u2069 \u00B7 1h 30m"));
+        QStringLiteral("\u2066Biology\u2069 \u00B7 1h 30m"));
     EXPECT_EQ(firstLine(child<VTTextBlock>(middle, "templateGoal")), QStringLiteral("Chapter 4"));
 
     EXPECT_FALSE(action(first, "moveUpAction")->isEnabled());
@@ -258,7 +258,7 @@ TEST_F(TemplateSheetsTest, FavouriteTogglesInTheFile)
     auto& view = library(fileStore({makeTemplate(QStringLiteral("Reading"), 0, 1)}));
     auto* star = child<VTChipButton>(view.rowFor(idNumber(1)), "favoriteButton");
     EXPECT_EQ(star->systemImage(), QStringLiteral("star"));
-    EXPECT_EQ(star->accessibleName(), QStringLiteral("Add \u2068Reading\u2069 to favourites"));
+    EXPECT_EQ(star->accessibleName(), QStringLiteral("Add \u2066Reading\u2069 to favourites"));
     star->click();
     EXPECT_TRUE(stored().at(0).isFavorite);
     // The list was drawn again from the store.

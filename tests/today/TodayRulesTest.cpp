@@ -207,9 +207,9 @@ TEST(RecentRowTest, ScoreCoverageAndLabelFollowTheBreakdown)
     };
     const Case cases[] = {
         {"45 seconds scored", 30, 15, 0, "Essay", false, "—", std::nullopt,
-            "\u2068Essay\u2069, May 6, 2024 at 2:05 PM, 45s", "focus score unavailable"},
+            "\u2066Essay\u2069, May 6, 2024 at 2:05 PM, 45s", "focus score unavailable"},
         {"low coverage 40", 868.8, 331.2, 1800, "Essay", false, "72%", QStringLiteral("Low · 40%"),
-            "\u2068Essay\u2069", ""},
+            "\u2066Essay\u2069", ""},
         {"untitled interrupted", 1200, 0, 0, "", true, "100%", std::nullopt, "Untitled session",
             "100 percent focus, Interrupted"},
     };
@@ -242,7 +242,7 @@ TEST_F(TodayRulesTest, ARowReadsItsStoredSessionAndShowsTheGoal)
     const auto v
         = RecentSessionRowValues::make(*s, berlin(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(v.title, QStringLiteral("Essay <b>draft</b> & notes"));
-    EXPECT_EQ(v.detail, QStringLiteral("Mar 10, 2026 at 9:05 AM · \u2068Intro\u2069"));
+    EXPECT_EQ(v.detail, QStringLiteral("Mar 10, 2026 at 9:05 AM · \u2066Intro\u2069"));
     EXPECT_EQ(v.totalText, QStringLiteral("30m"));
     EXPECT_EQ(v.scoreText, QStringLiteral("83%"));
     EXPECT_FALSE(v.lowCoverage);

@@ -549,7 +549,7 @@ TEST_F(TodayViewTest, CancelDeletesNothingAndDeleteRemovesTheSessionWithItsUndo)
     EXPECT_EQ(view->deleteConfirmation()->title(), QStringLiteral("Delete Session?"));
     EXPECT_EQ(view->deleteConfirmation()->windowTitle(), QStringLiteral("Delete Session?"));
     EXPECT_TRUE(view->deleteConfirmation()->message().startsWith(
-        QStringLiteral("\u2068<b>Bold</b> & co\u2069\nNo goal\n")));
+        QStringLiteral("\u2066<b>Bold</b> & co\u2069\nNo goal\n")));
     // The subject as typed, never read as markup: the alert draws its text.
     EXPECT_TRUE(view->deleteConfirmation()->findChildren<QLabel*>().isEmpty());
     view->deleteConfirmation()->findChild<VTButton*>(QStringLiteral("deleteConfirmation.cancel"))->click();
@@ -648,7 +648,7 @@ TEST_F(TodayViewTest, TheGreetingWakesAtNoonAndFollowsAZoneChangeAtOnce)
     EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning"));
 
     h.preferences.setFirstName(QStringLiteral("  Ada   Lovelace "));
-    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, \u2068Ada Lovelace\u2069"));
+    EXPECT_EQ(view->greetingTitle(), QStringLiteral("Good morning, \u2066Ada Lovelace\u2069"));
 }
 
 TEST_F(TodayViewTest, TheReviewsEmptyStateStaysTogetherAndItsDividersEndAtTheRowsInset)

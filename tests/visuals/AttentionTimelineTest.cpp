@@ -283,7 +283,7 @@ TEST(AttentionTimelinePieces, StoredSegmentsOfTheSleepingMachineShowItsNewName)
         EXPECT_EQ(pieces[0].applicationName, c.shown) << c.bundle;
         EXPECT_TRUE(pieces[0]
                         .tooltip(QLocale(QStringLiteral("en_US")), QTimeZone::utc())
-                        .startsWith(QChar(0x2068) + QString::fromLatin1(c.shown) + QChar(0x2069)
+                        .startsWith(QChar(0x2066) + QString::fromLatin1(c.shown) + QChar(0x2069)
                             + QStringLiteral(" · ")))
             << c.bundle;
     }
@@ -435,11 +435,11 @@ TEST(AttentionTimelineTexts, TooltipAndSpokenLabelFollowTheLocaleAndZone)
     p.duration = 303;
     const QTimeZone berlin = qmtest::zone("Europe/Berlin");
     EXPECT_EQ(p.tooltip(QLocale(QStringLiteral("en_US")), berlin),
-        "\u2068Preview\u2069 · Distracted · 3:05:09 PM · 5m 3s");
+        "\u2066Preview\u2069 · Distracted · 3:05:09 PM · 5m 3s");
     EXPECT_EQ(p.accessibilityLabel(QLocale(QStringLiteral("en_US")), berlin),
         "Distracted, 5m 3s, starting 3:05 PM");
     EXPECT_EQ(p.tooltip(QLocale(QStringLiteral("de_DE")), berlin),
-        "\u2068Preview\u2069 · Distracted · 15:05:09 · 5m 3s");
+        "\u2066Preview\u2069 · Distracted · 15:05:09 · 5m 3s");
     EXPECT_EQ(p.accessibilityLabel(QLocale(QStringLiteral("de_DE")), qmtest::zone("Asia/Tokyo")),
         "Distracted, 5m 3s, starting 23:05");
 }

@@ -7,9 +7,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCursor>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -179,6 +185,74 @@ TEST(AttentionTimelineView, ThePointerDimsTheOtherSelectablePieces)
         EXPECT_EQ(shown.view.pieceOpacity(i), 1.0) << i;
 }
 
+// A page scrolled by the wheel under a pointer that stays put: what is lit
+// is the piece now under the pointer, or none once the track has gone from
+// under it, without waiting for the pointer to move.
+TEST(AttentionTimelineView, AfterAWheelScrollWhatIsLitFollowsThePointer)
+{
+    ReducedMotion reduced(true);
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* above = new QWidget;
+    above->setFixedHeight(100);
+    column->addWidget(above);
+    auto* view = new AttentionTimelineView(fourPieces(), options(46, true, false, false));
+    view->setFixedWidth(400);
+    column->addWidget(view, 0, Qt::AlignLeft);
+    auto* below = new QWidget;
+    below->setFixedHeight(600);
+    column->addWidget(below);
+    page.setWidget(content);
+    page.resize(430, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QWidget* track = view->findChild<QWidget*>(QStringLiteral("attentionTimelineTrack"));
+    ASSERT_TRUE(track);
+    const auto centre = [&](int piece) {
+        return AttentionTimelineView::pieceRect(view->pieces()[piece], track->width(), track->height())
+            .center()
+            .toPoint();
+    };
+    // The wheel over the track, which leaves it to the page it lies in.
+    const auto wheel = [&](int notches) {
+        const QPoint global = QCursor::pos();
+        QWidget* viewport = page.viewport();
+        QWheelEvent event(viewport->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+            QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        QCoreApplication::processEvents();
+    };
+
+    // The pointer over the second piece, then the page scrolled down by
+    // more than the track is high: the track has left the pointer.
+    QCursor::setPos(track->mapToGlobal(centre(1)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->hoveredID(), view->pieces()[1].id);
+    const int before = page.verticalScrollBar()->value();
+    ASSERT_GT(page.verticalScrollBar()->maximum(), 200);
+    wheel(1);
+    ASSERT_GT(page.verticalScrollBar()->value() - before, track->height() / 2 + 1);
+    EXPECT_FALSE(view->hoveredID());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view->pieceOpacity(i), 1.0) << i;
+
+    // The pointer above the track on the fourth piece's line, then the
+    // page scrolled until the track lies under it: that piece is lit.
+    page.verticalScrollBar()->setValue(0);
+    QCursor::setPos(track->mapToGlobal(QPoint(centre(3).x(), -40)));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->hoveredID());
+    page.verticalScrollBar()->setValue(60);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(track->rect().contains(track->mapFromGlobal(QCursor::pos())));
+    EXPECT_EQ(view->hoveredID(), view->pieces()[3].id);
+    EXPECT_EQ(view->pieceOpacity(0), 0.38);
+}
+
 TEST(AttentionTimelineView, ALateExitKeepsTheNextPiecesHover)
 {
     Shown shown(fourPieces(), options(46, true));
@@ -203,7 +277,7 @@ TEST(AttentionTimelineView, WithoutASelectionNothingIsDimmedOrSelected)
     EXPECT_EQ(changed.count(), 0);
     // Tooltips stay on a full-size track.
     EXPECT_EQ(shown.view.pieceToolTip(shown.view.pieces()[1]),
-        "\u2068App 2\u2069 · Distracted · 3:01:40 PM · 1m 40s");
+        "\u2066App 2\u2069 · Distracted · 3:01:40 PM · 1m 40s");
     TimelinePiece withoutSegment = shown.view.pieces()[1];
     withoutSegment.segmentID.reset();
     Shown selectable(fourPieces(), options(46, true));
@@ -439,7 +513,7 @@ TEST(AttentionTimelineView, TooltipsAreShownAsTyped)
     input.segments[0].applicationName = QStringLiteral("<b>Notes</b> & more");
     Shown shown(input, AttentionTimelineOptions::sessionReview());
     EXPECT_TRUE(shown.view.pieceToolTip(shown.view.pieces()[0])
-                    .startsWith(QStringLiteral("\u2068<b>Notes</b> & more\u2069 · ")));
+                    .startsWith(QStringLiteral("\u2066<b>Notes</b> & more\u2069 · ")));
 }
 
 namespace {

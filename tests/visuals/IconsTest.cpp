@@ -314,19 +314,19 @@ TEST(ActivityIconView, NamesItselfForAssistiveTechnologies)
     const std::optional<QString> host = QStringLiteral("example.org");
     EXPECT_EQ(ActivityIconView::accessibilityLabel(S::localPDF, host, "Chrome"), "PDF document icon");
     EXPECT_EQ(ActivityIconView::accessibilityLabel(S::website, host, "Chrome"),
-        "Website icon for \u2068example.org\u2069");
+        "Website icon for \u2066example.org\u2069");
     EXPECT_EQ(ActivityIconView::accessibilityLabel(S::website, std::nullopt, "Chrome"),
-        "Website icon for \u2068Chrome\u2069");
+        "Website icon for \u2066Chrome\u2069");
     for (const S s : {S::application, S::browserFallback, S::system})
         EXPECT_EQ(ActivityIconView::accessibilityLabel(s, host, "Mail & Notes"),
-            "Application icon for \u2068Mail & Notes\u2069");
+            "Application icon for \u2066Mail & Notes\u2069");
 
     CacheFixture f;
     ActivityIconView view(
         S::website, QString(), std::nullopt, QStringLiteral("Firefox"), 16, nullptr, &f.cache);
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&view);
     ASSERT_TRUE(a11y);
-    EXPECT_EQ(a11y->text(QAccessible::Name), "Website icon for \u2068Firefox\u2069");
+    EXPECT_EQ(a11y->text(QAccessible::Name), "Website icon for \u2066Firefox\u2069");
     EXPECT_EQ(a11y->childCount(), 0);
 }
 
@@ -339,12 +339,12 @@ TEST(ActivityIconView, AStoredSleepSegmentIsNamedByTheSleepingMachinesNewName)
     fields.bundleIdentifier = QStringLiteral("com.apple.system.sleep");
     fields.applicationName = QStringLiteral("Mac asleep");
     ActivityIconView sleep(fields, 16, nullptr, &f.cache);
-    EXPECT_EQ(sleep.accessibleName(), "Application icon for \u2068Computer asleep\u2069");
+    EXPECT_EQ(sleep.accessibleName(), "Application icon for \u2066Computer asleep\u2069");
     fields.activitySourceRawValue = QStringLiteral("application");
     fields.bundleIdentifier = QStringLiteral("org.example.Notes");
     fields.applicationName = QStringLiteral("Notes");
     ActivityIconView notes(fields, 16, nullptr, &f.cache);
-    EXPECT_EQ(notes.accessibleName(), "Application icon for \u2068Notes\u2069");
+    EXPECT_EQ(notes.accessibleName(), "Application icon for \u2066Notes\u2069");
 }
 
 TEST(ActivityIconView, ASegmentGivesItsSourceAndTheBrowsersIdentifier)

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -50,10 +51,8 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
     return lines;
 }
 
-// The callout font's state text in the classification column: two lines fit
-// a row.
-constexpr int stateTextLines = 2;
-// A state badge too long for one line takes two, as a row has room for.
+// The State column is as wide as a long state needs to read in two lines of
+// its badge (up to the column's widest); narrower, the badge takes more.
 constexpr int badgeLines = 2;
 
 // Whether `text` reads whole in at most `maxLines` lines of `width`.
@@ -98,14 +97,133 @@ constexpr int badgePadding = 14;
 constexpr int classificationLabelRoom = 44;
 
 // The badge's text in a column `columnWidth` wide: one line where it fits,
-// else two, the second shortened when the text needs more.
-QStringList RawLogTable::badgeText(const QString& title, int columnWidth)
+// else up to `maxLines`, the last shortened when the text needs more.
+QStringList RawLogTable::badgeText(const QString& title, int columnWidth, int maxLines)
 {
     const QFont& caption = VTFont::caption();
     const int room = columnWidth - badgePadding;
     if (QFontMetrics(caption).horizontalAdvance(title) <= room)
         return {title};
-    return wrapped(title, caption, room, badgeLines);
+    return wrapped(title, caption, room, maxLines);
+}
+
+namespace {
+
+QFont titleFont()
+{
+    QFont medium = VTFont::body();
+    medium.setWeight(QFont::Medium);
+    return medium;
+}
+
+// The room of the Activity column's texts, beside the icon.
+int activityTextWidth(int columnWidth)
+{
+    return columnWidth - 36;
+}
+
+int badgeHeight(int lines)
+{
+    // One line is a capsule; more make a rounded box.
+    return lines > 1 ? lines * QFontMetrics(VTFont::caption()).height() + 6 : 20;
+}
+
+bool linesReadWhole(const QStringList& lines, const QString& text)
+{
+    return lines.join(QLatin1Char(' ')).simplified() == text.simplified();
+}
+
+} // namespace
+
+RawLogTable::RowTexts RawLogTable::rowTexts(const ActivitySegmentRow& r, const Columns& c) const
+{
+    RowTexts texts;
+    const QFont medium = titleFont();
+    const int textWidth = activityTextWidth(c.activityWidth);
+    // An inactive row's title is its state: it wraps like the state does
+    // elsewhere in the row. Any other title is a name on one line.
+    if (r.segment().fields.isInactive)
+        texts.title = wrapped(r.title(), medium, textWidth, stateMostLines);
+    else
+        texts.title = QStringList {elided(r.title(), medium, textWidth)};
+    texts.badge = badgeText(r.badgeTitle(), c.stateWidth, stateMostLines);
+    if (r.showsResolvedStateText())
+        texts.state = wrapped(r.resolvedState(), VTFont::body(), c.classificationWidth, stateMostLines);
+    return texts;
+}
+
+int RawLogTable::heightOf(const RowTexts& texts, bool hasSubtitle) const
+{
+    const int titleLine = QFontMetrics(titleFont()).height();
+    const int activity = static_cast<int>(texts.title.size()) * titleLine
+        + (hasSubtitle ? QFontMetrics(VTFont::caption()).height() + 2 : 0);
+    const int badge = badgeHeight(static_cast<int>(texts.badge.size()));
+    const int state = static_cast<int>(texts.state.size()) * QFontMetrics(VTFont::body()).height();
+    return std::max<int>(rowHeight, std::max({activity, badge, state}) + 2 * rowVerticalInset);
+}
+
+void RawLogTable::layoutRows() const
+{
+    if (m_rowsWidth == width() && m_rowTops.size() == static_cast<std::size_t>(rowCount()) + 1)
+        return;
+    m_rowsWidth = width();
+    const int count = rowCount();
+    m_rowTops.assign(static_cast<std::size_t>(count) + 1, 0);
+    const Columns c = columns();
+    // Rows of the same state, with or without a subtitle, are as high as
+    // each other: a session's thousands of rows hold a few states.
+    QHash<QString, int> stateHeights;
+    int y = headerHeight + 1;
+    for (int i = 0; i < count; ++i) {
+        m_rowTops[static_cast<std::size_t>(i)] = y;
+        int height = rowHeight;
+        const ActivitySegmentRow r = row(i);
+        if (r.segment().fields.isInactive) {
+            const bool hasSubtitle = !r.subtitle().isEmpty();
+            const QString key
+                = QString::number(int(hasSubtitle) + 2 * int(r.showsResolvedStateText())) + r.resolvedState();
+            const auto known = stateHeights.constFind(key);
+            if (known != stateHeights.constEnd()) {
+                height = *known;
+            } else {
+                height = heightOf(rowTexts(r, c), hasSubtitle);
+                stateHeights.insert(key, height);
+            }
+        }
+        y += height + 1;
+    }
+    m_rowTops[static_cast<std::size_t>(count)] = y;
+}
+
+void RawLogTable::forgetRowLayout()
+{
+    m_rowsWidth = -1;
+    m_rowTops.clear();
+}
+
+bool RawLogTable::isStateCut(int index) const
+{
+    if (index < 0 || index >= rowCount())
+        return false;
+    const ActivitySegmentRow r = row(index);
+    if (!r.segment().fields.isInactive)
+        return false;
+    const RowTexts texts = rowTexts(r, columns());
+    return !linesReadWhole(texts.title, r.title()) || !linesReadWhole(texts.badge, r.badgeTitle())
+        || (r.showsResolvedStateText() && !linesReadWhole(texts.state, r.resolvedState()));
+}
+
+void RawLogTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width())
+        return;
+    // Another width may wrap a state onto more lines or fewer.
+    const int before = m_rowTops.empty() ? -1 : m_rowTops.back();
+    forgetRowLayout();
+    layoutRows();
+    if (m_rowTops.back() != before)
+        updateGeometry();
 }
 
 void RawLogTable::measureStates()
@@ -126,8 +244,8 @@ void RawLogTable::measureStates()
         widest = std::max(widest, badgeNeed(state));
     m_shortStateWidth = std::clamp(widest, stateWidth, stateMaximumWidth);
     // The classification control's label in the room the column keeps for
-    // it, with a little air before the chevron. A state shown as text in its place wraps onto a second line;
-    // one longer still reads whole in its badge and in its tooltip.
+    // it, with a little air before the chevron. A state shown as text in
+    // its place wraps onto as many lines as it needs, its row growing.
     QFont label = VTFont::caption();
     label.setWeight(QFont::Medium);
     int classification = 0;
@@ -163,6 +281,7 @@ int RawLogTable::fixedColumnsWidth() const
 void RawLogTable::setDerivation(std::shared_ptr<const ReplayDerivation> derivation)
 {
     m_derivation = std::move(derivation);
+    forgetRowLayout();
     measureStates();
     updateFocusPolicy();
     updateGeometry();
@@ -216,7 +335,11 @@ int RawLogTable::rowOfSegment(const QUuid& id) const
 
 QRect RawLogTable::rowRect(int index) const
 {
-    return QRect(0, headerHeight + 1 + index * (rowHeight + 1), width(), rowHeight);
+    layoutRows();
+    if (index < 0 || index >= rowCount())
+        return {};
+    const int top = m_rowTops[static_cast<std::size_t>(index)];
+    return QRect(0, top, width(), m_rowTops[static_cast<std::size_t>(index) + 1] - 1 - top);
 }
 
 RawLogTable::Columns RawLogTable::columns() const
@@ -275,9 +398,10 @@ QList<QRect> RawLogTable::columnRects() const
 
 QSize RawLogTable::sizeHint() const
 {
+    layoutRows();
     return QSize(std::max(preferredTableWidth,
                      fixedColumnsWidth() + activityMinimumWidth + m_stateWidth + classificationWidth),
-        headerHeight + 1 + rowCount() * (rowHeight + 1));
+        m_rowTops.back());
 }
 
 QSize RawLogTable::minimumSizeHint() const
@@ -289,10 +413,20 @@ int RawLogTable::rowAt(const QPoint& at) const
 {
     if (at.y() <= headerHeight)
         return -1;
-    const int index = (at.y() - headerHeight - 1) / (rowHeight + 1);
-    if (index < 0 || index >= rowCount() || !rowRect(index).contains(at))
+    const int index = rowNear(at.y());
+    if (index < 0 || !rowRect(index).contains(at))
         return -1;
     return index;
+}
+
+int RawLogTable::rowNear(int y) const
+{
+    layoutRows();
+    const int count = rowCount();
+    if (count == 0)
+        return -1;
+    const auto after = std::upper_bound(m_rowTops.begin(), m_rowTops.end() - 1, y);
+    return std::clamp(static_cast<int>(after - m_rowTops.begin()) - 1, 0, count - 1);
 }
 
 QString RawLogTable::toolTipAt(const QPoint& at) const
@@ -303,13 +437,12 @@ QString RawLogTable::toolTipAt(const QPoint& at) const
     const ActivitySegmentRow r = row(index);
     const Columns c = columns();
     const QFont& caption = VTFont::caption();
+    const RowTexts texts = rowTexts(r, c);
     if (at.x() >= c.activity && at.x() < c.activity + c.activityWidth) {
-        QFont medium = VTFont::body();
-        medium.setWeight(QFont::Medium);
-        const int textWidth = c.activityWidth - 36;
+        const int textWidth = activityTextWidth(c.activityWidth);
         const QString title = r.title();
         const QString subtitle = r.subtitle();
-        const bool cut = elided(title, medium, textWidth) != title
+        const bool cut = !linesReadWhole(texts.title, title)
             || (!subtitle.isEmpty() && elided(subtitle, caption, textWidth) != subtitle);
         if (!cut)
             return {};
@@ -317,14 +450,12 @@ QString RawLogTable::toolTipAt(const QPoint& at) const
     }
     if (at.x() >= c.state && at.x() < c.state + c.stateWidth) {
         const QString badge = r.badgeTitle();
-        const QString shown = badgeText(badge, c.stateWidth).join(QLatin1Char(' ')).simplified();
-        return shown != badge.simplified() ? badge : QString();
+        return linesReadWhole(texts.badge, badge) ? QString() : badge;
     }
     if (at.x() >= c.classification && at.x() < c.classification + c.classificationWidth) {
         if (r.showsResolvedStateText()) {
             const QString state = r.resolvedState();
-            const QStringList lines = wrapped(state, VTFont::body(), c.classificationWidth, stateTextLines);
-            return lines.join(QLatin1Char(' ')).simplified() != state.simplified() ? state : QString();
+            return linesReadWhole(texts.state, state) ? QString() : state;
         }
         QFont label = caption;
         label.setWeight(QFont::Medium);
@@ -395,9 +526,9 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focuse
         p.fillPath(path, look.fill);
     }
     const QFont& callout = VTFont::body();
-    QFont medium = callout;
-    medium.setWeight(QFont::Medium);
+    const QFont medium = titleFont();
     const QFont& caption = VTFont::caption();
+    const RowTexts texts = rowTexts(r, c);
     const QColor primary = VTColor(VTPalette::primaryText).resolved();
     const QColor secondary = VTColor(VTPalette::secondaryText).resolved();
     const int mid = rect.center().y();
@@ -409,14 +540,14 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focuse
 
     p.drawPixmap(c.activity, mid - 13, icon(segment));
     const int textLeft = c.activity + 26 + 10;
-    const int textWidth = c.activityWidth - 36;
+    const int textWidth = activityTextWidth(c.activityWidth);
     const QString subtitle = r.subtitle();
-    const int titleHeight = QFontMetrics(medium).height();
+    const int titleHeight = QFontMetrics(medium).height() * static_cast<int>(texts.title.size());
     const int subtitleHeight = subtitle.isEmpty() ? 0 : QFontMetrics(caption).height() + 2;
     int y = mid - (titleHeight + subtitleHeight) / 2;
     p.setFont(medium);
     p.drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        elided(r.title(), medium, textWidth));
+        texts.title.join(QLatin1Char('\n')));
     if (!subtitle.isEmpty()) {
         p.setFont(caption);
         p.setPen(secondary);
@@ -427,14 +558,13 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focuse
     // State badge: a capsule in the tone's colours.
     {
         const auto badge = VTResolvedLook::of(StatusBadge::look(r.badgeTone()));
-        const QStringList lines = badgeText(r.badgeTitle(), c.stateWidth);
+        const QStringList& lines = texts.badge;
         const QFontMetrics metrics(caption);
         int textWidth = 0;
         for (const QString& line : lines)
             textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
         const int w = std::min(c.stateWidth, textWidth + badgePadding);
-        // One line is a capsule; two make a rounded box.
-        const int h = lines.size() > 1 ? static_cast<int>(lines.size()) * metrics.height() + 6 : 20;
+        const int h = badgeHeight(static_cast<int>(lines.size()));
         const QRectF box(c.state, mid - h / 2, w, h);
         const qreal radius = lines.size() > 1 ? 8 : 10;
         const QString text = lines.join(QLatin1Char('\n'));
@@ -452,11 +582,10 @@ void RawLogTable::paintRow(QPainter& p, int index, const Columns& c, bool focuse
     if (r.showsResolvedStateText()) {
         p.setFont(callout);
         p.setPen(secondary);
-        // Plain text in its column: a state longer than the column wraps
-        // (two lines fit a row); a longer one is shortened on its second.
-        p.drawText(classRect, Qt::AlignCenter,
-            wrapped(r.resolvedState(), callout, c.classificationWidth, stateTextLines)
-                .join(QLatin1Char('\n')));
+        // Plain text in its column: a state longer than the column wraps,
+        // the row growing to hold its lines; a longer one still is
+        // shortened on its last.
+        p.drawText(classRect, Qt::AlignCenter, texts.state.join(QLatin1Char('\n')));
     } else {
         p.save();
         if (r.isClassificationLocked())
@@ -511,8 +640,8 @@ void RawLogTable::paintEvent(QPaintEvent* event)
         p.fillRect(QRect(0, headerHeight, width(), 1), divider);
     }
     const int count = rowCount();
-    const int first = std::max(0, (exposed.top() - headerHeight - 1) / (rowHeight + 1));
-    const int last = std::min(count - 1, (exposed.bottom() - headerHeight - 1) / (rowHeight + 1));
+    const int first = count > 0 ? rowNear(exposed.top()) : 0;
+    const int last = count > 0 ? rowNear(exposed.bottom()) : -1;
     const int focused = VTFocusRing::isVisible(this) ? focusedRow() : -1;
     for (int i = first; i <= last; ++i) {
         paintRow(p, i, c, i == focused);

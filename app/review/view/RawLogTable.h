@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The raw log: a header and one ActivitySegmentRow per segment with a
 // positive duration, earliest first, with dividers between rows. A session
@@ -21,7 +22,11 @@
 // menu only when it opens. It likes 820 points; narrower, the Activity column
 // gives way first, below its 260 points down to a narrowest width, then the
 // Classification and State columns, so that every column stays in view down
-// to the main window's narrowest. A text cut short shows whole in a tooltip.
+// to the main window's narrowest. A stretch's state (its title, its badge
+// and the text in place of its menu) takes as many lines as it needs, up to
+// a few, and its row grows to hold them: at the main window's usual widths
+// even a long mixed state reads whole. A text cut short shows whole in a
+// tooltip.
 // Each row's classification control is a stop of the keyboard: Tab and
 // Shift+Tab go from row to row inside the table before they leave it, the
 // page scrolls to the control that has the keyboard, and Space, Down or Up
@@ -36,7 +41,12 @@ public:
 
     static constexpr int preferredTableWidth = 820;
     static constexpr int headerHeight = 30;
+    // A row's height, and the least: a row grows for a state on more lines.
     static constexpr int rowHeight = 54;
+    static constexpr int rowVerticalInset = 8;
+    // The most lines a state takes in each of its three places; longer, it
+    // is cut short on the last, whole in its tooltip.
+    static constexpr int stateMostLines = 4;
     static constexpr int columnSpacing = 12;
     static constexpr int horizontalInset = 9;
     static constexpr int startWidth = 88;
@@ -107,6 +117,10 @@ public:
     // What the tooltip at `at` says: the whole text of a part cut short to
     // fit there, else nothing.
     QString toolTipAt(const QPoint& at) const;
+    // Whether the row's state is cut short anywhere in it (its title, its
+    // badge or the text in its Classification column) at the width the
+    // table has now.
+    bool isStateCut(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -122,6 +136,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -133,8 +148,22 @@ private:
     };
     Columns columns() const;
     int fixedColumnsWidth() const;
-    static QStringList badgeText(const QString& title, int columnWidth);
+    static QStringList badgeText(const QString& title, int columnWidth, int maxLines);
+    // What a row draws where its texts may take more than a line, at the
+    // columns' widths.
+    struct RowTexts
+    {
+        QStringList title, badge, state;
+    };
+    RowTexts rowTexts(const ActivitySegmentRow& r, const Columns& c) const;
+    int heightOf(const RowTexts& texts, bool hasSubtitle) const;
+    // Lays the rows out one below the other at the table's width, once per
+    // width and record.
+    void layoutRows() const;
+    void forgetRowLayout();
     int rowAt(const QPoint& at) const;
+    // The row at height `y`, or the nearest one.
+    int rowNear(int y) const;
     QPixmap icon(const ActivitySegmentSnapshot& segment);
     void paintRow(QPainter& painter, int index, const Columns& c, bool focused);
     void measureStates();
@@ -160,4 +189,8 @@ private:
     int m_stateWidth = stateWidth;
     int m_shortStateWidth = stateWidth;
     int m_classificationNeed = classificationWidth;
+    // Each row's top and, last, where the last row's divider ends; laid out
+    // at m_rowsWidth (-1: not yet).
+    mutable std::vector<int> m_rowTops;
+    mutable int m_rowsWidth = -1;
 };

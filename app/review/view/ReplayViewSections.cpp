@@ -37,6 +37,7 @@
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/AttentionTimelineView.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -58,9 +59,81 @@ namespace {
 // The ring round the header's Actions button and the session picker.
 constexpr qreal actionsFocusRadius = 6;
 
+// The picker's options over the session list; texts are made when shown.
+// While its list is open, an option wider than the list has room for
+// shortens its subject; the date and time after " — " stay whole. The
+// whole text is the option's accessible text.
+class SessionPickerModel final : public QAbstractListModel
+{
+public:
+    SessionPickerModel(
+        const ReplayView::SessionList& sessions, QLocale locale, QTimeZone zone, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_sessions(sessions)
+        , m_locale(std::move(locale))
+        , m_zone(std::move(zone))
+    { }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_sessions.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const auto& session = m_sessions[static_cast<std::size_t>(index.row())];
+        if (role == Qt::AccessibleTextRole)
+            return wholeLabel(*session);
+        if (role == Qt::DisplayRole)
+            return m_room > 0 ? shownLabel(*session) : wholeLabel(*session);
+        if (role == Qt::UserRole)
+            return session->id();
+        return {};
+    }
+
+    // The options' texts no wider than `room` pixels in `font`; 0: whole.
+    void setRoom(int room, const QFont& font)
+    {
+        if (room == m_room && font == m_font)
+            return;
+        m_room = room;
+        m_font = font;
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
+    }
+
+private:
+    QString wholeLabel(const StudySession& session) const
+    {
+        return replay::pickerOptionLabel(session.subject(), session.startDate(), m_locale, m_zone);
+    }
+
+    QString shownLabel(const StudySession& session) const
+    {
+        const QString whole = wholeLabel(session);
+        const QFontMetrics metrics(m_font);
+        if (metrics.horizontalAdvance(whole) <= m_room)
+            return whole;
+        const QString date = replay::pickerOptionLabel(QString(), session.startDate(), m_locale, m_zone);
+        const QString subject = metrics.elidedText(
+            session.subject(), Qt::ElideRight, std::max(0, m_room - metrics.horizontalAdvance(date) - 2));
+        return replay::pickerOptionLabel(subject, session.startDate(), m_locale, m_zone);
+    }
+
+    ReplayView::SessionList m_sessions;
+    QLocale m_locale;
+    QTimeZone m_zone;
+    int m_room = 0;
+    QFont m_font;
+};
+
 // The session picker: as wide as its selected option needs between 220 and
 // 360, and, where an option is wider still, the subject is shortened rather
-// than the date and time after " — ".
+// than the date and time after " — ". Its open list is as wide as its
+// widest option up to about the width of the window, and lies within the
+// window.
 class SessionPickerBox final : public QComboBox
 {
 public:
@@ -71,16 +144,77 @@ public:
 
     static constexpr int narrowest = 220;
     static constexpr int widest = 360;
+    // The open list keeps this far from the window's edges.
+    static constexpr int listWindowMargin = 16;
 
     QSize sizeHint() const override
     {
         QStyleOptionComboBox option;
         initStyleOption(&option);
-        const QSize text(fontMetrics().horizontalAdvance(currentText()) + 1, fontMetrics().height());
+        const QSize text(fontMetrics().horizontalAdvance(wholeText()) + 1, fontMetrics().height());
         const QSize whole = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
         return {std::clamp(whole.width(), narrowest, widest), QComboBox::sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {narrowest, QComboBox::minimumSizeHint().height()}; }
+
+    void showPopup() override
+    {
+        // Qt makes the list as wide as its widest text: the texts are
+        // shortened first to what the window has room for.
+        auto* options = dynamic_cast<SessionPickerModel*>(model());
+        int room = 0;
+        const QRect within = window()->geometry();
+        const int widestList = std::max(width(), within.width() - 2 * listWindowMargin);
+        if (options) {
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            const int boxChrome
+                = style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, 0), this).width();
+            room = std::max(0, widestList - std::max(boxChrome, optionChrome()));
+            options->setRoom(room, font());
+        }
+        QComboBox::showPopup();
+        QWidget* list = view() ? view()->window() : nullptr;
+        if (!list || list == window())
+            return;
+        QRect placed = list->geometry();
+        placed.setWidth(std::min(placed.width(), widestList));
+        const int left = within.left() + listWindowMargin;
+        const int right = within.right() - listWindowMargin;
+        if (placed.right() > right)
+            placed.moveRight(right);
+        if (placed.left() < left)
+            placed.moveLeft(left);
+        if (placed != list->geometry())
+            list->setGeometry(placed);
+        // The list draws an option in more room than the box does: where
+        // one is still wider than the list, all are shortened that much more.
+        if (!options)
+            return;
+        QStyleOptionViewItem item;
+        item.initFrom(view());
+        item.font = font();
+        for (int pass = 0; pass < 4 && room > 0; ++pass) {
+            int overflow = 0;
+            for (int i = 0; i < count(); ++i) {
+                item.rect = QRect(0, 0, fontMetrics().horizontalAdvance(itemText(i)), fontMetrics().height());
+                const QModelIndex option = model()->index(i, modelColumn(), rootModelIndex());
+                overflow = std::max(overflow,
+                    view()->itemDelegate()->sizeHint(item, option).width() - view()->viewport()->width());
+            }
+            if (overflow <= 0)
+                break;
+            room = std::max(0, room - overflow);
+            options->setRoom(room, font());
+        }
+    }
+
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (auto* options = dynamic_cast<SessionPickerModel*>(model()))
+            options->setRoom(0, font());
+    }
 
 protected:
     // The page keys scroll the page from here too: Qt's box would take them
@@ -104,6 +238,7 @@ protected:
         QStylePainter painter(this);
         QStyleOptionComboBox option;
         initStyleOption(&option);
+        option.currentText = wholeText();
         const int room
             = style()
                   ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
@@ -119,41 +254,29 @@ protected:
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
-};
-
-// The picker's options over the session list; texts are made when shown.
-class SessionPickerModel final : public QAbstractListModel
-{
-public:
-    SessionPickerModel(
-        const ReplayView::SessionList& sessions, QLocale locale, QTimeZone zone, QObject* parent)
-        : QAbstractListModel(parent)
-        , m_sessions(sessions)
-        , m_locale(std::move(locale))
-        , m_zone(std::move(zone))
-    { }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_sessions.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const auto& session = m_sessions[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return replay::pickerOptionLabel(session->subject(), session->startDate(), m_locale, m_zone);
-        if (role == Qt::UserRole)
-            return session->id();
-        return {};
-    }
 
 private:
-    ReplayView::SessionList m_sessions;
-    QLocale m_locale;
-    QTimeZone m_zone;
+    // The selected option's whole text, also while the list shows it shortened.
+    QString wholeText() const
+    {
+        return currentIndex() >= 0 ? itemData(currentIndex(), Qt::AccessibleTextRole).toString() : QString();
+    }
+
+    // What an option of the list takes beside its text: its margins and the
+    // column of the current option's mark, and the list's scroll bar.
+    int optionChrome() const
+    {
+        if (!view() || count() == 0)
+            return 0;
+        QStyleOptionViewItem item;
+        item.initFrom(view());
+        item.font = font();
+        item.rect = QRect(0, 0, 100, fontMetrics().height());
+        const QModelIndex first = model()->index(0, modelColumn(), rootModelIndex());
+        const int delegate = view()->itemDelegate()->sizeHint(item, first).width() - item.rect.width();
+        return std::max(0, delegate) + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view())
+            + 2 * view()->frameWidth();
+    }
 };
 
 // A thin line in the divider colour.

@@ -10,15 +10,18 @@
 #include "app/format/TimeStyle.h"
 #include "app/visuals/AttentionTimeline.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QThread>
 #include <QToolTip>
@@ -94,6 +97,21 @@ public:
             m_view->updateHover(true, m_view->m_pieces[index]);
         if (left)
             exitPiece(*left);
+    }
+
+    // The page scrolled under a pointer that stayed where it was (the
+    // wheel, a key, a scroll bar): what is lit follows the pointer, which
+    // Qt reports only once it moves again.
+    void pointerStayed()
+    {
+        if (!isVisible())
+            return;
+        const QPoint global = QCursor::pos(screen());
+        const QPoint local = mapFromGlobal(global);
+        if (rect().contains(local) && QApplication::widgetAt(global) == this)
+            pointerMoved(local);
+        else
+            leave();
     }
 
     void leave()
@@ -180,6 +198,23 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        // Every scrolling area the track lies in moves it under the pointer.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            if (!area)
+                continue;
+            for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+                if (m_scrollBars.contains(bar))
+                    continue;
+                m_scrollBars << bar;
+                connect(bar, &QScrollBar::valueChanged, this, [this] { pointerStayed(); });
+            }
+        }
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -346,6 +381,7 @@ private:
 
     AttentionTimelineView* m_view;
     std::optional<QString> m_pointerPiece;
+    QList<QPointer<QScrollBar>> m_scrollBars;
     int m_pressedPiece = -1;
     std::optional<QString> m_keyPiece;
     // As last drawn.

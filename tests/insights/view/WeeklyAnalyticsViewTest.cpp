@@ -187,7 +187,7 @@ TEST(InsightsPageContent, highlightRowsReadTheirSentencesWithTheirSymbols)
     EXPECT_EQ(textOf(page.find(u"insights.highlight.strongestDay"_qs)),
         u"Tuesday was the strongest day \u2014 2h 5m focused across 3 sessions."_qs);
     EXPECT_EQ(textOf(page.find(u"insights.highlight.topSubject"_qs)),
-        u"\u2068Biology\u2069 took the most time \u2014 4h 10m across 4 sessions."_qs);
+        u"\u2066Biology\u2069 took the most time \u2014 4h 10m across 4 sessions."_qs);
     EXPECT_EQ(textOf(page.find(u"insights.highlight.longestFocus"_qs)),
         u"The longest unbroken stretch of Focused work was 48m."_qs);
     auto* bolt = page.find<VTTextBlock>(u"insights.highlight.longestFocus"_qs);
@@ -415,8 +415,8 @@ TEST(InsightsPageSubjects, rowsSayTheirCountsAndShareOneScale)
         u"1 session \u00b7 \u2014 focus"_qs);
     EXPECT_EQ(textOf(rows[1]->findChild<QWidget*>(u"insights.subject.time"_qs)), u"1h"_qs);
     // The spoken label names the subject apart from the figures around it.
-    EXPECT_EQ(rows[1]->accessibleName(), u"\u2068Reading\u2069, 1h, 0s focused, 1 session"_qs);
-    EXPECT_EQ(rows[0]->accessibleName(), u"\u2068Biology\u2069, 4h, 3h focused, 2 sessions"_qs);
+    EXPECT_EQ(rows[1]->accessibleName(), u"\u2066Reading\u2069, 1h, 0s focused, 1 session"_qs);
+    EXPECT_EQ(rows[0]->accessibleName(), u"\u2066Biology\u2069, 4h, 3h focused, 2 sessions"_qs);
 
     const auto* top = rows[0]->findChild<VTProportionBar*>(u"insights.subject.bar"_qs);
     const auto* away = rows[1]->findChild<VTProportionBar*>(u"insights.subject.bar"_qs);
