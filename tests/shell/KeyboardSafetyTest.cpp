@@ -22,6 +22,7 @@
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/HistoryView.h"
+#include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayView.h"
 #include "app/session/view/NoInputClassificationPromptView.h"
 #include "app/session/view/NoInputPeriodEditor.h"
@@ -56,6 +57,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -1059,23 +1061,33 @@ bool confirmByKeyboard(const char* alertName, const char* destructive)
     return closed(alert);
 }
 
-// The first of Today's Recent rows on screen.
-RecentSessionRow* firstRecentRow(TodayView* today)
+// Today's Recent rows on screen, top to bottom.
+QList<RecentSessionRow*> recentRows(TodayView* today)
 {
+    QList<RecentSessionRow*> rows;
     for (RecentSessionRow* row :
         today ? today->findChildren<RecentSessionRow*>() : QList<RecentSessionRow*> {}) {
         if (row->isVisible())
-            return row;
+            rows << row;
     }
-    return nullptr;
+    std::sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    return rows;
 }
 
-// Today ▸ the first Recent row ▸ its menu, opened with the menu key or a
-// right click, ▸ "Delete Session" chosen with the keys or the pointer.
-bool askAboutARecentRow(KeyboardApp& app, bool byPointer)
+RecentSessionRow* firstRecentRow(TodayView* today)
+{
+    return recentRows(today).value(0);
+}
+
+// Today ▸ a Recent row (the first unless told) ▸ its menu, opened with the
+// menu key or a right click, ▸ "Delete Session" chosen with the keys or the
+// pointer.
+bool askAboutARecentRow(KeyboardApp& app, bool byPointer, int index = 0)
 {
     auto* today = app.show<TodayView>(SidebarDestination::today);
-    RecentSessionRow* row = firstRecentRow(today);
+    RecentSessionRow* row = recentRows(today).value(index);
     if (!row)
         return false;
     if (byPointer) {
@@ -1230,6 +1242,50 @@ TEST(UndoBanner, undoIsTheNextTabStopAfterADeletionFromEveryPlace)
             QWidget* after = QApplication::focusWidget();
             EXPECT_TRUE(after && after->window() == app.h.app->mainWindow());
         }
+    }
+}
+
+// A Recent row deleted by keyboard hands the keyboard, ring and all, to the
+// row now in its place (the one before it when it was the last), as History's
+// list does, rather than to nothing until a Tab; the next Tab reaches Undo.
+TEST(UndoBanner, aRecentRowDeletedByKeyboardLeavesTheRingOnTheRowNowInItsPlace)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        int deleted;
+        // The row, counted before the deletion, that has the ring after it.
+        int heir;
+    };
+    for (const Case& c : {Case {"the first row", 0, 1}, Case {"the last row", 2, 1}}) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        const QList<RecentSessionRow*> before = recentRows(app.show<TodayView>(SidebarDestination::today));
+        ASSERT_EQ(before.size(), 3);
+        const QUuid heir = before[c.heir]->session()->id();
+        ASSERT_TRUE(askAboutARecentRow(app, false, c.deleted));
+        ASSERT_TRUE(confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), 2);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        RecentSessionRow* ringed = nullptr;
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                ringed = qobject_cast<RecentSessionRow*>(QApplication::focusWidget());
+                return ringed && VTFocusRing::isVisible(ringed);
+            },
+            3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        if (!ringed)
+            continue;
+        EXPECT_EQ(ringed->session()->id(), heir);
+        EXPECT_TRUE(ringed->isVisible());
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(
+            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
     }
 }
 
@@ -1582,11 +1638,11 @@ QWidget* tabOnto(QWidget* root, const char* name, int most = 60)
 // Outside alerts and sheets too, Return and keypad Enter press the control
 // that shows the ring, as Space does, and nothing else: Today's template
 // chips and Manage (no session starts), the live card's Pause, Resume and End
-// Session, History's Clear and menu buttons, the review's Actions, the
-// settings' JSON…, CSV…, Create… and a pop-up list, the tray panel's Open. A
-// menu button or list opens its pop-up. Subject keeps its own Return (the
-// session starts), and a button that took the keyboard from a click, with no
-// ring, leaves Return to its window.
+// Session, History's Clear and menu buttons, the review's Actions and a raw-log
+// row's classification, the settings' JSON…, CSV…, Create… and a pop-up list,
+// the tray panel's Open. A menu button, list or classification opens its pop-up. Subject keeps its own Return
+// (the session starts), and a button that took the keyboard from a click, with no ring, leaves Return to its
+// window.
 TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
 {
     if (!qmtest::runsOnXcb())
@@ -1667,6 +1723,20 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
                 3000);
             return tabOnto(history, name);
         };
+    };
+    // The review's raw log, the keyboard on its first row's classification.
+    const auto inRawLog = [&](KeyboardApp& a) -> QWidget* {
+        if (!idle(a))
+            return nullptr;
+        a.view().openReplay(a.h.app->dependencies().modelContext()->fetchSessions()->front());
+        auto* review = qobject_cast<ReplayView*>(a.view().destinationView());
+        if (!review)
+            return nullptr;
+        review->setShowsActivityDetails(true);
+        review->setActivityMode(replay::ActivityMode::raw);
+        if (!qmtest::waitUntil([&] { return review->rawLog() && review->rawLog()->isVisible(); }, 3000))
+            return nullptr;
+        return tabOnto(review, "review.rawLog", 80);
     };
     const auto inSettings = [&](QuellmarchSettingsCategory category, const char* name) {
         return [&, category, name](KeyboardApp& a) -> QWidget* {
@@ -1758,6 +1828,8 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
                 return tabOnto(a.view().destinationView(), "review.actions");
             },
             Qt::Key_Return},
+        {"Return on a raw-log row's classification", inRawLog, Qt::Key_Return},
+        {"keypad Enter on a raw-log row's classification", inRawLog, Qt::Key_Enter},
         {"Return on JSON…", inSettings(QuellmarchSettingsCategory::data, "settings.data.exportJSON"),
             Qt::Key_Return, asked("json")},
         {"keypad Enter on CSV…", inSettings(QuellmarchSettingsCategory::data, "settings.data.exportCSV"),
@@ -1821,6 +1893,108 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             EXPECT_EQ(pressed, (std::map<QString, int> {}));
         } else if (!pressed.empty()) {
             EXPECT_EQ(pressed, (std::map<QString, int> {{name, 1}}));
+        }
+    }
+}
+
+// ---- a menu opened from the keyboard --------------------------------------------------------
+
+// A menu opened by Space, Return or keypad Enter on its button opens with its
+// first item highlighted, as Down there does, so that one Return chooses it:
+// the review's Actions (its first item edits the session) and History's
+// folded Actions (its first selects sessions). Opened by a click it shows no
+// highlight.
+TEST(MenuKeys, aMenuOpenedFromTheKeyboardHighlightsItsFirstItemSoOneReturnChoosesIt)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    const auto reviewActions = [](KeyboardApp& a) -> QWidget* {
+        a.closeSettingsAndDialogs();
+        a.view().openReplay(a.h.app->dependencies().modelContext()->fetchSessions()->front());
+        QCoreApplication::processEvents();
+        return tabOnto(a.view().destinationView(), "review.actions");
+    };
+    const auto editorOpened = [](KeyboardApp& a) {
+        QDialog* sheet = nullptr;
+        const bool opened = qmtest::waitUntil(
+            [&] {
+                sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+                return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+            },
+            5000);
+        a.closeSettingsAndDialogs();
+        return opened;
+    };
+    const auto historyActions = [](KeyboardApp& a) -> QWidget* {
+        QWidget* window = a.h.app->mainWindow();
+        window->resize(window->minimumSize());
+        auto* history = a.show<HistoryView>(SidebarDestination::history);
+        if (!history || !qmtest::waitUntil([history] { return history->actionsFolded(); }, 3000))
+            return nullptr;
+        return tabOnto(history, "history.actionsMenuButton");
+    };
+    const auto selecting = [](KeyboardApp& a) {
+        auto* history = qobject_cast<HistoryView*>(a.view().destinationView());
+        const bool selecting = history && history->model().isSelecting;
+        if (history)
+            history->exitSelectionMode();
+        return selecting;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*(KeyboardApp&)> prepare;
+        // No key: a click on the button.
+        std::optional<Qt::Key> key;
+        const char* firstItem;
+        // What choosing the first item did.
+        std::function<bool(KeyboardApp&)> chosen;
+    };
+    const Case cases[] = {
+        {"Space on the review's Actions", reviewActions, Qt::Key_Space, "Edit Subject, Goal, and Notes",
+            editorOpened},
+        {"Return on the review's Actions", reviewActions, Qt::Key_Return, "Edit Subject, Goal, and Notes",
+            editorOpened},
+        {"a click on the review's Actions", reviewActions, std::nullopt, nullptr, {}},
+        {"Return on History's Actions", historyActions, Qt::Key_Return, "Select Sessions", selecting},
+        {"keypad Enter on History's Actions", historyActions, Qt::Key_Enter, "Select Sessions", selecting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* button = c.prepare(app);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(VTFocusRing::isVisible(button));
+        // The menu runs inside the key or click that opened it: it is read,
+        // once it has settled, and answered from there, with Return (or
+        // Escape after a click).
+        bool opened = false;
+        QString highlighted;
+        QTimer reader;
+        reader.setInterval(20);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            reader.stop();
+            opened = true;
+            QTest::qWait(200);
+            highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
+            pressKey(c.key ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        reader.start();
+        if (c.key) {
+            pressKey(*c.key);
+        } else {
+            clickOnScreen(button->mapToGlobal(button->rect().center()));
+        }
+        ASSERT_TRUE(qmtest::waitUntil([&] { return opened; }, 5000)) << "no menu opened";
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        if (c.key) {
+            EXPECT_EQ(highlighted, QString::fromUtf8(c.firstItem));
+            EXPECT_TRUE(c.chosen(app)) << "the first Return did not choose it";
+        } else {
+            EXPECT_EQ(highlighted, QString()) << "a menu opened by the pointer shows a highlight";
         }
     }
 }
@@ -1914,7 +2088,8 @@ TEST(SettingsKeys, aChoiceFromAListByKeyboardKeepsTheKeyboardOnTheList)
 }
 
 // Undo puts the keyboard back where it was before the deletion: on the
-// restored session's row on Today, on the review's Actions; with its ring.
+// restored session's row on Today and in History's list (one row, or the
+// first of two deleted together), on the review's Actions; with its ring.
 TEST(UndoBanner, undoGivesTheKeyboardBackToTheRestoredRowOrTheReviewsActions)
 {
     if (!qmtest::runsOnXcb())
@@ -1951,6 +2126,41 @@ TEST(UndoBanner, undoGivesTheKeyboardBackToTheRestoredRowOrTheReviewsActions)
                 return confirmByKeyboard("review.deleteConfirmation", "review.confirmDelete") ? id : QUuid();
             },
             "review.actions"},
+        {"History's second row",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return QUuid();
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Down);
+                const auto current = history->list()->currentSession();
+                if (!current || current == history->filtered().front())
+                    return QUuid();
+                pressKey(Qt::Key_Delete);
+                return confirmByKeyboard("history.deleteConfirmation", "history.confirmDelete")
+                    ? current->id()
+                    : QUuid();
+            },
+            "history.list"},
+        {"History's first two rows, selected",
+            [](KeyboardApp& app) {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history || history->filtered().size() < 3)
+                    return QUuid();
+                const auto first = history->filtered()[0];
+                history->enterSelectionMode();
+                history->activate(first);
+                history->activate(history->filtered()[1]);
+                history->list()->setFocus(Qt::TabFocusReason);
+                pressKey(Qt::Key_Home);
+                if (history->list()->currentSession() != first)
+                    return QUuid();
+                pressKey(Qt::Key_Delete);
+                return confirmByKeyboard("history.bulkDeleteConfirmation", "history.confirmBulkDelete")
+                    ? first->id()
+                    : QUuid();
+            },
+            "history.list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1978,10 +2188,19 @@ TEST(UndoBanner, undoGivesTheKeyboardBackToTheRestoredRowOrTheReviewsActions)
         EXPECT_TRUE(VTFocusRing::isVisible(back));
         if (auto* row = qobject_cast<RecentSessionRow*>(back)) {
             EXPECT_EQ(row->session()->id(), deleted);
+        } else if (auto* list = qobject_cast<HistorySessionList*>(back)) {
+            // The ring on the restored row, the one the keys go on from.
+            const auto current = list->currentSession();
+            ASSERT_TRUE(current);
+            EXPECT_EQ(current->id(), deleted) << current->subject().toStdString();
+            HistorySessionRow* row = list->rowFor(deleted);
+            EXPECT_TRUE(row && row->showsFocusRing());
         } else {
             EXPECT_EQ(app.view().selectedSession()->id(), deleted);
         }
-        // Tab goes on from there, in the page.
+        // Tab goes on from there, in the page (History's list is its last stop).
+        if (qobject_cast<HistorySessionList*>(back))
+            continue;
         pressKey(Qt::Key_Tab);
         EXPECT_FALSE(app.view().sidebar()->isAncestorOf(QApplication::focusWidget()))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
@@ -2326,14 +2545,13 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
     QCoreApplication::processEvents();
     ASSERT_TRUE(tabOnto(app.view().destinationView(), "review.actions"));
     // The menu runs until it closes, inside the key that opened it: its
-    // first item is chosen by keyboard from there.
+    // first item, highlighted as it opens, is chosen by keyboard from there.
     QTimer chooser;
     chooser.setInterval(20);
     QObject::connect(&chooser, &QTimer::timeout, [&] {
         if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
             return;
         chooser.stop();
-        pressKey(Qt::Key_Down);
         pressKey(Qt::Key_Return);
     });
     chooser.start();

@@ -301,7 +301,9 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)
 }
 
 // Chosen by keyboard, a class changes the session's figures and the page is
-// built anew: the keyboard stays on the row's control, ring and all.
+// built anew: the keyboard stays on the row's control, ring and all. Space,
+// Return and keypad Enter open the control's menu with its first class
+// (Focused) highlighted.
 TEST_F(KeyboardWalk, aRowClassifiedByKeyboardKeepsTheKeyboardAndItsRing)
 {
     start(1440, 900);
@@ -316,17 +318,32 @@ TEST_F(KeyboardWalk, aRowClassifiedByKeyboardKeepsTheKeyboardAndItsRing)
         at = m_probe->ask("rawfocus", QStringLiteral("rawfocus"));
     }
     ASSERT_EQ(at, QString::number(row));
-    // Space, then Distracted and its first item.
-    ASSERT_TRUE(key(QStringLiteral("space")));
-    QTest::qWait(300);
-    for (const char* name : {"Down", "Down", "Right", "Return"}) {
-        ASSERT_TRUE(key(QString::fromLatin1(name)));
-        QTest::qWait(150);
+    struct Case
+    {
+        const char* opens;
+        // From Focused to the class, into its submenu, its first item.
+        QStringList keys;
+        const char* becomes;
+    };
+    const Case cases[] = {
+        {"space", {"Down", "Right", "Return"}, "distracting"},
+        {"Return", {"Right", "Return"}, "focused"},
+        {"KP_Enter", {"Down", "Down", "Right", "Return"}, "neutral"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        ASSERT_TRUE(key(QString::fromLatin1(c.opens)));
+        QTest::qWait(300);
+        ASSERT_NE(m_probe->ask("rawmenu", QStringLiteral("menu")), QStringLiteral("none")) << "no menu";
+        for (const QString& name : c.keys) {
+            ASSERT_TRUE(key(name));
+            QTest::qWait(150);
+        }
+        QTest::qWait(500);
+        EXPECT_EQ(m_probe->ask("classification 4", QStringLiteral("class")), QString::fromLatin1(c.becomes));
+        EXPECT_EQ(m_probe->ask("rawfocus", QStringLiteral("rawfocus")), QString::number(row));
+        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.rawLog"));
     }
-    QTest::qWait(500);
-    EXPECT_EQ(m_probe->ask("classification 4", QStringLiteral("class")), QStringLiteral("distracting"));
-    EXPECT_EQ(m_probe->ask("rawfocus", QStringLiteral("rawfocus")), QString::number(row));
-    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.rawLog"));
 }
 
 TEST_F(KeyboardWalk, classifyingAGroupInReviewUnclassifiedHandsTheKeyboardToTheNextRowThenToDone)
@@ -345,10 +362,9 @@ TEST_F(KeyboardWalk, classifyingAGroupInReviewUnclassifiedHandsTheKeyboardToTheN
     ASSERT_TRUE(state.endsWith(QStringLiteral("reviewUnclassified.classify 0"))) << state.toStdString();
     for (int left = groups - 1; left >= 0; --left) {
         SCOPED_TRACE(left);
-        // Space opens the menu; Down and Return choose Focused.
+        // Space opens the menu on Focused; Return chooses it.
         ASSERT_TRUE(key(QStringLiteral("space")));
         QTest::qWait(300);
-        ASSERT_TRUE(key(QStringLiteral("Down")));
         ASSERT_TRUE(key(QStringLiteral("Return")));
         QTest::qWait(400);
         state = m_probe->ask("unclassified", QStringLiteral("groups"));

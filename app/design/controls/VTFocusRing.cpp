@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -69,6 +70,28 @@ bool closesPopup(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
         && QApplication::activePopupWidget();
+}
+
+// A menu that opens from the keyboard (Space or Return on a menu button,
+// the menu key, a control's own key) shows its first item highlighted, as
+// Down there does, so that the next Return chooses it. A submenu is left to
+// the menu it opens from (Right highlights its first item, the pointer
+// none); a menu opened by the pointer shows none.
+void highlightFirstItemOnceShown(QMenu* menu)
+{
+    if (!menu->isWindow() || qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        return;
+    // After the menu's own handling of its showing, which would open the
+    // submenu of an item made current before it.
+    QMetaObject::invokeMethod(
+        menu,
+        [menu] {
+            if (!menu->isVisible() || menu->activeAction())
+                return;
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &down);
+        },
+        Qt::QueuedConnection);
 }
 
 // What Space does on `control`, pressed and released.
@@ -147,6 +170,10 @@ protected:
             if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState()
                 != Qt::ApplicationActive)
                 m_lastInput = Input::none;
+            break;
+        case QEvent::Show:
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && m_lastInput == Input::keyboard)
+                highlightFirstItemOnceShown(menu);
             break;
         case QEvent::FocusIn:
             if (watched->property(keyboardFocusProperty).isValid())

@@ -20,7 +20,10 @@ class QWidget;
 // the platform's frame on a control drawn by its style) as Space does,
 // before any shortcut or default action of its window: a button is pressed,
 // a menu button opens its menu, a pop-up list opens its list. Text fields,
-// check boxes and switches keep Return for themselves or their window.
+// check boxes and switches keep Return for themselves or their window. A
+// menu opened from the keyboard (by Space, Return or the menu key) opens
+// with its first item highlighted, as Down there does, so that one Return
+// chooses it; opened by the pointer it highlights nothing.
 namespace VTFocusRing {
 
 inline constexpr qreal width = 2;

@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 HistorySessionList::HistorySessionList(Callbacks callbacks, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -57,9 +58,21 @@ void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, b
     m_isSelecting = isSelecting;
     m_selected = selected;
     rebuildItems();
+    // A row that handed over and comes back takes its place again, as long
+    // as the keys left the current row where the hand-over put it.
+    if (m_departed) {
+        const std::optional<QUuid> departed = std::exchange(m_departed, std::nullopt);
+        const std::optional<QUuid> heir = m_current;
+        m_current = departed;
+        if (currentIndex() < 0) {
+            m_current = heir;
+            m_departed = departed;
+        }
+    }
     // A current row whose session left the list hands over to the row now
     // in its place, else to the one before.
     if (m_current && currentIndex() < 0) {
+        m_departed = m_current;
         m_current.reset();
         const int count = static_cast<int>(m_items.size());
         for (int i = std::max(0, m_currentPlace); !m_current && i < count; ++i) {
@@ -297,6 +310,7 @@ std::shared_ptr<StudySession> HistorySessionList::currentSession() const
 void HistorySessionList::setCurrentSession(const QUuid& sessionID)
 {
     m_current = sessionID;
+    m_departed.reset();
     m_currentPlace = currentIndex();
     showCurrent();
 }
@@ -319,6 +333,7 @@ void HistorySessionList::moveCurrent(int index)
         return;
     m_current = m_items[static_cast<std::size_t>(index)].session->id();
     m_currentPlace = index;
+    m_departed.reset();
     ensureVisible(index);
     showCurrent();
 }

@@ -122,6 +122,11 @@ private:
     std::optional<QUuid> m_current;
     // Where the current row was, for when its session leaves the list.
     int m_currentPlace = -1;
+    // The session of a current row that left the list (deleted, filtered
+    // out), while its place is held by the row that took it over and the
+    // keys have not moved on: it takes the row back when it comes back (an
+    // undone deletion).
+    std::optional<QUuid> m_departed;
     std::vector<Item> m_items;
     int m_contentHeight = 0;
     int m_rowHeight = 0;

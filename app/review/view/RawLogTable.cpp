@@ -477,6 +477,12 @@ bool RawLogTable::event(QEvent* event)
             QToolTip::showText(help->globalPos(), text, this, rowRect(rowAt(help->pos())));
         return true;
     }
+    // Return opens the ringed control's menu before any shortcut of the
+    // window takes it.
+    if (event->type() == QEvent::ShortcutOverride && returnOpensMenu(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     return QWidget::event(event);
 }
 
@@ -780,10 +786,18 @@ QVariant RawLogTable::inputMethodQuery(Qt::InputMethodQuery query) const
     return QWidget::inputMethodQuery(query);
 }
 
+bool RawLogTable::returnOpensMenu(const QKeyEvent* event) const
+{
+    // As on every control that shows the ring: Return and keypad Enter do
+    // what Space does.
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier) && VTFocusRing::isVisible(this) && focusedRow() >= 0;
+}
+
 void RawLogTable::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Down || key == Qt::Key_Up)
+    if ((key == Qt::Key_Space || key == Qt::Key_Down || key == Qt::Key_Up || returnOpensMenu(event))
         && !(event->modifiers() & ~Qt::KeypadModifier)) {
         if (const int focused = focusedRow(); focused >= 0) {
             openClassificationMenu(focused);

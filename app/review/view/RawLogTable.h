@@ -30,7 +30,7 @@
 // Each row's classification control is a stop of the keyboard: Tab and
 // Shift+Tab go from row to row inside the table before they leave it, the
 // page scrolls to the control that has the keyboard, and Space, Down or Up
-// open its menu.
+// open its menu, as Return and keypad Enter do while its ring shows.
 class RawLogTable : public QWidget
 {
     Q_OBJECT
@@ -176,6 +176,8 @@ private:
     // Taken by Tab only while some row has a menu to open.
     void updateFocusPolicy();
     QRect focusRingRect(int index) const;
+    // Return or keypad Enter on a control that shows the ring.
+    bool returnOpensMenu(const QKeyEvent* event) const;
 
     std::shared_ptr<const ReplayDerivation> m_derivation;
     ActivitySegmentRowActions m_actions;

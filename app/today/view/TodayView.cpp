@@ -340,6 +340,15 @@ void TodayView::render()
 void TodayView::renderIdleSections()
 {
     m_greeting->setTitle(greetingTitle());
+    // A Recent row with the keyboard of the window (also while a question
+    // over it has the keys, as the deletion's has): its session and place.
+    std::optional<QUuid> keyboardSession;
+    std::size_t keyboardPlace = 0;
+    if (auto* held = qobject_cast<RecentSessionRow*>(window()->focusWidget());
+        held && held->session() && m_sections->isAncestorOf(held)) {
+        keyboardSession = held->session()->id();
+        keyboardPlace = static_cast<std::size_t>(m_sections->findChildren<RecentSessionRow*>().indexOf(held));
+    }
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once: nothing finds the old sections.
@@ -375,7 +384,20 @@ void TodayView::renderIdleSections()
             rows.push_back(
                 new RecentSessionRow(RecentSessionRowValues::make(*session, cal), session, actions, cal));
         }
-        m_sectionsLayout->addWidget(new RecentSessionsSection(rows, m_onViewHistory));
+        auto* section = new RecentSessionsSection(rows, m_onViewHistory);
+        m_sectionsLayout->addWidget(section);
+        if (keyboardSession && m_sections->isVisible()) {
+            // The keyboard stays on its session's new row; its session gone
+            // (deleted), it goes to the row now in its place, else to the
+            // last, where the ring shows it as the window comes back.
+            RecentSessionRow* heir = rows[std::min(keyboardPlace, rows.size() - 1)];
+            for (RecentSessionRow* row : rows) {
+                if (row->session()->id() == *keyboardSession)
+                    heir = row;
+            }
+            section->show();
+            heir->setFocus(Qt::OtherFocusReason);
+        }
     } else if (!active) {
         auto* sentence = new VTTextBlock;
         sentence->setObjectName(QStringLiteral("today.firstRun"));
