@@ -351,8 +351,19 @@ public:
     // `segment` names the website and, for this session only, its tab.
     void applyWebsiteClassification(const ActivitySegment& segment, StudySession& session,
         ActivityClassification classification, bool always);
-    // The unclassified current application or tab of the running session,
-    // for the rest of that session only.
+    // What classifyCurrentActivity classifies, by its name (the host name
+    // of a website, else the application's name); none when it would do
+    // nothing. That is the current application or website, or, while the
+    // app itself is in front, the one this session recorded last before the
+    // app came there (the app's own window is where the student reaches
+    // for Classify, and the app itself is never classified). Only for a
+    // running session whose current activity is active, and only while that
+    // activity is active, unclassified, not a local PDF and named by a host
+    // name or a bundle identifier.
+    std::optional<QString> activityToClassify() const;
+    // The activity named by activityToClassify(), unclassified and active,
+    // for the rest of the running session only: an application through the
+    // session's choice for it, a website through its tab's. No rule is stored.
     void classifyCurrentActivity(ActivityClassification classification);
 
 signals:
@@ -374,6 +385,9 @@ signals:
     void isOnboardingPresentedChanged();
     void pendingNoInputPromptChanged();
     void lastStudyStateEditChanged();
+    // activityToClassify() may name something else now (it follows the
+    // current activity's signals too).
+    void activityToClassifyChanged();
     // The stored history changed as a whole (after a restore).
     void objectWillChange();
 
@@ -584,6 +598,16 @@ private:
     void clearPendingRecovery();
 
     // ---- reclassification (SessionManagerReclassification.cpp) --------------
+    // What classifyCurrentActivity acts on: a website's segment (its tab in
+    // this session), else an application.
+    struct ActivityToClassify
+    {
+        QString name;
+        std::shared_ptr<ActivitySegment> website;
+        QString bundleIdentifier;
+        QString applicationName;
+    };
+    std::optional<ActivityToClassify> activityToClassifyNow() const;
     void relabelOpenActivity(ActivityClassification classification);
     void recalculateTotals(StudySession& session);
 

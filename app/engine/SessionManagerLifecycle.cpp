@@ -100,6 +100,7 @@ bool SessionManager::startSession(const StartSessionRequest& request)
 
     m_timelineEngine.begin(state, start);
     m_timing.openPersistedSegment = insertActivitySegment(state, start.wall, session);
+    m_timing.segmentBeforeOwnApplication.reset();
 
     if (!persist(CheckpointWriteMode::force)) {
         rollbackFailedSessionStart();
@@ -130,6 +131,7 @@ void SessionManager::resetActiveSessionState()
     m_timing.pauseAnchor.reset();
     m_timing.pendingFinalizationInstant.reset();
     m_timing.openPersistedSegment.reset();
+    m_timing.segmentBeforeOwnApplication.reset();
     setCurrentPauseDuration(0.0);
     m_sleep.wake();
     setCurrentIsInactive(false);
@@ -194,6 +196,8 @@ void SessionManager::resume()
 
     m_timelineEngine.begin(state, now);
     m_timing.openPersistedSegment = insertActivitySegment(state, now.wall, session);
+    // What was in front before the pause is no longer what the student left.
+    m_timing.segmentBeforeOwnApplication.reset();
 
     persist(CheckpointWriteMode::force);
     m_ticker.start();

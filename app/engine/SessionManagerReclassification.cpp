@@ -93,27 +93,59 @@ void SessionManager::applyWebsiteClassification(
     persist(CheckpointWriteMode::due);
 }
 
+std::optional<SessionManager::ActivityToClassify> SessionManager::activityToClassifyNow() const
+{
+    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_currentIsInactive)
+        return std::nullopt;
+    if (m_currentBundleIdentifier != ownBundleIdentifier()) {
+        if (m_currentClassification != ActivityClassification::unclassified)
+            return std::nullopt;
+        const auto& open = m_timing.openPersistedSegment;
+        if (m_browserTracking.currentHostname() && open && open->isWebsiteActivity())
+            return ActivityToClassify {*open->hostname(), open, {}, {}};
+        // A local PDF is classified with its own scopes elsewhere; an
+        // application without a bundle identifier cannot be told apart for
+        // the rest of the session.
+        if (m_browserTracking.currentPDFIdentifier() || m_currentBundleIdentifier.isEmpty())
+            return std::nullopt;
+        return ActivityToClassify {
+            m_currentApplicationName, nullptr, m_currentBundleIdentifier, m_currentApplicationName};
+    }
+    // The app itself is in front, where the student came to classify what
+    // they were using: that activity, as recorded in this session.
+    const auto& before = m_timing.segmentBeforeOwnApplication;
+    if (!before || before->session() != m_activeSession || before->isInactive()
+        || before->classification() != ActivityClassification::unclassified
+        || before->activitySource() == ActivitySourceType::localPDF)
+        return std::nullopt;
+    if (before->isWebsiteActivity())
+        return ActivityToClassify {*before->hostname(), before, {}, {}};
+    if (before->bundleIdentifier().isEmpty())
+        return std::nullopt;
+    return ActivityToClassify {
+        before->applicationName(), nullptr, before->bundleIdentifier(), before->applicationName()};
+}
+
+std::optional<QString> SessionManager::activityToClassify() const
+{
+    const auto target = activityToClassifyNow();
+    return target ? std::optional<QString>(target->name) : std::nullopt;
+}
+
 void SessionManager::classifyCurrentActivity(ActivityClassification classification)
 {
-    if (!m_activeSession || m_activeSession->status() != StudySessionStatus::running || m_currentIsInactive
-        || m_currentClassification != ActivityClassification::unclassified)
-        return;
-    const auto& open = m_timing.openPersistedSegment;
-    if (m_browserTracking.currentHostname() && open && open->isWebsiteActivity()) {
-        applyWebsiteClassification(*open, *m_activeSession, classification, false);
-        return;
-    }
-    // A local PDF is classified with its own scopes elsewhere; an
-    // application without a bundle identifier cannot be told apart for the
-    // rest of the session.
-    if (m_browserTracking.currentPDFIdentifier() || m_currentBundleIdentifier.isEmpty())
-        return;
     // Copies: the published fields may change while the segments are relabelled.
-    const QString bundleIdentifier = m_currentBundleIdentifier;
-    const QString applicationName = m_currentApplicationName;
-    m_rules.setSessionApplicationChoice(bundleIdentifier, classification);
-    applyApplicationClassification(
-        bundleIdentifier, applicationName, *m_activeSession, classification, false);
+    const auto target = activityToClassifyNow();
+    if (!target)
+        return;
+    if (target->website) {
+        applyWebsiteClassification(*target->website, *m_activeSession, classification, false);
+    } else {
+        m_rules.setSessionApplicationChoice(target->bundleIdentifier, classification);
+        applyApplicationClassification(
+            target->bundleIdentifier, target->applicationName, *m_activeSession, classification, false);
+    }
+    emit activityToClassifyChanged();
 }
 
 void SessionManager::recalculateTotals(StudySession& session)

@@ -18,21 +18,32 @@ void SessionManager::applyActivityState(
     const std::optional<ActivityState> previous
         = open ? std::optional<ActivityState>(open->state) : std::nullopt;
 
+    const auto remembered = m_timing.segmentBeforeOwnApplication;
     if (const auto finished = m_timelineEngine.transition(state, at)) {
         activitySegment::applyInterval(m_timing.openPersistedSegment.get(), *finished);
         m_checkpoint.setBoundaryPending(true);
+        // What was in front when the app itself came there (the app going
+        // from active to inactive and back keeps it).
+        if (state.bundleIdentifier == ownBundleIdentifier() && previous
+            && previous->bundleIdentifier != ownBundleIdentifier())
+            m_timing.segmentBeforeOwnApplication = m_timing.openPersistedSegment;
         // The session is held by the model context's identity map; the new
         // segment joins it through its link.
         m_timing.openPersistedSegment = insertActivitySegment(
             state, finished->endDate, std::static_pointer_cast<StudySession>(session.shared_from_this()));
-        return;
+    } else {
+        const auto& now = m_timelineEngine.openInterval();
+        const std::optional<ActivityState> current
+            = now ? std::optional<ActivityState>(now->state) : std::nullopt;
+        // Relabelled in place at the very instant the interval began.
+        if (previous != current && now)
+            activitySegment::applyState(m_timing.openPersistedSegment.get(), now->state);
     }
-    const auto& now = m_timelineEngine.openInterval();
-    const std::optional<ActivityState> current
-        = now ? std::optional<ActivityState>(now->state) : std::nullopt;
-    // Relabelled in place at the very instant the interval began.
-    if (previous != current && now)
-        activitySegment::applyState(m_timing.openPersistedSegment.get(), now->state);
+    if (const auto& open = m_timelineEngine.openInterval();
+        !open || open->state.bundleIdentifier != ownBundleIdentifier())
+        m_timing.segmentBeforeOwnApplication.reset();
+    if (m_timing.segmentBeforeOwnApplication != remembered)
+        emit activityToClassifyChanged();
 }
 
 std::shared_ptr<ActivitySegment> SessionManager::insertActivitySegment(

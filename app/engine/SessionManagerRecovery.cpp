@@ -195,6 +195,7 @@ void SessionManager::continueRecoveredSession(const std::shared_ptr<StudySession
     setCurrentPauseDuration(0.0);
     m_timelineEngine.reset();
     m_timing.openPersistedSegment.reset();
+    m_timing.segmentBeforeOwnApplication.reset();
     m_passiveStudy.reset();
     publish(m_pendingNoInputPrompt, std::optional<NoInputClassificationPrompt>(),
         &SessionManager::pendingNoInputPromptChanged);

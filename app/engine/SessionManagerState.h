@@ -15,6 +15,10 @@ struct SessionTimingState
 {
     // The stored segment that mirrors the timeline's open interval.
     std::shared_ptr<ActivitySegment> openPersistedSegment;
+    // While the app itself is in front: the segment that was open when it
+    // came there, what the student was using when they reached for the app.
+    // Absent when the app was in front from the start of the recording.
+    std::shared_ptr<ActivitySegment> segmentBeforeOwnApplication;
     // Monotonic seconds up to which that segment was last extended.
     std::optional<double> openSegmentExtendedTo;
     // Timer time counted before the current running stretch.

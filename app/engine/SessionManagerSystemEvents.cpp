@@ -119,14 +119,16 @@ void SessionManager::handleApplicationActivated(const QString& name, const QStri
     const BrowserResolutionUpdate update
         = m_browserTracking.updateFrontmostApplication(bundleIdentifier, inactive, at.wall);
     const ActivityState state = activityState(update.resolution, applicationName, bundleIdentifier, inactive);
-    updateCurrentActivity(state);
-
-    if (!recording())
-        return;
-    if (completeTimedSessionIfDue(currentInstant()))
-        return;
+    // Recorded before it is published, so that whoever follows the current
+    // activity finds the recording agree with it (what was in front before
+    // the app itself came there among it).
+    const bool records = recording() && !completeTimedSessionIfDue(currentInstant());
     const auto session = m_activeSession;
-    applyActivityState(state, at, *session);
+    if (records)
+        applyActivityState(state, at, *session);
+    updateCurrentActivity(state);
+    if (!records)
+        return;
     recalculateActiveSessionTotals();
     persist(CheckpointWriteMode::force);
 }
@@ -203,6 +205,7 @@ void SessionManager::pauseAfterLongSleep(const TrackingInstant& now, double slep
         m_modelContext.remove(open);
     m_timelineEngine.reset();
     m_timing.openPersistedSegment.reset();
+    m_timing.segmentBeforeOwnApplication.reset();
     m_browserTracking.pauseTracking();
     session->setStatus(StudySessionStatus::paused);
     session->setTimerDuration(

@@ -46,6 +46,10 @@ SidebarBrowserStatuses::SidebarBrowserStatuses(BrowserExtensionStatusService* st
     if (m_statusService)
         connect(m_statusService, &BrowserExtensionStatusService::statusesChanged, this,
             &SidebarBrowserStatuses::reload);
+    // A browser installed while the app runs.
+    if (m_applications)
+        connect(m_applications, &platform::ApplicationCatalogProviding::applicationsChanged, this,
+            &SidebarBrowserStatuses::reload);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -15,9 +15,9 @@ class ApplicationCatalogProviding;
 // The sidebar's view of each tracked browser: its extension status with
 // whether the browser is installed and its host manifest is in place. Asking
 // the installed applications and reading the manifest touch the disk, so the
-// answers are kept here and taken again only when the statuses change or the
-// app becomes active (the user may have installed the browser or the
-// extension meanwhile), never while the sidebar draws.
+// answers are kept here and taken again only when the statuses change, the
+// installed applications change or the app becomes active (the user may
+// have installed the extension meanwhile), never while the sidebar draws.
 class SidebarBrowserStatuses final : public QObject
 {
     Q_OBJECT

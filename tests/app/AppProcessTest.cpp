@@ -449,6 +449,32 @@ protected:
         return framed;
     }
 
+    // Whether a pop-up window (override-redirect, such as a menu) is shown
+    // right under `control`.
+    bool popupBelow(const QRect& control)
+    {
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        if (!display)
+            return false;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes a;
+                found = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable
+                    && a.override_redirect && a.height > 60 && std::abs(a.x - control.x()) < 40
+                    && a.y >= control.bottom() - 10 && a.y <= control.bottom() + 40;
+            }
+            if (children)
+                XFree(children);
+        }
+        XCloseDisplay(display);
+        return found;
+    }
+
     bool lockHeld() const
     {
         return QFile::exists(m_home.path() + u"/run/Quellmarch"_qs)
@@ -1013,6 +1039,29 @@ public:
         return q.value(0).toDouble();
     }
 
+    // The classification of each stored segment of this application, in order.
+    QStringList classifications(const QString& bundleIdentifier) const
+    {
+        QStringList out;
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        q.prepare(u"SELECT classificationRawValue FROM ActivitySegment WHERE bundleIdentifier = ? "
+                  u"ORDER BY startDate"_qs);
+        q.addBindValue(bundleIdentifier);
+        if (!q.exec())
+            return out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    bool hasApplicationRule(const QString& bundleIdentifier) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        q.prepare(u"SELECT COUNT(*) FROM AppClassification WHERE bundleIdentifier = ?"_qs);
+        q.addBindValue(bundleIdentifier);
+        return q.exec() && q.next() && q.value(0).toInt() > 0;
+    }
+
     double recordedSeconds(const QString& bundleIdentifier) const
     {
         double total = 0;
@@ -1116,6 +1165,211 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     EXPECT_GE(store.segments().size(), recorded);
     EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
     quitOnSigterm(again);
+}
+
+namespace {
+
+// The program's widgets as an assistive technology sees them (AT-SPI), over
+// the bus the program is given as its accessibility bus: found by their
+// spoken names, with where they lie on the screen.
+class AccessibleWidgets
+{
+public:
+    explicit AccessibleWidgets(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    { }
+
+    struct Found
+    {
+        QRect extents;
+        bool focused = false;
+    };
+
+    // The first widget named `name`, searched from every top-level window of
+    // the program.
+    std::optional<Found> find(const QString& name)
+    {
+        for (const Ref& root : roots()) {
+            if (auto found = search(root, name, 0))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+private:
+    using Ref = std::pair<QString, QString>;
+
+    QDBusMessage call(
+        const Ref& ref, const QString& interface, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(ref.first, ref.second, interface, method);
+        message.setArguments(arguments);
+        return m_connection.call(message, QDBus::Block, 3000);
+    }
+
+    QList<Ref> children(const Ref& ref)
+    {
+        const QDBusMessage reply = call(ref, u"org.a11y.atspi.Accessible"_qs, u"GetChildren"_qs);
+        QList<Ref> out;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const auto list = qvariant_cast<QDBusArgument>(reply.arguments().constFirst());
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> service >> path;
+            list.endStructure();
+            out << Ref {service.isEmpty() ? ref.first : service, path.path()};
+        }
+        list.endArray();
+        return out;
+    }
+
+    // The application objects on the bus: every connection's root that has children.
+    QList<Ref> roots()
+    {
+        const QDBusMessage names = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs,
+            u"/org/freedesktop/DBus"_qs, u"org.freedesktop.DBus"_qs, u"ListNames"_qs);
+        const QDBusMessage reply = m_connection.call(names, QDBus::Block, 3000);
+        QList<Ref> windows;
+        for (const QString& name : reply.arguments().value(0).toStringList()) {
+            if (name.startsWith(u':') && name != m_connection.baseService())
+                windows << children({name, u"/org/a11y/atspi/accessible/root"_qs});
+        }
+        return windows;
+    }
+
+    std::optional<Found> search(const Ref& ref, const QString& name, int depth)
+    {
+        const QDBusMessage got = call(ref, u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs,
+            {u"org.a11y.atspi.Accessible"_qs, u"Name"_qs});
+        const QString own = got.arguments().isEmpty()
+            ? QString()
+            : qvariant_cast<QDBusVariant>(got.arguments().constFirst()).variant().toString();
+        if (own == name) {
+            Found found;
+            const QDBusMessage extents
+                = call(ref, u"org.a11y.atspi.Component"_qs, u"GetExtents"_qs, {QVariant::fromValue(0u)});
+            if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+                int x = 0, y = 0, w = 0, h = 0;
+                const auto box = qvariant_cast<QDBusArgument>(extents.arguments().constFirst());
+                box.beginStructure();
+                box >> x >> y >> w >> h;
+                box.endStructure();
+                found.extents = QRect(x, y, w, h);
+            }
+            const QDBusMessage state = call(ref, u"org.a11y.atspi.Accessible"_qs, u"GetState"_qs);
+            if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+                QList<uint> bits;
+                const auto words = qvariant_cast<QDBusArgument>(state.arguments().constFirst());
+                words >> bits;
+                // ATSPI_STATE_FOCUSED is state 12.
+                found.focused = !bits.isEmpty() && (bits.constFirst() & (1u << 12));
+            }
+            if (!found.extents.isEmpty())
+                return found;
+        }
+        if (depth > 40)
+            return std::nullopt;
+        for (const Ref& child : children(ref)) {
+            if (auto found = search(child, name, depth + 1))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    QDBusConnection m_connection;
+};
+
+} // namespace
+
+// The live card's Classify, clicked while another program is in front: the
+// click brings the app forward (and the app records itself, ignored), and
+// the choice still classifies the program the student came from, for this
+// session only: its segments relabelled, no rule stored. The keyboard is
+// then on a control that can be seen.
+TEST_F(AppProcess, theCardsClassifyClassifiesTheProgramThatWasInFrontWhenTheCardWasClicked)
+{
+    // The desktop's accessibility bus, started by the session bus on the
+    // first question (its socket in a folder of this test's own).
+    const QString runtime = m_home.path() + u"/bus-run"_qs;
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qmtest::FakeDesktopBus bus;
+    {
+        qmtest::ScopedEnv busRuntime("XDG_RUNTIME_DIR", runtime);
+        ASSERT_TRUE(bus.start());
+    }
+    const QDBusMessage a11yBus
+        = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
+                                    u"org.a11y.Bus"_qs, u"GetAddress"_qs),
+            QDBus::Block, 20000);
+    if (a11yBus.type() != QDBusMessage::ReplyMessage)
+        GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
+    const QString a11yAddress = a11yBus.arguments().value(0).toString();
+    QDBusConnection a11y = QDBusConnection::connectToBus(a11yAddress, u"a11y-reader"_qs);
+    ASSERT_TRUE(a11y.isConnected());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_qs, u"1"_qs);
+    const QString applications = m_home.path() + u"/data/applications"_qs;
+    QDir().mkpath(applications);
+    qmtest::writeAll(applications + u"/org.example.Notes.desktop"_qs,
+        "[Desktop Entry]\nType=Application\nName=Example Notes\nExec=example-notes\n");
+    const unsigned long notes = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(notes, 0u);
+    // In a corner, clear of the card.
+    ASSERT_TRUE(m_x.xdotool({u"windowsize"_qs, u"--sync"_qs, QString::number(notes), u"160"_qs, u"120"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, u"--sync"_qs, QString::number(notes), u"0"_qs, u"760"_qs}));
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
+    StoreReader store(storePath);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+
+    // Notes in front, the card beside it reads "Example Notes · Unclassified".
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(notes)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"org.example.Notes"_qs; }, 5000));
+    AccessibleWidgets widgets(a11y);
+    std::optional<AccessibleWidgets::Found> classify;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return (classify = widgets.find(u"Classify Example Notes"_qs)).has_value(); }, 10000));
+    QThread::msleep(1200);
+
+    const QPoint at = classify->extents.center();
+    ASSERT_TRUE(m_x.xdotool(
+        {u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
+    // The app came forward and records itself; the menu is open all the same.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.quellmarch.Quellmarch"_qs; }, 5000));
+    // The menu (a pop-up, which assistive technologies reach only through the
+    // keyboard) shows under the button; its first item is Focused.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(classify->extents); }, 10000));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Down"_qs, u"Return"_qs}));
+
+    // Every Notes stretch of this session is focused; the app stays ignored;
+    // no rule was stored.
+    const auto labels = [&](const QString& bundle) { return store.classifications(bundle); };
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            const QStringList notesLabels = labels(u"org.example.Notes"_qs);
+            return !notesLabels.isEmpty() && notesLabels.count(u"focused"_qs) == notesLabels.size();
+        },
+        5000))
+        << labels(u"org.example.Notes"_qs).join(u' ').toStdString();
+    const QStringList own = labels(u"com.quellmarch.Quellmarch"_qs);
+    EXPECT_EQ(own.count(u"ignored"_qs), own.size());
+    EXPECT_FALSE(store.hasApplicationRule(u"org.example.Notes"_qs));
+    // The menu is gone with the choice, and the keyboard is on Pause.
+    EXPECT_FALSE(widgets.find(u"Classify Example Notes"_qs));
+    const auto pause = widgets.find(u"Pause"_qs);
+    ASSERT_TRUE(pause);
+    EXPECT_TRUE(pause->focused);
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"a11y-reader"_qs);
 }
 
 // "End Session and Quit" completes the session and its completion

@@ -2,6 +2,7 @@
 #include "app/model/AppClassification.h"
 #include "app/model/WebsiteClassification.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionDriving.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QMap>
@@ -520,3 +521,137 @@ TEST(RunningReclassificationTotalsTest, TheRunningSessionsTotalsFollowTheNewLabe
 }
 
 } // namespace
+
+// ---- classifying from the app's own window ------------------------------------
+
+// A click on the app's window brings the app itself to the front, and the app
+// records itself as ignored: Classify acts on what was in front before it.
+TEST(RunningReclassificationFromTheAppTest, ClassifyActsOnWhatWasInFrontBeforeTheAppCameForward)
+{
+    EngineHarness h;
+    h.idle.setSeconds(0.0);
+    h.frontmost.activate(QStringLiteral("Tool"), QStringLiteral("org.example.tool"));
+    auto& m = h.build();
+    StartSessionRequest request;
+    request.subject = QStringLiteral("History");
+    request.timingMode = SessionTimingMode::openEnded;
+    ASSERT_TRUE(m.startSession(request));
+    const auto session = m.activeSession();
+    auto pass = [&](double seconds) {
+        h.wall.advance(seconds);
+        h.monotonic.advance(seconds);
+    };
+    pass(20);
+    h.events.activate(QStringLiteral("Xcode"), xcode);
+    pass(10);
+    h.events.activate(QStringLiteral("Tool"), QStringLiteral("org.example.tool"));
+    EXPECT_EQ(m.activityToClassify(), QStringLiteral("Tool"));
+    pass(5);
+    // The card names what it classifies whenever the app's current activity changes.
+    std::vector<std::optional<QString>> seen;
+    QObject::connect(&m, &SessionManager::currentBundleIdentifierChanged, &m,
+        [&] { seen.push_back(m.activityToClassify()); });
+    h.events.activate(QStringLiteral("Vantorelle"), ownBundle);
+    pass(3);
+    ASSERT_EQ(m.currentBundleIdentifier(), ownBundle);
+    EXPECT_EQ(m.currentClassification(), AC::ignored);
+    EXPECT_EQ(seen, (std::vector<std::optional<QString>> {QStringLiteral("Tool")}));
+    EXPECT_EQ(m.activityToClassify(), QStringLiteral("Tool"));
+
+    ASSERT_DOUBLE_EQ(session->focusedDuration(), 10.0); // Xcode, by its built-in rule
+    int told = 0;
+    QObject::connect(&m, &SessionManager::activityToClassifyChanged, &m, [&] { ++told; });
+    m.classifyCurrentActivity(AC::focused);
+    EXPECT_GE(told, 1);
+    EXPECT_EQ(m.activityToClassify(), std::nullopt);
+    // Both Tool stretches of this session, not the app itself, not Xcode.
+    QMap<QString, QStringList> labels;
+    for (const auto& segment : session->segments())
+        labels[segment->bundleIdentifier()] << segment->classificationRawValue();
+    EXPECT_EQ(labels.value(QStringLiteral("org.example.tool")),
+        (QStringList {QStringLiteral("focused"), QStringLiteral("focused")}));
+    EXPECT_EQ(labels.value(xcode), QStringList {QStringLiteral("focused")});
+    EXPECT_EQ(labels.value(ownBundle), QStringList {QStringLiteral("ignored")});
+    EXPECT_EQ(m.currentClassification(), AC::ignored);
+    EXPECT_EQ(Access::timeline(m).openInterval()->state.classification, AC::ignored);
+    EXPECT_DOUBLE_EQ(session->focusedDuration(), 35.0);
+    // For this session only: its choice, and no rule in the store.
+    EXPECT_EQ(
+        Access::rules(m).sessionApplicationChoices().value(QStringLiteral("org.example.tool")), AC::focused);
+    EXPECT_EQ(storedAppRule(*h.reopen(), QStringLiteral("org.example.tool")), std::nullopt);
+    EXPECT_EQ(storedAppRule(*h.reopen(), ownBundle), AC::ignored);
+    auto stored = storedSession(h, session->id());
+    EXPECT_DOUBLE_EQ(stored->focusedDuration(), 35.0);
+
+    // Back in Tool, the choice holds for the rest of the session.
+    h.events.activate(QStringLiteral("Tool"), QStringLiteral("org.example.tool"));
+    EXPECT_EQ(m.currentClassification(), AC::focused);
+    EXPECT_EQ(m.activityToClassify(), std::nullopt);
+    m.endSession();
+    EXPECT_TRUE(Access::rules(m).sessionApplicationChoices().isEmpty());
+}
+
+TEST(RunningReclassificationFromTheAppTest, WhatWasInFrontBeforeTheAppIsClassifiedOnlyWhereTheCardWouldBe)
+{
+    ActivityState pdfState;
+    pdfState.applicationName = QStringLiteral("Google Chrome");
+    pdfState.bundleIdentifier = chrome;
+    pdfState.activitySource = ActivitySourceType::localPDF;
+    pdfState.browserBundleIdentifier = chrome;
+    pdfState.pdfIdentifier = pdf;
+    ActivityState inactiveTool
+        = applicationState(QStringLiteral("Tool"), QStringLiteral("org.example.tool"), AC::unclassified);
+    inactiveTool.isInactive = true;
+    struct Row
+    {
+        const char* name;
+        ActivityState before;
+        std::optional<QString> named;
+    };
+    const Row rows[] = {
+        {"an application",
+            applicationState(QStringLiteral("Tool"), QStringLiteral("org.example.tool"), AC::unclassified),
+            QStringLiteral("Tool")},
+        {"a website, by its tab", websiteState(QStringLiteral("example.com"), tabA),
+            QStringLiteral("example.com")},
+        {"inactive", inactiveTool, std::nullopt},
+        {"already classified",
+            applicationState(QStringLiteral("Pages"), QStringLiteral("com.apple.iWork.Pages"), AC::focused),
+            std::nullopt},
+        {"a local PDF", pdfState, std::nullopt},
+        {"an application without a bundle identifier",
+            applicationState(QStringLiteral("Tool"), QString(), AC::unclassified), std::nullopt},
+        {"the app itself from the start",
+            applicationState(QStringLiteral("Vantorelle"), ownBundle, AC::ignored), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunningSession t;
+        t.open(row.before);
+        const auto before = Access::timing(*t.m).openPersistedSegment;
+        advance(t.h, 10);
+        Access::activateApplication(*t.m, QStringLiteral("Vantorelle"), ownBundle);
+        ASSERT_EQ(t.m->currentBundleIdentifier(), ownBundle);
+        ASSERT_FALSE(t.m->currentIsInactive());
+        EXPECT_EQ(t.m->activityToClassify(), row.named);
+
+        t.m->classifyCurrentActivity(AC::distracting);
+        const bool acts = row.named.has_value();
+        EXPECT_EQ(before->classification(), acts ? AC::distracting : row.before.classification);
+        const bool asApplication = acts && !row.before.hostname;
+        QHash<QString, AC> applicationChoices;
+        QHash<QUuid, AC> tabChoices;
+        if (asApplication)
+            applicationChoices.insert(row.before.bundleIdentifier, AC::distracting);
+        else if (acts)
+            tabChoices.insert(tabA, AC::distracting);
+        EXPECT_EQ(Access::rules(*t.m).sessionApplicationChoices(), applicationChoices);
+        EXPECT_EQ(Access::rules(*t.m).tabChoices(), tabChoices);
+        // The app itself stays as it is, and no rule is stored.
+        EXPECT_EQ(t.m->currentClassification(), AC::ignored);
+        EXPECT_EQ(Access::timeline(*t.m).openInterval()->state.classification, AC::ignored);
+        EXPECT_EQ(int(t.h.reopen()->fetchAll<AppClassification>()->size()), 1);
+        EXPECT_TRUE(t.h.reopen()->fetchAll<WebsiteClassification>()->empty());
+        EXPECT_EQ(t.m->activityToClassify(), std::nullopt);
+    }
+}

@@ -156,3 +156,61 @@ TEST_F(ApplicationCatalogTest, RefusesUrlsWithoutAScheme)
     EXPECT_FALSE(catalog.openUrl(QUrl()));
     EXPECT_FALSE(catalog.openUrl(QUrl("relative/path")));
 }
+
+// A program installed while the app runs: its desktop entry appears in a
+// folder of the user's data home, which may not exist yet, and the catalog
+// knows the program within seconds, told by the folder watch (no polling).
+TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
+{
+    struct Row
+    {
+        const char* name;
+        // What of the data home exists when the catalog is first asked.
+        bool dataHome;
+        bool applications;
+        // Where in the applications folder the entry is written.
+        const char* file;
+        const char* bundleIdentifier;
+    };
+    const Row rows[] = {
+        {"into the folder as it was", true, true, "org.example.Later.desktop", "org.example.Later"},
+        {"into a folder made later", true, false, "org.example.Later.desktop", "org.example.Later"},
+        {"into a data home made later", false, false, "org.example.Later.desktop", "org.example.Later"},
+        {"into a subfolder made later", true, true, "example/Later.desktop", "example-Later"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        qmtest::TemporaryFolder root;
+        const QString home = root.path() + QStringLiteral("/home/.local/share");
+        const QString system = root.path() + QStringLiteral("/system");
+        QDir().mkpath(system + QStringLiteral("/applications"));
+        if (row.applications)
+            QDir().mkpath(home + QStringLiteral("/applications"));
+        else if (row.dataHome)
+            QDir().mkpath(home);
+        else
+            QDir().mkpath(root.path() + QStringLiteral("/home"));
+        qmtest::ScopedEnv dataHome("XDG_DATA_HOME", home);
+        qmtest::ScopedEnv dataDirs("XDG_DATA_DIRS", system);
+        const QString program = root.path() + QStringLiteral("/bin/later");
+        ASSERT_TRUE(qmtest::writeExecutable(program, "#!/bin/sh\nexit 0\n"));
+
+        DesktopEntryIndex index;
+        DesktopApplicationCatalog catalog(index);
+        int told = 0;
+        QObject::connect(&catalog, &ApplicationCatalogProviding::applicationsChanged, [&] { ++told; });
+        const QString bundle = QString::fromLatin1(row.bundleIdentifier);
+        ASSERT_FALSE(catalog.isInstalled(bundle));
+
+        ASSERT_TRUE(qmtest::writeAll(home + QStringLiteral("/applications/") + QString::fromLatin1(row.file),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Later\nExec=%1\n")
+                .arg(program)
+                .toUtf8()));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return told > 0 && catalog.isInstalled(bundle); }, 5000));
+        EXPECT_EQ(catalog.application(bundle)->displayName, QStringLiteral("Later"));
+
+        // And gone again when it is removed.
+        ASSERT_TRUE(QFile::remove(home + QStringLiteral("/applications/") + QString::fromLatin1(row.file)));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !catalog.isInstalled(bundle); }, 5000));
+    }
+}

@@ -1,3 +1,4 @@
+#include "app/platform/interfaces/ApplicationCatalogProviding.h"
 #include "app/platform/interfaces/SystemEventProviding.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
@@ -668,4 +669,38 @@ TEST_F(X11Test, TheAssembledServicesAnswerOnTheDisplay)
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return activated.count() >= 1; }));
     EXPECT_EQ(activated.last(), (QVariantList {"Example Notes", "org.example.Notes"}));
+}
+
+// A program whose desktop entry is installed while its window is in front:
+// the window is named anew from the entry and told as an activation, so the
+// live card shows the program's name (and icon) without a restart.
+TEST_F(X11Test, AWindowInFrontIsNamedAnewWhenItsDesktopEntryArrives)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    qmtest::TemporaryFolder home;
+    qmtest::ScopedEnv x11Session("XDG_SESSION_TYPE", QStringLiteral("x11"));
+    // The user's own applications folder does not exist yet.
+    qmtest::ScopedEnv dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("share")));
+    qmtest::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path());
+    LinuxPlatformOptions options;
+    options.x11Display = server.displayName();
+    options.systemBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.sessionBus = QDBusConnection(QStringLiteral("qm-no-bus"));
+    options.handleTerminationSignals = false;
+    LinuxPlatformServices services(options);
+    QSignalSpy activated(&services.systemEvents(), &SystemEventProviding::applicationActivated);
+    const unsigned long window = server.openWindow("example-later", "Example-later");
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return activated.count() >= 1; }));
+    ASSERT_NE(activated.last().at(0).toString(), QStringLiteral("Example Later"));
+    EXPECT_FALSE(services.applications().isInstalled(QStringLiteral("org.example.Later")));
+
+    ASSERT_TRUE(qmtest::writeAll(
+        home.filePath(QStringLiteral("share/applications/org.example.Later.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Example Later\nExec=sh\nStartupWMClass=Example-later\n"));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return activated.last()
+            == QVariantList {QStringLiteral("Example Later"), QStringLiteral("org.example.Later")};
+    }));
+    EXPECT_TRUE(services.applications().isInstalled(QStringLiteral("org.example.Later")));
 }

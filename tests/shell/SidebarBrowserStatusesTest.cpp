@@ -126,6 +126,23 @@ TEST(SidebarBrowserStatuses, LooksAgainOnlyWhenTheStatusesChangeOrTheAppBecomesA
     EXPECT_EQ(changed.count(), 1);
 }
 
+// Chrome installed while the app runs: the catalog's word of the change is
+// enough for the sidebar to look again, without the app leaving the front.
+TEST(SidebarBrowserStatuses, LooksAgainWhenTheInstalledApplicationsChange)
+{
+    Fixture f;
+    SidebarBrowserStatuses statuses(&f.service, &f.applications, f.checker(), f.clock);
+    QSignalSpy changed(&statuses, &SidebarBrowserStatuses::changed);
+    ASSERT_FALSE(statuses.browsers()[0].isInstalled);
+
+    f.installChrome();
+    f.applications.announceChange();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(statuses.browsers()[0].isInstalled);
+    EXPECT_EQ(SidebarStatus::browserStatusText(inputsWith(statuses.browsers())),
+        QStringLiteral("Install or enable the Vantorelle Chrome extension."));
+}
+
 TEST(SidebarBrowserStatuses, WithoutAStatusServiceNoBrowserIsListed)
 {
     Fixture f;

@@ -138,6 +138,26 @@ TEST(ApplicationIconCache, AnUnavailableApplicationIsNeverAskedForAgain)
     EXPECT_EQ(f.icons.iconRequests, QStringList {"org.example.NoIcon"});
 }
 
+// A program installed while the app runs: once the catalog tells of the
+// change, its icon is looked up again and found.
+TEST(ApplicationIconCache, AChangeOfTheInstalledApplicationsIsLookedUpAgain)
+{
+    CacheFixture f;
+    f.installWithIcon(QStringLiteral("org.example.Editor"), Qt::blue);
+    ASSERT_TRUE(f.cache.icon(QStringLiteral("org.example.Editor")));
+    EXPECT_FALSE(f.cache.icon(QStringLiteral("org.example.Missing")));
+
+    f.installWithIcon(QStringLiteral("org.example.Missing"));
+    f.icons.fake.setIcon(QStringLiteral("org.example.Editor"), filled(Qt::red));
+    emit f.catalog.applicationsChanged();
+    EXPECT_FALSE(f.cache.isUnavailable(QStringLiteral("org.example.Missing")));
+    const auto found = f.cache.icon(QStringLiteral("org.example.Missing"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(centreOf(*found), QColor(Qt::blue));
+    // An updated program's new icon.
+    EXPECT_EQ(centreOf(*f.cache.icon(QStringLiteral("org.example.Editor"))), QColor(Qt::red));
+}
+
 TEST(ApplicationIconCache, ABlankIdentifierIsNeitherCachedNorRemembered)
 {
     CacheFixture f;

@@ -30,6 +30,9 @@ public:
 
     void install(const ApplicationInfo& info) { m_apps.insert(info.bundleIdentifier, info); }
     void uninstall(const QString& bundleIdentifier) { m_apps.remove(bundleIdentifier); }
+    // Tells of installs and removals, as the desktop's catalog does when its
+    // folders change.
+    void announceChange() { emit applicationsChanged(); }
     void setOpenUrlSucceeds(bool succeeds) { m_openUrlSucceeds = succeeds; }
     const QStringList& openedApplications() const { return m_openedApplications; }
     const QList<QStringList>& openedApplicationUrls() const { return m_openedApplicationUrls; }

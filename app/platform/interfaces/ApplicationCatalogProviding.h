@@ -2,6 +2,7 @@
 
 #include "app/platform/interfaces/ApplicationInfo.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,10 +12,12 @@ namespace platform {
 
 // Installed applications by bundle identifier, and opening them and URLs.
 // Their icons come from ApplicationIconProviding, which needs a GUI.
-class ApplicationCatalogProviding
+class ApplicationCatalogProviding : public QObject
 {
+    Q_OBJECT
 public:
-    virtual ~ApplicationCatalogProviding() = default;
+    using QObject::QObject;
+    ~ApplicationCatalogProviding() override = default;
     // Nothing when no such application is installed.
     virtual std::optional<ApplicationInfo> application(const QString& bundleIdentifier) = 0;
     // Whether such an application is installed, without reading its version
@@ -27,6 +30,11 @@ public:
     virtual bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) = 0;
     // Opens a URL with the desktop's handler for it.
     virtual bool openUrl(const QUrl& url) = 0;
+
+signals:
+    // Applications may have been installed, removed or changed since the
+    // last answers: whoever keeps one asks again.
+    void applicationsChanged();
 };
 
 } // namespace platform

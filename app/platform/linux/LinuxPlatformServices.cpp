@@ -34,6 +34,8 @@ LinuxPlatformServices::LinuxPlatformServices(LinuxPlatformOptions options, QObje
     else
         m_idle = std::make_unique<X11IdleTimeProvider>(*m_x11);
     m_frontmost = new X11FrontmostApplicationProvider(*m_x11, *m_resolver, wayland, this);
+    connect(
+        m_index, &DesktopEntryIndex::changed, m_frontmost, &X11FrontmostApplicationProvider::resolveAgain);
     if (!wayland) {
         m_toolkitRootEvents = new X11ToolkitRootEvents(this);
         connect(m_frontmost, &X11FrontmostApplicationProvider::workAreaChanged, m_toolkitRootEvents,

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
@@ -74,6 +75,10 @@ constexpr ClassifyItem classifyItems[] = {
     {nullptr, nullptr, ActivityClassification::unclassified},
     {"Leave Unclassified", "questionmark.circle.fill", ActivityClassification::unclassified},
 };
+
+// The widest a name takes in the Classify button; a longer one is cut short
+// there and whole in its spoken name.
+constexpr int classifyNameWidth = 180;
 
 // Between the pane's rounded border and the scroll area, so that the scroll
 // bar clears the border and its rounded corners.
@@ -273,9 +278,10 @@ ActiveSessionView::ActiveSessionView(
     body->setAutoFillBackground(false);
     vtRevealKeyboardFocus(scroll);
 
-    for (auto signal : {&SessionManager::currentApplicationNameChanged,
-             &SessionManager::currentBundleIdentifierChanged, &SessionManager::currentClassificationChanged,
-             &SessionManager::currentIsInactiveChanged, &SessionManager::currentPauseDurationChanged})
+    for (auto signal :
+        {&SessionManager::currentApplicationNameChanged, &SessionManager::currentBundleIdentifierChanged,
+            &SessionManager::currentClassificationChanged, &SessionManager::currentIsInactiveChanged,
+            &SessionManager::currentPauseDurationChanged, &SessionManager::activityToClassifyChanged})
         connect(&manager, signal, this, &ActiveSessionView::update);
     update();
 }
@@ -455,6 +461,18 @@ void ActiveSessionView::updateActivity()
         = LiveSessionCardValues::badge(manager.currentClassification(), manager.currentIsInactive());
     m_badge->setTitle(badge.title);
     m_badge->setTone(badge.tone);
-    m_classify->setVisible(LiveSessionCardValues::canClassify(m_session->status(),
-        manager.currentIsInactive(), manager.currentClassification(), hasPDF, hostname.has_value(), bundle));
+    // The menu names what it classifies: with the app itself in front that
+    // is what the student left for it, not what the row shows.
+    const std::optional<QString> toClassify = manager.activityToClassify();
+    if (toClassify) {
+        const QString title = QStringLiteral("Classify ") + *toClassify;
+        if (m_classifyMenu->title() != title) {
+            const QString shown = QFontMetrics(VTLinkButtonStyle::font())
+                                      .elidedText(*toClassify, Qt::ElideMiddle, classifyNameWidth);
+            m_classify->setText(QStringLiteral("Classify ") + shown);
+            m_classify->setAccessibleName(title);
+            m_classifyMenu->setTitle(title);
+        }
+    }
+    m_classify->setVisible(toClassify.has_value());
 }

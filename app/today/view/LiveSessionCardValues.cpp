@@ -59,14 +59,6 @@ bridge::ActivitySourceType LiveSessionCardValues::source(bool hasPDF, bool hasHo
     return hasHostname ? bridge::ActivitySourceType::website : bridge::ActivitySourceType::application;
 }
 
-bool LiveSessionCardValues::canClassify(StudySessionStatus status, bool isInactive,
-    ActivityClassification classification, bool hasPDF, bool hasHostname, const QString& bundleIdentifier)
-{
-    return status == StudySessionStatus::running && !isInactive
-        && classification == ActivityClassification::unclassified && !hasPDF
-        && (hasHostname || !bundleIdentifier.isEmpty());
-}
-
 QString LiveSessionCardValues::statusWord(StudySessionStatus status)
 {
     switch (status) {

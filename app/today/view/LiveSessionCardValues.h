@@ -38,9 +38,5 @@ struct LiveSessionCardValues
 
     // localPDF, else website, else application.
     static bridge::ActivitySourceType source(bool hasPDF, bool hasHostname);
-    // The Classify menu is offered only for a running session's unclassified,
-    // active application or website (never a local PDF, never nothing).
-    static bool canClassify(StudySessionStatus status, bool isInactive, ActivityClassification classification,
-        bool hasPDF, bool hasHostname, const QString& bundleIdentifier);
     static QString statusWord(StudySessionStatus status);
 };

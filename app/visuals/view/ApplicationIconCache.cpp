@@ -123,6 +123,7 @@ ApplicationIconCache::ApplicationIconCache()
 {
     m_catalog = &m_defaultSources->catalog;
     m_icons = &m_defaultSources->catalog;
+    followChanges(m_defaultSources->catalog);
 }
 
 ApplicationIconCache::ApplicationIconCache(platform::ApplicationCatalogProviding& catalog,
@@ -130,15 +131,33 @@ ApplicationIconCache::ApplicationIconCache(platform::ApplicationCatalogProviding
     : m_catalog(&catalog)
     , m_icons(&icons)
     , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
-{ }
+{
+    followChanges(catalog);
+}
 
-ApplicationIconCache::~ApplicationIconCache() = default;
+ApplicationIconCache::~ApplicationIconCache()
+{
+    QObject::disconnect(m_catalogChanges);
+}
+
+void ApplicationIconCache::followChanges(platform::ApplicationCatalogProviding& catalog)
+{
+    QObject::disconnect(m_catalogChanges);
+    // A program installed meanwhile has its icon now; one updated may have
+    // another.
+    m_catalogChanges = QObject::connect(
+        &catalog, &platform::ApplicationCatalogProviding::applicationsChanged, &catalog, [this] {
+            m_cache.clear();
+            m_unavailableIdentifiers.clear();
+        });
+}
 
 void ApplicationIconCache::setSources(
     platform::ApplicationCatalogProviding& catalog, platform::ApplicationIconProviding& icons)
 {
     m_catalog = &catalog;
     m_icons = &icons;
+    followChanges(catalog);
     m_defaultSources.reset();
     m_cache.clear();
     m_unavailableIdentifiers.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QSet>
 #include <QString>
@@ -14,9 +15,10 @@ class ApplicationIconProviding;
 
 // Application icons by bundle identifier, and the PDF document icon, each
 // looked up once and kept as a 64 × 64 image (at the screen's pixel ratio).
-// Applications that are not installed, or have no icon, are remembered for
-// the life of the process and never looked up again. Main thread only: the
-// icon views are its only callers.
+// Applications that are not installed, or have no icon, are remembered until
+// the catalog tells of a change of the installed applications, when every
+// answer is looked up again. Main thread only: the icon views are its only
+// callers.
 class ApplicationIconCache
 {
 public:
@@ -63,6 +65,8 @@ private:
     struct DefaultSources;
     ApplicationIconCache();
     QPixmap store(const QString& key, const QPixmap& image);
+    // Forgets every answer whenever `catalog` tells of a change.
+    void followChanges(platform::ApplicationCatalogProviding& catalog);
 
     platform::ApplicationCatalogProviding* m_catalog = nullptr;
     platform::ApplicationIconProviding* m_icons = nullptr;
@@ -70,4 +74,5 @@ private:
     QString m_ownBundleIdentifier;
     QCache<QString, QPixmap> m_cache {countLimit};
     QSet<QString> m_unavailableIdentifiers;
+    QMetaObject::Connection m_catalogChanges;
 };

@@ -120,7 +120,9 @@ DesktopApplicationCatalog::DesktopApplicationCatalog(DesktopEntryIndex& index, Q
     : m_index(index)
     , m_dpkgDirectory(dpkgDirectory.isEmpty() ? QStringLiteral("/var/lib/dpkg") : std::move(dpkgDirectory))
     , m_iconFiles(IconFileLookup::rootsFor(index.dataDirectories()))
-{ }
+{
+    connect(&m_index, &DesktopEntryIndex::changed, this, &ApplicationCatalogProviding::applicationsChanged);
+}
 
 std::optional<DesktopEntry> DesktopApplicationCatalog::installedEntry(
     const QString& bundleIdentifier, QString* executable)

@@ -21,7 +21,8 @@ struct DesktopEntry;
 // QDesktopServices in a GUI application, else to xdg-open. An entry's icon is
 // its absolute path, else found by name in the icon themes and pixmap folders
 // of the same data folders; the app's own icon is the running program's
-// window icon when one is set.
+// window icon when one is set. A change of the entries is told as
+// applicationsChanged().
 class DesktopApplicationCatalog final : public ApplicationCatalogProviding, public ApplicationIconProviding
 {
 public:

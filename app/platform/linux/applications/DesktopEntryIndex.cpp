@@ -66,16 +66,7 @@ void DesktopEntryIndex::build()
     m_idByLowerWMClass.clear();
     m_idByExecutable.clear();
 
-    if (!m_watcher) {
-        m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-            m_dirty = true;
-            emit changed();
-        });
-    }
-    const QStringList watched = m_watcher->directories();
-    if (!watched.isEmpty())
-        m_watcher->removePaths(watched);
+    watchFolders();
 
     const QString locale = QLocale::system().name();
     QSet<QString> seen; // ids decided by an earlier folder, hidden ones included
@@ -83,7 +74,6 @@ void DesktopEntryIndex::build()
         const QString root = applicationsFolder(dataDir);
         if (!QFileInfo(root).isDir())
             continue;
-        m_watcher->addPath(root);
         QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
             QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext()) {
@@ -123,6 +113,81 @@ void DesktopEntryIndex::build()
                 m_idByExecutable.insert(base, id);
         }
     }
+}
+
+QStringList DesktopEntryIndex::watchedFolders() const
+{
+    QStringList folders;
+    for (const QString& dataDir : m_dataDirectories) {
+        const QString root = applicationsFolder(dataDir);
+        if (QFileInfo(root).isDir()) {
+            folders << root;
+            QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable,
+                QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+            while (it.hasNext())
+                folders << it.next();
+            continue;
+        }
+        // Not there yet: the nearest folder above it that is, until it comes.
+        QString above = QFileInfo(root).absolutePath();
+        while (!QFileInfo(above).isDir() && !QDir(above).isRoot())
+            above = QFileInfo(above).absolutePath();
+        folders << above;
+    }
+    folders.removeDuplicates();
+    return folders;
+}
+
+void DesktopEntryIndex::watchFolders()
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DesktopEntryIndex::folderChanged);
+    }
+    const QStringList wanted = watchedFolders();
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString& folder : watched)
+        if (!wanted.contains(folder))
+            gone << folder;
+    QStringList added;
+    for (const QString& folder : wanted)
+        if (!watched.contains(folder))
+            added << folder;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void DesktopEntryIndex::folderChanged(const QString& path)
+{
+    // A folder above one that is missing changes with everything else kept
+    // there: only a change of the folders to watch says anything.
+    const QStringList before = m_watcher->directories();
+    watchFolders();
+    const QStringList after = m_watcher->directories();
+    bool applications
+        = QSet<QString>(before.begin(), before.end()) != QSet<QString>(after.begin(), after.end());
+    for (const QString& dataDir : m_dataDirectories) {
+        const QString root = applicationsFolder(dataDir);
+        applications = applications || path == root || path.startsWith(root + QLatin1Char('/'));
+    }
+    if (!applications)
+        return;
+    m_dirty = true;
+    // Answers kept from the entries as they were are out of date now.
+    ++m_generation;
+    if (m_changeToTell)
+        return;
+    m_changeToTell = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changeToTell = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::byId(const QString& id)

@@ -15,6 +15,11 @@ namespace platform {
 // $XDG_DATA_DIRS), read once and re-read after the application folders change
 // (watched with inotify, not polled). An entry in an earlier folder hides one
 // with the same id in a later folder, and a Hidden entry hides the id altogether.
+//
+// From the first read on, every applications folder and its subfolders are
+// watched; where a folder does not exist yet, its nearest existing parent is,
+// so that a folder made later (the first program a user installs for
+// themselves) is watched from the moment it appears.
 class DesktopEntryIndex final : public QObject
 {
     Q_OBJECT
@@ -33,20 +38,31 @@ public:
     std::optional<DesktopEntry> byExecutableName(const QString& baseName);
 
     const QStringList& dataDirectories() const { return m_dataDirectories; }
-    // Incremented each time the index is rebuilt.
+    // Incremented each time the index is rebuilt or found out of date: an
+    // answer kept from an older generation may be stale.
     int generation() const { return m_generation; }
     void invalidate() { m_dirty = true; }
 
 signals:
+    // Entries may have come, gone or changed; the next question reads the
+    // folders again. Told once for the changes seen in one pass of the
+    // event loop.
     void changed();
 
 private:
     void ensureBuilt();
     void build();
+    // Watches what watchedFolders() names now.
+    void watchFolders();
+    // Each applications folder that exists with its subfolders, else the
+    // nearest existing folder above it.
+    QStringList watchedFolders() const;
+    void folderChanged(const QString& path);
 
     QStringList m_dataDirectories;
     QFileSystemWatcher* m_watcher = nullptr;
     bool m_dirty = true;
+    bool m_changeToTell = false;
     int m_generation = 0;
     QHash<QString, DesktopEntry> m_byId;
     QHash<QString, QString> m_idByLowerId;

@@ -343,6 +343,7 @@ void X11FrontmostApplicationProvider::deliver()
             if (!report.available) {
                 m_activeWindow = 0;
                 m_current.reset();
+                m_currentFacts.reset();
                 m_lastAnnounced.reset();
                 m_noWindowSince.reset();
             }
@@ -355,6 +356,7 @@ void X11FrontmostApplicationProvider::deliver()
         m_activeWindow = report.window;
         if (report.window == 0) {
             m_current.reset();
+            m_currentFacts.reset();
             if (!m_noWindowSince)
                 m_noWindowSince = report.at;
             continue;
@@ -368,12 +370,28 @@ void X11FrontmostApplicationProvider::deliver()
         m_noWindowSince.reset();
         const FrontmostApplication application = m_resolver.resolve(report.facts);
         m_current = application;
+        m_currentFacts = report.facts;
         if (m_lastAnnounced && *m_lastAnnounced == application)
             continue;
         m_lastAnnounced = application;
         m_lateBy = std::max(0.0, SystemMonotonicTimeProvider::bootTimeNow() - report.at);
         emit frontmostApplicationChanged(application);
     }
+}
+
+void X11FrontmostApplicationProvider::resolveAgain()
+{
+    // Changes not yet handed over come first: they name the window now in front.
+    deliver();
+    if (!m_currentFacts)
+        return;
+    const FrontmostApplication application = m_resolver.resolve(*m_currentFacts);
+    m_current = application;
+    if (m_lastAnnounced && *m_lastAnnounced == application)
+        return;
+    m_lastAnnounced = application;
+    m_lateBy = 0.0;
+    emit frontmostApplicationChanged(application);
 }
 
 } // namespace platform

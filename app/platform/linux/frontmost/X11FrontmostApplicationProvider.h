@@ -52,6 +52,10 @@ public:
     unsigned long activeWindow() const { return m_activeWindow; }
     // How many requests the watcher has sent to the X server (tests).
     unsigned long requestsSent() const;
+    // The installed applications changed: the window in front is resolved
+    // again, and told as a change when it now names another application
+    // (a program whose desktop entry just came gets its name and id).
+    void resolveAgain();
 
 signals:
     // The root window's _NET_WORKAREA changed (the watcher sees every root
@@ -71,6 +75,8 @@ private:
     // When the active window became none (CLOCK_BOOTTIME seconds).
     std::optional<double> m_noWindowSince;
     std::optional<FrontmostApplication> m_current;
+    // What m_current was resolved from.
+    std::optional<WindowFacts> m_currentFacts;
     std::optional<FrontmostApplication> m_lastAnnounced;
 };
 
