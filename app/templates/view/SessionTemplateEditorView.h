@@ -20,6 +20,8 @@ class VTTextBlock;
 class SessionTemplateEditorView : public QDialog
 {
     Q_OBJECT
+    // Whether a field or switch differs from what the sheet opened with.
+    Q_PROPERTY(bool holdsEdits READ holdsEdits)
 
 public:
     // `editing`: a copy of the template to change; none to create one.
@@ -32,6 +34,8 @@ public:
 
     // The primary action: clears the message, saves, closes on success.
     void save();
+
+    bool holdsEdits() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
