@@ -1075,13 +1075,14 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
     QWindow* handle = sheet ? sheet->windowHandle() : nullptr;
     if (!handle)
         return;
-    QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
     // Before the sheet goes, the window it belongs to comes forward and
     // takes the keyboard from it, at the time of the student's answer.
-    // (A window tells it is hidden before the platform hides it.)
+    // (A window tells it is hidden before the platform hides it.) The
+    // window is the one the sheet's parent is in by then.
     QObject::connect(
         handle, &QWindow::visibleChanged, sheet,
-        [sheet, owner](bool visible) {
+        [sheet](bool visible) {
+            QWidget* owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
             if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
                 return;
             owner->raise();
