@@ -1,7 +1,9 @@
 // The real program under Xvfb and openbox: it shows its window, quits in
 // order on a signal, lets a second launch raise it and go, shows the failure
-// screen when its store cannot be opened, and records what the user does
-// during a session: the windows switched to, sleep and wake, a crash.
+// screen when its store cannot be opened, leaves the main window in front
+// when the setup assistant closes after a visit elsewhere, and records what
+// the user does during a session: the windows switched to, sleep and wake,
+// a crash.
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTPalette.h"
 #include "tests/platform/support/PlatformTestSupport.h"

@@ -3,7 +3,8 @@
 // opens deletes anything, deleted sessions come back by keyboard through the
 // banner's Undo, History's rows, every settings pane and the template
 // library are reached and shown by Tab, and the menus, History's search and
-// the settings window answer the desktop's usual keys.
+// the settings window answer the desktop's usual keys, whose Navigate keys
+// leave a sheet the student typed in open.
 #include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"

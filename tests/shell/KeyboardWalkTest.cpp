@@ -4,8 +4,9 @@
 // a click on a raw-log row's classification control leaves the row where it
 // is and opens its menu beside it; classifying a group in Review
 // Unclassified hands the keyboard to the next row; New Study Session puts
-// the keyboard in Subject on Today; and the summary that opens by itself
-// while the student types in another program leaves that program in front.
+// the keyboard in Subject on Today; the summary that opens by itself
+// while the student types in another program leaves that program in front;
+// and the setup assistant's running test has the keyboard on its own button.
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QProcess>
@@ -546,81 +547,6 @@ TEST_F(KeyboardWalk, theSetupAssistantOpensWithTheRingOnContinueAndEscapeSetsItU
     EXPECT_TRUE(qmtest::waitUntil(
         [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); },
         3000));
-}
-
-// The test session sends the student to another program; back in the
-// assistant with Alt+Tab, finishing it ("Start Studying" on its last step)
-// or leaving it ("Set Up Later", by key or by a click; Escape) leaves the
-// main window in front with the keyboard, the caret in Subject, and the
-// other program behind it.
-TEST_F(KeyboardWalk, finishingTheSetupAssistantAfterAVisitElsewhereLeavesTheMainWindowInFront)
-{
-    start(1440, 900);
-    const unsigned long app = show("today");
-    ASSERT_NE(app, 0u);
-    const unsigned long editor = m_x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor"));
-    ASSERT_NE(editor, 0u);
-    enum class Way { startStudying, laterByKeys, laterByClick, escape };
-    for (const Way way : {Way::startStudying, Way::laterByKeys, Way::laterByClick, Way::escape}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        const unsigned long assistant = show("onboarding");
-        ASSERT_NE(assistant, 0u);
-        ASSERT_EQ(m_probe->ask("onboarding", QStringLiteral("onboarding")), QStringLiteral("1"));
-        if (way == Way::startStudying) {
-            // Continue by Return to the last step ("complete", stored as 7).
-            for (int i = 0; i < 12 && m_probe->ask("step", QStringLiteral("step")) != QStringLiteral("7");
-                 ++i)
-                ASSERT_TRUE(key(QStringLiteral("Return")));
-            ASSERT_EQ(m_probe->ask("step", QStringLiteral("step")), QStringLiteral("7"));
-        }
-
-        // To the other program and back to the assistant with Alt+Tab.
-        ASSERT_TRUE(m_x.xdotool(
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
-        ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == assistant; }, 5000))
-            << "active: " << m_x.activeWindow();
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("1 ")); },
-            5000));
-
-        switch (way) {
-        case Way::startStudying:
-            ASSERT_TRUE(key(QStringLiteral("Return")));
-            break;
-        case Way::laterByKeys: {
-            QString at = look();
-            for (int i = 0; i < 20 && at != QStringLiteral("onboarding.later"); ++i) {
-                ASSERT_TRUE(key(QStringLiteral("Tab")));
-                at = look();
-            }
-            ASSERT_EQ(at, QStringLiteral("onboarding.later"));
-            ASSERT_TRUE(key(QStringLiteral("space")));
-            break;
-        }
-        case Way::laterByClick: {
-            const QRect later = rectFrom(m_probe->ask("where onboarding.later", QStringLiteral("rect")));
-            ASSERT_FALSE(later.isEmpty());
-            ASSERT_TRUE(clickAt(later.center()));
-            break;
-        }
-        case Way::escape:
-            ASSERT_TRUE(key(QStringLiteral("Escape")));
-            break;
-        }
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); },
-            5000));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }, 5000))
-            << "active: " << m_x.activeWindow() << ", the editor is " << editor;
-        QTest::qWait(300);
-        EXPECT_EQ(m_x.activeWindow(), app);
-        const QList<unsigned long> order = m_x.stacking();
-        EXPECT_GT(order.indexOf(app), order.indexOf(editor)) << "the main window stayed under the editor";
-        EXPECT_EQ(look(), QStringLiteral("subjectField"));
-        ASSERT_TRUE(m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
-    }
 }
 
 // The one-minute test by keyboard: Space on "Begin One-Minute Test Session"

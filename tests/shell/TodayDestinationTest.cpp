@@ -1,6 +1,7 @@
 // The Today destination inside the main window, with the engine's own
 // operations: a session started from Today's form ends into the post-session
-// summary, and once that is closed the new session is the first recent row.
+// summary, and once that is closed the new session is the first recent row;
+// a page's sheets go with it, unless they hold what the student typed.
 #include "app/design/controls/VTButton.h"
 #include "app/design/rows/VTNavigationRow.h"
 #include "app/review/view/HistoryView.h"
