@@ -120,6 +120,14 @@ SidebarStatusInputs MainWindowView::sidebarInputs() const
 
 void MainWindowView::navigate(SidebarDestination destination)
 {
+    // The page goes with its sheets. One that holds what the student typed
+    // is not dropped by a navigation from elsewhere (the settings window's
+    // menu, a summary's review): the page stays, and the sheet comes
+    // forward with the window, to be saved or cancelled there.
+    if (m_destinationView && vtSheetsOfHoldEdits(m_destinationView)) {
+        vtBringSheetsOfForward(m_destinationView);
+        return;
+    }
     // With the keyboard in the sidebar, on the page that goes or nowhere
     // yet, the sidebar's keyboard place follows the page shown: the row of
     // the new page takes it (so Space there keeps the page, and the ring

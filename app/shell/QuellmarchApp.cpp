@@ -264,7 +264,10 @@ QWidget* QuellmarchApp::makeWindowRoot()
             },
         .dismissalFile = m_options.dismissalFile,
     };
-    m_mainView = new MainWindowView(environment);
+    // Made inside the window it goes into, so that the sheets it opens at
+    // once (the setup assistant, a recovery) stand over that window, as its
+    // own, from the start.
+    m_mainView = new MainWindowView(environment, m_mainWindow);
     return m_mainView;
 }
 

@@ -1,7 +1,9 @@
 // The real program under Xvfb and openbox: it shows its window, quits in
 // order on a signal, lets a second launch raise it and go, shows the failure
-// screen when its store cannot be opened, and records what the user does
-// during a session: the windows switched to, sleep and wake, a crash.
+// screen when its store cannot be opened, leaves the main window in front
+// when the setup assistant closes after a visit elsewhere, and records what
+// the user does during a session: the windows switched to, sleep and wake,
+// a crash.
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTPalette.h"
 #include "tests/platform/support/PlatformTestSupport.h"
@@ -1631,6 +1633,79 @@ TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButto
     ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.completedVersion") == 1; }, 5000));
     EXPECT_TRUE(qmtest::waitUntil([&] { return findSheet() == 0; }, 5000));
     EXPECT_EQ(stored("personalisation.firstName"), "Ada");
+    quitOnSigterm(app);
+}
+
+// The assistant's test session sends the student to another program;
+// back in the assistant with Alt+Tab, leaving it (Escape, as "Set Up
+// Later") or finishing it ("Start Studying", in an assistant run again)
+// leaves the main window active and over the other program.
+TEST_F(AppProcess, leavingTheSetupAssistantAfterAVisitToAnotherProgramLeavesTheMainWindowInFront)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_qs, bus.address());
+    const QString defaultsPath = m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs;
+    QFile::remove(defaultsPath);
+    // The assistant's sheet is the shown "Vantorelle" window narrower than
+    // the main window.
+    const auto shown = [&](bool sheet) -> unsigned long {
+        for (const unsigned long id : visibleWindows()) {
+            const WindowPicture picture = WindowPicture::of(m_x.displayName(), id);
+            if (picture.width > 0 && (picture.width < 1000) == sheet)
+                return id;
+        }
+        return 0;
+    };
+    const auto key = [&](const QString& name) {
+        EXPECT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, name}));
+        QThread::msleep(250);
+    };
+
+    QProcess app;
+    start(app);
+    unsigned long sheet = 0;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = shown(true)) != 0; }, programStartMs));
+    const unsigned long window = shown(false);
+    ASSERT_NE(window, 0u);
+    const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+    ASSERT_NE(editor, 0u);
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Start Studying" : "Escape");
+        if (finish) {
+            // Run again from the main window's Help menu.
+            key(u"ctrl+shift+o"_qs);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = shown(true)) != 0; }, 5000));
+        }
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(sheet)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000));
+        QThread::msleep(300);
+        if (finish) {
+            // Continue to the last step.
+            for (int i = 0; i < 9; ++i)
+                key(u"Return"_qs);
+        }
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        QThread::msleep(300);
+        key(u"alt+Tab"_qs);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000))
+            << "active: " << m_x.activeWindow();
+        QThread::msleep(300);
+        key(finish ? u"Return"_qs : u"Escape"_qs);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown(true) == 0; }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000))
+            << "active: " << m_x.activeWindow() << ", the editor is " << editor;
+        QThread::msleep(500);
+        EXPECT_EQ(m_x.activeWindow(), window);
+        const QList<unsigned long> order = m_x.stacking();
+        EXPECT_GT(order.indexOf(window), order.indexOf(editor)) << "the main window stayed under the editor";
+        if (!finish) {
+            // Set up later and still in front: the main window answers keys.
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        }
+    }
     quitOnSigterm(app);
 }
 

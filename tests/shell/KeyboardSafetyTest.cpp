@@ -3,7 +3,8 @@
 // opens deletes anything, deleted sessions come back by keyboard through the
 // banner's Undo, History's rows, every settings pane and the template
 // library are reached and shown by Tab, and the menus, History's search and
-// the settings window answer the desktop's usual keys.
+// the settings window answer the desktop's usual keys, whose Navigate keys
+// leave a sheet the student typed in open.
 #include "app/browser/NativeHostRegistrationChecker.h"
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
@@ -31,6 +32,7 @@
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/LiveSessionList.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellBanners.h"
 #include "app/shell/VantorelleSidebar.h"
@@ -50,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -2577,4 +2580,94 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
         << qmtest::describeWidget(focus).toStdString();
     EXPECT_EQ(app.h.app->dependencies().modelContext()->fetchSessions()->front()->subject(),
         QStringLiteral("Optics lab"));
+}
+
+// ---- a sheet's typing and the settings window's navigation ----------------------------
+
+// The student types in a sheet of the main window's page, goes to the
+// settings window and presses a Navigate key there: the sheet keeps the
+// typing, the page stays, and the sheet comes forward with the keyboard
+// (Edit Session's notes on History, Ctrl+1; a new template's name and
+// subject on Today, Ctrl+3). Saving it then stores what was typed.
+TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItForward)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    const auto type = [](const QString& word) {
+        for (const QChar c : word)
+            pressKey(static_cast<Qt::Key>(c.toUpper().unicode()));
+    };
+    for (const bool templateEditor : {false, true}) {
+        SCOPED_TRACE(templateEditor ? "a new template on Today, Ctrl+3" : "Edit Session on History, Ctrl+1");
+        KeyboardApp app;
+        QPointer<QDialog> sheet;
+        SidebarDestination page;
+        if (templateEditor) {
+            auto* today = app.show<TodayView>(page = SidebarDestination::today);
+            ASSERT_TRUE(today);
+            today->setupForm()->showTemplates();
+            auto* library = qobject_cast<SessionTemplateLibraryView*>(today->setupForm()->templateLibrary());
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 5000));
+            library->openEditor(std::nullopt);
+            sheet = library->editor();
+        } else {
+            auto* history = app.show<HistoryView>(page = SidebarDestination::history);
+            ASSERT_TRUE(history);
+            history->editSession(app.h.app->sessions()->sessions().front());
+            sheet = history->editorSheet();
+        }
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+        QLineEdit* name = find<QLineEdit>(sheet, QStringLiteral("nameField"));
+        QLineEdit* subject = find<QLineEdit>(sheet, QStringLiteral("subjectField"));
+        auto* notes = find<QPlainTextEdit>(sheet, QStringLiteral("editor.notes"));
+        if (templateEditor) {
+            ASSERT_TRUE(name && subject);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }, 3000));
+            type(QStringLiteral("optics"));
+            pressKey(Qt::Key_Tab);
+            ASSERT_TRUE(subject->hasFocus());
+            type(QStringLiteral("physics"));
+            ASSERT_EQ(name->text(), QStringLiteral("optics"));
+            ASSERT_EQ(subject->text(), QStringLiteral("physics"));
+        } else {
+            ASSERT_TRUE(notes);
+            notes->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000));
+            type(QStringLiteral("lens"));
+            ASSERT_EQ(notes->toPlainText(), QStringLiteral("lens"));
+        }
+        QWidget* pageShown = app.view().destinationView();
+
+        ASSERT_TRUE(app.openSettings(QuellmarchSettingsCategory::general));
+        pressKey(templateEditor ? Qt::Key_3 : Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return sheet && QApplication::activeWindow() == sheet; }, 5000))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(app.view().destination(), page);
+        EXPECT_EQ(app.view().destinationView(), pageShown);
+        // The keys go on into the sheet, where the student left them.
+        if (templateEditor) {
+            EXPECT_EQ(name->text(), QStringLiteral("optics"));
+            type(QStringLiteral("s"));
+            EXPECT_EQ(subject->text(), QStringLiteral("physicss"));
+        } else {
+            type(QStringLiteral("es"));
+            EXPECT_EQ(notes->toPlainText(), QStringLiteral("lenses"));
+        }
+        pressKey(Qt::Key_Return, templateEditor ? Qt::NoModifier : Qt::ControlModifier);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+        if (templateEditor) {
+            const auto& templates = app.h.app->dependencies().templateStore().templates();
+            EXPECT_TRUE(std::any_of(templates.begin(), templates.end(), [](const SessionTemplate& t) {
+                return t.name == QStringLiteral("optics") && t.subject == QStringLiteral("physicss");
+            }));
+        } else {
+            EXPECT_EQ(app.h.app->sessions()->sessions().front()->notesStorage().value_or(QString()),
+                QStringLiteral("lenses"));
+        }
+        app.closeSettingsAndDialogs();
+    }
 }

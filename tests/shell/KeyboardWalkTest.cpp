@@ -4,8 +4,9 @@
 // a click on a raw-log row's classification control leaves the row where it
 // is and opens its menu beside it; classifying a group in Review
 // Unclassified hands the keyboard to the next row; New Study Session puts
-// the keyboard in Subject on Today; and the summary that opens by itself
-// while the student types in another program leaves that program in front.
+// the keyboard in Subject on Today; the summary that opens by itself
+// while the student types in another program leaves that program in front;
+// and the setup assistant's running test has the keyboard on its own button.
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QProcess>
@@ -562,6 +563,39 @@ TEST_F(KeyboardWalk, theSetupAssistantOpensWithTheRingOnContinueAndEscapeSetsItU
     EXPECT_TRUE(qmtest::waitUntil(
         [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); },
         3000));
+}
+
+// The one-minute test by keyboard: Space on "Begin One-Minute Test Session"
+// starts it, and the keyboard, ring and all, goes to the test's own
+// "Complete Test Session", so that Return ends the test instead of moving
+// on while it runs.
+TEST_F(KeyboardWalk, beginningTheTestSessionPutsTheKeyboardOnCompleteTestSession)
+{
+    start(1440, 900);
+    ASSERT_NE(show("onboarding"), 0u);
+    // Continue by Return to the test step (stored as 5).
+    for (int i = 0; i < 12 && m_probe->ask("step", QStringLiteral("step")) != QStringLiteral("5"); ++i)
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_EQ(m_probe->ask("step", QStringLiteral("step")), QStringLiteral("5"));
+    QString at = look();
+    for (int i = 0; i < 20 && at != QStringLiteral("onboarding.beginTest"); ++i) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        at = look();
+    }
+    ASSERT_EQ(at, QStringLiteral("onboarding.beginTest"));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == QStringLiteral("onboarding.completeTest"); }, 3000))
+        << look().toStdString();
+    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("onboarding.completeTest"));
+    // Return ends the test: the step shows the result, still the test step.
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            return m_probe->ask("where onboarding.resultRecorded", QStringLiteral("rect"))
+                != QStringLiteral("none");
+        },
+        3000));
+    EXPECT_EQ(m_probe->ask("step", QStringLiteral("step")), QStringLiteral("5"));
 }
 
 // A text field with the caret shows it, after a click too.

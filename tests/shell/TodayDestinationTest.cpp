@@ -1,18 +1,31 @@
 // The Today destination inside the main window, with the engine's own
 // operations: a session started from Today's form ends into the post-session
-// summary, and once that is closed the new session is the first recent row.
+// summary, and once that is closed the new session is the first recent row;
+// a page's sheets go with it, unless they hold what the student typed.
 #include "app/design/controls/VTButton.h"
+#include "app/design/rows/VTNavigationRow.h"
+#include "app/review/view/HistoryView.h"
+#include "app/review/view/ReplayView.h"
+#include "app/services/commands/CommandBus.h"
+#include "app/services/commands/CommandNames.h"
 #include "app/session/view/SessionSetupView.h"
+#include "app/shell/LiveSessionList.h"
 #include "app/shell/MainWindowView.h"
+#include "app/templates/SessionTemplateStore.h"
+#include "app/templates/view/SessionTemplateEditorView.h"
+#include "app/templates/view/SessionTemplateLibraryView.h"
 #include "app/today/view/ActiveSessionView.h"
 #include "app/today/view/RecentSessionsSection.h"
 #include "app/today/view/TodayView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ShellHarness.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -122,6 +135,178 @@ TEST(TodayDestination, NavigatingAwayClosesThePagesSheetsAtOnce)
             ASSERT_TRUE(library);
             EXPECT_EQ(QApplication::activeModalWidget(), library.data());
             library->close();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A sheet holding what the student typed is not dropped when the page is
+// navigated away from elsewhere (the settings window's Navigate menu posts
+// the command; a summary's review navigates the window itself): the page
+// stays, the sheet stays open with the typing, and saving it stores it.
+// The same sheet untouched, or with the typing taken back, goes with the
+// page as before.
+TEST(TodayDestination, ASheetHoldingTheStudentsTypingStaysWhenThePageIsNavigatedAwayFrom)
+{
+    enum class Sheet { historyEditor, reviewEditor, newTemplate };
+    struct Case
+    {
+        const char* name;
+        Sheet sheet;
+        // What is typed: into the notes, the subject or the template's name
+        // and subject; taken back again when `undone`.
+        bool typed;
+        bool undone;
+        bool byCommand;
+        SidebarDestination to;
+    };
+    const Case cases[] = {
+        {"History's Edit Session, notes typed, Today from the menu", Sheet::historyEditor, true, false, true,
+            SidebarDestination::today},
+        {"Review's Edit Session, subject typed, History", Sheet::reviewEditor, true, false, false,
+            SidebarDestination::history},
+        {"a new template's name and subject, History from the menu", Sheet::newTemplate, true, false, true,
+            SidebarDestination::history},
+        {"a new template's name and subject, Today again from the menu", Sheet::newTemplate, true, false,
+            true, SidebarDestination::today},
+        {"History's Edit Session untouched", Sheet::historyEditor, false, false, true,
+            SidebarDestination::today},
+        {"History's Edit Session, notes typed and erased", Sheet::historyEditor, true, true, true,
+            SidebarDestination::today},
+        {"a new template untouched", Sheet::newTemplate, false, false, true, SidebarDestination::history},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness h;
+        h.useEngine = true;
+        h.writeUserDefaults(R"({"onboarding.completedVersion":1})");
+        {
+            auto store = h.openStore();
+            qmtest::SessionSpec spec;
+            spec.start = h.wall.now().addingSeconds(-7200);
+            spec.length = 1800;
+            spec.subject = QStringLiteral("Organic chemistry");
+            qmtest::addSegment(qmtest::addSession(*store, spec), {.from = 0, .to = 1800});
+            ASSERT_TRUE(store->save());
+        }
+        h.launch();
+        h.manager().setOnboardingPresented(false);
+        h.app->start();
+        MainWindowView& window = *h.app->mainWindowView();
+        window.show();
+
+        QPointer<QDialog> sheet;
+        QPointer<QDialog> outer;
+        QWidget* field = nullptr;
+        QWidget* second = nullptr;
+        SidebarDestination from = SidebarDestination::today;
+        switch (c.sheet) {
+        case Sheet::historyEditor: {
+            window.navigate(from = SidebarDestination::history);
+            auto* history = qobject_cast<HistoryView*>(window.destinationView());
+            ASSERT_TRUE(history);
+            ASSERT_EQ(h.app->sessions()->sessions().size(), 1u);
+            history->editSession(h.app->sessions()->sessions().front());
+            sheet = history->editorSheet();
+            field = sheet ? sheet->findChild<QPlainTextEdit*>(QStringLiteral("editor.notes")) : nullptr;
+            break;
+        }
+        case Sheet::reviewEditor: {
+            window.openReplay(h.app->sessions()->sessions().front());
+            from = SidebarDestination::replay;
+            auto* review = qobject_cast<ReplayView*>(window.destinationView());
+            ASSERT_TRUE(review);
+            review->editDetails();
+            sheet = review->editorSheet();
+            field = sheet ? sheet->findChild<QLineEdit*>(QStringLiteral("editor.subject")) : nullptr;
+            break;
+        }
+        case Sheet::newTemplate: {
+            auto* today = qobject_cast<TodayView*>(window.destinationView());
+            ASSERT_TRUE(today);
+            today->setupForm()->showTemplates();
+            outer = today->setupForm()->templateLibrary();
+            auto* library = qobject_cast<SessionTemplateLibraryView*>(outer.data());
+            ASSERT_TRUE(library);
+            library->openEditor(std::nullopt);
+            sheet = library->editor();
+            field = sheet ? sheet->findChild<QLineEdit*>(QStringLiteral("nameField")) : nullptr;
+            second = sheet ? sheet->findChild<QLineEdit*>(QStringLiteral("subjectField")) : nullptr;
+            break;
+        }
+        }
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(sheet->isVisible());
+        const QString typing = QStringLiteral("Chapter 4 done");
+        if (c.typed) {
+            for (QWidget* w : {field, second}) {
+                if (!w)
+                    continue;
+                w->setFocus();
+                QTest::keyClicks(w, typing);
+                if (c.undone) {
+                    for (qsizetype i = 0; i < typing.size(); ++i)
+                        QTest::keyClick(w, Qt::Key_Backspace);
+                }
+            }
+        }
+        const auto textOf = [](QWidget* w) {
+            if (auto* line = qobject_cast<QLineEdit*>(w))
+                return line->text();
+            return static_cast<QPlainTextEdit*>(w)->toPlainText();
+        };
+        const QString held = textOf(field);
+
+        QPointer<QWidget> page = window.destinationView();
+        auto* rowBefore = window.sidebar()->selectedRow();
+        if (c.byCommand) {
+            CommandBus::instance().post(
+                QString(c.to == SidebarDestination::today ? CommandNames::navigateToday
+                                                          : CommandNames::navigateHistory));
+        } else {
+            window.navigate(c.to);
+        }
+        const bool kept = c.typed && !c.undone;
+        if (!kept) {
+            EXPECT_TRUE(!sheet || !sheet->isVisible());
+            EXPECT_EQ(window.destination(), c.to);
+            EXPECT_NE(window.destinationView(), page.data());
+        } else {
+            ASSERT_TRUE(sheet);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(textOf(field), held);
+            if (outer) {
+                EXPECT_TRUE(outer->isVisible());
+            }
+            EXPECT_EQ(window.destination(), from);
+            EXPECT_EQ(window.destinationView(), page.data());
+            EXPECT_EQ(window.sidebar()->selectedRow(), rowBefore);
+            EXPECT_EQ(QApplication::activeModalWidget(), sheet.data());
+            // Saving it still stores what was typed.
+            if (c.sheet == Sheet::newTemplate) {
+                static_cast<SessionTemplateEditorView*>(sheet.data())->save();
+                QCoreApplication::processEvents();
+                const auto templates = h.app->dependencies().templateStore().templates();
+                EXPECT_TRUE(std::any_of(templates.begin(), templates.end(),
+                    [&](const SessionTemplate& t) { return t.name == typing && t.subject == typing; }));
+            } else {
+                auto* save = sheet->findChild<QAbstractButton*>(QStringLiteral("editor.save"));
+                ASSERT_TRUE(save);
+                save->click();
+                QCoreApplication::processEvents();
+                const auto& stored = h.app->sessions()->sessions().front();
+                if (c.sheet == Sheet::historyEditor)
+                    EXPECT_EQ(stored->notesStorage().value_or(QString()), typing);
+                else
+                    EXPECT_EQ(stored->subject(), held);
+            }
+            EXPECT_TRUE(!sheet || !sheet->isVisible());
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
         }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

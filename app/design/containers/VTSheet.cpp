@@ -917,6 +917,65 @@ bool vtSheetWithdrawn(const QDialog* sheet)
     return sheet && sheet->property(sheetWithdrawnProperty).toBool();
 }
 
+namespace {
+
+// The open sheets that belong to `owner`, each followed by those over it.
+void collectSheetsOf(QWidget* owner, QList<QDialog*>& into)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<QDialog*>(window);
+        if (sheet && sheet != owner && sheet->isVisible() && !into.contains(sheet)
+            && belongsTo(sheet, owner)) {
+            into.append(sheet);
+            collectSheetsOf(sheet, into);
+        }
+    }
+}
+
+bool holdsEdits(const QWidget* sheet)
+{
+    if (sheet->property(vtHoldsEditsProperty).toBool())
+        return true;
+    const QList<QWidget*> parts = sheet->findChildren<QWidget*>();
+    return std::any_of(parts.begin(), parts.end(),
+        [](const QWidget* part) { return part->property(vtHoldsEditsProperty).toBool(); });
+}
+
+} // namespace
+
+bool vtSheetsOfHoldEdits(QWidget* owner)
+{
+    if (!owner)
+        return false;
+    QList<QDialog*> sheets;
+    collectSheetsOf(owner, sheets);
+    return std::any_of(sheets.begin(), sheets.end(), holdsEdits);
+}
+
+void vtBringSheetsOfForward(QWidget* owner)
+{
+    if (!owner)
+        return;
+    QList<QDialog*> sheets;
+    collectSheetsOf(owner, sheets);
+    if (sheets.isEmpty())
+        return;
+    QWidget* window = owner->window();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    for (QDialog* sheet : sheets)
+        sheet->raise();
+    // The keyboard goes where the student left it: the modal sheet on top.
+    QDialog* top = sheets.last();
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        modal && sheets.contains(modal))
+        top = modal;
+    top->raise();
+    if (QWindow* handle = top->windowHandle())
+        handle->requestActivate();
+}
+
 void vtShowUnasked(QWidget* window)
 {
     if (!window)
@@ -1003,25 +1062,31 @@ bool vtOpenUnasked(QDialog* sheet)
             sheet->raise();
             if (QWindow* handle = sheet->windowHandle())
                 handle->requestActivate();
-            // An answer in the sheet leaves the student in the app: before
-            // the sheet goes, the window it belongs to comes forward and
-            // takes the keyboard from it, at the time of the student's
-            // answer (the student may have gone to the other program and
-            // come back to the sheet alone meanwhile). Once the sheet
-            // is gone, the window manager would hand the keyboard to a
-            // window of its own choice, which may be the other program.
-            // (A window tells it is hidden before the platform hides it.)
-            if (QWindow* handle = sheet->windowHandle()) {
-                QObject::connect(
-                    handle, &QWindow::visibleChanged, sheet,
-                    [sheet, owner](bool visible) {
-                        if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
-                            return;
-                        owner->raise();
-                        handKeyboardWithinApp(owner);
-                    },
-                    Qt::DirectConnection);
-            }
+            // An answer in the sheet leaves the student in the app (the
+            // student may have gone to the other program and come back to
+            // the sheet alone meanwhile).
+            vtReturnKeyboardToOwnerOnClose(sheet);
         });
     return true;
+}
+
+void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
+{
+    QWindow* handle = sheet ? sheet->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    // Before the sheet goes, the window it belongs to comes forward and
+    // takes the keyboard from it, at the time of the student's answer.
+    // (A window tells it is hidden before the platform hides it.) The
+    // window is the one the sheet's parent is in by then.
+    QObject::connect(
+        handle, &QWindow::visibleChanged, sheet,
+        [sheet](bool visible) {
+            QWidget* owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
+                return;
+            owner->raise();
+            handKeyboardWithinApp(owner);
+        },
+        Qt::DirectConnection);
 }

@@ -33,6 +33,27 @@ void vtCloseSheetsOf(QWidget* owner);
 // answered by the student: such a closing answers nothing.
 bool vtSheetWithdrawn(const QDialog* sheet);
 
+// The name of the property by which a sheet's content (or the sheet itself)
+// says it holds edits the student made, which closing it would drop: a
+// bool, read when the sheet's page is about to go.
+inline constexpr char vtHoldsEditsProperty[] = "holdsEdits";
+
+// Whether an open sheet that belongs to `owner` (as vtCloseSheetsOf finds
+// them), or one over it, holds edits the student made.
+bool vtSheetsOfHoldEdits(QWidget* owner);
+
+// Brings the open sheets of `owner` forward with the window they stand
+// over, the innermost last, and hands it the keyboard.
+void vtBringSheetsOfForward(QWidget* owner);
+
+// Hands the keyboard from `sheet` to the window it belongs to as the sheet
+// goes, at the time of the student's answer that closes it, and raises that
+// window: once the sheet is gone, the window manager would hand the keyboard
+// to a window of its own choice, which may be another program the student
+// visited while the sheet was open. Call once the sheet has its native
+// window (after it is first shown).
+void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
+
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While
 // the app is active it opens as any sheet does. While another program is in

@@ -42,6 +42,7 @@ LocalPDFLabelEditor::LocalPDFLabelEditor(SessionManager& sessionManager,
     m_field = vtInputField(
         new QLineEdit(segment ? segment->pdfDisplayLabelStorage().value_or(QString()) : QString()));
     m_field->setObjectName(QStringLiteral("pdfLabel.field"));
+    m_openedLabel = m_field->text();
     m_field->setAccessibleName(QStringLiteral("Local PDF label"));
     m_field->setPlaceholderText(QStringLiteral("Local PDF label"));
 

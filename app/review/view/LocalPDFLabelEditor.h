@@ -15,12 +15,15 @@ class StudySession;
 class LocalPDFLabelEditor : public QWidget
 {
     Q_OBJECT
+    // Whether the label differs from the one the sheet opened with.
+    Q_PROPERTY(bool holdsEdits READ holdsEdits)
 
 public:
     LocalPDFLabelEditor(SessionManager& sessionManager, std::shared_ptr<StudySession> session,
         const QUuid& segmentID, QWidget* parent = nullptr);
 
     QString label() const;
+    bool holdsEdits() const { return label() != m_openedLabel; }
     void save();
     void cancel();
 
@@ -35,4 +38,5 @@ private:
     std::shared_ptr<StudySession> m_session;
     QUuid m_segmentID;
     QLineEdit* m_field;
+    QString m_openedLabel;
 };

@@ -142,6 +142,9 @@ SessionMetadataEditor::SessionMetadataEditor(
     layout->addWidget(modal);
     setMinimumSize(500, 450);
     refreshCounter();
+    m_openedSubject = m_subject->text();
+    m_openedGoal = m_goal->text();
+    m_openedNotes = m_notes->toPlainText();
 }
 
 QString SessionMetadataEditor::subject() const
@@ -157,6 +160,11 @@ QString SessionMetadataEditor::goal() const
 QString SessionMetadataEditor::notes() const
 {
     return m_notes->toPlainText();
+}
+
+bool SessionMetadataEditor::holdsEdits() const
+{
+    return subject() != m_openedSubject || goal() != m_openedGoal || notes() != m_openedNotes;
 }
 
 QString SessionMetadataEditor::counterText() const

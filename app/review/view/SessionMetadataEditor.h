@@ -19,6 +19,8 @@ class VTTextBlock;
 class SessionMetadataEditor : public QWidget
 {
     Q_OBJECT
+    // Whether a text differs from the session's as the sheet opened.
+    Q_PROPERTY(bool holdsEdits READ holdsEdits)
 
 public:
     SessionMetadataEditor(
@@ -31,6 +33,7 @@ public:
     QString notes() const;
     const std::optional<QString>& validationError() const { return m_validationError; }
     QString counterText() const;
+    bool holdsEdits() const;
 
     void save();
     void cancel();
@@ -50,6 +53,10 @@ private:
 
     SessionManager& m_sessionManager;
     std::shared_ptr<StudySession> m_session;
+    // The subject, goal and notes as the sheet opened with them.
+    QString m_openedSubject;
+    QString m_openedGoal;
+    QString m_openedNotes;
     QLineEdit* m_subject;
     QLineEdit* m_goal;
     QPlainTextEdit* m_notes;

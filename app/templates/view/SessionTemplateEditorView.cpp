@@ -260,6 +260,16 @@ void SessionTemplateEditorView::readFields()
     m_state.isEnabled = m_enabled->isChecked();
 }
 
+bool SessionTemplateEditorView::holdsEdits() const
+{
+    const SessionTemplateEditorState opened(m_state.editing);
+    return m_name->text() != opened.name || m_subject->text() != opened.subject
+        || m_goal->text() != opened.goal || m_duration->text() != opened.durationMinutes
+        || m_break->text() != opened.breakMinutes || m_includesBreak->isChecked() != opened.includesBreak
+        || m_favorite->isChecked() != opened.isFavorite || m_enabled->isChecked() != opened.isEnabled
+        || m_state.timingMode != opened.timingMode;
+}
+
 void SessionTemplateEditorView::setValidationMessage(const std::optional<QString>& message)
 {
     m_validationMessage = message;

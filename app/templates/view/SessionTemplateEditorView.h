@@ -20,6 +20,8 @@ class VTTextBlock;
 class SessionTemplateEditorView : public QDialog
 {
     Q_OBJECT
+    // Whether a field or switch differs from what the sheet opened with.
+    Q_PROPERTY(bool holdsEdits READ holdsEdits)
 
 public:
     // `editing`: a copy of the template to change; none to create one.
@@ -34,6 +36,7 @@ public:
     void save();
 
     void setVisible(bool visible) override;
+    bool holdsEdits() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

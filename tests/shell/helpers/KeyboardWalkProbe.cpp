@@ -38,6 +38,7 @@
 //                    vertical scroll bar
 //   onboarding       prints "onboarding <0|1>": whether the setup assistant
 //                    is presented (the scene "onboarding" presents it)
+//   step             prints "step <raw value>": the assistant's step as stored
 // Prints "started" once its main window is shown; exits when stdin closes.
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/controls/VTButton.h"
@@ -241,6 +242,8 @@ public:
             subject();
         else if (verb == "onboarding")
             say(QStringLiteral("onboarding %1").arg(m_harness.manager().isOnboardingPresented() ? 1 : 0));
+        else if (verb == "step")
+            say(QStringLiteral("step %1").arg(m_harness.manager().preferences().onboardingLastStep()));
         else if (verb == "defaultsubject") {
             m_harness.manager().preferences().setDefaultSubject(QString::fromUtf8(words.value(1)));
             say(QStringLiteral("set"));

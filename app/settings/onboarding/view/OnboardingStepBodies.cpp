@@ -486,6 +486,12 @@ void OnboardingView::beginTestSession()
     else
         m_testSessionID.reset();
     engineChanged();
+    // The keyboard goes to the running test's own button: Return ends the
+    // test rather than moving on while it runs.
+    if (m_body && testDisplay() == TestDisplay::running) {
+        if (auto* complete = m_body->findChild<VTButton*>(u"onboarding.completeTest"_s))
+            complete->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OnboardingView::togglePauseTestSession()
