@@ -1864,10 +1864,11 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
     }
 }
 
-// A window the student moves right after it opened stays where it was put:
-// the settings moved 0.4 s after Ctrl+, (as another program asks the window
-// manager, a ConfigureRequest) and About dragged by its title bar as soon as
-// it shows, each still there once it has settled.
+// A window moved right after it opened stays where it was put: the
+// settings and About moved by another program (as a placement rule or a
+// script does, a ConfigureRequest) 0.1 s after they show, the settings again
+// 0.6 s after Ctrl+, as the student may, and About dragged by its title bar
+// as soon as it shows, each still there once it has settled.
 TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
 {
     QProcess app;
@@ -1890,21 +1891,42 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     // Past the time the app holds a window in place while it opens.
     constexpr int settledMs = 2000;
 
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    QThread::msleep(400);
-    const unsigned long settings = opened(u"^Vantorelle Settings$"_qs);
-    ASSERT_NE(settings, 0u);
-    // As soon as a person could, once it shows.
-    QThread::msleep(200);
-    const QPoint put(100, 120);
-    ASSERT_TRUE(m_x.xdotool(
-        {u"windowmove"_qs, QString::number(settings), QString::number(put.x()), QString::number(put.y())}));
-    QThread::msleep(settledMs);
-    const QRect movedSettings = insideGeometry(desktop, settings);
-    EXPECT_LE((movedSettings.topLeft() - put).manhattanLength(), 2) << printed(movedSettings);
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    struct Move
+    {
+        const char* name;
+        QStringList keys;
+        QString title;
+        QString closeKey;
+        // From the keys to the window's showing, and from then to the move.
+        int beforeShownMs;
+        int afterShownMs;
+        QPoint put;
+    };
+    const Move moves[] = {
+        {"settings at 0.1 s", {u"ctrl+comma"_qs}, u"^Vantorelle Settings$"_qs, u"Escape"_qs, 0, 100,
+            {100, 120}},
+        {"About at 0.1 s", {u"alt+h"_qs, u"Up"_qs, u"Return"_qs}, u"^About Vantorelle$"_qs, u"Return"_qs, 0,
+            100, {60, 70}},
+        {"settings at 0.6 s", {u"ctrl+comma"_qs}, u"^Vantorelle Settings$"_qs, u"Escape"_qs, 400, 200,
+            {130, 90}},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool(QStringList {u"key"_qs, u"--clearmodifiers"_qs} + move.keys));
+        QThread::msleep(move.beforeShownMs);
+        const unsigned long window = opened(move.title);
+        ASSERT_NE(window, 0u);
+        QThread::msleep(move.afterShownMs);
+        ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, QString::number(window), QString::number(move.put.x()),
+            QString::number(move.put.y())}));
+        QThread::msleep(settledMs);
+        const QRect moved = insideGeometry(desktop, window);
+        EXPECT_LE((moved.topLeft() - move.put).manhattanLength(), 2) << printed(moved);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, move.closeKey}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return insideGeometry(desktop, window).isEmpty(); }, 5000));
+    }
 
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));

@@ -2,11 +2,18 @@
 
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/platform/linux/x11/X11Properties.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSize>
+#include <QTimer>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <poll.h>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -66,6 +73,135 @@ std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
         ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
     }
     return std::nullopt;
+}
+
+namespace {
+
+// _NET_FRAME_EXTENTS of `window` read on a bare connection.
+std::optional<QMargins> readExtents(Display* display, Window window, Atom extents)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<QMargins> frame;
+    if (XGetWindowProperty(
+            display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &remaining, &data)
+            == Success
+        && data && format == 32 && items == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        frame = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return frame;
+}
+
+// Where the top left corner of a rectangle `extent` long, centred on the
+// middle of one `was` long starting at `start`, lies (as QRect centres).
+int recentred(int start, int was, int extent)
+{
+    return start + (was - 1) / 2 - (extent - 1) / 2;
+}
+
+void followFrame(Display* display, Window window, Atom extents, QMargins assumed, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window)
+                return;
+            if (event.type != PropertyNotify || event.xproperty.window != window
+                || event.xproperty.atom != extents || event.xproperty.state != PropertyNewValue)
+                continue;
+            const std::optional<QMargins> frame = readExtents(display, window, extents);
+            if (!frame || *frame == assumed)
+                return;
+            XWindowAttributes attributes;
+            int x = 0;
+            int y = 0;
+            Window child = 0;
+            if (!XGetWindowAttributes(display, window, &attributes)
+                || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+                return;
+            const QSize size(attributes.width, attributes.height);
+            const int left = recentred(x - assumed.left(), size.width() + assumed.left() + assumed.right(),
+                                 size.width() + frame->left() + frame->right())
+                + frame->left();
+            const int top = recentred(y - assumed.top(), size.height() + assumed.top() + assumed.bottom(),
+                                size.height() + frame->top() + frame->bottom())
+                + frame->top();
+            if (left != x || top != y) {
+                XMoveWindow(display, window, left, top);
+                XSync(display, False);
+            }
+            return;
+        }
+        pollfd socket {ConnectionNumber(display), POLLIN, 0};
+        ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+} // namespace
+
+void recentreWhenFramed(unsigned long window, const QMargins& assumed, int timeoutMs)
+{
+    if (window == 0)
+        return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    // Listening before the window is shown, so the frame set as it is shown
+    // is heard of; a window framed already (shown before) is left alone.
+    // (The application's error handler takes the errors of a window gone.)
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+    XSync(display, False);
+    if (readExtents(display, window, extents)) {
+        XCloseDisplay(display);
+        return;
+    }
+    std::thread([display, window, extents, assumed, timeoutMs] {
+        followFrame(display, Window(window), extents, assumed, timeoutMs);
+        XCloseDisplay(display);
+    }).detach();
+}
+
+FrameExtentsNotices::FrameExtentsNotices(std::function<void(unsigned long window)> changed)
+    : m_changed(std::move(changed))
+{
+    Display* display = x11::toolkitDisplay();
+    if (!display || !QCoreApplication::instance())
+        return;
+    m_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+FrameExtentsNotices::~FrameExtentsNotices()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool FrameExtentsNotices::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_changed)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    if (property->atom != m_extents)
+        return false;
+    // Qt hears the notice right after this filter and marks the window's
+    // frame as one to read again.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [changed = m_changed, window = static_cast<unsigned long>(property->window)] { changed(window); });
+    return false;
 }
 
 } // namespace platform
