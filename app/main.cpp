@@ -72,8 +72,8 @@ int main(int argc, char** argv)
         vtSetFrameEstimator([](QWidget* window) {
             return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
         });
-        vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed) {
-            platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed);
+        vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
+            platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });
         frameNotices.emplace([](unsigned long framed) {
             for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -32,6 +32,8 @@ namespace {
 constexpr int titleBarAllowance = 32;
 // Where a window keeps the frame the estimator gave it.
 constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
+// Whether that frame is a guess.
+constexpr const char* guessedFrameProperty = "vtGuessedFrame";
 
 VTFrameEstimator& frameEstimator()
 {
@@ -284,6 +286,9 @@ public:
         remember(window->geometry());
         remember(inside);
         m_target = inside;
+        // Placed with a guessed frame, before the window manager framed it.
+        if (window->property(guessedFrameProperty).toBool() && !drawnFrame(window) && frameGuessFollower())
+            frameGuessFollower()(window, frame, inside);
         if (window->geometry() != inside)
             window->setGeometry(inside);
     }
@@ -765,7 +770,7 @@ private:
 // that is starting again has not yet said it can): as it framed the window
 // this one belongs to, else another window of the app, else a title bar's
 // height above it. A window manager frames the app's windows alike.
-QMargins frameOfAnotherWindow(const QWidget* window)
+std::optional<QMargins> frameOfAnotherWindow(const QWidget* window)
 {
     QList<QWidget*> others;
     if (QWidget* owner = window->parentWidget())
@@ -777,7 +782,7 @@ QMargins frameOfAnotherWindow(const QWidget* window)
         if (const std::optional<QMargins> frame = drawnFrame(other))
             return *frame;
     }
-    return {0, titleBarAllowance, 0, 0};
+    return std::nullopt;
 }
 
 // Whether the keyboard can rest on `widget` in `window`: shown there,
@@ -929,11 +934,13 @@ QMargins vtWindowFrame(QWidget* window)
     // The window manager is asked about the window itself, once it exists.
     if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
         return {0, titleBarAllowance, 0, 0};
-    const std::optional<QMargins> told = frameEstimator()(window);
-    const QMargins frame = told.value_or(frameOfAnotherWindow(window));
+    std::optional<QMargins> known = frameEstimator()(window);
+    if (!known)
+        known = frameOfAnotherWindow(window);
+    const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
-    if (!told && frameGuessFollower())
-        frameGuessFollower()(window, frame);
+    // Nothing told the frame, nor shows it on another window: a guess.
+    window->setProperty(guessedFrameProperty, !known);
     return frame;
 }
 

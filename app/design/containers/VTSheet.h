@@ -75,11 +75,14 @@ using VTFrameEstimator = std::function<std::optional<QMargins>(QWidget* window)>
 void vtSetFrameEstimator(VTFrameEstimator estimator);
 
 // Where the window manager does not tell beforehand how it will frame a
-// window, and the frame a window opens with is assumed: `follow` learns of
-// it as the window is about to show, so that the window is centred again
-// with its real frame as soon as the window manager frames it; the app sets
-// it where the desktop can do so without the main thread.
-using VTFrameGuessFollower = std::function<void(QWidget* window, const QMargins& assumed)>;
+// window and no other window of the app shows it, so that the frame a
+// window opens with is a guess: `follow` learns of each place (its inside)
+// the window is given with that guess until it is framed, so that the
+// window is centred again with its real frame as soon as the window manager
+// frames it; the app sets it where the desktop can do so without the main
+// thread.
+using VTFrameGuessFollower
+    = std::function<void(QWidget* window, const QMargins& assumed, const QRect& inside)>;
 void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
 
 // Tells that the window manager has just framed the top-level `window`, or

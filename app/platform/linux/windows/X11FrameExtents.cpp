@@ -11,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <thread>
 #include <xcb/xcb.h>
@@ -105,7 +107,26 @@ int recentred(int start, int was, int extent)
     return start + (was - 1) / 2 - (extent - 1) / 2;
 }
 
-void followFrame(Display* display, Window window, Atom extents, QMargins assumed, int timeoutMs)
+// The place each followed window was last given before it was framed.
+struct Placement
+{
+    QMargins assumed;
+    QRect inside;
+};
+
+struct Followed
+{
+    std::mutex mutex;
+    std::map<unsigned long, Placement> windows;
+};
+
+Followed& followed()
+{
+    static Followed state;
+    return state;
+}
+
+void followFrame(Display* display, Window window, Atom extents, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -118,21 +139,29 @@ void followFrame(Display* display, Window window, Atom extents, QMargins assumed
                 || event.xproperty.atom != extents || event.xproperty.state != PropertyNewValue)
                 continue;
             const std::optional<QMargins> frame = readExtents(display, window, extents);
-            if (!frame || *frame == assumed)
+            Placement given;
+            {
+                std::lock_guard lock(followed().mutex);
+                given = followed().windows[window];
+            }
+            if (!frame || *frame == given.assumed)
                 return;
-            XWindowAttributes attributes;
             int x = 0;
             int y = 0;
             Window child = 0;
-            if (!XGetWindowAttributes(display, window, &attributes)
-                || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+            if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
                 return;
-            const QSize size(attributes.width, attributes.height);
-            const int left = recentred(x - assumed.left(), size.width() + assumed.left() + assumed.right(),
-                                 size.width() + frame->left() + frame->right())
+            // From the place given, not the one the window has now, which
+            // the application may have corrected already.
+            const QMargins& assumed = given.assumed;
+            const QRect& inside = given.inside;
+            const int left
+                = recentred(inside.x() - assumed.left(), inside.width() + assumed.left() + assumed.right(),
+                      inside.width() + frame->left() + frame->right())
                 + frame->left();
-            const int top = recentred(y - assumed.top(), size.height() + assumed.top() + assumed.bottom(),
-                                size.height() + frame->top() + frame->bottom())
+            const int top
+                = recentred(inside.y() - assumed.top(), inside.height() + assumed.top() + assumed.bottom(),
+                      inside.height() + frame->top() + frame->bottom())
                 + frame->top();
             if (left != x || top != y) {
                 XMoveWindow(display, window, left, top);
@@ -147,10 +176,17 @@ void followFrame(Display* display, Window window, Atom extents, QMargins assumed
 
 } // namespace
 
-void recentreWhenFramed(unsigned long window, const QMargins& assumed, int timeoutMs)
+void recentreWhenFramed(unsigned long window, const QMargins& assumed, const QRect& inside, int timeoutMs)
 {
     if (window == 0)
         return;
+    {
+        std::lock_guard lock(followed().mutex);
+        const bool following = followed().windows.contains(window);
+        followed().windows[window] = {assumed, inside};
+        if (following)
+            return;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return;
@@ -160,13 +196,19 @@ void recentreWhenFramed(unsigned long window, const QMargins& assumed, int timeo
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
     XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
     XSync(display, False);
+    const auto forget = [window] {
+        std::lock_guard lock(followed().mutex);
+        followed().windows.erase(window);
+    };
     if (readExtents(display, window, extents)) {
         XCloseDisplay(display);
+        forget();
         return;
     }
-    std::thread([display, window, extents, assumed, timeoutMs] {
-        followFrame(display, Window(window), extents, assumed, timeoutMs);
+    std::thread([display, window, extents, timeoutMs, forget] {
+        followFrame(display, Window(window), extents, timeoutMs);
         XCloseDisplay(display);
+        forget();
     }).detach();
 }
 
