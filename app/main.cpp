@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <optional>
 
 namespace {
 
@@ -64,9 +65,21 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("com.quellmarch.Quellmarch"), ShellIcons::appIcon()));
     // Windows open wholly on the screen, title bars included: the window
     // manager tells how it will frame each one before it first shows it.
+    // Where it tells nothing beforehand, each window opening is placed again
+    // once the window manager has framed it.
+    std::optional<platform::FrameExtentsNotices> frameNotices;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         vtSetFrameEstimator([](QWidget* window) {
             return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
+        });
+        vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
+            platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
+        });
+        frameNotices.emplace([](unsigned long framed) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->internalWinId() == WId(framed))
+                    vtWindowFrameChanged(window);
+            }
         });
     }
 

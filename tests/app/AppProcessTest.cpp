@@ -2193,10 +2193,11 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
     }
 }
 
-// A window the student moves right after it opened stays where it was put:
-// the settings moved 0.4 s after Ctrl+, (as another program asks the window
-// manager, a ConfigureRequest) and About dragged by its title bar as soon as
-// it shows, each still there once it has settled.
+// A window moved right after it opened stays where it was put: the settings
+// moved by another program (as a placement rule or a script does, a
+// ConfigureRequest) as they show and 0.1 s after, and again 0.6 s after, as
+// the student may, and About dragged by its title bar as soon as it shows, each
+// still there once it has settled.
 TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
 {
     QProcess app;
@@ -2204,6 +2205,8 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     ASSERT_TRUE(windowShown());
     const unsigned long main = visibleWindows().value(0);
     ASSERT_NE(main, 0u);
+    // A window found while it is being replaced may be gone when it is read.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
     ASSERT_TRUE(desktop);
     const auto opened = [&](const QString& title) -> unsigned long {
@@ -2216,24 +2219,71 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
             10000);
         return found;
     };
+    const auto openSettings = [&] {
+        return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
+            && m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs});
+    };
     // Past the time the app holds a window in place while it opens.
     constexpr int settledMs = 2000;
 
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    QThread::msleep(400);
-    const unsigned long settings = opened(u"^Vantorelle Settings$"_qs);
-    ASSERT_NE(settings, 0u);
-    // As soon as a person could, once it shows.
-    QThread::msleep(200);
-    const QPoint put(100, 120);
-    ASSERT_TRUE(m_x.xdotool(
-        {u"windowmove"_qs, QString::number(settings), QString::number(put.x()), QString::number(put.y())}));
-    QThread::msleep(settledMs);
-    const QRect movedSettings = insideGeometry(desktop, settings);
-    EXPECT_LE((movedSettings.topLeft() - put).manhattanLength(), 2) << printed(movedSettings);
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    // The windows the window manager manages, as it lists them.
+    const auto managed = [&] {
+        QList<unsigned long> clients;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(desktop, DefaultRootWindow(desktop),
+                XInternAtom(desktop, "_NET_CLIENT_LIST", 0), 0, 1024, 0, XA_WINDOW, &type, &format, &items,
+                &remaining, &data)
+                == 0
+            && data && format == 32) {
+            for (unsigned long i = 0; i < items; ++i)
+                clients << reinterpret_cast<const ::Window*>(data)[i];
+        }
+        if (data)
+            XFree(data);
+        return clients;
+    };
+
+    struct Move
+    {
+        const char* name;
+        int afterShownMs;
+        QPoint put;
+    };
+    const Move moves[] = {
+        {"as they show", 0, {70, 60}},
+        {"0.1 s after they show", 100, {100, 120}},
+        {"0.6 s after they show", 600, {130, 90}},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        const QList<unsigned long> before = managed();
+        ASSERT_TRUE(openSettings());
+        // Seen as soon as it shows: looked for every millisecond.
+        unsigned long settings = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && (settings == 0 || insideGeometry(desktop, settings).isEmpty())) {
+            for (const unsigned long client : managed()) {
+                if (!before.contains(client))
+                    settings = client;
+            }
+            QThread::msleep(1);
+        }
+        ASSERT_NE(settings, 0u);
+        QThread::msleep(move.afterShownMs);
+        ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, QString::number(settings), QString::number(move.put.x()),
+            QString::number(move.put.y())}));
+        QThread::msleep(settledMs);
+        const QRect moved = insideGeometry(desktop, settings);
+        EXPECT_LE((moved.topLeft() - move.put).manhattanLength(), 2) << printed(moved);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return insideGeometry(desktop, settings).isEmpty(); }, 5000));
+    }
 
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));

@@ -32,11 +32,19 @@ namespace {
 constexpr int titleBarAllowance = 32;
 // Where a window keeps the frame the estimator gave it.
 constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
+// Whether that frame is a guess.
+constexpr const char* guessedFrameProperty = "vtGuessedFrame";
 
 VTFrameEstimator& frameEstimator()
 {
     static VTFrameEstimator estimator;
     return estimator;
+}
+
+VTFrameGuessFollower& frameGuessFollower()
+{
+    static VTFrameGuessFollower follower;
+    return follower;
 }
 
 // The screen a window opens on: that of the window it belongs to, else its own.
@@ -197,9 +205,13 @@ protected:
 // maximise. Busy window managers (right after a maximise, a change of the
 // work area, a restart) send them late.
 constexpr qint64 settlingMs = 1500;
-// How soon after a window is shown the student may have moved it: before
-// that, nobody has seen it to take hold of it.
-constexpr qint64 soonestMoveMs = 150;
+// What tells a window's keepers that the window manager framed it, or
+// changed its frame (see vtWindowFrameChanged).
+QEvent::Type frameChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 // The window's inside, `size` large, where its frame is to lie at `framed`
 // (a window larger than the free area keeps its size). Windows are placed
@@ -212,14 +224,28 @@ QRect insideOf(const QRect& framed, const QMargins& frame, QSize size)
 }
 
 // The frame the window manager drew round `window`, once it has framed it.
+// Asked of the native window, which reads the frame the window manager last
+// set: the widget's own frame geometry is the one it had at the window's
+// last move or resize, and a window the window manager frames where it asked
+// to be is neither moved nor resized.
 std::optional<QMargins> drawnFrame(const QWidget* window)
 {
-    const QRect inside = window->geometry();
-    const QRect framed = window->frameGeometry();
-    if (framed == inside)
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !window->testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
-    return QMargins(inside.left() - framed.left(), inside.top() - framed.top(),
-        framed.right() - inside.right(), framed.bottom() - inside.bottom());
+    // Before the window manager has taken the window, the platform may
+    // measure a frame from the window itself against a size it has not yet
+    // been given: no frame at all, or sides below nothing.
+    const QMargins frame = handle->frameMargins();
+    if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
+}
+
+// Where `window` lies with its frame, as far as it is framed.
+QRect framedGeometry(const QWidget* window)
+{
+    return window->geometry().marginsAdded(drawnFrame(window).value_or(QMargins()));
 }
 
 // Holds a window at the place the app gave it while it opens. Qt takes each
@@ -234,6 +260,7 @@ public:
     void start(QObject* context, QWidget* window)
     {
         m_opened.start();
+        m_framed = false;
         m_target = QRect();
         m_earlier.clear();
         remember(window->geometry());
@@ -259,6 +286,9 @@ public:
         remember(window->geometry());
         remember(inside);
         m_target = inside;
+        // Placed with a guessed frame, before the window manager framed it.
+        if (window->property(guessedFrameProperty).toBool() && !drawnFrame(window) && frameGuessFollower())
+            frameGuessFollower()(window, frame, inside);
         if (window->geometry() != inside)
             window->setGeometry(inside);
     }
@@ -277,9 +307,10 @@ public:
     // tells of a place or a size the window had earlier at this opening (its
     // creation place, framed there by the window manager, or its size before
     // its layout settled): answered by keeping the window at the place
-    // given. Anything else is a move or resize of the student's (by the
-    // window manager's title bar, border or keys, or by another program
-    // asking for it), which stands: the hold ends, and returns true.
+    // given. Anything else is a place or size the window manager or another
+    // program gave (a tiling window manager's tile, a placement rule, a move
+    // of the student's by the title bar, the border or keys), however soon
+    // after the window showed: it stands, the hold ends, and returns true.
     bool noticed(QObject* context, QWidget* window)
     {
         if (!settling() || !m_target.isValid())
@@ -290,12 +321,10 @@ public:
                 keep(context, window);
             return false;
         }
-        // Sooner than anyone could take hold of the window, or smaller than
-        // the window manager lets anyone make it: the window system telling
-        // of the native window as it was made.
+        // Smaller than the window manager lets anyone make it: the window
+        // system telling of the native window as it was made.
         const QSize smallest = window->minimumSize();
-        const bool madeSo = m_opened.elapsed() < soonestMoveMs || now.width() < smallest.width()
-            || now.height() < smallest.height();
+        const bool madeSo = now.width() < smallest.width() || now.height() < smallest.height();
         if (madeSo || isEarlier(now, vtWindowFrame(window))) {
             keep(context, window);
             return false;
@@ -303,6 +332,25 @@ public:
         m_opened.invalidate();
         m_target = QRect();
         return true;
+    }
+
+    // The window manager framed the window, or changed its frame. It frames
+    // a window once it has taken it on, which a busy window manager does
+    // long after the window was shown: the first time at this opening, the
+    // window, still where the app put it, is placed again with that frame
+    // however late it comes, and the window manager's notices are answered
+    // for as long again.
+    void framed(QObject* context, QWidget* window)
+    {
+        if (!m_target.isValid())
+            return;
+        if (!m_framed) {
+            m_framed = true;
+            if (!settling() && window->geometry() != m_target)
+                return;
+            m_opened.start();
+        }
+        keep(context, window);
     }
 
     // After a notice that may not be the place given.
@@ -391,6 +439,8 @@ private:
     }
 
     QElapsedTimer m_opened;
+    // Whether the window manager has told the window's frame at this opening.
+    bool m_framed = false;
     QRect m_target;
     QMargins m_frame;
     std::function<void()> m_replace;
@@ -399,6 +449,28 @@ private:
     QPointer<QScreen> m_screen;
     bool m_queued = false;
 };
+
+// The window `window` belongs to, if any.
+QWidget* ownerOf(const QWidget* window)
+{
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+// Gives `window`, `size` large inside, the place centred frame over frame
+// over the window it belongs to (else in the middle of the free area),
+// wholly inside the free area.
+void centreOverOwner(QWidget* window, QSize size, OpeningHold& hold)
+{
+    const QRect area = freeArea(window);
+    const QMargins frame = vtWindowFrame(window);
+    QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
+    const QWidget* owner = ownerOf(window);
+    if (owner && owner->isVisible())
+        framed.moveCenter(framedGeometry(owner).center());
+    else
+        framed.moveCenter(area.center());
+    hold.give(window, insideOf(vtFitInside(framed, area), frame, size), frame);
+}
 
 // Sizes and places a sheet when it is shown, and grows it with its content
 // while it is open.
@@ -438,13 +510,17 @@ protected:
                 m_hold.noticed(this, m_sheet);
             else
                 m_hold.follow(m_sheet);
+        } else if (watched == m_watchedSheet && m_placed && event->type() == frameChangeEvent()) {
+            m_hold.framed(this, m_sheet);
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
             // The sheet's smallest size follows its content's.
             m_scroll->updateGeometry();
             // After the content's own layout has taken the change.
             if (m_placed)
                 QTimer::singleShot(0, this, [this] { growToContent(); });
-        } else if (watched == m_owner && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        } else if (watched == m_owner
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == frameChangeEvent())
             && m_hold.settling()) {
             // The owner's maximise (or its restoring) heard after the sheet
             // opened: centred over where the owner is now.
@@ -512,18 +588,7 @@ private:
     }
 
     // Centred over the window it belongs to, inside the screen with its frame.
-    void placeOverOwner(QSize size)
-    {
-        const QRect area = available();
-        const QMargins frame = vtWindowFrame(m_sheet);
-        QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
-        QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
-        if (owner && owner->isVisible())
-            framed.moveCenter(owner->frameGeometry().center());
-        else
-            framed.moveCenter(area.center());
-        m_hold.give(m_sheet, insideOf(vtFitInside(framed, area), frame, size), frame);
-    }
+    void placeOverOwner(QSize size) { centreOverOwner(m_sheet, size, m_hold); }
 
     void growToContent()
     {
@@ -601,6 +666,8 @@ protected:
                     keep();
                 });
             }
+        } else if (event->type() == frameChangeEvent() && m_window->isVisible()) {
+            m_hold.framed(this, m_window);
         }
         return false;
     }
@@ -632,11 +699,78 @@ private:
     bool m_queued = false;
 };
 
+// Centres a window of its own over the window it belongs to as it opens
+// (see vtCentreOverOwner).
+class OwnerCentrer final : public QObject
+{
+public:
+    explicit OwnerCentrer(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show && !event->spontaneous()) {
+                m_hold.start(this, m_window);
+                m_hold.setReplace([this] { place(); });
+                m_hold.watchScreen(this, screenOf(m_window), [this] { place(); });
+                followOwner();
+                place();
+            } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                && m_window->isVisible()) {
+                if (event->spontaneous())
+                    m_hold.noticed(this, m_window);
+                else
+                    m_hold.follow(m_window);
+            } else if (event->type() == frameChangeEvent() && m_window->isVisible()) {
+                m_hold.framed(this, m_window);
+            }
+        } else if (watched == m_owner
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == frameChangeEvent())
+            && m_hold.settling()) {
+            // The owner's own place heard of after the window opened.
+            QTimer::singleShot(0, this, [this] { place(); });
+        }
+        return false;
+    }
+
+private:
+    void followOwner()
+    {
+        QWidget* owner = ownerOf(m_window);
+        if (owner && owner != m_owner) {
+            if (m_owner)
+                m_owner->removeEventFilter(this);
+            m_owner = owner;
+            owner->installEventFilter(this);
+        }
+    }
+
+    void place()
+    {
+        if (!m_window || !m_window->isVisible() || OpeningHold::isStateful(m_window) || !m_hold.settling())
+            return;
+        const QSize size = m_hold.current(m_window).size().boundedTo(
+            vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
+        centreOverOwner(m_window, size, m_hold);
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
+    OpeningHold m_hold;
+};
+
 // Where the window manager does not tell how it will frame a window (one
 // that is starting again has not yet said it can): as it framed the window
 // this one belongs to, else another window of the app, else a title bar's
 // height above it. A window manager frames the app's windows alike.
-QMargins frameOfAnotherWindow(const QWidget* window)
+std::optional<QMargins> frameOfAnotherWindow(const QWidget* window)
 {
     QList<QWidget*> others;
     if (QWidget* owner = window->parentWidget())
@@ -648,7 +782,7 @@ QMargins frameOfAnotherWindow(const QWidget* window)
         if (const std::optional<QMargins> frame = drawnFrame(other))
             return *frame;
     }
-    return {0, titleBarAllowance, 0, 0};
+    return std::nullopt;
 }
 
 // Whether the keyboard can rest on `widget` in `window`: shown there,
@@ -775,6 +909,19 @@ void vtSetFrameEstimator(VTFrameEstimator estimator)
     frameEstimator() = std::move(estimator);
 }
 
+void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
+{
+    frameGuessFollower() = std::move(follow);
+}
+
+void vtWindowFrameChanged(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QEvent changed(frameChangeEvent());
+    QCoreApplication::sendEvent(window, &changed);
+}
+
 QMargins vtWindowFrame(QWidget* window)
 {
     if (!window)
@@ -787,8 +934,13 @@ QMargins vtWindowFrame(QWidget* window)
     // The window manager is asked about the window itself, once it exists.
     if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
         return {0, titleBarAllowance, 0, 0};
-    const QMargins frame = frameEstimator()(window).value_or(frameOfAnotherWindow(window));
+    std::optional<QMargins> known = frameEstimator()(window);
+    if (!known)
+        known = frameOfAnotherWindow(window);
+    const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
+    // Nothing told the frame, nor shows it on another window: a guess.
+    window->setProperty(guessedFrameProperty, !known);
     return frame;
 }
 
@@ -810,6 +962,13 @@ void vtKeepOnScreen(QWidget* window)
     const QString name = QStringLiteral("vtScreenKeeper");
     if (window && !window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         (new ScreenKeeper(window))->setObjectName(name);
+}
+
+void vtCentreOverOwner(QDialog* dialog)
+{
+    const QString name = QStringLiteral("vtOwnerCentrer");
+    if (dialog && !dialog->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        (new OwnerCentrer(dialog))->setObjectName(name);
 }
 
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)

@@ -95,6 +95,24 @@ void vtRevealInSheet(QWidget* widget);
 using VTFrameEstimator = std::function<std::optional<QMargins>(QWidget* window)>;
 void vtSetFrameEstimator(VTFrameEstimator estimator);
 
+// Where the window manager does not tell beforehand how it will frame a
+// window and no other window of the app shows it, so that the frame a
+// window opens with is a guess: `follow` learns of each place (its inside)
+// the window is given with that guess until it is framed, so that the
+// window is centred again with its real frame as soon as the window manager
+// frames it; the app sets it where the desktop can do so without the main
+// thread.
+using VTFrameGuessFollower
+    = std::function<void(QWidget* window, const QMargins& assumed, const QRect& inside)>;
+void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
+
+// Tells that the window manager has just framed the top-level `window`, or
+// changed its frame; the app calls it where the desktop tells so. A window
+// that is opening is placed again with that frame, whenever the window
+// manager frames it: where nothing told the frame beforehand, the place it
+// was first given assumed one.
+void vtWindowFrameChanged(QWidget* window);
+
 // The frame around the top-level `window` (its title bar above it): the one
 // the window manager gave it, else the one the estimator says it will give
 // it (asked once per window), else a title bar's height above it.
@@ -117,3 +135,8 @@ QSize vtLargestOnScreen(QWidget* window);
 // small keeps its title bar on the screen. A window the user moves later is
 // left where it is.
 void vtKeepOnScreen(QWidget* window);
+
+// Centres a window of its own that the app does not lay out (a save or open
+// panel) over the window it belongs to each time it is shown, frame over
+// frame as sheets open, wholly on the screen.
+void vtCentreOverOwner(QDialog* dialog);

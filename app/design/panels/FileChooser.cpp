@@ -1,5 +1,7 @@
 #include "app/design/panels/FileChooser.h"
 
+#include "app/design/containers/VTSheet.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -48,6 +50,9 @@ QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
         dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
     if (!request.nameFilter.isEmpty())
         dialog->setNameFilter(request.nameFilter);
+    // Centred frame over frame over the window it is for, as every sheet
+    // opens (Qt's own place for it guesses a frame, and stands higher).
+    vtCentreOverOwner(dialog);
     return dialog;
 }
 

@@ -2,11 +2,20 @@
 
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/platform/linux/x11/X11Properties.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSize>
+#include <QTimer>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <poll.h>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -66,6 +75,175 @@ std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
         ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
     }
     return std::nullopt;
+}
+
+namespace {
+
+// _NET_FRAME_EXTENTS of `window` read on a bare connection.
+std::optional<QMargins> readExtents(Display* display, Window window, Atom extents)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<QMargins> frame;
+    if (XGetWindowProperty(
+            display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &remaining, &data)
+            == Success
+        && data && format == 32 && items == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        frame = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return frame;
+}
+
+// Where the top left corner of a rectangle `extent` long, centred on the
+// middle of one `was` long starting at `start`, lies (as QRect centres).
+int recentred(int start, int was, int extent)
+{
+    return start + (was - 1) / 2 - (extent - 1) / 2;
+}
+
+// The place each followed window was last given before it was framed.
+struct Placement
+{
+    QMargins assumed;
+    QRect inside;
+};
+
+struct Followed
+{
+    std::mutex mutex;
+    std::map<unsigned long, Placement> windows;
+};
+
+Followed& followed()
+{
+    static Followed state;
+    return state;
+}
+
+void followFrame(Display* display, Window window, Atom extents, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window)
+                return;
+            if (event.type != PropertyNotify || event.xproperty.window != window
+                || event.xproperty.atom != extents || event.xproperty.state != PropertyNewValue)
+                continue;
+            const std::optional<QMargins> frame = readExtents(display, window, extents);
+            Placement given;
+            {
+                std::lock_guard lock(followed().mutex);
+                given = followed().windows[window];
+            }
+            if (!frame || *frame == given.assumed)
+                return;
+            int x = 0;
+            int y = 0;
+            Window child = 0;
+            if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+                return;
+            // From the place given, not the one the window has now, which
+            // the application may have corrected already.
+            const QMargins& assumed = given.assumed;
+            const QRect& inside = given.inside;
+            const int left
+                = recentred(inside.x() - assumed.left(), inside.width() + assumed.left() + assumed.right(),
+                      inside.width() + frame->left() + frame->right())
+                + frame->left();
+            const int top
+                = recentred(inside.y() - assumed.top(), inside.height() + assumed.top() + assumed.bottom(),
+                      inside.height() + frame->top() + frame->bottom())
+                + frame->top();
+            if (left != x || top != y) {
+                XMoveWindow(display, window, left, top);
+                XSync(display, False);
+            }
+            return;
+        }
+        pollfd socket {ConnectionNumber(display), POLLIN, 0};
+        ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+} // namespace
+
+void recentreWhenFramed(unsigned long window, const QMargins& assumed, const QRect& inside, int timeoutMs)
+{
+    if (window == 0)
+        return;
+    {
+        std::lock_guard lock(followed().mutex);
+        const bool following = followed().windows.contains(window);
+        followed().windows[window] = {assumed, inside};
+        if (following)
+            return;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    // Listening before the window is shown, so the frame set as it is shown
+    // is heard of; a window framed already (shown before) is left alone.
+    // (The application's error handler takes the errors of a window gone.)
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+    XSync(display, False);
+    const auto forget = [window] {
+        std::lock_guard lock(followed().mutex);
+        followed().windows.erase(window);
+    };
+    if (readExtents(display, window, extents)) {
+        XCloseDisplay(display);
+        forget();
+        return;
+    }
+    std::thread([display, window, extents, timeoutMs, forget] {
+        followFrame(display, Window(window), extents, timeoutMs);
+        XCloseDisplay(display);
+        forget();
+    }).detach();
+}
+
+FrameExtentsNotices::FrameExtentsNotices(std::function<void(unsigned long window)> changed)
+    : m_changed(std::move(changed))
+{
+    Display* display = x11::toolkitDisplay();
+    if (!display || !QCoreApplication::instance())
+        return;
+    m_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+FrameExtentsNotices::~FrameExtentsNotices()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool FrameExtentsNotices::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_changed)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    if (property->atom != m_extents)
+        return false;
+    // Qt hears the notice right after this filter and marks the window's
+    // frame as one to read again.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [changed = m_changed, window = static_cast<unsigned long>(property->window)] { changed(window); });
+    return false;
 }
 
 } // namespace platform

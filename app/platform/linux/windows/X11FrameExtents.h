@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QRect>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -13,5 +16,43 @@ namespace platform {
 // X display, the window manager offers no such request, or it does not
 // answer in time.
 std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs = 250);
+
+// Where the window manager tells no frame beforehand: once it has framed
+// the top-level X11 window `window`, which the app is about to show with its
+// inside at `inside`, placed as if its frame were `assumed`, the window is
+// moved at once so that its frame stands centred where the assumed one
+// would have: the place a window centred over the screen or its owner has
+// with its real frame. Moved from a thread of its own, without waiting for
+// the application's main thread, which a busy machine may keep from hearing
+// of the frame for a second or more while the window shows in the wrong
+// place. Called again before the window is framed, the latest place counts.
+// Gives up after `timeoutMs`, or where the frame is already set or is as
+// assumed.
+void recentreWhenFramed(
+    unsigned long window, const QMargins& assumed, const QRect& inside, int timeoutMs = 10000);
+
+// Hears, through Qt's own connection, each time the window manager sets the
+// frame (_NET_FRAME_EXTENTS) of one of the application's windows: when it
+// frames a window it is showing, and whenever it changes that frame. Qt
+// itself only reads the new frame at the window's next move or resize, which
+// does not come where the window manager leaves the window where it asked to
+// be. `changed` gets the X window and runs on the main thread once Qt has
+// taken the notice itself (so the window's frame margins tell the new
+// frame). Hears nothing unless the application runs on Qt's xcb platform.
+class FrameExtentsNotices final : public QAbstractNativeEventFilter
+{
+public:
+    explicit FrameExtentsNotices(std::function<void(unsigned long window)> changed);
+    ~FrameExtentsNotices() override;
+    FrameExtentsNotices(const FrameExtentsNotices&) = delete;
+    FrameExtentsNotices& operator=(const FrameExtentsNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void(unsigned long window)> m_changed;
+    unsigned long m_extents = 0;
+    bool m_installed = false;
+};
 
 } // namespace platform

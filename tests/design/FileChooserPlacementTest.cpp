@@ -1,0 +1,93 @@
+#include "app/design/containers/VTSheet.h"
+#include "app/design/panels/FileChooser.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+QFileDialog* openDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog && dialog->objectName() == QStringLiteral("fileChooserDialog") && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Where `window` lies with the frame the window manager drew round it.
+QRect framed(const QWidget* window)
+{
+    return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
+}
+
+// The framed place once three readings a little apart agree.
+QRect settled(const QWidget* window)
+{
+    QRect last;
+    int same = 0;
+    for (int i = 0; i < 40 && same < 3; ++i) {
+        QTest::qWait(100);
+        const QRect now = framed(window);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+} // namespace
+
+// On a display whose window manager frames windows with a title bar, the
+// save and open panels open as every sheet does: their frame centred over
+// the frame of the window they are for (Qt's own place for them guessed the
+// frame and stood 20 px higher).
+TEST(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAreFor)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display with a window manager";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Owner"));
+    window.resize(560, 420);
+    window.move(90, 70);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(&window) != window.geometry(); }, 5000));
+    const QRect owner = settled(&window);
+    QtFileChooser chooser;
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        const FileChooserRequest request {.title = QStringLiteral("Export Vantorelle Data"),
+            .nameFilter = QStringLiteral("JSON (*.json)"),
+            .startDirectory = folder.path()};
+        if (save)
+            chooser.chooseSaveLocation(request, &window, [](std::optional<QString>) {});
+        else
+            chooser.chooseExistingFile(request, &window, [](std::optional<QString>) {});
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog) != dialog->geometry(); }, 5000));
+        const QRect panel = settled(dialog);
+        QRect expected = panel;
+        expected.moveCenter(owner.center());
+        expected = vtFitInside(expected, window.screen()->availableGeometry());
+        EXPECT_LE(std::abs(panel.center().x() - expected.center().x()), 1)
+            << panel.x() << "," << panel.y() << " over " << owner.x() << "," << owner.y();
+        EXPECT_LE(std::abs(panel.center().y() - expected.center().y()), 1)
+            << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " over "
+            << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
+        static_cast<QDialog*>(dialog)->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, 5000));
+    }
+}
