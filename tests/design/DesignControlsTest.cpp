@@ -200,6 +200,70 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
     sheet->close();
 }
 
+TEST(DesignControlsTest, APartOfASheetThatScrollsBetweenItsHeadingAndFooterOpensWholeWhereTheScreenHasRoom)
+{
+    QWidget window;
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int screen = window.screen()->availableGeometry().height();
+
+    // A fixed heading and footer round a scrolling part, as the setup test's
+    // and the summary's sheets hold theirs; the part shown from the start,
+    // or only later (a report that comes after the sheet opened).
+    struct Case
+    {
+        const char* name;
+        int partHeight;
+        bool shownLater;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"taller than asked", 380, false, false},
+        {"taller than asked, shown later", 380, true, false},
+        {"taller than the screen", screen + 200, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* heading = new QWidget;
+        heading->setFixedHeight(60);
+        column->addWidget(heading);
+        auto* part = new QScrollArea;
+        part->setWidgetResizable(true);
+        part->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* inside = new QWidget;
+        inside->setMinimumSize(300, c.partHeight);
+        part->setWidget(inside);
+        vtOpenWhole(part);
+        column->addWidget(part, 1);
+        auto* footer = new QWidget;
+        footer->setFixedHeight(40);
+        column->addWidget(footer);
+        part->setVisible(!c.shownLater);
+        QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+        sheet->resize(400, 300);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        if (c.shownLater) {
+            part->show();
+            settle();
+            QTest::qWait(50);
+            settle();
+        }
+        EXPECT_EQ(part->verticalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_FALSE(vtSheetScrollArea(sheet)->verticalScrollBar()->isVisible());
+        EXPECT_LE(sheet->frameGeometry().height(), screen);
+        if (!c.scrolls) {
+            EXPECT_GE(part->viewport()->height(), c.partHeight);
+        }
+        sheet->close();
+        settle();
+    }
+}
+
 TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughForItsWrappedText)
 {
     // A long title would ask for a wide sheet; the content is fixed at 320,

@@ -165,7 +165,7 @@ QStringList findings(QWidget* dialog, bool checksScreen)
     return found;
 }
 
-QStringList openingFindings(QWidget* dialog, bool scrollingParts)
+QStringList openingFindings(QWidget* dialog)
 {
     QStringList found;
     auto* sheet = qobject_cast<QDialog*>(dialog);
@@ -173,9 +173,7 @@ QStringList openingFindings(QWidget* dialog, bool scrollingParts)
         return found;
     // The sheet's own scrolling area, and any inside its content that
     // scrolls part of it between a fixed heading and footer.
-    QList<QScrollArea*> areas;
-    if (scrollingParts)
-        areas = dialog->findChildren<QScrollArea*>();
+    QList<QScrollArea*> areas = dialog->findChildren<QScrollArea*>();
     if (QScrollArea* own = vtSheetScrollArea(sheet); own && !areas.contains(own))
         areas.prepend(own);
     const QScreen* screen = dialog->screen();

@@ -14,9 +14,8 @@ namespace dialogCheck {
 QStringList findings(QWidget* dialog, bool checksScreen);
 
 // What is wrong with a sheet as it opened: it shows a scroll bar although
-// the screen's free area has room for it to be as tall as its content. With
-// `scrollingParts`, also a scroll bar of a part of its content that scrolls
-// between a fixed heading and footer.
-QStringList openingFindings(QWidget* dialog, bool scrollingParts);
+// the screen's free area has room for it to be as tall as its content, or a
+// part of its content that scrolls between a fixed heading and footer does.
+QStringList openingFindings(QWidget* dialog);
 
 } // namespace dialogCheck

@@ -1,5 +1,6 @@
 #include "tests/screens/LayoutCheck.h"
 
+#include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTTextBlock.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWidget>
 #include <vector>
@@ -116,6 +118,18 @@ void checkSize(const QWidget* w, QStringList& out)
     const bool oneLineText = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
         || (qobject_cast<const QLabel*>(w) && !static_cast<const QLabel*>(w)->wordWrap()
             && !static_cast<const QLabel*>(w)->text().isEmpty());
+    // A menu button that shortens a name with "…" by design (it is no
+    // narrower than its smallest size, checked above) shows the name whole
+    // in its tooltip.
+    if (const auto* menu = dynamic_cast<const VTMenuButton*>(w); menu && menu->elidesLabel()) {
+        const QString whole = QString(menu->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (w->width() < w->sizeHint().width()
+            && !QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().contains(whole))
+            out << describe(w)
+                    + QStringLiteral(": its label is shortened to \"%1\", and no tooltip shows it whole")
+                          .arg(menu->shownLabel());
+        return;
+    }
     // A text shortens at the first pixel it lacks: no tolerance here.
     if (oneLineText && !wraps && w->width() < w->sizeHint().width())
         out << describe(w)

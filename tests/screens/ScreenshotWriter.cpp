@@ -162,13 +162,12 @@ void ScreenshotWriter::check(const QString& area, const QString& name, QWidget* 
         // a scroll bar as it opens (which also narrows its text, wrapping a
         // heading onto another line) only where the screen is too short.
         if (m_dialogAsOpened) {
-            for (const QString& finding : dialogCheck::openingFindings(window, m_dialogOpenedByApp))
+            for (const QString& finding : dialogCheck::openingFindings(window))
                 fail(area, name, finding);
         }
         // Only as opened: the smallest size is the writer's, not the app's.
         m_dialogOnScreen = false;
         m_dialogAsOpened = false;
-        m_dialogOpenedByApp = false;
     }
 }
 
@@ -335,7 +334,6 @@ void ScreenshotWriter::writeOpenedSheet(const QString& area, const QString& name
     m_dialog = sheet;
     m_dialogOnScreen = true;
     m_dialogAsOpened = true;
-    m_dialogOpenedByApp = true;
     checkAndWrite(area, name, QStringLiteral(" as opened at "), sheet);
     sheet->resize(sheet->minimumSizeHint().expandedTo(sheet->minimumSize()));
     checkAndWrite(area, name + QStringLiteral("-minimum"), QStringLiteral(" at its minimum "), sheet);

@@ -102,9 +102,6 @@ private:
     bool m_dialogOnScreen = false;
     // Whether the dialog stands as it opened (not yet resized by the writer).
     bool m_dialogAsOpened = false;
-    // Whether the app itself opened it, at a size of its own choosing: then
-    // a scrolling part of its content is held to opening whole too.
-    bool m_dialogOpenedByApp = false;
 };
 
 // Each area of the app adds one function that writes its screens.

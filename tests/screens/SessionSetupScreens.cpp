@@ -140,6 +140,9 @@ void writeSessionSetupScreens(ScreenshotWriter& writer)
         writeForm(writer, QStringLiteral("form-template-applied"), remembered, {760, 460},
             [&](SessionSetupView& form) { form.applyTemplate(remembered.store->templates().at(1)); });
         writeForm(writer, QStringLiteral("form-narrow-menus"), remembered, {380, 640});
+        // A long template's name in the folded menu, shortened with "…".
+        writeForm(writer, QStringLiteral("form-narrow-long-template"), remembered, {380, 640},
+            [&](SessionSetupView& form) { form.applyTemplate(remembered.store->templates().last()); });
     }
     {
         Setup longSubject({});

@@ -329,6 +329,41 @@ TEST_F(SessionSetupViewTest, TheFoldedRowsAreMenuButtonsLikeTheAppsOthers)
     }
 }
 
+TEST_F(
+    SessionSetupViewTest, ALongTemplateNameInTheFoldedMenuIsShortenedWithAnEllipsisAndShownWholeInItsTooltip)
+{
+    const QString name
+        = QStringLiteral("Organic chemistry & the mechanisms of every reaction in chapter twelve");
+    SessionTemplate longName = templatetest::makeTemplate(name, 0, 1);
+    // The setup form in a narrow main window, and in the tray panel.
+    for (const int width : {400, 380}) {
+        SCOPED_TRACE(width);
+        buildWith({longName}, width);
+        view->applyTemplate(longName);
+        QCoreApplication::processEvents();
+        auto* row = child<SessionSetupShortcutRow>(view.get(), "templateRow");
+        auto* button = child<QToolButton>(view.get(), "templateRowMenu");
+        ASSERT_TRUE(button->isVisibleTo(view.get()));
+        ASSERT_LT(row->width(), button->sizeHint().width());
+        // Within the row, and no narrower than it can be drawn.
+        EXPECT_LE(button->geometry().right(), row->width() - 1);
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+        auto* drawn = dynamic_cast<VTMenuButton*>(button);
+        ASSERT_NE(drawn, nullptr);
+        const QString shown = drawn->shownLabel();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Template: Organic"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(shown),
+            button->width()
+                - (drawn->sizeHint().width()
+                    - button->fontMetrics().horizontalAdvance(QStringLiteral("Template: ") + name)));
+        // The whole name in its tooltip and accessible name.
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Template: ") + name.toHtmlEscaped()))
+            << button->toolTip().toStdString();
+        EXPECT_EQ(button->accessibleName(), QStringLiteral("Selected template: ") + name);
+    }
+}
+
 TEST_F(SessionSetupViewTest, AppearingAgainReplacesTheTypedSubjectButKeepsTheTemplate)
 {
     SessionTemplate reading = templatetest::makeTemplate(QStringLiteral("Reading"), 0, 1);

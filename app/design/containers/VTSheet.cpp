@@ -72,6 +72,9 @@ QSize extent(const QMargins& frame)
 // wraps would otherwise ask for a whole paragraph on one line.
 constexpr int unsizedWidthLimit = 600;
 
+// Marks a scrolling part of a sheet's content that opens whole (vtOpenWhole).
+constexpr char openWholeProperty[] = "_vt_opensWhole";
+
 // The scrolling area around a sheet's content. Its preferred size is the
 // content's whole height at the content's preferred width, so a sheet that
 // asks for it cuts nothing; its smallest size is the content's smallest
@@ -110,6 +113,37 @@ public:
         // wide the sheet is.
         const int laidOut = std::min(std::max(width, smallest.width()), content->maximumWidth());
         return std::max(smallest.height(), content->heightForWidth(laidOut));
+    }
+
+    // How much taller the scrolling parts of the content that open whole
+    // (vtOpenWhole) would be shown whole than they are now: what the sheet
+    // grows by, beyond its content's own height, for none of them to show a
+    // scroll bar.
+    int partsLack() const
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        int lack = 0;
+        for (const QScrollArea* part : content->findChildren<QScrollArea*>()) {
+            const QWidget* inner = part->widget();
+            if (!inner || !part->isVisible() || !part->property(openWholeProperty).toBool())
+                continue;
+            const int width = part->maximumViewportSize().width();
+            const int whole = std::max(inner->minimumSizeHint().expandedTo(inner->minimumSize()).height(),
+                inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height());
+            lack += std::max(0, whole - part->viewport()->height());
+        }
+        return lack;
+    }
+
+    // The height the content takes at `width` with its parts that open
+    // whole shown whole: as tall as it is laid out now, taller by what those
+    // parts lack.
+    int wholeHeight(int width) const
+    {
+        const int lack = partsLack();
+        return std::max(neededHeight(width), lack > 0 ? widget()->height() + lack : 0);
     }
 
     int smallestWidth() const
@@ -560,7 +594,7 @@ private:
         if (!m_sheet->testAttribute(Qt::WA_Resized))
             width = std::min(width, std::max(narrowest, unsizedWidthLimit));
         width = std::clamp(width, narrowest, std::max(widest, narrowest));
-        const int height = std::clamp(std::max(m_sheet->height(), m_scroll->neededHeight(width)),
+        const int height = std::clamp(std::max(m_sheet->height(), m_scroll->wholeHeight(width)),
             std::min(m_sheet->minimumHeight(), tallest()), std::max(tallest(), 1));
         placeOverOwner(QSize(width, height));
         if (m_sheet->parentWidget() && !m_sheet->parentWidget()->window()->testAttribute(Qt::WA_Mapped))
@@ -597,9 +631,9 @@ private:
         // While the sheet opens, the window manager may still speak of a
         // size it had before: the content is measured at the size given.
         const QRect current = m_hold.current(m_sheet);
-        const int wanted = m_hold.settling() ? m_scroll->neededHeight(current.width())
+        const int wanted = m_hold.settling() ? m_scroll->wholeHeight(current.width())
                                              : current.height()
-                + m_scroll->neededHeight(m_scroll->viewport()->width()) - m_scroll->viewport()->height();
+                + m_scroll->wholeHeight(m_scroll->viewport()->width()) - m_scroll->viewport()->height();
         if (wanted <= current.height() || current.height() >= tallest())
             return;
         const QSize size(current.width(), std::min(tallest(), wanted));
@@ -986,6 +1020,11 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
+}
+
+void vtOpenWhole(QScrollArea* part)
+{
+    part->setProperty(openWholeProperty, true);
 }
 
 QScrollArea* vtSheetScrollArea(const QDialog* sheet)

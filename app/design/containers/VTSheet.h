@@ -84,6 +84,13 @@ void vtShowUnasked(QWidget* window);
 // content's layout.
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 
+// Makes `part`, a scrolling area inside a sheet's content that scrolls
+// between a fixed heading and footer, open whole: as the sheet opens, and as
+// its content grows while it is open, the sheet grows by what the part lacks
+// to show all it holds, as far as the screen allows; beyond that the part
+// scrolls.
+void vtOpenWhole(QScrollArea* part);
+
 // The scrolling area of a sheet made with vtSetSheetContent, if any.
 QScrollArea* vtSheetScrollArea(const QDialog* sheet);
 

@@ -7,6 +7,24 @@
 
 namespace {
 constexpr int textFlags = Qt::TextSingleLine | Qt::TextHideMnemonic;
+
+// The label as read: "&&" stands for "&", and a single "&" marks nothing
+// drawn.
+QString plainLabel(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&')
+                plain += text.at(++i);
+            continue;
+        }
+        plain += text.at(i);
+    }
+    return plain;
+}
+
 } // namespace
 
 VTMenuButton::VTMenuButton(QWidget* parent)
@@ -26,11 +44,45 @@ int VTMenuButton::labelWidth() const
     return text().isEmpty() ? 0 : fontMetrics().size(textFlags, text()).width();
 }
 
-QSize VTMenuButton::sizeHint() const
+int VTMenuButton::surroundWidth() const
 {
-    int width = 2 * horizontalPadding + labelWidth() + chevronGap + chevronWidth;
+    int width = 2 * horizontalPadding + chevronGap + chevronWidth;
     if (showsSymbol())
         width += iconSize().width() + symbolGap;
+    return width;
+}
+
+void VTMenuButton::setElidesLabel(bool elides)
+{
+    if (m_elidesLabel == elides)
+        return;
+    m_elidesLabel = elides;
+    updateGeometry();
+    update();
+}
+
+QString VTMenuButton::shownLabel() const
+{
+    const QString plain = plainLabel(text());
+    if (!m_elidesLabel || width() >= sizeHint().width())
+        return plain;
+    return fontMetrics().elidedText(plain, Qt::ElideRight, std::max(0, width() - surroundWidth()));
+}
+
+QSize VTMenuButton::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    if (!m_elidesLabel)
+        return whole;
+    // A few of its first characters and the ellipsis.
+    const QString plain = plainLabel(text());
+    const int shortest = std::min(labelWidth(), fontMetrics().horizontalAdvance(plain.left(3) + u'\u2026'));
+    return {surroundWidth() + shortest, whole.height()};
+}
+
+QSize VTMenuButton::sizeHint() const
+{
+    const int width = surroundWidth() + labelWidth();
     const int content = std::max(fontMetrics().height(), showsSymbol() ? iconSize().height() : 0);
     return {width, std::max(content + 12, QToolButton::sizeHint().height())};
 }
@@ -55,10 +107,16 @@ void VTMenuButton::paintEvent(QPaintEvent*)
         p.drawPixmap(QPoint(x, middle - size.height() / 2), symbol);
         x += size.width() + symbolGap;
     }
-    const int label = labelWidth();
+    // Shortened to the room it has where it may be.
+    const int label
+        = m_elidesLabel ? std::min(labelWidth(), std::max(0, width() - surroundWidth())) : labelWidth();
     if (label > 0) {
         p.setPen(ink);
-        p.drawText(QRect(x, 0, label, height()), Qt::AlignLeft | Qt::AlignVCenter | textFlags, text());
+        if (label < labelWidth())
+            p.drawText(QRect(x, 0, label, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                shownLabel());
+        else
+            p.drawText(QRect(x, 0, label, height()), Qt::AlignLeft | Qt::AlignVCenter | textFlags, text());
         x += label;
     }
     x += chevronGap;

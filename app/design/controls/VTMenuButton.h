@@ -14,7 +14,17 @@ public:
     explicit VTMenuButton(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+
+    // A label that may be longer than the room the button gets (a name the
+    // student chose): the button may then be narrower than its label, which
+    // it draws shortened with "…"; whoever sets such a label gives the button
+    // a tooltip that shows it whole. Off by default: the button is never
+    // narrower than its label.
+    void setElidesLabel(bool elides);
+    bool elidesLabel() const { return m_elidesLabel; }
+    // The label as drawn at the button's width: whole, or shortened with "…".
+    QString shownLabel() const;
 
     // Room for the focus ring, drawn along the edge, to clear the symbol and
     // the chevron.
@@ -29,4 +39,8 @@ protected:
 private:
     bool showsSymbol() const;
     int labelWidth() const;
+    // The width of everything but the label.
+    int surroundWidth() const;
+
+    bool m_elidesLabel = false;
 };

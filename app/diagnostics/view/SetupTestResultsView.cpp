@@ -273,6 +273,9 @@ SetupTestResultsView::SetupTestResultsView(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    // The sheet opens (and grows as the report comes) as tall as the whole
+    // report where the screen has room.
+    vtOpenWhole(scroll);
     m_reportView = new QWidget;
     m_reportView->setObjectName(QStringLiteral("setupTestReport"));
     m_reportColumn = new QVBoxLayout(m_reportView);

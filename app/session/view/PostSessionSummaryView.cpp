@@ -3,6 +3,7 @@
 #include "app/accounting/FocusCalculator.h"
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTMetric.h"
@@ -506,6 +507,8 @@ PostSessionSummaryView::PostSessionSummaryView(SessionManager& manager, std::sha
     // The scroll area paints its widget's background; the card shows through.
     content->setAutoFillBackground(false);
     vtKeepClearOfScrollBar(scroll);
+    // The sheet opens as tall as all it holds where the screen has room.
+    vtOpenWhole(scroll);
 
     auto* modal = new VTModal(headline(*m_session, m_manager.preferences().firstName()), subtitle(*m_session),
         scroll, makeFooter(), this);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -31,6 +32,8 @@ SessionSetupShortcutRow::SessionSetupShortcutRow(const QString& objectName, QWid
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setMenu(new QMenu(m_menuButton));
     m_menuButton->setFont(VTFont::body());
+    // A template's or a subject's name may be longer than any row.
+    m_menuButton->setElidesLabel(true);
     VTFocusRing::drawOver(m_menuButton, menuButtonFocusRadius);
     m_menuButton->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -47,6 +50,10 @@ void SessionSetupShortcutRow::setMenuLabel(const QString& symbol, const QString&
 {
     m_menuSymbol = symbol;
     m_menuButton->setText(text);
+    // The label whole, where the button shortens it.
+    QString plain = text;
+    m_menuButton->setToolTip(Qt::convertFromPlainText(
+        plain.replace(QStringLiteral("&&"), QStringLiteral("&")), Qt::WhiteSpaceNormal));
     applyAppearance();
 }
 
