@@ -36,7 +36,7 @@ public:
     static constexpr std::chrono::milliseconds launchDelay {3000};
     static constexpr std::chrono::milliseconds changeDelay {1000};
     // The work of one slice.
-    static constexpr std::chrono::milliseconds sliceBudget {5};
+    static constexpr std::chrono::milliseconds sliceBudget {4};
 
 signals:
     // Every finished session of the list is known.

@@ -152,29 +152,42 @@ BENCHMARK(BM_HistoryToFirstPaintWithoutKeptFigures)
 // As after a restore of everything or the first launch of a build whose
 // calculation changed: no figure kept, none known. The composition's
 // warm-up runs its slices (each timed: the longest is reported, with the
-// whole warm-up's time and number of slices), then History's first page is
+// whole warm-up's time, its number of slices and of those that took over a
+// frame's 16 ms), then History's first page is
 // built over the shared figures, as the main window does, to its first
 // paint.
+static double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 static void BM_HistoryToFirstPaintAfterWarmUp(benchmark::State& state)
 {
     Engine engine;
     double warmUpMs = 0;
     double longestSliceMs = 0;
+    double longestSliceCpuMs = 0;
+    double slicesOverAFrame = 0;
     double slices = 0;
     for (auto _ : state) {
         dropKeptFigures(*engine.h.context);
         auto metrics = std::make_shared<HistorySessionMetrics>(engine.h.context.get());
-        warmUpMs = longestSliceMs = slices = 0;
+        warmUpMs = longestSliceMs = longestSliceCpuMs = slicesOverAFrame = slices = 0;
         {
             const auto list = engine.sessions();
             std::size_t from = 0;
             while (from < list.size()) {
                 QElapsedTimer slice;
                 slice.start();
+                const double cpuBefore = threadCpuMs();
                 from = metrics->warmUp(list, from, HistoryMetricsWarmUp::sliceBudget);
                 const double ms = double(slice.nsecsElapsed()) / 1e6;
                 warmUpMs += ms;
                 longestSliceMs = std::max(longestSliceMs, ms);
+                longestSliceCpuMs = std::max(longestSliceCpuMs, threadCpuMs() - cpuBefore);
+                slicesOverAFrame += ms > 16.0 ? 1 : 0;
                 ++slices;
             }
         }
@@ -192,6 +205,8 @@ static void BM_HistoryToFirstPaintAfterWarmUp(benchmark::State& state)
     }
     state.counters["warmUpMs"] = warmUpMs;
     state.counters["longestSliceMs"] = longestSliceMs;
+    state.counters["longestSliceCpuMs"] = longestSliceCpuMs;
+    state.counters["slicesOver16Ms"] = slicesOverAFrame;
     state.counters["slices"] = slices;
 }
 BENCHMARK(BM_HistoryToFirstPaintAfterWarmUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
