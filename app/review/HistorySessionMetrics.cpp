@@ -4,8 +4,10 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/ModelContext.h"
+#include "app/model/SessionChildFields.h"
 #include "app/model/StudySession.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 HistorySessionMetrics::HistorySessionMetrics(ModelContext* context)
@@ -126,6 +128,53 @@ void HistorySessionMetrics::prepare(const SessionList& sessions)
             });
     }
     m_context->keepSessionFigures(computed, revision);
+}
+
+std::size_t HistorySessionMetrics::warmUp(
+    const SessionList& sessions, std::size_t from, std::chrono::nanoseconds budget)
+{
+    if (!m_context)
+        return sessions.size();
+    QElapsedTimer timer;
+    timer.start();
+    // The next finished sessions that are not known, and where each stands.
+    std::vector<const StudySession*> unknown;
+    std::vector<std::size_t> at;
+    std::size_t next = from;
+    for (; next < sessions.size() && unknown.size() < warmUpLookupsAtMost; ++next) {
+        const auto& session = sessions[next];
+        if (!session || isActive(session->status()) || isKnown(*session))
+            continue;
+        unknown.push_back(session.get());
+        at.push_back(next);
+    }
+    if (unknown.empty())
+        return sessions.size();
+    const QString revision = ReceiptMetrics::keptFormRevision();
+    const auto kept = m_context->keptSessionFigures(unknown, revision);
+    std::vector<std::pair<const StudySession*, QByteArray>> computed;
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        const StudySession& session = *unknown[i];
+        if (const auto metrics = kept[i] ? ReceiptMetrics::fromKeptForm(*kept[i]) : std::nullopt) {
+            remember(session, *metrics);
+            continue;
+        }
+        // At least one session a slice is worked out, so that every slice
+        // gets on.
+        if (!computed.empty() && timer.nsecsElapsed() >= budget.count()) {
+            next = at[i];
+            break;
+        }
+        // The session's own activity, read without making a record of each
+        // segment, as the whole-store read gives it.
+        const auto children = m_context->childFieldsOf(session);
+        ReceiptMetrics metrics = children ? ReceiptMetrics::forSession(session, children->segments)
+                                          : ReceiptMetrics::forSession(session);
+        computed.emplace_back(&session, metrics.keptForm());
+        remember(session, std::move(metrics));
+    }
+    m_context->keepSessionFigures(computed, revision);
+    return next;
 }
 
 ReceiptMetrics HistorySessionMetrics::of(const StudySession& session)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QUuid>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,17 @@ public:
     // once from one read of the whole store's activity) and kept in the store
     // unless the session is running or paused.
     void prepare(const SessionList& sessions);
+    // One slice of bringing the store's kept figures up to date while
+    // History is not shown: from `from` on in the list, the finished
+    // sessions that are not known yet are looked up in the store (a bounded
+    // number, by id) and those it does not keep are worked out one by one,
+    // from their own activity only, and kept, until `budget` is spent.
+    // Running and paused sessions are passed over. Returns where the next
+    // slice starts: the list's size once every finished session is known.
+    std::size_t warmUp(const SessionList& sessions, std::size_t from, std::chrono::nanoseconds budget);
+    // At most this many sessions are looked up in one slice.
+    static constexpr std::size_t warmUpLookupsAtMost = 32;
+
     // The session's metrics, computed now when not known.
     ReceiptMetrics of(const StudySession& session);
 

@@ -20,6 +20,7 @@
 #include "app/platform/linux/opener/DesktopOpener.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/review/HistoryMetricsWarmUp.h"
 #include "app/review/view/HistoryView.h"
 #include "app/review/view/ReplayView.h"
 #include "app/services/info/InfoDictionary.h"
@@ -35,6 +36,7 @@
 #include "app/today/view/TodayView.h"
 #include "common/values/TextMetrics.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -230,8 +232,19 @@ ShellPageFactories placeholderPages(ShellPageContext context)
     // Kept from one History page to the next, so that only the sessions that
     // changed in between are worked out again.
     auto historyMetrics = std::make_shared<HistorySessionMetrics>(context.modelContext);
-    f.history
-        = [context, historyMetrics](const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
+    // Their kept figures are brought up to date while History is not shown:
+    // a few seconds after launch and after every change of the list (a
+    // restore puts back records whose figures the store dropped).
+    std::shared_ptr<HistoryMetricsWarmUp> warmUp;
+    if (LiveSessionList* live = context.liveSessions; live && context.modelContext) {
+        warmUp = std::make_shared<HistoryMetricsWarmUp>(historyMetrics,
+            [list = QPointer<LiveSessionList>(live)] { return list ? list->sessions() : SessionList {}; });
+        QObject::connect(live, &LiveSessionList::sessionsChanged, warmUp.get(),
+            [w = warmUp.get()] { w->schedule(HistoryMetricsWarmUp::changeDelay); });
+        warmUp->schedule(HistoryMetricsWarmUp::launchDelay);
+    }
+    f.history = [context, historyMetrics, warmUp](
+                    const SessionList& sessions, SessionAction onOpenReplay) -> QWidget* {
         HistoryViewServices services {
             .sessionManager = context.sessionManager,
             .modelContext = context.modelContext,

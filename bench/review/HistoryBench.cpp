@@ -6,6 +6,7 @@
 // memory that scrolling to the end adds, and the page's share of a running
 // session's tick.
 #include "app/model/ActivitySegment.h"
+#include "app/review/HistoryMetricsWarmUp.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistoryView.h"
 #include "bench/support/BenchSupport.h"
@@ -50,10 +51,12 @@ struct Engine
         return list;
     }
 
-    std::unique_ptr<HistoryView> view(const HistoryView::SessionList& list)
+    std::unique_ptr<HistoryView> view(
+        const HistoryView::SessionList& list, std::shared_ptr<HistorySessionMetrics> metrics = {})
     {
         HistoryViewServices services {.sessionManager = *h.manager, .modelContext = h.context.get()};
         services.wallClock = &h.wall;
+        services.metrics = std::move(metrics);
         services.calendar = [] { return AnalyticsCalendar(qmtest::zone("Europe/Berlin"), Qt::Monday); };
         auto v = std::make_unique<HistoryView>(services, list, [](const auto&) {});
         v->resize(1180, 900);
@@ -145,6 +148,68 @@ BENCHMARK(BM_HistoryToFirstPaintWithoutKeptFigures)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// As after a restore of everything or the first launch of a build whose
+// calculation changed: no figure kept, none known. The composition's
+// warm-up runs its slices (each timed: the longest is reported, with the
+// whole warm-up's time, its number of slices and of those that took over a
+// frame's 16 ms), then History's first page is
+// built over the shared figures, as the main window does, to its first
+// paint.
+static double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+static void BM_HistoryToFirstPaintAfterWarmUp(benchmark::State& state)
+{
+    Engine engine;
+    double warmUpMs = 0;
+    double longestSliceMs = 0;
+    double longestSliceCpuMs = 0;
+    double slicesOverAFrame = 0;
+    double slices = 0;
+    for (auto _ : state) {
+        dropKeptFigures(*engine.h.context);
+        auto metrics = std::make_shared<HistorySessionMetrics>(engine.h.context.get());
+        warmUpMs = longestSliceMs = longestSliceCpuMs = slicesOverAFrame = slices = 0;
+        {
+            const auto list = engine.sessions();
+            std::size_t from = 0;
+            while (from < list.size()) {
+                QElapsedTimer slice;
+                slice.start();
+                const double cpuBefore = threadCpuMs();
+                from = metrics->warmUp(list, from, HistoryMetricsWarmUp::sliceBudget);
+                const double ms = double(slice.nsecsElapsed()) / 1e6;
+                warmUpMs += ms;
+                longestSliceMs = std::max(longestSliceMs, ms);
+                longestSliceCpuMs = std::max(longestSliceCpuMs, threadCpuMs() - cpuBefore);
+                slicesOverAFrame += ms > 16.0 ? 1 : 0;
+                ++slices;
+            }
+        }
+        const auto list = engine.sessions();
+        qmbench::FirstPaint paint;
+        QElapsedTimer timer;
+        timer.start();
+        auto view = engine.view(list, metrics);
+        qApp->installEventFilter(&paint);
+        view->show();
+        while (!paint.painted)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        qApp->removeEventFilter(&paint);
+    }
+    state.counters["warmUpMs"] = warmUpMs;
+    state.counters["longestSliceMs"] = longestSliceMs;
+    state.counters["longestSliceCpuMs"] = longestSliceCpuMs;
+    state.counters["slicesOver16Ms"] = slicesOverAFrame;
+    state.counters["slices"] = slices;
+}
+BENCHMARK(BM_HistoryToFirstPaintAfterWarmUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One keystroke of typing and deleting a search: every listed session's
 // subject and goal are searched, the summary, the sections and the rows on

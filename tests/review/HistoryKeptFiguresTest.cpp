@@ -7,10 +7,12 @@
 #include "app/accounting/ReceiptMetrics.h"
 #include "app/data/QuellmarchBackupService.h"
 #include "app/model/ConfirmedNoInputInterval.h"
+#include "app/review/HistoryMetricsWarmUp.h"
 #include "app/review/HistorySessionMetrics.h"
 #include "tests/review/ReviewHarness.h"
 #include "tests/support/study/StoreFixture.h"
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
@@ -292,6 +294,95 @@ TEST(HistoryKeptFigures, aNewPageReadsTheFiguresKeptForThisBuildAndKeepsNoneOfAR
     HistorySessionMetrics page(&store.r.context());
     page.prepare(store.sessions());
     EXPECT_EQ(page.of(*store.a), ReceiptMetrics::forSession(*store.a));
+}
+
+// After a restore (every figure dropped, every record new) the warm-up
+// works the figures out in slices while History is not shown and keeps
+// those of every finished session, so that a new page reads only kept
+// figures, each that of a fresh calculation. Running and paused sessions
+// are never kept; with no time to spare a slice works out one session.
+TEST(HistoryKeptFigures, afterTheWarmUpANewPageReadsOnlyKeptFiguresEqualToAFreshCalculation)
+{
+    Store store;
+    // More sessions than one slice looks up.
+    for (int i = 0; i < 2 * int(HistorySessionMetrics::warmUpLookupsAtMost); ++i) {
+        store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
+            {{.from = 0, .length = 600},
+                {.from = 600,
+                    .length = 500.0 + i,
+                    .classification = i % 3 ? u"distracting"_qs : u"neutral"_qs},
+                {.from = 1100.0 + i,
+                    .length = 100,
+                    .classification = u"unclassified"_qs,
+                    .inactive = i % 2 == 1}});
+    }
+    ASSERT_TRUE(store.r.context().save());
+    auto shared = std::make_shared<HistorySessionMetrics>(&store.r.context());
+    shared->prepare(store.sessions());
+    OtherConnection other(store.path());
+    ASSERT_EQ(other.keptRows(), int(store.sessions().size()));
+
+    // A restore of the same history: the records are new, the store dropped
+    // every kept figure.
+    auto document = svc::makeDocument(store.r.manager(), wallAt(nowOffset));
+    ASSERT_TRUE(document.ok());
+    qmtest::TemporaryFolder safety;
+    auto restored = svc::restoreReplacing(*document, store.r.manager(), wallAt(nowOffset), saveModelContext,
+        [&](const QuellmarchBackupDocument& d) {
+            return svc::writePreRestoreBackup(d, safety.path(), wallAt(nowOffset));
+        });
+    ASSERT_TRUE(restored.ok()) << restored.error().description().toStdString();
+    ReviewHarness::settle();
+    ASSERT_EQ(other.keptRows(), 0);
+    store.r.addSession(u"R"_qs, nowOffset - 600.0, 600, {{.from = 0, .length = 600}}, 3, u"running"_qs);
+    store.r.addSession(u"P"_qs, nowOffset - 1200.0, 300, {{.from = 0, .length = 300}}, 3, u"paused"_qs);
+    ASSERT_TRUE(store.r.context().save());
+    const int finished = int(store.sessions().size()) - 2;
+
+    // Slices with no time to spare: one session worked out in each.
+    {
+        const auto sessions = store.sessions();
+        HistorySessionMetrics metrics(&store.r.context());
+        std::size_t from = 0;
+        int slices = 0;
+        for (int kept = 0; from < sessions.size() && slices < 1000; ++slices) {
+            from = metrics.warmUp(sessions, from, std::chrono::nanoseconds(0));
+            const int now = other.keptRows();
+            EXPECT_LE(now - kept, 1) << "slice " << slices;
+            kept = now;
+        }
+        EXPECT_EQ(other.keptRows(), finished);
+        ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM SessionFigures")));
+    }
+
+    // The composition's warm-up, over the shared figures the restore made stale.
+    HistoryMetricsWarmUp warmUp(shared, [&] { return store.sessions(); });
+    QSignalSpy done(&warmUp, &HistoryMetricsWarmUp::finished);
+    warmUp.schedule(std::chrono::milliseconds(0));
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(warmUp.isActive());
+    EXPECT_EQ(other.keptRows(), finished);
+
+    const auto sessions = store.sessions();
+    std::vector<const StudySession*> finishedSessions;
+    for (const auto& s : sessions) {
+        if (!isActive(s->status()))
+            finishedSessions.push_back(s.get());
+    }
+    ASSERT_EQ(int(finishedSessions.size()), finished);
+    // What a new page reads: a kept figure for every finished session.
+    const auto kept
+        = store.r.context().keptSessionFigures(finishedSessions, ReceiptMetrics::keptFormRevision());
+    for (std::size_t i = 0; i < finishedSessions.size(); ++i) {
+        const StudySession& s = *finishedSessions[i];
+        ASSERT_TRUE(kept[i]) << s.subject().toStdString();
+        EXPECT_EQ(ReceiptMetrics::fromKeptForm(*kept[i]), ReceiptMetrics::forSession(s))
+            << s.subject().toStdString();
+    }
+    Store::expectFreshFigures(*shared, sessions, "the warmed figures");
+    HistorySessionMetrics page(&store.r.context());
+    Store::expectFreshFigures(page, sessions, "a new page");
+    EXPECT_EQ(other.keptRows(), finished);
 }
 
 TEST(HistoryKeptFigures, theKeptFormGivesBackEveryValueExactly)
