@@ -546,6 +546,9 @@ protected:
                 m_hold.follow(m_sheet);
         } else if (watched == m_watchedSheet && m_placed && event->type() == frameChangeEvent()) {
             m_hold.framed(this, m_sheet);
+            // A frame heard of only after opening changes how tall the sheet
+            // may be on this screen: what it could not show then it may now.
+            QTimer::singleShot(0, this, [this] { growToContent(); });
         } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
             // The sheet's smallest size follows its content's.
             m_scroll->updateGeometry();

@@ -315,6 +315,10 @@ void SessionTemplateEditorView::setVisible(bool visible)
 void SessionTemplateEditorView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Once opened (at the height its whole column asked for), the sheet
+    // still grows to show the column whole when it learns it may: its frame
+    // told late on a busy desktop, or its content grown.
+    vtOpenWhole(m_scroll);
     if (!event->spontaneous())
         m_name->setFocus(Qt::OtherFocusReason);
 }
