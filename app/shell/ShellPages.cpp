@@ -234,13 +234,18 @@ ShellPageFactories placeholderPages(ShellPageContext context)
     auto historyMetrics = std::make_shared<HistorySessionMetrics>(context.modelContext);
     // Their kept figures are brought up to date while History is not shown:
     // a few seconds after launch and after every change of the list (a
-    // restore puts back records whose figures the store dropped).
+    // restore puts back records whose figures the store dropped), but not
+    // after the saves of a running session, which would wake the app after
+    // every switch for sessions it knows already.
     std::shared_ptr<HistoryMetricsWarmUp> warmUp;
     if (LiveSessionList* live = context.liveSessions; live && context.modelContext) {
         warmUp = std::make_shared<HistoryMetricsWarmUp>(historyMetrics,
             [list = QPointer<LiveSessionList>(live)] { return list ? list->sessions() : SessionList {}; });
         QObject::connect(live, &LiveSessionList::sessionsChanged, warmUp.get(),
-            [w = warmUp.get()] { w->schedule(HistoryMetricsWarmUp::changeDelay); });
+            [w = warmUp.get(), manager = &context.sessionManager] {
+                if (!manager->activeSession())
+                    w->schedule(HistoryMetricsWarmUp::changeDelay);
+            });
         warmUp->schedule(HistoryMetricsWarmUp::launchDelay);
     }
     f.history = [context, historyMetrics, warmUp](
