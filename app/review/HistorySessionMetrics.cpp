@@ -94,19 +94,11 @@ void HistorySessionMetrics::prepare(const SessionList& sessions)
     }
     if (!m_context || (unknown.empty() && toCompute.isEmpty()))
         return;
-    // First what the store keeps: figures of this build's calculation, of
-    // sessions saved as they are now.
-    const QString revision = ReceiptMetrics::keptFormRevision();
-    const auto kept = m_context->keptSessionFigures(unknown, revision);
-    for (std::size_t i = 0; i < unknown.size(); ++i) {
-        const auto metrics = kept[i] ? ReceiptMetrics::fromKeptForm(*kept[i]) : std::nullopt;
-        if (metrics)
-            remember(*unknown[i], *metrics);
-        else
-            toCompute.insert(unknown[i]);
-    }
+    for (const StudySession* session : readKept(unknown))
+        toCompute.insert(session);
     if (toCompute.isEmpty())
         return;
+    const QString revision = ReceiptMetrics::keptFormRevision();
     // The rest is worked out and kept for the next time, but for the active
     // sessions.
     std::vector<std::pair<const StudySession*, QByteArray>> computed;
@@ -128,6 +120,58 @@ void HistorySessionMetrics::prepare(const SessionList& sessions)
             });
     }
     m_context->keepSessionFigures(computed, revision);
+}
+
+std::vector<const StudySession*> HistorySessionMetrics::readKept(
+    const std::vector<const StudySession*>& sessions)
+{
+    // Figures of this build's calculation, of sessions saved as they are now.
+    std::vector<const StudySession*> missing;
+    const auto kept = m_context->keptSessionFigures(sessions, ReceiptMetrics::keptFormRevision());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (const auto metrics = kept[i] ? ReceiptMetrics::fromKeptForm(*kept[i]) : std::nullopt)
+            remember(*sessions[i], *metrics);
+        else
+            missing.push_back(sessions[i]);
+    }
+    return missing;
+}
+
+bool HistorySessionMetrics::prepareAtMost(const SessionList& sessions, std::size_t atMost)
+{
+    m_known.removeIf([](const auto& it) { return it.value().session.expired(); });
+    std::vector<const StudySession*> unknown;
+    for (const auto& session : sessions) {
+        if (!session || isKnown(*session))
+            continue;
+        if (isActive(session->status()))
+            remember(*session, ReceiptMetrics::forSession(*session));
+        else
+            unknown.push_back(session.get());
+    }
+    if (unknown.empty())
+        return true;
+    const auto missing = m_context ? readKept(unknown) : unknown;
+    if (missing.size() > atMost)
+        return false;
+    std::vector<std::pair<const StudySession*, QByteArray>> computed;
+    for (const StudySession* session : missing) {
+        ReceiptMetrics metrics = workOut(*session);
+        computed.emplace_back(session, metrics.keptForm());
+        remember(*session, std::move(metrics));
+    }
+    if (m_context)
+        m_context->keepSessionFigures(computed, ReceiptMetrics::keptFormRevision());
+    return true;
+}
+
+ReceiptMetrics HistorySessionMetrics::workOut(const StudySession& session)
+{
+    if (m_context && !isActive(session.status())) {
+        if (const auto children = m_context->childFieldsOf(session))
+            return ReceiptMetrics::forSession(session, children->segments);
+    }
+    return ReceiptMetrics::forSession(session);
 }
 
 std::size_t HistorySessionMetrics::warmUp(
@@ -165,11 +209,7 @@ std::size_t HistorySessionMetrics::warmUp(
             next = at[i];
             break;
         }
-        // The session's own activity, read without making a record of each
-        // segment, as the whole-store read gives it.
-        const auto children = m_context->childFieldsOf(session);
-        ReceiptMetrics metrics = children ? ReceiptMetrics::forSession(session, children->segments)
-                                          : ReceiptMetrics::forSession(session);
+        ReceiptMetrics metrics = workOut(session);
         computed.emplace_back(&session, metrics.keptForm());
         remember(session, std::move(metrics));
     }
@@ -179,7 +219,11 @@ std::size_t HistorySessionMetrics::warmUp(
 
 ReceiptMetrics HistorySessionMetrics::of(const StudySession& session)
 {
-    if (!isKnown(session))
-        remember(session, ReceiptMetrics::forSession(session));
-    return m_known.value(session.id()).metrics;
+    if (isKnown(session))
+        return m_known.value(session.id()).metrics;
+    ReceiptMetrics metrics = workOut(session);
+    if (m_context && !isActive(session.status()))
+        m_context->keepSessionFigures({{&session, metrics.keptForm()}}, ReceiptMetrics::keptFormRevision());
+    remember(session, metrics);
+    return metrics;
 }

@@ -45,6 +45,14 @@ public:
     // once from one read of the whole store's activity) and kept in the store
     // unless the session is running or paused.
     void prepare(const SessionList& sessions);
+    // As prepare(), but bounded for a first page: works out at most
+    // `atMost` finished sessions, each from its own activity. When more are
+    // not kept (after a restore, or the first launch of a build whose
+    // calculation changed) it works out none of them and leaves them to of()
+    // (the rows on screen) and to warmUp() slices. Running and paused
+    // sessions are always worked out (their activity is in memory). True
+    // when every session is known then.
+    bool prepareAtMost(const SessionList& sessions, std::size_t atMost);
     // One slice of bringing the store's kept figures up to date while
     // History is not shown: from `from` on in the list, the finished
     // sessions that are not known yet are looked up in the store (a bounded
@@ -56,8 +64,10 @@ public:
     // At most this many sessions are looked up in one slice.
     static constexpr std::size_t warmUpLookupsAtMost = 32;
 
-    // The session's metrics, computed now when not known.
+    // The session's metrics, worked out now when not known (and kept in the
+    // store unless the session is running or paused).
     ReceiptMetrics of(const StudySession& session);
+    bool knows(const StudySession& session) const { return isKnown(session); }
 
     void forget(const QUuid& id) { m_known.remove(id); }
     void forgetAll() { m_known.clear(); }
@@ -73,6 +83,12 @@ private:
     };
 
     bool isKnown(const StudySession& session) const;
+    // From the session's own activity, read without making a record of each
+    // segment, as the whole-store read gives it.
+    ReceiptMetrics workOut(const StudySession& session);
+    // Remembers the figures the store keeps for these sessions; returns
+    // those it does not keep.
+    std::vector<const StudySession*> readKept(const std::vector<const StudySession*>& sessions);
     void remember(const StudySession& session, ReceiptMetrics metrics);
     void recordChanged(PersistentModel* record, const char* property);
 

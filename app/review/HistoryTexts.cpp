@@ -80,14 +80,22 @@ HistoryRowValues HistoryRowValues::make(const StudySession& session, const Recei
     return v;
 }
 
-HistorySummaryValues HistorySummaryValues::make(
-    const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters)
+HistorySummaryValues HistorySummaryValues::pending(std::size_t sessionCount, bool hasActiveFilters)
 {
     HistorySummaryValues v;
     v.studyTimeLabel
         = hasActiveFilters ? QStringLiteral("Matching study time") : QStringLiteral("Study time");
-    v.studyTimeText = VTFormat::minutesDuration(combined.focusedDuration + combined.passiveStudyDuration);
+    v.studyTimeText = QStringLiteral("\u2026");
     v.sessionCountText = QString::number(static_cast<qulonglong>(sessionCount));
+    v.scoreText = QStringLiteral("\u2026");
+    return v;
+}
+
+HistorySummaryValues HistorySummaryValues::make(
+    const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters)
+{
+    HistorySummaryValues v = pending(sessionCount, hasActiveFilters);
+    v.studyTimeText = VTFormat::minutesDuration(combined.focusedDuration + combined.passiveStudyDuration);
     const double scored = combined.focusedDuration + combined.distractedDuration;
     std::optional<double> shown;
     if (scored >= HistoryListModel::scoredMinimum)

@@ -54,6 +54,9 @@ struct HistorySummaryValues
 
     static HistorySummaryValues make(
         const ReceiptMetrics& combined, std::size_t sessionCount, bool hasActiveFilters);
+    // While the figures of some of the sessions are still being worked out:
+    // the count, and "…" for the study time and the score.
+    static HistorySummaryValues pending(std::size_t sessionCount, bool hasActiveFilters);
     friend bool operator==(const HistorySummaryValues&, const HistorySummaryValues&) = default;
 };
 

@@ -149,6 +149,48 @@ BENCHMARK(BM_HistoryToFirstPaintWithoutKeptFigures)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The same page, from building it to the summary's figures: with nothing
+// kept the first page shows the rows on screen and works out the other
+// sessions' figures afterwards, in slices between events. Reported beside
+// the whole time: the first paint, and the longest turn of the event loop
+// meanwhile (how long a keystroke could wait), each in wall time.
+static void BM_HistoryFiguresFilledWithoutKeptFigures(benchmark::State& state)
+{
+    Engine engine;
+    double firstPaintMs = 0;
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        dropKeptFigures(*engine.h.context);
+        const auto list = engine.sessions();
+        qmbench::FirstPaint paint;
+        QElapsedTimer timer;
+        timer.start();
+        auto view = engine.view(list);
+        qApp->installEventFilter(&paint);
+        view->show();
+        firstPaintMs = longestTurnMs = 0;
+        while (!paint.painted || view->figuresPending()) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (paint.painted) {
+                if (firstPaintMs == 0)
+                    firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
+                else
+                    longestTurnMs = std::max(longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
+            }
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        qApp->removeEventFilter(&paint);
+    }
+    state.counters["firstPaintMs"] = firstPaintMs;
+    state.counters["longestTurnMs"] = longestTurnMs;
+}
+BENCHMARK(BM_HistoryFiguresFilledWithoutKeptFigures)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // As after a restore of everything or the first launch of a build whose
 // calculation changed: no figure kept, none known. The composition's
 // warm-up runs its slices (each timed: the longest is reported, with the

@@ -5,18 +5,27 @@
 // change signal, another program's write, deletion and Undo, a restore, a
 // rollback, edits not saved yet).
 #include "app/accounting/ReceiptMetrics.h"
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/data/QuellmarchBackupService.h"
+#include "app/design/controls/VTMetric.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/HistoryMetricsWarmUp.h"
 #include "app/review/HistorySessionMetrics.h"
+#include "app/review/view/HistorySessionList.h"
+#include "app/review/view/HistorySessionRow.h"
+#include "app/review/view/HistoryView.h"
+#include "app/session/SessionBreakdown.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace reviewtest;
 namespace svc = QuellmarchBackupService;
@@ -383,6 +392,168 @@ TEST(HistoryKeptFigures, afterTheWarmUpANewPageReadsOnlyKeptFiguresEqualToAFresh
     HistorySessionMetrics page(&store.r.context());
     Store::expectFreshFigures(page, sessions, "a new page");
     EXPECT_EQ(other.keptRows(), finished);
+}
+
+namespace {
+
+template<typename T> T* child(const QWidget& root, const char* name)
+{
+    return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+// What the page knew when it was first painted.
+class FirstPaintProbe final : public QObject
+{
+public:
+    FirstPaintProbe(const HistoryView& view, const HistorySessionMetrics& metrics, OtherConnection& store)
+        : m_view(view)
+        , m_metrics(metrics)
+        , m_store(store)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaintProbe() override { qApp->removeEventFilter(this); }
+
+    bool painted = false;
+    bool figuresPending = false;
+    int keptRows = -1;
+    std::set<QUuid> known;
+    std::set<QUuid> onScreen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (painted || event->type() != QEvent::Paint || !watched->isWidgetType()
+            || !(watched == &m_view || m_view.isAncestorOf(static_cast<QWidget*>(watched))))
+            return false;
+        painted = true;
+        figuresPending = m_view.figuresPending();
+        keptRows = m_store.keptRows();
+        for (const auto& s : m_view.model().sessions()) {
+            if (m_metrics.knows(*s))
+                known.insert(s->id());
+        }
+        for (const HistorySessionRow* row : m_view.list()->visibleRows())
+            onScreen.insert(row->content().session->id());
+        return false;
+    }
+
+private:
+    const HistoryView& m_view;
+    const HistorySessionMetrics& m_metrics;
+    OtherConnection& m_store;
+};
+
+} // namespace
+
+// With nothing kept (after a restore, or the first launch of a build whose
+// calculation changed), the first History page is built from the
+// calculations of the rows it shows alone; the other sessions' figures are
+// worked out after it is on screen, and then every row and the summary show
+// what the review computes. "Highest focus" needs every score: chosen before
+// the figures are filled in, it orders by the review's scores at once.
+TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThenEqualsTheReview)
+{
+    // Three sessions of the store and more than the page works out before
+    // it is shown.
+    Store store;
+    const int count = 80;
+    static_assert(count > int(HistoryView::workedOutBeforeShowingAtMost));
+    for (int i = 0; i < count; ++i) {
+        store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
+            {{.from = 0, .length = 200.0 + 7 * i},
+                {.from = 700,
+                    .length = 300.0 + i,
+                    .classification = i % 3 ? u"distracting"_qs : u"neutral"_qs},
+                {.from = 1100.0 + i,
+                    .length = 100,
+                    .classification = u"unclassified"_qs,
+                    .inactive = i % 2 == 1}});
+    }
+    ASSERT_TRUE(store.r.context().save());
+    OtherConnection other(store.path());
+    ASSERT_EQ(other.keptRows(), 0);
+    const AnalyticsCalendar calendar(QTimeZone::utc(), Qt::Monday);
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const auto page = [&](std::shared_ptr<HistorySessionMetrics> metrics) {
+        HistoryViewServices services {
+            .sessionManager = store.r.manager(), .modelContext = &store.r.context()};
+        services.wallClock = &store.r.h.wall;
+        services.calendar = [calendar] { return calendar; };
+        services.locale = locale;
+        services.metrics = std::move(metrics);
+        auto view = std::make_unique<HistoryView>(services, store.sessions(), [](const auto&) {});
+        view->resize(1100, 800);
+        return view;
+    };
+    const auto sessions = store.sessions();
+    std::vector<ReceiptMetrics> review;
+    for (const auto& s : sessions)
+        review.push_back(ReceiptMetrics::forSession(*s));
+
+    auto metrics = std::make_shared<HistorySessionMetrics>(&store.r.context());
+    auto view = page(metrics);
+    {
+        FirstPaintProbe probe(*view, *metrics, other);
+        view->show();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return probe.painted; }));
+        ASSERT_FALSE(probe.onScreen.empty());
+        EXPECT_LT(probe.onScreen.size(), sessions.size());
+        EXPECT_TRUE(probe.figuresPending);
+        // Only sessions on screen were worked out (and kept) before the first
+        // paint, at most one calculation for each row shown.
+        EXPECT_FALSE(probe.known.empty());
+        for (const QUuid& id : probe.known)
+            EXPECT_TRUE(probe.onScreen.contains(id)) << id.toString().toStdString();
+        EXPECT_LE(probe.keptRows, int(probe.onScreen.size()));
+    }
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), QString::number(sessions.size()));
+
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !view->figuresPending(); }, 20000));
+    EXPECT_EQ(other.keptRows(), int(sessions.size()));
+    const auto expected = HistorySummaryValues::make(
+        TrackingCalculationService::aggregateBreakdown(review), sessions.size(), false);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.studyTime")->value(), expected.studyTimeText);
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.focusScore")->value(), expected.scoreText);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const StudySession& s = *sessions[i];
+        SCOPED_TRACE(s.subject().toStdString());
+        EXPECT_EQ(metrics->of(s), review[i]);
+        view->list()->scrollToSession(s.id());
+        QCoreApplication::processEvents();
+        const HistorySessionRow* row = view->list()->rowFor(s.id());
+        ASSERT_TRUE(row);
+        const HistoryRowValues fresh = HistoryRowValues::make(s, calendar, locale);
+        const HistoryRowValues& shown = row->content().values;
+        EXPECT_EQ(shown.accessibilityLabel, fresh.accessibilityLabel);
+        EXPECT_EQ(shown.scoreText, fresh.scoreText);
+        EXPECT_EQ(shown.scoreTooltip, fresh.scoreTooltip);
+        EXPECT_EQ(shown.lowCoverageText, fresh.lowCoverageText);
+    }
+
+    // Nothing kept again, and "Highest focus" chosen before anything is
+    // filled in: the order is that of the review's scores straight away.
+    view.reset();
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM SessionFigures")));
+    view = page(std::make_shared<HistorySessionMetrics>(&store.r.context()));
+    view->setSortOrder(HistoryView::SortOrder::focus);
+    EXPECT_FALSE(view->figuresPending());
+    std::map<QUuid, double> scores;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const SessionBreakdown breakdown(review[i], TrackingCalculationVersion::v3);
+        scores[sessions[i]->id()]
+            = breakdown.scoredDuration() >= HistoryListModel::scoredMinimum && breakdown.focusScore()
+            ? *breakdown.focusScore()
+            : -1.0;
+    }
+    const auto& ordered = view->filtered();
+    ASSERT_EQ(ordered.size(), sessions.size());
+    for (std::size_t i = 1; i < ordered.size(); ++i) {
+        const double a = scores[ordered[i - 1]->id()];
+        const double b = scores[ordered[i]->id()];
+        EXPECT_TRUE(a > b || (a == b && ordered[i - 1]->startDate() > ordered[i]->startDate())) << i;
+    }
+    EXPECT_EQ(child<VTMetric>(*view, "history.summary.focusScore")->value(), expected.scoreText);
 }
 
 TEST(HistoryKeptFigures, theKeptFormGivesBackEveryValueExactly)

@@ -24,6 +24,7 @@
 #include "app/receipts/SessionReceiptInput.h"
 #include "app/receipts/preview/ReceiptPreviewPresenter.h"
 #include "app/receipts/preview/ReceiptPreviewServices.h"
+#include "app/review/HistoryMetricsWarmUp.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/ReviewSheet.h"
@@ -200,6 +201,9 @@ HistoryView::HistoryView(
     setObjectName(QStringLiteral("page.history"));
     setWindowTitle(QString());
     m_model.setMetricsSource([this](const StudySession& s) { return m_metrics->of(s); });
+    m_fill = new QTimer(this);
+    m_fill->setSingleShot(true);
+    connect(m_fill, &QTimer::timeout, this, &HistoryView::fillFigures);
     m_model.setSessions(std::move(sessions));
     for (const auto& s : m_model.sessions())
         m_ids.push_back(s->id());
@@ -573,16 +577,28 @@ HistoryRowValues HistoryView::rowValues(const StudySession& session) const
 
 void HistoryView::refresh(const QSet<QUuid>& changed)
 {
-    // Every listed session's figures are needed for the summary: those not
-    // known yet are computed together.
-    m_metrics->prepare(m_model.sessions());
+    // "Highest focus" orders by every matching session's figures: those not
+    // known yet are worked out together first.
+    if (m_model.sortOrder == SortOrder::focus)
+        m_metrics->prepare(m_model.sessions());
     m_filtered = m_model.filteredSessions();
+    // The summary adds up the figures of every matching session. When many
+    // are neither known nor kept (after a restore, or the first launch of a
+    // build whose calculation changed), the page is shown first: the rows on
+    // screen work out their own, the rest follow in slices after the first
+    // paint, and the summary once all are known.
+    m_figuresPending = !m_metrics->prepareAtMost(m_filtered, workedOutBeforeShowingAtMost);
+    m_fillNext = 0;
+    if (!m_figuresPending)
+        m_fill->stop();
+    else if (m_painted)
+        m_fill->start(0);
     const bool any = !m_model.sessions().empty();
     m_state = !any ? State::noSessions : m_filtered.empty() ? State::nothingMatches : State::list;
     m_summary->setVisible(any);
     m_toolbar->setVisible(any);
     if (any)
-        updateSummary(m_model.metrics(m_filtered));
+        updateSummary(m_figuresPending ? std::nullopt : std::optional(m_model.metrics(m_filtered)));
     updateToolbar();
     updateSelectionControls(false);
     updateExportLine();
@@ -603,9 +619,27 @@ void HistoryView::refresh(const QSet<QUuid>& changed)
     }
 }
 
-void HistoryView::updateSummary(const ReceiptMetrics& metrics)
+void HistoryView::fillFigures()
 {
-    const auto values = HistorySummaryValues::make(metrics, m_filtered.size(), m_model.hasActiveFilters());
+    m_fillNext = m_metrics->warmUp(m_filtered, m_fillNext, HistoryMetricsWarmUp::sliceBudget);
+    if (m_fillNext < m_filtered.size()) {
+        m_fill->start(0);
+        return;
+    }
+    // The slices pass over running and paused sessions, whose figures change
+    // with every tick: those are worked out now, with any other a slice
+    // could not reach.
+    m_metrics->prepareAtMost(m_filtered, std::numeric_limits<std::size_t>::max());
+    m_figuresPending = false;
+    if (!m_model.sessions().empty())
+        updateSummary(m_model.metrics(m_filtered));
+}
+
+void HistoryView::updateSummary(const std::optional<ReceiptMetrics>& metrics)
+{
+    const std::size_t count = m_filtered.size();
+    const auto values = metrics ? HistorySummaryValues::make(*metrics, count, m_model.hasActiveFilters())
+                                : HistorySummaryValues::pending(count, m_model.hasActiveFilters());
     // A running session's tick changes little of it: only what changed is set.
     if (m_summaryValues == values)
         return;
@@ -1025,6 +1059,9 @@ void HistoryView::scheduleRowRefresh()
 
 void HistoryView::paintEvent(QPaintEvent*)
 {
+    // Figures still missing are worked out once the first page is on screen.
+    if (!std::exchange(m_painted, true) && m_figuresPending)
+        m_fill->start(0);
     QPainter painter(this);
     painter.fillRect(rect(), VTPalette::contentBackground.resolved());
 }

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class SessionManager;
 class StudySession;
@@ -76,6 +77,10 @@ public:
 
     static constexpr int maximumWidth = 1240;
     static constexpr int margin = 40;
+    // At most this many matching sessions whose figures the store does not
+    // keep are worked out before the page is shown; with more, the rows on
+    // screen work out their own and the rest follow in slices.
+    static constexpr std::size_t workedOutBeforeShowingAtMost = 32;
 
     HistoryView(HistoryViewServices services, SessionList sessions, SessionAction onOpenReplay,
         QWidget* parent = nullptr);
@@ -116,6 +121,8 @@ public:
 
     // ---- what is shown ------------------------------------------------------------
     State state() const { return m_state; }
+    // The summary waits for figures still being worked out.
+    bool figuresPending() const { return m_figuresPending; }
     const SessionList& filtered() const { return m_filtered; }
     const std::optional<QString>& exportMessage() const { return m_exportMessage; }
     const std::optional<QUuid>& pendingDeletionID() const { return m_pendingDeletion; }
@@ -150,7 +157,11 @@ private:
     void rebuildActionsMenu();
     void updateSelectionControls(bool selectionChanged = true);
     void updateActionsFold();
-    void updateSummary(const ReceiptMetrics& metrics);
+    // Without metrics: the figures are still being worked out.
+    void updateSummary(const std::optional<ReceiptMetrics>& metrics);
+    // One slice of working out the matching sessions' figures that the
+    // store did not keep; the summary follows once all are known.
+    void fillFigures();
     void updateToolbar();
     // Fonts, colours and symbols that follow the appearance.
     void applyAppearance();
@@ -178,6 +189,11 @@ private:
     std::optional<QString> m_exportMessage;
     QSet<QUuid> m_changedSessions;
     bool m_rowRefreshPending = false;
+    bool m_figuresPending = false;
+    bool m_painted = false;
+    // Where the next slice of fillFigures() starts in m_filtered.
+    std::size_t m_fillNext = 0;
+    QTimer* m_fill = nullptr;
 
     QWidget* m_headerBlock = nullptr;
     PageHeader* m_pageHeader = nullptr;
