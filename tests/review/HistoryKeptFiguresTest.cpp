@@ -460,7 +460,7 @@ TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThe
     const int count = 80;
     static_assert(count > int(HistoryView::workedOutBeforeShowingAtMost));
     for (int i = 0; i < count; ++i) {
-        store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
+        auto s = store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
             {{.from = 0, .length = 200.0 + 7 * i},
                 {.from = 700,
                     .length = 300.0 + i,
@@ -469,6 +469,11 @@ TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThe
                     .length = 100,
                     .classification = u"unclassified"_qs,
                     .inactive = i % 2 == 1}});
+        // Time away labelled as study in some.
+        if (i % 4 == 1) {
+            qmtest::addLabel(
+                s, {.from = 1100.0 + i, .to = 1200.0 + i, .source = u"replayEdit"_qs, .createdAt = 1300});
+        }
     }
     ASSERT_TRUE(store.r.context().save());
     OtherConnection other(store.path());
@@ -503,8 +508,10 @@ TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThe
         // Only sessions on screen were worked out (and kept) before the first
         // paint, at most one calculation for each row shown.
         EXPECT_FALSE(probe.known.empty());
-        for (const QUuid& id : probe.known)
-            EXPECT_TRUE(probe.onScreen.contains(id)) << id.toString().toStdString();
+        const auto offScreen = std::count_if(probe.known.begin(), probe.known.end(),
+            [&](const QUuid& id) { return !probe.onScreen.contains(id); });
+        EXPECT_EQ(offScreen, 0) << "of " << probe.known.size() << " worked out, " << probe.onScreen.size()
+                                << " on screen";
         EXPECT_LE(probe.keptRows, int(probe.onScreen.size()));
     }
     EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), QString::number(sessions.size()));
