@@ -103,14 +103,19 @@ void dropKeptFigures(ModelContext& context)
 // From building the page with the fetched list to its first paint; the
 // fetch (the main window's query) is reported apart. `keptFigures`: the
 // store keeps the figures of every session (History was shown before);
-// else none (the first page after a restore of everything works them all
-// out).
-void measureFirstPaint(benchmark::State& state, bool keptFigures)
+// else none (the first page after a restore of everything shows the rows on
+// screen and works out the other sessions' figures afterwards, in slices
+// between events). `untilFilled`: on until the summary shows its figures,
+// with the first paint and the longest turn of the event loop meanwhile
+// (how long a keystroke could wait) reported beside, in wall time.
+void measureFirstPaint(benchmark::State& state, bool keptFigures, bool untilFilled = false)
 {
     Engine engine;
     if (keptFigures)
         HistorySessionMetrics(engine.h.context.get()).prepare(engine.sessions());
     double fetchMs = 0;
+    double firstPaintMs = 0;
+    double longestTurnMs = 0;
     for (auto _ : state) {
         if (!keptFigures)
             dropKeptFigures(*engine.h.context);
@@ -124,12 +129,26 @@ void measureFirstPaint(benchmark::State& state, bool keptFigures)
         auto view = engine.view(list);
         qApp->installEventFilter(&paint);
         view->show();
-        while (!paint.painted)
+        firstPaintMs = longestTurnMs = 0;
+        while (!paint.painted || (untilFilled && view->figuresPending())) {
+            QElapsedTimer turn;
+            turn.start();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!paint.painted)
+                continue;
+            if (firstPaintMs == 0)
+                firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
+            else
+                longestTurnMs = std::max(longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         qApp->removeEventFilter(&paint);
     }
     state.counters["fetchMs"] = fetchMs;
+    if (untilFilled) {
+        state.counters["firstPaintMs"] = firstPaintMs;
+        state.counters["longestTurnMs"] = longestTurnMs;
+    }
 }
 
 } // namespace
@@ -149,42 +168,9 @@ BENCHMARK(BM_HistoryToFirstPaintWithoutKeptFigures)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The same page, from building it to the summary's figures: with nothing
-// kept the first page shows the rows on screen and works out the other
-// sessions' figures afterwards, in slices between events. Reported beside
-// the whole time: the first paint, and the longest turn of the event loop
-// meanwhile (how long a keystroke could wait), each in wall time.
 static void BM_HistoryFiguresFilledWithoutKeptFigures(benchmark::State& state)
 {
-    Engine engine;
-    double firstPaintMs = 0;
-    double longestTurnMs = 0;
-    for (auto _ : state) {
-        dropKeptFigures(*engine.h.context);
-        const auto list = engine.sessions();
-        qmbench::FirstPaint paint;
-        QElapsedTimer timer;
-        timer.start();
-        auto view = engine.view(list);
-        qApp->installEventFilter(&paint);
-        view->show();
-        firstPaintMs = longestTurnMs = 0;
-        while (!paint.painted || view->figuresPending()) {
-            QElapsedTimer turn;
-            turn.start();
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (paint.painted) {
-                if (firstPaintMs == 0)
-                    firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
-                else
-                    longestTurnMs = std::max(longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
-            }
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        qApp->removeEventFilter(&paint);
-    }
-    state.counters["firstPaintMs"] = firstPaintMs;
-    state.counters["longestTurnMs"] = longestTurnMs;
+    measureFirstPaint(state, false, true);
 }
 BENCHMARK(BM_HistoryFiguresFilledWithoutKeptFigures)
     ->UseManualTime()

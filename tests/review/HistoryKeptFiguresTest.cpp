@@ -112,6 +112,28 @@ struct Store
     std::shared_ptr<StudySession> a, b, c;
 };
 
+// Sessions of 25 minutes an hour apart from eight days ago on, their
+// figures all different; with `labelTimeAway` some have time away labelled
+// as study.
+void addSessions(Store& store, int count, bool labelTimeAway = false)
+{
+    for (int i = 0; i < count; ++i) {
+        auto s = store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
+            {{.from = 0, .length = 600},
+                {.from = 600,
+                    .length = 500.0 + i,
+                    .classification = i % 3 ? u"distracting"_qs : u"neutral"_qs},
+                {.from = 1100.0 + i,
+                    .length = 100,
+                    .classification = u"unclassified"_qs,
+                    .inactive = i % 2 == 1}});
+        if (labelTimeAway && i % 4 == 1) {
+            qmtest::addLabel(
+                s, {.from = 1100.0 + i, .to = 1200.0 + i, .source = u"replayEdit"_qs, .createdAt = 1300});
+        }
+    }
+}
+
 std::map<QUuid, ReceiptMetrics> figuresOf(const std::vector<std::shared_ptr<StudySession>>& sessions)
 {
     std::map<QUuid, ReceiptMetrics> out;
@@ -314,17 +336,7 @@ TEST(HistoryKeptFigures, afterTheWarmUpANewPageReadsOnlyKeptFiguresEqualToAFresh
 {
     Store store;
     // More sessions than one slice looks up.
-    for (int i = 0; i < 2 * int(HistorySessionMetrics::warmUpLookupsAtMost); ++i) {
-        store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
-            {{.from = 0, .length = 600},
-                {.from = 600,
-                    .length = 500.0 + i,
-                    .classification = i % 3 ? u"distracting"_qs : u"neutral"_qs},
-                {.from = 1100.0 + i,
-                    .length = 100,
-                    .classification = u"unclassified"_qs,
-                    .inactive = i % 2 == 1}});
-    }
+    addSessions(store, 2 * int(HistorySessionMetrics::warmUpLookupsAtMost));
     ASSERT_TRUE(store.r.context().save());
     auto shared = std::make_shared<HistorySessionMetrics>(&store.r.context());
     shared->prepare(store.sessions());
@@ -459,22 +471,7 @@ TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThe
     Store store;
     const int count = 80;
     static_assert(count > int(HistoryView::workedOutBeforeShowingAtMost));
-    for (int i = 0; i < count; ++i) {
-        auto s = store.r.addSession(QStringLiteral("S%1").arg(i), nowOffset - 8 * 86400.0 + i * 3600.0, 1500,
-            {{.from = 0, .length = 200.0 + 7 * i},
-                {.from = 700,
-                    .length = 300.0 + i,
-                    .classification = i % 3 ? u"distracting"_qs : u"neutral"_qs},
-                {.from = 1100.0 + i,
-                    .length = 100,
-                    .classification = u"unclassified"_qs,
-                    .inactive = i % 2 == 1}});
-        // Time away labelled as study in some.
-        if (i % 4 == 1) {
-            qmtest::addLabel(
-                s, {.from = 1100.0 + i, .to = 1200.0 + i, .source = u"replayEdit"_qs, .createdAt = 1300});
-        }
-    }
+    addSessions(store, count, true);
     ASSERT_TRUE(store.r.context().save());
     OtherConnection other(store.path());
     ASSERT_EQ(other.keptRows(), 0);
