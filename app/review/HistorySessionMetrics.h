@@ -54,7 +54,8 @@ public:
     // when every session is known then.
     bool prepareAtMost(const SessionList& sessions, std::size_t atMost);
     // One slice of bringing the store's kept figures up to date while
-    // History is not shown: from `from` on in the list, the finished
+    // History is not shown, or after a first page that prepareAtMost() left
+    // incomplete: from `from` on in the list, the finished
     // sessions that are not known yet are looked up in the store (a bounded
     // number, by id) and those it does not keep are worked out one by one,
     // from their own activity only, and kept, until `budget` is spent.

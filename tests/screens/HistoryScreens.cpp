@@ -97,7 +97,9 @@ struct HistoryStage
 const std::vector<const char*> steady {"focused", "focused", "focused", "distracting", "neutral"};
 const std::vector<const char*> scattered {"distracting", "neutral", "neutral", "unclassified", "focused"};
 
-void fill(HistoryStage& stage, int count)
+// With `keptFigures` the store keeps every session's figures, as once
+// History was shown before; without, as right after a restore.
+void fill(HistoryStage& stage, int count, bool keptFigures = true)
 {
     const QString subjects[] = {QStringLiteral("Organic Chemistry"), QStringLiteral("Linear Algebra"),
         QStringLiteral("Art & Design"), QStringLiteral("Chapter 9 review"),
@@ -114,6 +116,8 @@ void fill(HistoryStage& stage, int count)
     stage.add(QStringLiteral("Thesis writing"), QStringLiteral("Section 3"), 0.3, 900, steady,
         QStringLiteral("running"));
     stage.recalculate();
+    if (keptFigures)
+        HistorySessionMetrics(stage.engine.context.get()).prepare(stage.sessions());
 }
 
 void hover(QWidget* row)
@@ -167,6 +171,13 @@ void writeHistoryScreens(ScreenshotWriter& writer)
         if (rows.size() > 2)
             hover(rows[2]);
         writer.writeLightAndDark(area, QStringLiteral("hovered-receipt-link"), view.get(), wide);
+    }
+    {
+        // The summary while the figures the store did not keep are worked out.
+        HistoryStage stage;
+        fill(stage, 240, false);
+        auto view = stage.view();
+        writer.writeLightAndDark(area, QStringLiteral("figures-pending"), view.get(), wide);
     }
     {
         HistoryStage stage;
