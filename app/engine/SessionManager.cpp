@@ -96,10 +96,22 @@ void SessionManager::setLastError(const QString& sentence)
 {
     // Every failure is reported, also when it repeats the previous sentence.
     m_lastError = sentence;
+    m_lastErrorAwaitsSessionEnd = false;
     emit lastErrorChanged();
+}
+
+void SessionManager::refuseWhileSessionActive(const QString& sentence)
+{
+    setLastError(sentence);
+    m_lastErrorAwaitsSessionEnd = true;
 }
 
 void SessionManager::setActiveSession(const std::shared_ptr<StudySession>& session)
 {
     publish(m_activeSession, session, &SessionManager::activeSessionChanged);
+    // A refusal that asked to end the session says nothing once it ended.
+    if (!m_activeSession && m_lastErrorAwaitsSessionEnd) {
+        m_lastErrorAwaitsSessionEnd = false;
+        clearLastError();
+    }
 }

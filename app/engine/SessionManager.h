@@ -546,6 +546,9 @@ private:
         emit(this->*changed)();
     }
     void setLastError(const QString& sentence);
+    // Sets a refusal that holds only while a session is active: it goes
+    // when the session ends.
+    void refuseWhileSessionActive(const QString& sentence);
     void setActiveSession(const std::shared_ptr<StudySession>& session);
 
     // ---- more engine steps -------------------------------------------------
@@ -683,6 +686,7 @@ private:
     bool m_currentIsInactive = false;
     double m_currentPauseDuration = 0.0;
     std::optional<QString> m_lastError;
+    bool m_lastErrorAwaitsSessionEnd = false;
     bool m_localPDFFilenameLabelsEnabled = false;
     std::shared_ptr<StudySession> m_pendingRecoverySession;
     std::optional<ActiveSessionRecoverySummary> m_pendingRecoverySummary;

@@ -4,11 +4,18 @@
 
 #include "app/engine/SessionManager.h"
 
+#include <algorithm>
+
 bool SessionManager::deleteSessions(const std::vector<std::shared_ptr<StudySession>>& sessions)
 {
     const auto deleted = m_deletion.deleteSessions(sessions);
     if (!deleted) {
-        setLastError(deleted.error());
+        // With the active session among them, nothing was tried: the
+        // deletion is refused until it ends.
+        if (m_activeSession && std::find(sessions.begin(), sessions.end(), m_activeSession) != sessions.end())
+            refuseWhileSessionActive(deleted.error());
+        else
+            setLastError(deleted.error());
         return false;
     }
     // The caches were dropped when the sessions went (sessionsDeleted).

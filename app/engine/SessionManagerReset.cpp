@@ -22,7 +22,7 @@ bool SessionManager::deleteAllSessions()
 {
     const QString failed = QStringLiteral("Vantorelle could not delete all sessions: ");
     if (m_activeSession) {
-        setLastError(QStringLiteral("End the active session before deleting all sessions."));
+        refuseWhileSessionActive(QStringLiteral("End the active session before deleting all sessions."));
         return false;
     }
     clearPendingSessionDeletion();
@@ -77,7 +77,7 @@ bool SessionManager::resetAllData()
 {
     const QString failed = QStringLiteral("Could not reset Vantorelle data: ");
     if (m_activeSession) {
-        setLastError(QStringLiteral("End the active session before resetting Vantorelle."));
+        refuseWhileSessionActive(QStringLiteral("End the active session before resetting Vantorelle."));
         return false;
     }
     clearPendingSessionDeletion();

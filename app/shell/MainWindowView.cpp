@@ -148,7 +148,7 @@ void MainWindowView::selectSession(const std::shared_ptr<StudySession>& session)
         return;
     m_selectedSessionID = session->id();
     if (m_destination == SidebarDestination::replay)
-        rebuildDestination();
+        refreshDestination();
 }
 
 void MainWindowView::openReplay(const std::shared_ptr<StudySession>& session)
@@ -314,7 +314,26 @@ void MainWindowView::syncReplayDestination()
     // After a deletion (or an undo) the review shows what the selection now
     // names, with the picker's list as stored.
     if (m_destination == SidebarDestination::replay && replayIDs() != m_replayShownIDs)
-        rebuildDestination();
+        refreshDestination();
+}
+
+void MainWindowView::refreshDestination()
+{
+    // A sheet that holds what the student typed is not closed under them
+    // by a change from elsewhere (a session started from the tray): the
+    // page is built anew once its sheets are answered.
+    if (m_destinationView && vtSheetsOfHoldEdits(m_destinationView)) {
+        if (!m_refreshHeld) {
+            m_refreshHeld = true;
+            vtAfterSheetsOf(m_destinationView, this, [this, page = QPointer<QWidget>(m_destinationView)] {
+                m_refreshHeld = false;
+                if (page && page == m_destinationView)
+                    rebuildDestination();
+            });
+        }
+        return;
+    }
+    rebuildDestination();
 }
 
 // ---- banners ----------------------------------------------------------------

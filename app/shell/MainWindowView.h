@@ -110,6 +110,7 @@ private:
     QWidget* makeDestination(SidebarDestination destination);
     void rebuildDestination();
     void syncReplayDestination();
+    void refreshDestination();
     std::vector<QUuid> replayIDs();
     void syncErrorBanner();
     void syncUndoBanner();
@@ -146,5 +147,7 @@ private:
     QPointer<QDialog> m_postSessionSheet;
     QUuid m_postSessionSheetSession;
     bool m_closingSheet = false;
+    // A page's rebuild waits for its sheet that holds edits.
+    bool m_refreshHeld = false;
     QMetaObject::Connection m_keyboardFollow;
 };

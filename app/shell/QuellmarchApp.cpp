@@ -325,9 +325,8 @@ void QuellmarchApp::openSettings()
 {
     if (!m_settingsWindow)
         buildSettingsWindow();
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->activateWindow();
+    // Also out of the taskbar, where the student may have minimised it.
+    vtBringForward(m_settingsWindow);
 }
 
 void QuellmarchApp::openMainWindow()

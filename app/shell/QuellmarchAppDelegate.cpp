@@ -1,6 +1,7 @@
 #include "app/shell/QuellmarchAppDelegate.h"
 
 #include "app/design/containers/VTAlert.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/engine/SessionManager.h"
 #include "app/preferences/PreferenceKeys.h"
@@ -24,16 +25,8 @@ namespace {
 // that never answers does not hold the quit noticeably.
 constexpr int notificationDeliveryTimeoutMs = 2000;
 
-// Shown, out of the dock or taskbar if it was minimised, raised and active.
-void bringForward(QWidget* window)
-{
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
+
 QuellmarchAppDelegate::ActivationPolicy QuellmarchAppDelegate::activationPolicy
     = QuellmarchAppDelegate::ActivationPolicy::regular;
 
@@ -76,7 +69,7 @@ bool QuellmarchAppDelegate::handleReopen()
     initialWindowPolicyApplied = true;
     activationPolicy = ActivationPolicy::regular;
     if (QWidget* window = mainWindow())
-        bringForward(window);
+        vtBringForward(window);
     showMainWindowSoon();
     return true;
 }
@@ -132,7 +125,7 @@ void QuellmarchAppDelegate::showMainWindowSoon()
 void QuellmarchAppDelegate::showMainWindow()
 {
     if (QWidget* window = mainWindow())
-        bringForward(window);
+        vtBringForward(window);
 }
 
 void QuellmarchAppDelegate::hideMainWindow()

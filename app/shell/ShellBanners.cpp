@@ -219,15 +219,29 @@ void SessionDeletionUndoBanner::followInTabOrder(QWidget* widget)
 {
     if (!widget || widget->window() != window())
         return;
-    if (!m_installed)
+    if (!m_installed) {
         qApp->installEventFilter(this);
+        // Once the place went (the deleted session's row), the next place
+        // the keyboard is put in the window (the row now in its place) is
+        // where Undo follows, whether the page gave it the keyboard before
+        // the banner came or after.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now->window() == window() && !isAncestorOf(now) && !placeIsShown())
+                m_followed = now;
+        });
+    }
     m_installed = true;
     m_followed = widget;
 }
 
+bool SessionDeletionUndoBanner::placeIsShown() const
+{
+    return m_followed && m_followed->isVisible() && m_followed->window() == window();
+}
+
 QWidget* SessionDeletionUndoBanner::followed() const
 {
-    if (m_followed && m_followed->isVisible() && m_followed->window() == window())
+    if (placeIsShown())
         return m_followed;
     return m_installed ? parentWidget() : nullptr;
 }

@@ -48,7 +48,8 @@ public:
     // order, so that the keyboard reaches them from there in one or two keys
     // (and Shift+Tab goes back the same way). Once `widget` goes (hidden, or
     // deleted as its page is built anew), they come after the widget the
-    // banner stands in, where the keyboard rests then. Tab is caught before
+    // banner stands in, where the keyboard rests then, or after the control
+    // the keyboard is put on next. Tab is caught before
     // the window's own order, which follows the layout and is taken anew at
     // each Tab, would put the banner after the page.
     void followInTabOrder(QWidget* widget);
@@ -64,6 +65,7 @@ protected:
 private:
     // Where Tab comes to Undo from now.
     QWidget* followed() const;
+    bool placeIsShown() const;
 
     QString m_message;
     VTTextBlock* m_text;

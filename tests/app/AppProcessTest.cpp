@@ -2321,6 +2321,54 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     quitOnSigterm(app);
 }
 
+// End Session from the tray item's menu, chosen while another program is in
+// front, brings the session's summary forward with the keyboard, as the tray
+// panel's End Session does: the student asked for it.
+TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
+{
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const QList<unsigned long> before = visibleWindows();
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
+    std::map<QString, int> entries;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            entries = menuLabels(item);
+            return entries.contains(u"End Session"_qs);
+        },
+        10000));
+
+    // At work in another program.
+    const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
+
+    ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
+    unsigned long summary = 0;
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            for (const unsigned long window : visibleWindows()) {
+                if (!before.contains(window))
+                    summary = window;
+            }
+            return summary != 0 && m_x.activeWindow() == summary;
+        },
+        10000))
+        << "summary " << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
+    if (summary != 0) {
+        const QList<unsigned long> order = m_x.stacking();
+        EXPECT_GT(order.indexOf(summary), order.indexOf(editor)) << "the summary stays under the editor";
+    }
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
 // A window manager that does not tell beforehand how it will frame a window
 // (openbox while it starts again has not yet listed
 // _NET_REQUEST_FRAME_EXTENTS as supported): the main window, the settings

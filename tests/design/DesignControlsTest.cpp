@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -791,6 +792,32 @@ TEST(DesignControlsTest, EveryFocusableControlDrawsARingWhenReachedByTheKeyboard
     }
     VTAppearance::instance().setMode(VTAppearance::Mode::light);
     VTAppearance::instance().setReduceMotion(std::nullopt);
+}
+
+// A click on a disclosure's header opens it and takes the keyboard there, as
+// a click on a button does, away from the button that had it (a sheet's
+// default); the ring stays hidden after the pointer.
+TEST(DesignControlsTest, AClickOnADisclosureTakesTheKeyboardThere)
+{
+    auto* disclosure = new VTDisclosure(
+        QStringLiteral("Session details"), std::nullopt, false, new QLabel(QStringLiteral("42 min")));
+    auto* button = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(disclosure);
+    layout->addWidget(button);
+    FocusBench bench(column);
+    ASSERT_TRUE(bench.ready());
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+
+    QTest::mouseClick(disclosure->header(), Qt::LeftButton);
+    EXPECT_TRUE(disclosure->isExpanded());
+    EXPECT_TRUE(disclosure->header()->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // Space now answers the disclosure, not the button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(disclosure->isExpanded());
 }
 
 TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndComesBackWithItsWindow)

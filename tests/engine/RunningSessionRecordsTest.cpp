@@ -56,6 +56,67 @@ TEST(RunningSessionRecordsTest, TheStartedSessionIsRefusedAndBlocksDeletingAllAn
     EXPECT_TRUE(sessions(*h.reopen()).empty());
 }
 
+// A refusal that asks to end the active session goes when it ends, from the
+// banner, the setup form and the sidebar alike; a failure of another kind
+// stays until dismissed.
+TEST(RunningSessionRecordsTest, ARefusalToEndTheSessionGoesWhenItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(SessionManager&, const std::shared_ptr<StudySession>& finished)> refused;
+        QString refusal;
+    };
+    const std::vector<Case> cases {
+        {"reset", [](SessionManager& m, const auto&) { return m.resetAllData(); },
+            QStringLiteral("End the active session before resetting Vantorelle.")},
+        {"delete all", [](SessionManager& m, const auto&) { return m.deleteAllSessions(); },
+            QStringLiteral("End the active session before deleting all sessions.")},
+        {"delete the active one",
+            [](SessionManager& m, const auto& finished) {
+                return m.deleteSessions({finished, m.activeSession()});
+            },
+            QStringLiteral("End the active session before deleting session history.")},
+    };
+    for (const Case& c : cases) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (paused ? ", paused" : ""));
+            EngineHarness h;
+            h.preferences.setOnboardingCompletedVersion(1);
+            auto finished = addSession(*h.context, -9000);
+            ASSERT_TRUE(h.context->save());
+            auto& m = h.build();
+            ASSERT_TRUE(m.startSession(timerRequest(1500)));
+            runSeconds(h, 2);
+            if (paused)
+                m.pause();
+            EXPECT_FALSE(c.refused(m, finished));
+            ASSERT_EQ(m.lastError(), c.refusal);
+            int changes = 0;
+            QObject::connect(&m, &SessionManager::lastErrorChanged, [&] { ++changes; });
+            m.endSession();
+            EXPECT_FALSE(m.lastError()) << m.lastError()->toStdString();
+            EXPECT_GE(changes, 1);
+        }
+    }
+
+    // A failed save after the refusal is another matter: it stays.
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    auto finished = addSession(*h.context, -9000);
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    EXPECT_FALSE(m.resetAllData());
+    ASSERT_TRUE(refuse(h.storePath(), "DELETE", "StudySession"));
+    EXPECT_FALSE(m.deleteSessions({finished}));
+    const auto failure = m.lastError();
+    ASSERT_TRUE(failure);
+    ASSERT_NE(*failure, QStringLiteral("End the active session before resetting Vantorelle."));
+    m.endSession();
+    EXPECT_EQ(m.lastError(), failure);
+}
+
 TEST(RunningSessionRecordsTest, AFailedDeletionAndRestoreKeepTheActivityRecordedSinceTheLastSave)
 {
     EngineHarness h;

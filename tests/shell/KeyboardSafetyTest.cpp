@@ -60,6 +60,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -2668,6 +2669,156 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
             EXPECT_EQ(app.h.app->sessions()->sessions().front()->notesStorage().value_or(QString()),
                 QStringLiteral("lenses"));
         }
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// The student types notes in the review's Edit Session when a session is
+// started from elsewhere (the tray): the list the review was built with
+// changes, yet the sheet stays open with the typing; once it is saved the
+// review is built anew with the new list, and the notes are stored.
+TEST(SheetTyping, aChangeOfTheSessionListKeepsTheReviewsTypedSheet)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    auto* replay = app.show<ReplayView>(SidebarDestination::replay);
+    ASSERT_TRUE(replay);
+    const auto reviewed = app.h.app->sessions()->sessions().front();
+    replay->editDetails();
+    QPointer<QDialog> sheet = replay->editorSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    auto* notes = find<QPlainTextEdit>(sheet, QStringLiteral("editor.notes"));
+    ASSERT_TRUE(notes);
+    notes->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000));
+    for (const Qt::Key key : {Qt::Key_L, Qt::Key_E, Qt::Key_N, Qt::Key_S})
+        pressKey(key);
+    ASSERT_EQ(notes->toPlainText(), QStringLiteral("lens"));
+    QPointer<QWidget> page = app.view().destinationView();
+
+    SessionManager& manager = app.h.manager();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.h.app->sessions()->sessions().size(), 4u);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(app.view().destinationView(), page.data());
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("lens"));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+    EXPECT_EQ(reviewed->notesStorage().value_or(QString()), QStringLiteral("lens"));
+    // The review that waited for the sheet follows the list now.
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }, 3000));
+    EXPECT_EQ(app.view().destination(), SidebarDestination::replay);
+}
+
+// ---- the settings window brought back ----------------------------------------------
+
+// With the settings window minimised, Ctrl+, in the main window and its
+// File ▸ Settings… bring it back out of the taskbar, active.
+TEST(SettingsWindowReturn, ctrlCommaAndTheMenuBringTheMinimisedSettingsBack)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "File, Settings…" : "Ctrl+,");
+        KeyboardApp app;
+        ASSERT_TRUE(app.openSettings(QuellmarchSettingsCategory::general));
+        QWidget* settings = app.h.app->settingsWindow();
+        settings->showMinimized();
+        // Out of sight once the window manager took it to the taskbar.
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return settings->isMinimized() && !settings->windowHandle()->isExposed(); }, 5000));
+        QWidget* main = app.h.app->mainWindow();
+        ASSERT_TRUE(qmtest::activate(main));
+        if (byMenu) {
+            auto* action = main->findChild<QAction*>(QStringLiteral("command.settings"));
+            ASSERT_TRUE(action);
+            action->trigger();
+        } else {
+            pressKey(Qt::Key_Comma, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] { return !settings->isMinimized() && QApplication::activeWindow() == settings; }, 5000))
+            << "minimised: " << settings->isMinimized()
+            << ", active: " << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// ---- the keyboard back where a sheet was opened ---------------------------------------
+
+// A template edited from its row's "•••" and saved by keyboard: its row is
+// built anew, and the keyboard goes back to that row's "•••", not to another
+// row's.
+TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    for (const char* name : {"Essay", "Problem set"})
+        ASSERT_FALSE(store.create(QString::fromLatin1(name), QStringLiteral("Physics"), 1500,
+            SessionTimingMode::timer, QString(), std::nullopt, true, false));
+    ASSERT_EQ(store.templates().size(), 3);
+    for (const int edited : {0, 1}) {
+        SCOPED_TRACE(edited == 0 ? "the first row" : "the middle row");
+        const QUuid id = store.templates().at(edited).id;
+        const QString name = store.templates().at(edited).name;
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_TRUE(today);
+        today->setupForm()->showTemplates();
+        SessionTemplateLibraryView* library = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
+            },
+            5000));
+        QWidget* row = library->rowFor(id);
+        ASSERT_TRUE(row);
+        QWidget* actions = find<QWidget>(row, QStringLiteral("actionsButton"));
+        ASSERT_TRUE(actions);
+        actions->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+            3000));
+        pressKey(Qt::Key_Return);
+        QPointer<QDialog> sheet;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                sheet = library->editor();
+                return sheet && QApplication::activeWindow() == sheet;
+            },
+            5000));
+        QLineEdit* field = find<QLineEdit>(sheet, QStringLiteral("nameField"));
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000));
+        pressKey(Qt::Key_End);
+        pressKey(Qt::Key_S);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+        ASSERT_EQ(store.templates().at(edited).name, name + u's');
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 3000));
+        QWidget* focus = nullptr;
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                focus = QApplication::focusWidget();
+                return focus && focus->objectName() == QLatin1String("actionsButton") && library->rowFor(id)
+                    && library->rowFor(id)->isAncestorOf(focus);
+            },
+            3000))
+            << qmtest::describeWidget(focus).toStdString();
+        EXPECT_TRUE(showsFocus(focus));
         app.closeSettingsAndDialogs();
     }
 }

@@ -49,10 +49,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
@@ -677,6 +679,47 @@ TEST(Banners, theUndoBannersMessageSitsOnTheLineOfItsButtons)
         = message->mapTo(&banner, QPoint(0, message->heightForWidth(message->width()) / 2)).y();
     const int undoMiddle = undo->mapTo(&banner, undo->rect().center()).y();
     EXPECT_LE(std::abs(messageMiddle - undoMiddle), 1) << messageMiddle << " " << undoMiddle;
+}
+
+// The place Undo follows goes (the deleted session's row, hidden or deleted
+// as its page is built anew) and the page puts the keyboard on the row now
+// in its place: the next Tab from there reaches Undo, whether the page did
+// so before the banner came or after.
+TEST(Banners, undoIsOneTabFromTheControlThatTookTheKeyboardFromTheDeletedRow)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "the row deleted" : "the row hidden");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QPointer<QPushButton> gone = new QPushButton(u"Organic chemistry"_qs);
+        auto* heir = new QPushButton(u"Statistics"_qs);
+        auto* next = new QPushButton(u"Optics"_qs);
+        // Tab from the heir goes to the next row unless the banner steps in.
+        for (QPushButton* row : {gone.data(), heir, next}) {
+            row->setFocusPolicy(Qt::StrongFocus);
+            layout->addWidget(row);
+        }
+        auto* banner = new SessionDeletionUndoBanner(u"Session deleted"_qs, {}, {}, &window);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        gone->setFocus(Qt::TabFocusReason);
+        banner->show();
+        banner->followInTabOrder(gone);
+
+        if (deleted)
+            delete gone;
+        else
+            gone->hide();
+        heir->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(heir->hasFocus());
+        QTest::keyClick(heir, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), banner->undoButton())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), heir);
+    }
 }
 
 TEST(Banners, aRealDeletionComesBackThroughTheBannersUndo)

@@ -871,6 +871,8 @@ private:
         QPointer<QWidget> window;
         QPointer<QWidget> control;
         QString name;
+        // What it stands for among controls of its name (a row's "•••").
+        QVariant stands;
         // The control's ancestors below the window, the nearest first.
         QList<QPointer<QWidget>> ancestors;
         qsizetype place = -1;
@@ -886,6 +888,7 @@ private:
         m_opener.window = window;
         m_opener.control = control;
         m_opener.name = control->objectName();
+        m_opener.stands = control->property(vtKeyboardPlaceProperty);
         for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
             m_opener.ancestors.append(up);
         m_opener.ancestors.append(window);
@@ -902,6 +905,19 @@ private:
                 found.append(widget);
         }
         return found;
+    }
+
+    // The new copy of the opener, built for the same thing it stood for.
+    static QWidget* copyStandingFor(const Opener& opener)
+    {
+        if (!opener.stands.isValid() || opener.name.isEmpty())
+            return nullptr;
+        for (QWidget* named : opener.window->findChildren<QWidget*>(opener.name)) {
+            if (named->property(vtKeyboardPlaceProperty) == opener.stands
+                && canTakeKeyboard(named, opener.window))
+                return named;
+        }
+        return nullptr;
     }
 
     static QWidget* replacement(const Opener& opener)
@@ -928,8 +944,17 @@ private:
     static void giveBack(const Opener& opener)
     {
         QWidget* window = opener.window;
-        if (!window || canTakeKeyboard(window->focusWidget(), window)
-            || canTakeKeyboard(opener.control, window))
+        if (!window || canTakeKeyboard(opener.control, window))
+            return;
+        // Its row built anew (the template just saved): the copy for the same
+        // thing takes the keyboard, wherever the window put it meanwhile
+        // (on the first or next row's copy, found by its name alone).
+        if (QWidget* copy = copyStandingFor(opener)) {
+            if (window->focusWidget() != copy)
+                copy->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (canTakeKeyboard(window->focusWidget(), window))
             return;
         // The window's keyboard went with the opener.
         if (QWidget* target = replacement(opener))
@@ -1153,6 +1178,27 @@ bool vtSheetsOfHoldEdits(QWidget* owner)
     return std::any_of(sheets.begin(), sheets.end(), holdsEdits);
 }
 
+void vtAfterSheetsOf(QWidget* owner, QObject* context, std::function<void()> then)
+{
+    if (!owner || !context)
+        return;
+    QList<QDialog*> sheets;
+    collectSheetsOf(owner, sheets);
+    if (sheets.isEmpty()) {
+        then();
+        return;
+    }
+    // Looked at again once the first has gone, as the student may open
+    // another over the page before that (or the first may have several).
+    QObject::connect(
+        sheets.first(), &QDialog::finished, context,
+        [owner = QPointer<QWidget>(owner), context, then = std::move(then)]() mutable {
+            if (owner)
+                vtAfterSheetsOf(owner, context, std::move(then));
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 void vtBringSheetsOfForward(QWidget* owner)
 {
     if (!owner)
@@ -1175,6 +1221,16 @@ void vtBringSheetsOfForward(QWidget* owner)
     top->raise();
     if (QWindow* handle = top->windowHandle())
         handle->requestActivate();
+}
+
+void vtBringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void vtShowUnasked(QWidget* window)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QDialog;
+class QObject;
 class QScrollArea;
 class QWidget;
 
@@ -42,6 +43,10 @@ inline constexpr char vtHoldsEditsProperty[] = "holdsEdits";
 // them), or one over it, holds edits the student made.
 bool vtSheetsOfHoldEdits(QWidget* owner);
 
+// Calls `then` once no open sheet belongs to `owner` any more (at once when
+// none does), unless `context` or `owner` is gone by then.
+void vtAfterSheetsOf(QWidget* owner, QObject* context, std::function<void()> then);
+
 // Brings the open sheets of `owner` forward with the window they stand
 // over, the innermost last, and hands it the keyboard.
 void vtBringSheetsOfForward(QWidget* owner);
@@ -53,6 +58,10 @@ void vtBringSheetsOfForward(QWidget* owner);
 // visited while the sheet was open. Call once the sheet has its native
 // window (after it is first shown).
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
+
+// Shows a top-level window the student asked for: out of the taskbar if it
+// was minimised, raised and active.
+void vtBringForward(QWidget* window);
 
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While

@@ -31,7 +31,9 @@ VTDisclosureHeader::VTDisclosureHeader(QWidget* parent)
     m_texts->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_texts->setSpacing(2);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the keyboard too, as on a button: Space then closes
+    // what the click opened, rather than pressing the sheet's default.
+    setFocusPolicy(Qt::StrongFocus);
     VTFocusRing::track(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

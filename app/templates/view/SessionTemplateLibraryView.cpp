@@ -383,6 +383,9 @@ QWidget* SessionTemplateLibraryView::buildRow(const SessionTemplate& t)
     actions->setToolTip(sheetparts::plainToolTip(QStringLiteral("Actions for ") + text::isolated(t.name)));
     actions->setAccessibleName(QStringLiteral("Actions for ") + text::isolated(t.name));
     actions->setEnabled(!readOnly);
+    // A sheet opened from it gives the keyboard back to this row's new
+    // button once the row is built anew with what the sheet saved.
+    actions->setProperty(vtKeyboardPlaceProperty, uuid::toText(id));
     // The menu is built when first opened: a full library would otherwise
     // build 250 menus nobody opens.
     connect(actions, &QAbstractButton::clicked, this, [this, actions, id] {
