@@ -72,6 +72,29 @@ TEST_F(ApplicationCatalogTest, FindsAnInstalledApplicationByItsBundleIdentifier)
     EXPECT_TRUE(catalog.application(" com.google.Chrome\n"));
 }
 
+// A program is known by the identifier its window gives it, which its entry
+// may not carry: the catalog finds the entry a window of it would be matched
+// to, for its name and icon.
+TEST_F(ApplicationCatalogTest, FindsTheEntryOfAProgramKnownByItsWindowsName)
+{
+    qmtest::writeAll(data + "/applications/pocketcalc.desktop",
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Pocket Calculator\nIcon=pocketcalc\n"
+                       "Exec=%1\nStartupWMClass=XCalc\n")
+            .arg(writeRecorder(bin, "pocketcalc", output))
+            .toUtf8());
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index);
+    for (const char* identifier : {"xcalc", "pocketcalc"}) {
+        SCOPED_TRACE(identifier);
+        const auto info = catalog.application(QString::fromLatin1(identifier));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->desktopEntryId, "pocketcalc");
+        EXPECT_EQ(info->displayName, "Pocket Calculator");
+        EXPECT_EQ(info->iconName, "pocketcalc");
+    }
+    EXPECT_FALSE(catalog.application(QStringLiteral("xcalculator")));
+}
+
 TEST_F(ApplicationCatalogTest, AnEntryWhoseProgramIsGoneIsNotInstalled)
 {
     DesktopEntryIndex index({data});
