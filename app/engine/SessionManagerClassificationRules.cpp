@@ -3,11 +3,22 @@
 // ClassificationRules; a failure here shows in the error banner.
 
 #include "app/engine/SessionManager.h"
+#include "app/platform/interfaces/FrontmostApplicationProviding.h"
 
 ActivityClassification SessionManager::classificationForApplication(
     const QString& bundleIdentifier, const QString& applicationName) const
 {
-    return m_rules.classificationForApplication(bundleIdentifier, applicationName);
+    const ActivityClassification own
+        = m_rules.classificationForApplication(bundleIdentifier, applicationName);
+    if (own != ActivityClassification::unclassified || bundleIdentifier.isEmpty())
+        return own;
+    // The program in front also answers to the identifier its desktop entry
+    // gives it, which a rule made before, or the built-in table, may name.
+    const auto frontmost = m_frontmostApplicationProvider.frontmostApplication();
+    if (!frontmost || frontmost->bundleIdentifier != bundleIdentifier
+        || frontmost->entryBundleIdentifier.isEmpty())
+        return own;
+    return m_rules.classificationForApplication(frontmost->entryBundleIdentifier, applicationName);
 }
 
 ActivityClassification SessionManager::classificationForWebsite(

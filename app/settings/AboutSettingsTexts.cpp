@@ -70,9 +70,18 @@ QString lastCheckText(const std::optional<Date>& lastCheck, const QLocale& local
         + timeStyle::shortTime(local.time(), locale) + u"."_s;
 }
 
-QString supportTitle()
+namespace {
+// The tip page's site names the service the row invites to.
+QString supportSite(const QUrl& tipPage)
 {
-    return u"Support Vantorelle on Ko-fi"_s;
+    const QString host = tipPage.host();
+    return host.startsWith(u"www."_s) ? host.mid(4) : host;
+}
+} // namespace
+
+QString supportTitle(const QUrl& tipPage)
+{
+    return u"Support Vantorelle on "_s + supportSite(tipPage);
 }
 
 QString supportDetail()
@@ -80,9 +89,9 @@ QString supportDetail()
     return u"Vantorelle is free and made by one person. Contributing is entirely optional."_s;
 }
 
-QString supportOpenHint()
+QString supportOpenHint(const QUrl& tipPage)
 {
-    return u"Opens the Ko-fi page in your default browser."_s;
+    return u"Opens "_s + supportSite(tipPage) + u" in your default browser."_s;
 }
 
 } // namespace aboutSettingsTexts

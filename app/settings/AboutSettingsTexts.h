@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QUrl>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
@@ -25,8 +26,9 @@ QString versionLine(const nlohmann::json& infoDictionary);
 QString lastCheckText(const std::optional<Date>& lastCheck, const QLocale& locale);
 
 // The Support row.
-QString supportTitle();
+// The Support row, for the tip page the build names.
+QString supportTitle(const QUrl& tipPage);
 QString supportDetail();
-QString supportOpenHint();
+QString supportOpenHint(const QUrl& tipPage);
 
 } // namespace aboutSettingsTexts

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -67,6 +68,9 @@ public:
         // Whether the desktop shows the app's tray item; the panes say what
         // the app does instead where it does not. Unset: a tray is there.
         std::function<bool()> trayAvailable = {};
+        // The maker's tip page that the About category's Support row opens;
+        // empty: no Support row.
+        QUrl tipPage = {};
     };
 
     explicit SettingsSectionsState(Services services, QObject* parent = nullptr);
@@ -87,6 +91,7 @@ public:
         return m_services.setupTest;
     }
     SettingsDataActions* dataActions() const { return m_services.dataActions; }
+    const QUrl& tipPage() const { return m_services.tipPage; }
     bool trayAvailable() const { return !m_services.trayAvailable || m_services.trayAvailable(); }
     // Where panels and sheets of the data actions belong; the settings view.
     QWidget* anchor() const { return m_anchor; }

@@ -9,6 +9,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/diagnostics/view/FeedbackMail.h"
 #include "app/diagnostics/view/SystemClipboard.h"
 #include "app/engine/SessionManager.h"
@@ -330,6 +331,7 @@ ShellPageFactories placeholderPages(ShellPageContext context)
                             desktopLinkOpening(), std::move(answered));
                     },
                 .trayAvailable = context.trayAvailable,
+                .tipPage = VTLinks::tipPage(),
             },
             embedded);
         parts->setParent(view);

@@ -1095,7 +1095,9 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     ASSERT_TRUE(bus.start());
     m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
     m_env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_qs, bus.address());
-    // Two ordinary applications with desktop entries of their own.
+    // Two ordinary applications with desktop entries of their own: Notes's
+    // window gives its entry's id, Sketch's only a window class its entry
+    // names, so it is recorded under the window's name with the entry's.
     const QString applications = m_home.path() + u"/data/applications"_qs;
     QDir().mkpath(applications);
     qmtest::writeAll(applications + u"/org.example.Notes.desktop"_qs,
@@ -1130,13 +1132,13 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     };
     for (int round = 0; round < 2; ++round) {
         bringToFront(notes, u"org.example.Notes"_qs);
-        bringToFront(sketch, u"org.example.Sketch"_qs);
+        bringToFront(sketch, u"example-sketch"_qs);
     }
     bringToFront(notes, u"org.example.Notes"_qs);
     // Each application's time is what it was in front (three stretches of
     // about 1.5 s for Notes, two closed ones for Sketch).
     EXPECT_GT(store.recordedSeconds(u"org.example.Notes"_qs), 2.0);
-    EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
+    EXPECT_GT(store.recordedSeconds(u"example-sketch"_qs), 2.0);
     bool namesKept = false;
     for (const StoredSegment& segment : store.segments())
         namesKept = namesKept || segment.applicationName == u"Example Sketch"_qs;
@@ -1165,7 +1167,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
         [&] { return !store.sessions().empty() && store.sessions().front().second == u"interrupted"_qs; },
         5000));
     EXPECT_GE(store.segments().size(), recorded);
-    EXPECT_GT(store.recordedSeconds(u"org.example.Sketch"_qs), 2.0);
+    EXPECT_GT(store.recordedSeconds(u"example-sketch"_qs), 2.0);
     quitOnSigterm(again);
 }
 

@@ -142,8 +142,15 @@ TEST(PaletteTest, OpacityMultipliesAndClearStaysClear)
     EXPECT_EQ(VTPalette::amber.withOpacity(0.0f), VTPalette::clear);
 }
 
-TEST(PaletteTest, TipPageIsAnAbsoluteWebAddress)
+// The tip page is the address the build was given, and none unless given one.
+TEST(PaletteTest, TipPageIsTheBuildsAddress)
 {
+    const QString configured = QStringLiteral(QM_EXPECTED_TIP_URL);
+    EXPECT_EQ(VTLinks::tipPage(), QUrl(configured));
+    if (configured.isEmpty()) {
+        EXPECT_TRUE(VTLinks::tipPage().isEmpty());
+        return;
+    }
     EXPECT_TRUE(VTLinks::tipPage().isValid());
     EXPECT_FALSE(VTLinks::tipPage().isRelative());
     EXPECT_EQ(VTLinks::tipPage().scheme(), QStringLiteral("https"));

@@ -268,6 +268,31 @@ TEST(SessionManagerConstructionTest, TheUsersRuleForTheAppItselfSurvivesEveryLau
         AC::ignored);
 }
 
+// A program whose desktop entry gives it another identifier than its window
+// does: the student's rule written under the entry's keeps applying to it.
+TEST(SessionManagerConstructionTest, ARuleUnderTheEntrysIdentifierClassifiesTheProgramInFront)
+{
+    EngineHarness h;
+    h.context->insert(std::make_shared<AppClassification>(
+        QStringLiteral("pocketcalc"), QStringLiteral("Pocket Calculator"), AC::focused, wallAt(0)));
+    ASSERT_TRUE(h.context->save());
+    platform::FrontmostApplication calculator;
+    calculator.name = QStringLiteral("Pocket Calculator");
+    calculator.bundleIdentifier = QStringLiteral("xcalc");
+    calculator.desktopEntryId = QStringLiteral("pocketcalc");
+    calculator.entryBundleIdentifier = QStringLiteral("pocketcalc");
+    h.frontmost.activate(calculator);
+    auto& m = h.build();
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("xcalc"), calculator.name), AC::focused);
+    // Only the program that answers to it.
+    EXPECT_EQ(Access::classificationForApplication(m, QStringLiteral("xterm"), QStringLiteral("XTerm")),
+        AC::unclassified);
+    // A rule under its own identifier comes first.
+    Access::setApplicationClassification(m, QStringLiteral("xcalc"), calculator.name, AC::distracting, false);
+    EXPECT_EQ(
+        Access::classificationForApplication(m, QStringLiteral("xcalc"), calculator.name), AC::distracting);
+}
+
 TEST(SessionManagerConstructionTest, AGivenOwnBundleIdentifierIsTheOneClassifiedAsTheApp)
 {
     EngineHarness h;

@@ -72,6 +72,29 @@ TEST_F(ApplicationCatalogTest, FindsAnInstalledApplicationByItsBundleIdentifier)
     EXPECT_TRUE(catalog.application(" com.google.Chrome\n"));
 }
 
+// A program is known by the identifier its window gives it, which its entry
+// may not carry: the catalog finds the entry a window of it would be matched
+// to, for its name and icon.
+TEST_F(ApplicationCatalogTest, FindsTheEntryOfAProgramKnownByItsWindowsName)
+{
+    qmtest::writeAll(data + "/applications/pocketcalc.desktop",
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Pocket Calculator\nIcon=pocketcalc\n"
+                       "Exec=%1\nStartupWMClass=XCalc\n")
+            .arg(writeRecorder(bin, "pocketcalc", output))
+            .toUtf8());
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index);
+    for (const char* identifier : {"xcalc", "pocketcalc"}) {
+        SCOPED_TRACE(identifier);
+        const auto info = catalog.application(QString::fromLatin1(identifier));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->desktopEntryId, "pocketcalc");
+        EXPECT_EQ(info->displayName, "Pocket Calculator");
+        EXPECT_EQ(info->iconName, "pocketcalc");
+    }
+    EXPECT_FALSE(catalog.application(QStringLiteral("xcalculator")));
+}
+
 TEST_F(ApplicationCatalogTest, AnEntryWhoseProgramIsGoneIsNotInstalled)
 {
     DesktopEntryIndex index({data});
@@ -159,7 +182,8 @@ TEST_F(ApplicationCatalogTest, RefusesUrlsWithoutAScheme)
 
 // A program installed while the app runs: its desktop entry appears in a
 // folder of the user's data home, which may not exist yet, and the catalog
-// knows the program within seconds, told by the folder watch (no polling).
+// knows the program within seconds, told by the folder watch (no polling),
+// also where the entry is written in place once its writer is done.
 TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
 {
     struct Row
@@ -171,12 +195,23 @@ TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
         // Where in the applications folder the entry is written.
         const char* file;
         const char* bundleIdentifier;
+        // Written in place, as installers do: the folder's watch tells of
+        // the file when it is made, and it is read while still empty.
+        bool inPlace = false;
     };
     const Row rows[] = {
         {"into the folder as it was", true, true, "org.example.Later.desktop", "org.example.Later"},
         {"into a folder made later", true, false, "org.example.Later.desktop", "org.example.Later"},
         {"into a data home made later", false, false, "org.example.Later.desktop", "org.example.Later"},
         {"into a subfolder made later", true, true, "example/Later.desktop", "example-Later"},
+        {"in place into the folder as it was", true, true, "org.example.Later.desktop", "org.example.Later",
+            true},
+        {"in place into a folder made with it", true, false, "org.example.Later.desktop", "org.example.Later",
+            true},
+        {"in place into a data home made with it", false, false, "org.example.Later.desktop",
+            "org.example.Later", true},
+        {"in place into a subfolder made with it", true, true, "example/Later.desktop", "example-Later",
+            true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,15 +237,30 @@ TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
         const QString bundle = QString::fromLatin1(row.bundleIdentifier);
         ASSERT_FALSE(catalog.isInstalled(bundle));
 
-        ASSERT_TRUE(qmtest::writeAll(home + QStringLiteral("/applications/") + QString::fromLatin1(row.file),
-            QStringLiteral("[Desktop Entry]\nType=Application\nName=Later\nExec=%1\n")
-                .arg(program)
-                .toUtf8()));
+        const QString file = home + QStringLiteral("/applications/") + QString::fromLatin1(row.file);
+        const QByteArray text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Later\nExec=%1\n")
+                                    .arg(program)
+                                    .toUtf8();
+        if (row.inPlace) {
+            ASSERT_TRUE(qmtest::writeAll(file, QByteArray()));
+            // Until the watch has nothing more to tell of the empty file.
+            ASSERT_TRUE(qmtest::waitUntil([&] { return told > 0; }, 5000));
+            for (int seen = -1; seen != told;) {
+                seen = told;
+                qmtest::waitUntil([&] { return told != seen; }, 300);
+            }
+            ASSERT_FALSE(catalog.isInstalled(bundle));
+            QFile entry(file);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Append));
+            ASSERT_EQ(entry.write(text), text.size());
+        } else {
+            ASSERT_TRUE(qmtest::writeAll(file, text));
+        }
         EXPECT_TRUE(qmtest::waitUntil([&] { return told > 0 && catalog.isInstalled(bundle); }, 5000));
         EXPECT_EQ(catalog.application(bundle)->displayName, QStringLiteral("Later"));
 
         // And gone again when it is removed.
-        ASSERT_TRUE(QFile::remove(home + QStringLiteral("/applications/") + QString::fromLatin1(row.file)));
+        ASSERT_TRUE(QFile::remove(file));
         EXPECT_TRUE(qmtest::waitUntil([&] { return !catalog.isInstalled(bundle); }, 5000));
     }
 }

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -349,6 +350,79 @@ TEST_F(ApplicationResolverTest, FallsBackToTheExecutableOfTheProcess)
     EXPECT_EQ(app.name, "Sleeper");
     sleeper.kill();
     sleeper.waitForFinished();
+}
+
+// A program's identifier comes from its window: a desktop entry that appears
+// (or goes) while it runs gives it a name, and the entry's own identifier
+// where that differs, but never changes the identifier its rules and
+// segments are kept under.
+TEST(ApplicationResolverIdentity, AnEntryThatAppearsLaterKeepsTheProgramsIdentifier)
+{
+    struct Row
+    {
+        const char* name;
+        // A process whose executable names the program, or none.
+        const char* process;
+        WindowFacts facts;
+        const char* file;
+        QString body;
+        const char* bundleIdentifier;
+        const char* entryName;
+        const char* entryBundleIdentifier;
+    };
+    const Row rows[] = {
+        {"an entry that names its window class", nullptr, {0, "xcalc", "XCalc"}, "pocketcalc.desktop",
+            entry("Pocket Calculator", "pocketcalc", "StartupWMClass=XCalc\n"), "xcalc", "Pocket Calculator",
+            "pocketcalc"},
+        {"an entry that names its program", "sleep", {0, "", ""}, "sleeper.desktop",
+            entry("Sleeper", "sleep 100"), "sleep", "Sleeper", "sleeper"},
+        {"a program that names itself in the window class", nullptr, {0, "libreoffice", "libreoffice-writer"},
+            "libreoffice-writer.desktop",
+            entry("LibreOffice Writer", "libreoffice --writer", "StartupWMClass=libreoffice-writer\n"),
+            "libreoffice-writer", "LibreOffice Writer", ""},
+        {"a well-known program through the alias table", nullptr, {0, "google-chrome", "Google-chrome"},
+            "google-chrome.desktop",
+            entry("Google Chrome", "google-chrome", "StartupWMClass=Google-chrome\n"), "com.google.Chrome",
+            "Google Chrome", ""},
+        {"an entry under the window's own name", nullptr, {0, "org.example.Notes", "Org.example.Notes"},
+            "org.example.Notes.desktop", entry("Notes", "notes"), "org.example.Notes", "Notes", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess process;
+        WindowFacts facts = row.facts;
+        if (row.process) {
+            process.start(QString::fromLatin1(row.process), {QStringLiteral("30")});
+            ASSERT_TRUE(process.waitForStarted());
+            facts.processId = process.processId();
+        }
+        qmtest::TemporaryFolder dir;
+        QDir().mkpath(dir.path() + QStringLiteral("/applications"));
+        DesktopEntryIndex index({dir.path()});
+        ApplicationResolver resolver(index);
+        const auto before = resolver.resolve(facts);
+        EXPECT_EQ(before.bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
+        EXPECT_EQ(before.desktopEntryId, QString());
+
+        // As the app learns of it: from the folder's watch.
+        QSignalSpy told(&index, &DesktopEntryIndex::changed);
+        const QString file = writeEntry(dir.path(), QString::fromLatin1(row.file), row.body);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }, 5000));
+        const auto with = resolver.resolve(facts);
+        EXPECT_EQ(with.bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
+        EXPECT_EQ(with.name, QString::fromLatin1(row.entryName));
+        EXPECT_EQ(with.desktopEntryId, QString::fromLatin1(row.file).chopped(8));
+        EXPECT_EQ(with.entryBundleIdentifier, QString::fromLatin1(row.entryBundleIdentifier));
+
+        told.clear();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }, 5000));
+        EXPECT_EQ(resolver.resolve(facts).bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
+        if (row.process) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
 }
 
 TEST_F(ApplicationResolverTest, WithoutADesktopEntryWellKnownNamesAndWMClassStandIn)

@@ -673,7 +673,8 @@ TEST_F(X11Test, TheAssembledServicesAnswerOnTheDisplay)
 
 // A program whose desktop entry is installed while its window is in front:
 // the window is named anew from the entry and told as an activation, so the
-// live card shows the program's name (and icon) without a restart.
+// live card shows the program's name (and icon) without a restart; its
+// identifier stays the one its window gives, so its rules keep applying.
 TEST_F(X11Test, AWindowInFrontIsNamedAnewWhenItsDesktopEntryArrives)
 {
     ASSERT_TRUE(server.startWindowManager());
@@ -693,6 +694,7 @@ TEST_F(X11Test, AWindowInFrontIsNamedAnewWhenItsDesktopEntryArrives)
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(window)}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return activated.count() >= 1; }));
     ASSERT_NE(activated.last().at(0).toString(), QStringLiteral("Example Later"));
+    EXPECT_EQ(activated.last().at(1).toString(), QStringLiteral("example-later"));
     EXPECT_FALSE(services.applications().isInstalled(QStringLiteral("org.example.Later")));
 
     ASSERT_TRUE(qmtest::writeAll(
@@ -700,7 +702,10 @@ TEST_F(X11Test, AWindowInFrontIsNamedAnewWhenItsDesktopEntryArrives)
         "[Desktop Entry]\nType=Application\nName=Example Later\nExec=sh\nStartupWMClass=Example-later\n"));
     ASSERT_TRUE(qmtest::waitUntil([&] {
         return activated.last()
-            == QVariantList {QStringLiteral("Example Later"), QStringLiteral("org.example.Later")};
+            == QVariantList {QStringLiteral("Example Later"), QStringLiteral("example-later")};
     }));
+    EXPECT_EQ(services.frontmostApplication().frontmostApplication()->entryBundleIdentifier,
+        QStringLiteral("org.example.Later"));
     EXPECT_TRUE(services.applications().isInstalled(QStringLiteral("org.example.Later")));
+    EXPECT_TRUE(services.applications().isInstalled(QStringLiteral("example-later")));
 }

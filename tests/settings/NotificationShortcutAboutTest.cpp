@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -299,6 +300,59 @@ INSTANTIATE_TEST_SUITE_P(Statuses, AboutStatusRow,
                    },
             u"Update check failed | Server said no."_qs}));
 
+// Where the desktop would open an address.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The Support row opens the tip page the build names, and shows only where
+// it names one: no address is built in.
+TEST(AboutSettings, TheSupportRowShowsOnlyForATipPageTheBuildNames)
+{
+    struct Row
+    {
+        const char* name;
+        QUrl tipPage;
+        QString title;
+        QString hint;
+    };
+    const Row rows[] = {
+        {"none named", QUrl(), QString(), QString()},
+        {"a page named", QUrl(u"https://www.tips.example.org/vantorelle"_qs),
+            u"Support Vantorelle on tips.example.org"_qs,
+            u"Opens tips.example.org in your default browser."_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SettingsFixture f;
+        f.tipPage = row.tipPage;
+        auto view = f.view();
+        select(*view, QuellmarchSettingsCategory::about);
+        auto* open = find<QAbstractButton>(view.get(), u"settings.openSupport"_qs);
+        if (row.tipPage.isEmpty()) {
+            EXPECT_FALSE(open);
+            EXPECT_FALSE(find<QWidget>(view.get(), u"settings.support"_qs));
+            continue;
+        }
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->accessibleName(), row.title);
+        EXPECT_EQ(open->accessibleDescription(), row.hint);
+        auto* supportRow = find<VTSettingsRow>(view.get(), u"settings.support"_qs);
+        ASSERT_TRUE(supportRow);
+        EXPECT_EQ(textOf(supportRow->labelBlock()).section(u'\n', 0, 0), row.title);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(u"https"_qs, &recorder, "open");
+        QTest::mouseClick(open, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(u"https"_qs);
+        EXPECT_EQ(recorder.opened, (QList<QUrl> {row.tipPage}));
+    }
+}
+
 TEST(AboutSettings, TheSwitchesFollowTheUpdaterAndDownloadsNeedAutomaticUpdatesAllowed)
 {
     SettingsFixture f;
@@ -333,3 +387,5 @@ TEST(AboutSettings, TheSwitchesFollowTheUpdaterAndDownloadsNeedAutomaticUpdatesA
     EXPECT_TRUE(textOf(find<VTSettingsRow>(view.get(), u"settings.lastCheck"_qs)->labelBlock())
                     .startsWith(u"Check automatically\nLast checked "_qs));
 }
+
+#include "NotificationShortcutAboutTest.moc"

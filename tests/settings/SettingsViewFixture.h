@@ -58,6 +58,7 @@ public:
             .updateController = *updates,
             .loginItem = loginItem ? *loginItem : h.loginItem,
             .trayAvailable = [this] { return trayAvailable; },
+            .tipPage = tipPage,
         };
     }
 
@@ -83,6 +84,8 @@ public:
     shelltest::ShellHarness h;
     // Whether the desktop shows the app's tray item, as the views ask it.
     bool trayAvailable = true;
+    // The tip page the build names; none by default.
+    QUrl tipPage;
     FakeUpdater* updater = nullptr;
     std::unique_ptr<VantorelleUpdateController> updates;
 

@@ -189,7 +189,7 @@ namespace VTLinks {
 
 QUrl tipPage()
 {
-    static const QUrl url(QStringLiteral("https://ko-fi.com/vantorelle"));
+    static const QUrl url(QString::fromUtf8(QM_TIP_URL));
     return url;
 }
 

@@ -172,6 +172,7 @@ inline constexpr VTColor platformUnemphasizedSelection {VTRole::platformUnemphas
 } // namespace VTPalette
 
 namespace VTLinks {
-// The maker's tip page, opened from the settings.
+// The maker's tip page, opened from the settings: the address the build was
+// given (QM_TIP_URL), empty when it was given none.
 QUrl tipPage();
 } // namespace VTLinks

@@ -96,14 +96,19 @@ void SettingsSectionsFrame::buildAbout()
         QObject::connect(updates, &VantorelleUpdateController::statusChanged, column, sync);
         QObject::connect(updates, &VantorelleUpdateController::lastUpdateCheckDateChanged, column, sync);
 
-        // Support.
+        // Support, where the build names a tip page.
+        const QUrl tipPage = state->tipPage();
+        if (tipPage.isEmpty())
+            return column;
         auto* open = controls::button(
-            u"settings.openSupport"_s, u"Open"_s, [] { QDesktopServices::openUrl(VTLinks::tipPage()); });
-        open->setAccessibleName(aboutSettingsTexts::supportTitle());
-        open->setAccessibleDescription(aboutSettingsTexts::supportOpenHint());
+            u"settings.openSupport"_s, u"Open"_s, [tipPage] { QDesktopServices::openUrl(tipPage); });
+        open->setAccessibleName(aboutSettingsTexts::supportTitle(tipPage));
+        open->setAccessibleDescription(aboutSettingsTexts::supportOpenHint(tipPage));
         auto* support = new VTSettingsSection(u"Support"_s, std::nullopt, {}, column);
-        support->addRow(new VTSettingsRow(
-            aboutSettingsTexts::supportTitle(), aboutSettingsTexts::supportDetail(), QString(), open));
+        auto* supportRow = new VTSettingsRow(
+            aboutSettingsTexts::supportTitle(tipPage), aboutSettingsTexts::supportDetail(), QString(), open);
+        supportRow->setObjectName(u"settings.support"_s);
+        support->addRow(supportRow);
         layout->addWidget(support);
         return column;
     });

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <vector>
 
 namespace platform {
 
@@ -130,8 +131,14 @@ std::optional<DesktopEntry> DesktopApplicationCatalog::installedEntry(
     const QString trimmed = bundleIdentifier.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    for (const QString& id : bundleAliases::desktopIdCandidates(trimmed)) {
-        auto entry = m_index.byId(id);
+    std::vector<std::optional<DesktopEntry>> found;
+    for (const QString& id : bundleAliases::desktopIdCandidates(trimmed))
+        found.push_back(m_index.byId(id));
+    // A program's identifier comes from its window, which may name it
+    // otherwise than its entry does: the entry it would be matched to then.
+    found.push_back(m_index.byStartupWMClass(trimmed));
+    found.push_back(m_index.byExecutableName(trimmed));
+    for (const auto& entry : found) {
         if (!entry)
             continue;
         const QString program

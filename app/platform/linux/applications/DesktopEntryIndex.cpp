@@ -2,6 +2,7 @@
 
 #include "common/files/AppPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -17,6 +18,12 @@ QString applicationsFolder(const QString& dataDirectory)
 {
     return QDir(dataDirectory).filePath(QStringLiteral("applications"));
 }
+
+// A folder's watch tells of a file when it is made, not when its writer is
+// done with it: an installer that writes an entry in place leaves it empty or
+// half written for a moment, and a read then would keep what it found. A file
+// changed this recently is watched itself until its writing is over.
+constexpr qint64 beingWrittenForSeconds = 10;
 
 // Programs that only wrap the real one say nothing about which application it is.
 bool isWrapper(const QString& baseName)
@@ -69,6 +76,8 @@ void DesktopEntryIndex::build()
     watchFolders();
 
     const QString locale = QLocale::system().name();
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList beingWritten;
     QSet<QString> seen; // ids decided by an earlier folder, hidden ones included
     for (const QString& dataDir : m_dataDirectories) {
         const QString root = applicationsFolder(dataDir);
@@ -85,6 +94,14 @@ void DesktopEntryIndex::build()
             if (seen.contains(id))
                 continue;
             seen.insert(id);
+            // Watched before it is read, so that nothing written after the
+            // read goes unheard.
+            if (const QDateTime modified = it.fileInfo().lastModified();
+                modified.isValid() && modified.secsTo(now) < beingWrittenForSeconds) {
+                beingWritten << file;
+                if (!m_watcher->files().contains(file))
+                    m_watcher->addPath(file);
+            }
             auto entry = DesktopEntry::parse(file, locale);
             if (!entry || entry->hidden
                 || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
@@ -94,6 +111,13 @@ void DesktopEntryIndex::build()
             m_byId.insert(id, *entry);
         }
     }
+    QStringList done;
+    for (const QString& file : m_watcher->files())
+        if (!beingWritten.contains(file))
+            done << file;
+    if (!done.isEmpty())
+        m_watcher->removePaths(done);
+
     // Secondary keys: the first entry in id order wins, so the choice is stable.
     QStringList ids = m_byId.keys();
     ids.sort();
@@ -143,21 +167,29 @@ void DesktopEntryIndex::watchFolders()
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DesktopEntryIndex::folderChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DesktopEntryIndex::folderChanged);
     }
-    const QStringList wanted = watchedFolders();
-    const QStringList watched = m_watcher->directories();
-    QStringList gone;
-    for (const QString& folder : watched)
-        if (!wanted.contains(folder))
-            gone << folder;
-    QStringList added;
-    for (const QString& folder : wanted)
-        if (!watched.contains(folder))
-            added << folder;
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    // Folders made at once (an installer's "mkdir -p") may each be there
+    // before the watch on the one above them is: look again after every
+    // change of the watch, until a look finds nothing new.
+    for (int look = 0; look < 16; ++look) {
+        const QStringList wanted = watchedFolders();
+        const QStringList watched = m_watcher->directories();
+        QStringList gone;
+        for (const QString& folder : watched)
+            if (!wanted.contains(folder))
+                gone << folder;
+        QStringList added;
+        for (const QString& folder : wanted)
+            if (!watched.contains(folder))
+                added << folder;
+        if (gone.isEmpty() && added.isEmpty())
+            return;
+        if (!gone.isEmpty())
+            m_watcher->removePaths(gone);
+        if (!added.isEmpty())
+            m_watcher->addPaths(added);
+    }
 }
 
 void DesktopEntryIndex::folderChanged(const QString& path)

@@ -19,7 +19,8 @@ namespace platform {
 // From the first read on, every applications folder and its subfolders are
 // watched; where a folder does not exist yet, its nearest existing parent is,
 // so that a folder made later (the first program a user installs for
-// themselves) is watched from the moment it appears.
+// themselves) is watched from the moment it appears. A desktop file changed
+// in the last few seconds is watched too, as its writer may not be done.
 class DesktopEntryIndex final : public QObject
 {
     Q_OBJECT

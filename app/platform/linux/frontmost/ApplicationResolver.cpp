@@ -51,6 +51,30 @@ QString flatpakApplicationId(qint64 pid)
     return {};
 }
 
+// The identifier a window gives its program by itself, the same whether or
+// not a desktop entry for it exists: the Flatpak id, else a name of the alias
+// table, else the WM_CLASS (its class where the program names itself there,
+// as LibreOffice's modules and programs that use their application id do,
+// else its instance), else the executable.
+QString windowBundleIdentifier(const WindowFacts& facts, const QString& flatpak, const QString& exe)
+{
+    if (!flatpak.isEmpty())
+        return bundleAliases::bundleIdentifierFor(flatpak);
+    for (const QString& candidate : {facts.wmClassInstance, facts.wmClassClass, exe}) {
+        if (candidate.isEmpty())
+            continue;
+        if (auto alias = bundleAliases::bundleIdentifierForDesktopId(candidate))
+            return *alias;
+    }
+    if (!facts.wmClassClass.isEmpty()
+        && (facts.wmClassInstance.isEmpty()
+            || facts.wmClassClass.compare(facts.wmClassInstance, Qt::CaseInsensitive) != 0))
+        return facts.wmClassClass;
+    if (!facts.wmClassInstance.isEmpty())
+        return facts.wmClassInstance;
+    return exe;
+}
+
 } // namespace
 
 ApplicationResolver::ApplicationResolver(DesktopEntryIndex& index)
@@ -97,8 +121,16 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
         return app;
     }
 
+    const QString flatpak = flatpakApplicationId(facts.processId);
+    const QString exe = executableName(facts.processId);
+    app.bundleIdentifier = windowBundleIdentifier(facts, flatpak, exe);
+
+    // The desktop entry names the program and gives it its icon; it does not
+    // change its identifier, which would otherwise change as an entry comes or
+    // goes while the program runs. Rules written under the entry's identifier
+    // still apply through entryBundleIdentifier.
     std::optional<DesktopEntry> entry;
-    if (const QString flatpak = flatpakApplicationId(facts.processId); !flatpak.isEmpty())
+    if (!flatpak.isEmpty())
         entry = m_index.byId(flatpak);
     if (!entry)
         entry = m_index.byStartupWMClass(facts.wmClassClass);
@@ -108,37 +140,19 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
         entry = m_index.byIdIgnoringCase(facts.wmClassClass);
     if (!entry && !facts.wmClassInstance.isEmpty())
         entry = m_index.byIdIgnoringCase(facts.wmClassInstance);
-    const QString exe = executableName(facts.processId);
     if (!entry && !exe.isEmpty())
         entry = m_index.byExecutableName(exe);
 
     if (entry) {
         app.desktopEntryId = entry->id;
-        app.bundleIdentifier = bundleAliases::bundleIdentifierFor(entry->id);
+        if (const QString byEntry = bundleAliases::bundleIdentifierFor(entry->id);
+            byEntry != app.bundleIdentifier)
+            app.entryBundleIdentifier = byEntry;
         app.name = entry->name;
-        if (app.name.isEmpty())
-            app.name
-                = bundleAliases::displayNameForBundleIdentifier(app.bundleIdentifier).value_or(QString());
-        return app;
     }
-
-    // No desktop entry: well-known programs are still recognised by name.
-    for (const QString& candidate : {facts.wmClassInstance, facts.wmClassClass, exe}) {
-        if (candidate.isEmpty())
-            continue;
-        if (auto alias = bundleAliases::bundleIdentifierForDesktopId(candidate)) {
-            app.bundleIdentifier = *alias;
-            app.name = bundleAliases::displayNameForBundleIdentifier(*alias).value_or(facts.wmClassClass);
-            return app;
-        }
-    }
-    if (!exe.isEmpty())
-        app.bundleIdentifier = exe;
-    else if (!facts.wmClassInstance.isEmpty())
-        app.bundleIdentifier = facts.wmClassInstance;
-    else
-        app.bundleIdentifier = facts.wmClassClass;
-    app.name = !facts.wmClassClass.isEmpty() ? facts.wmClassClass : exe;
+    if (app.name.isEmpty())
+        app.name = bundleAliases::displayNameForBundleIdentifier(app.bundleIdentifier)
+                       .value_or(!facts.wmClassClass.isEmpty() ? facts.wmClassClass : exe);
     return app;
 }
 

@@ -26,10 +26,12 @@ struct OwnApplicationIdentity
 };
 
 // Turns a window's facts into the application's name and bundle identifier:
-// our own process is "com.quellmarch.Quellmarch"; otherwise the desktop entry
-// found by Flatpak id, StartupWMClass, desktop id equal to the WM_CLASS, or the
-// executable's name, with its id run through BundleIdentifierAliases. Without a
-// desktop entry the alias table, then the WM_CLASS and executable name stand in.
+// our own process is "com.quellmarch.Quellmarch"; otherwise the identifier
+// comes from the window alone (Flatpak id, the alias table, WM_CLASS, the
+// executable's name), so that it stays the same when a desktop entry for the
+// program appears or goes while it runs. The desktop entry found by Flatpak id,
+// StartupWMClass, desktop id equal to the WM_CLASS, or the executable's name
+// gives the name, and its own identifier where that differs.
 class ApplicationResolver
 {
 public:
