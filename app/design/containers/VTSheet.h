@@ -66,6 +66,15 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 // takes the keyboard from the sheet before the sheet goes.
 bool vtOpenUnasked(QDialog* sheet);
 
+// Which window has the keyboard as the desktop tells it at the moment of
+// asking (0 for none), nothing where it cannot tell; the app sets it where
+// the desktop can. A sheet that opens by itself opens as any sheet only
+// while that window is one of the app's own. Without an answer the
+// toolkit's idea of whether the app is active counts, which can lag behind
+// the desktop (after a pop-up, a click into another program).
+using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
+void vtSetActiveWindowReader(VTActiveWindowReader read);
+
 // Shows a top-level window that the app brings back by itself (the main
 // window when the tray it was hidden to goes away): without taking the
 // keyboard from the program in front, under it, asking the window manager
