@@ -1251,7 +1251,6 @@ bool vtOpenUnasked(QDialog* sheet)
 {
     if (!sheet)
         return false;
-    qWarning("DEBUGAPP open unasked has %d qt %d", int(appHasKeyboard()), int(QGuiApplication::applicationState()));
     if (appHasKeyboard()) {
         sheet->open();
         return false;
@@ -1301,7 +1300,6 @@ bool vtOpenUnasked(QDialog* sheet)
     };
     (*waiting)[0] = QObject::connect(
         qApp, &QGuiApplication::applicationStateChanged, sheet, [cameForward](Qt::ApplicationState state) {
-            qWarning("DEBUGAPP state %d", int(state));
             if (state == Qt::ApplicationActive)
                 cameForward();
         });
