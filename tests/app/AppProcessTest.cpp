@@ -2477,23 +2477,29 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         "[Desktop Entry]\nType=Application\nName=Calculator\nExec=xcalc\nStartupWMClass=XCalc\n");
     const unsigned long calculator = m_x.openWindow(u"xcalc"_qs, u"XCalc"_qs);
     ASSERT_NE(calculator, 0u);
-    // The panel opened from the tray and closed with Escape.
-    // (The app may be a while answering: it reads the new entry.)
-    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
-        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
-    activate.setArguments({10, 10});
-    ASSERT_EQ(watcherBus().call(activate, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
-
-    // The calculator in front, the pointer over it, then no input at all.
+    // The calculator in front, the pointer over it.
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(calculator)}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == calculator; }, 5000));
     ASSERT_TRUE(
         m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(calculator), u"100"_qs, u"50"_qs}));
-    // Well past both thresholds, so that the app's ticks have seen the
-    // stretch begin however busy the machine.
+    // The panel opened from the tray and closed with Escape. (The app may be
+    // a while answering: it reads the new entry. Opened as the app hears
+    // that it lost the keyboard, the panel may close at once: it is opened
+    // again then.)
+    const auto panelOpened = [&] {
+        QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+            u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+        activate.setArguments({10, 10});
+        return watcherBus().call(activate, QDBus::Block, 30000).type() == QDBusMessage::ReplyMessage
+            && qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 5000);
+    };
+    ASSERT_TRUE(panelOpened() || panelOpened()) << windowNames().join(u" | "_qs).toStdString();
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_EQ(m_x.activeWindow(), calculator);
+
+    // Then no input at all, well past both thresholds, so that the app's
+    // ticks have seen the stretch begin however busy the machine.
     ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }, 20000));
     ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
 
