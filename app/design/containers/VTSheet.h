@@ -56,11 +56,11 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While
-// the app is active it opens as any sheet does. While another program is in
-// front, it is shown without taking the keyboard from that program and below
-// it, and asks the window manager for attention; it becomes modal and takes
-// the keyboard once the student brings the app forward. Returns whether it
-// waits so.
+// the app has the keyboard (see vtSetActiveWindowReader) it opens as any
+// sheet does. While another program is in front, it is shown without
+// taking the keyboard from that program and below it, and asks the window
+// manager for attention; it becomes modal and takes the keyboard once the
+// student brings the app forward. Returns whether it waits so.
 // Once the student has brought it forward, what closes it leaves the
 // keyboard in the app: the window it belongs to comes forward with it, and
 // takes the keyboard from the sheet before the sheet goes.
