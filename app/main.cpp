@@ -10,6 +10,7 @@
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/linux/windows/X11FrameExtents.h"
 #include "app/platform/linux/x11/X11Threads.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 #include "app/platform/system/SingleInstanceGuard.h"
 #include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/PreferencesStore.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
         vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
             platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });
+        // Whether the app is in front is the window manager's to tell.
+        vtSetActiveWindowReader([] { return platform::x11::toolkitActiveWindow(); });
         frameNotices.emplace([](unsigned long framed) {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->internalWinId() == WId(framed))
@@ -110,6 +113,15 @@ int main(int argc, char** argv)
         return 1;
     }
     QuellmarchApp& quellmarch = *composed.app;
+    // Tests of the real program wait through time without input in seconds
+    // ("inactivity,prompt"), not the minutes a person may choose.
+    if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {
+        const QStringList thresholds
+            = qEnvironmentVariable("QUELLMARCH_TEST_NO_INPUT_THRESHOLDS").split(u',');
+        if (thresholds.size() == 2)
+            preferences->setNoInputThresholdsForTesting(
+                thresholds.at(0).toDouble(), thresholds.at(1).toDouble());
+    }
     // The save and open panels start where the student last chose a file,
     // also after the app was started again.
     if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {

@@ -248,6 +248,16 @@ void PreferencesStore::setInactivityThreshold(double value)
         [this](double v) { m_defaults.setNumber(keys::inactivityThreshold, v); });
 }
 
+void PreferencesStore::setNoInputThresholdsForTesting(double inactivity, double prompt)
+{
+    if (!(inactivity > 0) || !(prompt > 0))
+        return;
+    m_inactivityThreshold = inactivity;
+    m_passiveStudyPromptThreshold = prompt;
+    emit inactivityThresholdChanged(inactivity);
+    emit passiveStudyPromptThresholdChanged(prompt);
+}
+
 void PreferencesStore::setLongSleep(LongSleepPreference value)
 {
     assignUnchanged(m_longSleep, value, &PreferencesStore::longSleepChanged,

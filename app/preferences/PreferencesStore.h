@@ -144,6 +144,9 @@ public:
     void setPassiveStudyPromptThreshold(double value);
     double inactivityThreshold() const { return m_inactivityThreshold; }
     void setInactivityThreshold(double value);
+    // Thresholds in seconds below what a person may choose, for tests of the
+    // real program that wait through time without input; not stored.
+    void setNoInputThresholdsForTesting(double inactivity, double prompt);
     LongSleepPreference longSleep() const { return m_longSleep; }
     void setLongSleep(LongSleepPreference value);
     bool notificationsEnabled() const { return m_notificationsEnabled; }

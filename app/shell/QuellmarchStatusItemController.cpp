@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -44,6 +45,10 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
     , m_actions(std::move(actions))
     , m_trays(std::move(trays))
 {
+    m_popoverGrabRetry.setSingleShot(true);
+    m_popoverGrabRetry.setInterval(20);
+    connect(
+        &m_popoverGrabRetry, &QTimer::timeout, this, &QuellmarchStatusItemController::grabInputForPopover);
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("statusItem.menu"));
     m_header = m_menu->addAction(QString());
@@ -392,6 +397,30 @@ void QuellmarchStatusItemController::showPopover()
     placePopover();
     popup->show();
     popup->activateWindow();
+    m_popoverGrabAttempts = 0;
+    grabInputForPopover();
+}
+
+void QuellmarchStatusItemController::grabInputForPopover()
+{
+    // Keys reach the panel through its keyboard grab, not the window
+    // manager's focus. The hot key opens it while the hot key's own grab
+    // still holds the keyboard, until the keys are released: the server
+    // refuses the panel's grab meanwhile, and what the student types next
+    // would go to the program in front. So the grab is asked again until
+    // the server grants it (for a few seconds at most).
+    constexpr int attempts = 250;
+    QWindow* handle = m_popover && m_popover->isVisible() ? m_popover->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    if (handle->setKeyboardGrabEnabled(true)) {
+        // Clicks outside close it, as with the grab the toolkit asks for.
+        handle->setMouseGrabEnabled(true);
+        m_popoverGrabRetry.stop();
+        return;
+    }
+    if (++m_popoverGrabAttempts < attempts)
+        m_popoverGrabRetry.start();
 }
 
 void QuellmarchStatusItemController::placePopover()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -124,6 +125,9 @@ private:
     void placePopover();
     void sessionChanged();
     QWidget* ensurePopover();
+    // Takes the keyboard and the pointer for the shown panel, asking again
+    // while another client holds the keyboard.
+    void grabInputForPopover();
     QAction* addMenuAction(const QString& objectName, const QString& text, std::function<void()> run);
     // Shows the session's actions that apply now; the exported menu is sent
     // again only when its entries changed.
@@ -155,6 +159,8 @@ private:
     QPointer<QWidget> m_popover;
     // Where the item was when the panel opened.
     QRect m_popoverAnchor;
+    QTimer m_popoverGrabRetry;
+    int m_popoverGrabAttempts = 0;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;

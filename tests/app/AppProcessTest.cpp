@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -37,6 +38,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #undef Bool
 #undef None
 #undef Status
@@ -2455,6 +2457,231 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
     }
     XCloseDisplay(desktop);
     quitOnSigterm(app);
+}
+
+namespace {
+
+// How long the X server has had no input from any device, in milliseconds
+// (the screen saver extension's idle time); -1 where it cannot tell.
+long serverIdleMs(const QString& display)
+{
+    ::Display* connection = XOpenDisplay(display.toUtf8().constData());
+    if (!connection)
+        return -1;
+    long idle = -1;
+    int event = 0;
+    int error = 0;
+    if (XScreenSaverQueryExtension(connection, &event, &error)) {
+        if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+            if (XScreenSaverQueryInfo(connection, DefaultRootWindow(connection), info))
+                idle = long(info->idle);
+            XFree(info);
+        }
+    }
+    XCloseDisplay(connection);
+    return idle;
+}
+
+// The window that has the X server's keyboard focus (0 when none).
+unsigned long xFocusWindow(const QString& display)
+{
+    ::Display* connection = XOpenDisplay(display.toUtf8().constData());
+    if (!connection)
+        return 0;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection, &focus, &revert);
+    XCloseDisplay(connection);
+    return focus;
+}
+
+} // namespace
+
+// A stretch without input ended by a click into another program, after the
+// tray's panel was opened and closed with Escape: the question about that
+// time opens below the program clicked into without taking its keyboard,
+// and the main window stays below it too. (The toolkit may still count the
+// app as active after its panel; the window manager knows better.)
+TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePanelWasOpened)
+{
+    // Seconds instead of minutes: 2 without input is inactive, a stretch of
+    // 4 earns the question.
+    m_env.insert(u"QUELLMARCH_TEST_NO_INPUT_THRESHOLDS"_qs, u"2,4"_qs);
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    ASSERT_GE(serverIdleMs(m_x.displayName()), 0) << "the X server tells no idle time";
+    const QList<unsigned long> shown = visibleWindows();
+    ASSERT_EQ(shown.size(), 1);
+    const unsigned long mainWindow = shown.constFirst();
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Reading"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+
+    // A calculator, installed while the app runs.
+    const QString applications = m_home.path() + u"/data/applications"_qs;
+    QDir().mkpath(applications);
+    qmtest::writeAll(applications + u"/org.example.Calculator.desktop"_qs,
+        "[Desktop Entry]\nType=Application\nName=Calculator\nExec=xcalc\nStartupWMClass=XCalc\n");
+    const unsigned long calculator = m_x.openWindow(u"xcalc"_qs, u"XCalc"_qs);
+    ASSERT_NE(calculator, 0u);
+    // The calculator in front, the pointer over it.
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(calculator)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == calculator; }, 5000));
+    ASSERT_TRUE(
+        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(calculator), u"100"_qs, u"50"_qs}));
+    // The panel opened from the tray and closed with Escape. (The app may be
+    // a while answering: it reads the new entry. Opened as the app hears
+    // that it lost the keyboard, the panel may close at once: it is opened
+    // again then.)
+    const auto panelOpened = [&] {
+        QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+            u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+        activate.setArguments({10, 10});
+        return watcherBus().call(activate, QDBus::Block, 30000).type() == QDBusMessage::ReplyMessage
+            && qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 5000);
+    };
+    ASSERT_TRUE(panelOpened() || panelOpened()) << windowNames().join(u" | "_qs).toStdString();
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_EQ(m_x.activeWindow(), calculator);
+
+    // Then no input at all, well past both thresholds, so that the app's
+    // ticks have seen the stretch begin however busy the machine.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }, 20000));
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+
+    // The question shows.
+    const QString questionTitle = u"^What were you doing\\?$"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }, 15000))
+        << "no question about the time without input";
+    // The window manager would have focused or raised it within that time.
+    // (The question may be put anew as the engine settles the stretch.)
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 2500) {
+        ASSERT_EQ(m_x.activeWindow(), calculator) << "an app window took the keyboard";
+        ASSERT_EQ(xFocusWindow(m_x.displayName()), calculator) << "an app window took the X focus";
+        const QList<unsigned long> order = m_x.stacking();
+        ASSERT_TRUE(order.contains(mainWindow));
+        EXPECT_LT(order.indexOf(mainWindow), order.indexOf(calculator))
+            << "the main window rose over the calculator";
+        for (const unsigned long question : shownWindowsTitled(questionTitle)) {
+            if (order.contains(question)) {
+                EXPECT_LT(order.indexOf(question), order.indexOf(calculator))
+                    << "the question rose over the calculator";
+            }
+        }
+        QThread::msleep(100);
+    }
+    quitOnSigterm(app);
+}
+
+// The hot key opens the tray's panel with the keyboard, whatever the app
+// shows, pressed from another program as a person does (the keys held until
+// the panel shows): what is typed next goes to the panel's subject, and
+// Return starts that session; the program gets none of it. Escape hands the
+// keyboard back to the program.
+TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
+{
+    QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
+                   R"("shortcuts.globalHotkeyEnabled":true}})");
+    defaults.close();
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(bus, watcher));
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    const auto toProgram = [&] {
+        return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)})
+            && qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000);
+    };
+    unsigned long mainWindow = 0;
+    struct State
+    {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const std::vector<State> states = {
+        {"nothing else open", [] {}},
+        {"a sheet open over the main window, typed into",
+            [&] {
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(mainWindow)}));
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+r"_qs}));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--delay"_qs, u"50"_qs, u"Tab"_qs, u"Tab"_qs}));
+            }},
+        {"the main window hidden to the tray",
+            [&] {
+                ASSERT_TRUE(closeWindow(mainWindow));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(mainWindow); }, 5000));
+            }},
+        {"the panel opened and closed before",
+            [&] {
+                ASSERT_TRUE(toProgram());
+                const int before = visibleWindowCount();
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000));
+                QThread::msleep(300);
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+            }},
+    };
+    int started = 0;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        QProcess app;
+        start(app);
+        ASSERT_TRUE(windowShown());
+        ASSERT_TRUE(qmtest::waitUntil([&] { return watcher.registered.size() > started; }, 10000));
+        ++started;
+        mainWindow = visibleWindows().value(0);
+        ASSERT_NE(mainWindow, 0u);
+        StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+        const std::size_t sessions = store.sessions().size();
+        ASSERT_NO_FATAL_FAILURE(state.prepare());
+
+        ASSERT_TRUE(toProgram());
+        m_x.keysPressedIn(program);
+        const int before = visibleWindowCount();
+        ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
+        const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+        ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
+        ASSERT_TRUE(shown) << "the hot key showed no panel";
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                const auto all = store.sessions();
+                return all.size() == sessions + 1 && all.back().first == u"zqx"_qs;
+            },
+            5000))
+            << "the panel did not get the keys";
+        // The hot key's modifiers, pressed first, are the program's.
+        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
+        const QStringList typed = m_x.keysPressedIn(program);
+        EXPECT_TRUE(std::all_of(
+            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
+            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
+
+        // Escape closes the panel, and the program has the keyboard again.
+        if (visibleWindowCount() > before) {
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+        }
+        EXPECT_EQ(m_x.activeWindow(), program);
+        m_x.keysPressedIn(program);
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !m_x.keysPressedIn(program).isEmpty(); }, 5000))
+            << "the keyboard did not come back to the program";
+        quitOnSigterm(app);
+    }
 }
 
 #include "AppProcessTest.moc"

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1272,13 +1273,41 @@ void handKeyboardWithinApp(QWidget* window)
         handle->requestActivate();
 }
 
+VTActiveWindowReader& activeWindowReader()
+{
+    static VTActiveWindowReader read;
+    return read;
+}
+
+// Whether the student is at the app: the desktop's active window is one of
+// the app's own. Asked of the desktop where it can tell, not of the
+// toolkit, whose state can still say active after the keyboard went to
+// another program.
+bool appHasKeyboard()
+{
+    if (const VTActiveWindowReader& read = activeWindowReader()) {
+        if (const std::optional<unsigned long> active = read()) {
+            const QWindowList windows = QGuiApplication::allWindows();
+            return *active != 0 && std::any_of(windows.begin(), windows.end(), [&](QWindow* window) {
+                return window->handle() && window->winId() == WId(*active);
+            });
+        }
+    }
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 } // namespace
+
+void vtSetActiveWindowReader(VTActiveWindowReader read)
+{
+    activeWindowReader() = std::move(read);
+}
 
 bool vtOpenUnasked(QDialog* sheet)
 {
     if (!sheet)
         return false;
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    if (appHasKeyboard()) {
         sheet->open();
         return false;
     }
@@ -1292,38 +1321,51 @@ bool vtOpenUnasked(QDialog* sheet)
     vtShowUnasked(sheet);
     if (QWidget* owner = sheet->parentWidget())
         QApplication::alert(owner->window());
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
-        [sheet, waiting, modality](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive)
-                return;
-            QObject::disconnect(*waiting);
-            if (!sheet->isVisible())
-                return;
-            QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-            const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
-            // The window it belongs to comes forward and takes the keyboard
-            // first, as if the student had come to it, so that hiding the
-            // sheet to make it modal does not drop the keyboard to the
-            // program in front before.
-            if (owner) {
-                owner->raise();
-                if (focused)
-                    handKeyboardWithinApp(owner);
-            }
-            // Modality takes effect when a window is shown: hiding emits no
-            // answer.
-            sheet->hide();
-            sheet->setWindowModality(modality);
-            sheet->show();
-            sheet->raise();
-            if (QWindow* handle = sheet->windowHandle())
-                handle->requestActivate();
-            // An answer in the sheet leaves the student in the app (the
-            // student may have gone to the other program and come back to
-            // the sheet alone meanwhile).
-            vtReturnKeyboardToOwnerOnClose(sheet);
+    // The student comes to the app: the toolkit tells that the app became
+    // active, or that one of its windows got the keyboard (the toolkit may
+    // have counted the app as active all along).
+    auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto cameForward = [sheet, waiting, modality] {
+        for (const QMetaObject::Connection& connection : *waiting)
+            QObject::disconnect(connection);
+        if (!sheet->isVisible())
+            return;
+        QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+        const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
+        // The window it belongs to comes forward and takes the keyboard
+        // first, as if the student had come to it, so that hiding the
+        // sheet to make it modal does not drop the keyboard to the
+        // program in front before.
+        if (owner) {
+            owner->raise();
+            if (focused)
+                handKeyboardWithinApp(owner);
+        }
+        // Modality takes effect when a window is shown: hiding emits no
+        // answer.
+        sheet->hide();
+        sheet->setWindowModality(modality);
+        sheet->show();
+        sheet->raise();
+        if (QWindow* handle = sheet->windowHandle())
+            handle->requestActivate();
+        // An answer in the sheet leaves the student in the app (the
+        // student may have gone to the other program and come back to
+        // the sheet alone meanwhile).
+        vtReturnKeyboardToOwnerOnClose(sheet);
+    };
+    (*waiting)[0] = QObject::connect(
+        qApp, &QGuiApplication::applicationStateChanged, sheet, [cameForward](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                cameForward();
         });
+    // A pop-up (the tray's panel) is focused within the app without the
+    // window manager: it tells nothing of where the student is.
+    (*waiting)[1]
+        = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward](QWindow* window) {
+              if (window && window->type() != Qt::Popup)
+                  cameForward();
+          });
     return true;
 }
 

@@ -65,15 +65,24 @@ void vtBringForward(QWidget* window);
 
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While
-// the app is active it opens as any sheet does. While another program is in
-// front, it is shown without taking the keyboard from that program and below
-// it, and asks the window manager for attention; it becomes modal and takes
-// the keyboard once the student brings the app forward. Returns whether it
-// waits so.
+// the app has the keyboard (see vtSetActiveWindowReader) it opens as any
+// sheet does. While another program is in front, it is shown without
+// taking the keyboard from that program and below it, and asks the window
+// manager for attention; it becomes modal and takes the keyboard once the
+// student brings the app forward. Returns whether it waits so.
 // Once the student has brought it forward, what closes it leaves the
 // keyboard in the app: the window it belongs to comes forward with it, and
 // takes the keyboard from the sheet before the sheet goes.
 bool vtOpenUnasked(QDialog* sheet);
+
+// Which window has the keyboard as the desktop tells it at the moment of
+// asking (0 for none), nothing where it cannot tell; the app sets it where
+// the desktop can. A sheet that opens by itself opens as any sheet only
+// while that window is one of the app's own. Without an answer the
+// toolkit's idea of whether the app is active counts, which can lag behind
+// the desktop (after a pop-up, a click into another program).
+using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
+void vtSetActiveWindowReader(VTActiveWindowReader read);
 
 // Shows a top-level window that the app brings back by itself (the main
 // window when the tray it was hidden to goes away): without taking the

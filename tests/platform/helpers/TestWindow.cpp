@@ -1,6 +1,7 @@
 // A plain X client window for the tests: given WM_CLASS, optional _NET_WM_PID.
 // Usage: qm_test_x11_window <instance> <class> [--no-pid]
-// Prints the window id in decimal once mapped; exits when stdin closes.
+// Prints the window id in decimal once mapped, then "key <keysym name>" for
+// each key pressed in it; exits when stdin closes.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
             PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     }
-    XSelectInput(display, window, StructureNotifyMask);
+    XSelectInput(display, window, StructureNotifyMask | KeyPressMask);
     XMapWindow(display, window);
     for (;;) {
         XEvent event;
@@ -44,6 +45,11 @@ int main(int argc, char** argv)
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == KeyPress) {
+                const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+                std::printf("key %s\n", name ? name : "?");
+                std::fflush(stdout);
+            }
         }
         if (poll(fds, 2, -1) < 0)
             break;

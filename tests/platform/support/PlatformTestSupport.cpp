@@ -289,6 +289,22 @@ unsigned long XServer::openWindow(const QString& instance, const QString& wmClas
     return window;
 }
 
+QStringList XServer::keysPressedIn(unsigned long window)
+{
+    QStringList keys;
+    for (const auto& [id, process] : m_windows) {
+        if (id != window)
+            continue;
+        // What the window printed so far (it prints each key at once).
+        while (process->waitForReadyRead(100)) { }
+        for (const QByteArray& line : process->readAll().split('\n')) {
+            if (line.startsWith("key "))
+                keys << QString::fromLatin1(line.mid(4));
+        }
+    }
+    return keys;
+}
+
 qint64 XServer::windowProcessId(unsigned long window) const
 {
     for (const auto& [id, process] : m_windows)

@@ -57,6 +57,9 @@ public:
     unsigned long openWindow(const QString& instance, const QString& wmClass, bool withPid = true);
     // Process id of the window's owner process.
     qint64 windowProcessId(unsigned long window) const;
+    // The keys pressed in a window opened with openWindow since the last
+    // call, by their keysym names ("z", "Return"), in order.
+    QStringList keysPressedIn(unsigned long window);
 
     // xdotool against this display.
     bool xdotool(const QStringList& arguments);

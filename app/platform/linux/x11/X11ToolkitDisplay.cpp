@@ -1,6 +1,7 @@
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
 #include <QGuiApplication>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform::x11 {
@@ -12,6 +13,30 @@ _XDisplay* toolkitDisplay()
     const auto* x11
         = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
+}
+
+std::optional<unsigned long> toolkitActiveWindow()
+{
+    Display* display = toolkitDisplay();
+    if (!display)
+        return std::nullopt;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (active == 0)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> window;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type,
+            &format, &items, &remaining, &data)
+            == 0
+        && data && type == XA_WINDOW && format == 32 && items == 1)
+        window = *reinterpret_cast<const unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return window;
 }
 
 } // namespace platform::x11

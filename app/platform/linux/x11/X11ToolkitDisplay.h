@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 struct _XDisplay;
 
 namespace platform::x11 {
@@ -7,5 +9,11 @@ namespace platform::x11 {
 // The Xlib connection of Qt's xcb platform, the one the app's windows live
 // on; none under a QCoreApplication (tests, tools) or another platform.
 _XDisplay* toolkitDisplay();
+
+// The window that has the keyboard as the window manager tells it (the root
+// window's _NET_ACTIVE_WINDOW, 0 for none), read from the X server through
+// that connection at the moment of asking; nothing without the connection
+// or where the window manager does not tell it.
+std::optional<unsigned long> toolkitActiveWindow();
 
 } // namespace platform::x11
