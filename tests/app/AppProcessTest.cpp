@@ -383,6 +383,25 @@ protected:
     // The ids of the shown windows titled "Vantorelle".
     QList<unsigned long> visibleWindows() { return shownWindowsTitled(u"^Vantorelle$"_qs); }
 
+    // A session of `subject` started in the main window `main`, ended a
+    // moment later with the shortcut, and its summary closed: a row for
+    // History.
+    void recordEndedSession(unsigned long main, const QString& subject)
+    {
+        ASSERT_TRUE(typeSubjectAndReturn(subject));
+        QThread::msleep(2500);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        for (const unsigned long id : visibleWindows()) {
+            if (id != main) {
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
+            }
+        }
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    }
+
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
     int visibleWindowCount() { return int(visibleWindows().size()); }
 
@@ -1976,18 +1995,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     ASSERT_NE(main, 0u);
     // A session ended, for History's row, and one running, for the quit
     // question.
-    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
-    QThread::msleep(2500);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
-    for (const unsigned long id : visibleWindows()) {
-        if (id != main) {
-            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
-        }
-    }
-    QThread::msleep(300);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
     ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
     QThread::msleep(1000);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
@@ -2244,18 +2252,7 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
     const unsigned long main = visibleWindows().value(0);
     ASSERT_NE(main, 0u);
     // A session ended, for History's row.
-    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
-    QThread::msleep(2500);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
-    for (const unsigned long id : visibleWindows()) {
-        if (id != main) {
-            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
-        }
-    }
-    QThread::msleep(300);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
     QThread::msleep(500);
 
