@@ -70,8 +70,9 @@ int main(int argc, char** argv)
     // once the window manager has framed it.
     std::optional<platform::FrameExtentsNotices> frameNotices;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        vtSetFrameEstimator([](QWidget* window) {
-            return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
+        vtSetFrameEstimator([](QWidget* window, QList<QRect>& placesWhileAnswering) {
+            return platform::requestFrameExtents(
+                static_cast<unsigned long>(window->winId()), &placesWhileAnswering);
         });
         vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
             platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);

@@ -6,6 +6,7 @@
 // a crash.
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTPalette.h"
+#include "tests/data/BackupDocuments.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QDBusArgument>
@@ -29,10 +30,13 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <thread>
 #include <vector>
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -380,6 +384,25 @@ protected:
 
     // The ids of the shown windows titled "Vantorelle".
     QList<unsigned long> visibleWindows() { return shownWindowsTitled(u"^Vantorelle$"_qs); }
+
+    // A session of `subject` started in the main window `main`, ended a
+    // moment later with the shortcut, and its summary closed: a row for
+    // History.
+    void recordEndedSession(unsigned long main, const QString& subject)
+    {
+        ASSERT_TRUE(typeSubjectAndReturn(subject));
+        QThread::msleep(2500);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        for (const unsigned long id : visibleWindows()) {
+            if (id != main) {
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
+            }
+        }
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    }
 
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
     int visibleWindowCount() { return int(visibleWindows().size()); }
@@ -1976,18 +1999,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     ASSERT_NE(main, 0u);
     // A session ended, for History's row, and one running, for the quit
     // question.
-    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
-    QThread::msleep(2500);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
-    for (const unsigned long id : visibleWindows()) {
-        if (id != main) {
-            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
-        }
-    }
-    QThread::msleep(300);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
     ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
     QThread::msleep(1000);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
@@ -2125,6 +2137,244 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
             ASSERT_TRUE(press(opening.closeKey));
             ASSERT_TRUE(qmtest::waitUntil([&] { return opened(opening.title) == 0; }, 5000));
         }
+    }
+    EXPECT_EQ(misplaced, 0);
+    XCloseDisplay(desktop);
+    quitOnSigterm(app);
+}
+
+namespace {
+
+// Stops the window manager (SIGSTOP, then SIGCONT) for `pauseMs` as soon as
+// a window that is made while it watches has its frame told
+// (_NET_FRAME_EXTENTS), once for each window: a busy window manager that
+// answers the app's question about a window's frame at once, and carries out
+// the place the app then gives the window only a moment later.
+class FramingStall
+{
+public:
+    FramingStall(const QString& display, qint64 windowManager, int pauseMs)
+        : m_windowManager(windowManager)
+        , m_pauseMs(pauseMs)
+    {
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(display.toUtf8().constData());
+        if (!m_display || windowManager <= 0)
+            return;
+        m_extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", 0);
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, 0);
+        m_thread = std::thread([this] { watch(); });
+    }
+
+    ~FramingStall()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    FramingStall(const FramingStall&) = delete;
+    FramingStall& operator=(const FramingStall&) = delete;
+
+    int stalls() const { return m_stalls; }
+
+private:
+    void watch()
+    {
+        std::vector<::Window> stalled;
+        const auto stall = [&](::Window window) {
+            if (std::find(stalled.begin(), stalled.end(), window) != stalled.end())
+                return;
+            stalled.push_back(window);
+            ::kill(pid_t(m_windowManager), SIGSTOP);
+            QThread::msleep(std::uint64_t(m_pauseMs));
+            ::kill(pid_t(m_windowManager), SIGCONT);
+            ++m_stalls;
+        };
+        while (!m_stop) {
+            while (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
+                    const ::Window made = event.xcreatewindow.window;
+                    XSelectInput(m_display, made, PropertyChangeMask);
+                    XSync(m_display, 0);
+                    // Told before this heard of the window: stalled at once.
+                    Atom type = 0;
+                    int format = 0;
+                    unsigned long items = 0;
+                    unsigned long remaining = 0;
+                    unsigned char* data = nullptr;
+                    if (XGetWindowProperty(m_display, made, m_extents, 0, 4, 0, XA_CARDINAL, &type, &format,
+                            &items, &remaining, &data)
+                            == 0
+                        && data && items == 4)
+                        stall(made);
+                    if (data)
+                        XFree(data);
+                } else if (event.type == PropertyNotify && event.xproperty.atom == m_extents
+                    && event.xproperty.state == PropertyNewValue) {
+                    stall(event.xproperty.window);
+                }
+            }
+            pollfd socket {ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&socket, 1, 20);
+        }
+    }
+
+    ::Display* m_display = nullptr;
+    Atom m_extents = 0;
+    qint64 m_windowManager = 0;
+    int m_pauseMs = 0;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_stalls {0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// The window manager stalls for 0.2 s right after it has told the frame of
+// a sheet that is opening, before it has carried out the place the app gave
+// the sheet; to tell the frame, it moved the sheet into the screen's corner
+// for a moment. Edit Session and the receipt preview (over the main window)
+// and Restore Preview (over the settings) each still end centred over the
+// window they belong to, wholly on the screen.
+TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRightAfterTellingTheirFrame)
+{
+    const QString backup = m_home.path() + u"/History.quellmarchbackup"_qs;
+    {
+        QFile file(backup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(backuptest::validDocument().dump()));
+    }
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    // A session ended, for History's row.
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+    QThread::msleep(500);
+
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const QRect screen(0, 0, 1440, 900);
+    const auto press = [&](const QString& keys) {
+        QStringList arguments {u"key"_qs, u"--clearmodifiers"_qs};
+        arguments << keys.split(u' ');
+        return m_x.xdotool(arguments);
+    };
+    // The shown window of this title other than `besides`, 0 when none.
+    const auto shownBesides = [&](const QString& title, unsigned long besides) -> unsigned long {
+        for (const unsigned long id : shownWindowsTitled(title)) {
+            if (id != besides)
+                return id;
+        }
+        return 0;
+    };
+    // The menu of History's one row.
+    const auto openFromRow = [&] {
+        const bool opened = m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
+            && m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
+                u"click"_qs, u"3"_qs});
+        QThread::msleep(300);
+        return opened;
+    };
+    unsigned long settings = 0;
+
+    struct Opening
+    {
+        const char* name;
+        QString title;
+        // Brings the app to the last step before the sheet opens; false
+        // when it could not.
+        std::function<bool()> prepare;
+        // The last step, which opens the sheet.
+        QString keys;
+        std::function<unsigned long()> owner;
+    };
+    const std::vector<Opening> openings = {
+        {"edit session", u"^Vantorelle$"_qs, openFromRow, u"Down Down Down Return"_qs, [&] { return main; }},
+        {"receipt preview", u"^Session Receipt$"_qs, openFromRow, u"Down Return"_qs, [&] { return main; }},
+        {"restore preview", u"^Restore Preview$"_qs,
+            [&] {
+                if (!m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
+                    || !press(u"ctrl+comma"_qs)
+                    || !qmtest::waitUntil(
+                        [&] { return (settings = shownBesides(u"^Vantorelle Settings$"_qs, 0)) != 0; },
+                        10000))
+                    return false;
+                QThread::msleep(500);
+                // The sidebar's Data row; the pane scrolled to its end, where
+                // its Restore… button stands (in the window's default size).
+                const QString at = QString::number(settings);
+                if (!m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, at})
+                    || !m_x.xdotool(
+                        {u"mousemove"_qs, u"--window"_qs, at, u"92"_qs, u"426"_qs, u"click"_qs, u"1"_qs}))
+                    return false;
+                QThread::msleep(500);
+                if (!m_x.xdotool({u"mousemove"_qs, u"--window"_qs, at, u"600"_qs, u"300"_qs, u"click"_qs,
+                        u"--repeat"_qs, u"15"_qs, u"5"_qs}))
+                    return false;
+                QThread::msleep(1000);
+                if (!m_x.xdotool(
+                        {u"mousemove"_qs, u"--window"_qs, at, u"753"_qs, u"177"_qs, u"click"_qs, u"1"_qs}))
+                    return false;
+                // The open panel, its name field holding the keyboard.
+                if (!qmtest::waitUntil(
+                        [&] {
+                            const unsigned long panel
+                                = shownWindowsTitled(u"^Restore Vantorelle History Backup$"_qs).value(0);
+                            return panel != 0 && m_x.activeWindow() == panel;
+                        },
+                        10000))
+                    return false;
+                QThread::msleep(500);
+                return m_x.xdotool({u"type"_qs, u"--delay"_qs, u"10"_qs, backup});
+            },
+            u"Return"_qs, [&] { return settings; }},
+    };
+    const qint64 windowManager = m_x.windowManagerProcessId();
+    ASSERT_GT(windowManager, 0);
+    int misplaced = 0;
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        ASSERT_TRUE(opening.prepare());
+        const unsigned long owner = opening.owner();
+        unsigned long window = 0;
+        int stalls = 0;
+        {
+            FramingStall stall(m_x.displayName(), windowManager, 200);
+            QThread::msleep(100);
+            ASSERT_TRUE(press(opening.keys));
+            ASSERT_TRUE(
+                qmtest::waitUntil([&] { return (window = shownBesides(opening.title, owner)) != 0; }, 10000));
+            stalls = stall.stalls();
+        }
+        EXPECT_GE(stalls, 1) << "the window manager never told the sheet's frame";
+        const QRect framed = settledFramedWindowGeometry(desktop, window, 30);
+        const QRect over = framedWindowGeometry(desktop, owner);
+        QRect area = publishedWorkArea(desktop);
+        if (area.isEmpty())
+            area = screen;
+        EXPECT_TRUE(screen.contains(framed)) << printed(framed);
+        // Over the owner, as near its middle as the free area allows.
+        QRect expected = framed;
+        expected.moveCenter(over.center());
+        expected.moveLeft(std::clamp(expected.left(), area.left(), area.right() + 1 - expected.width()));
+        expected.moveTop(std::clamp(expected.top(), area.top(), area.bottom() + 1 - expected.height()));
+        const QPoint off = framed.center() - expected.center();
+        const bool away = std::abs(off.x()) > 4 || std::abs(off.y()) > 4;
+        EXPECT_FALSE(away) << printed(framed) << " not over " << printed(over);
+        misplaced += away || !screen.contains(framed) ? 1 : 0;
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        ASSERT_TRUE(press(u"Escape"_qs));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shownBesides(opening.title, owner) == 0; }, 5000));
     }
     EXPECT_EQ(misplaced, 0);
     XCloseDisplay(desktop);

@@ -616,7 +616,7 @@ TEST(DesignControlsTest, AWindowOpensWithTheFrameTheWindowManagerWillGiveItOnThe
     // bar above, a handle below, thin borders.
     const QMargins frame(1, 20, 1, 5);
     int asked = 0;
-    vtSetFrameEstimator([&](QWidget*) {
+    vtSetFrameEstimator([&](QWidget*, QList<QRect>&) {
         ++asked;
         return std::optional<QMargins>(frame);
     });

@@ -42,8 +42,9 @@ int main(int argc, char** argv)
         ShellAppearance::applyPalette();
     }
     if (checks && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        vtSetFrameEstimator([](QWidget* window) {
-            return platform::requestFrameExtents(static_cast<unsigned long>(window->winId()));
+        vtSetFrameEstimator([](QWidget* window, QList<QRect>& placesWhileAnswering) {
+            return platform::requestFrameExtents(
+                static_cast<unsigned long>(window->winId()), &placesWhileAnswering);
         });
     }
     // QM_SCREENS=Review,Settings draws only those areas' screens, for a

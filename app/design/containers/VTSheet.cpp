@@ -35,6 +35,8 @@ constexpr int titleBarAllowance = 32;
 constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
 // Whether that frame is a guess.
 constexpr const char* guessedFrameProperty = "vtGuessedFrame";
+// Where the window manager put the window while it told that frame.
+constexpr const char* placesWhileFramingProperty = "vtPlacesWhileFraming";
 
 VTFrameEstimator& frameEstimator()
 {
@@ -277,12 +279,6 @@ std::optional<QMargins> drawnFrame(const QWidget* window)
     return frame;
 }
 
-// Where `window` lies with its frame, as far as it is framed.
-QRect framedGeometry(const QWidget* window)
-{
-    return window->geometry().marginsAdded(drawnFrame(window).value_or(QMargins()));
-}
-
 // Holds a window at the place the app gave it while it opens. Qt takes each
 // notice of the window manager as the window's geometry, a late one
 // included; the place given is what counts until the window has settled.
@@ -319,6 +315,10 @@ public:
     {
         m_frame = frame;
         remember(window->geometry());
+        // Where the window manager put the window while it told that frame:
+        // its notices of them may come after the place given.
+        for (const QRect& place : window->property(placesWhileFramingProperty).value<QList<QRect>>())
+            remember(place);
         remember(inside);
         m_target = inside;
         // Placed with a guessed frame, before the window manager framed it.
@@ -340,8 +340,9 @@ public:
 
     // The window system told of the window where it is now. A late notice
     // tells of a place or a size the window had earlier at this opening (its
-    // creation place, framed there by the window manager, or its size before
-    // its layout settled): answered by keeping the window at the place
+    // creation place, framed there by the window manager, its size before
+    // its layout settled, or where the window manager put it while it told
+    // the window's frame): answered by keeping the window at the place
     // given. Anything else is a place or size the window manager or another
     // program gave (a tiling window manager's tile, a placement rule, a move
     // of the student's by the title bar, the border or keys), however soon
@@ -499,9 +500,12 @@ void centreOverOwner(QWidget* window, QSize size, OpeningHold& hold)
     const QRect area = freeArea(window);
     const QMargins frame = vtWindowFrame(window);
     QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
-    const QWidget* owner = ownerOf(window);
+    QWidget* owner = ownerOf(window);
+    // The owner's frame as the window manager gives it, or will: an owner
+    // that is opening too (a sheet the main window opens at launch) is not
+    // framed yet.
     if (owner && owner->isVisible())
-        framed.moveCenter(framedGeometry(owner).center());
+        framed.moveCenter(owner->geometry().marginsAdded(vtWindowFrame(owner)).center());
     else
         framed.moveCenter(area.center());
     hold.give(window, insideOf(vtFitInside(framed, area), frame, size), frame);
@@ -997,7 +1001,17 @@ QMargins vtWindowFrame(QWidget* window)
     // The window manager is asked about the window itself, once it exists.
     if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
         return {0, titleBarAllowance, 0, 0};
-    std::optional<QMargins> known = frameEstimator()(window);
+    // A window manager answers for the window as it is then, and one below
+    // its smallest size it may take on at that size for a moment, moved (see
+    // VTFrameEstimator). Qt gives a window that is not on screen yet the
+    // widget's size only as it maps it: the native window has it first.
+    QWindow* handle = window->windowHandle();
+    const QSize size = window->size().expandedTo(window->minimumSize());
+    if (handle && !handle->isVisible() && handle->size() != size)
+        handle->resize(size);
+    QList<QRect> placesWhileAnswering;
+    std::optional<QMargins> known = frameEstimator()(window, placesWhileAnswering);
+    window->setProperty(placesWhileFramingProperty, QVariant::fromValue(placesWhileAnswering));
     if (!known)
         known = frameOfAnotherWindow(window);
     const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));

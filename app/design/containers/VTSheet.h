@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -117,7 +118,13 @@ void vtRevealInSheet(QWidget* widget);
 
 // How the window manager will frame a window that it has not framed yet
 // (shown for the first time); the app sets it where the desktop can tell.
-using VTFrameEstimator = std::function<std::optional<QMargins>(QWidget* window)>;
+// Each place the window manager gave the window while it answered (its
+// inside, on the screen) goes into `placesWhileAnswering`: a window manager
+// may take the window on for a moment to work its frame out. Nobody chose
+// those places for the window, so a notice of one is not a placement that
+// stands.
+using VTFrameEstimator
+    = std::function<std::optional<QMargins>(QWidget* window, QList<QRect>& placesWhileAnswering)>;
 void vtSetFrameEstimator(VTFrameEstimator estimator);
 
 // Where the window manager does not tell beforehand how it will frame a

@@ -253,6 +253,12 @@ void XServer::stopWindowManager()
     terminate(m_windowManager.get());
 }
 
+qint64 XServer::windowManagerProcessId() const
+{
+    return m_windowManager && m_windowManager->state() == QProcess::Running ? m_windowManager->processId()
+                                                                            : 0;
+}
+
 bool XServer::waitForWindowManager(bool present, int timeoutMs)
 {
     QElapsedTimer timer;

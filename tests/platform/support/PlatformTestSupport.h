@@ -51,6 +51,8 @@ public:
     // Starts openbox and waits until it publishes _NET_SUPPORTING_WM_CHECK.
     bool startWindowManager();
     void stopWindowManager();
+    // The process id of the window manager started, 0 when none runs.
+    qint64 windowManagerProcessId() const;
 
     // Opens a window with this WM_CLASS in a process of its own and returns
     // its id (0 on failure).

@@ -30,9 +30,23 @@ std::optional<QMargins> frameExtents(X11Connection& connection, Window window, A
     return QMargins(int(items[0]), int(items[2]), int(items[1]), int(items[3]));
 }
 
+// Where `window` lies (its inside, on the screen); nothing once it is gone.
+std::optional<QRect> placeOnScreen(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
 } // namespace
 
-std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
+std::optional<QMargins> requestFrameExtents(
+    unsigned long window, QList<QRect>* placesWhileAnswering, int timeoutMs)
 {
     if (window == 0)
         return std::nullopt;
@@ -49,9 +63,11 @@ std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
         return known;
 
     // The answer is a change of the window's property, which this connection
-    // hears of once it listens to the window's properties.
+    // hears of once it listens to the window's properties; it hears of the
+    // window's moves and resizes too.
     connection.beginErrorTrap();
-    XSelectInput(display, window, PropertyChangeMask);
+    XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+    const std::optional<QRect> before = placeOnScreen(display, window);
     XEvent message {};
     message.xclient.type = ClientMessage;
     message.xclient.window = window;
@@ -62,14 +78,36 @@ std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs)
     if (connection.endErrorTrap() != 0)
         return std::nullopt;
 
+    // Each place the window is given meanwhile: as told (on the screen
+    // while no frame holds the window), and as the window has it when told.
+    const auto noteMove = [&](const XEvent& event) {
+        if (!placesWhileAnswering || event.type != ConfigureNotify || event.xconfigure.window != window)
+            return;
+        const XConfigureEvent& told = event.xconfigure;
+        for (const std::optional<QRect>& place :
+            {std::optional<QRect>(QRect(told.x, told.y, told.width, told.height)),
+                placeOnScreen(display, window)}) {
+            if (place && place != before && !placesWhileAnswering->contains(*place))
+                placesWhileAnswering->append(*place);
+        }
+    };
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            noteMove(event);
             if (event.type == PropertyNotify && event.xproperty.window == window
-                && event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue)
+                && event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue) {
+                // The window manager may move the window after it has set
+                // the frame, in the same answer.
+                XSync(display, False);
+                while (XPending(display) > 0) {
+                    XNextEvent(display, &event);
+                    noteMove(event);
+                }
                 return frameExtents(connection, window, extents);
+            }
         }
         pollfd socket {ConnectionNumber(display), POLLIN, 0};
         ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <functional>
@@ -15,7 +16,13 @@ namespace platform {
 // its own to $DISPLAY. Waits at most `timeoutMs`. Nothing where there is no
 // X display, the window manager offers no such request, or it does not
 // answer in time.
-std::optional<QMargins> requestFrameExtents(unsigned long window, int timeoutMs = 250);
+// To work the frame out, a window manager may take the window on for a
+// moment and move or resize it (openbox puts a window below its smallest
+// size at that size, its inside where the frame's would be in the corner of
+// the screen): each place (inside, on the screen) the window was given
+// while the window manager answered is added to `placesWhileAnswering`.
+std::optional<QMargins> requestFrameExtents(
+    unsigned long window, QList<QRect>* placesWhileAnswering = nullptr, int timeoutMs = 250);
 
 // Where the window manager tells no frame beforehand: once it has framed
 // the top-level X11 window `window`, which the app is about to show with its
