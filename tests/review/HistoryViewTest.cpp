@@ -22,6 +22,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,6 +189,35 @@ TEST(HistoryView, filterMenuPickersAreExclusiveAndEscapeTheSubject)
     EXPECT_EQ(child<QToolButton>(*view, "history.filterMenuButton")->text(),
         u"\u2066Art && Design\u2069 · Interrupted"_qs);
     EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
+}
+
+TEST(HistoryView, aLongSubjectIsShortenedInTheFilterMenuAndWholeInItsTooltip)
+{
+    History h;
+    const QString subject = QString(100, u'M');
+    const QString rightToLeft = QString(60, QChar(0x05D0)) + u" "_qs + QString(39, QChar(0x05D1));
+    h.add(subject, 2);
+    h.add(rightToLeft, 3);
+    h.add(u"Biology"_qs, 4);
+    auto view = h.show();
+    view->filterMenu()->aboutToShow();
+    QMenu* subjects = view->filterMenu()->findChild<QMenu*>(u"history.filter.subject"_qs);
+    ASSERT_TRUE(subjects);
+    // No wider than a column of the screen beside the menu it opens from.
+    EXPECT_LE(subjects->sizeHint().width(), 400);
+    EXPECT_TRUE(subjects->toolTipsVisible());
+    QHash<QString, QAction*> byName;
+    for (QAction* a : subjects->actions())
+        byName.insert(a->data().toString(), a);
+    for (const QString& name : {subject, rightToLeft}) {
+        ASSERT_TRUE(byName.value(name));
+        EXPECT_NE(byName.value(name)->text(), name);
+        EXPECT_EQ(byName.value(name)->toolTip(), name);
+    }
+    EXPECT_EQ(byName.value(u"Biology"_qs)->text(), u"Biology"_qs);
+    byName.value(subject)->trigger();
+    EXPECT_EQ(view->model().subjectFilter, subject);
+    EXPECT_EQ(view->filtered().size(), 1u);
 }
 
 TEST(HistoryView, selectSelectAllAndDeleteSelectedThroughTheEngine)

@@ -4,6 +4,7 @@
 // quit alert and the About dialog; each in light and dark.
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/preferences/PreferencesStore.h"
@@ -142,6 +143,22 @@ void writeShellScreens(ScreenshotWriter& writer)
                 area, QStringLiteral("panel-session-") + look, ScreenshotWriter::png(status->popover()));
         });
         status->popover()->close();
+        // Without a goal the card keeps no empty line under the subject.
+        const QString goal = session->goal();
+        session->setGoal(QString());
+        QApplication::processEvents();
+        status->showPopover();
+        QApplication::processEvents();
+        bothLooks([&](const QString& look) {
+            writer.write(area, QStringLiteral("panel-session-no-goal-") + look,
+                ScreenshotWriter::png(status->popover()));
+        });
+        if (auto* titles = status->popover()->findChild<VTTextBlock*>(QStringLiteral("panel.sessionTitles"));
+            !titles || titles->lines().size() != 1)
+            writer.fail(area, QStringLiteral("panel-session-no-goal"),
+                QStringLiteral("the session card keeps a line for the goal"));
+        status->popover()->close();
+        session->setGoal(goal);
 
         // The quit alert, shot while it is up.
         QTimer::singleShot(0, [&] {

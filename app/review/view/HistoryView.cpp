@@ -166,6 +166,8 @@ VTAlert* confirmation(
 }
 
 constexpr qreal menuButtonFocusRadius = 6;
+// The widest an item of the filter menu's pickers is drawn.
+constexpr int filterItemWidth = 320;
 
 // The menu buttons of the header and the toolbar in the app's type and
 // colours, with the app's focus ring (the platform style would draw them,
@@ -451,12 +453,18 @@ void HistoryView::rebuildFilterMenu()
     auto picker = [this](const QString& title, const QString& name) {
         QMenu* sub = m_filterMenu->addMenu(title);
         sub->setObjectName(name);
+        // A name shortened to the menu's width shows whole in its tooltip.
+        sub->setToolTipsVisible(true);
         auto* group = new QActionGroup(sub);
         group->setExclusive(true);
         return std::pair {sub, group};
     };
     auto add = [this](QMenu* menu, QActionGroup* group, const QString& text, bool checked, auto action) {
-        QAction* item = menu->addAction(sheetparts::literalMenuText(text));
+        // A long subject would make the menu as wide as the screen, over the
+        // menu it opened from: it is shortened at its end.
+        const QString shown = menu->fontMetrics().elidedText(text, Qt::ElideRight, filterItemWidth);
+        QAction* item = menu->addAction(sheetparts::literalMenuText(shown));
+        item->setToolTip(shown == text ? QString() : text);
         item->setCheckable(true);
         item->setChecked(checked);
         item->setData(text);
