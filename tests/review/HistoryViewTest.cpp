@@ -220,6 +220,56 @@ TEST(HistoryView, aLongSubjectIsShortenedInTheFilterMenuAndWholeInItsTooltip)
     EXPECT_EQ(view->filtered().size(), 1u);
 }
 
+TEST(HistoryView, theRowMenuIsDrawnInTheAppsLookWhateverTheDesktopKeepsForMenus)
+{
+    History h;
+    h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    const QPalette app = QApplication::palette();
+    // A desktop theme's menu palette, as a change of theme hands Qt's menus.
+    QPalette theme = app;
+    theme.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+    theme.setColor(QPalette::WindowText, QColor(0x2e, 0x34, 0x36));
+    theme.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
+    theme.setColor(QPalette::Text, QColor(0x2e, 0x34, 0x36));
+    QApplication::setPalette(theme, "QMenu");
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(view->filtered().front()));
+    ASSERT_TRUE(menu);
+    auto* exportMenu = menu->findChild<QMenu*>(u"history.row.export"_qs);
+    for (QMenu* m : {menu.get(), exportMenu}) {
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->palette().color(QPalette::Window), app.color(QPalette::Window))
+            << m->objectName().toStdString();
+        EXPECT_EQ(m->palette().color(QPalette::Text), app.color(QPalette::Text))
+            << m->objectName().toStdString();
+    }
+    QApplication::setPalette(app, "QMenu");
+}
+
+TEST(HistoryView, theSortMenusHeadingIsAsHighAsItsItems)
+{
+    History h;
+    h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    QMenu* sort = view->sortMenu();
+    sort->popup(view->mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    QAction* heading = sort->actions().value(0);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), u"Sort"_qs);
+    EXPECT_FALSE(heading->isEnabled());
+    QAction* first = nullptr;
+    for (QAction* a : sort->actions()) {
+        if (a->isCheckable()) {
+            first = a;
+            break;
+        }
+    }
+    ASSERT_TRUE(first);
+    EXPECT_GE(sort->actionGeometry(heading).height(), sort->actionGeometry(first).height());
+    sort->hide();
+}
+
 TEST(HistoryView, selectSelectAllAndDeleteSelectedThroughTheEngine)
 {
     History h;

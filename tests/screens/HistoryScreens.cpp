@@ -17,6 +17,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -150,8 +151,18 @@ void writeMenu(ScreenshotWriter& writer, const QString& name, const std::functio
         QApplication::processEvents();
         writer.write(area, name + suffix, ScreenshotWriter::png(menu));
         QStringList findings = layoutCheck::menuFindings(menu, widest);
-        if (parentMenu && parentMenu->isVisible() && menu->geometry().intersects(parentMenu->geometry()))
-            findings << QStringLiteral("%1 covers the menu it opened from").arg(menu->objectName());
+        // A submenu meets its menu's frame; more is over its items. Only on
+        // a real display does the window system place it as the app sees it.
+        if (writer.checksLayout() && parentMenu && parentMenu->isVisible()
+            && menu->geometry().intersected(parentMenu->geometry()).width() > 8)
+            findings << QStringLiteral("%1 at %2,%3 %4 wide covers the menu it opened from at %5,%6 %7 wide")
+                            .arg(menu->objectName())
+                            .arg(menu->x())
+                            .arg(menu->y())
+                            .arg(menu->width())
+                            .arg(parentMenu->x())
+                            .arg(parentMenu->y())
+                            .arg(parentMenu->width());
         if (mode == VTAppearance::Mode::dark) {
             const QImage drawn = menu->grab().toImage();
             const QColor seen = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
@@ -220,8 +231,9 @@ void writeMenus(ScreenshotWriter& writer)
             QMenu* subjects = filter->findChild<QMenu*>(QStringLiteral("history.filter.subject"));
             if (!subjects || !subjects->menuAction())
                 return nullptr;
-            const QRect item = filter->actionGeometry(subjects->menuAction());
-            subjects->popup(filter->mapToGlobal(item.topRight()));
+            // Opened as a person opens it, with the keyboard.
+            filter->setActiveAction(subjects->menuAction());
+            QTest::keyClick(filter, Qt::Key_Right);
             return subjects;
         },
         400, filter);

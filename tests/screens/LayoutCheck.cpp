@@ -236,14 +236,15 @@ QStringList menuFindings(QMenu* menu, int widest)
         const QRect at = menu->actionGeometry(action);
         const QFontMetrics metrics(action->font().resolve(menu->font()));
         const QString text = action->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
-        // An item draws its text inside its own rect, a heading with a
-        // margin either side.
+        // An item draws its text inside its own rect, with room above and
+        // below it (a heading drawn in the height of its line alone touches
+        // the menu's edge).
         const int needs = metrics.horizontalAdvance(text.split(u'\t').value(0));
-        if (at.width() < needs || at.height() + tolerance < metrics.height())
+        if (at.width() < needs || at.height() < metrics.height() + 2)
             out << name
                     + QStringLiteral(": item \"%1\" is %2x%3, its text needs %4x%5")
                           .arg(text, QString::number(at.width()), QString::number(at.height()),
-                              QString::number(needs), QString::number(metrics.height()));
+                              QString::number(needs), QString::number(metrics.height() + 2));
     }
     return out;
 }
