@@ -238,6 +238,8 @@ TEST(HistoryView, theRowMenuIsDrawnInTheAppsLookWhateverTheDesktopKeepsForMenus)
     auto* exportMenu = menu->findChild<QMenu*>(u"history.row.export"_qs);
     for (QMenu* m : {menu.get(), exportMenu}) {
         ASSERT_TRUE(m);
+        // As it opens: a widget takes the palette kept for its kind then.
+        m->ensurePolished();
         EXPECT_EQ(m->palette().color(QPalette::Window), app.color(QPalette::Window))
             << m->objectName().toStdString();
         EXPECT_EQ(m->palette().color(QPalette::Text), app.color(QPalette::Text))

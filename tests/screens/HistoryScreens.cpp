@@ -234,7 +234,8 @@ void writeMenus(ScreenshotWriter& writer)
             // Opened as a person opens it, with the keyboard.
             filter->setActiveAction(subjects->menuAction());
             QTest::keyClick(filter, Qt::Key_Right);
-            return subjects;
+            QApplication::processEvents();
+            return subjects->isVisible() ? subjects : nullptr;
         },
         400, filter);
     filter->hide();

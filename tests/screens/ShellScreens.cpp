@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -144,21 +145,23 @@ void writeShellScreens(ScreenshotWriter& writer)
         });
         status->popover()->close();
         // Without a goal the card keeps no empty line under the subject.
-        const QString goal = session->goal();
         session->setGoal(QString());
         QApplication::processEvents();
         status->showPopover();
         QApplication::processEvents();
-        bothLooks([&](const QString& look) {
-            writer.write(area, QStringLiteral("panel-session-no-goal-") + look,
-                ScreenshotWriter::png(status->popover()));
-        });
-        if (auto* titles = status->popover()->findChild<VTTextBlock*>(QStringLiteral("panel.sessionTitles"));
-            !titles || titles->lines().size() != 1)
-            writer.fail(area, QStringLiteral("panel-session-no-goal"),
-                QStringLiteral("the session card keeps a line for the goal"));
-        status->popover()->close();
-        session->setGoal(goal);
+        if (const QPointer<QWidget> panel = status->popover()) {
+            const auto* titles = panel->findChild<VTTextBlock*>(QStringLiteral("panel.sessionTitles"));
+            if (!titles || titles->lines().size() != 1)
+                writer.fail(area, QStringLiteral("panel-session-no-goal"),
+                    QStringLiteral("the session card keeps a line for the goal"));
+            bothLooks([&](const QString& look) {
+                if (panel)
+                    writer.write(
+                        area, QStringLiteral("panel-session-no-goal-") + look, ScreenshotWriter::png(panel));
+            });
+            if (panel)
+                panel->close();
+        }
 
         // The quit alert, shot while it is up.
         QTimer::singleShot(0, [&] {

@@ -450,6 +450,8 @@ void HistoryView::rebuildFilterMenu()
 {
     m_subjectOptions = m_model.subjectOptions();
     m_filterMenu->clear();
+    // The pickers are menus of their own, which clearing leaves behind.
+    qDeleteAll(m_filterMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     auto picker = [this](const QString& title, const QString& name) {
         auto* sub = new VTMenu(m_filterMenu);
         sub->setTitle(title);
