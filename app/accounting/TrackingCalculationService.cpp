@@ -396,6 +396,7 @@ std::vector<Span> confirmedSpans(std::span<const ConfirmedStudyInterval> confirm
         auto k = static_cast<std::size_t>(
             std::upper_bound(endsSoFar.begin(), endsSoFar.end(), start) - endsSoFar.begin());
         bool anyOverlap = false;
+        bool labelled = false;
         double cursor = start;
         auto emitPiece = [&](double from, double to, ReceiptEffectiveClassification classification) {
             out.push_back(Span {Date(from), Date(to), classification, span.source, span.owner});
@@ -405,23 +406,30 @@ std::vector<Span> confirmedSpans(std::span<const ConfirmedStudyInterval> confirm
             if (!(label.startDate < span.end && label.endDate > span.start))
                 continue;
             anyOverlap = true;
-            const double s = std::max(seconds(label.startDate), cursor);
+            double s = std::max(seconds(label.startDate), cursor);
             const double e = std::min(seconds(label.endDate), end);
             if (!(e > s))
                 continue;
+            // A rounding remainder before the label is the label's.
+            if (s - cursor < TrackingCalculationService::roundingRemainder)
+                s = cursor;
             if (s > cursor)
                 emitPiece(cursor, s, ReceiptEffectiveClassification::inactive);
             emitPiece(s, e,
                 label.state == ConfirmedStudyState::passiveStudy
                     ? ReceiptEffectiveClassification::passiveStudy
                     : ReceiptEffectiveClassification::confirmedBreak);
+            labelled = true;
             cursor = e;
         }
         if (!anyOverlap) {
             out.push_back(span);
             continue;
         }
-        if (end > cursor)
+        // So is one after it.
+        if (labelled && end > cursor && end - cursor < TrackingCalculationService::roundingRemainder)
+            out.back().end = Date(end);
+        else if (end > cursor)
             emitPiece(cursor, end, ReceiptEffectiveClassification::inactive);
     }
     return out;

@@ -120,6 +120,11 @@ public:
 
     // Pieces of the same owner closer than this are one piece.
     static constexpr double joinTolerance = 0.01;
+    // Moments are seconds since 2001 in a double, which rounds at about a
+    // tenth of a microsecond: a label that ends where its stretch of no input
+    // does may miss that end by a few such steps. Unlabelled time shorter
+    // than this beside a label is that rounding, and belongs to the label.
+    static constexpr double roundingRemainder = 0.001;
     // A distracting or inactive stretch of at least this length after focused
     // time is a meaningful interruption.
     static constexpr double interruptionMinimum = 2.0;

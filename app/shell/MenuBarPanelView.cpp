@@ -276,9 +276,14 @@ QWidget* MenuBarPanelView::makeCard()
     titles->setObjectName(QStringLiteral("panel.sessionTitles"));
     VTTextLine subject = VTTextLine::of(session->subject(), VTFont::bodyMedium());
     subject.style.maxLines = 1;
-    VTTextLine goal = VTTextLine::of(session->goal(), VTFont::caption(), VTPalette::secondaryText);
-    goal.style.maxLines = 2;
-    titles->setLines({subject, goal});
+    QList<VTTextLine> lines {subject};
+    // A session without a goal keeps no empty line for it.
+    if (!session->goal().trimmed().isEmpty()) {
+        VTTextLine goal = VTTextLine::of(session->goal(), VTFont::caption(), VTPalette::secondaryText);
+        goal.style.maxLines = 2;
+        lines << goal;
+    }
+    titles->setLines(lines);
     column->addWidget(titles);
 
     auto* metrics = new QHBoxLayout;

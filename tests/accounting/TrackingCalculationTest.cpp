@@ -2,6 +2,7 @@
 #include "tests/accounting/AccountingTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -388,6 +389,7 @@ TEST(TrackingCalculationTest, SessionWindowClipsSamples)
 TEST(TrackingCalculationTest, VersionThreeLaysConfirmedLabelsOverInactiveTimeOnly)
 {
     using CS = ConfirmedStudyState;
+    constexpr double day = 787000000.0;
     struct Case
     {
         const char* what;
@@ -427,6 +429,19 @@ TEST(TrackingCalculationTest, VersionThreeLaysConfirmedLabelsOverInactiveTimeOnl
         {"a label that only touches changes nothing",
             samples({{0, 10, AC::focused, Src::application, idA(), true}}), {label(10, 20, CS::passiveStudy)},
             1000, {{0, 10, RC::inactive}}},
+        // Seconds since 2001 of today round at about a tenth of a
+        // microsecond: a label of the whole stretch may miss its ends by that.
+        {"a rounding remainder after a label is the label's",
+            samples({{day, day + 600, AC::focused, Src::application, idA(), true}}),
+            {label(day, std::nextafter(day + 600, 0.0), CS::passiveStudy)}, 1000,
+            {{day, day + 600, RC::passiveStudy}}},
+        {"and one before it", samples({{day, day + 600, AC::focused, Src::application, idA(), true}}),
+            {label(std::nextafter(day, infinity), day + 600, CS::confirmedBreak)}, 1000,
+            {{day, day + 600, RC::confirmedBreak}}},
+        {"a millisecond without a label stays unconfirmed",
+            samples({{day, day + 600, AC::focused, Src::application, idA(), true}}),
+            {label(day, day + 599.999, CS::passiveStudy)}, 1000,
+            {{day, day + 599.999, RC::passiveStudy}, {day + 599.999, day + 600, RC::inactive}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(timeline(V::v3, c.input, c.timer, c.labels), c.expected) << c.what;

@@ -171,6 +171,26 @@ TEST_F(StudyStateEditorTest, ALabelInsideARunCutsItIntoThreePeriods)
     EXPECT_EQ(periods[2].id(), QStringLiteral("1200.0-1800.0"));
 }
 
+TEST_F(StudyStateEditorTest, ARoundingRemainderBesideALabelIsNoUnconfirmedPeriod)
+{
+    auto session = addSession();
+    qmtest::addSegment(session, inactive(0, 600));
+    qmtest::addSegment(session, inactive(1000, 1600));
+    // Labelled whole, but for a rounding step at one end or the other.
+    const auto first
+        = qmtest::addLabel(session, LabelSpec {0, std::nextafter(600.0, 0.0), State::passiveStudy});
+    const auto second
+        = qmtest::addLabel(session, LabelSpec {std::nextafter(1000.0, 2000.0), 1600, State::confirmedBreak});
+    store.save();
+
+    const auto periods = Editor::noInputPeriods(*reread(session->id()));
+    const std::vector<NoInputPeriod> expected {
+        {at(0), at(600), State::passiveStudy, Source::returnPrompt, first->id()},
+        {at(1000), at(1600), State::confirmedBreak, Source::returnPrompt, second->id()},
+    };
+    EXPECT_EQ(periods, expected);
+}
+
 TEST_F(StudyStateEditorTest, APeriodsIdWritesEachEndInItsShortestRoundTripForm)
 {
     const struct

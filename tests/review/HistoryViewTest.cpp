@@ -22,6 +22,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,6 +189,87 @@ TEST(HistoryView, filterMenuPickersAreExclusiveAndEscapeTheSubject)
     EXPECT_EQ(child<QToolButton>(*view, "history.filterMenuButton")->text(),
         u"\u2066Art && Design\u2069 · Interrupted"_qs);
     EXPECT_EQ(view->state(), HistoryView::State::nothingMatches);
+}
+
+TEST(HistoryView, aLongSubjectIsShortenedInTheFilterMenuAndWholeInItsTooltip)
+{
+    History h;
+    const QString subject = QString(100, u'M');
+    const QString rightToLeft = QString(60, QChar(0x05D0)) + u" "_qs + QString(39, QChar(0x05D1));
+    h.add(subject, 2);
+    h.add(rightToLeft, 3);
+    h.add(u"Biology"_qs, 4);
+    auto view = h.show();
+    view->filterMenu()->aboutToShow();
+    QMenu* subjects = view->filterMenu()->findChild<QMenu*>(u"history.filter.subject"_qs);
+    ASSERT_TRUE(subjects);
+    // No wider than a column of the screen beside the menu it opens from.
+    EXPECT_LE(subjects->sizeHint().width(), 400);
+    EXPECT_TRUE(subjects->toolTipsVisible());
+    QHash<QString, QAction*> byName;
+    for (QAction* a : subjects->actions())
+        byName.insert(a->data().toString(), a);
+    for (const QString& name : {subject, rightToLeft}) {
+        ASSERT_TRUE(byName.value(name));
+        EXPECT_NE(byName.value(name)->text(), name);
+        EXPECT_EQ(byName.value(name)->toolTip(), name);
+    }
+    EXPECT_EQ(byName.value(u"Biology"_qs)->text(), u"Biology"_qs);
+    byName.value(subject)->trigger();
+    EXPECT_EQ(view->model().subjectFilter, subject);
+    EXPECT_EQ(view->filtered().size(), 1u);
+}
+
+TEST(HistoryView, theRowMenuIsDrawnInTheAppsLookWhateverTheDesktopKeepsForMenus)
+{
+    History h;
+    h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    const QPalette app = QApplication::palette();
+    // A desktop theme's menu palette, as a change of theme hands Qt's menus.
+    QPalette theme = app;
+    theme.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+    theme.setColor(QPalette::WindowText, QColor(0x2e, 0x34, 0x36));
+    theme.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
+    theme.setColor(QPalette::Text, QColor(0x2e, 0x34, 0x36));
+    QApplication::setPalette(theme, "QMenu");
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(view->filtered().front()));
+    ASSERT_TRUE(menu);
+    auto* exportMenu = menu->findChild<QMenu*>(u"history.row.export"_qs);
+    for (QMenu* m : {menu.get(), exportMenu}) {
+        ASSERT_TRUE(m);
+        // As it opens: a widget takes the palette kept for its kind then.
+        m->ensurePolished();
+        EXPECT_EQ(m->palette().color(QPalette::Window), app.color(QPalette::Window))
+            << m->objectName().toStdString();
+        EXPECT_EQ(m->palette().color(QPalette::Text), app.color(QPalette::Text))
+            << m->objectName().toStdString();
+    }
+    QApplication::setPalette(app, "QMenu");
+}
+
+TEST(HistoryView, theSortMenusHeadingIsAsHighAsItsItems)
+{
+    History h;
+    h.add(u"Biology"_qs, 2);
+    auto view = h.show();
+    QMenu* sort = view->sortMenu();
+    sort->popup(view->mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    QAction* heading = sort->actions().value(0);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), u"Sort"_qs);
+    EXPECT_FALSE(heading->isEnabled());
+    QAction* first = nullptr;
+    for (QAction* a : sort->actions()) {
+        if (a->isCheckable()) {
+            first = a;
+            break;
+        }
+    }
+    ASSERT_TRUE(first);
+    EXPECT_GE(sort->actionGeometry(heading).height(), sort->actionGeometry(first).height());
+    sort->hide();
 }
 
 TEST(HistoryView, selectSelectAllAndDeleteSelectedThroughTheEngine)

@@ -1,5 +1,6 @@
 // The raw log's rows and menus acting through the engine, and the grouped rows.
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/model/LocalPDFPreferences.h"
@@ -377,7 +378,15 @@ TEST(RawLogRow, pdfMenuOffersLabelsByPreferenceAndShowInBrowserOnlyWhileActive)
     view->refresh();
     view->setShowsActivityDetails(true);
     std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(row, nullptr));
-    EXPECT_TRUE(action(menu.get(), u"menu.editPDFLabel"_qs));
+    QAction* edit = action(menu.get(), u"menu.editPDFLabel"_qs);
+    ASSERT_TRUE(edit);
+    // With its pencil, drawn by the app whatever the desktop's icons.
+    const QImage pencil = edit->icon().pixmap(16).toImage();
+    bool drawn = false;
+    for (int y = 0; y < pencil.height() && !drawn; ++y)
+        for (int x = 0; x < pencil.width() && !drawn; ++x)
+            drawn = pencil.pixelColor(x, y).alpha() > 0;
+    EXPECT_TRUE(drawn);
     // Once the session ended the row no longer offers it.
     r.manager().endSession();
     ReviewHarness::settle();
@@ -418,6 +427,28 @@ TEST(GroupedRow, summariesCountsStatesAndDisclosure)
     ReplayDisplaySegmentRow* awayRow = rows[1];
     EXPECT_EQ(awayRow->title(), u"Mixed away states"_qs);
     EXPECT_EQ(awayRow->stateTone(), replay::StateTone::gold);
+}
+
+TEST(GroupedRow, theTimeRangeReadsWholeAndTheStateGivesWayInANarrowReview)
+{
+    ReviewHarness r;
+    // One run of mixed classes: its state is the long mixed summary.
+    auto session = r.addSession(u"Narrow"_qs, 0, 5400,
+        {Segment {.from = 0, .length = 1800},
+            Segment {.from = 1800, .length = 1800, .classification = u"distracting"_qs},
+            Segment {.from = 3600, .length = 1800, .classification = u"neutral"_qs}});
+    auto view = r.show(session);
+    view->setShowsActivityDetails(true);
+    for (const int width : {1100, 760, 640}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 900);
+        ReviewHarness::settle();
+        const auto rows = view->findChildren<ReplayDisplaySegmentRow*>(u"review.groupedRow"_qs);
+        ASSERT_FALSE(rows.isEmpty());
+        auto* times = rows[0]->findChild<VTTextBlock*>(u"review.groupedRow.times"_qs);
+        ASSERT_TRUE(times);
+        EXPECT_GE(times->width(), times->sizeHint().width()) << times->lines().value(0).text.toStdString();
+    }
 }
 
 TEST(GroupedRow, aLongListMakesRowsOnlyInViewAndKeepsOpenedRowsOpen)

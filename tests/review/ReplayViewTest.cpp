@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 
@@ -193,6 +194,35 @@ TEST(ReplayView, thePickersOpenListStaysInsideTheWindowWithLongOptionsShortened)
     picker->hidePopup();
     EXPECT_EQ(picker->itemText(1), whole);
     Q_UNUSED(wordy);
+}
+
+TEST(ReplayView, thePickersOpenListShowsAFewSessionsWithTheChosenOneInView)
+{
+    ReviewHarness r;
+    std::vector<std::shared_ptr<StudySession>> sessions;
+    for (int i = 0; i < 60; ++i)
+        sessions.push_back(r.addSession(u"Session %1"_qs.arg(i), i * 7200.0, 600, {}));
+    auto view = r.show(sessions[30]);
+    view->move(0, 0);
+    view->resize(900, 560);
+    ReviewHarness::settle();
+    QComboBox* picker = view->picker();
+    ASSERT_EQ(picker->count(), 60);
+    picker->showPopup();
+    QWidget* list = picker->view()->window();
+    ASSERT_NE(list, view.get());
+    ASSERT_TRUE(list->isVisible());
+    const int row = picker->view()->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    // As many rows as the box says, not the screen's height of them.
+    EXPECT_LE(picker->view()->viewport()->height(), picker->maxVisibleItems() * row);
+    EXPECT_LT(list->height(), (picker->maxVisibleItems() + 4) * row);
+    EXPECT_TRUE(list->screen()->availableGeometry().contains(list->geometry()));
+    const QRect chosen = picker->view()->visualRect(picker->view()->currentIndex());
+    EXPECT_GE(chosen.top(), 0);
+    EXPECT_LE(chosen.bottom(), picker->view()->viewport()->height()) << chosen.bottom();
+    EXPECT_EQ(picker->currentText(), picker->itemText(picker->view()->currentIndex().row()));
+    picker->hidePopup();
 }
 
 TEST(ReplayView, anotherSessionResetsSelectionModeDisclosuresAndMessage)

@@ -3,15 +3,22 @@
 // filters with low coverage, selection mode, a narrow window, a hovered
 // row's receipt link and a 200-character subject.
 #include "app/accounting/FocusCalculator.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
 #include "app/review/view/HistoryView.h"
+#include "app/shell/ShellAppearance.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -128,10 +135,122 @@ void hover(QWidget* row)
     QCoreApplication::sendEvent(row, &enter);
 }
 
+// A menu the page opens, drawn in both looks as it opens at `at` (a submenu
+// beside the menu it opens from): made again in each look, as the page makes
+// it when asked. What the menu check finds fails the run, and so does a menu
+// drawn lighter than the look's own windows in the dark look, or a submenu
+// over the menu it opened from.
+void writeMenu(ScreenshotWriter& writer, const QString& name, const std::function<QMenu*()>& open, int widest,
+    QMenu* parentMenu = nullptr)
+{
+    for (const auto& [mode, suffix] : {std::pair {VTAppearance::Mode::light, QStringLiteral("-light")},
+             std::pair {VTAppearance::Mode::dark, QStringLiteral("-dark")}}) {
+        VTAppearance::instance().setMode(mode);
+        ShellAppearance::applyPalette();
+        QMenu* menu = open();
+        if (!menu) {
+            writer.fail(area, name, QStringLiteral("no menu"));
+            break;
+        }
+        QApplication::processEvents();
+        writer.write(area, name + suffix, ScreenshotWriter::png(menu));
+        QStringList findings = layoutCheck::menuFindings(menu, widest);
+        // A submenu meets its menu's frame; more is over its items. Only on
+        // a real display does the window system place it as the app sees it.
+        if (writer.checksLayout() && parentMenu && parentMenu->isVisible()
+            && menu->geometry().intersected(parentMenu->geometry()).width() > 8)
+            findings << QStringLiteral("%1 at %2,%3 %4 wide covers the menu it opened from at %5,%6 %7 wide")
+                            .arg(menu->objectName())
+                            .arg(menu->x())
+                            .arg(menu->y())
+                            .arg(menu->width())
+                            .arg(parentMenu->x())
+                            .arg(parentMenu->y())
+                            .arg(parentMenu->width());
+        if (mode == VTAppearance::Mode::dark) {
+            const QImage drawn = menu->grab().toImage();
+            const QColor seen = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
+            const QColor look = QApplication::palette().color(QPalette::Window);
+            if (seen.lightness() - look.lightness() > 48)
+                findings << QStringLiteral("%1 is drawn in %2, the dark look's windows in %3")
+                                .arg(menu->objectName(), seen.name(), look.name());
+        }
+        for (const QString& finding : findings)
+            writer.fail(area, name + suffix, finding);
+        menu->hide();
+        QApplication::processEvents();
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::light);
+    ShellAppearance::applyPalette();
+}
+
+void writeMenus(ScreenshotWriter& writer)
+{
+    HistoryStage stage;
+    // A subject of 100 characters, one written right to left, and a few short.
+    stage.add(QString(100, u'W'), QString(), 2, 1800, steady);
+    stage.add(QStringLiteral("\u05D4\u05D9\u05E1\u05D8\u05D5\u05E8\u05D9\u05D4 \u05E9\u05DC "
+                             "\u05D0\u05D9\u05E8\u05D5\u05E4\u05D4 ")
+                  .repeated(5),
+        QString(), 5, 1800, steady);
+    stage.add(QStringLiteral("Linear Algebra"), QString(), 9, 1800, scattered);
+    stage.recalculate();
+    auto view = stage.view();
+    view->resize(1180, 860);
+    view->show();
+    QApplication::processEvents();
+    const QPoint corner = view->mapToGlobal(QPoint(40, 40));
+    const auto sessions = view->filtered();
+    writeMenu(
+        writer, QStringLiteral("row-menu"),
+        [&]() -> QMenu* {
+            QMenu* menu = sessions.empty() ? nullptr : view->makeRowMenu(sessions.front());
+            if (menu)
+                menu->popup(corner);
+            return menu;
+        },
+        400);
+    writeMenu(
+        writer, QStringLiteral("sort-menu"),
+        [&] {
+            view->sortMenu()->popup(corner);
+            return view->sortMenu();
+        },
+        400);
+    QMenu* filter = view->filterMenu();
+    writeMenu(
+        writer, QStringLiteral("filter-menu"),
+        [&] {
+            filter->popup(corner);
+            return filter;
+        },
+        400);
+    filter->popup(corner);
+    QApplication::processEvents();
+    writeMenu(
+        writer, QStringLiteral("filter-subject-menu"),
+        [&]() -> QMenu* {
+            if (!filter->isVisible())
+                filter->popup(corner);
+            QMenu* subjects = filter->findChild<QMenu*>(QStringLiteral("history.filter.subject"));
+            if (!subjects || !subjects->menuAction())
+                return nullptr;
+            // Opened as a person opens it, with the keyboard.
+            filter->setActiveAction(subjects->menuAction());
+            QTest::keyClick(filter, Qt::Key_Right);
+            QApplication::processEvents();
+            return subjects->isVisible() ? subjects : nullptr;
+        },
+        400, filter);
+    filter->hide();
+    view->hide();
+}
+
 } // namespace
 
 void writeHistoryScreens(ScreenshotWriter& writer)
 {
+    writeMenus(writer);
     const QSize wide(1180, 860);
     {
         HistoryStage stage;

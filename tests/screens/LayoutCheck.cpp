@@ -2,6 +2,7 @@
 
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
@@ -130,6 +132,22 @@ void checkSize(const QWidget* w, QStringList& out)
                           .arg(menu->shownLabel());
         return;
     }
+    // What the running session records now: its caption reads whole, and
+    // the name of what is in front whole or at least its first sixteen
+    // letters; what sits beside it gives way first.
+    if (const auto* activity = qobject_cast<const CurrentActivityLabel*>(w)) {
+        for (const CurrentActivityLabel::Line& line : activity->lines()) {
+            const bool caption = line.role == CurrentActivityLabel::Line::Role::caption;
+            const QString whole = caption ? activity->contextLabel().value_or(QString()).toUpper()
+                                          : activity->applicationName();
+            const bool name = line.role == CurrentActivityLabel::Line::Role::applicationName;
+            if ((caption && line.text != whole) || (name && line.text != whole && line.text.size() <= 16))
+                out << describe(w)
+                        + QStringLiteral(": %1 wide, \"%2\" is cut to \"%3\"")
+                              .arg(QString::number(w->width()), whole, line.text);
+        }
+        return;
+    }
     // A text shortens at the first pixel it lacks: no tolerance here.
     if (oneLineText && !wraps && w->width() < w->sizeHint().width())
         out << describe(w)
@@ -203,6 +221,31 @@ QStringList findings(QWidget* window)
     }
     for (const Check& check : extraChecks())
         check(window, out);
+    return out;
+}
+
+QStringList menuFindings(QMenu* menu, int widest)
+{
+    QStringList out;
+    const QString name = nameOf(menu);
+    if (menu->width() > widest)
+        out << name + QStringLiteral(": %1 wide, at most %2").arg(menu->width()).arg(widest);
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->text().isEmpty())
+            continue;
+        const QRect at = menu->actionGeometry(action);
+        const QFontMetrics metrics(action->font().resolve(menu->font()));
+        const QString text = action->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        // An item draws its text inside its own rect, with room above and
+        // below it (a heading drawn in the height of its line alone touches
+        // the menu's edge).
+        const int needs = metrics.horizontalAdvance(text.split(u'\t').value(0));
+        if (at.width() < needs || at.height() < metrics.height() + 2)
+            out << name
+                    + QStringLiteral(": item \"%1\" is %2x%3, its text needs %4x%5")
+                          .arg(text, QString::number(at.width()), QString::number(at.height()),
+                              QString::number(needs), QString::number(metrics.height() + 2));
+    }
     return out;
 }
 

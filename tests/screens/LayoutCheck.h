@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 // What a person would find cut in a window as it is laid out now: a part
@@ -19,6 +20,10 @@ QStringList findings(QWidget* window);
 // named symbol draws something joins here).
 using Check = std::function<void(QWidget* window, QStringList& findings)>;
 void addCheck(Check check);
+
+// What a person would find cut in a menu as it opened: an item (a heading
+// too) narrower or lower than its text, or the menu wider than `widest`.
+QStringList menuFindings(QMenu* menu, int widest);
 
 // What is found in a window drawn in the dark look: the tooltips its parts
 // show (those that carry one, and those an area adds with addDarkCheck)

@@ -4,6 +4,7 @@
 // with gaps in its record, a running one, the empty page, both sheets, the
 // delete confirmation, a session that recorded nothing (both empty activity
 // lists) and a 200-character subject.
+#include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -239,6 +240,20 @@ void checkRawLogStates(QWidget* window, QStringList& findings)
     }
 }
 
+// Each grouped row's time range (and its count of segments) reads whole: the
+// state after it gives way first.
+void checkGroupedRowTimes(QWidget* window, QStringList& findings)
+{
+    for (const VTTextBlock* times :
+        window->findChildren<VTTextBlock*>(QStringLiteral("review.groupedRow.times"))) {
+        if (times->isVisible() && times->width() < times->sizeHint().width())
+            findings << QStringLiteral("review.groupedRow.times: \"%1\" is cut short at %2 wide, needs %3")
+                            .arg(times->lines().value(0).text)
+                            .arg(times->width())
+                            .arg(times->sizeHint().width());
+    }
+}
+
 // The raw log's tooltips (a name or a state cut short) in the dark look: the
 // first row of each log in view that shows one.
 void checkRawLogToolTips(QWidget* window, QStringList& findings)
@@ -330,6 +345,7 @@ void writeReviewScreens(ScreenshotWriter& shots)
     Looks writer {shots};
     static const bool statesChecked = [] {
         layoutCheck::addCheck(checkRawLogStates);
+        layoutCheck::addCheck(checkGroupedRowTimes);
         layoutCheck::addDarkCheck(checkRawLogToolTips);
         return true;
     }();
@@ -351,6 +367,17 @@ void writeReviewScreens(ScreenshotWriter& shots)
         view->setShowsMethodDetail(true);
         view->setShowsActivityDetails(true);
         writer.writeLightAndDark(area, QStringLiteral("grouped"), view.get(), QSize(1180, 2900));
+        // As a window 980 wide holds the page: the time ranges read whole.
+        if (!shots.checksLayout()) {
+            writer.writeLightAndDark(area, QStringLiteral("grouped-narrow"), view.get(), QSize(700, 2900));
+            view->show();
+            QApplication::processEvents();
+            QStringList findings;
+            checkGroupedRowTimes(view.get(), findings);
+            view->hide();
+            if (!findings.isEmpty())
+                writer.fail(area, QStringLiteral("grouped-narrow"), findings.join(u'\n'));
+        }
         view->setActivityMode(replay::ActivityMode::raw);
         view->selectSegment(session->segments()[3]->id());
         writer.writeLightAndDark(area, QStringLiteral("raw-with-card"), view.get(), QSize(1180, 2900),

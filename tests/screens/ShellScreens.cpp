@@ -4,6 +4,7 @@
 // quit alert and the About dialog; each in light and dark.
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/model/ActivitySegment.h"
 #include "app/preferences/PreferencesStore.h"
@@ -27,6 +28,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -142,6 +144,24 @@ void writeShellScreens(ScreenshotWriter& writer)
                 area, QStringLiteral("panel-session-") + look, ScreenshotWriter::png(status->popover()));
         });
         status->popover()->close();
+        // Without a goal the card keeps no empty line under the subject.
+        session->setGoal(QString());
+        QApplication::processEvents();
+        status->showPopover();
+        QApplication::processEvents();
+        if (const QPointer<QWidget> panel = status->popover()) {
+            const auto* titles = panel->findChild<VTTextBlock*>(QStringLiteral("panel.sessionTitles"));
+            if (!titles || titles->lines().size() != 1)
+                writer.fail(area, QStringLiteral("panel-session-no-goal"),
+                    QStringLiteral("the session card keeps a line for the goal"));
+            bothLooks([&](const QString& look) {
+                if (panel)
+                    writer.write(
+                        area, QStringLiteral("panel-session-no-goal-") + look, ScreenshotWriter::png(panel));
+            });
+            if (panel)
+                panel->close();
+        }
 
         // The quit alert, shot while it is up.
         QTimer::singleShot(0, [&] {

@@ -12,6 +12,7 @@
 #include "app/today/view/TodayView.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenshotWriter.h"
 #include "tests/today/TodayFixtures.h"
 
@@ -151,6 +152,25 @@ struct Scene
             fits);
     }
 
+    // Offscreen, where pages are not checked: the activity row of the card
+    // at each width the window gives the page.
+    void checkActivityRow(ScreenshotWriter& writer, const QString& name)
+    {
+        Pane pane(new TodayView(services(), sessions, {}, {}));
+        for (const QSize size : {ScreenshotWriter::pageMinimumSize(), QSize(818, 637), QSize(978, 640),
+                 ScreenshotWriter::pageOpeningSize()}) {
+            pane.resize(size);
+            pane.show();
+            QApplication::processEvents();
+            for (const QString& finding : layoutCheck::findings(&pane)) {
+                if (finding.contains(QStringLiteral("today.liveCard.activity")))
+                    writer.fail(
+                        area, name, QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + finding);
+            }
+        }
+        pane.hide();
+    }
+
     enginetest::EngineHarness engine;
     std::unique_ptr<SessionTemplateStore> store;
     TodaySessionList sessions;
@@ -233,6 +253,30 @@ void writeTodayScreens(ScreenshotWriter& writer)
             writer.fail(
                 area, QStringLiteral("card-open-ended-banner"), QStringLiteral("the session did not start"));
         s.write(writer, QStringLiteral("card-open-ended-banner"));
+    }
+    {
+        // The activity row with a Classify button naming what is in front:
+        // a browser, a long name and one written right to left. The button
+        // gives way first; the row's caption and the name read.
+        const std::pair<const char*, QString> programs[] = {
+            {"card-classify-browser", QStringLiteral("Google Chrome")},
+            {"card-classify-long-name",
+                QStringLiteral("Scientific Workbench Professional Edition for Laboratories")},
+            {"card-classify-right-to-left",
+                QStringLiteral("\u05DE\u05E2\u05D1\u05D3 \u05EA\u05DE\u05DC\u05D9\u05DC\u05D9\u05DD "
+                               "\u05DE\u05E7\u05E6\u05D5\u05E2\u05D9 "
+                               "\u05DC\u05E1\u05D8\u05D5\u05D3\u05E0\u05D8\u05D9\u05DD")},
+        };
+        for (const auto& [name, program] : programs) {
+            Scene s;
+            s.engine.frontmost.activate(program, QStringLiteral("org.example.program"));
+            s.build();
+            if (!s.start(QStringLiteral("Organic chemistry"), SessionTimingMode::timer))
+                writer.fail(area, QString::fromUtf8(name), QStringLiteral("the session did not start"));
+            s.writePage(writer, QString::fromUtf8(name), {});
+            if (!writer.checksLayout())
+                s.checkActivityRow(writer, QString::fromUtf8(name));
+        }
     }
     {
         // Studying away for the first time: the tip under the control makes

@@ -514,6 +514,27 @@ TEST(Panel, aRunningTimedSessionShowsWhatRemainsAndAPausedOneWhatElapsed)
     EXPECT_EQ(s.h.control->calls, (QStringList {u"pause"_qs, u"resume"_qs, u"endSession"_qs}));
 }
 
+TEST(Panel, theSessionCardShowsTheGoalLineOnlyForAGoal)
+{
+    Started s;
+    auto session = s.activate(StudySessionStatus::running, 600, 1500);
+    QWidget* panel = s.panel();
+    const auto titles = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return textOf(panel->findChild<QWidget*>(u"panel.sessionTitles"_qs));
+    };
+    EXPECT_EQ(titles(), u"Linear algebra\nEigenvalues"_qs);
+    for (const QString& none : {QString(), u"   "_qs}) {
+        session->setGoal(none);
+        QApplication::processEvents();
+        EXPECT_EQ(titles(), u"Linear algebra"_qs);
+    }
+    session->setGoal(u"Chapter 4"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(titles(), u"Linear algebra\nChapter 4"_qs);
+}
+
 TEST(Panel, theRightNowBoxFollowsTheApplicationAndTheBrowserOfTheRunningEngine)
 {
     Started s(true);

@@ -22,6 +22,7 @@
 #include "app/today/view/RecentSessionsSection.h"
 #include "app/today/view/ReviewUnclassifiedView.h"
 #include "app/today/view/TodaySummarySection.h"
+#include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/today/TodayFixtures.h"
@@ -482,6 +483,50 @@ TEST_F(TodayViewTest, TheClassifyMenuAppearsOnlyForUnclassifiedActivityAndGoesAw
     EXPECT_EQ(card->badge()->title(), QStringLiteral("Unconfirmed"));
     EXPECT_EQ(card->badge()->tone(), QuellmarchStatusTone::warning);
     EXPECT_FALSE(card->classifyButton()->isVisible());
+}
+
+TEST_F(TodayViewTest, TheClassifyButtonGivesWayBeforeTheActivityRowsCaptionAndName)
+{
+    h.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    auto* label = card->findChild<CurrentActivityLabel*>(QStringLiteral("today.liveCard.activityLabel"));
+    ASSERT_TRUE(label);
+    const QString names[] = {
+        QStringLiteral("Google Chrome"),
+        QStringLiteral("Scientific Workbench Professional Edition for Laboratories"),
+        QStringLiteral(
+            "\u05DE\u05E2\u05D1\u05D3 \u05EA\u05DE\u05DC\u05D9\u05DC\u05D9\u05DD "
+            "\u05DE\u05E7\u05E6\u05D5\u05E2\u05D9 \u05DC\u05E1\u05D8\u05D5\u05D3\u05E0\u05D8\u05D9\u05DD"),
+    };
+    int bundle = 0;
+    for (const int width : {1000, 700}) {
+        window->resize(width, 900);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(width));
+            SessionManagerTestAccess::activateApplication(
+                *h.manager, name, QStringLiteral("org.example.app%1").arg(++bundle));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            VTButton* classify = card->classifyButton();
+            ASSERT_TRUE(classify->isVisible());
+            const auto lines = label->lines();
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines[0].text, QStringLiteral("CURRENT APPLICATION"));
+            // The name reads whole, or at least its first sixteen letters.
+            const QString shown = lines[1].text;
+            EXPECT_TRUE(shown == name || (shown.endsWith(QChar(0x2026)) && shown.size() > 16))
+                << shown.toStdString();
+            // The button is drawn whole with what it shows; the name it
+            // shortened is whole in its spoken name and tooltip.
+            EXPECT_GE(classify->width(), classify->sizeHint().width());
+            EXPECT_EQ(classify->accessibleName(), QStringLiteral("Classify ") + name);
+            if (classify->text() != QStringLiteral("Classify ") + name) {
+                EXPECT_TRUE(classify->toolTip().contains(name)) << classify->toolTip().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(TodayViewTest, AnEnginePromptShowsIsReplacedWithoutBeingAnsweredAndIsCleared)

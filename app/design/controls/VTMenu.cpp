@@ -3,15 +3,47 @@
 #include "app/design/tokens/VTPalette.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QStyleOptionMenuItem>
 
 namespace {
 constexpr const char* destructiveProperty = "vtDestructive";
+
+// The application's palette with every colour its own: set on a widget, none
+// falls back to the palette the desktop's theme keeps for the widget's kind.
+QPalette applicationColours()
+{
+    QPalette colours = QApplication::palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            colours.setBrush(g, r, colours.brush(g, r));
+        }
+    }
+    return colours;
+}
+
 } // namespace
 
 VTMenu::VTMenu(QWidget* parent)
     : QMenu(parent)
-{ }
+{
+    // In the app's look, whatever palette the desktop's theme keeps for
+    // menus: a change of theme hands new menus the theme's own, light in the
+    // dark look.
+    setPalette(applicationColours());
+    // Each time it opens, in the look the app has then.
+    connect(this, &QMenu::aboutToShow, this, [this] { setPalette(applicationColours()); });
+}
+
+void VTMenu::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        setPalette(applicationColours());
+    QMenu::changeEvent(event);
+}
 
 void VTMenu::markDestructive(QAction* action)
 {

@@ -22,4 +22,5 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+    void changeEvent(QEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
 
 #include "app/accounting/FocusCalculator.h"
+#include "app/accounting/TrackingCalculationService.h"
 #include "app/accounting/TrackingCalculationVersion.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -98,18 +99,29 @@ std::vector<NoInputPeriod> noInputPeriods(const StudySession& session)
         std::stable_sort(covering.begin(), covering.end(),
             [](const auto& a, const auto& b) { return isEarlierNaNLast(a.startDate, b.startDate); });
 
+        // Unlabelled time beside a label that is only the rounding of the
+        // moments is the label's, as the accounting counts it.
+        const auto rounding = [](Date from, Date to) {
+            return to.secondsSince(from) < TrackingCalculationService::roundingRemainder;
+        };
         Date cursor = run.start;
+        bool labelled = false;
         for (const auto& label : covering) {
-            const Date s = later(label.startDate, cursor);
+            Date s = later(label.startDate, cursor);
             const Date e = earlier(label.endDate, run.end);
             if (!(e > s))
                 continue;
+            if (rounding(cursor, s))
+                s = cursor;
             if (s > cursor)
                 unconfirmed(cursor, s);
             periods.push_back(NoInputPeriod {s, e, label.state, label.source, label.id});
+            labelled = true;
             cursor = e;
         }
-        if (run.end > cursor)
+        if (labelled && run.end > cursor && rounding(cursor, run.end))
+            periods.back().endDate = run.end;
+        else if (run.end > cursor)
             unconfirmed(cursor, run.end);
     }
 

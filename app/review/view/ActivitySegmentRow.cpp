@@ -1,5 +1,7 @@
 #include "app/review/view/ActivitySegmentRow.h"
 
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
@@ -142,11 +144,12 @@ void ActivitySegmentRow::fillMenu(QMenu& menu, const ActivitySegmentRowActions& 
     const MenuKind kind = menuKind();
 
     if (kind == MenuKind::pdf && actions.manualPDFLabelsEnabled) {
-        addItem(&menu, QStringLiteral("Edit PDF Label"), QStringLiteral("menu.editPDFLabel"),
+        QAction* edit = addItem(&menu, QStringLiteral("Edit PDF Label"), QStringLiteral("menu.editPDFLabel"),
             [edit = actions.editPDFLabel, id] {
                 if (edit)
                     edit(id);
             });
+        edit->setIcon(VTSymbol::icon(QStringLiteral("pencil"), VTPalette::primaryText.resolved()));
         menu.addSeparator();
     }
 

@@ -167,6 +167,8 @@ VTAlert* confirmation(
 }
 
 constexpr qreal menuButtonFocusRadius = 6;
+// The widest an item of the filter menu's pickers is drawn.
+constexpr int filterItemWidth = 320;
 
 // The menu buttons of the header and the toolbar in the app's type and
 // colours, with the app's focus ring (the platform style would draw them,
@@ -378,7 +380,7 @@ QWidget* HistoryView::makeToolbar()
     m_filterButton->setObjectName(QStringLiteral("history.filterMenuButton"));
     m_filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterButton->setAccessibleName(QStringLiteral("Filter sessions"));
-    m_filterMenu = new QMenu(m_filterButton);
+    m_filterMenu = new VTMenu(m_filterButton);
     m_filterMenu->setObjectName(QStringLiteral("history.filterMenu"));
     m_filterButton->setMenu(m_filterMenu);
     // The subjects follow the list; the menu is filled again when it opens.
@@ -389,7 +391,7 @@ QWidget* HistoryView::makeToolbar()
     m_sortButton->setObjectName(QStringLiteral("history.sortMenuButton"));
     m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sortButton->setAccessibleName(QStringLiteral("Sort sessions"));
-    m_sortMenu = new QMenu(m_sortButton);
+    m_sortMenu = new VTMenu(m_sortButton);
     m_sortMenu->setObjectName(QStringLiteral("history.sortMenu"));
     m_sortButton->setMenu(m_sortMenu);
     rebuildSortMenu();
@@ -452,15 +454,25 @@ void HistoryView::rebuildFilterMenu()
 {
     m_subjectOptions = m_model.subjectOptions();
     m_filterMenu->clear();
+    // The pickers are menus of their own, which clearing leaves behind.
+    qDeleteAll(m_filterMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     auto picker = [this](const QString& title, const QString& name) {
-        QMenu* sub = m_filterMenu->addMenu(title);
+        auto* sub = new VTMenu(m_filterMenu);
+        sub->setTitle(title);
+        m_filterMenu->addMenu(sub);
         sub->setObjectName(name);
+        // A name shortened to the menu's width shows whole in its tooltip.
+        sub->setToolTipsVisible(true);
         auto* group = new QActionGroup(sub);
         group->setExclusive(true);
         return std::pair {sub, group};
     };
     auto add = [this](QMenu* menu, QActionGroup* group, const QString& text, bool checked, auto action) {
-        QAction* item = menu->addAction(sheetparts::literalMenuText(text));
+        // A long subject would make the menu as wide as the screen, over the
+        // menu it opened from: it is shortened at its end.
+        const QString shown = menu->fontMetrics().elidedText(text, Qt::ElideRight, filterItemWidth);
+        QAction* item = menu->addAction(sheetparts::literalMenuText(shown));
+        item->setToolTip(shown == text ? QString() : text);
         item->setCheckable(true);
         item->setChecked(checked);
         item->setData(text);
@@ -486,7 +498,13 @@ void HistoryView::rebuildFilterMenu()
 void HistoryView::rebuildSortMenu()
 {
     m_sortMenu->clear();
-    m_sortMenu->addSection(QStringLiteral("Sort"));
+    // The picker's heading as an item of its own, in an item's height: the
+    // style's section draws its text in the height of a line alone, against
+    // the menu's edge.
+    QAction* heading = m_sortMenu->addAction(QStringLiteral("Sort"));
+    heading->setObjectName(QStringLiteral("history.sort.heading"));
+    heading->setEnabled(false);
+    m_sortMenu->addSeparator();
     auto* group = new QActionGroup(m_sortMenu);
     group->setExclusive(true);
     for (const SortOrder order : allCases<SortOrder>()) {
@@ -543,7 +561,9 @@ QMenu* HistoryView::makeRowMenu(const std::shared_ptr<StudySession>& session)
         VTSymbol::icon(QStringLiteral("receipt"), iconColor), QStringLiteral("Create Receipt"));
     receipt->setObjectName(QStringLiteral("history.row.createReceipt"));
     connect(receipt, &QAction::triggered, this, withSession([this](const auto& s) { createReceipt(s); }));
-    QMenu* exportMenu = menu->addMenu(QStringLiteral("Export"));
+    auto* exportMenu = new VTMenu(menu);
+    exportMenu->setTitle(QStringLiteral("Export"));
+    menu->addMenu(exportMenu);
     exportMenu->setObjectName(QStringLiteral("history.row.export"));
     QAction* json = exportMenu->addAction(QStringLiteral("Session as JSON"));
     json->setObjectName(QStringLiteral("history.row.exportJSON"));

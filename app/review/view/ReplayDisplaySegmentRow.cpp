@@ -82,7 +82,11 @@ ReplayDisplaySegmentRow::ReplayDisplaySegmentRow(const ReplayDisplaySegment& dis
     auto* detailLayout = new QHBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(5);
-    detailLayout->addWidget(text(detailText(), VTFont::caption(), VTPalette::secondaryText));
+    auto* times = text(detailText(), VTFont::caption(), VTPalette::secondaryText);
+    times->setObjectName(QStringLiteral("review.groupedRow.times"));
+    // The time range reads whole; the state after it gives way first.
+    times->setSizePolicy(QSizePolicy::Minimum, times->sizePolicy().verticalPolicy());
+    detailLayout->addWidget(times);
     VTColor stateColor = VTPalette::secondaryText;
     switch (stateTone()) {
     case replay::StateTone::green:

@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -185,8 +186,29 @@ public:
             placed.moveRight(right);
         if (placed.left() < left)
             placed.moveLeft(left);
+        // The desktop's style opens the list as tall as the screen to show
+        // every session: it shows as many as the box says, below the box
+        // (above where the screen ends first), and scrolls to the chosen one.
+        const int shownRows = std::min(count(), maxVisibleItems());
+        const int rowHeight = view()->sizeHintForRow(0);
+        const int chrome = placed.height() - view()->viewport()->height();
+        const int tallest = shownRows * rowHeight + chrome;
+        const bool shortened = rowHeight > 0 && placed.height() > tallest;
+        if (shortened) {
+            const QRect box(mapToGlobal(QPoint(0, 0)), size());
+            const QRect screenRoom = screen()->availableGeometry();
+            placed.setHeight(tallest);
+            if (box.bottom() + tallest <= screenRoom.bottom())
+                placed.moveTop(box.bottom() + 1);
+            else
+                placed.moveBottom(box.top() - 1);
+            if (placed.top() < screenRoom.top())
+                placed.moveTop(screenRoom.top());
+        }
         if (placed != list->geometry())
             list->setGeometry(placed);
+        if (shortened)
+            view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
         // The list draws an option in more room than the box does: where
         // one is still wider than the list, all are shortened that much more.
         if (!options)

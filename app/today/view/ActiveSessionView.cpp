@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,9 +77,12 @@ constexpr ClassifyItem classifyItems[] = {
     {"Leave Unclassified", "questionmark.circle.fill", ActivityClassification::unclassified},
 };
 
-// The widest a name takes in the Classify button; a longer one is cut short
-// there and whole in its spoken name.
-constexpr int classifyNameWidth = 180;
+// The widest a name takes in the Classify button, and the narrowest it is
+// cut to when the row lacks room; a shortened name is whole in the button's
+// tooltip and spoken name.
+constexpr int classifyNameWidth = 120;
+constexpr int classifyNameMinimumWidth = 44;
+constexpr QStringView classifyHelp = u"Classify only the current application or website for this session";
 
 // Between the pane's rounded border and the scroll area, so that the scroll
 // bar clears the border and its rounded corners.
@@ -195,6 +199,10 @@ ActiveSessionView::ActiveSessionView(
     m_label = new CurrentActivityLabel(m_services.browserTracking, manager.currentApplicationName(),
         Qt::AlignLeft, QStringLiteral("Current application"));
     m_label->setObjectName(QStringLiteral("today.liveCard.activityLabel"));
+    // Its caption reads whole at any width of the card.
+    m_label->setMinimumWidth(static_cast<int>(
+        std::ceil(QFontMetricsF(CurrentActivityLabel::captionFont())
+                      .horizontalAdvance(m_label->contextLabel().value_or(QString()).toUpper()))));
     m_activityLayout->addWidget(m_label, 1);
     m_activityLayout->addSpacing(8);
     m_badge = new StatusBadge(QString(), QString(), QuellmarchStatusTone::unclassified);
@@ -202,8 +210,7 @@ ActiveSessionView::ActiveSessionView(
     m_activityLayout->addWidget(m_badge);
     m_classify = new VTButton(VTButton::Kind::link, QStringLiteral("Classify"));
     m_classify->setObjectName(QStringLiteral("today.liveCard.classify"));
-    m_classify->setToolTip(
-        QStringLiteral("Classify only the current application or website for this session"));
+    m_classify->setToolTip(classifyHelp.toString());
     m_classify->setAccessibleDescription(QStringLiteral("Does not reveal or store a full URL"));
     auto* menu = new QMenu(m_classify);
     menu->setObjectName(QStringLiteral("today.liveCard.classifyMenu"));
@@ -224,6 +231,7 @@ ActiveSessionView::ActiveSessionView(
     connect(m_classify, &QAbstractButton::clicked, menu,
         [this, menu] { menu->popup(m_classify->mapToGlobal(QPoint(0, m_classify->height()))); });
     m_activityLayout->addWidget(m_classify);
+    m_activityRow->installEventFilter(this);
     middleLayout->addWidget(m_activityRow);
 
     m_passiveBar = new PassiveStudyControlBar(manager, m_services.preferences);
@@ -336,6 +344,8 @@ void ActiveSessionView::followWindowExposure()
 
 bool ActiveSessionView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_activityRow && event->type() == QEvent::Resize)
+        fitClassifyName();
     if (watched == m_watchedWindow
         && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange) && m_stale) {
         // After the window has taken the expose: its paint then shows the new values.
@@ -467,12 +477,46 @@ void ActiveSessionView::updateActivity()
     if (toClassify) {
         const QString title = QStringLiteral("Classify ") + *toClassify;
         if (m_classifyMenu->title() != title) {
-            const QString shown = QFontMetrics(VTLinkButtonStyle::font())
-                                      .elidedText(*toClassify, Qt::ElideMiddle, classifyNameWidth);
-            m_classify->setText(QStringLiteral("Classify ") + shown);
+            m_classifyName = *toClassify;
             m_classify->setAccessibleName(title);
             m_classifyMenu->setTitle(title);
         }
     }
     m_classify->setVisible(toClassify.has_value());
+    // A new name, badge or detail line changes the room the label takes.
+    if (toClassify)
+        fitClassifyName();
+}
+
+void ActiveSessionView::fitClassifyName()
+{
+    if (m_classifyName.isEmpty())
+        return;
+    // The row's width goes first to the label (its caption and the whole
+    // name of what is in front), then to the button, which gives way: its
+    // name is shortened in the middle, down to a few letters.
+    const QMargins margins = m_activityLayout->contentsMargins();
+    int room = m_activityRow->width() - margins.left() - margins.right();
+    int shown = 0;
+    for (int i = 0; i < m_activityLayout->count(); ++i) {
+        QLayoutItem* item = m_activityLayout->itemAt(i);
+        if (!item->isEmpty())
+            ++shown;
+        if (item->widget() == m_label || item->widget() == m_classify)
+            continue;
+        if (!item->isEmpty() || !item->widget())
+            room -= item->sizeHint().width();
+    }
+    room -= std::max(0, shown - 1) * m_activityLayout->spacing();
+    const QFontMetrics metrics(VTLinkButtonStyle::font());
+    const QString prefix = QStringLiteral("Classify ");
+    // What the button draws around its text: the room for the focus ring.
+    const int chrome = m_classify->sizeHint().width() - metrics.horizontalAdvance(m_classify->text());
+    const int forName = room - m_label->sizeHint().width() - chrome - metrics.horizontalAdvance(prefix);
+    const QString name = metrics.elidedText(
+        m_classifyName, Qt::ElideMiddle, std::clamp(forName, classifyNameMinimumWidth, classifyNameWidth));
+    const QString help = classifyHelp.toString();
+    m_classify->setToolTip(name == m_classifyName ? help : prefix + m_classifyName + u'\n' + help);
+    if (m_classify->text() != prefix + name)
+        m_classify->setText(prefix + name);
 }

@@ -66,6 +66,8 @@ protected:
 private:
     void togglePause();
     void updateActivity();
+    // Shortens the name in the Classify button to the room the label leaves.
+    void fitClassifyName();
     // Sizes the room kept above and below the ring (none without one).
     void updateRingRoom();
     // Whether the card's window is shown but nowhere on screen (minimised,
@@ -92,6 +94,8 @@ private:
     StatusBadge* m_badge;
     VTButton* m_classify;
     QMenu* m_classifyMenu;
+    // What the Classify button names, whole.
+    QString m_classifyName;
     PassiveStudyControlBar* m_passiveBar;
     VTTextBlock* m_banner;
     VTTextBlock* m_pausedNote;

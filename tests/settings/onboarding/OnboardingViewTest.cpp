@@ -689,6 +689,62 @@ TEST(OnboardingClassificationStep, showsThreeCandidatesAndRefillsAfterAChoiceOnT
     EXPECT_EQ(a.manager().currentClassification(), ActivityClassification::unclassified);
 }
 
+TEST(OnboardingClassificationStep, afterAPickTheKeyboardGoesToTheNextRowAndToContinueOnlyWhenNoneIsLeft)
+{
+    Assistant a(R"({"onboarding.lastStep":5})");
+    a.h.frontmost.activate(u"Tool One"_s, u"org.example.one"_s);
+    a.click(u"onboarding.beginTest"_s);
+    a.advance(10);
+    for (const QString& n : {u"Two"_s, u"Three"_s, u"Four"_s}) {
+        a.switchTo(u"Tool "_s + n, u"org.example."_s + n.toLower());
+        a.advance(10);
+    }
+    a.click(u"onboarding.completeTest"_s);
+    a.click(u"onboarding.primary"_s);
+    ASSERT_EQ(a.view()->step(), S::classification);
+
+    const auto buttonOf = [&](const QString& name) -> QWidget* {
+        Assistant::settle();
+        for (auto* row : a.view()->findChildren<QWidget*>(u"onboarding.candidate"_s)) {
+            auto* label = row->findChild<VTTextBlock*>(u"onboarding.candidateLabel"_s);
+            if (label && label->lines().value(0).text == name)
+                return row->findChild<QPushButton*>(u"onboarding.classify"_s);
+        }
+        return nullptr;
+    };
+    // Each pick is made from the row's own button, as Space opens its menu.
+    struct Pick
+    {
+        QString row;
+        const char* choice;
+        QString next; // empty: Continue
+    };
+    const Pick picks[] = {
+        // The row goes and the one after it takes the keyboard.
+        {u"Tool One"_s, "focused", u"Tool Two"_s},
+        // "Unclassified" keeps the row; the keyboard still moves on.
+        {u"Tool Two"_s, "unclassified", u"Tool Three"_s},
+        // After the last row, the first one still left.
+        {u"Tool Four"_s, "distracting", u"Tool Two"_s},
+        {u"Tool Two"_s, "neutral", u"Tool Three"_s},
+        // Nothing left to classify: Continue.
+        {u"Tool Three"_s, "ignored", QString()},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.row.toStdString() + " " + pick.choice);
+        auto* button = qobject_cast<QPushButton*>(buttonOf(pick.row));
+        ASSERT_TRUE(button && button->menu());
+        button->setFocus(Qt::TabFocusReason);
+        button->menu()
+            ->findChild<QAction*>(u"onboarding.classify."_s + QString::fromLatin1(pick.choice))
+            ->trigger();
+        QWidget* expected = pick.next.isEmpty() ? a.find(u"onboarding.primary"_s) : buttonOf(pick.next);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(a.view()->window()->focusWidget(), expected);
+    }
+    EXPECT_TRUE(a.view()->findChildren<QPushButton*>(u"onboarding.classify"_s).isEmpty());
+}
+
 TEST(OnboardingClassificationStep, aWebsiteRowTakesTheWebsiteOperation)
 {
     Assistant a(R"({"onboarding.lastStep":5})");

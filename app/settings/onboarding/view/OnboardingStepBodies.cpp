@@ -32,9 +32,11 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -630,14 +632,48 @@ void OnboardingView::classifyTestActivity(const QUuid& segmentID, ActivityClassi
     }
     if (!segment)
         return;
+    // The rows after the one picked, in the order shown: the keyboard goes
+    // on to the first of them still listed.
+    std::vector<QUuid> following;
+    const auto picked = std::find(m_shownCandidates.begin(), m_shownCandidates.end(), segmentID);
+    if (picked != m_shownCandidates.end())
+        following.assign(std::next(picked), m_shownCandidates.end());
     SessionManager& manager = m_services.sessionManager;
     if (segment->isWebsiteActivity())
         manager.applyWebsiteClassification(*segment, *session, classification, false);
     else
         manager.applyApplicationClassification(
             segment->bundleIdentifier(), segment->applicationName(), *session, classification, false);
-    if (m_step == OnboardingStep::classification)
-        rebuildBody();
+    if (m_step != OnboardingStep::classification)
+        return;
+    rebuildBody();
+    focusNextCandidate(segmentID, following);
+}
+
+void OnboardingView::focusNextCandidate(const QUuid& picked, const std::vector<QUuid>& following)
+{
+    // The choice made, the keyboard goes to the next row still to classify,
+    // as in the review of unclassified activity; a row the pick took away
+    // leaves its place to the one that followed it. Continue takes it only
+    // when no other row is left, so that Space or Return never leaves the
+    // step with rows unclassified.
+    QHash<QUuid, QPushButton*> buttons;
+    for (auto* button : m_body->findChildren<QPushButton*>(u"onboarding.classify"_s))
+        buttons.insert(button->parentWidget()->property("segmentID").toUuid(), button);
+    QWidget* next = nullptr;
+    for (const QUuid& id : following) {
+        if ((next = buttons.value(id)))
+            break;
+    }
+    for (auto it = m_shownCandidates.begin(); !next && it != m_shownCandidates.end(); ++it) {
+        if (*it != picked)
+            next = buttons.value(*it);
+    }
+    if (!next)
+        next = m_primary;
+    next->setFocus(Qt::OtherFocusReason);
+    if (next != m_primary)
+        m_scroll->ensureWidgetVisible(next, 0, 16);
 }
 
 QWidget* OnboardingView::classificationBody()

@@ -108,6 +108,7 @@ private:
     void setStep(OnboardingStep step);
     // The keyboard to the step's first field, else the primary button.
     void focusOpeningControl();
+    void focusNextCandidate(const QUuid& picked, const std::vector<QUuid>& following);
     void orderFooterAfterBody();
     void rebuildStep();
     void rebuildBody();
