@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/controls/VTTabOrder.h"
 #include "app/design/tokens/VTPalette.h"
@@ -858,6 +859,7 @@ protected:
         if (event->type() == QEvent::Show) {
             remember(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Hide && m_opener.window) {
+            holdPlace(m_opener);
             // Once the answer the sheet gave has been acted on; the sheet
             // may also be closing because the window under it is going.
             QTimer::singleShot(0, m_opener.window, [opener = m_opener] { giveBack(opener); });
@@ -939,6 +941,37 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // Sets where the window puts the keyboard when it takes it back from the
+    // sheet, before it does (the window manager tells it later). While the
+    // sheet was over it, the window's own place for the keyboard may have
+    // moved off the opener: the opener disabled or built anew moves it on
+    // to the next Tab stop (past the page's last control, the sidebar's
+    // first row) or drops it, and a window with none gives the keyboard to
+    // its first Tab stop.
+    static void holdPlace(const Opener& opener)
+    {
+        QWidget* window = opener.window;
+        // Where the student put the keyboard in the window meanwhile stays.
+        if (!window || window->isActiveWindow())
+            return;
+        QWidget* now = window->focusWidget();
+        QWidget* target = canTakeKeyboard(opener.control, window) ? opener.control.data() : nullptr;
+        if (!target)
+            target = copyStandingFor(opener);
+        // A rebuild already gave it to the opener's heir.
+        if (!target && canTakeKeyboard(now, window) && !opener.name.isEmpty()
+            && now->objectName() == opener.name)
+            target = now;
+        if (!target)
+            target = replacement(opener);
+        if (!target)
+            return;
+        if (target != now)
+            target->setFocus(Qt::OtherFocusReason);
+        // Coming back to it from the sheet's answer, by key or pointer.
+        VTFocusRing::showAsLastInputOnReturn(target);
     }
 
     static void giveBack(const Opener& opener)
