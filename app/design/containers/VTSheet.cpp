@@ -849,6 +849,8 @@ public:
         : QObject(sheet)
     {
         sheet->installEventFilter(this);
+        // Answered, not torn down with the window under it.
+        connect(sheet, &QDialog::finished, this, [this] { holdPlace(m_opener); });
     }
 
 protected:
@@ -859,7 +861,6 @@ protected:
         if (event->type() == QEvent::Show) {
             remember(static_cast<QWidget*>(watched));
         } else if (event->type() == QEvent::Hide && m_opener.window) {
-            holdPlace(m_opener);
             // Once the answer the sheet gave has been acted on; the sheet
             // may also be closing because the window under it is going.
             QTimer::singleShot(0, m_opener.window, [opener = m_opener] { giveBack(opener); });
@@ -954,7 +955,7 @@ private:
     {
         QWidget* window = opener.window;
         // Where the student put the keyboard in the window meanwhile stays.
-        if (!window || window->isActiveWindow())
+        if (!window || !window->isVisible() || window->isActiveWindow())
             return;
         QWidget* now = window->focusWidget();
         QWidget* target = canTakeKeyboard(opener.control, window) ? opener.control.data() : nullptr;
