@@ -57,6 +57,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -2820,5 +2821,131 @@ TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
             << qmtest::describeWidget(focus).toStdString();
         EXPECT_TRUE(showsFocus(focus));
         app.closeSettingsAndDialogs();
+    }
+}
+
+// The Settings window's Data sheets (Reset's dialog, Restore's preview) give
+// the keyboard back to the button that opened them however they were opened
+// and closed: by keyboard or pointer, with the student away in another
+// window meanwhile, or with the page rebuilt under the sheet (a session
+// started and ended). Never to the sidebar's first row, where Return would
+// switch pages. The ring shows when the sheet was closed by keyboard.
+TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    enum class Close { keyboard, pointer, awayMeanwhile, rebuiltMeanwhile, rebuiltThenAway };
+    struct Sheet
+    {
+        const char* name;
+        const char* opener;
+        const char* cancel;
+    };
+    const Sheet sheets[] = {
+        {"Reset", "settings.data.reset", "settings.resetCancel"},
+        {"Restore's preview", "settings.data.restoreBackup", "restorePreview.cancel"},
+    };
+    const std::pair<const char*, Close> closes[] = {
+        {"closed by Escape", Close::keyboard},
+        {"closed by a click on Cancel", Close::pointer},
+        {"another window in front meanwhile", Close::awayMeanwhile},
+        {"the page rebuilt meanwhile", Close::rebuiltMeanwhile},
+        {"the page rebuilt, then another window in front meanwhile", Close::rebuiltThenAway},
+    };
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("mine.quellmarchbackup"));
+    const auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    for (const Sheet& sheet : sheets) {
+        for (const bool byKeyboard : {true, false}) {
+            for (const auto& [closeName, close] : closes) {
+                SCOPED_TRACE(std::string(sheet.name)
+                    + (byKeyboard ? ", opened by keyboard, " : ", opened by pointer, ") + closeName);
+                FakeFileChooser chooser;
+                KeyboardApp app(3, &chooser);
+                chooser.setImmediateAnswer(std::optional<QString>(backup));
+                // Reached as a person does: the Data row clicked, or by keys.
+                QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+                ASSERT_TRUE(settings);
+                QWidget* window = settings->window();
+                if (!QFile::exists(backup)) {
+                    settings->setCategory(QuellmarchSettingsCategory::data);
+                    find<VTButton>(settings, QStringLiteral("settings.data.createBackup"))->click();
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(backup); }, 5000));
+                    settings->setCategory(QuellmarchSettingsCategory::general);
+                    ASSERT_TRUE(qmtest::activate(window));
+                }
+                VTNavigationRow* dataRow = settings->sidebarRow(QuellmarchSettingsCategory::data);
+                if (byKeyboard) {
+                    ASSERT_TRUE(tabTo(dataRow));
+                    pressKey(Qt::Key_Return);
+                } else {
+                    clickOnScreen(centre(dataRow));
+                }
+                VTButton* opener = nullptr;
+                ASSERT_TRUE(qmtest::waitUntil(
+                    [&] {
+                        return (opener = find<VTButton>(settings, QString::fromLatin1(sheet.opener)))
+                            && opener->isVisible();
+                    },
+                    3000));
+                if (byKeyboard) {
+                    ASSERT_TRUE(tabTo(opener));
+                    pressKey(Qt::Key_Space);
+                } else {
+                    // Scrolled to, as a person does before clicking it.
+                    auto* detail = find<QScrollArea>(settings, QStringLiteral("settings.detail"));
+                    ASSERT_TRUE(qmtest::waitUntil(
+                        [&] {
+                            detail->ensureWidgetVisible(opener);
+                            return opener->visibleRegion().boundingRect() == opener->rect();
+                        },
+                        3000));
+                    clickOnScreen(centre(opener));
+                }
+                QPointer<QWidget> open;
+                ASSERT_TRUE(qmtest::waitUntil(
+                    [&] {
+                        open = QApplication::activeWindow();
+                        return open && open != window && find(open, QString::fromLatin1(sheet.cancel));
+                    },
+                    5000));
+                if (close == Close::rebuiltMeanwhile || close == Close::rebuiltThenAway) {
+                    SessionManager& manager = app.h.manager();
+                    ASSERT_TRUE(manager.startSession(
+                        StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}));
+                    QCoreApplication::processEvents();
+                    manager.endSession();
+                    QCoreApplication::processEvents();
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w != open && w->isVisible() && w->isModal() && w->windowType() == Qt::Dialog)
+                            qobject_cast<QDialog*>(w)->reject();
+                    }
+                    ASSERT_TRUE(qmtest::waitUntil(
+                        [&] { return open && QApplication::activeWindow() == open; }, 5000));
+                }
+                if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway) {
+                    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+                    // As a taskbar click on the Settings window does.
+                    QProcess::execute(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowactivate"), QString::number(window->winId())});
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == open; }, 5000))
+                        << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+                }
+                if (close == Close::pointer)
+                    clickOnScreen(centre(find(open, QString::fromLatin1(sheet.cancel))));
+                else
+                    pressKey(Qt::Key_Escape);
+                ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+                QWidget* opened = find(settings, QString::fromLatin1(sheet.opener));
+                EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == opened; }, 2000))
+                    << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                if (close != Close::pointer) {
+                    EXPECT_TRUE(qmtest::waitUntil([&] { return showsFocus(opened); }, 2000));
+                }
+                EXPECT_FALSE(settings->focusedCategory().has_value());
+                app.closeSettingsAndDialogs();
+            }
+        }
     }
 }

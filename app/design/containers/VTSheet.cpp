@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/controls/VTTabOrder.h"
 #include "app/design/tokens/VTPalette.h"
@@ -853,6 +854,8 @@ public:
         : QObject(sheet)
     {
         sheet->installEventFilter(this);
+        // Answered, not torn down with the window under it.
+        connect(sheet, &QDialog::finished, this, [this] { holdPlace(m_opener); });
     }
 
 protected:
@@ -944,6 +947,37 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // Sets where the window puts the keyboard when it takes it back from the
+    // sheet, before it does (the window manager tells it later). While the
+    // sheet was over it, the window's own place for the keyboard may have
+    // moved off the opener: the opener disabled or built anew moves it on
+    // to the next Tab stop (past the page's last control, the sidebar's
+    // first row) or drops it, and a window with none gives the keyboard to
+    // its first Tab stop.
+    static void holdPlace(const Opener& opener)
+    {
+        QWidget* window = opener.window;
+        // Where the student put the keyboard in the window meanwhile stays.
+        if (!window || !window->isVisible() || window->isActiveWindow())
+            return;
+        QWidget* now = window->focusWidget();
+        QWidget* target = canTakeKeyboard(opener.control, window) ? opener.control.data() : nullptr;
+        if (!target)
+            target = copyStandingFor(opener);
+        // A rebuild already gave it to the opener's heir.
+        if (!target && canTakeKeyboard(now, window) && !opener.name.isEmpty()
+            && now->objectName() == opener.name)
+            target = now;
+        if (!target)
+            target = replacement(opener);
+        if (!target)
+            return;
+        if (target != now)
+            target->setFocus(Qt::OtherFocusReason);
+        // Coming back to it from the sheet's answer, by key or pointer.
+        VTFocusRing::showAsLastInputOnReturn(target);
     }
 
     static void giveBack(const Opener& opener)

@@ -311,6 +311,12 @@ void VTFocusRing::track(QWidget* widget)
     widget->setProperty(keyboardFocusProperty, false);
 }
 
+void VTFocusRing::showAsLastInputOnReturn(QWidget* widget)
+{
+    if (widget && widget->property(keyboardFocusProperty).isValid())
+        widget->setProperty(leftWithWindowProperty, false);
+}
+
 bool VTFocusRing::isVisible(const QWidget* widget)
 {
     if (!widget || !widget->hasFocus())

@@ -37,6 +37,11 @@ void track(QWidget* widget);
 // be a field that takes typing, which shows its focus however it came.
 bool isVisible(const QWidget* widget);
 
+// Makes the next focus `widget` gets with its window show as the last input
+// says (the ring after a key), rather than as it looked when the window lost
+// the keyboard: the student comes back to it from a sheet just answered.
+void showAsLastInputOnReturn(QWidget* widget);
+
 // Whether `widget` is an editable text field (or spin box).
 bool takesTyping(const QWidget* widget);
 
