@@ -814,6 +814,10 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
     recorder.labels.clear();
     qmtest::waitUntil([] { return false; }, 3500);
     const QString later = itemProperty(item, u"XAyatanaLabel"_qs).toString();
+    // A new text sent just before the property was read is delivered to the
+    // recorder by the event loop, after the read's reply.
+    qmtest::waitUntil(
+        [&] { return !recorder.labels.isEmpty() && recorder.labels.constLast() == later; }, 1000);
     EXPECT_TRUE(runningClock.match(later).hasMatch()) << later.toStdString();
     EXPECT_GT(later, first);
     EXPECT_GE(recorder.labels.size(), 2);
