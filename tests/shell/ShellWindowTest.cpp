@@ -55,8 +55,10 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace shelltest;
 
@@ -178,6 +180,56 @@ TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
         bar.setPointSizeF(bar.pointSizeF() * 1.25);
     constexpr int iconAndButtons = 4 * 24;
     EXPECT_GE(about->width(), QFontMetrics(bar).horizontalAdvance(about->windowTitle()) + iconAndButtons);
+    about->close();
+}
+
+// Records the size a window has when it first shows on screen.
+class FirstShownSize final : public QObject
+{
+public:
+    explicit FirstShownSize(QString objectName)
+        : m_objectName(std::move(objectName))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    std::optional<QSize> size;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!size && window && event->type() == QEvent::Expose && window->isExposed()) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == m_objectName && widget->windowHandle() == window)
+                    size = window->size();
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_objectName;
+};
+
+TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
+{
+    // A window that shows short and then grows jumps in front of the person.
+    QMainWindow window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FirstShownSize first(QStringLiteral("about"));
+    showAboutPanel(&window, QStringLiteral("Stable"));
+    QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size.has_value(); }));
+    // It does not grow (or shrink) once its layout has taken every change
+    // it had waiting.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return about->size() != *first.size; }, 300))
+        << "first shown at " << first.size->width() << "x" << first.size->height() << ", settled at "
+        << about->width() << "x" << about->height();
     about->close();
 }
 

@@ -7,6 +7,7 @@
 #include "app/design/tokens/VTPalette.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -540,6 +541,11 @@ protected:
                     placeOverOwner(m_hold.current(m_sheet).size());
             });
             followOwnerAndScreen();
+            // Parts of the content changed since it was built (an icon
+            // beside the heading, a subtitle) have their layouts' answers
+            // waiting in the event queue: measured without them the sheet
+            // would open short and grow in front of the person.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             fitAtOpening();
         } else if (watched == m_watchedSheet && m_placed
             && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
