@@ -36,6 +36,7 @@
 #include "app/shell/WindowTitleFallback.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/FirstShownSize.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -55,10 +56,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace shelltest;
 
@@ -183,35 +182,6 @@ TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
     about->close();
 }
 
-// Records the size a window has when it first shows on screen.
-class FirstShownSize final : public QObject
-{
-public:
-    explicit FirstShownSize(QString objectName)
-        : m_objectName(std::move(objectName))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    std::optional<QSize> size;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (!size && window && event->type() == QEvent::Expose && window->isExposed()) {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == m_objectName && widget->windowHandle() == window)
-                    size = window->size();
-            }
-        }
-        return false;
-    }
-
-private:
-    QString m_objectName;
-};
-
 TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
 {
     // A window that shows short and then grows jumps in front of the person.
@@ -219,7 +189,7 @@ TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
     window.resize(900, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    FirstShownSize first(QStringLiteral("about"));
+    qmtest::FirstShownSize first(QStringLiteral("about"));
     showAboutPanel(&window, QStringLiteral("Stable"));
     QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
     ASSERT_NE(about, nullptr);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <QWindow>
+#include <optional>
+
+namespace qmtest {
+
+// Records the size a top-level window named `objectName` has when it first
+// shows on screen (its first expose): what a person sees before anything the
+// app does after showing it.
+class FirstShownSize final : public QObject
+{
+public:
+    explicit FirstShownSize(QString objectName)
+        : m_objectName(std::move(objectName))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    std::optional<QSize> size;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!size && window && event->type() == QEvent::Expose && window->isExposed()) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == m_objectName && widget->windowHandle() == window)
+                    size = window->size();
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_objectName;
+};
+
+} // namespace qmtest
