@@ -495,10 +495,7 @@ TEST(DesignControlsTest, AnAlertFirstShowsAtTheSizeItSettlesAt)
         c.build(*alert);
         alert->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first.size.has_value(); }));
-        EXPECT_FALSE(QTest::qWaitFor([&] { return alert->size() != *first.size; }, 300))
-            << "first shown at " << first.size->width() << "x" << first.size->height() << ", settled at "
-            << alert->width() << "x" << alert->height();
+        EXPECT_TRUE(first.keptBy(alert));
         alert->close();
         settle();
     }

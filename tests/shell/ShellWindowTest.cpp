@@ -194,12 +194,7 @@ TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
     QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size.has_value(); }));
-    // It does not grow (or shrink) once its layout has taken every change
-    // it had waiting.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return about->size() != *first.size; }, 300))
-        << "first shown at " << first.size->width() << "x" << first.size->height() << ", settled at "
-        << about->width() << "x" << about->height();
+    EXPECT_TRUE(first.keptBy(about));
     about->close();
 }
 

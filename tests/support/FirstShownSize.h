@@ -5,8 +5,10 @@
 #include <QEvent>
 #include <QSize>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace qmtest {
@@ -24,6 +26,21 @@ public:
     }
 
     std::optional<QSize> size;
+
+    // Whether `window`, once it has shown, keeps the size it first showed
+    // at: it does not grow (or shrink) once its layouts have taken every
+    // change they had waiting.
+    ::testing::AssertionResult keptBy(const QWidget* window)
+    {
+        if (!QTest::qWaitFor([&] { return size.has_value(); }))
+            return ::testing::AssertionFailure() << "never shown";
+        if (QTest::qWaitFor([&] { return window->size() != *size; }, 300)) {
+            return ::testing::AssertionFailure()
+                << "first shown at " << size->width() << "x" << size->height() << ", settled at "
+                << window->width() << "x" << window->height();
+        }
+        return ::testing::AssertionSuccess();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
