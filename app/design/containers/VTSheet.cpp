@@ -7,7 +7,6 @@
 #include "app/design/tokens/VTPalette.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -534,12 +533,6 @@ protected:
         // Compared as plain objects: the sheet sends events (children
         // removed) while it is being destroyed, when it is no dialog any more.
         if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
-            // A part of the content whose layout gained children since it
-            // was laid out (an alert's row of buttons) tells the layout
-            // around it its new size only when its own layout request comes
-            // out of the event queue: measured before that, the sheet would
-            // open short by that part and grow in front of the person.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             m_placed = true;
             m_hold.start(this, m_sheet);
             m_hold.setReplace([this] {
