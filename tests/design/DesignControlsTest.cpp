@@ -21,6 +21,7 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
+#include "tests/support/FirstShownSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -450,6 +451,54 @@ TEST(DesignControlsTest, AnAlertIsAWindowModalDialogOverItsWindowWithItsTitleWho
     alert->close();
     settle();
     EXPECT_TRUE(alert.isNull() || !alert->isVisible());
+}
+
+TEST(DesignControlsTest, AnAlertFirstShowsAtTheSizeItSettlesAt)
+{
+    // An alert that shows short and then grows jumps in front of the person.
+    struct Case
+    {
+        const char* name;
+        std::function<void(VTAlert&)> build;
+    };
+    const QList<Case> cases {
+        {"a question whose message wraps, with three buttons",
+            [](VTAlert& alert) {
+                alert.setWindowTitle(QStringLiteral("Vantorelle"));
+                alert.addButton(
+                    QStringLiteral("End Session and Quit"), VTAlert::Role::accept, QStringLiteral("end"));
+                alert.addButton(
+                    QStringLiteral("Keep Vantorelle Running"), VTAlert::Role::reject, QStringLiteral("keep"));
+                alert.addButton(QStringLiteral("Quit and Mark Session Interrupted"),
+                    VTAlert::Role::destructive, QStringLiteral("interrupt"));
+            }},
+        {"a subtitle and an icon beside the heading given after it was built, wider than it asks",
+            [](VTAlert& alert) {
+                alert.modal()->setSubtitle(QStringLiteral("Version 1.0"));
+                auto* icon = new QWidget;
+                icon->setFixedSize(64, 64);
+                alert.modal()->header()->setActions(icon);
+                alert.addButton(QStringLiteral("OK"), VTAlert::Role::accept, QStringLiteral("ok"));
+                alert.setMinimumWidth(470);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        qmtest::FirstShownSize first(QStringLiteral("alert"));
+        QPointer<VTAlert> alert
+            = new VTAlert(&window, QStringLiteral("alert"), QStringLiteral("A study session is active"),
+                QStringLiteral("Choose how Vantorelle should handle the active session before quitting."));
+        c.build(*alert);
+        alert->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_TRUE(first.keptBy(alert));
+        alert->close();
+        settle();
+    }
 }
 
 TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClosingWithItsEscapeButton)

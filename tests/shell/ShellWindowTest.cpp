@@ -36,6 +36,7 @@
 #include "app/shell/WindowTitleFallback.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/FirstShownSize.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -178,6 +179,22 @@ TEST(WindowTitles, TheAboutWindowOpensWideEnoughForItsTitleInAWindowManagersBar)
         bar.setPointSizeF(bar.pointSizeF() * 1.25);
     constexpr int iconAndButtons = 4 * 24;
     EXPECT_GE(about->width(), QFontMetrics(bar).horizontalAdvance(about->windowTitle()) + iconAndButtons);
+    about->close();
+}
+
+TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
+{
+    // A window that shows short and then grows jumps in front of the person.
+    QMainWindow window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    qmtest::FirstShownSize first(QStringLiteral("about"));
+    showAboutPanel(&window, QStringLiteral("Stable"));
+    QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_TRUE(first.keptBy(about));
     about->close();
 }
 

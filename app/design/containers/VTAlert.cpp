@@ -70,6 +70,10 @@ VTButton* VTAlert::addButton(const QString& text, Role role, const QString& obje
     for (qsizetype i = 1; i < m_buttons.size(); ++i)
         QWidget::setTabOrder(m_buttons.at(i - 1).first, m_buttons.at(i).first);
     connect(button, &VTButton::clicked, this, [this, button] { press(button); });
+    // The layouts around the row learn its new height now, not only once
+    // the row's own layout request comes out of the event queue: the alert
+    // is measured for its first showing before that.
+    m_footer->updateGeometry();
     fitWidth();
     return button;
 }
