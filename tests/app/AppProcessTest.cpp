@@ -2830,6 +2830,17 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         }
         QThread::msleep(100);
     }
+
+    // The student comes to the app's window: the question comes forward
+    // over it with the keyboard, whatever the toolkit thought was focused.
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+            return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
+        },
+        5000))
+        << "the question did not take the keyboard when the student came to the app";
     quitOnSigterm(app);
 }
 
