@@ -336,6 +336,16 @@ protected:
         defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1}})");
     }
 
+    // The hot key (Ctrl+Shift+S) turned on for the next start, as Settings
+    // stores it.
+    void turnOnTheHotKey()
+    {
+        QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
+                       R"("shortcuts.globalHotkeyEnabled":true}})");
+    }
+
     void start(QProcess& process)
     {
         process.setProcessEnvironment(m_env);
@@ -558,6 +568,34 @@ protected:
         return qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000);
     }
 
+    // Types `subject` and Return into the shown panel, which starts a
+    // session of it (`started` tells when it is stored); the program gets
+    // none of it but the hot key's modifiers, pressed first. Escape then
+    // closes the panel (`before`: how many windows show without it), and
+    // the program has the keyboard again.
+    void typeIntoThePanelThenEscape(
+        unsigned long program, int before, const QString& subject, const std::function<bool()>& started)
+    {
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil(started, 5000)) << "the panel did not get the keys";
+        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
+        const QStringList typed = m_x.keysPressedIn(program);
+        EXPECT_TRUE(std::all_of(
+            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
+            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
+
+        if (visibleWindowCount() > before) {
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+        }
+        EXPECT_EQ(m_x.activeWindow(), program);
+        m_x.keysPressedIn(program);
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.keysPressedIn(program).contains(u"b"_qs); }, 5000))
+            << "the keyboard did not come back to the program";
+    }
+
     // The window manager's close button on a window: WM_DELETE_WINDOW.
     bool closeWindow(unsigned long window)
     {
@@ -601,6 +639,21 @@ protected:
                 ids[entry.properties.value(u"label"_qs).toString()] = entry.id;
         }
         return ids;
+    }
+
+    // The identifier of the item's menu entry of this label once the menu
+    // lists it (within ten seconds), else nothing.
+    static std::optional<int> listedMenuEntry(const QString& item, const QString& label)
+    {
+        std::map<QString, int> entries;
+        if (!qmtest::waitUntil(
+                [&] {
+                    entries = menuLabels(item);
+                    return entries.contains(label);
+                },
+                10000))
+            return std::nullopt;
+        return entries.at(label);
     }
 
     static bool clickMenuEntry(const QString& item, int id)
@@ -2594,13 +2647,8 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
     const QList<unsigned long> before = visibleWindows();
     ASSERT_EQ(before.size(), 1);
     ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
-    std::map<QString, int> entries;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            entries = menuLabels(item);
-            return entries.contains(u"End Session"_qs);
-        },
-        10000));
+    const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+    ASSERT_TRUE(endSession);
 
     // At work in another program.
     const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
@@ -2609,7 +2657,7 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
     ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
 
-    ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
+    ASSERT_TRUE(clickMenuEntry(item, *endSession));
     unsigned long summary = 0;
     EXPECT_TRUE(qmtest::waitUntil(
         [&] {
@@ -2838,11 +2886,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
 // keyboard back to the program.
 TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
 {
-    QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
-                   R"("shortcuts.globalHotkeyEnabled":true}})");
-    defaults.close();
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
     const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({u"--notifications"_qs}));
@@ -2906,32 +2950,10 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
         const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
         ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
         ASSERT_TRUE(shown) << "the hot key showed no panel";
-        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                const auto all = store.sessions();
-                return all.size() == sessions + 1 && all.back().first == u"zqx"_qs;
-            },
-            5000))
-            << "the panel did not get the keys";
-        // The hot key's modifiers, pressed first, are the program's.
-        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
-        const QStringList typed = m_x.keysPressedIn(program);
-        EXPECT_TRUE(std::all_of(
-            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
-            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
-
-        // Escape closes the panel, and the program has the keyboard again.
-        if (visibleWindowCount() > before) {
-            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
-        }
-        EXPECT_EQ(m_x.activeWindow(), program);
-        m_x.keysPressedIn(program);
-        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !m_x.keysPressedIn(program).isEmpty(); }, 5000))
-            << "the keyboard did not come back to the program";
+        ASSERT_NO_FATAL_FAILURE(typeIntoThePanelThenEscape(program, before, u"zqx"_qs, [&] {
+            const auto all = store.sessions();
+            return all.size() == sessions + 1 && all.back().first == u"zqx"_qs;
+        }));
         quitOnSigterm(app);
     }
 }
@@ -2944,11 +2966,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
 // the tray item and from the hot key.
 TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItUntilEscape)
 {
-    QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
-                   R"("shortcuts.globalHotkeyEnabled":true}})");
-    defaults.close();
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
     const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
     qmtest::FakeDesktopBus bus;
     FakeStatusNotifierWatcher watcher;
@@ -3034,41 +3052,16 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
                 ASSERT_GT(visibleWindowCount(), before) << "the panel closed by itself";
                 QThread::msleep(100);
             }
-            ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
-            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-            EXPECT_TRUE(qmtest::waitUntil(
-                [&] {
-                    const auto all = store.sessions();
-                    return !all.empty() && all.back().first == subject;
-                },
-                5000))
-                << "the panel did not get the keys";
-            const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
-            const QStringList typed = m_x.keysPressedIn(program);
-            EXPECT_TRUE(std::all_of(
-                typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
-                << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
-
-            // Escape closes the panel, and the program has the keyboard again.
-            if (visibleWindowCount() > before) {
-                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
-            }
-            EXPECT_EQ(m_x.activeWindow(), program);
-            ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
-            EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.keysPressedIn(program).contains(u"b"_qs); }, 5000))
-                << "the keyboard did not come back to the program";
+            ASSERT_NO_FATAL_FAILURE(typeIntoThePanelThenEscape(program, before, subject, [&] {
+                const auto all = store.sessions();
+                return !all.empty() && all.back().first == subject;
+            }));
 
             // The session ended from the tray's menu and its summary closed,
             // for the next round.
-            std::map<QString, int> entries;
-            ASSERT_TRUE(qmtest::waitUntil(
-                [&] {
-                    entries = menuLabels(item);
-                    return entries.contains(u"End Session"_qs);
-                },
-                10000));
-            ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
+            const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+            ASSERT_TRUE(endSession);
+            ASSERT_TRUE(clickMenuEntry(item, *endSession));
             ASSERT_TRUE(qmtest::waitUntil(
                 [&] { return visibleWindowCount() > before && m_x.activeWindow() != program; }, 10000));
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
