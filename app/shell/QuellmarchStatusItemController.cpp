@@ -5,6 +5,7 @@
 #include "app/model/StudySession.h"
 #include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
 #include "app/platform/linux/tray/XEmbedTrayWatcher.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 #include "app/services/session/SessionControlling.h"
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/AppDependencies.h"
@@ -49,6 +50,11 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
     m_popoverGrabRetry.setInterval(20);
     connect(
         &m_popoverGrabRetry, &QTimer::timeout, this, &QuellmarchStatusItemController::grabInputForPopover);
+    m_announcedState = QGuiApplication::applicationState();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        m_announcedState = state;
+        m_staleDeactivation = false;
+    });
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("statusItem.menu"));
     m_header = m_menu->addAction(QString());
@@ -395,6 +401,17 @@ void QuellmarchStatusItemController::showPopover()
     if (!m_popoverAnchor.isValid())
         m_popoverAnchor = QRect(QCursor::pos(), QSize(1, 1));
     placePopover();
+    // Another program may have taken the keyboard just before (a click into
+    // it, the hot key pressed over it) with the app not told yet. The
+    // toolkit counts the app's window that had the keyboard as active until
+    // it hears, and stops listening while the panel is open: a window it
+    // counts as active takes the keyboard back as soon as it moves its
+    // focus, so Escape would not return the keys to the program that had
+    // them. The window manager's word now comes first.
+    m_activeWindowAtOpening = platform::x11::toolkitActiveWindow();
+    if (QApplication::activeWindow() && m_activeWindowAtOpening
+        && !QWidget::find(WId(*m_activeWindowAtOpening)))
+        QApplication::setActiveWindow(nullptr);
     popup->show();
     popup->activateWindow();
     m_popoverGrabAttempts = 0;
@@ -446,8 +463,28 @@ void QuellmarchStatusItemController::placePopover()
         popup->move(topLeft);
 }
 
+bool QuellmarchStatusItemController::isStaleDeactivation()
+{
+    // The toolkit closes its pop-ups as it turns the application inactive,
+    // before announcing the new state: a close in between is that one.
+    if (QGuiApplication::applicationState() == m_announcedState)
+        return false;
+    if (m_staleDeactivation)
+        return true;
+    // The loss is the panel's only where the keyboard went to another
+    // window after it opened; the notice of one that left before is late.
+    m_staleDeactivation
+        = m_activeWindowAtOpening && platform::x11::toolkitActiveWindow() == m_activeWindowAtOpening;
+    return m_staleDeactivation;
+}
+
 bool QuellmarchStatusItemController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_popover && event->type() == QEvent::Close && m_popover->isVisible()
+        && isStaleDeactivation()) {
+        event->ignore();
+        return true;
+    }
     // The panel's size is final only once it is shown and its content laid
     // out (the first opening after launch is taller than it measured
     // before); a session starting or ending while it is open changes it too.

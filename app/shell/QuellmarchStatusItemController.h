@@ -128,6 +128,9 @@ private:
     // Takes the keyboard and the pointer for the shown panel, asking again
     // while another client holds the keyboard.
     void grabInputForPopover();
+    // Whether the toolkit closes the shown panel on a loss of the keyboard
+    // that came before the panel opened.
+    bool isStaleDeactivation();
     QAction* addMenuAction(const QString& objectName, const QString& text, std::function<void()> run);
     // Shows the session's actions that apply now; the exported menu is sent
     // again only when its entries changed.
@@ -161,6 +164,15 @@ private:
     QRect m_popoverAnchor;
     QTimer m_popoverGrabRetry;
     int m_popoverGrabAttempts = 0;
+    // The window that had the keyboard, as the window manager told it, when
+    // the panel opened.
+    std::optional<unsigned long> m_activeWindowAtOpening;
+    // The application's state as last announced; the toolkit closes its
+    // pop-ups on becoming inactive before it announces that.
+    Qt::ApplicationState m_announcedState = Qt::ApplicationInactive;
+    // The toolkit's closing of the panel for the loss being announced now
+    // was refused already.
+    bool m_staleDeactivation = false;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;

@@ -14,6 +14,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -334,6 +336,16 @@ protected:
         defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1}})");
     }
 
+    // The hot key (Ctrl+Shift+S) turned on for the next start, as Settings
+    // stores it.
+    void turnOnTheHotKey()
+    {
+        QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
+                       R"("shortcuts.globalHotkeyEnabled":true}})");
+    }
+
     void start(QProcess& process)
     {
         process.setProcessEnvironment(m_env);
@@ -556,6 +568,34 @@ protected:
         return qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000);
     }
 
+    // Types `subject` and Return into the shown panel, which starts a
+    // session of it (`started` tells when it is stored); the program gets
+    // none of it but the hot key's modifiers, pressed first. Escape then
+    // closes the panel (`before`: how many windows show without it), and
+    // the program has the keyboard again.
+    void typeIntoThePanelThenEscape(
+        unsigned long program, int before, const QString& subject, const std::function<bool()>& started)
+    {
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil(started, 5000)) << "the panel did not get the keys";
+        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
+        const QStringList typed = m_x.keysPressedIn(program);
+        EXPECT_TRUE(std::all_of(
+            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
+            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
+
+        if (visibleWindowCount() > before) {
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+        }
+        EXPECT_EQ(m_x.activeWindow(), program);
+        m_x.keysPressedIn(program);
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.keysPressedIn(program).contains(u"b"_qs); }, 5000))
+            << "the keyboard did not come back to the program";
+    }
+
     // The window manager's close button on a window: WM_DELETE_WINDOW.
     bool closeWindow(unsigned long window)
     {
@@ -599,6 +639,21 @@ protected:
                 ids[entry.properties.value(u"label"_qs).toString()] = entry.id;
         }
         return ids;
+    }
+
+    // The identifier of the item's menu entry of this label once the menu
+    // lists it (within ten seconds), else nothing.
+    static std::optional<int> listedMenuEntry(const QString& item, const QString& label)
+    {
+        std::map<QString, int> entries;
+        if (!qmtest::waitUntil(
+                [&] {
+                    entries = menuLabels(item);
+                    return entries.contains(label);
+                },
+                10000))
+            return std::nullopt;
+        return entries.at(label);
     }
 
     static bool clickMenuEntry(const QString& item, int id)
@@ -2592,13 +2647,8 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
     const QList<unsigned long> before = visibleWindows();
     ASSERT_EQ(before.size(), 1);
     ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
-    std::map<QString, int> entries;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            entries = menuLabels(item);
-            return entries.contains(u"End Session"_qs);
-        },
-        10000));
+    const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+    ASSERT_TRUE(endSession);
 
     // At work in another program.
     const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
@@ -2607,7 +2657,7 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
     ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
 
-    ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
+    ASSERT_TRUE(clickMenuEntry(item, *endSession));
     unsigned long summary = 0;
     EXPECT_TRUE(qmtest::waitUntil(
         [&] {
@@ -2787,17 +2837,13 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     ASSERT_TRUE(
         m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(calculator), u"100"_qs, u"50"_qs}));
     // The panel opened from the tray and closed with Escape. (The app may be
-    // a while answering: it reads the new entry. Opened as the app hears
-    // that it lost the keyboard, the panel may close at once: it is opened
-    // again then.)
-    const auto panelOpened = [&] {
-        QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
-            u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
-        activate.setArguments({10, 10});
-        return watcherBus().call(activate, QDBus::Block, 30000).type() == QDBusMessage::ReplyMessage
-            && qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 5000);
-    };
-    ASSERT_TRUE(panelOpened() || panelOpened()) << windowNames().join(u" | "_qs).toStdString();
+    // a while answering: it reads the new entry.)
+    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+    activate.setArguments({10, 10});
+    ASSERT_EQ(watcherBus().call(activate, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 5000))
+        << windowNames().join(u" | "_qs).toStdString();
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
     ASSERT_EQ(m_x.activeWindow(), calculator);
@@ -2851,11 +2897,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
 // keyboard back to the program.
 TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
 {
-    QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
-                   R"("shortcuts.globalHotkeyEnabled":true}})");
-    defaults.close();
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
     const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
     qmtest::FakeDesktopBus bus;
     ASSERT_TRUE(bus.start({u"--notifications"_qs}));
@@ -2919,34 +2961,125 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
         const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
         ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
         ASSERT_TRUE(shown) << "the hot key showed no panel";
-        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                const auto all = store.sessions();
-                return all.size() == sessions + 1 && all.back().first == u"zqx"_qs;
-            },
-            5000))
-            << "the panel did not get the keys";
-        // The hot key's modifiers, pressed first, are the program's.
-        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
-        const QStringList typed = m_x.keysPressedIn(program);
-        EXPECT_TRUE(std::all_of(
-            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
-            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
+        ASSERT_NO_FATAL_FAILURE(typeIntoThePanelThenEscape(program, before, u"zqx"_qs, [&] {
+            const auto all = store.sessions();
+            return all.size() == sessions + 1 && all.back().first == u"zqx"_qs;
+        }));
+        quitOnSigterm(app);
+    }
+}
 
-        // Escape closes the panel, and the program has the keyboard again.
-        if (visibleWindowCount() > before) {
+// The tray's panel opened right after another program took the keyboard,
+// before the app heard of that (the app is held still meanwhile, so that it
+// hears of the loss only once the panel is open): the panel stays open with
+// the keyboard, what is typed goes into its subject, and Escape closes it,
+// giving the keyboard back to that program. Several times in a row, from
+// the tray item and from the hot key.
+TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItUntilEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    const auto appPid = pid_t(app.processId());
+    // A failed check while the app is held still lets it go on.
+    bool held = false;
+    const auto resume = qScopeGuard([&] {
+        if (held)
+            ::kill(appPid, SIGCONT);
+    });
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+
+    struct Opening
+    {
+        const char* name;
+        // The program takes the keyboard by a click into it, else by the
+        // window manager's activation.
+        bool click;
+        // The hot key opens the panel, else the item's Activate.
+        bool hotKey;
+    };
+    const std::vector<Opening> openings = {
+        {"Activate right after the program was activated", false, false},
+        {"Activate right after a click into the program", true, false},
+        {"the hot key right after the program was activated", false, true},
+    };
+    int round = 0;
+    for (const Opening& opening : openings) {
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(std::string(opening.name) + ", time " + std::to_string(time));
+            const QString subject = u"zqx"_qs + QChar(u'a' + round++);
+            // The app's main window has the keyboard.
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(mainWindow)}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }, 5000));
+            const int before = visibleWindowCount();
+
+            // The app held still while the program takes the keyboard and
+            // the panel is asked for: it hears of both at once.
+            ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
+            held = true;
+            if (opening.click) {
+                ASSERT_TRUE(m_x.xdotool(
+                    {u"mousemove"_qs, u"--window"_qs, QString::number(program), u"20"_qs, u"20"_qs}));
+                ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+            } else {
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+            }
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+            m_x.keysPressedIn(program);
+            std::optional<QDBusPendingCall> activated;
+            if (opening.hotKey) {
+                ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
+            } else {
+                QDBusMessage activate = QDBusMessage::createMethodCall(
+                    item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+                activate.setArguments({10, 10});
+                activated = watcherBus().asyncCall(activate, 30000);
+            }
+            // Long enough for the call to reach the app's socket.
+            QThread::msleep(200);
+            ASSERT_EQ(::kill(appPid, SIGCONT), 0);
+            held = false;
+            const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+            if (opening.hotKey) {
+                ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
+            } else {
+                activated->waitForFinished();
+                ASSERT_FALSE(activated->isError()) << activated->error().message().toStdString();
+            }
+            ASSERT_TRUE(shown) << "no panel showed";
+
+            // The panel stays while the app hears of what came before it.
+            QElapsedTimer watched;
+            watched.start();
+            while (watched.elapsed() < 1500) {
+                ASSERT_GT(visibleWindowCount(), before) << "the panel closed by itself";
+                QThread::msleep(100);
+            }
+            ASSERT_NO_FATAL_FAILURE(typeIntoThePanelThenEscape(program, before, subject, [&] {
+                const auto all = store.sessions();
+                return !all.empty() && all.back().first == subject;
+            }));
+
+            // The session ended from the tray's menu and its summary closed,
+            // for the next round.
+            const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+            ASSERT_TRUE(endSession);
+            ASSERT_TRUE(clickMenuEntry(item, *endSession));
+            ASSERT_TRUE(qmtest::waitUntil(
+                [&] { return visibleWindowCount() > before && m_x.activeWindow() != program; }, 10000));
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
             ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
         }
-        EXPECT_EQ(m_x.activeWindow(), program);
-        m_x.keysPressedIn(program);
-        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !m_x.keysPressedIn(program).isEmpty(); }, 5000))
-            << "the keyboard did not come back to the program";
-        quitOnSigterm(app);
     }
+    quitOnSigterm(app);
 }
 
 #include "AppProcessTest.moc"
