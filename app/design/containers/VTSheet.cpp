@@ -38,6 +38,8 @@ constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
 constexpr const char* guessedFrameProperty = "vtGuessedFrame";
 // Where the window manager put the window while it told that frame.
 constexpr const char* placesWhileFramingProperty = "vtPlacesWhileFraming";
+// The frame the app last placed the window with.
+constexpr const char* placedWithFrameProperty = "vtPlacedWithFrame";
 
 VTFrameEstimator& frameEstimator()
 {
@@ -315,6 +317,7 @@ public:
     void give(QWidget* window, const QRect& inside, const QMargins& frame)
     {
         m_frame = frame;
+        window->setProperty(placedWithFrameProperty, QVariant::fromValue(frame));
         remember(window->geometry());
         // Where the window manager put the window while it told that frame:
         // its notices of them may come after the place given.
@@ -828,6 +831,18 @@ std::optional<QMargins> frameOfAnotherWindow(const QWidget* window)
     return std::nullopt;
 }
 
+// Whether `window` stands on the screen, framed, where the app means it to:
+// the window manager has framed it, and the app placed it last with that
+// frame (a place worked out with a guessed frame is about to change).
+bool standsFramed(const QWidget* window)
+{
+    if (!window->isVisible() || !window->testAttribute(Qt::WA_Mapped))
+        return false;
+    const std::optional<QMargins> frame = drawnFrame(window);
+    const QVariant placedWith = window->property(placedWithFrameProperty);
+    return frame && (!placedWith.isValid() || placedWith.value<QMargins>() == *frame);
+}
+
 // Whether the keyboard can rest on `widget` in `window`: shown there,
 // enabled, and reached by Tab.
 bool canTakeKeyboard(const QWidget* widget, const QWidget* window)
@@ -1097,6 +1112,46 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);
     return scroll;
+}
+
+void vtOpenSheet(QDialog* sheet, std::function<void()> opened)
+{
+    if (!sheet)
+        return;
+    const auto open = [sheet, opened = std::move(opened)] {
+        sheet->open();
+        if (opened)
+            opened();
+    };
+    // Where the window manager tells no frames there is nothing to wait for.
+    const QWidget* owner = ownerOf(sheet);
+    if (!frameEstimator() || !owner || standsFramed(owner)) {
+        open();
+        return;
+    }
+    // Looked at again a few times a tenth of a second: a window manager
+    // busy with the window's opening frames it late.
+    constexpr int lookMs = 15;
+    constexpr qint64 longestWaitMs = 3000;
+    auto* look = new QTimer(sheet);
+    look->setInterval(lookMs);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    // Closed (or answered) before it opened: nothing to open.
+    QObject::connect(sheet, &QDialog::finished, look, &QObject::deleteLater);
+    QObject::connect(look, &QTimer::timeout, sheet, [sheet, look, waited, open] {
+        const QWidget* owner = ownerOf(sheet);
+        // The window is not being shown (the app started hidden), or is
+        // framed and placed with its frame: the sheet opens over it (or
+        // alone) now.
+        if (!sheet->isVisible()
+            && (owner && owner->isVisible() && !standsFramed(owner) && waited->elapsed() < longestWaitMs))
+            return;
+        look->deleteLater();
+        if (!sheet->isVisible())
+            open();
+    });
+    look->start();
 }
 
 void vtOpenWhole(QScrollArea* part)

@@ -18,6 +18,15 @@ class QWidget;
 // close button.
 QDialog* vtMakeSheet(QWidget* anchor, QWidget* content, const QString& objectName);
 
+// Opens `sheet` (window-modal) over the window it belongs to, then calls
+// `opened`. A window that is opening too (the main window at launch) is
+// framed by the window manager first, and placed with that frame: the sheet
+// opens as soon as it is, so that it first shows centred over the window
+// where it stays, not over a window whose frame was only guessed (and
+// moves a moment later). Opens at once over a window framed already, or one
+// that is not being shown, and where the window manager tells no frames.
+void vtOpenSheet(QDialog* sheet, std::function<void()> opened = {});
+
 // Records that `sheet`, a window of its own, was opened for `anchor` (a
 // control of a page), so that it goes with the page; vtMakeSheet and alerts
 // do so themselves.
