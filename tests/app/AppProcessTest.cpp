@@ -1983,6 +1983,28 @@ QRect insideGeometry(::Display* display, unsigned long window)
     return {x, y, attributes.width, attributes.height};
 }
 
+// The windows the window manager manages, as it lists them
+// (_NET_CLIENT_LIST).
+QList<unsigned long> managedWindows(::Display* display)
+{
+    QList<unsigned long> clients;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", 0),
+            0, 1024, 0, XA_WINDOW, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && format == 32) {
+        for (unsigned long i = 0; i < items; ++i)
+            clients << reinterpret_cast<const ::Window*>(data)[i];
+    }
+    if (data)
+        XFree(data);
+    return clients;
+}
+
 std::string printed(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
@@ -2520,27 +2542,6 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     // Past the time the app holds a window in place while it opens.
     constexpr int settledMs = 2000;
 
-    // The windows the window manager manages, as it lists them.
-    const auto managed = [&] {
-        QList<unsigned long> clients;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(desktop, DefaultRootWindow(desktop),
-                XInternAtom(desktop, "_NET_CLIENT_LIST", 0), 0, 1024, 0, XA_WINDOW, &type, &format, &items,
-                &remaining, &data)
-                == 0
-            && data && format == 32) {
-            for (unsigned long i = 0; i < items; ++i)
-                clients << reinterpret_cast<const ::Window*>(data)[i];
-        }
-        if (data)
-            XFree(data);
-        return clients;
-    };
-
     struct Move
     {
         const char* name;
@@ -2554,14 +2555,14 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
-        const QList<unsigned long> before = managed();
+        const QList<unsigned long> before = managedWindows(desktop);
         ASSERT_TRUE(openSettings());
         // Seen as soon as it shows: looked for every millisecond.
         unsigned long settings = 0;
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000 && (settings == 0 || insideGeometry(desktop, settings).isEmpty())) {
-            for (const unsigned long client : managed()) {
+            for (const unsigned long client : managedWindows(desktop)) {
                 if (!before.contains(client))
                     settings = client;
             }
@@ -2755,7 +2756,7 @@ public:
         m_display = XOpenDisplay(display.toUtf8().constData());
         if (!m_display)
             return;
-        m_before = clients();
+        m_before = managedWindows(m_display);
         m_clock.start();
         m_thread = std::thread([this] {
             while (!m_stop) {
@@ -2790,27 +2791,6 @@ public:
     }
 
 private:
-    QList<unsigned long> clients() const
-    {
-        QList<unsigned long> ids;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
-                XInternAtom(m_display, "_NET_CLIENT_LIST", 0), 0, 1024, 0, XA_WINDOW, &type, &format, &items,
-                &remaining, &data)
-                == 0
-            && data && format == 32) {
-            for (unsigned long i = 0; i < items; ++i)
-                ids << reinterpret_cast<const unsigned long*>(data)[i];
-        }
-        if (data)
-            XFree(data);
-        return ids;
-    }
-
     bool isDialog(unsigned long window) const
     {
         Atom type = 0;
@@ -2834,7 +2814,7 @@ private:
 
     void look()
     {
-        for (const unsigned long id : clients()) {
+        for (const unsigned long id : managedWindows(m_display)) {
             if (m_before.contains(id))
                 continue;
             // Shown: mapped, and so is the frame the window manager put
