@@ -792,7 +792,8 @@ void vtOpenSheet(QDialog* sheet, std::function<void()> opened)
         if (opened)
             opened();
     };
-    // Where the window manager tells no frames there is nothing to wait for.
+    // Where the app learns no frames (no estimator is set: not on X11)
+    // there is nothing to wait for.
     const QWidget* owner = ownerOf(sheet);
     if (!frameEstimator() || !owner || standsFramed(owner)) {
         open();

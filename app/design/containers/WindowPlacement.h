@@ -77,7 +77,8 @@ void vtCentreOverOwner(QDialog* dialog);
 // opens as soon as it is, so that it first shows centred over the window
 // where it stays, not over a window whose frame was only guessed (and
 // moves a moment later). Opens at once over a window framed already, or one
-// that is not being shown, and where the window manager tells no frames.
+// that is not being shown, and where the app learns no frames (no
+// estimator is set).
 void vtOpenSheet(QDialog* sheet, std::function<void()> opened = {});
 
 // Sizes `sheet`, which holds `content` in `scroll`, when it is shown (to
