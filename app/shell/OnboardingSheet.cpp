@@ -69,9 +69,8 @@ OnboardingSheet* presentOnboardingSheet(QWidget* anchor, QWidget* content)
 {
     auto* sheet = new OnboardingSheet(anchor, content);
     sheet->resize(content->sizeHint().expandedTo(content->minimumSize()));
-    sheet->open();
     // Finishing or leaving the assistant leaves the student in the main
     // window, whatever program they visited during the test session.
-    vtReturnKeyboardToOwnerOnClose(sheet);
+    vtOpenSheet(sheet, [sheet] { vtReturnKeyboardToOwnerOnClose(sheet); });
     return sheet;
 }

@@ -24,7 +24,7 @@ QDialog* makeShellSheet(QWidget* anchor, QWidget* content, const QString& object
 QDialog* presentSheet(QWidget* anchor, QWidget* content, const QString& objectName)
 {
     QDialog* dialog = makeShellSheet(anchor, content, objectName);
-    dialog->open();
+    vtOpenSheet(dialog);
     return dialog;
 }
 

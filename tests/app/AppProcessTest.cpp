@@ -35,6 +35,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <poll.h>
@@ -1988,6 +1989,41 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
 
 namespace {
 
+// Takes the frame request (_NET_REQUEST_FRAME_EXTENTS) out of the list of
+// what the window manager supports (_NET_SUPPORTED), as a window manager
+// that does not offer it has it, or puts it back; false where the window
+// manager never offered it.
+bool announceFrameRequest(::Display* display, bool announced)
+{
+    const ::Window root = DefaultRootWindow(display);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", 0);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(
+            display, root, supported, 0, 4096, 0, XA_ATOM, &type, &format, &items, &remaining, &data)
+        != 0)
+        return false;
+    std::vector<Atom> kept;
+    for (unsigned long i = 0; data && i < items; ++i) {
+        const Atom atom = reinterpret_cast<const Atom*>(data)[i];
+        if (atom != request)
+            kept.push_back(atom);
+    }
+    if (data)
+        XFree(data);
+    const bool offered = kept.size() < std::size_t(items);
+    if (announced)
+        kept.push_back(request);
+    XChangeProperty(display, root, supported, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(kept.data()), int(kept.size()));
+    XSync(display, 0);
+    return offered || announced;
+}
+
 // Where a window's inside lies on the root, read from the X server; empty
 // when it is not shown.
 QRect insideGeometry(::Display* display, unsigned long window)
@@ -2000,6 +2036,28 @@ QRect insideGeometry(::Display* display, unsigned long window)
         || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return {};
     return {x, y, attributes.width, attributes.height};
+}
+
+// The windows the window manager manages, as it lists them
+// (_NET_CLIENT_LIST).
+QList<unsigned long> managedWindows(::Display* display)
+{
+    QList<unsigned long> clients;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", 0),
+            0, 1024, 0, XA_WINDOW, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && format == 32) {
+        for (unsigned long i = 0; i < items; ++i)
+            clients << reinterpret_cast<const ::Window*>(data)[i];
+    }
+    if (data)
+        XFree(data);
+    return clients;
 }
 
 std::string printed(const QRect& r)
@@ -2539,27 +2597,6 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     // Past the time the app holds a window in place while it opens.
     constexpr int settledMs = 2000;
 
-    // The windows the window manager manages, as it lists them.
-    const auto managed = [&] {
-        QList<unsigned long> clients;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(desktop, DefaultRootWindow(desktop),
-                XInternAtom(desktop, "_NET_CLIENT_LIST", 0), 0, 1024, 0, XA_WINDOW, &type, &format, &items,
-                &remaining, &data)
-                == 0
-            && data && format == 32) {
-            for (unsigned long i = 0; i < items; ++i)
-                clients << reinterpret_cast<const ::Window*>(data)[i];
-        }
-        if (data)
-            XFree(data);
-        return clients;
-    };
-
     struct Move
     {
         const char* name;
@@ -2573,14 +2610,14 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
-        const QList<unsigned long> before = managed();
+        const QList<unsigned long> before = managedWindows(desktop);
         ASSERT_TRUE(openSettings());
         // Seen as soon as it shows: looked for every millisecond.
         unsigned long settings = 0;
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000 && (settings == 0 || insideGeometry(desktop, settings).isEmpty())) {
-            for (const unsigned long client : managed()) {
+            for (const unsigned long client : managedWindows(desktop)) {
                 if (!before.contains(client))
                     settings = client;
             }
@@ -2686,29 +2723,7 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
 {
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
     ASSERT_TRUE(desktop);
-    const ::Window root = DefaultRootWindow(desktop);
-    const Atom supported = XInternAtom(desktop, "_NET_SUPPORTED", 0);
-    const Atom request = XInternAtom(desktop, "_NET_REQUEST_FRAME_EXTENTS", 0);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(
-                  desktop, root, supported, 0, 4096, 0, XA_ATOM, &type, &format, &items, &remaining, &data),
-        0);
-    std::vector<Atom> kept;
-    for (unsigned long i = 0; data && i < items; ++i) {
-        const Atom atom = reinterpret_cast<const Atom*>(data)[i];
-        if (atom != request)
-            kept.push_back(atom);
-    }
-    if (data)
-        XFree(data);
-    ASSERT_LT(kept.size(), std::size_t(items)) << "the window manager does not offer the request";
-    XChangeProperty(desktop, root, supported, XA_ATOM, 32, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(kept.data()), int(kept.size()));
-    XSync(desktop, 0);
+    ASSERT_TRUE(announceFrameRequest(desktop, false)) << "the window manager does not offer the request";
 
     QProcess app;
     start(app);
@@ -2761,6 +2776,249 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
     }
     XCloseDisplay(desktop);
     quitOnSigterm(app);
+}
+
+namespace {
+
+// Watches, on a connection of its own and every few milliseconds, each
+// window the window manager takes on after the watch began: the place of
+// its frame (title bar included, as a person sees it) from the moment it
+// first shows, and each place it moves or is resized to after that.
+class ShownPlaces
+{
+public:
+    struct Place
+    {
+        QRect framed;
+        // Since the window first showed.
+        qint64 ms = 0;
+    };
+    struct Window
+    {
+        unsigned long id = 0;
+        bool dialog = false;
+        std::vector<Place> places;
+    };
+
+    explicit ShownPlaces(const QString& display)
+    {
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(display.toUtf8().constData());
+        if (!m_display)
+            return;
+        m_before = managedWindows(m_display);
+        m_clock.start();
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                look();
+                QThread::msleep(2);
+            }
+        });
+    }
+
+    ~ShownPlaces()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    bool isWatching() const { return m_display != nullptr; }
+
+    std::vector<Window> windows() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_windows;
+    }
+
+    // Whether `count` windows have shown and none moved for `quietMs`.
+    bool settled(std::size_t count, qint64 quietMs) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_windows.size() >= count && m_clock.elapsed() - m_lastChange >= quietMs;
+    }
+
+private:
+    bool isDialog(unsigned long window) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        bool dialog = false;
+        const Atom wanted = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DIALOG", 0);
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", 0), 0, 16, 0,
+                XA_ATOM, &type, &format, &items, &remaining, &data)
+                == 0
+            && data && format == 32) {
+            for (unsigned long i = 0; i < items; ++i)
+                dialog = dialog || reinterpret_cast<const Atom*>(data)[i] == wanted;
+        }
+        if (data)
+            XFree(data);
+        return dialog;
+    }
+
+    void look()
+    {
+        for (const unsigned long id : managedWindows(m_display)) {
+            if (m_before.contains(id))
+                continue;
+            // Shown: mapped, and so is the frame the window manager put
+            // it in.
+            if (insideGeometry(m_display, id).isEmpty())
+                continue;
+            const QRect framed = framedWindowGeometry(m_display, id);
+            std::lock_guard lock(m_mutex);
+            auto it = std::find_if(
+                m_windows.begin(), m_windows.end(), [id](const Window& window) { return window.id == id; });
+            if (it == m_windows.end()) {
+                m_windows.push_back({id, isDialog(id), {}});
+                it = std::prev(m_windows.end());
+                m_shown[id] = m_clock.elapsed();
+            }
+            if (it->places.empty() || it->places.back().framed != framed) {
+                it->places.push_back({framed, m_clock.elapsed() - m_shown[id]});
+                m_lastChange = m_clock.elapsed();
+            }
+        }
+    }
+
+    ::Display* m_display = nullptr;
+    QList<unsigned long> m_before;
+    QElapsedTimer m_clock;
+    mutable std::mutex m_mutex;
+    std::vector<Window> m_windows;
+    std::map<unsigned long, qint64> m_shown;
+    qint64 m_lastChange = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+std::string printed(const std::vector<ShownPlaces::Place>& places)
+{
+    std::string text;
+    for (const ShownPlaces::Place& place : places)
+        text += (text.empty() ? "" : ", then ") + printed(place.framed) + " at " + std::to_string(place.ms)
+            + " ms";
+    return text;
+}
+
+// Whether two places differ by at most a pixel on each side.
+bool samePlace(const QRect& a, const QRect& b)
+{
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
+        && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+}
+
+} // namespace
+
+// The windows the app opens by itself at launch, the main window and the
+// sheet over it (the recovery panel after a crash, the setup assistant at
+// a first launch), first show where they settle, at their size: the main
+// window in the middle of the free area, the sheet centred over it. Both
+// open together, before the window manager has framed either; where it
+// does not tell a frame beforehand, each frame is known only once it is
+// drawn.
+TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
+{
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    struct Launch
+    {
+        const char* name;
+        // A session was running when the app was killed: the recovery
+        // panel opens; else the app starts for the first time: the setup
+        // assistant opens.
+        bool afterCrash;
+        bool frameRequestAnnounced;
+    };
+    const std::vector<Launch> launches = {
+        {"recovery panel after a crash", true, true},
+        {"recovery panel after a crash, frame request not announced", true, false},
+        {"setup assistant at a first launch", false, true},
+        {"setup assistant at a first launch, frame request not announced", false, false},
+    };
+    const QProcessEnvironment base = m_env;
+    for (const Launch& launch : launches) {
+        SCOPED_TRACE(launch.name);
+        qmtest::TemporaryFolder home;
+        m_env = base;
+        for (const char* folder : {"data", "config", "run", "bridge"})
+            QDir().mkpath(home.path() + u'/' + QLatin1String(folder));
+        QFile::setPermissions(home.path() + u"/run"_qs,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_env.insert(u"XDG_DATA_HOME"_qs, home.path() + u"/data"_qs);
+        m_env.insert(u"XDG_CONFIG_HOME"_qs, home.path() + u"/config"_qs);
+        m_env.insert(u"XDG_RUNTIME_DIR"_qs, home.path() + u"/run"_qs);
+        m_env.insert(u"QUELLMARCH_BRIDGE_DIR"_qs, home.path() + u"/bridge"_qs);
+        if (launch.afterCrash) {
+            QDir().mkpath(home.path() + u"/config/Quellmarch"_qs);
+            qmtest::writeAll(home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
+                R"({"formatVersion":1,"values":{"onboarding.completedVersion":1}})");
+            QProcess first;
+            start(first);
+            ASSERT_TRUE(windowShown());
+            StoreReader store(home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+            ASSERT_TRUE(typeSubjectAndReturn(u"Statistics"_qs));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+            ::kill(pid_t(first.processId()), SIGKILL);
+            ASSERT_TRUE(first.waitForFinished(5000));
+            QFile::remove(home.path() + u"/bridge/state.json"_qs);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }, 5000));
+        }
+        ASSERT_TRUE(announceFrameRequest(desktop, launch.frameRequestAnnounced));
+
+        ShownPlaces shown(m_x.displayName());
+        ASSERT_TRUE(shown.isWatching());
+        QProcess app;
+        start(app);
+        // The recovery panel jumped as late as 0.9 s after it showed.
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 2500); }, 20000));
+        const std::vector<ShownPlaces::Window> windows = shown.windows();
+        const auto main = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return !window.dialog; });
+        const auto sheet = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        ASSERT_EQ(windows.size(), 2u);
+        ASSERT_NE(main, windows.end());
+        ASSERT_NE(sheet, windows.end());
+        QRect area = publishedWorkArea(desktop);
+        if (area.isEmpty())
+            area = QRect(0, 0, 1440, 900);
+        const QRect mainSettled = main->places.back().framed;
+        const auto expectShownSettledAndCentred = [&](const ShownPlaces::Window& window, const QPoint& centre,
+                                                      bool firstShownSettled) {
+            const QRect first = window.places.front().framed;
+            const QRect settled = window.places.back().framed;
+            if (firstShownSettled) {
+                EXPECT_TRUE(samePlace(first, settled)) << printed(window.places);
+            }
+            QRect expected = settled;
+            expected.moveCenter(centre);
+            expected = QRect(std::clamp(expected.left(), area.left(), area.right() + 1 - expected.width()),
+                std::clamp(expected.top(), area.top(), area.bottom() + 1 - expected.height()),
+                expected.width(), expected.height());
+            EXPECT_TRUE(samePlace(settled, expected))
+                << printed(settled) << " not centred as " << printed(expected);
+        };
+        {
+            SCOPED_TRACE("main window");
+            // The app's first window: where the window manager does not
+            // tell its frame beforehand, nothing can until it is framed.
+            expectShownSettledAndCentred(*main, area.center(), launch.frameRequestAnnounced);
+        }
+        {
+            SCOPED_TRACE("sheet");
+            expectShownSettledAndCentred(*sheet, mainSettled.center(), true);
+        }
+        quitOnSigterm(app);
+    }
+    ASSERT_TRUE(announceFrameRequest(desktop, true));
+    XCloseDisplay(desktop);
 }
 
 namespace {

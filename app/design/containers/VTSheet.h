@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design/containers/WindowPlacement.h"
+
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -115,60 +117,3 @@ QScrollArea* vtSheetScrollArea(const QDialog* sheet);
 
 // Scrolls the sheet that holds `widget` so that the widget is in view.
 void vtRevealInSheet(QWidget* widget);
-
-// How the window manager will frame a window that it has not framed yet
-// (shown for the first time); the app sets it where the desktop can tell.
-// Each place the window manager gave the window while it answered (its
-// inside, on the screen) goes into `placesWhileAnswering`: a window manager
-// may take the window on for a moment to work its frame out. Nobody chose
-// those places for the window, so a notice of one is not a placement that
-// stands.
-using VTFrameEstimator
-    = std::function<std::optional<QMargins>(QWidget* window, QList<QRect>& placesWhileAnswering)>;
-void vtSetFrameEstimator(VTFrameEstimator estimator);
-
-// Where the window manager does not tell beforehand how it will frame a
-// window and no other window of the app shows it, so that the frame a
-// window opens with is a guess: `follow` learns of each place (its inside)
-// the window is given with that guess until it is framed, so that the
-// window is centred again with its real frame as soon as the window manager
-// frames it; the app sets it where the desktop can do so without the main
-// thread.
-using VTFrameGuessFollower
-    = std::function<void(QWidget* window, const QMargins& assumed, const QRect& inside)>;
-void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
-
-// Tells that the window manager has just framed the top-level `window`, or
-// changed its frame; the app calls it where the desktop tells so. A window
-// that is opening is placed again with that frame, whenever the window
-// manager frames it: where nothing told the frame beforehand, the place it
-// was first given assumed one.
-void vtWindowFrameChanged(QWidget* window);
-
-// The frame around the top-level `window` (its title bar above it): the one
-// the window manager gave it, else the one the estimator says it will give
-// it (asked once per window), else a title bar's height above it.
-QMargins vtWindowFrame(QWidget* window);
-
-// Where a window whose frame (title bar included) would be `wanted` stands
-// wholly inside `area`: moved as little as needed, and no larger than the
-// area (a window larger than the area keeps its top left corner in it).
-QRect vtFitInside(const QRect& wanted, const QRect& area);
-
-// The largest a top-level window's inside may be for the window, framed, to
-// lie wholly in the free area of its screen (the screen of the window it
-// belongs to, else its own).
-QSize vtLargestOnScreen(QWidget* window);
-
-// Keeps a top-level window wholly on the screen of the window it belongs to
-// (else on its own) as it opens: each time it is shown, and while its layout
-// settles right after, its size is clamped to the screen's free area and it
-// is moved inside it, its frame included. A window that cannot be made that
-// small keeps its title bar on the screen. A window the user moves later is
-// left where it is.
-void vtKeepOnScreen(QWidget* window);
-
-// Centres a window of its own that the app does not lay out (a save or open
-// panel) over the window it belongs to each time it is shown, frame over
-// frame as sheets open, wholly on the screen.
-void vtCentreOverOwner(QDialog* dialog);

@@ -1,0 +1,831 @@
+// Where each window of the app stands as it opens, and who put it there.
+//
+// Who places a window, in the order they act:
+// 1. The app, as the window is shown: its keeper works the place out and
+//    gives it (OpeningHold::give). A window of its own (the main window,
+//    the settings) is kept on its screen, centred the first time
+//    (ScreenKeeper); a panel of its own is centred over its owner
+//    (OwnerCentrer); a sheet is sized to its content and centred over its
+//    owner (SheetFitter). Each works with the window's frame as
+//    vtWindowFrame knows it: the one the window manager drew, else the one
+//    it told beforehand (asked with the frame request), else that of
+//    another window of the app, else a guessed title bar. A sheet opened
+//    while its owner is still opening waits until the owner is framed and
+//    placed with its frame (vtOpenSheet), so that neither frame is a guess.
+// 2. The window manager, as it frames the window. While it answers the
+//    frame request it may move the window for a moment: those places are
+//    remembered and count as nobody's choice. Where the frame was guessed,
+//    a thread of the app moves the window at once to where it belongs with
+//    the real frame (recentreWhenFramed), and the keeper places it again
+//    with that frame when the app hears of it (OpeningHold::framed).
+// 3. Late notices of the window system, for as long as the window settles
+//    (settlingMs): a place or size the window had earlier at this opening
+//    is answered by putting the window back at the place given
+//    (OpeningHold::noticed, keep).
+// 4. Anyone else (a tiling window manager, a placement rule, the student
+//    moving the window): that place stands, and the hold ends.
+// 5. The app again while the window settles: a sheet whose content grew
+//    grows, still centred (SheetFitter::growToContent); a change of the
+//    owner (its maximise) or of the free area centres the window anew.
+// Once it has settled, the window stays where the last of them put it.
+#include "app/design/containers/WindowPlacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// What a window manager adds above a window (its title bar), assumed where
+// nothing tells the frame it will give a window.
+constexpr int titleBarAllowance = 32;
+// Where a window keeps the frame the estimator gave it.
+constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
+// Whether that frame is a guess.
+constexpr const char* guessedFrameProperty = "vtGuessedFrame";
+// Where the window manager put the window while it told that frame.
+constexpr const char* placesWhileFramingProperty = "vtPlacesWhileFraming";
+// The frame the app last placed the window with.
+constexpr const char* placedWithFrameProperty = "vtPlacedWithFrame";
+
+VTFrameEstimator& frameEstimator()
+{
+    static VTFrameEstimator estimator;
+    return estimator;
+}
+
+VTFrameGuessFollower& frameGuessFollower()
+{
+    static VTFrameGuessFollower follower;
+    return follower;
+}
+
+// The screen a window opens on: that of the window it belongs to, else its own.
+QScreen* screenOf(const QWidget* window)
+{
+    QScreen* screen = nullptr;
+    if (const QWidget* owner = window->parentWidget())
+        screen = owner->window()->screen();
+    return screen ? screen : window->screen();
+}
+
+QRect freeArea(const QWidget* window)
+{
+    const QScreen* screen = screenOf(window);
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+QSize extent(const QMargins& frame)
+{
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+// A sheet that its caller did not size opens at its content's preferred
+// width up to this, or at its minimum width where that is more: text that
+// wraps would otherwise ask for a whole paragraph on one line.
+constexpr int unsizedWidthLimit = 600;
+
+// How long after a window is shown the window manager's notices may still
+// describe it as it was before the app placed it: the place it was created
+// at, its size before its layout settled, the owner as it was before a
+// maximise. Busy window managers (right after a maximise, a change of the
+// work area, a restart) send them late.
+constexpr qint64 settlingMs = 1500;
+// What tells a window's keepers that the window manager framed it, or
+// changed its frame (see vtWindowFrameChanged).
+QEvent::Type frameChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// The window's inside, `size` large, where its frame is to lie at `framed`
+// (a window larger than the free area keeps its size). Windows are placed
+// by their inside: Qt takes a top-level's position as its frame's only once
+// it knows the frame, which it learns after the window manager has framed
+// the window.
+QRect insideOf(const QRect& framed, const QMargins& frame, QSize size)
+{
+    return {framed.topLeft() + QPoint(frame.left(), frame.top()), size};
+}
+
+// The frame the window manager drew round `window`, once it has framed it.
+// Asked of the native window, which reads the frame the window manager last
+// set: the widget's own frame geometry is the one it had at the window's
+// last move or resize, and a window the window manager frames where it asked
+// to be is neither moved nor resized.
+std::optional<QMargins> drawnFrame(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    // Before the window manager has taken the window, the platform may
+    // measure a frame from the window itself against a size it has not yet
+    // been given: no frame at all, or sides below nothing.
+    const QMargins frame = handle->frameMargins();
+    if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
+}
+
+// Holds a window at the place the app gave it while it opens. Qt takes each
+// notice of the window manager as the window's geometry, a late one
+// included; the place given is what counts until the window has settled.
+// Keeping the window there again once such a notice came moves it back
+// before it is drawn anywhere else.
+class OpeningHold
+{
+public:
+    // The window is being shown; `context` is what it is held for.
+    void start(QObject* context, QWidget* window)
+    {
+        m_opened.start();
+        m_framed = false;
+        m_target = QRect();
+        m_earlier.clear();
+        remember(window->geometry());
+        // A late notice may also leave Qt's idea of the window and the
+        // window manager's apart without telling the window: looked at a
+        // few times while it settles.
+        for (const int ms : {60, 200, 500, 1000, int(settlingMs) - 100})
+            QTimer::singleShot(ms, context, [this, context, window] { keep(context, window); });
+    }
+
+    bool settling() const { return m_opened.isValid() && m_opened.elapsed() < settlingMs; }
+
+    // The place given, while it counts, else where the window is.
+    QRect current(const QWidget* window) const
+    {
+        return settling() && m_target.isValid() ? m_target : window->geometry();
+    }
+
+    // `frame` is the frame the place was worked out with.
+    void give(QWidget* window, const QRect& inside, const QMargins& frame)
+    {
+        m_frame = frame;
+        window->setProperty(placedWithFrameProperty, QVariant::fromValue(frame));
+        remember(window->geometry());
+        // Where the window manager put the window while it told that frame:
+        // its notices of them may come after the place given.
+        for (const QRect& place : window->property(placesWhileFramingProperty).value<QList<QRect>>())
+            remember(place);
+        remember(inside);
+        m_target = inside;
+        // Placed with a guessed frame, before the window manager framed it.
+        if (window->property(guessedFrameProperty).toBool() && !drawnFrame(window) && frameGuessFollower())
+            frameGuessFollower()(window, frame, inside);
+        if (window->geometry() != inside)
+            window->setGeometry(inside);
+    }
+
+    // The app itself moved or resized the window: that is the place now.
+    void follow(const QWidget* window)
+    {
+        if (settling() && m_target.isValid()) {
+            remember(m_target);
+            m_target = window->geometry();
+            remember(m_target);
+        }
+    }
+
+    // The window system told of the window where it is now. A late notice
+    // tells of a place or a size the window had earlier at this opening (its
+    // creation place, framed there by the window manager, its size before
+    // its layout settled, or where the window manager put it while it told
+    // the window's frame): answered by keeping the window at the place
+    // given. Anything else is a place or size the window manager or another
+    // program gave (a tiling window manager's tile, a placement rule, a move
+    // of the student's by the title bar, the border or keys), however soon
+    // after the window showed: it stands, the hold ends, and returns true.
+    bool noticed(QObject* context, QWidget* window)
+    {
+        if (!settling() || !m_target.isValid())
+            return false;
+        const QRect now = window->geometry();
+        if (now == m_target) {
+            if (reframed(window))
+                keep(context, window);
+            return false;
+        }
+        // Smaller than the window manager lets anyone make it: the window
+        // system telling of the native window as it was made.
+        const QSize smallest = window->minimumSize();
+        const bool madeSo = now.width() < smallest.width() || now.height() < smallest.height();
+        if (madeSo || isEarlier(now, vtWindowFrame(window))) {
+            keep(context, window);
+            return false;
+        }
+        m_opened.invalidate();
+        m_target = QRect();
+        return true;
+    }
+
+    // The window manager framed the window, or changed its frame. It frames
+    // a window once it has taken it on, which a busy window manager does
+    // long after the window was shown: the first time at this opening, the
+    // window, still where the app put it, is placed again with that frame
+    // however late it comes, and the window manager's notices are answered
+    // for as long again.
+    void framed(QObject* context, QWidget* window)
+    {
+        if (!m_target.isValid())
+            return;
+        if (!m_framed) {
+            m_framed = true;
+            if (!settling() && window->geometry() != m_target)
+                return;
+            m_opened.start();
+        }
+        keep(context, window);
+    }
+
+    // After a notice that may not be the place given.
+    void keep(QObject* context, QWidget* window)
+    {
+        if (m_queued || !settling() || !m_target.isValid())
+            return;
+        m_queued = true;
+        QPointer<QWidget> guarded(window);
+        QTimer::singleShot(0, context, [this, guarded] {
+            m_queued = false;
+            if (!guarded || !guarded->isVisible() || !settling() || isStateful(guarded))
+                return;
+            if (reframed(guarded) && m_replace) {
+                m_replace();
+                return;
+            }
+            if (guarded->geometry() != m_target) {
+                guarded->setGeometry(m_target);
+            } else if (QWindow* handle = guarded->windowHandle(); handle && handle->geometry() != m_target) {
+                // The window manager last said otherwise, yet the widget
+                // heard nothing of it (its size stayed): asked again by the
+                // window itself, as the widget takes the place for granted.
+                handle->setGeometry(m_target);
+            }
+        });
+    }
+
+    // Calls `changed` when the free area of the screen the window opens on
+    // changes while it settles: a work area that changed just before the
+    // window opened reaches the screen a moment later.
+    void watchScreen(QObject* context, QScreen* screen, std::function<void()> changed)
+    {
+        if (!screen || screen == m_screen)
+            return;
+        m_screen = screen;
+        QObject::connect(
+            screen, &QScreen::availableGeometryChanged, context, [this, changed = std::move(changed)] {
+                if (settling())
+                    changed();
+            });
+    }
+
+    // What places the window again, with the frame the window manager
+    // gave it, where that is not the frame it was placed with: one told
+    // before the window manager framed it may be a guess (while the window
+    // manager restarts, it tells none).
+    void setReplace(std::function<void()> replace) { m_replace = std::move(replace); }
+
+    // Whether the window manager has framed the window otherwise than the
+    // place given assumed.
+    bool reframed(const QWidget* window) const
+    {
+        const std::optional<QMargins> frame = drawnFrame(window);
+        return frame && *frame != m_frame;
+    }
+
+    // Maximised, full screen or minimised: the window manager's own place.
+    static bool isStateful(const QWidget* window)
+    {
+        return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+    }
+
+private:
+    void remember(const QRect& geometry)
+    {
+        if (!m_earlier.contains(geometry))
+            m_earlier.append(geometry);
+    }
+
+    // Whether each of the place and the size is one the window had at this
+    // opening. A place may be told as the window manager's frame stands at
+    // it, or as the window's inside stands in a frame placed there.
+    bool isEarlier(const QRect& geometry, const QMargins& frame) const
+    {
+        const QPoint framing(frame.left(), frame.top());
+        bool place = false;
+        bool size = false;
+        for (const QRect& earlier : m_earlier) {
+            const QPoint at = earlier.topLeft();
+            place = place || geometry.topLeft() == at || geometry.topLeft() == at + framing
+                || geometry.topLeft() == at - framing;
+            size = size || geometry.size() == earlier.size();
+        }
+        return place && size;
+    }
+
+    QElapsedTimer m_opened;
+    // Whether the window manager has told the window's frame at this opening.
+    bool m_framed = false;
+    QRect m_target;
+    QMargins m_frame;
+    std::function<void()> m_replace;
+    // The places and sizes the window had at this opening.
+    QList<QRect> m_earlier;
+    QPointer<QScreen> m_screen;
+    bool m_queued = false;
+};
+
+// The window `window` belongs to, if any.
+QWidget* ownerOf(const QWidget* window)
+{
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+// Gives `window`, `size` large inside, the place centred frame over frame
+// over the window it belongs to (else in the middle of the free area),
+// wholly inside the free area.
+void centreOverOwner(QWidget* window, QSize size, OpeningHold& hold)
+{
+    const QRect area = freeArea(window);
+    const QMargins frame = vtWindowFrame(window);
+    QRect framed = QRect(QPoint(0, 0), size).marginsAdded(frame);
+    QWidget* owner = ownerOf(window);
+    // The owner's frame as the window manager gives it, or will: an owner
+    // that is opening too (a sheet the main window opens at launch) is not
+    // framed yet.
+    if (owner && owner->isVisible())
+        framed.moveCenter(owner->geometry().marginsAdded(vtWindowFrame(owner)).center());
+    else
+        framed.moveCenter(area.center());
+    hold.give(window, insideOf(vtFitInside(framed, area), frame, size), frame);
+}
+
+// Sizes and places a sheet when it is shown, and grows it with its content
+// while it is open.
+class SheetFitter final : public QObject
+{
+public:
+    SheetFitter(
+        QDialog* sheet, QScrollArea* scroll, QWidget* content, std::function<int(int width)> wholeHeight)
+        : QObject(sheet)
+        , m_sheet(sheet)
+        , m_watchedSheet(sheet)
+        , m_scroll(scroll)
+        , m_content(content)
+        , m_wholeHeight(std::move(wholeHeight))
+    {
+        sheet->installEventFilter(this);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Compared as plain objects: the sheet sends events (children
+        // removed) while it is being destroyed, when it is no dialog any more.
+        if (watched == m_watchedSheet && event->type() == QEvent::Show && !m_placed) {
+            m_placed = true;
+            m_hold.start(this, m_sheet);
+            m_hold.setReplace([this] {
+                if (m_sheet && m_sheet->isVisible())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
+            followOwnerAndScreen();
+            fitAtOpening();
+        } else if (watched == m_watchedSheet && m_placed
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            // The window manager's notices come from the window system; a
+            // size the app set is the sheet's.
+            if (event->spontaneous())
+                m_hold.noticed(this, m_sheet);
+            else
+                m_hold.follow(m_sheet);
+        } else if (watched == m_watchedSheet && m_placed && event->type() == frameChangeEvent()) {
+            m_hold.framed(this, m_sheet);
+            // A frame heard of only after opening changes how tall the sheet
+            // may be on this screen: what it could not show then it may now.
+            QTimer::singleShot(0, this, [this] { growToContent(); });
+        } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+            // The sheet's smallest size follows its content's.
+            m_scroll->updateGeometry();
+            // After the content's own layout has taken the change.
+            if (m_placed)
+                QTimer::singleShot(0, this, [this] { growToContent(); });
+        } else if (watched == m_owner
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == frameChangeEvent())
+            && m_hold.settling()) {
+            // The owner's maximise (or its restoring) heard after the sheet
+            // opened: centred over where the owner is now.
+            QTimer::singleShot(0, this, [this] {
+                if (m_sheet && m_sheet->isVisible())
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            });
+        }
+        return false;
+    }
+
+private:
+    QRect available() const { return freeArea(m_sheet); }
+
+    int tallest() const { return std::max(0, vtLargestOnScreen(m_sheet).height()); }
+
+    void followOwnerAndScreen()
+    {
+        QWidget* owner = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        if (owner && owner != m_owner) {
+            m_owner = owner;
+            owner->installEventFilter(this);
+        }
+        m_hold.watchScreen(this, screenOf(m_sheet), [this] {
+            if (m_sheet && m_sheet->isVisible())
+                placeOverOwner(m_hold.current(m_sheet).size());
+        });
+    }
+
+    void fitAtOpening()
+    {
+        const int widest = vtLargestOnScreen(m_sheet).width();
+        const int narrowest = std::max(m_sheet->minimumWidth(), m_sheet->minimumSizeHint().width());
+        int width = m_sheet->width();
+        // Qt sizes an unsized window to its preferred size and then forgets
+        // that it did.
+        if (!m_sheet->testAttribute(Qt::WA_Resized))
+            width = std::min(width, std::max(narrowest, unsizedWidthLimit));
+        width = std::clamp(width, narrowest, std::max(widest, narrowest));
+        const int height = std::clamp(std::max(m_sheet->height(), m_wholeHeight(width)),
+            std::min(m_sheet->minimumHeight(), tallest()), std::max(tallest(), 1));
+        placeOverOwner(QSize(width, height));
+        if (m_sheet->parentWidget() && !m_sheet->parentWidget()->window()->testAttribute(Qt::WA_Mapped))
+            awaitOwner();
+    }
+
+    // A sheet opened while its window is still being built and shown: once
+    // the window manager has put the window on screen, the sheet moves over
+    // it. Checked on a short timer for a few seconds at most.
+    void awaitOwner()
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        auto tries = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, this, [this, timer, tries] {
+            QWidget* owner = m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+            if (owner && owner->testAttribute(Qt::WA_Mapped)) {
+                placeOverOwner(m_hold.current(m_sheet).size());
+                timer->deleteLater();
+            } else if (++*tries > 100 || !owner) {
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+    }
+
+    // Centred over the window it belongs to, inside the screen with its frame.
+    void placeOverOwner(QSize size) { centreOverOwner(m_sheet, size, m_hold); }
+
+    void growToContent()
+    {
+        if (!m_sheet || !m_sheet->isVisible())
+            return;
+        // While the sheet opens, the window manager may still speak of a
+        // size it had before: the content is measured at the size given.
+        const QRect current = m_hold.current(m_sheet);
+        const int wanted = m_hold.settling() ? m_wholeHeight(current.width())
+                                             : current.height() + m_wholeHeight(m_scroll->viewport()->width())
+                - m_scroll->viewport()->height();
+        if (wanted <= current.height() || current.height() >= tallest())
+            return;
+        const QSize size(current.width(), std::min(tallest(), wanted));
+        // Its content laid out as the sheet opens: still centred.
+        if (m_hold.settling()) {
+            placeOverOwner(size);
+            return;
+        }
+        const QMargins frame = vtWindowFrame(m_sheet);
+        // Grows downwards, and upwards where the screen ends.
+        const QRect framed = QRect(current.topLeft(), size).marginsAdded(frame);
+        m_hold.give(m_sheet, insideOf(vtFitInside(framed, available()), frame, size), frame);
+    }
+
+    QPointer<QWidget> m_sheet;
+    const QObject* m_watchedSheet;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    // The content's whole height at a width, its parts that open whole
+    // shown whole.
+    std::function<int(int width)> m_wholeHeight;
+    QPointer<QWidget> m_owner;
+    OpeningHold m_hold;
+    bool m_placed = false;
+};
+
+// Keeps a window on its screen while it opens (see vtKeepOnScreen).
+class ScreenKeeper final : public QObject
+{
+public:
+    explicit ScreenKeeper(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show) {
+            // Never placed yet: centred on the screen, rather than wherever
+            // the window manager finds room, which may run past the screen's
+            // edge.
+            m_centres = !m_window->testAttribute(Qt::WA_Moved);
+            m_hold.start(this, m_window);
+            m_hold.setReplace([this] { keep(); });
+            m_hold.watchScreen(this, screenOf(m_window), [this] { keep(); });
+            keep();
+            // Once the window manager has placed and framed it.
+            QTimer::singleShot(0, this, [this] { keep(); });
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_window->isVisible()
+            && m_hold.settling()) {
+            // The window manager's placement or a late notice of an earlier
+            // state (from the window system), or the app's own resizing (the
+            // layout's growth), which stands; so does the student's move.
+            if (!event->spontaneous())
+                m_hold.follow(m_window);
+            else if (m_hold.noticed(this, m_window))
+                return false;
+            if (!m_queued) {
+                m_queued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_queued = false;
+                    keep();
+                });
+            }
+        } else if (event->type() == frameChangeEvent() && m_window->isVisible()) {
+            m_hold.framed(this, m_window);
+        }
+        return false;
+    }
+
+private:
+    void keep()
+    {
+        if (!m_window || !m_window->isVisible() || !screenOf(m_window) || OpeningHold::isStateful(m_window)
+            || !m_hold.settling())
+            return;
+        const QRect area = freeArea(m_window);
+        const QMargins frame = vtWindowFrame(m_window);
+        // The place given at this opening counts, not a late notice of the
+        // window manager; the window's smallest size may have grown since.
+        const QRect current = m_hold.current(m_window);
+        const QSize size = current.size()
+                               .expandedTo(m_window->minimumSize())
+                               .boundedTo(vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
+        QRect wanted = QRect(current.topLeft(), size).marginsAdded(frame);
+        if (m_centres)
+            wanted.moveCenter(area.center());
+        m_hold.give(m_window, insideOf(vtFitInside(wanted, area), frame, size), frame);
+    }
+
+    QPointer<QWidget> m_window;
+    OpeningHold m_hold;
+    // Whether this opening centres the window (its first).
+    bool m_centres = false;
+    bool m_queued = false;
+};
+
+// Centres a window of its own over the window it belongs to as it opens
+// (see vtCentreOverOwner).
+class OwnerCentrer final : public QObject
+{
+public:
+    explicit OwnerCentrer(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show && !event->spontaneous()) {
+                m_hold.start(this, m_window);
+                m_hold.setReplace([this] { place(); });
+                m_hold.watchScreen(this, screenOf(m_window), [this] { place(); });
+                followOwner();
+                place();
+            } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                && m_window->isVisible()) {
+                if (event->spontaneous())
+                    m_hold.noticed(this, m_window);
+                else
+                    m_hold.follow(m_window);
+            } else if (event->type() == frameChangeEvent() && m_window->isVisible()) {
+                m_hold.framed(this, m_window);
+            }
+        } else if (watched == m_owner
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == frameChangeEvent())
+            && m_hold.settling()) {
+            // The owner's own place heard of after the window opened.
+            QTimer::singleShot(0, this, [this] { place(); });
+        }
+        return false;
+    }
+
+private:
+    void followOwner()
+    {
+        QWidget* owner = ownerOf(m_window);
+        if (owner && owner != m_owner) {
+            if (m_owner)
+                m_owner->removeEventFilter(this);
+            m_owner = owner;
+            owner->installEventFilter(this);
+        }
+    }
+
+    void place()
+    {
+        if (!m_window || !m_window->isVisible() || OpeningHold::isStateful(m_window) || !m_hold.settling())
+            return;
+        const QSize size = m_hold.current(m_window).size().boundedTo(
+            vtLargestOnScreen(m_window).expandedTo(m_window->minimumSize()));
+        centreOverOwner(m_window, size, m_hold);
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
+    OpeningHold m_hold;
+};
+
+// Where the window manager does not tell how it will frame a window (one
+// that is starting again has not yet said it can): as it framed the window
+// this one belongs to, else another window of the app, else a title bar's
+// height above it. A window manager frames the app's windows alike.
+std::optional<QMargins> frameOfAnotherWindow(const QWidget* window)
+{
+    QList<QWidget*> others;
+    if (QWidget* owner = window->parentWidget())
+        others << owner->window();
+    others << QApplication::topLevelWidgets();
+    for (const QWidget* other : std::as_const(others)) {
+        if (other == window || !other->isVisible() || !other->testAttribute(Qt::WA_Mapped))
+            continue;
+        if (const std::optional<QMargins> frame = drawnFrame(other))
+            return *frame;
+    }
+    return std::nullopt;
+}
+
+// Whether `window` stands on the screen, framed, where the app means it to:
+// the window manager has framed it, and the app placed it last with that
+// frame (a place worked out with a guessed frame is about to change).
+bool standsFramed(const QWidget* window)
+{
+    if (!window->isVisible() || !window->testAttribute(Qt::WA_Mapped))
+        return false;
+    const std::optional<QMargins> frame = drawnFrame(window);
+    const QVariant placedWith = window->property(placedWithFrameProperty);
+    return frame && (!placedWith.isValid() || placedWith.value<QMargins>() == *frame);
+}
+
+} // namespace
+
+void vtSetFrameEstimator(VTFrameEstimator estimator)
+{
+    frameEstimator() = std::move(estimator);
+}
+
+void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
+{
+    frameGuessFollower() = std::move(follow);
+}
+
+void vtWindowFrameChanged(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QEvent changed(frameChangeEvent());
+    QCoreApplication::sendEvent(window, &changed);
+}
+
+QMargins vtWindowFrame(QWidget* window)
+{
+    if (!window)
+        return {0, titleBarAllowance, 0, 0};
+    if (const std::optional<QMargins> frame = drawnFrame(window))
+        return *frame;
+    const QVariant estimated = window->property(estimatedFrameProperty);
+    if (estimated.isValid())
+        return estimated.value<QMargins>();
+    // The window manager is asked about the window itself, once it exists.
+    if (!window->testAttribute(Qt::WA_WState_Created) || !frameEstimator())
+        return {0, titleBarAllowance, 0, 0};
+    // A window manager answers for the window as it is then, and one below
+    // its smallest size it may take on at that size for a moment, moved (see
+    // VTFrameEstimator). Qt gives a window that is not on screen yet the
+    // widget's size only as it maps it: the native window has it first.
+    QWindow* handle = window->windowHandle();
+    const QSize size = window->size().expandedTo(window->minimumSize());
+    if (handle && !handle->isVisible() && handle->size() != size)
+        handle->resize(size);
+    QList<QRect> placesWhileAnswering;
+    std::optional<QMargins> known = frameEstimator()(window, placesWhileAnswering);
+    window->setProperty(placesWhileFramingProperty, QVariant::fromValue(placesWhileAnswering));
+    if (!known)
+        known = frameOfAnotherWindow(window);
+    const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
+    window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
+    // Nothing told the frame, nor shows it on another window: a guess.
+    window->setProperty(guessedFrameProperty, !known);
+    return frame;
+}
+
+QSize vtLargestOnScreen(QWidget* window)
+{
+    return (freeArea(window).size() - extent(vtWindowFrame(window))).expandedTo(QSize(0, 0));
+}
+
+QRect vtFitInside(const QRect& wanted, const QRect& area)
+{
+    QRect frame(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.left() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.top() + area.height() - frame.height()));
+    return frame;
+}
+
+void vtKeepOnScreen(QWidget* window)
+{
+    const QString name = QStringLiteral("vtScreenKeeper");
+    if (window && !window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        (new ScreenKeeper(window))->setObjectName(name);
+}
+
+void vtCentreOverOwner(QDialog* dialog)
+{
+    const QString name = QStringLiteral("vtOwnerCentrer");
+    if (dialog && !dialog->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        (new OwnerCentrer(dialog))->setObjectName(name);
+}
+
+void vtOpenSheet(QDialog* sheet, std::function<void()> opened)
+{
+    if (!sheet)
+        return;
+    const auto open = [sheet, opened = std::move(opened)] {
+        sheet->open();
+        if (opened)
+            opened();
+    };
+    // Where the app learns no frames (no estimator is set: not on X11)
+    // there is nothing to wait for.
+    const QWidget* owner = ownerOf(sheet);
+    if (!frameEstimator() || !owner || standsFramed(owner)) {
+        open();
+        return;
+    }
+    // Looked at again a few times a tenth of a second: a window manager
+    // busy with the window's opening frames it late.
+    constexpr int lookMs = 15;
+    constexpr qint64 longestWaitMs = 3000;
+    auto* look = new QTimer(sheet);
+    look->setInterval(lookMs);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    // Closed (or answered) before it opened: nothing to open.
+    QObject::connect(sheet, &QDialog::finished, look, &QObject::deleteLater);
+    QObject::connect(look, &QTimer::timeout, sheet, [sheet, look, waited, open] {
+        const QWidget* owner = ownerOf(sheet);
+        // The window is not being shown (the app started hidden), or is
+        // framed and placed with its frame: the sheet opens over it (or
+        // alone) now.
+        if (!sheet->isVisible()
+            && (owner && owner->isVisible() && !standsFramed(owner) && waited->elapsed() < longestWaitMs))
+            return;
+        look->deleteLater();
+        if (!sheet->isVisible())
+            open();
+    });
+    look->start();
+}
+
+void vtPlaceSheet(
+    QDialog* sheet, QScrollArea* scroll, QWidget* content, std::function<int(int width)> wholeHeight)
+{
+    new SheetFitter(sheet, scroll, content, std::move(wholeHeight));
+}

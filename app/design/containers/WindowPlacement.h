@@ -1,0 +1,89 @@
+#pragma once
+
+// Where the app's windows stand as they open (see WindowPlacement.cpp for
+// who places a window, in order).
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QScrollArea;
+class QWidget;
+
+// How the window manager will frame a window that it has not framed yet
+// (shown for the first time); the app sets it where the desktop can tell.
+// Each place the window manager gave the window while it answered (its
+// inside, on the screen) goes into `placesWhileAnswering`: a window manager
+// may take the window on for a moment to work its frame out. Nobody chose
+// those places for the window, so a notice of one is not a placement that
+// stands.
+using VTFrameEstimator
+    = std::function<std::optional<QMargins>(QWidget* window, QList<QRect>& placesWhileAnswering)>;
+void vtSetFrameEstimator(VTFrameEstimator estimator);
+
+// Where the window manager does not tell beforehand how it will frame a
+// window and no other window of the app shows it, so that the frame a
+// window opens with is a guess: `follow` learns of each place (its inside)
+// the window is given with that guess until it is framed, so that the
+// window is centred again with its real frame as soon as the window manager
+// frames it; the app sets it where the desktop can do so without the main
+// thread.
+using VTFrameGuessFollower
+    = std::function<void(QWidget* window, const QMargins& assumed, const QRect& inside)>;
+void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
+
+// Tells that the window manager has just framed the top-level `window`, or
+// changed its frame; the app calls it where the desktop tells so. A window
+// that is opening is placed again with that frame, whenever the window
+// manager frames it: where nothing told the frame beforehand, the place it
+// was first given assumed one.
+void vtWindowFrameChanged(QWidget* window);
+
+// The frame around the top-level `window` (its title bar above it): the one
+// the window manager gave it, else the one the estimator says it will give
+// it (asked once per window), else a title bar's height above it.
+QMargins vtWindowFrame(QWidget* window);
+
+// Where a window whose frame (title bar included) would be `wanted` stands
+// wholly inside `area`: moved as little as needed, and no larger than the
+// area (a window larger than the area keeps its top left corner in it).
+QRect vtFitInside(const QRect& wanted, const QRect& area);
+
+// The largest a top-level window's inside may be for the window, framed, to
+// lie wholly in the free area of its screen (the screen of the window it
+// belongs to, else its own).
+QSize vtLargestOnScreen(QWidget* window);
+
+// Keeps a top-level window wholly on the screen of the window it belongs to
+// (else on its own) as it opens: each time it is shown, and while its layout
+// settles right after, its size is clamped to the screen's free area and it
+// is moved inside it, its frame included. A window that cannot be made that
+// small keeps its title bar on the screen. A window the user moves later is
+// left where it is.
+void vtKeepOnScreen(QWidget* window);
+
+// Centres a window of its own that the app does not lay out (a save or open
+// panel) over the window it belongs to each time it is shown, frame over
+// frame as sheets open, wholly on the screen.
+void vtCentreOverOwner(QDialog* dialog);
+
+// Opens `sheet` (window-modal) over the window it belongs to, then calls
+// `opened`. A window that is opening too (the main window at launch) is
+// framed by the window manager first, and placed with that frame: the sheet
+// opens as soon as it is, so that it first shows centred over the window
+// where it stays, not over a window whose frame was only guessed (and
+// moves a moment later). Opens at once over a window framed already, or one
+// that is not being shown, and where the app learns no frames (no
+// estimator is set).
+void vtOpenSheet(QDialog* sheet, std::function<void()> opened = {});
+
+// Sizes `sheet`, which holds `content` in `scroll`, when it is shown (to
+// the content's whole height at its width, `wholeHeight` telling it, within
+// the screen) and places it centred over the window it belongs to; grows it
+// with its content while it is open. vtSetSheetContent calls it.
+void vtPlaceSheet(
+    QDialog* sheet, QScrollArea* scroll, QWidget* content, std::function<int(int width)> wholeHeight);
