@@ -266,6 +266,87 @@ TEST(DesignControlsTest, APartOfASheetThatScrollsBetweenItsHeadingAndFooterOpens
     }
 }
 
+namespace {
+
+// Stands for wrapped text: 300 high from `wide` pixels across, a line
+// (40) higher below that.
+class WrapsWhenNarrowed final : public QWidget
+{
+public:
+    explicit WrapsWhenNarrowed(int wide)
+        : m_wide(wide)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QSize sizeHint() const override { return {m_wide, 300}; }
+    QSize minimumSizeHint() const override { return {200, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width >= m_wide ? 300 : 340; }
+
+private:
+    int m_wide;
+};
+
+} // namespace
+
+// A busy window manager may tell a sheet's earlier, shorter size while it
+// opens: its part shows a scroll bar for a moment, and its text wraps beside
+// it. Back at the size that holds it all, the part shows all with no bar.
+TEST(DesignControlsTest, APartThatOpensWholeDropsTheScrollBarItShowedWhileTheSheetWasShort)
+{
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* heading = new QWidget;
+    heading->setFixedHeight(60);
+    column->addWidget(heading);
+    auto* part = new QScrollArea;
+    part->setObjectName(QStringLiteral("part"));
+    part->setWidgetResizable(true);
+    part->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Text that takes one line more where the scroll bar narrows it.
+    auto* inside = new QWidget;
+    auto* lines = new QVBoxLayout(inside);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* text = new WrapsWhenNarrowed(380);
+    lines->addWidget(text);
+    part->setWidget(inside);
+    vtKeepClearOfScrollBar(part);
+    vtOpenWhole(part);
+    column->addWidget(part, 1);
+    auto* footer = new QWidget;
+    footer->setFixedHeight(40);
+    column->addWidget(footer);
+    QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+    sheet->resize(420, 300);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    // Exactly as tall as the text at the part's whole width.
+    const int whole = text->heightForWidth(part->maximumViewportSize().width());
+    const QSize fits(sheet->width(), sheet->height() - part->viewport()->height() + whole);
+    sheet->resize(fits);
+    settle();
+    ASSERT_FALSE(part->verticalScrollBar()->isVisible());
+
+    sheet->resize(fits.width(), fits.height() - 120);
+    settle();
+    ASSERT_TRUE(part->verticalScrollBar()->isVisible());
+    sheet->resize(fits);
+    settle();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(sheet->size(), fits);
+    EXPECT_FALSE(part->verticalScrollBar()->isVisible());
+    EXPECT_EQ(part->viewport()->height(), whole);
+    sheet->close();
+}
+
 TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughForItsWrappedText)
 {
     // A long title would ask for a wide sheet; the content is fixed at 320,

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -121,4 +122,64 @@ void vtKeepClearOfScrollBar(QScrollArea* area, int gap)
     };
     QObject::connect(bar, &QScrollBar::rangeChanged, content, keepClear);
     keepClear();
+}
+
+namespace {
+
+const QString dropperName = QStringLiteral("vtNeedlessScrollBarDropper");
+
+class NeedlessScrollBarDropper final : public QObject
+{
+public:
+    explicit NeedlessScrollBarDropper(QScrollArea* area)
+        : QObject(area)
+        , m_area(area)
+    {
+        setObjectName(dropperName);
+        area->installEventFilter(this);
+        if (QWidget* content = area->widget())
+            content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // After the area has laid itself out for the change.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && !m_queued) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                dropIfNeedless();
+            });
+        }
+        return false;
+    }
+
+private:
+    void dropIfNeedless()
+    {
+        const QWidget* content = m_area->widget();
+        if (!content || m_area->verticalScrollBar()->isHidden()
+            || m_area->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+            return;
+        const QSize whole = m_area->maximumViewportSize();
+        const int needed = std::max(content->minimumSizeHint().expandedTo(content->minimumSize()).height(),
+            content->hasHeightForWidth() ? content->heightForWidth(whole.width())
+                                         : content->sizeHint().height());
+        if (needed > whole.height())
+            return;
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+
+    QScrollArea* m_area;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void vtDropNeedlessScrollBar(QScrollArea* area)
+{
+    if (area && !area->findChild<QObject*>(dropperName, Qt::FindDirectChildrenOnly))
+        new NeedlessScrollBarDropper(area);
 }

@@ -35,3 +35,11 @@ void vtRevealKeyboardFocus(QScrollArea* area);
 // own trailing margin): values set flush right and bars that run to the
 // edge neither touch the scroll bar nor end under it.
 void vtKeepClearOfScrollBar(QScrollArea* area, int gap = 12);
+
+// Qt keeps a vertical scroll bar it once showed for as long as the content,
+// laid out in the narrower room the bar leaves, is taller than the area: a
+// part that was short for a moment (its window resized while it opened)
+// keeps a bar after it has grown tall enough, its text wrapped beside it.
+// From now on `area` drops the bar wherever its content fits the whole
+// area without it.
+void vtDropNeedlessScrollBar(QScrollArea* area);

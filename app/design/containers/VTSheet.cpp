@@ -385,6 +385,8 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
 void vtOpenWhole(QScrollArea* part)
 {
     part->setProperty(openWholeProperty, true);
+    // Grown to show it whole, it shows no scroll bar either.
+    vtDropNeedlessScrollBar(part);
 }
 
 QScrollArea* vtSheetScrollArea(const QDialog* sheet)

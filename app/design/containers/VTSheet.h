@@ -109,7 +109,7 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 // between a fixed heading and footer, open whole: as the sheet opens, and as
 // its content grows while it is open, the sheet grows by what the part lacks
 // to show all it holds, as far as the screen allows; beyond that the part
-// scrolls.
+// scrolls. Where it holds all, it shows no scroll bar (vtDropNeedlessScrollBar).
 void vtOpenWhole(QScrollArea* part);
 
 // The scrolling area of a sheet made with vtSetSheetContent, if any.

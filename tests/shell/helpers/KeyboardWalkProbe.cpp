@@ -66,6 +66,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -212,6 +213,9 @@ public:
 
     void command(const QByteArray& line)
     {
+        // The keys and clicks the test sent to the display before asking
+        // have reached the program first, however busy the machine is.
+        QGuiApplication::sync();
         const QList<QByteArray> words = line.trimmed().split(' ');
         const QByteArray& verb = words.value(0);
         if (verb == "scene")
