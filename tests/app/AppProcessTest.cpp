@@ -2671,6 +2671,54 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     quitOnSigterm(app);
 }
 
+// An alert opens as one window: none of its parts shows for a moment as a
+// window of its own, which a tiling window manager gives a tile of the
+// screen for it and a stacking one frames. Whether the window manager took
+// such a window on before it went depends on timing; that the app made a
+// window of its own for it does not: the root hears of each window made on
+// it, the app's ones first to last.
+TEST_F(AppProcess, anAlertOpensWithoutAWindowOfItsPartsShowingFirst)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(desktop);
+    const auto closeDesktop = qScopeGuard([&] { XCloseDisplay(desktop); });
+    const ::Window root = DefaultRootWindow(desktop);
+    XSelectInput(desktop, root, SubstructureNotifyMask);
+    XSync(desktop, 0);
+    // The app's windows carry the part of the identifier the X server gave
+    // its connection (above the bits Xvfb leaves each client by default).
+    constexpr unsigned long ownBits = 0x1fffff;
+    const unsigned long clientPart = main & ~ownBits;
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+    unsigned long about = 0;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return (about = shownWindowsTitled(u"^About Vantorelle$"_qs).value(0)) != 0; }, 10000));
+    // Windows for the window manager to take on (pop-up menus are not).
+    QList<unsigned long> made;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            while (XPending(desktop) > 0) {
+                XEvent event;
+                XNextEvent(desktop, &event);
+                const XCreateWindowEvent& created = event.xcreatewindow;
+                if (event.type == CreateNotify && created.parent == root && !created.override_redirect
+                    && (created.window & ~ownBits) == clientPart)
+                    made << created.window;
+            }
+            return made.contains(about);
+        },
+        10000));
+    EXPECT_EQ(made, QList<unsigned long> {about});
+    quitOnSigterm(app);
+}
+
 // End Session from the tray item's menu, chosen while another program is in
 // front, brings the session's summary forward with the keyboard, as the tray
 // panel's End Session does: the student asked for it.

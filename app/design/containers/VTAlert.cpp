@@ -28,7 +28,6 @@ VTAlert::VTAlert(QWidget* anchor, const QString& objectName, const QString& titl
     m_messageBlock = new VTTextBlock;
     m_messageBlock->setObjectName(QStringLiteral("alert.message"));
     m_messageBlock->setLines({VTTextLine::of(message, VTFont::body())});
-    m_messageBlock->setVisible(!message.isEmpty());
 
     m_footer = new QWidget;
     m_footer->setObjectName(QStringLiteral("alert.buttons"));
@@ -38,6 +37,10 @@ VTAlert::VTAlert(QWidget* anchor, const QString& objectName, const QString& titl
 
     m_modal = new VTModal(title, std::nullopt, m_messageBlock, m_footer);
     m_modal->setObjectName(QStringLiteral("alert.modal"));
+    // Only once the modal holds it: shown without a parent, the block would
+    // open as a window of its own for a moment (a tile of its own where the
+    // window manager tiles).
+    m_messageBlock->setVisible(!message.isEmpty());
     vtSetSheetContent(this, m_modal);
     fitWidth();
 }
