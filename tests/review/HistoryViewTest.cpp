@@ -858,3 +858,35 @@ TEST(HistoryView, theDeletionItemsOfItsMenusAreDestructive)
     EXPECT_TRUE(qobject_cast<VTMenu*>(actions->menu()));
     EXPECT_TRUE(qobject_cast<VTMenu*>(menu.get()));
 }
+
+TEST(HistoryView, aResizeThatChangesTheActionsFormLaysTheHeaderOutAtOnce)
+{
+    // The page's layout places the header before the view's resize handler
+    // picks the actions' form, so the header must follow the new form within
+    // the same resize, not on a request left for later.
+    struct Case
+    {
+        const char* name;
+        int from;
+        int to;
+        bool selecting;
+    };
+    for (const Case& c :
+        {Case {"unfolds", 640, 1180, false}, Case {"unfolds while selecting", 640, 1180, true},
+            Case {"folds", 1180, 640, false}, Case {"folds while selecting", 1180, 640, true}}) {
+        History h;
+        for (int i = 1; i <= 5; ++i)
+            h.add(u"Biology"_qs, i);
+        auto view = h.show(c.from);
+        if (c.selecting)
+            view->enterSelectionMode();
+        QCoreApplication::processEvents();
+        const bool folded = view->actionsFolded();
+        view->resize(c.to, 800);
+        ASSERT_NE(view->actionsFolded(), folded) << c.name;
+        QWidget* shownForm = child(*view, folded ? "history.selectionBar" : "history.actionsMenuButton");
+        QWidget* host = shownForm->parentWidget();
+        EXPECT_EQ(host->width(), host->sizeHint().width()) << c.name;
+        EXPECT_GE(shownForm->width(), shownForm->sizeHint().width()) << c.name;
+    }
+}

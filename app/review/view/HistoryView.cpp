@@ -5,6 +5,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFitLayout.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTMenu.h"
@@ -751,7 +752,12 @@ void HistoryView::updateActionsFold()
     const bool fold = available < needed;
     m_selectionBar->setVisible(!fold);
     m_actionsButton->setVisible(fold);
+    // Laid out again at once: from resizeEvent the page's layout has already
+    // placed the header for the old form, and a request left for later is
+    // dropped when it arrives while the header is not on screen.
+    m_actionsHost->layout()->activate();
     m_actionsHost->updateGeometry();
+    m_pageHeader->fitLayout()->activate();
 }
 
 bool HistoryView::actionsFolded() const
