@@ -114,18 +114,16 @@ int main(int argc, char** argv)
         return 1;
     }
     QuellmarchApp& quellmarch = *composed.app;
-    // Tests of the real program wait through time without input in seconds
-    // ("inactivity,prompt"), not the minutes a person may choose.
     if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {
+        // Tests of the real program wait through time without input in
+        // seconds ("inactivity,prompt"), not the minutes a person may choose.
         const QStringList thresholds
             = qEnvironmentVariable("QUELLMARCH_TEST_NO_INPUT_THRESHOLDS").split(u',');
         if (thresholds.size() == 2)
             preferences->setNoInputThresholdsForTesting(
                 thresholds.at(0).toDouble(), thresholds.at(1).toDouble());
-    }
-    // The save and open panels start where the student last chose a file,
-    // also after the app was started again.
-    if (PreferencesStore* preferences = quellmarch.dependencies().preferences()) {
+        // The save and open panels start where the student last chose a
+        // file, also after the app was started again.
         UserDefaults& defaults = preferences->defaults();
         setFileChooserFolderMemory({
             .recall =
