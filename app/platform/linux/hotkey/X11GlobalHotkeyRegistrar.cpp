@@ -145,7 +145,7 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
             return HotkeyRegistrationResult::conflict;
         }
         m_grabbed = true;
-        m_keyDown = false;
+        keyReleased();
         return HotkeyRegistrationResult::registered;
     }
 
@@ -216,7 +216,7 @@ void X11GlobalHotkeyRegistrar::ungrab()
         }
         m_toolkit = nullptr;
         m_grabbed = false;
-        m_keyDown = false;
+        keyReleased();
         return;
     }
     Display* display = m_connection.display();
@@ -255,18 +255,48 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
     const std::uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    // The grab reports to the root window; Qt's own windows get theirs.
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != xcb_window_t(m_connection.rootWindow()))
+    const bool press = type == XCB_KEY_PRESS;
+    // The grab reports to the root window; Qt's own windows get the rest.
+    const bool atRoot = key->event == xcb_window_t(m_connection.rootWindow());
+
+    // The hot key's own key, still held: after the panel's grab took over,
+    // it goes on to the panel, where its repeats (and, as the modifiers are
+    // let go, a plain letter) would be typed. Qt's connection hears a repeat
+    // as a release and a press at one time, so a release only counts once
+    // no press follows at its time.
+    if (m_keyDown && int(key->detail) == m_grab.keycode) {
+        if (!press) {
+            m_releasedAt = key->time;
+            return true;
+        }
+        const bool repeat = m_releasedAt == 0 || m_releasedAt == key->time;
+        m_releasedAt = 0;
+        if (repeat)
+            return true;
+        keyReleased();
+    }
+    if (!atRoot)
         return false;
-    if (m_grabbed)
-        handleKey(type == XCB_KEY_PRESS, key->detail, key->state);
-    if (type == XCB_KEY_PRESS) {
+    if (press && m_grabbed && int(key->detail) == m_grab.keycode
+        && (key->state & 0xFFu & ~m_ignoredMask) == m_grab.modifiers) {
+        m_keyDown = true;
+        m_releaseWatch->start();
+        emit pressed();
+    }
+    if (press) {
         // Queued after the press's handlers, which open the panel (and its
         // grab) from the event queue too.
         QMetaObject::invokeMethod(this, &X11GlobalHotkeyRegistrar::thaw, Qt::QueuedConnection);
     }
     return true;
+}
+
+void X11GlobalHotkeyRegistrar::keyReleased()
+{
+    m_keyDown = false;
+    m_releasedAt = 0;
+    m_releaseWatch->stop();
 }
 
 void X11GlobalHotkeyRegistrar::thaw()
@@ -292,10 +322,8 @@ void X11GlobalHotkeyRegistrar::checkKeyStillDown()
     const int code = m_grab.keycode;
     const bool down = code >= 0 && code < 256 && (keymap->keys[code / 8] & (1 << (code % 8)));
     std::free(keymap);
-    if (!down) {
-        m_keyDown = false;
-        m_releaseWatch->stop();
-    }
+    if (!down)
+        keyReleased();
 }
 
 void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int state)
@@ -305,22 +333,17 @@ void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int s
     // in use), which must not make a press ours or not.
     const unsigned int modifiers = state & 0xFFu & ~m_ignoredMask;
     if (keycode != m_grab.keycode || modifiers != m_grab.modifiers) {
-        if (!press && keycode == m_grab.keycode) {
+        if (!press && keycode == m_grab.keycode)
             m_keyDown = false;
-            m_releaseWatch->stop();
-        }
         return;
     }
     if (!press) {
         m_keyDown = false;
-        m_releaseWatch->stop();
         return;
     }
     if (m_keyDown)
         return; // auto-repeat
     m_keyDown = true;
-    if (m_toolkit)
-        m_releaseWatch->start();
     emit pressed();
 }
 

@@ -53,10 +53,12 @@ private:
     void ungrab();
     void onEvent(const _XEvent* event);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    // Whether the press or release of `keycode` with `state` was the hot key's.
+    // A key event on the shared connection (which hears repeats as presses
+    // alone): a press of the hot key is announced.
     void handleKey(bool press, int keycode, unsigned int state);
     void thaw();
     void checkKeyStillDown();
+    void keyReleased();
     unsigned int lockMasks(unsigned int* numLock, unsigned int* scrollLock) const;
 
     X11Connection& m_connection;
@@ -68,6 +70,9 @@ private:
     // While the key is down on Qt's connection: the release may go to the
     // panel whose grab took over, so whether it is still down is asked.
     QTimer* m_releaseWatch = nullptr;
+    // The time of the held key's last release on Qt's connection, until a
+    // press shows whether it was the repeat's; 0 for none.
+    unsigned int m_releasedAt = 0;
     Grab m_grab;
     bool m_grabbed = false;
     bool m_keyDown = false;
