@@ -3333,11 +3333,17 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
             10000));
         // The session ended from the tray's menu and its summary closed,
         // for the next round.
+        const QList<unsigned long> shownBefore = visibleWindows();
         const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
         ASSERT_TRUE(endSession);
         ASSERT_TRUE(clickMenuEntry(item, *endSession));
         ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return visibleWindowCount() > before && m_x.activeWindow() != program; }, 10000));
+            [&] {
+                const unsigned long active = m_x.activeWindow();
+                return !shownBefore.contains(active) && visibleWindows().contains(active);
+            },
+            10000))
+            << "the summary did not take the keyboard";
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
     }

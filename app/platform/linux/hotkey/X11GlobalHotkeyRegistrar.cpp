@@ -263,15 +263,15 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
     // The hot key's own key, still held: after the panel's grab took over,
     // it goes on to the panel, where its repeats (and, as the modifiers are
     // let go, a plain letter) would be typed. Qt's connection hears a repeat
-    // as a release and a press at one time, so a release only counts once
-    // no press follows at its time.
+    // as a release and a press a moment apart, closer than a person lets a
+    // key go and presses it again.
     if (m_keyDown && int(key->detail) == m_grab.keycode) {
         if (!press) {
             m_releasedAt = key->time;
             return true;
         }
-        const bool repeat = m_releasedAt == 0 || m_releasedAt == key->time;
-        m_releasedAt = 0;
+        const bool repeat = !m_releasedAt || key->time - *m_releasedAt <= 30;
+        m_releasedAt.reset();
         if (repeat)
             return true;
         keyReleased();
@@ -295,7 +295,8 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
 void X11GlobalHotkeyRegistrar::keyReleased()
 {
     m_keyDown = false;
-    m_releasedAt = 0;
+    m_releasedAt.reset();
+    m_upBefore = false;
     m_releaseWatch->stop();
 }
 
@@ -309,21 +310,29 @@ void X11GlobalHotkeyRegistrar::thaw()
     xcb_flush(m_toolkit);
 }
 
-void X11GlobalHotkeyRegistrar::checkKeyStillDown()
+bool X11GlobalHotkeyRegistrar::heldKeyIsDown() const
 {
-    if (!m_keyDown || !m_toolkit || xcb_connection_has_error(m_toolkit)) {
-        m_releaseWatch->stop();
-        return;
-    }
+    if (!m_toolkit || xcb_connection_has_error(m_toolkit))
+        return false;
     xcb_query_keymap_reply_t* keymap
         = xcb_query_keymap_reply(m_toolkit, xcb_query_keymap(m_toolkit), nullptr);
     if (!keymap)
-        return;
+        return false;
     const int code = m_grab.keycode;
     const bool down = code >= 0 && code < 256 && (keymap->keys[code / 8] & (1 << (code % 8)));
     std::free(keymap);
-    if (!down)
+    return down;
+}
+
+void X11GlobalHotkeyRegistrar::checkKeyStillDown()
+{
+    // Up once may fall between a repeat's release and press: twice in a
+    // row, it is let go.
+    const bool up = !heldKeyIsDown();
+    if (!m_keyDown || (up && m_upBefore))
         keyReleased();
+    else
+        m_upBefore = up;
 }
 
 void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int state)

@@ -57,6 +57,7 @@ private:
     // alone): a press of the hot key is announced.
     void handleKey(bool press, int keycode, unsigned int state);
     void thaw();
+    bool heldKeyIsDown() const;
     void checkKeyStillDown();
     void keyReleased();
     unsigned int lockMasks(unsigned int* numLock, unsigned int* scrollLock) const;
@@ -67,12 +68,13 @@ private:
     // Qt's connection while the grab is held there, else null.
     xcb_connection_t* m_toolkit = nullptr;
     bool m_filterInstalled = false;
-    // While the key is down on Qt's connection: the release may go to the
-    // panel whose grab took over, so whether it is still down is asked.
+    // While the key is down on Qt's connection: its release may go to
+    // another client after the panel closed, so it is asked now and then.
     QTimer* m_releaseWatch = nullptr;
-    // The time of the held key's last release on Qt's connection, until a
-    // press shows whether it was the repeat's; 0 for none.
-    unsigned int m_releasedAt = 0;
+    bool m_upBefore = false;
+    // The held key's last release on Qt's connection, until a press tells
+    // whether it was a repeat's (server time, ms).
+    std::optional<std::uint32_t> m_releasedAt;
     Grab m_grab;
     bool m_grabbed = false;
     bool m_keyDown = false;
