@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev
   # libraries
   nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libx11-dev libxss-dev libxext-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
+  libx11-dev libxcb1-dev libxss-dev libxext-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
   # what the tests drive for real: a display, a window manager, input, a private bus
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11
   # the desktop's accessibility bus, through which a real-program test finds the app's controls

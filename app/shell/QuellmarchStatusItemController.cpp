@@ -421,11 +421,12 @@ void QuellmarchStatusItemController::showPopover()
 void QuellmarchStatusItemController::grabInputForPopover()
 {
     // Keys reach the panel through its keyboard grab, not the window
-    // manager's focus. The hot key opens it while the hot key's own grab
-    // still holds the keyboard, until the keys are released: the server
-    // refuses the panel's grab meanwhile, and what the student types next
-    // would go to the program in front. So the grab is asked again until
-    // the server grants it (for a few seconds at most).
+    // manager's focus. The hot key's own grab, made on the app's connection,
+    // hands over to this one at once; another client's grab (a menu open in
+    // another program, the hot key where it had to be grabbed on another
+    // connection) makes the server refuse it until that ends, and what the
+    // student types next would go to the program in front. So the grab is
+    // asked again until the server grants it (for a few seconds at most).
     constexpr int attempts = 250;
     QWindow* handle = m_popover && m_popover->isVisible() ? m_popover->windowHandle() : nullptr;
     if (!handle)

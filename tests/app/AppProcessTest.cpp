@@ -579,7 +579,15 @@ protected:
     {
         ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil(started, 5000)) << "the panel did not get the keys";
+        ASSERT_NO_FATAL_FAILURE(expectThePanelGotTheKeysThenEscape(program, before, started, 5000));
+    }
+
+    // The subject and Return typed into the panel started a session within
+    // `ms`, the program got none of it, and Escape gives it the keyboard back.
+    void expectThePanelGotTheKeysThenEscape(
+        unsigned long program, int before, const std::function<bool()>& started, int ms)
+    {
+        EXPECT_TRUE(qmtest::waitUntil(started, ms)) << "the panel did not get the keys";
         const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
         const QStringList typed = m_x.keysPressedIn(program);
         EXPECT_TRUE(std::all_of(
@@ -3273,6 +3281,73 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
         }));
         quitOnSigterm(app);
     }
+}
+
+// The hot key pressed and released, and a subject typed at once, while the
+// app is too busy to answer (held still here, for the lateness to be the
+// same every time): what was typed reaches the panel once it opens, however
+// late, and the program in front gets none of it.
+TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    const auto appPid = pid_t(app.processId());
+    bool held = false;
+    const auto resume = qScopeGuard([&] {
+        if (held)
+            ::kill(appPid, SIGCONT);
+    });
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE("time " + std::to_string(time));
+        const QString subject = u"zqx"_qs + QChar(u'a' + time);
+        const std::size_t sessions = store.sessions().size();
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        const int before = visibleWindowCount();
+        m_x.keysPressedIn(program);
+
+        ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
+        held = true;
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        // Long enough for the program to have read whatever reached it.
+        QThread::msleep(300);
+        ASSERT_EQ(::kill(appPid, SIGCONT), 0);
+        held = false;
+
+        ASSERT_NO_FATAL_FAILURE(expectThePanelGotTheKeysThenEscape(
+            program, before,
+            [&] {
+                const auto all = store.sessions();
+                return all.size() == sessions + 1 && all.back().first == subject;
+            },
+            10000));
+        // The session ended from the tray's menu and its summary closed,
+        // for the next round.
+        const QList<unsigned long> shownBefore = visibleWindows();
+        const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+        ASSERT_TRUE(endSession);
+        ASSERT_TRUE(clickMenuEntry(item, *endSession));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                const unsigned long active = m_x.activeWindow();
+                return !shownBefore.contains(active) && visibleWindows().contains(active);
+            },
+            10000))
+            << "the summary did not take the keyboard";
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+    }
+    quitOnSigterm(app);
 }
 
 // The tray's panel opened right after another program took the keyboard,

@@ -1,11 +1,17 @@
 #include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
 
 #include "app/platform/linux/x11/X11Connection.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
+#include <QAbstractEventDispatcher>
 #include <QList>
+#include <QTimer>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -32,21 +38,37 @@ unsigned int modifierMaskFor(Display* display, std::initializer_list<KeySym> key
     return mask;
 }
 
+// Qt's connection when it is to the same display as `shared`, else null.
+xcb_connection_t* toolkitConnectionTo(Display* shared)
+{
+    Display* toolkit = x11::toolkitDisplay();
+    xcb_connection_t* connection = x11::toolkitConnection();
+    if (!shared || !toolkit || !connection || xcb_connection_has_error(connection))
+        return nullptr;
+    return std::strcmp(DisplayString(toolkit), DisplayString(shared)) == 0 ? connection : nullptr;
+}
+
 } // namespace
 
 X11GlobalHotkeyRegistrar::X11GlobalHotkeyRegistrar(X11Connection& connection, bool wayland, QObject* parent)
     : GlobalHotkeyRegistering(parent)
     , m_connection(connection)
     , m_wayland(wayland)
+    , m_releaseWatch(new QTimer(this))
 {
+    m_releaseWatch->setInterval(50);
+    connect(m_releaseWatch, &QTimer::timeout, this, &X11GlobalHotkeyRegistrar::checkKeyStillDown);
     connect(&m_connection, &X11Connection::eventReceived, this, &X11GlobalHotkeyRegistrar::onEvent);
     connect(&m_connection, &X11Connection::disconnected, this, [this] {
+        // A grab on Qt's connection does not go with the shared one.
+        if (m_toolkit)
+            return;
         m_grabbed = false;
         m_keyDown = false;
     });
     connect(&m_connection, &X11Connection::connected, this, [this] {
         // A restarted server knows nothing of our grab.
-        if (m_binding)
+        if (m_binding && !m_toolkit)
             grab();
     });
 }
@@ -54,6 +76,8 @@ X11GlobalHotkeyRegistrar::X11GlobalHotkeyRegistrar(X11Connection& connection, bo
 X11GlobalHotkeyRegistrar::~X11GlobalHotkeyRegistrar()
 {
     ungrab();
+    if (m_filterInstalled && QAbstractEventDispatcher::instance())
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(this);
 }
 
 unsigned int X11GlobalHotkeyRegistrar::lockMasks(unsigned int* numLock, unsigned int* scrollLock) const
@@ -112,12 +136,24 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
             lockCombinations << (combination | extra);
     }
 
+    m_grab = {keycode, modifiers};
+    m_toolkit = toolkitConnectionTo(display);
+    if (m_toolkit) {
+        if (!grabOnToolkit(lockCombinations)) {
+            m_toolkit = nullptr;
+            m_grabbed = false;
+            return HotkeyRegistrationResult::conflict;
+        }
+        m_grabbed = true;
+        keyReleased();
+        return HotkeyRegistrationResult::registered;
+    }
+
     const Window root = m_connection.rootWindow();
     m_connection.beginErrorTrap();
     for (unsigned int locks : lockCombinations)
         XGrabKey(display, keycode, modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
     const int error = m_connection.endErrorTrap();
-    m_grab = {keycode, modifiers};
     if (error != 0) {
         // Release whatever part of the set did succeed (ungrabbing a key that
         // another client holds is a no-op for that client).
@@ -138,8 +174,51 @@ HotkeyRegistrationResult X11GlobalHotkeyRegistrar::grab()
     return HotkeyRegistrationResult::registered;
 }
 
+bool X11GlobalHotkeyRegistrar::grabOnToolkit(const QList<unsigned int>& lockCombinations)
+{
+    const auto root = xcb_window_t(m_connection.rootWindow());
+    const auto keycode = xcb_keycode_t(m_grab.keycode);
+    // Checked requests: a refusal comes back here, not to Qt's error log.
+    QList<xcb_void_cookie_t> requests;
+    for (unsigned int locks : lockCombinations) {
+        requests << xcb_grab_key_checked(m_toolkit, 0, root, std::uint16_t(m_grab.modifiers | locks), keycode,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    }
+    bool refused = false;
+    for (const xcb_void_cookie_t& request : requests) {
+        if (xcb_generic_error_t* error = xcb_request_check(m_toolkit, request)) {
+            refused = true;
+            std::free(error);
+        }
+    }
+    if (refused) {
+        for (unsigned int locks : lockCombinations)
+            xcb_ungrab_key(m_toolkit, keycode, root, std::uint16_t(m_grab.modifiers | locks));
+        xcb_flush(m_toolkit);
+        return false;
+    }
+    if (!m_filterInstalled && QAbstractEventDispatcher::instance()) {
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+        m_filterInstalled = true;
+    }
+    return true;
+}
+
 void X11GlobalHotkeyRegistrar::ungrab()
 {
+    if (m_toolkit) {
+        if (m_grabbed && !xcb_connection_has_error(m_toolkit)) {
+            xcb_ungrab_key(m_toolkit, xcb_keycode_t(m_grab.keycode), xcb_window_t(m_connection.rootWindow()),
+                XCB_MOD_MASK_ANY);
+            // A press still waiting for its panel does not keep the keyboard.
+            xcb_allow_events(m_toolkit, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+            xcb_flush(m_toolkit);
+        }
+        m_toolkit = nullptr;
+        m_grabbed = false;
+        keyReleased();
+        return;
+    }
     Display* display = m_connection.display();
     if (!m_grabbed || !display) {
         m_grabbed = false;
@@ -161,21 +240,113 @@ void X11GlobalHotkeyRegistrar::unregisterHotkey()
 
 void X11GlobalHotkeyRegistrar::onEvent(const _XEvent* xevent)
 {
-    if (!m_grabbed)
+    if (!m_grabbed || m_toolkit)
         return;
     const XEvent& event = *reinterpret_cast<const XEvent*>(xevent);
-    if (event.type != KeyPress && event.type != KeyRelease)
+    if (event.type == KeyPress || event.type == KeyRelease)
+        handleKey(event.type == KeyPress, int(event.xkey.keycode), event.xkey.state);
+}
+
+bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_toolkit || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    const bool press = type == XCB_KEY_PRESS;
+    // The grab reports to the root window; Qt's own windows get the rest.
+    const bool atRoot = key->event == xcb_window_t(m_connection.rootWindow());
+
+    // The hot key's own key, still held: after the panel's grab took over,
+    // it goes on to the panel, where its repeats (and, as the modifiers are
+    // let go, a plain letter) would be typed. Qt's connection hears a repeat
+    // as a release and a press a moment apart, closer than a person lets a
+    // key go and presses it again.
+    if (m_keyDown && int(key->detail) == m_grab.keycode) {
+        if (!press) {
+            m_releasedAt = key->time;
+            return true;
+        }
+        const bool repeat = !m_releasedAt || key->time - *m_releasedAt <= 30;
+        m_releasedAt.reset();
+        if (repeat)
+            return true;
+        keyReleased();
+    }
+    if (!atRoot)
+        return false;
+    if (press && m_grabbed && int(key->detail) == m_grab.keycode
+        && (key->state & 0xFFu & ~m_ignoredMask) == m_grab.modifiers) {
+        m_keyDown = true;
+        m_releaseWatch->start();
+        emit pressed();
+    }
+    if (press) {
+        // Queued after the press's handlers, which open the panel (and its
+        // grab) from the event queue too.
+        QMetaObject::invokeMethod(this, &X11GlobalHotkeyRegistrar::thaw, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void X11GlobalHotkeyRegistrar::keyReleased()
+{
+    m_keyDown = false;
+    m_releasedAt.reset();
+    m_upBefore = false;
+    m_releaseWatch->stop();
+}
+
+void X11GlobalHotkeyRegistrar::thaw()
+{
+    if (!m_toolkit || xcb_connection_has_error(m_toolkit))
         return;
+    // Nothing to do where the panel's grab took over; otherwise the keys
+    // wait no longer.
+    xcb_allow_events(m_toolkit, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(m_toolkit);
+}
+
+bool X11GlobalHotkeyRegistrar::heldKeyIsDown() const
+{
+    if (!m_toolkit || xcb_connection_has_error(m_toolkit))
+        return false;
+    xcb_query_keymap_reply_t* keymap
+        = xcb_query_keymap_reply(m_toolkit, xcb_query_keymap(m_toolkit), nullptr);
+    if (!keymap)
+        return false;
+    const int code = m_grab.keycode;
+    const bool down = code >= 0 && code < 256 && (keymap->keys[code / 8] & (1 << (code % 8)));
+    std::free(keymap);
+    return down;
+}
+
+void X11GlobalHotkeyRegistrar::checkKeyStillDown()
+{
+    // Up once may fall between a repeat's release and press: twice in a
+    // row, it is let go.
+    const bool up = !heldKeyIsDown();
+    if (!m_keyDown || (up && m_upBefore))
+        keyReleased();
+    else
+        m_upBefore = up;
+}
+
+void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int state)
+{
     // Only the eight core modifiers decide a grab; the state also carries the
     // pointer buttons held and the XKB layout group (a second keyboard layout
     // in use), which must not make a press ours or not.
-    const unsigned int modifiers = event.xkey.state & 0xFFu & ~m_ignoredMask;
-    if (int(event.xkey.keycode) != m_grab.keycode || modifiers != m_grab.modifiers) {
-        if (event.type == KeyRelease && int(event.xkey.keycode) == m_grab.keycode)
+    const unsigned int modifiers = state & 0xFFu & ~m_ignoredMask;
+    if (keycode != m_grab.keycode || modifiers != m_grab.modifiers) {
+        if (!press && keycode == m_grab.keycode)
             m_keyDown = false;
         return;
     }
-    if (event.type == KeyRelease) {
+    if (!press) {
         m_keyDown = false;
         return;
     }

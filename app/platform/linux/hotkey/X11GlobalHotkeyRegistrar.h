@@ -3,9 +3,12 @@
 #include "app/platform/interfaces/GlobalHotkeyRegistering.h"
 #include "app/platform/linux/hotkey/HotkeyTranslation.h"
 
+#include <QAbstractNativeEventFilter>
 #include <optional>
 
 union _XEvent;
+struct xcb_connection_t;
+class QTimer;
 
 namespace platform {
 
@@ -18,7 +21,15 @@ class X11Connection;
 // (as for a key the keyboard does not have).
 // The grab is made again after the connection comes back. Auto-repeat does
 // not produce further presses until the key is released.
-class X11GlobalHotkeyRegistrar final : public GlobalHotkeyRegistering
+//
+// Where the app's windows are on the same display, the key is grabbed on
+// their own connection (Qt's), not the shared one, and the keyboard stands
+// still from the press until what the press opens has run: the panel's own
+// grab then takes over from the hot key's without a gap, and keys typed in
+// between (however busy the app) wait for it instead of reaching the program
+// in front. A grab held by another connection could only be handed over by
+// letting those keys go first.
+class X11GlobalHotkeyRegistrar final : public GlobalHotkeyRegistering, private QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -38,13 +49,32 @@ private:
         unsigned int modifiers = 0; // without lock modifiers
     };
     HotkeyRegistrationResult grab();
+    bool grabOnToolkit(const QList<unsigned int>& lockCombinations);
     void ungrab();
     void onEvent(const _XEvent* event);
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // A key event on the shared connection (which hears repeats as presses
+    // alone): a press of the hot key is announced.
+    void handleKey(bool press, int keycode, unsigned int state);
+    void thaw();
+    bool heldKeyIsDown() const;
+    void checkKeyStillDown();
+    void keyReleased();
     unsigned int lockMasks(unsigned int* numLock, unsigned int* scrollLock) const;
 
     X11Connection& m_connection;
     bool m_wayland;
     std::optional<X11HotkeyBinding> m_binding;
+    // Qt's connection while the grab is held there, else null.
+    xcb_connection_t* m_toolkit = nullptr;
+    bool m_filterInstalled = false;
+    // While the key is down on Qt's connection: its release may go to
+    // another client after the panel closed, so it is asked now and then.
+    QTimer* m_releaseWatch = nullptr;
+    bool m_upBefore = false;
+    // The held key's last release on Qt's connection, until a press tells
+    // whether it was a repeat's (server time, ms).
+    std::optional<std::uint32_t> m_releasedAt;
     Grab m_grab;
     bool m_grabbed = false;
     bool m_keyDown = false;

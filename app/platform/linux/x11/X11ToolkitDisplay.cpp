@@ -6,13 +6,27 @@
 
 namespace platform::x11 {
 
-_XDisplay* toolkitDisplay()
+namespace {
+
+QNativeInterface::QX11Application* toolkitX11()
 {
     // qobject_cast: qGuiApp is a plain cast, wrong under a QCoreApplication.
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11
-        = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+} // namespace
+
+_XDisplay* toolkitDisplay()
+{
+    const auto* x11 = toolkitX11();
     return x11 ? x11->display() : nullptr;
+}
+
+xcb_connection_t* toolkitConnection()
+{
+    const auto* x11 = toolkitX11();
+    return x11 ? x11->connection() : nullptr;
 }
 
 std::optional<unsigned long> toolkitActiveWindow()

@@ -3,12 +3,17 @@
 #include <optional>
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace platform::x11 {
 
 // The Xlib connection of Qt's xcb platform, the one the app's windows live
 // on; none under a QCoreApplication (tests, tools) or another platform.
 _XDisplay* toolkitDisplay();
+
+// The same connection seen through xcb, for requests whose errors must come
+// back to the caller rather than to Qt's error log.
+xcb_connection_t* toolkitConnection();
 
 // The window that has the keyboard as the window manager tells it (the root
 // window's _NET_ACTIVE_WINDOW, 0 for none), read from the X server through

@@ -1,0 +1,120 @@
+// The global hot key on a real display, with the app's windows on it: the
+// grab hands the keyboard over to the window that the press opens.
+#include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
+#include "app/platform/linux/x11/X11Connection.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+bool xdotool(const QStringList& arguments)
+{
+    return qmtest::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+// What the app's press handler does: later, from the event queue, a pop-up
+// with a field opens and takes the keyboard.
+struct Opened
+{
+    explicit Opened(X11GlobalHotkeyRegistrar& hotkey)
+    {
+        QObject::connect(&hotkey, &GlobalHotkeyRegistering::pressed, &context, [this] {
+            ++presses;
+            QMetaObject::invokeMethod(
+                &context,
+                [this] {
+                    if (popup)
+                        return;
+                    popup = std::make_unique<QWidget>(nullptr, Qt::Popup);
+                    auto* layout = new QVBoxLayout(popup.get());
+                    field = new QLineEdit;
+                    layout->addWidget(field);
+                    popup->setGeometry(100, 100, 200, 60);
+                    popup->show();
+                    field->setFocus();
+                    popup->windowHandle()->setKeyboardGrabEnabled(true);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    QObject context;
+    std::unique_ptr<QWidget> popup;
+    QLineEdit* field = nullptr;
+    int presses = 0;
+};
+
+void spin(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+// The press and what is typed right after it come while the app is busy
+// (here: not reading its events while xdotool runs). The keys wait for the
+// window the press opens; none is lost to whatever had the keyboard.
+TEST(HotkeyOnDisplay, KeysTypedRightAfterThePressWaitForTheWindowItOpens)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display with a window manager";
+    X11Connection connection;
+    X11GlobalHotkeyRegistrar hotkey(connection, false);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered); // Ctrl+Shift+S
+    Opened opened(hotkey);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("abc")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return opened.field && opened.field->text() == QLatin1String("abc");
+    })) << (opened.field ? opened.field->text().toStdString() : "nothing opened");
+    EXPECT_EQ(opened.presses, 1);
+}
+
+// The hot key held well past the keyboard's repeat delay, its modifiers let
+// go before the key itself: one press, and nothing of it typed into the
+// window it opened.
+TEST(HotkeyOnDisplay, AHeldHotKeyCountsOnceAndTypesNothing)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display with a window manager";
+    X11Connection connection;
+    X11GlobalHotkeyRegistrar hotkey(connection, false);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+    Opened opened(hotkey);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return opened.field != nullptr; }));
+    spin(1200);
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    spin(300);
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));
+    spin(300);
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("s")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("q")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !opened.field->text().isEmpty(); }));
+    spin(100);
+    EXPECT_EQ(opened.field->text(), QStringLiteral("q"));
+    EXPECT_EQ(opened.presses, 1);
+
+    // Pressed again once let go: a new press.
+    opened.popup.reset();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return opened.presses == 2; }));
+}
