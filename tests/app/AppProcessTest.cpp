@@ -3056,8 +3056,9 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
         {
             SCOPED_TRACE("main window");
             // The app's first window: where the window manager does not
-            // tell its frame beforehand, nothing can until it is framed.
-            expectShownSettledAndCentred(*main, area.center(), launch.frameRequestAnnounced);
+            // tell its frame beforehand, it still first shows where it
+            // settles.
+            expectShownSettledAndCentred(*main, area.center(), true);
         }
         {
             SCOPED_TRACE("sheet");

@@ -9,7 +9,8 @@
 //    owner (SheetFitter). Each works with the window's frame as
 //    vtWindowFrame knows it: the one the window manager drew, else the one
 //    it told beforehand (asked with the frame request), else that of
-//    another window of the app, else a guessed title bar. A sheet opened
+//    another window of the app, else the one it gave a stand-in of the
+//    window that it never showed, else a guessed title bar. A sheet opened
 //    while its owner is still opening waits until the owner is framed and
 //    placed with its frame (vtOpenSheet), so that neither frame is a guess.
 // 2. The window manager, as it frames the window. While it answers the
@@ -68,6 +69,12 @@ VTFrameGuessFollower& frameGuessFollower()
 {
     static VTFrameGuessFollower follower;
     return follower;
+}
+
+VTFrameProbe& frameProbe()
+{
+    static VTFrameProbe probe;
+    return probe;
 }
 
 // The screen a window opens on: that of the window it belongs to, else its own.
@@ -716,6 +723,11 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
     frameGuessFollower() = std::move(follow);
 }
 
+void vtSetFrameProbe(VTFrameProbe probe)
+{
+    frameProbe() = std::move(probe);
+}
+
 void vtWindowFrameChanged(QWidget* window)
 {
     if (!window || !window->isWindow())
@@ -749,6 +761,8 @@ QMargins vtWindowFrame(QWidget* window)
     window->setProperty(placesWhileFramingProperty, QVariant::fromValue(placesWhileAnswering));
     if (!known)
         known = frameOfAnotherWindow(window);
+    if (!known && frameProbe())
+        known = frameProbe()(window);
     const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
     // Nothing told the frame, nor shows it on another window: a guess.
