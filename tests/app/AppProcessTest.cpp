@@ -2831,7 +2831,9 @@ namespace {
 // Watches, on a connection of its own and every few milliseconds, each
 // window the window manager takes on after the watch began: the place of
 // its frame (title bar included, as a person sees it) from the moment it
-// first shows, and each place it moves or is resized to after that.
+// first shows, and each place it moves or is resized to after that. The
+// first place is the one the frame had as it was mapped, as the X server
+// told it: a move a few milliseconds later falls between two looks.
 class ShownPlaces
 {
 public:
@@ -2855,6 +2857,9 @@ public:
         if (!m_display)
             return;
         m_before = managedWindows(m_display);
+        // The window manager's frames are the root's children.
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, 0);
         m_clock.start();
         m_thread = std::thread([this] {
             while (!m_stop) {
@@ -2910,8 +2915,51 @@ private:
         return dialog;
     }
 
+    // Reads what the X server told of the root's children so far: where
+    // each stands, and where each stood as it was mapped.
+    void readNotices()
+    {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == CreateNotify) {
+                const XCreateWindowEvent& created = event.xcreatewindow;
+                m_children[created.window] = QRect(created.x, created.y, created.width, created.height);
+            } else if (event.type == ConfigureNotify && event.xconfigure.event != event.xconfigure.window) {
+                const XConfigureEvent& configured = event.xconfigure;
+                m_children[configured.window]
+                    = QRect(configured.x, configured.y, configured.width, configured.height);
+            } else if (event.type == MapNotify && event.xmap.event != event.xmap.window) {
+                const auto child = m_children.find(event.xmap.window);
+                if (child != m_children.end() && !m_mappedAt.contains(event.xmap.window))
+                    m_mappedAt[event.xmap.window] = child->second;
+            }
+        }
+    }
+
+    // The root's child that holds `window` (its frame).
+    unsigned long frameOf(unsigned long window) const
+    {
+        ::Window current = window;
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, current, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return current;
+            current = parent;
+        }
+        return 0;
+    }
+
     void look()
     {
+        readNotices();
         for (const unsigned long id : managedWindows(m_display)) {
             if (m_before.contains(id))
                 continue;
@@ -2920,6 +2968,10 @@ private:
             if (insideGeometry(m_display, id).isEmpty())
                 continue;
             const QRect framed = framedWindowGeometry(m_display, id);
+            const unsigned long frame = frameOf(id);
+            // The notice of the frame's map came before the replies that
+            // told it is shown.
+            readNotices();
             std::lock_guard lock(m_mutex);
             auto it = std::find_if(
                 m_windows.begin(), m_windows.end(), [id](const Window& window) { return window.id == id; });
@@ -2927,6 +2979,8 @@ private:
                 m_windows.push_back({id, isDialog(id), {}});
                 it = std::prev(m_windows.end());
                 m_shown[id] = m_clock.elapsed();
+                if (const auto mapped = m_mappedAt.find(frame); mapped != m_mappedAt.end())
+                    it->places.push_back({mapped->second, 0});
             }
             if (it->places.empty() || it->places.back().framed != framed) {
                 it->places.push_back({framed, m_clock.elapsed() - m_shown[id]});
@@ -2941,6 +2995,9 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Window> m_windows;
     std::map<unsigned long, qint64> m_shown;
+    // Where each child of the root stands, and stood as it was first mapped.
+    std::map<unsigned long, QRect> m_children;
+    std::map<unsigned long, QRect> m_mappedAt;
     qint64 m_lastChange = 0;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
