@@ -2967,8 +2967,12 @@ private:
             // it in.
             if (insideGeometry(m_display, id).isEmpty())
                 continue;
-            const QRect framed = framedWindowGeometry(m_display, id);
             const unsigned long frame = frameOf(id);
+            QRect framed = framedWindowGeometry(m_display, id);
+            // A window manager that tells no frame (i3): the window it
+            // framed the window with.
+            if (framed.isEmpty() && frame != 0 && frame != id)
+                framed = insideGeometry(m_display, frame);
             // The notice of the frame's map came before the replies that
             // told it is shown.
             readNotices();
@@ -3125,6 +3129,47 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
     }
     ASSERT_TRUE(announceFrameRequest(desktop, true));
     XCloseDisplay(desktop);
+}
+
+// Under i3, which tiles the main window, floats dialogs in a frame of its
+// own put where the window stood as it was mapped, and tells no frame
+// beforehand: About first shows where it stays, at its size.
+TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    QThread::msleep(500);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "first About" : "About again");
+        ShownPlaces shown(m_x.displayName());
+        ASSERT_TRUE(shown.isWatching());
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
+        const std::vector<ShownPlaces::Window> windows = shown.windows();
+        const auto about = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        ASSERT_NE(about, windows.end());
+        const QRect first = about->places.front().framed;
+        const QRect settled = about->places.back().framed;
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_TRUE(samePlace(first, settled)) << printed(about->places);
+        // Away from the screen's corner, where a window nobody placed lands.
+        EXPECT_GT(settled.left(), 100) << printed(settled);
+        EXPECT_GT(settled.top(), 100) << printed(settled);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(about->id)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }, 10000));
+    }
+    quitOnSigterm(app);
 }
 
 namespace {
