@@ -13,6 +13,9 @@
 //    window that it never showed, else a guessed title bar. A sheet opened
 //    while its owner is still opening waits until the owner is framed and
 //    placed with its frame (vtOpenSheet), so that neither frame is a guess.
+//    A window placed with another window's frame stands, until it is
+//    framed, where its frame's corner is to be, as a window manager that
+//    frames it where it stands needs (OpeningHold::placeByFrameCorner).
 // 2. The window manager, as it frames the window. While it answers the
 //    frame request it may move the window for a moment: those places are
 //    remembered and count as nobody's choice. Where the frame was guessed,
@@ -813,7 +816,8 @@ QMargins vtWindowFrame(QWidget* window)
         known = frameProbe()(window);
     const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
-    // Nothing told the frame, nor shows it on another window: a guess.
+    // Nothing told the frame, nor shows it on another window or a
+    // stand-in: a guess.
     window->setProperty(guessedFrameProperty, !known);
     window->setProperty(borrowedFrameProperty, borrowed);
     return frame;
