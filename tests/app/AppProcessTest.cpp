@@ -3132,14 +3132,34 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
 }
 
 // Under i3, which tiles the main window, floats dialogs in a frame of its
-// own put where the window stood as it was mapped, and tells no frame
-// beforehand: About first shows where it stays, at its size.
+// own put where the window stood as it was mapped, and tells no frame: the
+// setup assistant at a first launch and About first show where they stay,
+// at their size.
 TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
 {
     if (const auto missing = qmtest::missingTool({u"i3"_qs}))
         GTEST_SKIP() << missing->toStdString() << " is not installed";
     m_x.stopWindowManager();
     ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    {
+        SCOPED_TRACE("setup assistant at a first launch");
+        ASSERT_TRUE(QFile::remove(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs));
+        ShownPlaces shown(m_x.displayName());
+        ASSERT_TRUE(shown.isWatching());
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 1500); }, 20000));
+        const std::vector<ShownPlaces::Window> windows = shown.windows();
+        const auto assistant = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        ASSERT_NE(assistant, windows.end());
+        EXPECT_TRUE(samePlace(assistant->places.front().framed, assistant->places.back().framed))
+            << printed(assistant->places);
+        EXPECT_GT(assistant->places.back().framed.top(), 50) << printed(assistant->places.back().framed);
+        quitOnSigterm(first);
+        qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
+            R"({"formatVersion":1,"values":{"onboarding.completedVersion":1}})");
+    }
     QProcess app;
     start(app);
     ASSERT_TRUE(windowShown());

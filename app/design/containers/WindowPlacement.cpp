@@ -278,6 +278,10 @@ public:
         }
         m_opened.invalidate();
         m_target = QRect();
+        // Not the app's place any more, whatever frame it was worked out
+        // with: the window stands where it was put (a tiling window
+        // manager tells no frame, so the app never places it again).
+        window->setProperty(placedWithFrameProperty, QVariant());
         return true;
     }
 
