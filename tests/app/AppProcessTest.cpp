@@ -2847,6 +2847,8 @@ public:
     {
         unsigned long id = 0;
         bool dialog = false;
+        // When it first showed, since the watch began.
+        qint64 shownMs = 0;
         std::vector<Place> places;
     };
 
@@ -2980,7 +2982,7 @@ private:
             auto it = std::find_if(
                 m_windows.begin(), m_windows.end(), [id](const Window& window) { return window.id == id; });
             if (it == m_windows.end()) {
-                m_windows.push_back({id, isDialog(id), {}});
+                m_windows.push_back({id, isDialog(id), m_clock.elapsed(), {}});
                 it = std::prev(m_windows.end());
                 m_shown[id] = m_clock.elapsed();
                 if (const auto mapped = m_mappedAt.find(frame); mapped != m_mappedAt.end())
@@ -3152,9 +3154,15 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
         const std::vector<ShownPlaces::Window> windows = shown.windows();
         const auto assistant = std::find_if(
             windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        const auto main = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return !window.dialog; });
         ASSERT_NE(assistant, windows.end());
+        ASSERT_NE(main, windows.end());
         EXPECT_TRUE(samePlace(assistant->places.front().framed, assistant->places.back().framed))
             << printed(assistant->places);
+        // Over the main window as soon as i3 has tiled it: i3 tells no
+        // frame, and nothing else will come to wait for.
+        EXPECT_LT(assistant->shownMs - main->shownMs, 2000);
         EXPECT_GT(assistant->places.back().framed.top(), 50) << printed(assistant->places.back().framed);
         quitOnSigterm(first);
         qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
