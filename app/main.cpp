@@ -74,6 +74,9 @@ int main(int argc, char** argv)
             return platform::requestFrameExtents(
                 static_cast<unsigned long>(window->winId()), &placesWhileAnswering);
         });
+        vtSetFrameProbe([](QWidget* window) {
+            return platform::probeFrameExtents(static_cast<unsigned long>(window->winId()));
+        });
         vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
             platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });

@@ -18,6 +18,8 @@ packages=(
   libx11-dev libxcb1-dev libxss-dev libxext-dev libgl-dev libxkbcommon-dev libqt6opengl6-dev libvulkan-dev
   # what the tests drive for real: a display, a window manager, input, a private bus
   xvfb xauth openbox xdotool x11-utils dbus dbus-bin dbus-x11
+  # a tiling window manager, under which a real-program test opens the app's floating windows
+  i3-wm
   # the desktop's accessibility bus, through which a real-program test finds the app's controls
   at-spi2-core
   # checks the app's desktop entry

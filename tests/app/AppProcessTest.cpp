@@ -2839,7 +2839,9 @@ namespace {
 // Watches, on a connection of its own and every few milliseconds, each
 // window the window manager takes on after the watch began: the place of
 // its frame (title bar included, as a person sees it) from the moment it
-// first shows, and each place it moves or is resized to after that.
+// first shows, and each place it moves or is resized to after that. The
+// first place is the one the frame had as it was mapped, as the X server
+// told it: a move a few milliseconds later falls between two looks.
 class ShownPlaces
 {
 public:
@@ -2853,6 +2855,8 @@ public:
     {
         unsigned long id = 0;
         bool dialog = false;
+        // When it first showed, since the watch began.
+        qint64 shownMs = 0;
         std::vector<Place> places;
     };
 
@@ -2863,6 +2867,9 @@ public:
         if (!m_display)
             return;
         m_before = managedWindows(m_display);
+        // The window manager's frames are the root's children.
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, 0);
         m_clock.start();
         m_thread = std::thread([this] {
             while (!m_stop) {
@@ -2918,8 +2925,51 @@ private:
         return dialog;
     }
 
+    // Reads what the X server told of the root's children so far: where
+    // each stands, and where each stood as it was mapped.
+    void readNotices()
+    {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == CreateNotify) {
+                const XCreateWindowEvent& created = event.xcreatewindow;
+                m_children[created.window] = QRect(created.x, created.y, created.width, created.height);
+            } else if (event.type == ConfigureNotify && event.xconfigure.event != event.xconfigure.window) {
+                const XConfigureEvent& configured = event.xconfigure;
+                m_children[configured.window]
+                    = QRect(configured.x, configured.y, configured.width, configured.height);
+            } else if (event.type == MapNotify && event.xmap.event != event.xmap.window) {
+                const auto child = m_children.find(event.xmap.window);
+                if (child != m_children.end() && !m_mappedAt.contains(event.xmap.window))
+                    m_mappedAt[event.xmap.window] = child->second;
+            }
+        }
+    }
+
+    // The root's child that holds `window` (its frame).
+    unsigned long frameOf(unsigned long window) const
+    {
+        ::Window current = window;
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, current, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return current;
+            current = parent;
+        }
+        return 0;
+    }
+
     void look()
     {
+        readNotices();
         for (const unsigned long id : managedWindows(m_display)) {
             if (m_before.contains(id))
                 continue;
@@ -2927,14 +2977,24 @@ private:
             // it in.
             if (insideGeometry(m_display, id).isEmpty())
                 continue;
-            const QRect framed = framedWindowGeometry(m_display, id);
+            const unsigned long frame = frameOf(id);
+            QRect framed = framedWindowGeometry(m_display, id);
+            // A window manager that tells no frame (i3): the window it
+            // framed the window with.
+            if (framed.isEmpty() && frame != 0 && frame != id)
+                framed = insideGeometry(m_display, frame);
+            // The notice of the frame's map came before the replies that
+            // told it is shown.
+            readNotices();
             std::lock_guard lock(m_mutex);
             auto it = std::find_if(
                 m_windows.begin(), m_windows.end(), [id](const Window& window) { return window.id == id; });
             if (it == m_windows.end()) {
-                m_windows.push_back({id, isDialog(id), {}});
+                m_windows.push_back({id, isDialog(id), m_clock.elapsed(), {}});
                 it = std::prev(m_windows.end());
                 m_shown[id] = m_clock.elapsed();
+                if (const auto mapped = m_mappedAt.find(frame); mapped != m_mappedAt.end())
+                    it->places.push_back({mapped->second, 0});
             }
             if (it->places.empty() || it->places.back().framed != framed) {
                 it->places.push_back({framed, m_clock.elapsed() - m_shown[id]});
@@ -2949,6 +3009,9 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Window> m_windows;
     std::map<unsigned long, qint64> m_shown;
+    // Where each child of the root stands, and stood as it was first mapped.
+    std::map<unsigned long, QRect> m_children;
+    std::map<unsigned long, QRect> m_mappedAt;
     qint64 m_lastChange = 0;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
@@ -3064,8 +3127,9 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
         {
             SCOPED_TRACE("main window");
             // The app's first window: where the window manager does not
-            // tell its frame beforehand, nothing can until it is framed.
-            expectShownSettledAndCentred(*main, area.center(), launch.frameRequestAnnounced);
+            // tell its frame beforehand, it still first shows where it
+            // settles.
+            expectShownSettledAndCentred(*main, area.center(), true);
         }
         {
             SCOPED_TRACE("sheet");
@@ -3075,6 +3139,73 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
     }
     ASSERT_TRUE(announceFrameRequest(desktop, true));
     XCloseDisplay(desktop);
+}
+
+// Under i3, which tiles the main window, floats dialogs in a frame of its
+// own put where the window stood as it was mapped, and tells no frame: the
+// setup assistant at a first launch and About first show where they stay,
+// at their size.
+TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    {
+        SCOPED_TRACE("setup assistant at a first launch");
+        ASSERT_TRUE(QFile::remove(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs));
+        ShownPlaces shown(m_x.displayName());
+        ASSERT_TRUE(shown.isWatching());
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 1500); }, 20000));
+        const std::vector<ShownPlaces::Window> windows = shown.windows();
+        const auto assistant = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        const auto main = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return !window.dialog; });
+        ASSERT_NE(assistant, windows.end());
+        ASSERT_NE(main, windows.end());
+        EXPECT_TRUE(samePlace(assistant->places.front().framed, assistant->places.back().framed))
+            << printed(assistant->places);
+        // Over the main window as soon as i3 has tiled it: i3 tells no
+        // frame, and nothing else will come to wait for.
+        EXPECT_LT(assistant->shownMs - main->shownMs, 2000);
+        EXPECT_GT(assistant->places.back().framed.top(), 50) << printed(assistant->places.back().framed);
+        quitOnSigterm(first);
+        qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
+            R"({"formatVersion":1,"values":{"onboarding.completedVersion":1}})");
+    }
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    QThread::msleep(500);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "first About" : "About again");
+        ShownPlaces shown(m_x.displayName());
+        ASSERT_TRUE(shown.isWatching());
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
+        const std::vector<ShownPlaces::Window> windows = shown.windows();
+        const auto about = std::find_if(
+            windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
+        ASSERT_NE(about, windows.end());
+        const QRect first = about->places.front().framed;
+        const QRect settled = about->places.back().framed;
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_TRUE(samePlace(first, settled)) << printed(about->places);
+        // Away from the screen's corner, where a window nobody placed lands.
+        EXPECT_GT(settled.left(), 100) << printed(settled);
+        EXPECT_GT(settled.top(), 100) << printed(settled);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(about->id)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }, 10000));
+    }
+    quitOnSigterm(app);
 }
 
 namespace {

@@ -9,9 +9,13 @@
 //    owner (SheetFitter). Each works with the window's frame as
 //    vtWindowFrame knows it: the one the window manager drew, else the one
 //    it told beforehand (asked with the frame request), else that of
-//    another window of the app, else a guessed title bar. A sheet opened
+//    another window of the app, else the one it gave a stand-in of the
+//    window that it never showed, else a guessed title bar. A sheet opened
 //    while its owner is still opening waits until the owner is framed and
 //    placed with its frame (vtOpenSheet), so that neither frame is a guess.
+//    A window placed with another window's frame stands, until it is
+//    framed, where its frame's corner is to be, as a window manager that
+//    frames it where it stands needs (OpeningHold::placeByFrameCorner).
 // 2. The window manager, as it frames the window. While it answers the
 //    frame request it may move the window for a moment: those places are
 //    remembered and count as nobody's choice. Where the frame was guessed,
@@ -53,6 +57,8 @@ constexpr int titleBarAllowance = 32;
 constexpr const char* estimatedFrameProperty = "vtEstimatedFrame";
 // Whether that frame is a guess.
 constexpr const char* guessedFrameProperty = "vtGuessedFrame";
+// Whether that frame is the one another window of the app was given.
+constexpr const char* borrowedFrameProperty = "vtBorrowedFrame";
 // Where the window manager put the window while it told that frame.
 constexpr const char* placesWhileFramingProperty = "vtPlacesWhileFraming";
 // The frame the app last placed the window with.
@@ -68,6 +74,12 @@ VTFrameGuessFollower& frameGuessFollower()
 {
     static VTFrameGuessFollower follower;
     return follower;
+}
+
+VTFrameProbe& frameProbe()
+{
+    static VTFrameProbe probe;
+    return probe;
 }
 
 // The screen a window opens on: that of the window it belongs to, else its own.
@@ -152,6 +164,7 @@ public:
         m_opened.start();
         m_framed = false;
         m_target = QRect();
+        m_corner = QRect();
         m_earlier.clear();
         remember(window->geometry());
         // A late notice may also leave Qt's idea of the window and the
@@ -184,14 +197,52 @@ public:
         // Placed with a guessed frame, before the window manager framed it.
         if (window->property(guessedFrameProperty).toBool() && !drawnFrame(window) && frameGuessFollower())
             frameGuessFollower()(window, frame, inside);
+        if (placeByFrameCorner(window, inside, frame))
+            return;
         if (window->geometry() != inside)
             window->setGeometry(inside);
     }
 
-    // The app itself moved or resized the window: that is the place now.
+    // A window whose frame the window manager did not tell for it (it is
+    // another window's) may be one that puts the frame where the window
+    // stands as it maps it, whatever the window asks (i3 does so with the
+    // windows it floats): such a window is put, before it is mapped, where
+    // its frame's corner is to be, and asks for its frame to be put there
+    // (NorthWest gravity), which every window manager reads alike. Once it
+    // is mapped it is left there until the window manager has framed it:
+    // moved then, it might still be framed where it stands. True where the
+    // window was placed so.
+    bool placeByFrameCorner(QWidget* window, const QRect& inside, const QMargins& frame)
+    {
+        QWindow* handle = window->windowHandle();
+        if (!handle || !window->property(borrowedFrameProperty).toBool() || drawnFrame(window)
+            || window->testAttribute(Qt::WA_Mapped)) {
+            m_corner = QRect();
+            return false;
+        }
+        const QRect corner(inside.topLeft() - QPoint(frame.left(), frame.top()), inside.size());
+        if (handle->isVisible())
+            return corner == m_corner;
+        m_corner = corner;
+        if (window->geometry() != corner)
+            window->setGeometry(corner);
+        handle->setFramePosition(corner.topLeft());
+        return true;
+    }
+
+    // Whether the window stands where it was given: at the place given, or
+    // still where its frame's corner is to be until the window manager has
+    // framed it.
+    bool standsAsGiven(const QWidget* window, const QRect& geometry) const
+    {
+        return geometry == m_target || (m_corner.isValid() && geometry == m_corner && !drawnFrame(window));
+    }
+
+    // The app itself moved or resized the window: that is the place now
+    // (unless it stands where its frame's corner is to be, as given).
     void follow(const QWidget* window)
     {
-        if (settling() && m_target.isValid()) {
+        if (settling() && m_target.isValid() && !standsAsGiven(window, window->geometry())) {
             remember(m_target);
             m_target = window->geometry();
             remember(m_target);
@@ -212,7 +263,7 @@ public:
         if (!settling() || !m_target.isValid())
             return false;
         const QRect now = window->geometry();
-        if (now == m_target) {
+        if (standsAsGiven(window, now)) {
             if (reframed(window))
                 keep(context, window);
             return false;
@@ -227,6 +278,10 @@ public:
         }
         m_opened.invalidate();
         m_target = QRect();
+        // Not the app's place any more, whatever frame it was worked out
+        // with: the window stands where it was put (a tiling window
+        // manager tells no frame, so the app never places it again).
+        window->setProperty(placedWithFrameProperty, QVariant());
         return true;
     }
 
@@ -264,9 +319,10 @@ public:
                 m_replace();
                 return;
             }
-            if (guarded->geometry() != m_target) {
+            if (!standsAsGiven(guarded, guarded->geometry())) {
                 guarded->setGeometry(m_target);
-            } else if (QWindow* handle = guarded->windowHandle(); handle && handle->geometry() != m_target) {
+            } else if (QWindow* handle = guarded->windowHandle();
+                       handle && !standsAsGiven(guarded, handle->geometry())) {
                 // The window manager last said otherwise, yet the widget
                 // heard nothing of it (its size stayed): asked again by the
                 // window itself, as the widget takes the place for granted.
@@ -338,6 +394,9 @@ private:
     // Whether the window manager has told the window's frame at this opening.
     bool m_framed = false;
     QRect m_target;
+    // Where the window stands until it is framed, placed by its frame's
+    // corner (see placeByFrameCorner).
+    QRect m_corner;
     QMargins m_frame;
     std::function<void()> m_replace;
     // The places and sizes the window had at this opening.
@@ -716,6 +775,11 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
     frameGuessFollower() = std::move(follow);
 }
 
+void vtSetFrameProbe(VTFrameProbe probe)
+{
+    frameProbe() = std::move(probe);
+}
+
 void vtWindowFrameChanged(QWidget* window)
 {
     if (!window || !window->isWindow())
@@ -747,12 +811,19 @@ QMargins vtWindowFrame(QWidget* window)
     QList<QRect> placesWhileAnswering;
     std::optional<QMargins> known = frameEstimator()(window, placesWhileAnswering);
     window->setProperty(placesWhileFramingProperty, QVariant::fromValue(placesWhileAnswering));
-    if (!known)
+    bool borrowed = false;
+    if (!known) {
         known = frameOfAnotherWindow(window);
+        borrowed = known.has_value();
+    }
+    if (!known && frameProbe())
+        known = frameProbe()(window);
     const QMargins frame = known.value_or(QMargins(0, titleBarAllowance, 0, 0));
     window->setProperty(estimatedFrameProperty, QVariant::fromValue(frame));
-    // Nothing told the frame, nor shows it on another window: a guess.
+    // Nothing told the frame, nor shows it on another window or a
+    // stand-in: a guess.
     window->setProperty(guessedFrameProperty, !known);
+    window->setProperty(borrowedFrameProperty, borrowed);
     return frame;
 }
 

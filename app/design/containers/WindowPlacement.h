@@ -26,7 +26,14 @@ using VTFrameEstimator
 void vtSetFrameEstimator(VTFrameEstimator estimator);
 
 // Where the window manager does not tell beforehand how it will frame a
-// window and no other window of the app shows it, so that the frame a
+// window and no other window of the app shows it: how it frames a window
+// like this one (of its kind, not yet shown), learnt without showing
+// anything, so that the window first shows where it stays; the app sets it
+// where the desktop can tell.
+using VTFrameProbe = std::function<std::optional<QMargins>(QWidget* window)>;
+void vtSetFrameProbe(VTFrameProbe probe);
+
+// Where none of these tells the frame, so that the frame a
 // window opens with is a guess: `follow` learns of each place (its inside)
 // the window is given with that guess until it is framed, so that the
 // window is centred again with its real frame as soon as the window manager
@@ -45,7 +52,8 @@ void vtWindowFrameChanged(QWidget* window);
 
 // The frame around the top-level `window` (its title bar above it): the one
 // the window manager gave it, else the one the estimator says it will give
-// it (asked once per window), else a title bar's height above it.
+// it (asked once per window), else that of another window of the app, else
+// the one the probe learns, else a title bar's height above it.
 QMargins vtWindowFrame(QWidget* window);
 
 // Where a window whose frame (title bar included) would be `wanted` stands

@@ -236,13 +236,27 @@ bool XServer::isRunning() const
     return m_server && m_server->state() != QProcess::NotRunning;
 }
 
-bool XServer::startWindowManager()
+bool XServer::startWindowManager(WindowManager which)
 {
     m_windowManager = std::make_unique<QProcess>();
     m_windowManager->setProcessEnvironment(environment());
     m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (which == WindowManager::i3) {
+        // Its own configuration, without a bar: a user's, or the wizard
+        // that writes one, would change what the test sees.
+        const QString configuration = m_home.path() + QStringLiteral("/i3.conf");
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\n") < 0)
+            return false;
+        file.close();
+        m_windowManager->setProcessChannelMode(QProcess::SeparateChannels);
+        m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+        m_windowManager->start(QStringLiteral("i3"), {QStringLiteral("-c"), configuration});
+    } else {
+        m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    }
     if (!m_windowManager->waitForStarted(3000))
         return false;
     return waitForWindowManager(true, startupTimeoutMs);

@@ -48,8 +48,16 @@ public:
     int displayNumber() const { return m_number; }
     QString displayName() const { return QStringLiteral(":%1").arg(m_number); }
 
-    // Starts openbox and waits until it publishes _NET_SUPPORTING_WM_CHECK.
-    bool startWindowManager();
+    // The window managers a test can run: openbox, which frames and stacks
+    // windows, and i3, which tiles them (dialogs float in a frame of its
+    // own) and tells no frame before it draws it.
+    enum class WindowManager {
+        openbox,
+        i3,
+    };
+    // Starts the window manager and waits until it publishes
+    // _NET_SUPPORTING_WM_CHECK and manages windows.
+    bool startWindowManager(WindowManager which = WindowManager::openbox);
     void stopWindowManager();
     // The process id of the window manager started, 0 when none runs.
     qint64 windowManagerProcessId() const;

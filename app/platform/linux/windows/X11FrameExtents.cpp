@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -113,6 +115,97 @@ std::optional<QMargins> requestFrameExtents(
         ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Copies the property `property` of `from`, as it is, to `to`.
+void copyProperty(Display* display, Window from, Window to, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, from, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+            &remaining, &data)
+            == Success
+        && data && type != None && items > 0)
+        XChangeProperty(display, to, property, type, format, PropModeReplace, data, int(items));
+    if (data)
+        XFree(data);
+}
+
+// Whether a window manager that set no frame on a stand-in in time was
+// asked already.
+std::atomic<bool> probeUnanswered = false;
+
+} // namespace
+
+std::optional<QMargins> probeFrameExtents(unsigned long window, int timeoutMs)
+{
+    if (window == 0 || probeUnanswered)
+        return std::nullopt;
+    X11Connection connection;
+    if (!connection.isConnected())
+        return std::nullopt;
+    Display* display = connection.display();
+    const Atom extents = connection.atom("_NET_FRAME_EXTENTS");
+    if (!x11::atomListProperty(connection, connection.rootWindow(), connection.atom("_NET_SUPPORTED"))
+             .contains(extents))
+        return std::nullopt;
+    connection.beginErrorTrap();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        connection.endErrorTrap();
+        return std::nullopt;
+    }
+    // The window manager frames a window by its type, the decorations it
+    // asks for and whether it can be resized: the stand-in has the window's.
+    const Window standIn = XCreateSimpleWindow(display, connection.rootWindow(), attributes.x, attributes.y,
+        std::max(1, attributes.width), std::max(1, attributes.height), 0, 0, 0);
+    for (const char* property : {"_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS"})
+        copyProperty(display, Window(window), standIn, connection.atom(property));
+    XWMHints* hints = XAllocWMHints();
+    if (hints) {
+        hints->flags = StateHint | InputHint;
+        hints->initial_state = IconicState;
+        hints->input = False;
+        XSetWMHints(display, standIn, hints);
+        XFree(hints);
+    }
+    const Atom states[] = {Atom(connection.atom("_NET_WM_STATE_SKIP_TASKBAR")),
+        Atom(connection.atom("_NET_WM_STATE_SKIP_PAGER"))};
+    XChangeProperty(display, standIn, connection.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(states), 2);
+    XSelectInput(display, standIn, PropertyChangeMask);
+    XMapWindow(display, standIn);
+    if (connection.endErrorTrap() != 0) {
+        XDestroyWindow(display, standIn);
+        XSync(display, False);
+        return std::nullopt;
+    }
+
+    std::optional<QMargins> frame;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!frame && !deadline.hasExpired()) {
+        while (!frame && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == standIn
+                && event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue)
+                frame = frameExtents(connection, standIn, extents);
+        }
+        if (frame)
+            break;
+        pollfd socket {ConnectionNumber(display), POLLIN, 0};
+        ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    XDestroyWindow(display, standIn);
+    XSync(display, False);
+    if (!frame)
+        probeUnanswered = true;
+    return frame;
 }
 
 namespace {

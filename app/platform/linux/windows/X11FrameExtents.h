@@ -24,6 +24,16 @@ namespace platform {
 std::optional<QMargins> requestFrameExtents(
     unsigned long window, QList<QRect>* placesWhileAnswering = nullptr, int timeoutMs = 250);
 
+// Where the window manager offers no frame request: the frame it puts
+// around a window like the top-level X11 window `window` (of its type, with
+// its decorations and its sizing), learnt from a stand-in that the window
+// manager takes on without showing it (minimised, off the taskbar and the
+// pager) and that is closed as soon as the window manager has set its
+// frame, on a connection of its own to $DISPLAY. Waits at most `timeoutMs`.
+// Nothing where the window manager tells no frames, or tells none in time
+// (it is not asked so again).
+std::optional<QMargins> probeFrameExtents(unsigned long window, int timeoutMs = 1000);
+
 // Where the window manager tells no frame beforehand: once it has framed
 // the top-level X11 window `window`, which the app is about to show with its
 // inside at `inside`, placed as if its frame were `assumed`, the window is
