@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -44,16 +45,65 @@ QRect settled(const QWidget* window)
     return last;
 }
 
+// The window manager's process, which a test may stop for a while as a
+// busy window manager keeps windows waiting; it runs on again at the end of
+// the scope.
+class WindowManagerStall
+{
+public:
+    WindowManagerStall()
+        : m_pid(qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"))
+    { }
+    ~WindowManagerStall() { resume(); }
+    WindowManagerStall(const WindowManagerStall&) = delete;
+    WindowManagerStall& operator=(const WindowManagerStall&) = delete;
+
+    bool available() const { return m_pid > 0; }
+    void stop()
+    {
+        if (available() && !m_stopped)
+            m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0;
+    }
+    void resume()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    int m_pid = 0;
+    bool m_stopped = false;
+};
+
 } // namespace
+
+struct PanelCase
+{
+    const char* name;
+    bool save;
+    // How long the window manager is stopped as the panel opens: 0, or past
+    // the time the app holds a window it opens where it placed it.
+    int stalledMs;
+};
+
+class FileChooserPlacement : public ::testing::TestWithParam<PanelCase>
+{ };
 
 // On a display whose window manager frames windows with a title bar, the
 // save and open panels open as every sheet does: their frame centred over
 // the frame of the window they are for (Qt's own place for them guessed the
-// frame and stood 20 px higher).
-TEST(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAreFor)
+// frame and stood 20 px higher), also where a busy window manager frames
+// the panel only long after it was shown (it stood where the guessed frame
+// put it).
+TEST_P(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAreFor)
 {
+    const PanelCase& c = GetParam();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs a display with a window manager";
+    WindowManagerStall stall;
+    if (c.stalledMs > 0 && !stall.available())
+        GTEST_SKIP() << "needs the window manager's process";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QWidget window;
@@ -65,29 +115,38 @@ TEST(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAreFo
     ASSERT_TRUE(QTest::qWaitFor([&] { return framed(&window) != window.geometry(); }, 5000));
     const QRect owner = settled(&window);
     QtFileChooser chooser;
-    for (const bool save : {true, false}) {
-        SCOPED_TRACE(save ? "save" : "open");
-        const FileChooserRequest request {.title = QStringLiteral("Export Vantorelle Data"),
-            .nameFilter = QStringLiteral("JSON (*.json)"),
-            .startDirectory = folder.path()};
-        if (save)
-            chooser.chooseSaveLocation(request, &window, [](std::optional<QString>) {});
-        else
-            chooser.chooseExistingFile(request, &window, [](std::optional<QString>) {});
-        QFileDialog* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog) != dialog->geometry(); }, 5000));
-        const QRect panel = settled(dialog);
-        QRect expected = panel;
-        expected.moveCenter(owner.center());
-        expected = vtFitInside(expected, window.screen()->availableGeometry());
-        EXPECT_LE(std::abs(panel.center().x() - expected.center().x()), 1)
-            << panel.x() << "," << panel.y() << " over " << owner.x() << "," << owner.y();
-        EXPECT_LE(std::abs(panel.center().y() - expected.center().y()), 1)
-            << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " over "
-            << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
-        static_cast<QDialog*>(dialog)->reject();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, 5000));
+    const FileChooserRequest request {.title = QStringLiteral("Export Vantorelle Data"),
+        .nameFilter = QStringLiteral("JSON (*.json)"),
+        .startDirectory = folder.path()};
+    if (c.stalledMs > 0)
+        stall.stop();
+    if (c.save)
+        chooser.chooseSaveLocation(request, &window, [](std::optional<QString>) {});
+    else
+        chooser.chooseExistingFile(request, &window, [](std::optional<QString>) {});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    if (c.stalledMs > 0) {
+        // The app runs on while the window manager is stopped.
+        QTest::qWait(c.stalledMs);
+        stall.resume();
     }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog) != dialog->geometry(); }, 5000));
+    const QRect panel = settled(dialog);
+    QRect expected = panel;
+    expected.moveCenter(owner.center());
+    expected = vtFitInside(expected, window.screen()->availableGeometry());
+    EXPECT_LE(std::abs(panel.center().x() - expected.center().x()), 1)
+        << panel.x() << "," << panel.y() << " over " << owner.x() << "," << owner.y();
+    EXPECT_LE(std::abs(panel.center().y() - expected.center().y()), 1)
+        << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " over "
+        << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
+    static_cast<QDialog*>(dialog)->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, 5000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, FileChooserPlacement,
+    ::testing::Values(PanelCase {"save", true, 0}, PanelCase {"open", false, 0},
+        PanelCase {"saveFramedLate", true, 1800}, PanelCase {"openFramedLate", false, 1800}),
+    [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });

@@ -50,7 +50,11 @@ std::size_t layoutFingerprint(const QWidget* window)
 
 // A real window is mapped, placed by the window manager and laid out over a
 // few turns of the event loop, more of them on a busy machine: waited for
-// until nothing has moved for a while (at most a few seconds).
+// until nothing has moved for a while (at most a few seconds). Each turn
+// also delivers what the last one queued (a layout request that follows a
+// change of size): a turn the busy machine stretches past the quiet time
+// would otherwise leave the layout's last step queued, the window looking
+// settled half laid out.
 void settle(QWidget* window)
 {
     constexpr qint64 least = 150;
@@ -62,6 +66,7 @@ void settle(QWidget* window)
     qint64 lastMove = 0;
     while (waited.elapsed() < most) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents();
         const std::size_t now = layoutFingerprint(window);
         if (now != last) {
             last = now;

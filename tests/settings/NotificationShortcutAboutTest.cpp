@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -260,6 +263,66 @@ TEST(ShortcutSettings, ARegistrationFailureReplacesTheExplanationWithTheCoordina
     settle();
     EXPECT_FALSE(find<SettingsNotice>(view.get(), u"settings.hotkeyWarning"_qs));
     EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Ctrl+Alt+D");
+}
+
+// Each key cap is laid out at the size of the font it carries (the one its
+// painter draws the keys with), also when that font changes after the first
+// layout (the desktop's fixed-width face answered late, or changed while the
+// window is open): the rows and sections above follow, in both copies of the
+// settings.
+TEST(ShortcutSettings, KeyCapsAreLaidOutInTheFontTheyDrawWithAfterItChanges)
+{
+    const auto fontOf = [](const SettingsKeyCap* cap) { return static_cast<const QWidget*>(cap)->font(); };
+    const auto measured = [&](const SettingsKeyCap* cap) {
+        const QFontMetricsF metrics(fontOf(cap));
+        return QSize(
+            int(std::ceil(metrics.horizontalAdvance(cap->keys()))) + 2 * SettingsKeyCap::horizontalPadding,
+            int(std::ceil(metrics.height())) + 2 * SettingsKeyCap::verticalPadding);
+    };
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "window");
+        SettingsFixture f;
+        f.preferences().setGlobalHotkeyEnabled(true);
+        auto view = f.view(embedded);
+        select(*view, QuellmarchSettingsCategory::shortcuts);
+        settle();
+        const QList<SettingsKeyCap*> caps = view->findChildren<SettingsKeyCap*>();
+        ASSERT_EQ(caps.size(), 14);
+        const auto laidOutInItsFont = [&](const char* when) {
+            SCOPED_TRACE(when);
+            // The layouts above take the change over a few turns of the
+            // event loop.
+            (void)QTest::qWaitFor(
+                [&] {
+                    return std::all_of(caps.begin(), caps.end(),
+                        [&](const SettingsKeyCap* cap) { return cap->size() == measured(cap); });
+                },
+                2000);
+            for (SettingsKeyCap* cap : caps) {
+                EXPECT_EQ(cap->size(), measured(cap)) << cap->keys().toStdString();
+                // Wholly inside the row that holds it.
+                EXPECT_TRUE(cap->parentWidget()->rect().contains(cap->geometry()))
+                    << cap->keys().toStdString();
+            }
+        };
+        laidOutInItsFont("as opened");
+        for (SettingsKeyCap* cap : caps)
+            EXPECT_EQ(fontOf(cap), SettingsKeyCap::desktopFont()) << cap->keys().toStdString();
+        // A larger face, as a desktop with a larger fixed-width font gives.
+        QFont larger = fontOf(caps.first());
+        larger.setPixelSize(larger.pixelSize() + 9);
+        for (SettingsKeyCap* cap : caps)
+            cap->setFont(larger);
+        laidOutInItsFont("in a larger face");
+        // The desktop's fonts told anew: the caps take its face again.
+        for (SettingsKeyCap* cap : caps) {
+            QEvent changed(QEvent::ThemeChange);
+            QApplication::sendEvent(cap, &changed);
+        }
+        laidOutInItsFont("after the desktop's fonts changed");
+        for (SettingsKeyCap* cap : caps)
+            EXPECT_EQ(fontOf(cap), SettingsKeyCap::desktopFont()) << cap->keys().toStdString();
+    }
 }
 
 struct AboutCase

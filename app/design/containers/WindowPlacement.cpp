@@ -113,6 +113,10 @@ constexpr int unsizedWidthLimit = 600;
 // maximise. Busy window managers (right after a maximise, a change of the
 // work area, a restart) send them late.
 constexpr qint64 settlingMs = 1500;
+// How often, and for how long at most, a window that is opening is looked
+// at until the window manager has framed it.
+constexpr int framingLookMs = 40;
+constexpr qint64 longestFramingWaitMs = 5000;
 // What tells a window's keepers that the window manager framed it, or
 // changed its frame (see vtWindowFrameChanged).
 QEvent::Type frameChangeEvent()
@@ -172,6 +176,7 @@ public:
         // few times while it settles.
         for (const int ms : {60, 200, 500, 1000, int(settlingMs) - 100})
             QTimer::singleShot(ms, context, [this, context, window] { keep(context, window); });
+        awaitFraming(context, window);
     }
 
     bool settling() const { return m_opened.isValid() && m_opened.elapsed() < settlingMs; }
@@ -367,6 +372,32 @@ public:
     }
 
 private:
+    // A window not framed yet is placed with a frame that is only assumed
+    // (or told beforehand), and the window manager frames it when it gets
+    // to it, a busy one after the times above, or after the window settled.
+    // Where nothing tells the app of that moment, it looks until the window
+    // is framed and tells the window's keepers as the desktop would: the
+    // place is then worked out again with the real frame.
+    static void awaitFraming(QObject* context, QWidget* window)
+    {
+        if (drawnFrame(window))
+            return;
+        auto* look = new QTimer(context);
+        look->setInterval(framingLookMs);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QPointer<QWidget> guarded(window);
+        QObject::connect(look, &QTimer::timeout, context, [guarded, look, waited] {
+            if (!guarded || !guarded->isVisible() || waited->elapsed() > longestFramingWaitMs) {
+                look->deleteLater();
+            } else if (drawnFrame(guarded)) {
+                look->deleteLater();
+                vtWindowFrameChanged(guarded);
+            }
+        });
+        look->start();
+    }
+
     void remember(const QRect& geometry)
     {
         if (!m_earlier.contains(geometry))

@@ -102,6 +102,15 @@ void VTChipButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void VTChipButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    // The label's face is the desktop's, read as it is drawn: when the
+    // desktop's look changes, the size kept from before is measured again.
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::StyleChange)
+        refreshSize();
+}
+
 void VTChipButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

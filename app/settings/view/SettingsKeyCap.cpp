@@ -4,6 +4,7 @@
 #include "app/design/tokens/VTPalette.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -13,6 +14,10 @@ SettingsKeyCap::SettingsKeyCap(const QString& keys, QWidget* parent)
 {
     setObjectName(QStringLiteral("settings.keyCap"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(desktopFont());
+    // Fonts added to or removed from the desktop may change the face the
+    // fixed-width name stands for.
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &SettingsKeyCap::takeDesktopFont);
 }
 
 void SettingsKeyCap::setKeys(const QString& keys)
@@ -24,7 +29,7 @@ void SettingsKeyCap::setKeys(const QString& keys)
     update();
 }
 
-QFont SettingsKeyCap::font()
+QFont SettingsKeyCap::desktopFont()
 {
     return VTFont::system(12, VTFont::Weight::medium, VTFont::Design::monospaced);
 }
@@ -36,13 +41,33 @@ QSize SettingsKeyCap::sizeHint() const
         static_cast<int>(std::ceil(metrics.height())) + 2 * verticalPadding};
 }
 
+bool SettingsKeyCap::event(QEvent* event)
+{
+    // The desktop's fonts may have changed (its settings answered late, the
+    // student chose another face): the cap takes the fixed-width face anew.
+    // The layouts above hear of the new size, so the rows grow or shrink
+    // with the cap.
+    const bool handled = VTWidget::event(event);
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationFontChange)
+        takeDesktopFont();
+    return handled;
+}
+
+void SettingsKeyCap::takeDesktopFont()
+{
+    setFont(desktopFont());
+    // The same font may measure otherwise than before (the face its name
+    // stands for changed): measured again either way.
+    updateGeometry();
+    update();
+}
+
 void SettingsKeyCap::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     vtPaintShape(painter, QRectF(rect()), cornerRadius, VTPalette::mutedFill.resolved(),
         VTPalette::hairline.resolved(), 1);
-    painter.setFont(font());
     painter.setPen(VTPalette::primaryText.resolved());
     painter.drawText(rect(), Qt::AlignCenter, m_keys);
 }

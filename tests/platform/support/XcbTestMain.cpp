@@ -63,6 +63,9 @@ int main(int argc, char** argv)
         QProcessEnvironment environment = x.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QString::fromLatin1(childMarker), QStringLiteral("1"));
+        // For tests that stall the window manager, as a busy one is.
+        environment.insert(
+            QStringLiteral("QM_TEST_WINDOW_MANAGER_PID"), QString::number(x.windowManagerProcessId()));
         // The platform's theme and style only, as the app's own checks see them.
         environment.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
         environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
