@@ -77,6 +77,9 @@ int main(int argc, char** argv)
         vtSetFrameProbe([](QWidget* window) {
             return platform::probeFrameExtents(static_cast<unsigned long>(window->winId()));
         });
+        vtSetTakenOnReader([](const QWidget* window) {
+            return platform::takenOnByWindowManager(static_cast<unsigned long>(window->winId()));
+        });
         vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
             platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });

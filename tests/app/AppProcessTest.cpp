@@ -2304,7 +2304,19 @@ public:
     FramingStall(const FramingStall&) = delete;
     FramingStall& operator=(const FramingStall&) = delete;
 
-    int stalls() const { return m_stalls; }
+    // How many windows it stalled for, once it has heard everything the X
+    // server told before this was asked: on a busy machine its thread may
+    // not have run yet when the window it stalls for is already shown.
+    // -1 where it did not catch up within `timeoutMs`.
+    int stalls(int timeoutMs = 10000)
+    {
+        if (!m_thread.joinable())
+            return m_stalls;
+        const int asked = ++m_asked;
+        if (!qmtest::waitUntil([&] { return m_caughtUp >= asked; }, timeoutMs))
+            return -1;
+        return m_stalls;
+    }
 
 private:
     void watch()
@@ -2320,6 +2332,11 @@ private:
             ++m_stalls;
         };
         while (!m_stop) {
+            // Asked to catch up: a round trip brings in every event the
+            // server made before it.
+            const int asked = m_asked;
+            if (asked > m_caughtUp)
+                XSync(m_display, 0);
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
@@ -2345,6 +2362,7 @@ private:
                     stall(event.xproperty.window);
                 }
             }
+            m_caughtUp = asked;
             pollfd socket {ConnectionNumber(m_display), POLLIN, 0};
             ::poll(&socket, 1, 20);
         }
@@ -2352,6 +2370,8 @@ private:
 
     ::Display* m_display = nullptr;
     Atom m_extents = 0;
+    std::atomic<int> m_asked {0};
+    std::atomic<int> m_caughtUp {0};
     qint64 m_windowManager = 0;
     int m_pauseMs = 0;
     std::atomic<bool> m_stop {false};
@@ -3182,8 +3202,10 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
     const unsigned long main = visibleWindows().value(0);
     ASSERT_NE(main, 0u);
     QThread::msleep(500);
-    for (int opening = 0; opening < 2; ++opening) {
-        SCOPED_TRACE(opening == 0 ? "first About" : "About again");
+    // Opened several times in a row: each opening is a new window, whose
+    // layout may still grow after it was shown and before i3 has taken it on.
+    for (int opening = 0; opening < 6; ++opening) {
+        SCOPED_TRACE("About, opening " + std::to_string(opening + 1));
         ShownPlaces shown(m_x.displayName());
         ASSERT_TRUE(shown.isWatching());
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));

@@ -82,6 +82,12 @@ VTFrameProbe& frameProbe()
     return probe;
 }
 
+VTTakenOnReader& takenOnReader()
+{
+    static VTTakenOnReader reader;
+    return reader;
+}
+
 // The screen a window opens on: that of the window it belongs to, else its own.
 QScreen* screenOf(const QWidget* window)
 {
@@ -145,9 +151,15 @@ std::optional<QMargins> drawnFrame(const QWidget* window)
     const QWindow* handle = window->windowHandle();
     if (!handle || !window->testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
-    // Before the window manager has taken the window, the platform may
-    // measure a frame from the window itself against a size it has not yet
-    // been given: no frame at all, or sides below nothing.
+    // Before the window manager has put the window in a frame, the platform
+    // measures one from the window itself, against the size Qt last gave
+    // it: while that size is still on its way (the layout grew), sides that
+    // look like a frame. Whether it has is asked of the window system, as
+    // the notice of it may come late.
+    if (!window->testAttribute(Qt::WA_Mapped) && takenOnReader() && !takenOnReader()(window).value_or(true))
+        return std::nullopt;
+    // Measured against a size it has not yet been given: no frame at all,
+    // or sides below nothing.
     const QMargins frame = handle->frameMargins();
     if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return std::nullopt;
@@ -804,6 +816,11 @@ void vtSetFrameEstimator(VTFrameEstimator estimator)
 void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
 {
     frameGuessFollower() = std::move(follow);
+}
+
+void vtSetTakenOnReader(VTTakenOnReader reader)
+{
+    takenOnReader() = std::move(reader);
 }
 
 void vtSetFrameProbe(VTFrameProbe probe)

@@ -43,6 +43,13 @@ using VTFrameGuessFollower
     = std::function<void(QWidget* window, const QMargins& assumed, const QRect& inside)>;
 void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
 
+// Whether the window manager has taken the top-level `window` on (framed it)
+// by now, asked of the window system at once rather than learnt from the
+// notices the app has read so far; nothing where it cannot tell. The app
+// sets it where the desktop can tell.
+using VTTakenOnReader = std::function<std::optional<bool>(const QWidget* window)>;
+void vtSetTakenOnReader(VTTakenOnReader reader);
+
 // Tells that the window manager has just framed the top-level `window`, or
 // changed its frame; the app calls it where the desktop tells so. A window
 // that is opening is placed again with that frame, whenever the window

@@ -117,6 +117,20 @@ std::optional<QMargins> requestFrameExtents(
     return std::nullopt;
 }
 
+std::optional<bool> takenOnByWindowManager(unsigned long window)
+{
+    xcb_connection_t* connection = x11::toolkitConnection();
+    if (!connection || window == 0)
+        return std::nullopt;
+    xcb_query_tree_reply_t* tree
+        = xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(window)), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const bool taken = tree->parent != tree->root;
+    free(tree);
+    return taken;
+}
+
 namespace {
 
 // Copies the property `property` of `from`, as it is, to `to`.

@@ -34,6 +34,12 @@ std::optional<QMargins> requestFrameExtents(
 // (it is not asked so again).
 std::optional<QMargins> probeFrameExtents(unsigned long window, int timeoutMs = 1000);
 
+// Whether the window manager has taken the top-level X11 window `window` on
+// by now (put it in a frame of its own), asked of the X server through Qt's
+// own connection at the moment of asking rather than read from the notices
+// Qt has heard so far. Nothing without that connection.
+std::optional<bool> takenOnByWindowManager(unsigned long window);
+
 // Where the window manager tells no frame beforehand: once it has framed
 // the top-level X11 window `window`, which the app is about to show with its
 // inside at `inside`, placed as if its frame were `assumed`, the window is
