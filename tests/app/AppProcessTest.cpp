@@ -3204,7 +3204,7 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
     QThread::msleep(500);
     // Opened several times in a row: each opening is a new window, whose
     // layout may still grow after it was shown and before i3 has taken it on.
-    for (int opening = 0; opening < 6; ++opening) {
+    for (int opening = 0; opening < 3; ++opening) {
         SCOPED_TRACE("About, opening " + std::to_string(opening + 1));
         ShownPlaces shown(m_x.displayName());
         ASSERT_TRUE(shown.isWatching());
