@@ -605,6 +605,25 @@ protected:
             << "the keyboard did not come back to the program";
     }
 
+    // The running session ended from the tray item's menu; its summary takes
+    // the keyboard and Escape closes it, leaving `before` windows shown.
+    void endTheSessionFromTheTrayMenu(const QString& item, int before)
+    {
+        const QList<unsigned long> shownBefore = visibleWindows();
+        const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
+        ASSERT_TRUE(endSession);
+        ASSERT_TRUE(clickMenuEntry(item, *endSession));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                const unsigned long active = m_x.activeWindow();
+                return !shownBefore.contains(active) && visibleWindows().contains(active);
+            },
+            10000))
+            << "the summary did not take the keyboard";
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+    }
+
     // The window manager's close button on a window: WM_DELETE_WINDOW.
     bool closeWindow(unsigned long window)
     {
@@ -3436,6 +3455,34 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
     }
 }
 
+// Holds a process still (SIGSTOP) and lets it go on (SIGCONT); one still
+// held when a check fails is let go as this ends.
+class HeldStill
+{
+public:
+    explicit HeldStill(const QProcess& process)
+        : m_pid(pid_t(process.processId()))
+    { }
+    ~HeldStill()
+    {
+        if (m_held)
+            ::kill(m_pid, SIGCONT);
+    }
+    HeldStill(const HeldStill&) = delete;
+    HeldStill& operator=(const HeldStill&) = delete;
+
+    bool hold() { return (m_held = ::kill(m_pid, SIGSTOP) == 0); }
+    bool letGo()
+    {
+        m_held = false;
+        return ::kill(m_pid, SIGCONT) == 0;
+    }
+
+private:
+    pid_t m_pid;
+    bool m_held = false;
+};
+
 // The hot key pressed and released, and a subject typed at once, while the
 // app is too busy to answer (held still here, for the lateness to be the
 // same every time): what was typed reaches the panel once it opens, however
@@ -3451,12 +3498,7 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
     const QString item = watcher.registered.constFirst();
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    const auto appPid = pid_t(app.processId());
-    bool held = false;
-    const auto resume = qScopeGuard([&] {
-        if (held)
-            ::kill(appPid, SIGCONT);
-    });
+    HeldStill held(app);
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE("time " + std::to_string(time));
@@ -3467,15 +3509,13 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
         const int before = visibleWindowCount();
         m_x.keysPressedIn(program);
 
-        ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
-        held = true;
+        ASSERT_TRUE(held.hold());
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
         ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
         // Long enough for the program to have read whatever reached it.
         QThread::msleep(300);
-        ASSERT_EQ(::kill(appPid, SIGCONT), 0);
-        held = false;
+        ASSERT_TRUE(held.letGo());
 
         ASSERT_NO_FATAL_FAILURE(expectThePanelGotTheKeysThenEscape(
             program, before,
@@ -3486,19 +3526,7 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
             10000));
         // The session ended from the tray's menu and its summary closed,
         // for the next round.
-        const QList<unsigned long> shownBefore = visibleWindows();
-        const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
-        ASSERT_TRUE(endSession);
-        ASSERT_TRUE(clickMenuEntry(item, *endSession));
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                const unsigned long active = m_x.activeWindow();
-                return !shownBefore.contains(active) && visibleWindows().contains(active);
-            },
-            10000))
-            << "the summary did not take the keyboard";
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(endTheSessionFromTheTrayMenu(item, before));
     }
     quitOnSigterm(app);
 }
@@ -3522,13 +3550,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
     ASSERT_NE(mainWindow, 0u);
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    const auto appPid = pid_t(app.processId());
-    // A failed check while the app is held still lets it go on.
-    bool held = false;
-    const auto resume = qScopeGuard([&] {
-        if (held)
-            ::kill(appPid, SIGCONT);
-    });
+    HeldStill held(app);
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
 
     struct Opening
@@ -3557,8 +3579,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
 
             // The app held still while the program takes the keyboard and
             // the panel is asked for: it hears of both at once.
-            ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
-            held = true;
+            ASSERT_TRUE(held.hold());
             if (opening.click) {
                 ASSERT_TRUE(m_x.xdotool(
                     {u"mousemove"_qs, u"--window"_qs, QString::number(program), u"20"_qs, u"20"_qs}));
@@ -3579,8 +3600,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
             }
             // Long enough for the call to reach the app's socket.
             QThread::msleep(200);
-            ASSERT_EQ(::kill(appPid, SIGCONT), 0);
-            held = false;
+            ASSERT_TRUE(held.letGo());
             const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
             if (opening.hotKey) {
                 ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
@@ -3604,13 +3624,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
 
             // The session ended from the tray's menu and its summary closed,
             // for the next round.
-            const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
-            ASSERT_TRUE(endSession);
-            ASSERT_TRUE(clickMenuEntry(item, *endSession));
-            ASSERT_TRUE(qmtest::waitUntil(
-                [&] { return visibleWindowCount() > before && m_x.activeWindow() != program; }, 10000));
-            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+            ASSERT_NO_FATAL_FAILURE(endTheSessionFromTheTrayMenu(item, before));
         }
     }
     quitOnSigterm(app);
