@@ -278,8 +278,7 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
     }
     if (!atRoot)
         return false;
-    if (press && m_grabbed && int(key->detail) == m_grab.keycode
-        && (key->state & 0xFFu & ~m_ignoredMask) == m_grab.modifiers) {
+    if (press && m_grabbed && isHotKey(key->detail, key->state)) {
         m_keyDown = true;
         m_releaseWatch->start();
         emit pressed();
@@ -335,13 +334,17 @@ void X11GlobalHotkeyRegistrar::checkKeyStillDown()
         m_upBefore = up;
 }
 
-void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int state)
+bool X11GlobalHotkeyRegistrar::isHotKey(int keycode, unsigned int state) const
 {
     // Only the eight core modifiers decide a grab; the state also carries the
     // pointer buttons held and the XKB layout group (a second keyboard layout
     // in use), which must not make a press ours or not.
-    const unsigned int modifiers = state & 0xFFu & ~m_ignoredMask;
-    if (keycode != m_grab.keycode || modifiers != m_grab.modifiers) {
+    return keycode == m_grab.keycode && (state & 0xFFu & ~m_ignoredMask) == m_grab.modifiers;
+}
+
+void X11GlobalHotkeyRegistrar::handleKey(bool press, int keycode, unsigned int state)
+{
+    if (!isHotKey(keycode, state)) {
         if (!press && keycode == m_grab.keycode)
             m_keyDown = false;
         return;

@@ -56,6 +56,7 @@ private:
     // A key event on the shared connection (which hears repeats as presses
     // alone): a press of the hot key is announced.
     void handleKey(bool press, int keycode, unsigned int state);
+    bool isHotKey(int keycode, unsigned int state) const;
     void thaw();
     bool heldKeyIsDown() const;
     void checkKeyStillDown();
