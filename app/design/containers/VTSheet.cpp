@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTModal.h"
 #include "app/design/containers/VTScrollReveal.h"
+#include "app/design/containers/WindowPlacement.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/controls/VTTabOrder.h"
@@ -661,31 +662,44 @@ bool vtOpenUnasked(QDialog* sheet)
     const auto cameForward = [sheet, waiting, modality] {
         for (const QMetaObject::Connection& connection : *waiting)
             QObject::disconnect(connection);
-        if (!sheet->isVisible())
-            return;
-        QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-        const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
-        // The window it belongs to comes forward and takes the keyboard
-        // first, as if the student had come to it, so that hiding the
-        // sheet to make it modal does not drop the keyboard to the
-        // program in front before.
-        if (owner) {
-            owner->raise();
-            if (focused)
-                handKeyboardWithinApp(owner);
-        }
-        // Modality takes effect when a window is shown: hiding emits no
-        // answer.
-        sheet->hide();
-        sheet->setWindowModality(modality);
-        sheet->show();
-        sheet->raise();
-        if (QWindow* handle = sheet->windowHandle())
-            handle->requestActivate();
-        // An answer in the sheet leaves the student in the app (the
-        // student may have gone to the other program and come back to
-        // the sheet alone meanwhile).
-        vtReturnKeyboardToOwnerOnClose(sheet);
+        // Modality takes effect when a window is shown: the sheet is shown
+        // anew. Hiding emits no answer; one given while it is hidden (the
+        // session's summary dismissed elsewhere) keeps it closed.
+        struct Reshowing
+        {
+            bool answered = false;
+            QMetaObject::Connection answer;
+        };
+        auto reshowing = std::make_shared<Reshowing>();
+        const auto beforeHiding = [sheet, reshowing] {
+            QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
+            // The window it belongs to comes forward and takes the keyboard
+            // first, as if the student had come to it, so that hiding the
+            // sheet does not drop the keyboard to the program in front
+            // before.
+            if (owner) {
+                owner->raise();
+                if (focused)
+                    handKeyboardWithinApp(owner);
+            }
+            reshowing->answer = QObject::connect(
+                sheet, &QDialog::finished, sheet, [reshowing] { reshowing->answered = true; });
+        };
+        vtShowAnew(sheet, beforeHiding, [sheet, modality, reshowing] {
+            QObject::disconnect(reshowing->answer);
+            if (reshowing->answered || sheet->isVisible())
+                return;
+            sheet->setWindowModality(modality);
+            sheet->show();
+            sheet->raise();
+            if (QWindow* handle = sheet->windowHandle())
+                handle->requestActivate();
+            // An answer in the sheet leaves the student in the app (the
+            // student may have gone to the other program and come back to
+            // the sheet alone meanwhile).
+            vtReturnKeyboardToOwnerOnClose(sheet);
+        });
     };
     (*waiting)[0] = QObject::connect(
         qApp, &QGuiApplication::applicationStateChanged, sheet, [cameForward](Qt::ApplicationState state) {

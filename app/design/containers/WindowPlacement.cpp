@@ -823,6 +823,78 @@ void vtSetTakenOnReader(VTTakenOnReader reader)
     takenOnReader() = std::move(reader);
 }
 
+namespace {
+
+// Calls `then` once `done` holds, or after `timeoutMs` however it stands,
+// looking every few milliseconds; never once `context` is gone.
+void whenTrue(QObject* context, std::function<bool()> done, int timeoutMs, std::function<void()> then)
+{
+    if (done()) {
+        then();
+        return;
+    }
+    auto* timer = new QTimer(context);
+    timer->setInterval(10);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, context,
+        [timer, waited, timeoutMs, done = std::move(done), then = std::move(then)] {
+            if (!done() && !waited->hasExpired(timeoutMs))
+                return;
+            timer->deleteLater();
+            timer->stop();
+            then();
+        });
+    timer->start();
+}
+
+// Longest the window manager is waited for, as a busy one can take long;
+// after that the window is shown as it would be at once.
+constexpr int windowManagerWaitMs = 2000;
+
+} // namespace
+
+void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std::function<void()> showAgain)
+{
+    if (!window)
+        return;
+    const VTTakenOnReader& takenOn = takenOnReader();
+    if (!takenOn) {
+        if (!window->isVisible())
+            return;
+        if (beforeHiding)
+            beforeHiding();
+        window->hide();
+        showAgain();
+        return;
+    }
+    QPointer<QWidget> guarded(window);
+    // Hidden before the window manager has put it on the screen, the
+    // window would be shown again while the window manager is still taking
+    // it on; it can take the second showing for part of the first and
+    // leave the window off the screen.
+    whenTrue(
+        window, [guarded] { return !guarded->isVisible() || guarded->testAttribute(Qt::WA_Mapped); },
+        windowManagerWaitMs,
+        [guarded, beforeHiding, showAgain = std::move(showAgain)]() mutable {
+            if (!guarded->isVisible())
+                return;
+            if (beforeHiding)
+                beforeHiding();
+            guarded->hide();
+            // Shown again only once the window manager has let go of it
+            // (taken it out of its frame), so that it takes the window on
+            // afresh rather than as the one it is still letting go.
+            whenTrue(
+                guarded,
+                [guarded] {
+                    const VTTakenOnReader& read = takenOnReader();
+                    return guarded->isVisible() || !read || !read(guarded).value_or(false);
+                },
+                windowManagerWaitMs, std::move(showAgain));
+        });
+}
+
 void vtSetFrameProbe(VTFrameProbe probe)
 {
     frameProbe() = std::move(probe);

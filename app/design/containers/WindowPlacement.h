@@ -50,6 +50,16 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
 using VTTakenOnReader = std::function<std::optional<bool>(const QWidget* window)>;
 void vtSetTakenOnReader(VTTakenOnReader reader);
 
+// Hides the shown top-level `window` and shows it again through
+// `showAgain`, as a window that is shown anew (to take settings that only a
+// showing applies, such as modality), waiting for the window manager where
+// the desktop tells what it does: the window is hidden only once it is on
+// the screen, after `beforeHiding`, and `showAgain` runs once the window
+// manager has let go of it. Nothing happens if the window is hidden or
+// gone before it would be hidden; `showAgain` checks whether it is still
+// wanted, as the window may have been closed meanwhile.
+void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std::function<void()> showAgain);
+
 // Tells that the window manager has just framed the top-level `window`, or
 // changed its frame; the app calls it where the desktop tells so. A window
 // that is opening is placed again with that frame, whenever the window

@@ -1,0 +1,309 @@
+#include "app/design/containers/VTSheet.h"
+#include "app/design/containers/WindowPlacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <xcb/xcb.h>
+
+namespace {
+
+bool onXcb()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the window is on the screen: mapped, and so are its parents.
+bool viewable(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The window that has the keyboard, as the X server tells it.
+xcb_window_t inputFocus()
+{
+    xcb_connection_t* c = connection();
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &free);
+    return focus ? focus->focus : XCB_NONE;
+}
+
+// Another program's window, on a connection of its own, given the keyboard
+// by the window manager.
+class OtherProgram
+{
+public:
+    OtherProgram()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 700, 300, 400, 300, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool takeKeyboard() const
+    {
+        return m_window != 0
+            && QProcess::execute(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)})
+            == 0
+            && QTest::qWaitFor([&] { return inputFocus() == m_window; }, 5000);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+};
+
+// The window manager's process, stopped for a while as a busy window
+// manager keeps windows waiting; it runs on again at the end of the scope.
+class WindowManagerStall
+{
+public:
+    WindowManagerStall()
+        : m_pid(qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"))
+    { }
+    ~WindowManagerStall() { resume(); }
+    WindowManagerStall(const WindowManagerStall&) = delete;
+    WindowManagerStall& operator=(const WindowManagerStall&) = delete;
+
+    bool available() const { return m_pid > 0; }
+    void stop()
+    {
+        if (available() && !m_stopped)
+            m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0;
+    }
+    void resume()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    int m_pid = 0;
+    bool m_stopped = false;
+};
+
+// Stops the window manager (SIGSTOP) as soon as it has put `window` into a
+// frame, before it shows it: a window manager kept busy half-way through
+// taking a window on.
+class StallOnceFramed
+{
+public:
+    StallOnceFramed(xcb_window_t window, qint64 windowManager)
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_windowManager(windowManager)
+    {
+        if (xcb_connection_has_error(m_connection) || windowManager <= 0)
+            return;
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~StallOnceFramed()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_stalled)
+            ::kill(pid_t(m_windowManager), SIGCONT);
+        xcb_disconnect(m_connection);
+    }
+    StallOnceFramed(const StallOnceFramed&) = delete;
+    StallOnceFramed& operator=(const StallOnceFramed&) = delete;
+
+    bool stalled() const { return m_stalled; }
+    void resume()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_stalled.exchange(false))
+            ::kill(pid_t(m_windowManager), SIGCONT);
+    }
+
+private:
+    void watch()
+    {
+        pollfd socket {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (!m_done) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const bool framed = (event->response_type & 0x7f) == XCB_REPARENT_NOTIFY;
+                free(event);
+                if (framed) {
+                    m_stalled = ::kill(pid_t(m_windowManager), SIGSTOP) == 0;
+                    return;
+                }
+            }
+            ::poll(&socket, 1, 10);
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    qint64 m_windowManager;
+    std::thread m_thread;
+    std::atomic<bool> m_done = false;
+    std::atomic<bool> m_stalled = false;
+};
+
+} // namespace
+
+struct ComingCase
+{
+    const char* name;
+    // The window manager is stopped from before the sheet is shown until
+    // after the student came to the app, so the sheet is not yet on the
+    // screen when the student comes.
+    bool busyWindowManager;
+    // The app hears that the student came only once the window manager has
+    // put the sheet on the screen, before it hears of that.
+    bool appHearsLate;
+    // The student comes while the window manager, busy, has framed the
+    // sheet but not yet shown it.
+    bool framedNotShown = false;
+    // The student comes by the window manager's activation of the owner,
+    // asked while the window manager is busy.
+    bool activatedWhileBusy = false;
+};
+
+class UnaskedSheet : public ::testing::TestWithParam<ComingCase>
+{
+protected:
+    // Whether the window manager has framed a window, as the app asks it.
+    void SetUp() override
+    {
+        vtSetTakenOnReader([](const QWidget* window) -> std::optional<bool> {
+            xcb_connection_t* c = connection();
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window->winId())), nullptr), &free);
+            if (!tree)
+                return std::nullopt;
+            return tree->parent != tree->root;
+        });
+    }
+    void TearDown() override { vtSetTakenOnReader({}); }
+};
+
+// A sheet the app opens while another program has the keyboard waits
+// below it; once the student comes to the window it belongs to, the sheet
+// is on the screen, modal, with the keyboard. Also when the student comes
+// before the window manager has put the sheet on the screen (it was
+// withdrawn again as the app hid it to make it modal, and never came back).
+TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
+{
+    const ComingCase& c = GetParam();
+    if (!onXcb())
+        GTEST_SKIP() << "needs a display with a window manager";
+    WindowManagerStall stall;
+    if (c.busyWindowManager && !stall.available())
+        GTEST_SKIP() << "needs the window manager's process";
+
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.resize(640, 480);
+    owner.move(60, 60);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    OtherProgram other;
+    ASSERT_TRUE(other.takeKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 5000));
+
+    auto* content = new QLabel(QStringLiteral("Session ended"));
+    QDialog* sheet = vtMakeSheet(&owner, content, QStringLiteral("sheet.unasked"));
+    const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
+    if (c.framedNotShown) {
+        StallOnceFramed framing(sheetWindow, qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"));
+        ASSERT_TRUE(vtOpenUnasked(sheet));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framing.stalled(); }, 5000)) << "the sheet was never framed";
+        xcb_set_input_focus(
+            connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(owner.winId()), XCB_CURRENT_TIME);
+        xcb_flush(connection());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 5000));
+        QTest::qWait(200);
+        framing.resume();
+    } else if (c.activatedWhileBusy) {
+        stall.stop();
+        ASSERT_TRUE(vtOpenUnasked(sheet));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QString::number(owner.winId())}),
+            0);
+        QTest::qWait(100);
+        stall.resume();
+    } else if (c.busyWindowManager) {
+        stall.stop();
+        ASSERT_TRUE(vtOpenUnasked(sheet));
+        // The window manager cannot hand over the keyboard now: the server
+        // gives it to the owner, as a click into it would.
+        xcb_set_input_focus(
+            connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(owner.winId()), XCB_CURRENT_TIME);
+        xcb_flush(connection());
+        if (c.appHearsLate) {
+            // Only the server is asked meanwhile: what it tells the app
+            // waits in the app's queue.
+            inputFocus();
+            stall.resume();
+            QElapsedTimer waited;
+            waited.start();
+            while (!viewable(sheetWindow) && waited.elapsed() < 5000)
+                QThread::msleep(5);
+            ASSERT_TRUE(viewable(sheetWindow)) << "the window manager never put the sheet on the screen";
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 5000));
+        QTest::qWait(200);
+        stall.resume();
+    } else {
+        ASSERT_TRUE(vtOpenUnasked(sheet));
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
+            0);
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, 5000))
+        << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus()
+        << " not the sheet's " << sheetWindow;
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+    sheet->close();
+    delete sheet;
+}
+
+INSTANTIATE_TEST_SUITE_P(Comings, UnaskedSheet,
+    ::testing::Values(ComingCase {"windowManagerAtHand", false, false},
+        ComingCase {"busyWindowManager", true, false}, ComingCase {"sheetShownAsTheStudentCame", true, true},
+        ComingCase {"sheetFramedNotShownAsTheStudentCame", true, false, true},
+        ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, false, true}),
+    [](const ::testing::TestParamInfo<ComingCase>& info) { return std::string(info.param.name); });
