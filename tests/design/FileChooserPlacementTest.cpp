@@ -1,5 +1,6 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/panels/FileChooser.h"
+#include "tests/design/WindowManagerStall.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -44,37 +45,6 @@ QRect settled(const QWidget* window)
     }
     return last;
 }
-
-// The window manager's process, which a test may stop for a while as a
-// busy window manager keeps windows waiting; it runs on again at the end of
-// the scope.
-class WindowManagerStall
-{
-public:
-    WindowManagerStall()
-        : m_pid(qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"))
-    { }
-    ~WindowManagerStall() { resume(); }
-    WindowManagerStall(const WindowManagerStall&) = delete;
-    WindowManagerStall& operator=(const WindowManagerStall&) = delete;
-
-    bool available() const { return m_pid > 0; }
-    void stop()
-    {
-        if (available() && !m_stopped)
-            m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0;
-    }
-    void resume()
-    {
-        if (m_stopped)
-            ::kill(pid_t(m_pid), SIGCONT);
-        m_stopped = false;
-    }
-
-private:
-    int m_pid = 0;
-    bool m_stopped = false;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/containers/WindowPlacement.h"
+#include "tests/design/WindowManagerStall.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,36 +84,6 @@ public:
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_window = 0;
-};
-
-// The window manager's process, stopped for a while as a busy window
-// manager keeps windows waiting; it runs on again at the end of the scope.
-class WindowManagerStall
-{
-public:
-    WindowManagerStall()
-        : m_pid(qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"))
-    { }
-    ~WindowManagerStall() { resume(); }
-    WindowManagerStall(const WindowManagerStall&) = delete;
-    WindowManagerStall& operator=(const WindowManagerStall&) = delete;
-
-    bool available() const { return m_pid > 0; }
-    void stop()
-    {
-        if (available() && !m_stopped)
-            m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0;
-    }
-    void resume()
-    {
-        if (m_stopped)
-            ::kill(pid_t(m_pid), SIGCONT);
-        m_stopped = false;
-    }
-
-private:
-    int m_pid = 0;
-    bool m_stopped = false;
 };
 
 // Stops the window manager (SIGSTOP) as soon as it has put `window` into a
@@ -218,9 +189,9 @@ protected:
 
 // A sheet the app opens while another program has the keyboard waits
 // below it; once the student comes to the window it belongs to, the sheet
-// is on the screen, modal, with the keyboard. Also when the student comes
-// before the window manager has put the sheet on the screen (it was
-// withdrawn again as the app hid it to make it modal, and never came back).
+// is on the screen, modal, with the keyboard, whatever the window manager
+// was doing with the sheet as the student came (the app hides the sheet and
+// shows it again to make it modal, which must not leave it off the screen).
 TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
 {
     const ComingCase& c = GetParam();
@@ -244,7 +215,7 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
     QDialog* sheet = vtMakeSheet(&owner, content, QStringLiteral("sheet.unasked"));
     const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
     if (c.framedNotShown) {
-        StallOnceFramed framing(sheetWindow, qEnvironmentVariableIntValue("QM_TEST_WINDOW_MANAGER_PID"));
+        StallOnceFramed framing(sheetWindow, stall.processId());
         ASSERT_TRUE(vtOpenUnasked(sheet));
         ASSERT_TRUE(QTest::qWaitFor([&] { return framing.stalled(); }, 5000)) << "the sheet was never framed";
         xcb_set_input_focus(
