@@ -336,24 +336,15 @@ public:
                 m_replace();
                 return;
             }
-            QWindow* handle = guarded->windowHandle();
-            // A window placed by its frame's corner goes back there until
-            // the window manager has framed it: put at its inside place,
-            // it would be framed there, off by its frame.
-            const bool byCorner = m_corner.isValid() && !drawnFrame(guarded);
-            const QRect given = byCorner ? m_corner : m_target;
             if (!standsAsGiven(guarded, guarded->geometry())) {
-                guarded->setGeometry(given);
-            } else if (handle && !standsAsGiven(guarded, handle->geometry())) {
+                guarded->setGeometry(m_target);
+            } else if (QWindow* handle = guarded->windowHandle();
+                       handle && !standsAsGiven(guarded, handle->geometry())) {
                 // The window manager last said otherwise, yet the widget
                 // heard nothing of it (its size stayed): asked again by the
                 // window itself, as the widget takes the place for granted.
-                handle->setGeometry(given);
-            } else {
-                return;
+                handle->setGeometry(m_target);
             }
-            if (byCorner && handle)
-                handle->setFramePosition(given.topLeft());
         });
     }
 
