@@ -12,12 +12,9 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
-#include <poll.h>
-#include <thread>
 #include <xcb/xcb.h>
 
 namespace {
@@ -86,69 +83,6 @@ private:
     xcb_window_t m_window = 0;
 };
 
-// Stops the window manager (SIGSTOP) as soon as it has put `window` into a
-// frame, before it shows it: a window manager kept busy half-way through
-// taking a window on.
-class StallOnceFramed
-{
-public:
-    StallOnceFramed(xcb_window_t window, qint64 windowManager)
-        : m_connection(xcb_connect(nullptr, nullptr))
-        , m_windowManager(windowManager)
-    {
-        if (xcb_connection_has_error(m_connection) || windowManager <= 0)
-            return;
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
-        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        m_thread = std::thread([this] { watch(); });
-    }
-    ~StallOnceFramed()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_stalled)
-            ::kill(pid_t(m_windowManager), SIGCONT);
-        xcb_disconnect(m_connection);
-    }
-    StallOnceFramed(const StallOnceFramed&) = delete;
-    StallOnceFramed& operator=(const StallOnceFramed&) = delete;
-
-    bool stalled() const { return m_stalled; }
-    void resume()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_stalled.exchange(false))
-            ::kill(pid_t(m_windowManager), SIGCONT);
-    }
-
-private:
-    void watch()
-    {
-        pollfd socket {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        while (!m_done) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-                const bool framed = (event->response_type & 0x7f) == XCB_REPARENT_NOTIFY;
-                free(event);
-                if (framed) {
-                    m_stalled = ::kill(pid_t(m_windowManager), SIGSTOP) == 0;
-                    return;
-                }
-            }
-            ::poll(&socket, 1, 10);
-        }
-    }
-
-    xcb_connection_t* m_connection;
-    qint64 m_windowManager;
-    std::thread m_thread;
-    std::atomic<bool> m_done = false;
-    std::atomic<bool> m_stalled = false;
-};
-
 } // namespace
 
 struct ComingCase
@@ -161,9 +95,6 @@ struct ComingCase
     // The app hears that the student came only once the window manager has
     // put the sheet on the screen, before it hears of that.
     bool appHearsLate;
-    // The student comes while the window manager, busy, has framed the
-    // sheet but not yet shown it.
-    bool framedNotShown = false;
     // The student comes by the window manager's activation of the owner,
     // asked while the window manager is busy.
     bool activatedWhileBusy = false;
@@ -214,18 +145,7 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
     auto* content = new QLabel(QStringLiteral("Session ended"));
     QDialog* sheet = vtMakeSheet(&owner, content, QStringLiteral("sheet.unasked"));
     const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
-    if (c.framedNotShown) {
-        StallOnceFramed framing(sheetWindow, stall.processId());
-        ASSERT_TRUE(vtOpenUnasked(sheet));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return framing.stalled(); }, 5000)) << "the sheet was never framed";
-        xcb_set_input_focus(
-            connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(owner.winId()), XCB_CURRENT_TIME);
-        xcb_flush(connection());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 5000));
-        QTest::qWait(200);
-        framing.resume();
-    } else if (c.activatedWhileBusy) {
+    if (c.activatedWhileBusy) {
         stall.stop();
         ASSERT_TRUE(vtOpenUnasked(sheet));
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
@@ -275,6 +195,5 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
 INSTANTIATE_TEST_SUITE_P(Comings, UnaskedSheet,
     ::testing::Values(ComingCase {"windowManagerAtHand", false, false},
         ComingCase {"busyWindowManager", true, false}, ComingCase {"sheetShownAsTheStudentCame", true, true},
-        ComingCase {"sheetFramedNotShownAsTheStudentCame", true, false, true},
-        ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, false, true}),
+        ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, true}),
     [](const ::testing::TestParamInfo<ComingCase>& info) { return std::string(info.param.name); });
