@@ -858,23 +858,17 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
 {
     if (!window)
         return;
-    const VTTakenOnReader& takenOn = takenOnReader();
-    if (!takenOn) {
-        if (!window->isVisible())
-            return;
-        if (beforeHiding)
-            beforeHiding();
-        window->hide();
-        showAgain();
-        return;
-    }
+    // Where the desktop cannot tell what the window manager does, both
+    // waits hold at once.
+    const bool asks = bool(takenOnReader());
     QPointer<QWidget> guarded(window);
     // Hidden before the window manager has put it on the screen, the
     // window would be shown again while the window manager is still taking
     // it on; it can take the second showing for part of the first and
     // leave the window off the screen.
     whenTrue(
-        window, [guarded] { return !guarded->isVisible() || guarded->testAttribute(Qt::WA_Mapped); },
+        window,
+        [guarded, asks] { return !asks || !guarded->isVisible() || guarded->testAttribute(Qt::WA_Mapped); },
         windowManagerWaitMs,
         [guarded, beforeHiding, showAgain = std::move(showAgain)]() mutable {
             if (!guarded->isVisible())
