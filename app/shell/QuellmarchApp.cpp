@@ -11,6 +11,7 @@
 #include "app/model/StudySession.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
+#include "app/platform/interfaces/GlobalHotkeyRegistering.h"
 #include "app/services/hotkey/GlobalHotkeyCoordinator.h"
 #include "app/services/info/InfoDictionary.h"
 #include "app/services/session/SessionControlling.h"
@@ -189,10 +190,16 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
             session.hasActiveSession = [manager] { return manager->activeSession() != nullptr; };
             session.togglePauseFromShortcut = [manager] { manager->togglePauseFromShortcut(); };
             QPointer<QuellmarchAppDelegate> weak(&d);
+            platform::GlobalHotkeyRegistering& registrar = deps->platform().globalHotkey;
             return std::make_unique<GlobalHotkeyCoordinator>(
-                *deps->preferences(), deps->platform().globalHotkey, session, [weak] {
-                    if (weak)
-                        weak->showPanelOrWindow();
+                *deps->preferences(), registrar, session, [weak, &registrar] {
+                    if (!weak)
+                        return;
+                    // The panel takes the keys through its own grab; the main
+                    // window gets them once the window manager has activated
+                    // it, and what is typed meanwhile waits for it.
+                    if (weak->showPanelOrWindow())
+                        registrar.holdKeysForTheApp(2000);
                 });
         });
     }

@@ -86,12 +86,14 @@ void QuellmarchAppDelegate::showStatusPopover()
         m_statusItem->showPopover();
 }
 
-void QuellmarchAppDelegate::showPanelOrWindow()
+QWidget* QuellmarchAppDelegate::showPanelOrWindow()
 {
-    if (isTrayAvailable())
+    if (isTrayAvailable()) {
         showStatusPopover();
-    else
-        handleReopen();
+        return nullptr;
+    }
+    handleReopen();
+    return mainWindow();
 }
 
 QWidget* QuellmarchAppDelegate::mainWindow()

@@ -3531,6 +3531,74 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
     quitOnSigterm(app);
 }
 
+// Where there is no tray, the hot key brings the main window forward, which
+// the window manager gives the keyboard a moment later. The hot key pressed
+// and a subject typed at once, with the app too busy to answer (held still):
+// what was typed waits for the main window's subject field however late the
+// window manager hands the keyboard over, and the program in front gets none
+// of it. With the main window behind the program, then minimised.
+TEST_F(AppProcess, withoutATrayWhatIsTypedRightAfterTheHotKeyReachesTheMainWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
+    qmtest::FakeDesktopBus bus;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app));
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    HeldStill held(app);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    struct Round
+    {
+        const char* name;
+        bool minimised;
+    };
+    const std::vector<Round> rounds = {{"behind the program", false}, {"minimised", true}};
+    int round = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        const QString subject = u"zqx"_qs + QChar(u'a' + round++);
+        const std::size_t sessions = store.sessions().size();
+        if (r.minimised) {
+            ASSERT_TRUE(m_x.xdotool({u"windowminimize"_qs, u"--sync"_qs, QString::number(mainWindow)}));
+        }
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        m_x.keysPressedIn(program);
+
+        ASSERT_TRUE(held.hold());
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        QThread::msleep(300);
+        ASSERT_TRUE(held.letGo());
+
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                const auto all = store.sessions();
+                return all.size() == sessions + 1 && all.back().first == subject;
+            },
+            10000))
+            << "the main window did not get the keys";
+        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
+        const QStringList typed = m_x.keysPressedIn(program);
+        EXPECT_TRUE(std::all_of(
+            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
+            << "the program got keys meant for the main window: " << typed.join(u' ').toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }, 5000));
+
+        // The session ended with the shortcut and its summary closed.
+        QThread::msleep(1500);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    }
+    quitOnSigterm(app);
+}
+
 // The tray's panel opened right after another program took the keyboard,
 // before the app heard of that (the app is held still meanwhile, so that it
 // hears of the loss only once the panel is open): the panel stays open with

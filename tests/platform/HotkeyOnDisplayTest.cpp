@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 using namespace platform;
 
 namespace {
@@ -117,4 +120,122 @@ TEST(HotkeyOnDisplay, AHeldHotKeyCountsOnceAndTypesNothing)
     opened.popup.reset();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return opened.presses == 2; }));
+}
+
+namespace {
+
+// A window with a field, brought forward as the app brings its main window
+// forward where there is no tray: the window manager gives it the keyboard
+// a moment later.
+struct AppWindow
+{
+    AppWindow()
+    {
+        auto* layout = new QVBoxLayout(&widget);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        widget.setGeometry(300, 300, 240, 80);
+    }
+    void bringForward()
+    {
+        widget.show();
+        widget.raise();
+        widget.activateWindow();
+        field->setFocus();
+    }
+
+    QWidget widget;
+    QLineEdit* field = nullptr;
+};
+
+// Another program's window, with the keyboard: made on the platform layer's
+// own connection, another client than the app's windows. Counts the keys
+// pressed in it, modifiers aside.
+struct OtherProgram
+{
+    explicit OtherProgram(X11Connection& connection)
+        : connection(connection)
+    {
+        Display* display = connection.display();
+        window = XCreateSimpleWindow(display, connection.rootWindow(), 20, 20, 200, 100, 0, 0, 0);
+        XSelectInput(display, window, KeyPressMask);
+        XMapWindow(display, window);
+        XFlush(display);
+        QObject::connect(&connection, &X11Connection::eventReceived, &context, [this](const _XEvent* event) {
+            const XEvent& e = *reinterpret_cast<const XEvent*>(event);
+            XKeyEvent key = e.xkey;
+            // The hot key's modifiers reach it before the grab starts.
+            if (e.type == KeyPress && key.window == window && !IsModifierKey(XLookupKeysym(&key, 0)))
+                ++keys;
+        });
+    }
+    ~OtherProgram() { XDestroyWindow(connection.display(), window); }
+
+    X11Connection& connection;
+    ::Window window = 0;
+    QObject context;
+    int keys = 0;
+};
+
+} // namespace
+
+// The press brings a window of the app forward and asks for the keys to wait
+// for it: what is typed right after the press (the app busy meanwhile)
+// reaches it once the window manager has activated it; the program that had
+// the keyboard gets none of it. Then with no window brought forward: the
+// keys wait no longer than asked, and go to the program.
+TEST(HotkeyOnDisplay, KeysTypedRightAfterThePressWaitForTheWindowItBroughtForward)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display with a window manager";
+    X11Connection connection;
+    X11GlobalHotkeyRegistrar hotkey(connection, false);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+
+    OtherProgram program(connection);
+    const auto toProgram = [&] {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QString::number(program.window)})
+            && qmtest::waitUntil([&] {
+                   ::Window focus = 0;
+                   int revert = 0;
+                   XGetInputFocus(connection.display(), &focus, &revert);
+                   return focus == program.window;
+               });
+    };
+    ASSERT_TRUE(toProgram());
+
+    AppWindow brought;
+    bool bringsForward = true;
+    QObject context;
+    QObject::connect(&hotkey, &GlobalHotkeyRegistering::pressed, &context, [&] {
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                if (bringsForward)
+                    brought.bringForward();
+                hotkey.holdKeysForTheApp(bringsForward ? 5000 : 300);
+            },
+            Qt::QueuedConnection);
+    });
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("abc")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return brought.field->text() == QLatin1String("abc"); }))
+        << brought.field->text().toStdString();
+    connection.processPendingEvents();
+    EXPECT_EQ(program.keys, 0);
+
+    brought.widget.hide();
+    ASSERT_TRUE(toProgram());
+    bringsForward = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("de")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        connection.processPendingEvents();
+        return program.keys == 2;
+    })) << program.keys;
+    EXPECT_GE(elapsed.elapsed(), 300);
 }

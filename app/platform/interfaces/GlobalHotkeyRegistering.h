@@ -37,6 +37,13 @@ public:
     virtual void unregisterHotkey() = 0;
     virtual bool isRegistered() const = 0;
 
+    // Asked by a press's handler that brought one of the app's windows
+    // forward for the window manager to give it the keyboard: the keys typed
+    // from the press on wait until a window of the app has it (at most
+    // `limitMs`), rather than reaching the program in front meanwhile.
+    // Nothing where keys cannot be held, or once the press's keys went on.
+    virtual void holdKeysForTheApp(int limitMs) { Q_UNUSED(limitMs); }
+
 signals:
     void pressed();
 };

@@ -55,7 +55,11 @@ X11GlobalHotkeyRegistrar::X11GlobalHotkeyRegistrar(X11Connection& connection, bo
     , m_connection(connection)
     , m_wayland(wayland)
     , m_releaseWatch(new QTimer(this))
+    , m_holdCheck(new QTimer(this))
 {
+    m_holdCheck->setSingleShot(true);
+    m_holdCheck->setInterval(10);
+    connect(m_holdCheck, &QTimer::timeout, this, &X11GlobalHotkeyRegistrar::thaw);
     m_releaseWatch->setInterval(50);
     connect(m_releaseWatch, &QTimer::timeout, this, &X11GlobalHotkeyRegistrar::checkKeyStillDown);
     connect(&m_connection, &X11Connection::eventReceived, this, &X11GlobalHotkeyRegistrar::onEvent);
@@ -214,6 +218,9 @@ void X11GlobalHotkeyRegistrar::ungrab()
             xcb_allow_events(m_toolkit, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
             xcb_flush(m_toolkit);
         }
+        m_frozen = false;
+        m_holding = false;
+        m_holdCheck->stop();
         m_toolkit = nullptr;
         m_grabbed = false;
         keyReleased();
@@ -284,6 +291,7 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
         emit pressed();
     }
     if (press) {
+        m_frozen = true;
         // Queued after the press's handlers, which open the panel (and its
         // grab) from the event queue too.
         QMetaObject::invokeMethod(this, &X11GlobalHotkeyRegistrar::thaw, Qt::QueuedConnection);
@@ -299,10 +307,43 @@ void X11GlobalHotkeyRegistrar::keyReleased()
     m_releaseWatch->stop();
 }
 
+void X11GlobalHotkeyRegistrar::holdKeysForTheApp(int limitMs)
+{
+    if (!m_toolkit || !m_frozen)
+        return;
+    m_holding = true;
+    m_holdUntil.setRemainingTime(limitMs);
+}
+
+bool X11GlobalHotkeyRegistrar::appHasTheKeyboard() const
+{
+    xcb_get_input_focus_reply_t* focus
+        = xcb_get_input_focus_reply(m_toolkit, xcb_get_input_focus(m_toolkit), nullptr);
+    if (!focus)
+        return true; // nothing to wait for on a broken connection
+    // The app's windows are made on Qt's connection, from the ids the server
+    // set aside for it (its main window, or the sheet the window manager
+    // focuses in its stead). None and PointerRoot are no client's.
+    const xcb_setup_t* setup = xcb_get_setup(m_toolkit);
+    const xcb_window_t window = focus->focus;
+    std::free(focus);
+    return window > XCB_INPUT_FOCUS_POINTER_ROOT
+        && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void X11GlobalHotkeyRegistrar::thaw()
 {
     if (!m_toolkit || xcb_connection_has_error(m_toolkit))
         return;
+    // A window the press brought forward: the keys wait until the window
+    // manager has given the app the keyboard, as the server hands what it
+    // held to whichever window has the keyboard when they go on.
+    if (m_holding && !m_holdUntil.hasExpired() && !appHasTheKeyboard()) {
+        m_holdCheck->start();
+        return;
+    }
+    m_holding = false;
+    m_frozen = false;
     // Nothing to do where the panel's grab took over; otherwise the keys
     // wait no longer.
     xcb_allow_events(m_toolkit, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);

@@ -4,6 +4,7 @@
 #include "app/platform/linux/hotkey/HotkeyTranslation.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
 #include <optional>
 
 union _XEvent;
@@ -28,7 +29,9 @@ class X11Connection;
 // grab then takes over from the hot key's without a gap, and keys typed in
 // between (however busy the app) wait for it instead of reaching the program
 // in front. A grab held by another connection could only be handed over by
-// letting those keys go first.
+// letting those keys go first. A press that brings a window of the app
+// forward instead keeps them until the window manager has given it the
+// keyboard (holdKeysForTheApp).
 class X11GlobalHotkeyRegistrar final : public GlobalHotkeyRegistering, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -41,6 +44,7 @@ public:
     HotkeyRegistrationResult registerHotkey(std::uint32_t macKeyCode, std::uint32_t carbonModifiers) override;
     void unregisterHotkey() override;
     bool isRegistered() const override { return m_grabbed; }
+    void holdKeysForTheApp(int limitMs) override;
 
 private:
     struct Grab
@@ -58,6 +62,7 @@ private:
     void handleKey(bool press, int keycode, unsigned int state);
     bool isHotKey(int keycode, unsigned int state) const;
     void thaw();
+    bool appHasTheKeyboard() const;
     bool heldKeyIsDown() const;
     void checkKeyStillDown();
     void keyReleased();
@@ -76,6 +81,12 @@ private:
     // The held key's last release on Qt's connection, until a press tells
     // whether it was a repeat's (server time, ms).
     std::optional<std::uint32_t> m_releasedAt;
+    // From a press on Qt's connection until the keys are let go.
+    bool m_frozen = false;
+    // Whether the keys wait for a window of the app, and until when at most.
+    bool m_holding = false;
+    QDeadlineTimer m_holdUntil;
+    QTimer* m_holdCheck = nullptr;
     Grab m_grab;
     bool m_grabbed = false;
     bool m_keyDown = false;
