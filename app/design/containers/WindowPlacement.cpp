@@ -25,7 +25,8 @@
 // 3. Late notices of the window system, for as long as the window settles
 //    (settlingMs): a place or size the window had earlier at this opening
 //    is answered by putting the window back at the place given
-//    (OpeningHold::noticed, keep).
+//    (OpeningHold::noticed, keep); a window standing at its frame's corner
+//    until it is framed stays there, as the app asked before showing it.
 // 4. Anyone else (a tiling window manager, a placement rule, the student
 //    moving the window): that place stands, and the hold ends.
 // 5. The app again while the window settles: a sheet whose content grew
@@ -226,9 +227,11 @@ public:
     // windows it floats): such a window is put, before it is mapped, where
     // its frame's corner is to be, and asks for its frame to be put there
     // (NorthWest gravity), which every window manager reads alike. Once it
-    // is mapped it is left there until the window manager has framed it:
-    // moved then, it might still be framed where it stands. True where the
-    // window was placed so.
+    // is shown, it is moved so again only while the window system says the
+    // window manager has not taken it on yet: one that has frames it where
+    // it stood, and a move asks for the window's inside place, read so by
+    // the window manager once the window is its own. True where the window
+    // was placed so.
     bool placeByFrameCorner(QWidget* window, const QRect& inside, const QMargins& frame)
     {
         QWindow* handle = window->windowHandle();
@@ -238,14 +241,25 @@ public:
             return false;
         }
         const QRect corner(inside.topLeft() - QPoint(frame.left(), frame.top()), inside.size());
-        if (handle->isVisible())
-            return corner == m_corner;
+        if (handle->isVisible() && corner == m_corner)
+            return true;
+        if (handle->isVisible() && takenOn(window) != false)
+            return false;
         m_corner = corner;
         if (window->geometry() != corner)
             window->setGeometry(corner);
         handle->setFramePosition(corner.topLeft());
         return true;
     }
+
+    // Whether the window manager has taken the window on by now, asked of
+    // the window system; nothing where it cannot tell.
+    static std::optional<bool> takenOn(const QWidget* window)
+    {
+        const VTTakenOnReader& read = takenOnReader();
+        return read ? read(window) : std::nullopt;
+    }
+
 
     // Whether the window stands where it was given: at the place given, or
     // still where its frame's corner is to be until the window manager has
@@ -336,6 +350,16 @@ public:
                 m_replace();
                 return;
             }
+            // Placed by its frame's corner, and not framed as far as the app
+            // has heard: it stands at that corner, as the app asked before
+            // showing it, whatever a notice told meanwhile (one sent before
+            // the app's own move or resize reached the window system). Moved
+            // now, it might be framed off its place: before the window
+            // manager takes it on, at the inside place; once it has, from
+            // the corner asked for, read as the inside's place. The notice
+            // of its frame then tells where it is, and it is kept there.
+            if (m_corner.isValid() && !drawnFrame(guarded) && takenOn(guarded).has_value())
+                return;
             if (!standsAsGiven(guarded, guarded->geometry())) {
                 guarded->setGeometry(m_target);
             } else if (QWindow* handle = guarded->windowHandle();
