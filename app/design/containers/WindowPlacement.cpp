@@ -260,7 +260,6 @@ public:
         return read ? read(window) : std::nullopt;
     }
 
-
     // Whether the window stands where it was given: at the place given, or
     // still where its frame's corner is to be until the window manager has
     // framed it.
