@@ -3287,6 +3287,60 @@ unsigned long xFocusWindow(const QString& display)
 
 } // namespace
 
+// Under a tiling window manager, which frames a window where it stands: the
+// question about time without input opens by itself while another program
+// has the keyboard, and is shown anew, with the keyboard, when the student
+// comes to the app. It stays where it first showed.
+TEST_F(AppProcess, aQuestionShownAnewStaysWhereItFirstShowedUnderATilingWindowManager)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    m_env.insert(u"QUELLMARCH_TEST_NO_INPUT_THRESHOLDS"_qs, u"2,4"_qs);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Reading"_qs));
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"20"_qs, u"20"_qs}));
+
+    ShownPlaces shown(m_x.displayName());
+    ASSERT_TRUE(shown.isWatching());
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }, 20000));
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    const QString questionTitle = u"^What were you doing\\?$"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1000); }, 20000))
+        << "no question about the time without input";
+    ASSERT_EQ(m_x.activeWindow(), program) << "the question took the keyboard";
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+            return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
+        },
+        5000))
+        << "the question did not take the keyboard when the student came to the app";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
+    const std::vector<ShownPlaces::Window> windows = shown.windows();
+    const auto question = std::find_if(windows.begin(), windows.end(),
+        [&](const ShownPlaces::Window& window) { return window.id == shownWindowsTitled(questionTitle).value(0); });
+    ASSERT_NE(question, windows.end());
+    // (Between its two showings, it stands nowhere.)
+    for (const ShownPlaces::Place& place : question->places) {
+        if (!place.framed.isEmpty()) {
+            EXPECT_TRUE(samePlace(question->places.front().framed, place.framed)) << printed(question->places);
+        }
+    }
+    quitOnSigterm(app);
+}
+
 // A stretch without input ended by a click into another program, after the
 // tray's panel was opened and closed with Escape: the question about that
 // time opens below the program clicked into without taking its keyboard,

@@ -48,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -528,6 +529,15 @@ protected:
             });
             followOwnerAndScreen();
             fitAtOpening();
+        } else if (watched == m_watchedSheet && event->type() == QEvent::Hide && m_placed) {
+            m_shownAt = m_sheet->geometry();
+        } else if (watched == m_watchedSheet && event->type() == QEvent::Show && m_shownAt.isValid()) {
+            // Shown again (anew, as a sheet that opened by itself becomes
+            // modal): where it stood, held there as at its opening. A window
+            // manager that frames a window where it stands needs it at its
+            // frame's corner again, as the first time.
+            m_hold.start(this, m_sheet);
+            m_hold.give(m_sheet, std::exchange(m_shownAt, QRect()), vtWindowFrame(m_sheet));
         } else if (watched == m_watchedSheet && m_placed
             && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             // The window manager's notices come from the window system; a
@@ -653,6 +663,8 @@ private:
     QPointer<QWidget> m_owner;
     OpeningHold m_hold;
     bool m_placed = false;
+    // Where the sheet stood as it was last hidden.
+    QRect m_shownAt;
 };
 
 // Keeps a window on its screen while it opens (see vtKeepOnScreen).
