@@ -405,6 +405,13 @@ protected:
     {
         ASSERT_TRUE(typeSubjectAndReturn(subject));
         QThread::msleep(2500);
+        ASSERT_NO_FATAL_FAILURE(endTheSessionWithTheShortcut(main));
+    }
+
+    // The running session ended with the shortcut from the main window
+    // `main`, which has the keyboard, and its summary closed.
+    void endTheSessionWithTheShortcut(unsigned long main)
+    {
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
         for (const unsigned long id : visibleWindows()) {
@@ -582,17 +589,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectThePanelGotTheKeysThenEscape(program, before, started, 5000));
     }
 
+    // The hot key's modifiers reach the program in front before its grab
+    // starts; nothing else typed may.
+    void expectNoKeysButTheHotKeysModifiersIn(unsigned long program, const char* meantFor)
+    {
+        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
+        const QStringList typed = m_x.keysPressedIn(program);
+        EXPECT_TRUE(std::all_of(
+            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
+            << "the program got keys meant for " << meantFor << ": " << typed.join(u' ').toStdString();
+    }
+
     // The subject and Return typed into the panel started a session within
     // `ms`, the program got none of it, and Escape gives it the keyboard back.
     void expectThePanelGotTheKeysThenEscape(
         unsigned long program, int before, const std::function<bool()>& started, int ms)
     {
         EXPECT_TRUE(qmtest::waitUntil(started, ms)) << "the panel did not get the keys";
-        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
-        const QStringList typed = m_x.keysPressedIn(program);
-        EXPECT_TRUE(std::all_of(
-            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
-            << "the program got keys meant for the panel: " << typed.join(u' ').toStdString();
+        expectNoKeysButTheHotKeysModifiersIn(program, "the panel");
 
         if (visibleWindowCount() > before) {
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
@@ -3635,20 +3649,11 @@ TEST_F(AppProcess, withoutATrayWhatIsTypedRightAfterTheHotKeyReachesTheMainWindo
             },
             10000))
             << "the main window did not get the keys";
-        const QStringList modifiers {u"Control_L"_qs, u"Shift_L"_qs};
-        const QStringList typed = m_x.keysPressedIn(program);
-        EXPECT_TRUE(std::all_of(
-            typed.begin(), typed.end(), [&](const QString& key) { return modifiers.contains(key); }))
-            << "the program got keys meant for the main window: " << typed.join(u' ').toStdString();
+        expectNoKeysButTheHotKeysModifiersIn(program, "the main window");
         EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }, 5000));
 
-        // The session ended with the shortcut and its summary closed.
         QThread::msleep(1500);
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
-        QThread::msleep(300);
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(endTheSessionWithTheShortcut(mainWindow));
     }
     quitOnSigterm(app);
 }
