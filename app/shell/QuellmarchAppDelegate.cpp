@@ -86,14 +86,14 @@ void QuellmarchAppDelegate::showStatusPopover()
         m_statusItem->showPopover();
 }
 
-QWidget* QuellmarchAppDelegate::showPanelOrWindow()
+bool QuellmarchAppDelegate::showPanelOrWindow()
 {
     if (isTrayAvailable()) {
         showStatusPopover();
-        return nullptr;
+        return false;
     }
     handleReopen();
-    return mainWindow();
+    return mainWindow() != nullptr;
 }
 
 QWidget* QuellmarchAppDelegate::mainWindow()

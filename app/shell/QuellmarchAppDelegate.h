@@ -61,9 +61,9 @@ public:
     bool handleReopen();
     void showStatusPopover();
     // The hot key without an active session: the panel, or the main window
-    // where there is no tray to open it from. Returns the main window when it
-    // was brought forward, for the window manager to give it the keyboard.
-    QWidget* showPanelOrWindow();
+    // where there is no tray to open it from. True where it brought the main
+    // window forward, for the window manager to give it the keyboard.
+    bool showPanelOrWindow();
 
     // The app became active: the notification permission is read again.
     void applicationDidBecomeActive();

@@ -90,6 +90,14 @@ VTTakenOnReader& takenOnReader()
     return reader;
 }
 
+// Whether the window manager has taken `window` on by now, asked of the
+// window system; nothing where it cannot tell.
+std::optional<bool> takenOn(const QWidget* window)
+{
+    const VTTakenOnReader& read = takenOnReader();
+    return read ? read(window) : std::nullopt;
+}
+
 // The screen a window opens on: that of the window it belongs to, else its own.
 QScreen* screenOf(const QWidget* window)
 {
@@ -125,6 +133,30 @@ constexpr qint64 settlingMs = 1500;
 // at until the window manager has framed it.
 constexpr int framingLookMs = 40;
 constexpr qint64 longestFramingWaitMs = 5000;
+// Calls `then` once `done` holds, or after `timeoutMs` however it stands,
+// looking every `lookMs`; never once `context` is gone.
+void whenTrue(QObject* context, std::function<bool()> done, qint64 timeoutMs, std::function<void()> then,
+    int lookMs = 10)
+{
+    if (done()) {
+        then();
+        return;
+    }
+    auto* timer = new QTimer(context);
+    timer->setInterval(lookMs);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, context,
+        [timer, waited, timeoutMs, done = std::move(done), then = std::move(then)] {
+            if (!done() && !waited->hasExpired(timeoutMs))
+                return;
+            timer->deleteLater();
+            timer->stop();
+            then();
+        });
+    timer->start();
+}
+
 // What tells a window's keepers that the window manager framed it, or
 // changed its frame (see vtWindowFrameChanged).
 QEvent::Type frameChangeEvent()
@@ -158,7 +190,7 @@ std::optional<QMargins> drawnFrame(const QWidget* window)
     // it: while that size is still on its way (the layout grew), sides that
     // look like a frame. Whether it has is asked of the window system, as
     // the notice of it may come late.
-    if (!window->testAttribute(Qt::WA_Mapped) && takenOnReader() && !takenOnReader()(window).value_or(true))
+    if (!window->testAttribute(Qt::WA_Mapped) && takenOn(window) == false)
         return std::nullopt;
     // Measured against a size it has not yet been given: no frame at all,
     // or sides below nothing.
@@ -251,14 +283,6 @@ public:
             window->setGeometry(corner);
         handle->setFramePosition(corner.topLeft());
         return true;
-    }
-
-    // Whether the window manager has taken the window on by now, asked of
-    // the window system; nothing where it cannot tell.
-    static std::optional<bool> takenOn(const QWidget* window)
-    {
-        const VTTakenOnReader& read = takenOnReader();
-        return read ? read(window) : std::nullopt;
     }
 
     // Whether the window stands where it was given: at the place given, or
@@ -418,20 +442,15 @@ private:
     {
         if (drawnFrame(window))
             return;
-        auto* look = new QTimer(context);
-        look->setInterval(framingLookMs);
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
         QPointer<QWidget> guarded(window);
-        QObject::connect(look, &QTimer::timeout, context, [guarded, look, waited] {
-            if (!guarded || !guarded->isVisible() || waited->elapsed() > longestFramingWaitMs) {
-                look->deleteLater();
-            } else if (drawnFrame(guarded)) {
-                look->deleteLater();
-                vtWindowFrameChanged(guarded);
-            }
-        });
-        look->start();
+        const auto gone = [guarded] { return !guarded || !guarded->isVisible(); };
+        whenTrue(
+            context, [guarded, gone] { return gone() || drawnFrame(guarded); }, longestFramingWaitMs,
+            [guarded, gone] {
+                if (!gone() && drawnFrame(guarded))
+                    vtWindowFrameChanged(guarded);
+            },
+            framingLookMs);
     }
 
     void remember(const QRect& geometry)
@@ -608,22 +627,17 @@ private:
 
     // A sheet opened while its window is still being built and shown: once
     // the window manager has put the window on screen, the sheet moves over
-    // it. Checked on a short timer for a few seconds at most.
+    // it. Looked at every 50 ms for 5 s at most.
     void awaitOwner()
     {
-        auto* timer = new QTimer(this);
-        timer->setInterval(50);
-        auto tries = std::make_shared<int>(0);
-        connect(timer, &QTimer::timeout, this, [this, timer, tries] {
-            QWidget* owner = m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
-            if (owner && owner->testAttribute(Qt::WA_Mapped)) {
-                placeOverOwner(m_hold.current(m_sheet).size());
-                timer->deleteLater();
-            } else if (++*tries > 100 || !owner) {
-                timer->deleteLater();
-            }
-        });
-        timer->start();
+        const auto owner = [this] { return m_sheet ? ownerOf(m_sheet) : nullptr; };
+        whenTrue(
+            this, [owner] { return !owner() || owner()->testAttribute(Qt::WA_Mapped); }, 5000,
+            [this, owner] {
+                if (owner() && owner()->testAttribute(Qt::WA_Mapped))
+                    placeOverOwner(m_hold.current(m_sheet).size());
+            },
+            50);
     }
 
     // Centred over the window it belongs to, inside the screen with its frame.
@@ -860,28 +874,6 @@ void vtSetTakenOnReader(VTTakenOnReader reader)
 
 namespace {
 
-// Calls `then` once `done` holds, or after `timeoutMs` however it stands,
-// looking every few milliseconds; never once `context` is gone.
-void whenTrue(QObject* context, std::function<bool()> done, int timeoutMs, std::function<void()> then)
-{
-    if (done()) {
-        then();
-        return;
-    }
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, context,
-        [timer, waited, timeoutMs, done = std::move(done), then = std::move(then)] {
-            if (!done() && !waited->hasExpired(timeoutMs))
-                return;
-            timer->deleteLater();
-            timer->stop();
-            then();
-        });
-    timer->start();
-}
 
 // Longest the window manager is waited for, as a busy one can take long;
 // after that the window is shown as it would be at once.
@@ -916,10 +908,7 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
             // afresh rather than as the one it is still letting go.
             whenTrue(
                 guarded,
-                [guarded] {
-                    const VTTakenOnReader& read = takenOnReader();
-                    return guarded->isVisible() || !read || !read(guarded).value_or(false);
-                },
+                [guarded] { return guarded->isVisible() || !takenOn(guarded).value_or(false); },
                 windowManagerWaitMs, std::move(showAgain));
         });
 }
