@@ -386,6 +386,12 @@ TEST(ApplicationResolverIdentity, AnEntryThatAppearsLaterKeepsTheProgramsIdentif
             "Google Chrome", ""},
         {"an entry under the window's own name", nullptr, {0, "org.example.Notes", "Org.example.Notes"},
             "org.example.Notes.desktop", entry("Notes", "notes"), "org.example.Notes", "Notes", ""},
+        {"an entry that names its program only on its Exec line", nullptr, {0, "xcalc", "XCalc"},
+            "pocketcalc.desktop", entry("Pocket Calculator", "xcalc"), "xcalc", "Pocket Calculator",
+            "pocketcalc"},
+        {"the same by the window's class, in another letter case", nullptr, {0, "calc-window", "Examplecalc"},
+            "pocketcalc.desktop", entry("Pocket Calculator", "/opt/calc/examplecalc %f"), "Examplecalc",
+            "Pocket Calculator", "pocketcalc"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

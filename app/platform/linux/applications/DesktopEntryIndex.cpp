@@ -72,6 +72,7 @@ void DesktopEntryIndex::build()
     m_idByWMClass.clear();
     m_idByLowerWMClass.clear();
     m_idByExecutable.clear();
+    m_idByLowerExecutable.clear();
 
     watchFolders();
 
@@ -133,8 +134,12 @@ void DesktopEntryIndex::build()
         }
         for (const QString& program : {entry.tryExec, entry.execProgram()}) {
             const QString base = QFileInfo(program).fileName();
-            if (!base.isEmpty() && !isWrapper(base) && !m_idByExecutable.contains(base))
+            if (base.isEmpty() || isWrapper(base))
+                continue;
+            if (!m_idByExecutable.contains(base))
                 m_idByExecutable.insert(base, id);
+            if (const QString lower = base.toLower(); !m_idByLowerExecutable.contains(lower))
+                m_idByLowerExecutable.insert(lower, id);
         }
     }
 }
@@ -259,6 +264,16 @@ std::optional<DesktopEntry> DesktopEntryIndex::byExecutableName(const QString& b
         return std::nullopt;
     auto it = m_idByExecutable.constFind(baseName);
     return it == m_idByExecutable.constEnd() ? std::nullopt : byId(*it);
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byExecutableNameIgnoringCase(const QString& name)
+{
+    if (auto exact = byExecutableName(name))
+        return exact;
+    if (name.isEmpty())
+        return std::nullopt;
+    auto it = m_idByLowerExecutable.constFind(name.toLower());
+    return it == m_idByLowerExecutable.constEnd() ? std::nullopt : byId(*it);
 }
 
 } // namespace platform

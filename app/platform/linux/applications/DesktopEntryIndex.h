@@ -37,6 +37,9 @@ public:
     std::optional<DesktopEntry> byStartupWMClass(const QString& wmClass);
     // Matches the base name of an entry's TryExec or Exec program.
     std::optional<DesktopEntry> byExecutableName(const QString& baseName);
+    // The same in any letter case, the exact case first: a window's class
+    // often names its program capitalised ("XCalc" for xcalc).
+    std::optional<DesktopEntry> byExecutableNameIgnoringCase(const QString& name);
 
     const QStringList& dataDirectories() const { return m_dataDirectories; }
     // Incremented each time the index is rebuilt or found out of date: an
@@ -70,6 +73,7 @@ private:
     QHash<QString, QString> m_idByWMClass;
     QHash<QString, QString> m_idByLowerWMClass;
     QHash<QString, QString> m_idByExecutable;
+    QHash<QString, QString> m_idByLowerExecutable;
 };
 
 } // namespace platform

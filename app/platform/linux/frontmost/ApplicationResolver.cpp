@@ -142,6 +142,13 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
         entry = m_index.byIdIgnoringCase(facts.wmClassInstance);
     if (!entry && !exe.isEmpty())
         entry = m_index.byExecutableName(exe);
+    // An entry that names its program only on its Exec line, for a window
+    // that does not tell its process (xcalc's): the window's class or
+    // instance is the program's name, as it is matched to StartupWMClass.
+    if (!entry)
+        entry = m_index.byExecutableNameIgnoringCase(facts.wmClassClass);
+    if (!entry)
+        entry = m_index.byExecutableNameIgnoringCase(facts.wmClassInstance);
 
     if (entry) {
         app.desktopEntryId = entry->id;
