@@ -36,6 +36,7 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
     , m_rules(ownBundleIdentifierOr(dependencies.ownBundleIdentifier))
     , m_deletion(m_modelContext, m_persistenceSaveOperation, m_monotonicTimeProvider)
 {
+    m_rules.setApplicationIdentity(dependencies.applicationIdentity);
     // The running session's accounting inputs follow every write to a
     // segment, whoever makes it, and every rollback.
     connect(

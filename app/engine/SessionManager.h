@@ -43,6 +43,7 @@ class UserDefaults;
 class WallClockProviding;
 
 namespace platform {
+class ApplicationIdentityProviding;
 class FrontmostApplicationProviding;
 class IdleTimeProviding;
 class MonotonicTimeProviding;
@@ -76,6 +77,10 @@ struct SessionManagerDependencies
     // Seconds between the end of one tick and the next; one second in the
     // app, shorter only in a test that runs the real ticker.
     double tickerInterval = 1.0;
+    // Which identifiers name one program (a window's and its desktop
+    // entry's): the desktop's installed applications in the app. Absent:
+    // each identifier is a program of its own.
+    platform::ApplicationIdentityProviding* applicationIdentity = nullptr;
 };
 
 // The one session engine of the app, built once at launch on the main thread
@@ -557,6 +562,9 @@ private:
     bool completeTimedSessionIfDue(const TrackingInstant& instant);
     // Inserts a new segment for `state` starting (and ending) at `startDate`.
     // The caller keeps it as the open segment.
+    // Earlier stretches of the program in `session` take the name `state`
+    // gives it, when that changed (its desktop entry appeared meanwhile).
+    void keepOneNameForProgram(StudySession& session, const ActivityState& state);
     std::shared_ptr<ActivitySegment> insertActivitySegment(
         const ActivityState& state, Date startDate, const std::shared_ptr<StudySession>& session);
     // Writes the open interval up to `instant` into the open segment (it grows
@@ -568,7 +576,7 @@ private:
     // Recomputes the stored totals of every session and saves the store
     // directly (not through the save operation, without a checkpoint).
     void recalculateAllSessionTotals();
-    static bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group);
+    bool segmentMatchesGroup(const ActivitySegment& segment, const UnclassifiedActivityGroup& group) const;
 
     // ---- checkpoint save points (SessionManagerCheckpoint.cpp) --------------
     ActiveSessionCheckpoint makeCheckpoint(const StudySession& session, ActiveSessionCheckpointState state,

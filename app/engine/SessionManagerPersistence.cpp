@@ -12,6 +12,7 @@
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/records/DerivedMetricsRevision.h"
 #include "app/records/KeptSessionActivity.h"
+#include "app/records/ProgramIdentifiers.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ bool SessionManager::isCurrentApplicationActivity(
             return false;
     }
     if (!bundleIdentifier.isEmpty())
-        return m_currentBundleIdentifier == bundleIdentifier;
+        return ProgramIdentifiers(m_rules.applicationIdentity())
+            .same(m_currentBundleIdentifier, bundleIdentifier);
     if (!m_currentBundleIdentifier.isEmpty())
         return false;
     return m_currentApplicationName == applicationName;

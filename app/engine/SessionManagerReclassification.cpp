@@ -9,6 +9,7 @@
 #include "app/engine/SessionManager.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/StudySession.h"
+#include "app/records/ProgramIdentifiers.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ void SessionManager::applyApplicationClassification(const QString& bundleIdentif
     if (bundleIdentifier == ownBundleIdentifier())
         classification = ActivityClassification::ignored;
 
+    // A program's activity may be stored under its window's identifier and
+    // under its desktop entry's: both are its own.
+    ProgramIdentifiers programs(m_rules.applicationIdentity());
     for (const auto& segment : session.segments()) {
         if (hasOwnResource(*segment))
             continue;
@@ -35,7 +39,7 @@ void SessionManager::applyApplicationClassification(const QString& bundleIdentif
         // segments that had none either.
         const bool belongs = bundleIdentifier.isEmpty()
             ? segment->bundleIdentifier().isEmpty() && segment->applicationName() == applicationName
-            : segment->bundleIdentifier() == bundleIdentifier;
+            : programs.same(segment->bundleIdentifier(), bundleIdentifier);
         if (belongs)
             segment->setClassification(classification);
     }

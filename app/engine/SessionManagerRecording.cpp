@@ -8,6 +8,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/records/ProgramIdentifiers.h"
 
 #include <cmath>
 
@@ -60,7 +61,36 @@ std::shared_ptr<ActivitySegment> SessionManager::insertActivitySegment(
     segment->setSession(session);
     if (!segment->modelContext())
         m_modelContext.insert(segment);
+    keepOneNameForProgram(*session, state);
     return segment;
+}
+
+void SessionManager::keepOneNameForProgram(StudySession& session, const ActivityState& state)
+{
+    if (state.activitySource != ActivitySourceType::application || state.bundleIdentifier.isEmpty()
+        || state.applicationName.isEmpty() || state.bundleIdentifier == ownBundleIdentifier())
+        return;
+    // A program's desktop entry may have appeared (or changed its name)
+    // since its earlier stretches in this session: the session lists it
+    // once, under the name it goes by now.
+    ProgramIdentifiers programs(m_rules.applicationIdentity());
+    const QString& program = programs.of(state.bundleIdentifier);
+    if (m_timing.namesSession != session.id()) {
+        m_timing.namesSession = session.id();
+        m_timing.programNames.clear();
+    }
+    auto known = m_timing.programNames.find(program);
+    if (known != m_timing.programNames.end() && *known == state.applicationName)
+        return;
+    m_timing.programNames.insert(program, state.applicationName);
+    if (known == m_timing.programNames.end() && session.segments().size() <= 1)
+        return;
+    for (const auto& segment : session.segments()) {
+        if (segment->activitySource() == ActivitySourceType::application
+            && segment->applicationName() != state.applicationName
+            && programs.same(segment->bundleIdentifier(), state.bundleIdentifier))
+            segment->setApplicationName(state.applicationName);
+    }
 }
 
 void SessionManager::finalizeOpenSegment(const TrackingInstant& at)

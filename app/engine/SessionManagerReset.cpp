@@ -40,7 +40,8 @@ bool SessionManager::deleteAllSessions()
 
 bool SessionManager::clearApplicationClassifications()
 {
-    if (const auto cleared = storedRecordsReset::clearApplicationRules(m_modelContext, ownBundleIdentifier());
+    if (const auto cleared = storedRecordsReset::clearApplicationRules(
+            m_modelContext, ownBundleIdentifier(), m_rules.applicationIdentity());
         !cleared) {
         setLastError(QStringLiteral("Could not clear application classifications: ") + cleared.error());
         return false;

@@ -2,6 +2,9 @@
 
 #include "common/values/TrackingInstant.h"
 
+#include <QHash>
+#include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
@@ -29,4 +32,8 @@ struct SessionTimingState
     std::optional<double> pauseAnchor;
     // The end moment kept when a session's final save failed.
     std::optional<TrackingInstant> pendingFinalizationInstant;
+    // The name each program of the session `namesSession` went by at its
+    // latest stretch, by program identifier.
+    QUuid namesSession;
+    QHash<QString, QString> programNames;
 };

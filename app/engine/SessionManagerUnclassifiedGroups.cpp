@@ -18,11 +18,12 @@ bool isFinished(const StudySession& session)
     return status != StudySessionStatus::running && status != StudySessionStatus::paused;
 }
 
-bool isRelabelled(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group)
+bool isRelabelled(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group,
+    ProgramIdentifiers& programs)
 {
     return !segment.isInactive
         && storedValue::classification(segment.classificationRawValue) == ActivityClassification::unclassified
-        && UnclassifiedActivityGrouping::matches(segment, group);
+        && UnclassifiedActivityGrouping::matches(segment, group, &programs);
 }
 
 } // namespace
@@ -37,7 +38,7 @@ std::vector<UnclassifiedActivityGroup> SessionManager::unclassifiedActivityGroup
     // offered from every redraw of the Today screen and the store holds years
     // of activity. The running session's staged activity does not change
     // that; its own segments are not grouped.
-    UnclassifiedActivityGrouping grouping;
+    UnclassifiedActivityGrouping grouping(m_rules.applicationIdentity());
     SegmentReadFilter filter;
     filter.sessions = isFinished;
     filter.withInputOnly = true;
@@ -54,9 +55,10 @@ std::vector<UnclassifiedActivityGroup> SessionManager::unclassifiedActivityGroup
 }
 
 bool SessionManager::segmentMatchesGroup(
-    const ActivitySegment& segment, const UnclassifiedActivityGroup& group)
+    const ActivitySegment& segment, const UnclassifiedActivityGroup& group) const
 {
-    return UnclassifiedActivityGrouping::matches(segment.fields(), group);
+    ProgramIdentifiers programs(m_rules.applicationIdentity());
+    return UnclassifiedActivityGrouping::matches(segment.fields(), group, &programs);
 }
 
 void SessionManager::classifyUnclassifiedGroup(
@@ -70,12 +72,13 @@ void SessionManager::classifyUnclassifiedGroup(
     // their segments are loaded as records.
     std::vector<std::shared_ptr<StudySession>> candidates;
     QSet<const StudySession*> found;
+    ProgramIdentifiers programs(m_rules.applicationIdentity());
     SegmentReadFilter filter;
     filter.withInputOnly = true;
     filter.classification = ActivityClassification::unclassified;
     const bool read = m_modelContext.visitSegmentFields(UnclassifiedActivityGrouping::segmentFieldNames(),
         filter, [&](StudySession& session, const ActivitySegmentFields& segment, const SegmentListPosition&) {
-            if (!found.contains(&session) && isRelabelled(segment, group)) {
+            if (!found.contains(&session) && isRelabelled(segment, group, programs)) {
                 found.insert(&session);
                 candidates.push_back(std::static_pointer_cast<StudySession>(session.shared_from_this()));
             }
@@ -87,7 +90,7 @@ void SessionManager::classifyUnclassifiedGroup(
     for (const auto& session : candidates) {
         bool any = false;
         for (const auto& segment : session->segments()) {
-            if (isRelabelled(segment->fields(), group)) {
+            if (isRelabelled(segment->fields(), group, programs)) {
                 segment->setClassification(classification);
                 any = true;
             }

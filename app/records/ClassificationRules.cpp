@@ -3,10 +3,34 @@
 #include "app/model/AppClassification.h"
 #include "app/model/ModelContext.h"
 #include "app/model/WebsiteClassification.h"
+#include "app/platform/interfaces/ApplicationIdentityProviding.h"
 #include "common/time/WallClockProviding.h"
 #include "common/values/TextMetrics.h"
 
 #include <algorithm>
+
+namespace {
+
+// The classification kept under `bundleIdentifier`, else under another
+// identifier of the same program: a rule made under a desktop entry's
+// identifier still names the program recorded under its window's.
+std::optional<ActivityClassification> findForProgram(const QHash<QString, ActivityClassification>& kept,
+    const QString& bundleIdentifier, const QString& program, platform::ApplicationIdentityProviding* identity)
+{
+    if (const auto it = kept.constFind(bundleIdentifier); it != kept.cend())
+        return *it;
+    if (!identity || bundleIdentifier.isEmpty())
+        return std::nullopt;
+    if (const auto it = kept.constFind(program); it != kept.cend())
+        return *it;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (!it.key().isEmpty() && identity->programIdentifier(it.key()) == program)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 ActivityClassification ClassificationRules::classificationForApplication(
     const QString& bundleIdentifier, const QString& applicationName) const
@@ -17,14 +41,19 @@ ActivityClassification ClassificationRules::classificationForApplication(
         if (applicationName == name)
             return ActivityClassification::ignored;
     }
-    if (const auto it = m_sessionApplicationChoices.constFind(bundleIdentifier);
-        it != m_sessionApplicationChoices.cend())
-        return *it;
-    if (const auto it = m_applicationRules.constFind(bundleIdentifier); it != m_applicationRules.cend())
-        return *it;
+    const QString program = m_identity && !bundleIdentifier.isEmpty()
+        ? m_identity->programIdentifier(bundleIdentifier)
+        : bundleIdentifier;
+    if (const auto chosen
+        = findForProgram(m_sessionApplicationChoices, bundleIdentifier, program, m_identity))
+        return *chosen;
+    if (const auto ruled = findForProgram(m_applicationRules, bundleIdentifier, program, m_identity))
+        return *ruled;
     const auto& builtIn = AppClassification::defaultApplicationClassifications();
-    if (const auto it = builtIn.constFind(bundleIdentifier.toLower()); it != builtIn.cend())
-        return *it;
+    for (const QString& identifier : {bundleIdentifier, program}) {
+        if (const auto it = builtIn.constFind(identifier.toLower()); it != builtIn.cend())
+            return *it;
+    }
     return ActivityClassification::unclassified;
 }
 
@@ -87,6 +116,20 @@ Result<void, QString> ClassificationRules::setApplicationRule(ModelContext& cont
             std::make_shared<AppClassification>(bundleIdentifier, applicationName, classification, now));
     }
     m_applicationRules.insert(bundleIdentifier, classification);
+    // One rule per program: a rule stored under another identifier of the
+    // same program (its desktop entry's, by an earlier build) would go on
+    // classifying the activity recorded under that one otherwise.
+    if (m_identity && !bundleIdentifier.isEmpty()) {
+        const QString program = m_identity->programIdentifier(bundleIdentifier);
+        for (const auto& row : *rows) {
+            const QString other = row->bundleIdentifier();
+            if (other != bundleIdentifier && other != m_ownBundleIdentifier && !other.isEmpty()
+                && m_identity->programIdentifier(other) == program) {
+                context.remove(row);
+                m_applicationRules.remove(other);
+            }
+        }
+    }
     return {};
 }
 

@@ -11,6 +11,9 @@
 
 class ModelContext;
 class WallClockProviding;
+namespace platform {
+class ApplicationIdentityProviding;
+}
 
 // The classification of applications and websites while tracking, from
 // memory only (it runs on every activity change and browser update): the
@@ -31,10 +34,16 @@ public:
 
     const QString& ownBundleIdentifier() const { return m_ownBundleIdentifier; }
 
+    // Which identifiers name one program (a window's and its desktop
+    // entry's); without it each identifier is a program of its own.
+    void setApplicationIdentity(platform::ApplicationIdentityProviding* identity) { m_identity = identity; }
+    platform::ApplicationIdentityProviding* applicationIdentity() const { return m_identity; }
+
     // Ignored for the app itself (by bundle identifier or either name) and
     // for the sleeping machine, whatever any rule says; else the session's
-    // choice, the user's rule (exact bundle identifier) or the built-in
-    // table (any letter case); else unclassified.
+    // choice, the user's rule (each under this bundle identifier first, then
+    // under another identifier of the same program) or the built-in table
+    // (any letter case); else unclassified.
     ActivityClassification classificationForApplication(
         const QString& bundleIdentifier, const QString& applicationName) const;
 
@@ -85,6 +94,7 @@ private:
     friend struct ClassificationRulesTestAccess;
 
     QString m_ownBundleIdentifier;
+    platform::ApplicationIdentityProviding* m_identity = nullptr;
     QHash<QString, ActivityClassification> m_applicationRules;
     QHash<QString, ActivityClassification> m_websiteRules;
     QHash<QString, ActivityClassification> m_sessionApplicationChoices;

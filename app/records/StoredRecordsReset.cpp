@@ -8,6 +8,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/model/WebsiteClassification.h"
+#include "app/records/ProgramIdentifiers.h"
 #include "app/records/SessionDeletionBatch.h"
 #include "common/time/WallClockProviding.h"
 
@@ -28,22 +29,26 @@ Result<void, QString> deleteAllSessions(ModelContext& context, const Persistence
     return deleted;
 }
 
-Result<void, QString> clearApplicationRules(ModelContext& context, const QString& ownBundleIdentifier)
+Result<void, QString> clearApplicationRules(ModelContext& context, const QString& ownBundleIdentifier,
+    platform::ApplicationIdentityProviding* identity)
 {
     const auto rules = context.fetchAll<AppClassification>();
     const auto sessions = rules ? context.fetchSessions() : std::nullopt;
     if (!rules || !sessions)
         return context.lastErrorDescription();
+    // By program: a rule stored under a desktop entry's identifier classified
+    // the activity recorded under its window's, and the other way round.
+    ProgramIdentifiers programs(identity);
     QSet<QString> ruled;
     for (const auto& rule : *rules)
-        ruled.insert(rule->bundleIdentifier());
+        ruled.insert(programs.of(rule->bundleIdentifier()));
 
     const QString unclassified = toRawValue(ActivityClassification::unclassified);
     for (const auto& session : *sessions) {
         for (const auto& segment : session->segments()) {
             // Pages and PDFs inside a browser keep their own classification,
             // and the app's own activity stays ignored.
-            if (!ruled.contains(segment->bundleIdentifier()) || segment->isWebsiteActivity()
+            if (!ruled.contains(programs.of(segment->bundleIdentifier())) || segment->isWebsiteActivity()
                 || segment->isLocalPDFActivity() || segment->bundleIdentifier() == ownBundleIdentifier)
                 continue;
             segment->setClassificationRawValue(unclassified);

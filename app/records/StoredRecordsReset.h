@@ -12,6 +12,9 @@ class ActivitySegment;
 class LocalPDFIdentity;
 class ModelContext;
 class WallClockProviding;
+namespace platform {
+class ApplicationIdentityProviding;
+}
 
 // The destructive operations of the settings on the stored records: deleting
 // every session, clearing the user's rules (what they classified becomes
@@ -32,9 +35,12 @@ Result<void, QString> deleteAllSessions(ModelContext& context, const Persistence
 // Makes every segment of an application that has a rule unclassified (not
 // pages or PDFs inside a browser, and never the app's own activity),
 // recalculates every session's totals and removes the rules; does not save.
+// A rule reaches every identifier of its program that `identity` joins to
+// its own (a window's and its desktop entry's), as it did while tracking.
 // The store's description when the rules or sessions cannot be read
 // (nothing changes then).
-Result<void, QString> clearApplicationRules(ModelContext& context, const QString& ownBundleIdentifier);
+Result<void, QString> clearApplicationRules(ModelContext& context, const QString& ownBundleIdentifier,
+    platform::ApplicationIdentityProviding* identity = nullptr);
 // Makes every segment whose host has a rule unclassified, whatever its
 // source, recalculates every session's totals and removes the rules; does
 // not save. The store's description when they cannot be read.

@@ -39,7 +39,7 @@ Kind kindOf(const ActivitySegmentFields& s)
     return Kind::application;
 }
 
-QString idOf(Kind kind, const ActivitySegmentFields& s)
+QString idOf(Kind kind, const ActivitySegmentFields& s, ProgramIdentifiers& programs)
 {
     switch (kind) {
     case Kind::website:
@@ -49,10 +49,12 @@ QString idOf(Kind kind, const ActivitySegmentFields& s)
     case Kind::application:
         break;
     }
-    return QStringLiteral("application|") + s.bundleIdentifier + u'|' + s.applicationName;
+    return QStringLiteral("application|") + programs.of(s.bundleIdentifier) + u'|'
+        + programs.shownName(s.bundleIdentifier, s.applicationName);
 }
 
-UnclassifiedActivityGroup candidate(Kind kind, QString id, const ActivitySegmentFields& s)
+UnclassifiedActivityGroup candidate(
+    Kind kind, QString id, const ActivitySegmentFields& s, ProgramIdentifiers& programs)
 {
     UnclassifiedActivityGroup g;
     g.id = std::move(id);
@@ -72,7 +74,7 @@ UnclassifiedActivityGroup candidate(Kind kind, QString id, const ActivitySegment
         g.pdfIdentifier = s.pdfIdentifier;
         break;
     case Kind::application:
-        g.title = s.applicationName;
+        g.title = programs.shownName(s.bundleIdentifier, s.applicationName);
         g.subtitle = s.bundleIdentifier;
         break;
     }
@@ -131,15 +133,15 @@ void UnclassifiedActivityGrouping::add(
             != ActivityClassification::unclassified)
         return;
     const Kind kind = kindOf(segment);
-    QString id = idOf(kind, segment);
+    QString id = idOf(kind, segment, m_programs);
     auto it = m_groups.find(id);
     if (it == m_groups.end()) {
-        UnclassifiedActivityGroup group = candidate(kind, id, segment);
+        UnclassifiedActivityGroup group = candidate(kind, id, segment, m_programs);
         it = m_groups.insert(id, Filed {std::move(group), position});
     } else if (position < it->labelledBy) {
         // An earlier segment of the group: its labels, the counts so far.
         auto& group = it->group;
-        UnclassifiedActivityGroup labels = candidate(kind, std::move(id), segment);
+        UnclassifiedActivityGroup labels = candidate(kind, std::move(id), segment, m_programs);
         labels.segmentCount = group.segmentCount;
         labels.totalDuration = group.totalDuration;
         labels.sessionCount = group.sessionCount;
@@ -182,13 +184,17 @@ std::vector<UnclassifiedActivityGroup> UnclassifiedActivityGrouping::sortedGroup
     return sorted;
 }
 
-bool UnclassifiedActivityGrouping::matches(
-    const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group)
+bool UnclassifiedActivityGrouping::matches(const ActivitySegmentFields& segment,
+    const UnclassifiedActivityGroup& group, ProgramIdentifiers* programs)
 {
+    ProgramIdentifiers separate(nullptr);
+    ProgramIdentifiers& known = programs ? *programs : separate;
     switch (group.kind) {
     case Kind::application:
         return !isWebsiteActivity(segment) && !isLocalPDFActivity(segment)
-            && segment.bundleIdentifier == group.bundleIdentifier && segment.applicationName == group.title;
+            && (segment.bundleIdentifier == group.bundleIdentifier
+                || known.same(segment.bundleIdentifier, group.bundleIdentifier))
+            && known.shownName(segment.bundleIdentifier, segment.applicationName) == group.title;
     case Kind::website:
         return isWebsiteActivity(segment) && segment.hostname == group.hostname
             && group.browserBundleIdentifier && browserKey(segment) == *group.browserBundleIdentifier;

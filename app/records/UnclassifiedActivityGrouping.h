@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/SegmentListPosition.h"
+#include "app/records/ProgramIdentifiers.h"
 #include "app/records/UnclassifiedActivityGroup.h"
 
 #include <QHash>
@@ -12,9 +13,16 @@ struct ActivitySegmentFields;
 // Gathers the unclassified activity of finished sessions into groups, one per
 // application, website or local PDF: a segment at a time, then the sorted
 // list. The session engine feeds it from the store; it reads nothing itself.
+// An application's group is its program's: the identifiers that `identity`
+// joins (a window's and its desktop entry's) are one group, titled with the
+// name the program goes by now where the desktop names it.
 class UnclassifiedActivityGrouping
 {
 public:
+    explicit UnclassifiedActivityGrouping(platform::ApplicationIdentityProviding* identity = nullptr)
+        : m_programs(identity)
+    { }
+
     // The stored segment fields that add() and matches() read.
     static const QStringList& segmentFieldNames();
 
@@ -38,7 +46,9 @@ public:
 
     // Whether add() would file the segment under this group's kind and id;
     // looks neither at its classification, its input nor its session.
-    static bool matches(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group);
+    // Without `programs` each identifier is a program of its own.
+    static bool matches(const ActivitySegmentFields& segment, const UnclassifiedActivityGroup& group,
+        ProgramIdentifiers* programs = nullptr);
 
 private:
     struct Filed
@@ -47,6 +57,7 @@ private:
         // Of the segment whose labels the group shows.
         SegmentListPosition labelledBy;
     };
+    ProgramIdentifiers m_programs;
     QHash<QString, Filed> m_groups;
     // The position of the next segment filed without one.
     double m_nextInFilingOrder = 0.0;

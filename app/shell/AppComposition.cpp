@@ -14,6 +14,7 @@ AppCollaborators linuxCollaborators(
         .notifications = &services.notifications(),
         .globalHotkey = &services.globalHotkey(),
         .applications = &services.applications(),
+        .applicationIdentity = &services.applicationIdentity(),
         .clockChanges = &clockChanges,
         .loginItem = &services.loginItem(),
     };
@@ -34,6 +35,7 @@ QStringList missingCollaborators(const AppCollaborators& c)
     need(c.notifications, "the notifications");
     need(c.globalHotkey, "the global hot key");
     need(c.applications, "the installed applications");
+    need(c.applicationIdentity, "the programs' identities");
     need(c.clockChanges, "the clock and time zone changes");
     need(c.loginItem, "the login item");
     return missing;
@@ -58,6 +60,7 @@ ComposedApp composeApp(const AppCollaborators& c, QuellmarchAppOptions options)
         .notifications = *c.notifications,
         .globalHotkey = *c.globalHotkey,
         .applications = c.applications,
+        .applicationIdentity = *c.applicationIdentity,
         .clockChanges = c.clockChanges,
         .loginItem = c.loginItem,
     };

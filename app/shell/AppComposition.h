@@ -9,6 +9,7 @@
 class WallClockProviding;
 
 namespace platform {
+class ApplicationIdentityProviding;
 class ApplicationCatalogProviding;
 class FrontmostApplicationProviding;
 class GlobalHotkeyRegistering;
@@ -34,6 +35,8 @@ struct AppCollaborators
     platform::NotificationPosting* notifications = nullptr;
     platform::GlobalHotkeyRegistering* globalHotkey = nullptr;
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // Which identifiers name one program (a window's and its desktop entry's).
+    platform::ApplicationIdentityProviding* applicationIdentity = nullptr;
     platform::SystemClockChangeProviding* clockChanges = nullptr;
     platform::LoginItemRegistering* loginItem = nullptr;
 };

@@ -74,6 +74,7 @@ AppDependencies::AppDependencies(
         .notificationPoster = m_platform.notifications,
         .checkpointStore = *m_checkpointStore,
         .systemEventSource = m_platform.systemEvents,
+        .applicationIdentity = &m_platform.applicationIdentity,
     });
     if (locations.makeSessionControl)
         m_sessionControl = locations.makeSessionControl(*m_sessionManager, *m_browserTracking);

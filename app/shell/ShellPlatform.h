@@ -4,6 +4,7 @@ class WallClockProviding;
 
 namespace platform {
 class ApplicationCatalogProviding;
+class ApplicationIdentityProviding;
 class FrontmostApplicationProviding;
 class GlobalHotkeyRegistering;
 class IdleTimeProviding;
@@ -29,6 +30,8 @@ struct ShellPlatform
     // Whether an application is installed, for the sidebar's browser line;
     // absent: nothing counts as installed.
     platform::ApplicationCatalogProviding* applications = nullptr;
+    // Which identifiers name one program, for the engine's rules and groups.
+    platform::ApplicationIdentityProviding& applicationIdentity;
     // Notices of a set clock or a new time zone; absent: none are followed.
     platform::SystemClockChangeProviding* clockChanges = nullptr;
     // Launch at login for the settings; absent: the settings report it unavailable.

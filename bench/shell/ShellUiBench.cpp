@@ -161,6 +161,7 @@ static void BM_StartWithTotalsMigration(benchmark::State& state)
                 .systemEvents = harness.events,
                 .notifications = harness.notifications,
                 .globalHotkey = harness.hotkey,
+                .applicationIdentity = harness.applicationIdentity,
             },
             AppStorageLocations {.storePath = qmbench::ReferenceStore::shared().workingCopy()});
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
@@ -1313,6 +1314,8 @@ public:
     {
         QRect extents;
         bool focused = false;
+        // Where the widget is on the bus.
+        std::pair<QString, QString> ref;
     };
 
     // The first widget named `name`, searched from every top-level window of
@@ -1324,6 +1327,18 @@ public:
                 return found;
         }
         return std::nullopt;
+    }
+
+    // Presses the first widget named `name` as an assistive technology
+    // does (its first action), wherever it lies in a scrolled page.
+    bool press(const QString& name)
+    {
+        const auto found = find(name);
+        if (!found)
+            return false;
+        const QDBusMessage reply
+            = call(found->ref, u"org.a11y.atspi.Action"_qs, u"DoAction"_qs, {QVariant::fromValue(0)});
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
     }
 
 private:
@@ -1380,6 +1395,7 @@ private:
             : qvariant_cast<QDBusVariant>(got.arguments().constFirst()).variant().toString();
         if (own == name) {
             Found found;
+            found.ref = ref;
             const QDBusMessage extents
                 = call(ref, u"org.a11y.atspi.Component"_qs, u"GetExtents"_qs, {QVariant::fromValue(0u)});
             if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
@@ -1500,6 +1516,146 @@ TEST_F(AppProcess, theCardsClassifyClassifiesTheProgramThatWasInFrontWhenTheCard
     EXPECT_TRUE(pause->focused);
     quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"a11y-reader"_qs);
+}
+
+// Programs known by two identifiers, as xcalc is: a window's class names
+// the program without telling its process, and its desktop entry, under
+// another name, appears while the app runs (one names the program only on
+// its Exec line, one names the window's class). The student's rules were
+// stored under the entries' identifiers, as earlier builds stored them. Each
+// window is matched to its entry, so its rule classifies it; clearing the
+// application rules in Settings then takes every stretch of both back to
+// Unclassified.
+TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDesktopEntrysIdentifier)
+{
+    const QString runtime = m_home.path() + u"/bus-run"_qs;
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qmtest::FakeDesktopBus bus;
+    {
+        qmtest::ScopedEnv busRuntime("XDG_RUNTIME_DIR", runtime);
+        ASSERT_TRUE(bus.start());
+    }
+    const QDBusMessage a11yBus
+        = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
+                                    u"org.a11y.Bus"_qs, u"GetAddress"_qs),
+            QDBus::Block, 20000);
+    if (a11yBus.type() != QDBusMessage::ReplyMessage)
+        GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
+    QDBusConnection a11y
+        = QDBusConnection::connectToBus(a11yBus.arguments().value(0).toString(), u"a11y-rules"_qs);
+    ASSERT_TRUE(a11y.isConnected());
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"a11y-rules"_qs); });
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    m_env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_qs, u"1"_qs);
+    const QString applications = m_home.path() + u"/data/applications"_qs;
+    QDir().mkpath(applications);
+    const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
+
+    // A first launch makes the store; the rules go in while the app is closed.
+    {
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(windowShown());
+        quitOnSigterm(first);
+    }
+    // Two calculators whose windows do not tell their process: one whose
+    // entry names it only on its Exec line, one whose entry names its
+    // window's class.
+    struct Calculator
+    {
+        QString window;
+        QString entry;
+        QString file;
+        unsigned long id = 0;
+    };
+    std::vector<Calculator> calculators {
+        {u"examplecalc"_qs, u"pocketcalc"_qs,
+            u"[Desktop Entry]\nType=Application\nName=Pocket Calculator\nExec=examplecalc %f\n"_qs},
+        {u"othercalc"_qs, u"handcalc"_qs,
+            u"[Desktop Entry]\nType=Application\nName=Hand Calculator\nExec=hand-calculator\n"
+            u"StartupWMClass=Othercalc\n"_qs},
+    };
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+            db.setDatabaseName(storePath);
+            ASSERT_TRUE(db.open());
+            QSqlQuery insert(db);
+            for (const Calculator& calculator : calculators) {
+                ASSERT_TRUE(insert.exec(u"INSERT INTO AppClassification (bundleIdentifier, applicationName, "
+                                        u"classificationRawValue, updatedAt) VALUES ('%1', 'Calculator', "
+                                        u"'focused', 0)"_qs.arg(calculator.entry)))
+                    << insert.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    for (Calculator& calculator : calculators) {
+        QString windowClass = calculator.window;
+        windowClass[0] = windowClass[0].toUpper();
+        calculator.id = m_x.openWindow(calculator.window, windowClass, false);
+        ASSERT_NE(calculator.id, 0u);
+    }
+    const unsigned long notes = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(notes, 0u);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    StoreReader store(storePath);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    const auto bringToFront = [&](unsigned long window, const QString& bundleIdentifier) {
+        EXPECT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }, 5000))
+            << "the newest segment is " << store.current().toStdString();
+        QThread::msleep(1200);
+    };
+    for (const Calculator& calculator : calculators)
+        bringToFront(calculator.id, calculator.window);
+
+    // The entries appear; the next time a calculator comes to the front the
+    // rule under its entry's identifier classifies it.
+    for (const Calculator& calculator : calculators)
+        qmtest::writeAll(applications + u'/' + calculator.entry + u".desktop"_qs, calculator.file.toUtf8());
+    const auto ruled = [&](const Calculator& calculator) {
+        return store.classifications(calculator.window).count(u"focused"_qs);
+    };
+    for (int tries = 0; tries < 3; ++tries) {
+        for (const Calculator& calculator : calculators) {
+            bringToFront(notes, u"org.example.Notes"_qs);
+            bringToFront(calculator.id, calculator.window);
+        }
+        if (std::all_of(calculators.begin(), calculators.end(), [&](const auto& c) { return ruled(c) > 0; }))
+            break;
+    }
+    bringToFront(notes, u"org.example.Notes"_qs);
+    for (const Calculator& calculator : calculators)
+        EXPECT_GE(ruled(calculator), 1) << calculator.window.toStdString() << ": "
+                                        << store.classifications(calculator.window).join(u' ').toStdString();
+
+    // Settings, Classifications, Application rules: Clear.
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    AccessibleWidgets widgets(a11y);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Classifications settings"_qs); }, 10000));
+    // The first of the page's Clear buttons is the application rules' one.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Clear"_qs); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !store.hasApplicationRule(u"pocketcalc"_qs); }, 5000));
+
+    // Every stretch of each calculator reads unclassified, those before its
+    // entry appeared and those the rule classified.
+    for (const Calculator& calculator : calculators) {
+        const QStringList after = store.classifications(calculator.window);
+        EXPECT_GE(after.size(), 2) << calculator.window.toStdString();
+        EXPECT_EQ(after.count(u"unclassified"_qs), after.size())
+            << calculator.window.toStdString() << ": " << after.join(u' ').toStdString();
+    }
+    quitOnSigterm(app);
 }
 
 // "End Session and Quit" completes the session and its completion
@@ -3343,13 +3499,16 @@ TEST_F(AppProcess, aQuestionShownAnewStaysWhereItFirstShowedUnderATilingWindowMa
         << "the question did not take the keyboard when the student came to the app";
     ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
     const std::vector<ShownPlaces::Window> windows = shown.windows();
-    const auto question = std::find_if(windows.begin(), windows.end(),
-        [&](const ShownPlaces::Window& window) { return window.id == shownWindowsTitled(questionTitle).value(0); });
+    const auto question
+        = std::find_if(windows.begin(), windows.end(), [&](const ShownPlaces::Window& window) {
+              return window.id == shownWindowsTitled(questionTitle).value(0);
+          });
     ASSERT_NE(question, windows.end());
     // (Between its two showings, it stands nowhere.)
     for (const ShownPlaces::Place& place : question->places) {
         if (!place.framed.isEmpty()) {
-            EXPECT_TRUE(samePlace(question->places.front().framed, place.framed)) << printed(question->places);
+            EXPECT_TRUE(samePlace(question->places.front().framed, place.framed))
+                << printed(question->places);
         }
     }
     quitOnSigterm(app);
@@ -3441,6 +3600,54 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         },
         5000))
         << "the question did not take the keyboard when the student came to the app";
+    quitOnSigterm(app);
+}
+
+// The question about time without input waits below a terminal while the
+// student stays in the terminal: for as long as it waits, the program in
+// front is what the session records, never the app itself.
+TEST_F(AppProcess, whileTheNoInputQuestionWaitsTheProgramInFrontStaysRecorded)
+{
+    m_env.insert(u"QUELLMARCH_TEST_NO_INPUT_THRESHOLDS"_qs, u"2,4"_qs);
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    ASSERT_GE(serverIdleMs(m_x.displayName()), 0) << "the X server tells no idle time";
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Reading"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+
+    const unsigned long terminal = m_x.openWindow(u"xterm"_qs, u"XTerm"_qs);
+    ASSERT_NE(terminal, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(terminal)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"xterm"_qs; }, 5000));
+    ASSERT_TRUE(
+        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(terminal), u"60"_qs, u"40"_qs}));
+    const QString own = u"com.quellmarch.Quellmarch"_qs;
+    const double ownBefore = store.recordedSeconds(own);
+
+    // No input past both thresholds, then a click in the terminal.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 7000; }, 20000));
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    const QString questionTitle = u"^What were you doing\\?$"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }, 15000))
+        << "no question about the time without input";
+
+    // The question waits; the student types in the terminal now and then.
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 30000) {
+        ASSERT_EQ(m_x.activeWindow(), terminal) << "an app window became the active one";
+        ASSERT_NE(store.current(), own)
+            << "the app recorded itself in front after " << watched.elapsed() << " ms";
+        if (watched.elapsed() % 5000 < 250) {
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"a"_qs}));
+        }
+        QThread::msleep(250);
+    }
+    EXPECT_EQ(store.recordedSeconds(own), ownBefore);
     quitOnSigterm(app);
 }
 

@@ -7,6 +7,7 @@
 #include "app/model/ActivitySegment.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/fakes/FakeApplicationIdentity.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
 #include "app/platform/fakes/FakeMonotonicClock.h"
@@ -109,6 +110,7 @@ public:
             .launchMoment = std::nullopt,
             .ownBundleIdentifier = ownBundleIdentifier,
             .tickerInterval = tickerInterval,
+            .applicationIdentity = &identity,
         });
         return *manager;
     }
@@ -134,6 +136,8 @@ public:
     FakeWallClock wall;
     platform::FakeIdleTimeProvider idle;
     platform::FakeFrontmostApplicationProvider frontmost;
+    // Which identifiers name one program; each its own until joined.
+    platform::FakeApplicationIdentity identity;
     FakeBrowserTrackingCoordinator browser;
     InMemoryUserDefaults defaults;
     PreferencesStore preferences;

@@ -227,3 +227,42 @@ TEST(RunningSessionRecordsTest, UnsavedActivityOfTheRunningSessionLeavesTheGroup
 }
 
 } // namespace
+
+namespace {
+
+// A program whose desktop entry appears while the session runs: its stretches
+// recorded before under the window's own name take the entry's name, so the
+// session lists it once, as the student now sees it; another program keeps
+// its own name.
+TEST(RunningSessionRecordsTest, AProgramWhoseEntryAppearedIsListedOnceUnderItsNameNow)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    auto& m = h.build();
+    ASSERT_TRUE(m.startSession(timerRequest(1500)));
+    const QString calculator = QStringLiteral("xcalc");
+    h.events.activate(QStringLiteral("XCalc"), calculator);
+    runSeconds(h, 2);
+    h.events.activate(QStringLiteral("XTerm"), QStringLiteral("xterm"));
+    runSeconds(h, 2);
+    // An earlier build recorded it under its entry's identifier.
+    h.identity.join({QStringLiteral("pocketcalc"), calculator}, QStringLiteral("Pocket Calculator"));
+    h.events.activate(QStringLiteral("Pocket Calculator"), QStringLiteral("pocketcalc"));
+    runSeconds(h, 2);
+    h.events.activate(QStringLiteral("Pocket Calculator"), calculator);
+    runSeconds(h, 2);
+    h.events.activate(QStringLiteral("XTerm"), QStringLiteral("xterm"));
+    runSeconds(h, 1);
+
+    QMultiMap<QString, QString> names;
+    for (const auto& segment : m.activeSession()->segments())
+        names.insert(segment->bundleIdentifier(), segment->applicationName());
+    EXPECT_EQ(names.values(calculator),
+        (QStringList {QStringLiteral("Pocket Calculator"), QStringLiteral("Pocket Calculator")}));
+    EXPECT_EQ(
+        names.values(QStringLiteral("pocketcalc")), (QStringList {QStringLiteral("Pocket Calculator")}));
+    EXPECT_EQ(names.values(QStringLiteral("xterm")),
+        (QStringList {QStringLiteral("XTerm"), QStringLiteral("XTerm")}));
+}
+
+} // namespace

@@ -522,6 +522,55 @@ TEST(ClearingTest, ClearingApplicationRulesUnclassifiesTheirApplicationsButNotPa
     EXPECT_EQ(classesOf(*stored->session(session->id())).count(QStringLiteral("unclassified")), 2);
 }
 
+// A program whose desktop entry gives it another identifier than its
+// window: the operations that find what its rule classified reach its
+// activity under both, through the manager's own view of the desktop.
+TEST(ClearingTest, TheManagerTreatsAProgramsIdentifiersAsOneProgram)
+{
+    const QString window = QStringLiteral("xcalc");
+    const QString entry = QStringLiteral("pocketcalc");
+    EngineHarness h;
+    h.identity.join({entry, window}, QStringLiteral("Pocket Calculator"));
+    h.context->insert(std::make_shared<AppClassification>(
+        entry, QStringLiteral("Pocket Calculator"), AC::focused, wallAt(0)));
+    auto session = addSession(*h.context, 0);
+    const SegmentValues byWindow {.applicationName = QStringLiteral("XCalc"),
+        .bundleIdentifier = window,
+        .classification = QStringLiteral("focused")};
+    SegmentValues byEntry = byWindow;
+    byEntry.from = 10;
+    byEntry.applicationName = QStringLiteral("Pocket Calculator");
+    byEntry.bundleIdentifier = entry;
+    addSegment(session, byWindow);
+    addSegment(session, byEntry);
+    ASSERT_TRUE(h.context->save());
+    auto& m = h.build();
+
+    // While tracking, the rule under the entry's identifier reaches the window's.
+    EXPECT_EQ(Access::classificationForApplication(m, window, QStringLiteral("XCalc")), AC::focused);
+
+    // Clearing takes both back to Unclassified.
+    ASSERT_TRUE(m.clearApplicationClassifications());
+    EXPECT_EQ(
+        classesOf(*session), (QStringList {QStringLiteral("unclassified"), QStringLiteral("unclassified")}));
+
+    // Review Unclassified offers the program once, under its name now, and
+    // classifying it reaches both.
+    Access::records(m).unclassifiedActivityGroupsCache.reset();
+    const auto groups = m.unclassifiedActivityGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].title, QStringLiteral("Pocket Calculator"));
+    EXPECT_EQ(groups[0].segmentCount, 2);
+    m.classifyUnclassifiedGroup(groups[0], AC::distracting, false);
+    EXPECT_EQ(
+        classesOf(*session), (QStringList {QStringLiteral("distracting"), QStringLiteral("distracting")}));
+
+    // Classifying the program in one session does so under both identifiers.
+    m.applyApplicationClassification(
+        entry, QStringLiteral("Pocket Calculator"), *session, AC::neutral, false);
+    EXPECT_EQ(classesOf(*session), (QStringList {QStringLiteral("neutral"), QStringLiteral("neutral")}));
+}
+
 TEST(ClearingTest, AMessageLeftFromEarlierMakesAClearingReportFailure)
 {
     EngineHarness h;

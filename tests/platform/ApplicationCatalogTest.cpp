@@ -95,6 +95,44 @@ TEST_F(ApplicationCatalogTest, FindsTheEntryOfAProgramKnownByItsWindowsName)
     EXPECT_FALSE(catalog.application(QStringLiteral("xcalculator")));
 }
 
+// The identifiers a program is known by (its window's and its entry's) are
+// one program, under the entry's identifier and name; whether its program is
+// still installed does not matter.
+TEST_F(ApplicationCatalogTest, EveryIdentifierOfAProgramAnswersWithItsEntrysIdentifierAndName)
+{
+    qmtest::writeAll(data + "/applications/pocketcalc.desktop",
+        "[Desktop Entry]\nType=Application\nName=Pocket Calculator\nExec=/nonexistent/xcalc %f\n");
+    qmtest::writeAll(data + "/applications/org.example.Sketch.desktop",
+        "[Desktop Entry]\nType=Application\nName=Example "
+        "Sketch\nExec=sketch\nStartupWMClass=Example-sketch\n");
+    DesktopEntryIndex index({data});
+    DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
+    struct Row
+    {
+        const char* identifier;
+        const char* program;
+        const char* name;
+    };
+    const Row table[] = {
+        {"xcalc", "pocketcalc", "Pocket Calculator"},
+        {"XCalc", "pocketcalc", "Pocket Calculator"},
+        {"pocketcalc", "pocketcalc", "Pocket Calculator"},
+        {"example-sketch", "org.example.Sketch", "Example Sketch"},
+        {"org.example.Sketch", "org.example.Sketch", "Example Sketch"},
+        {"google-chrome", "com.google.Chrome", "Google Chrome"},
+        {"com.google.Chrome", "com.google.Chrome", "Google Chrome"},
+        {"xterm", "xterm", ""},
+        {"com.quellmarch.Quellmarch", "com.quellmarch.Quellmarch", ""},
+        {"", "", ""},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.identifier);
+        EXPECT_EQ(
+            catalog.programIdentifier(QString::fromLatin1(row.identifier)), QString::fromLatin1(row.program));
+        EXPECT_EQ(catalog.programName(QString::fromLatin1(row.identifier)), QString::fromLatin1(row.name));
+    }
+}
+
 TEST_F(ApplicationCatalogTest, AnEntryWhoseProgramIsGoneIsNotInstalled)
 {
     DesktopEntryIndex index({data});

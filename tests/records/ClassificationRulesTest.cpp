@@ -3,6 +3,7 @@
 #include "app/model/AppClassification.h"
 #include "app/model/ModelContext.h"
 #include "app/model/WebsiteClassification.h"
+#include "app/platform/fakes/FakeApplicationIdentity.h"
 #include "common/time/FakeWallClock.h"
 #include "tests/records/ClassificationRulesTestAccess.h"
 #include "tests/support/TestSupport.h"
@@ -78,6 +79,57 @@ TEST(ClassificationRulesTest, ApplicationLookupsAsATable)
     for (const auto& row : table)
         EXPECT_EQ(r.classificationForApplication(row.bundleIdentifier, row.applicationName), row.expected)
             << row.name;
+}
+
+// A program known by its window's identifier and by its desktop entry's: a
+// choice or rule under either classifies it under both, the student's own
+// before the built-in table, and one under the very identifier first.
+TEST(ClassificationRulesTest, EveryIdentifierOfAProgramFindsItsRules)
+{
+    platform::FakeApplicationIdentity identity;
+    identity.join({QStringLiteral("pocketcalc"), QStringLiteral("xcalc")});
+    identity.join({QStringLiteral("md.obsidian"), QStringLiteral("obsidian")});
+    identity.join({QStringLiteral("org.example.Notes"), QStringLiteral("notes-window")});
+    identity.join({QStringLiteral("org.example.Draw"), QStringLiteral("draw-window")});
+    ClassificationRules r(own);
+    r.setApplicationIdentity(&identity);
+    auto& ruled = ClassificationRulesTestAccess::applicationRules(r);
+    ruled.insert(QStringLiteral("pocketcalc"), AC::focused);
+    ruled.insert(QStringLiteral("notes-window"), AC::neutral);
+    ruled.insert(QStringLiteral("draw-window"), AC::focused);
+    ruled.insert(QStringLiteral("org.example.Draw"), AC::distracting);
+    // Obsidian is a starter suggestion under its entry's identifier only.
+    ruled.insert(QStringLiteral("obsidian"), AC::distracting);
+    ClassificationRulesTestAccess::sessionApplicationChoices(r).insert(
+        QStringLiteral("notes-window"), AC::distracting);
+    struct Row
+    {
+        const char* name;
+        QString bundleIdentifier;
+        AC expected;
+    };
+    const Row table[] = {
+        {"the window's identifier, ruled under the entry's", QStringLiteral("xcalc"), AC::focused},
+        {"the entry's identifier itself", QStringLiteral("pocketcalc"), AC::focused},
+        {"the entry's identifier, chosen for the session under the window's",
+            QStringLiteral("org.example.Notes"), AC::distracting},
+        {"a rule under the very identifier first", QStringLiteral("draw-window"), AC::focused},
+        {"and from the other side", QStringLiteral("org.example.Draw"), AC::distracting},
+        {"the student's rule over the starter suggestion", QStringLiteral("md.obsidian"), AC::distracting},
+        {"a program of its own", QStringLiteral("xterm"), AC::unclassified},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(r.classificationForApplication(row.bundleIdentifier, QStringLiteral("Any")), row.expected)
+            << row.name;
+    // Without the joins each identifier is a program of its own.
+    r.setApplicationIdentity(nullptr);
+    EXPECT_EQ(
+        r.classificationForApplication(QStringLiteral("xcalc"), QStringLiteral("XCalc")), AC::unclassified);
+    // The starter suggestion under the entry's identifier still reaches the window's.
+    ruled.remove(QStringLiteral("obsidian"));
+    r.setApplicationIdentity(&identity);
+    EXPECT_EQ(
+        r.classificationForApplication(QStringLiteral("obsidian"), QStringLiteral("Obsidian")), AC::focused);
 }
 
 TEST(ClassificationRulesTest, WebsiteLookupsAsATable)
@@ -187,6 +239,41 @@ TEST(ClassificationRulesTest, SettingARuleTwiceKeepsOneRowWithTheLaterValues)
     ASSERT_EQ(sites->size(), 1u);
     EXPECT_EQ(sites->front()->classification(), AC::neutral);
     EXPECT_EQ(sites->front()->updatedAt(), later);
+}
+
+// A rule set for a program replaces the one an earlier build stored under
+// its desktop entry's identifier, which would otherwise go on classifying the
+// activity recorded under that identifier; other programs' rules stay.
+TEST(ClassificationRulesTest, ARuleSetForAProgramReplacesItsRuleUnderItsOtherIdentifier)
+{
+    RuleStore s;
+    platform::FakeApplicationIdentity identity;
+    identity.join({QStringLiteral("pocketcalc"), QStringLiteral("xcalc")});
+    s.rules.setApplicationIdentity(&identity);
+    ASSERT_TRUE(s.rules
+                    .setApplicationRule(*s.context, s.wall, QStringLiteral("pocketcalc"),
+                        QStringLiteral("Pocket Calculator"), AC::focused, false)
+                    .ok());
+    ASSERT_TRUE(s.rules
+                    .setApplicationRule(*s.context, s.wall, QStringLiteral("xterm"), QStringLiteral("XTerm"),
+                        AC::neutral, false)
+                    .ok());
+    ASSERT_TRUE(s.context->save());
+
+    ASSERT_TRUE(s.rules
+                    .setApplicationRule(*s.context, s.wall, QStringLiteral("xcalc"),
+                        QStringLiteral("Pocket Calculator"), AC::distracting, false)
+                    .ok());
+    for (const char* identifier : {"xcalc", "pocketcalc"})
+        EXPECT_EQ(
+            s.rules.classificationForApplication(QString::fromLatin1(identifier), QString()), AC::distracting)
+            << identifier;
+    ASSERT_TRUE(s.context->save());
+    auto stored = s.reopen();
+    EXPECT_FALSE(storedAppRule(*stored, QStringLiteral("pocketcalc")));
+    ASSERT_TRUE(storedAppRule(*stored, QStringLiteral("xcalc")));
+    EXPECT_EQ(storedAppRule(*stored, QStringLiteral("xcalc"))->classification(), AC::distracting);
+    EXPECT_TRUE(storedAppRule(*stored, QStringLiteral("xterm")));
 }
 
 TEST(ClassificationRulesTest, OnlyIfMissingLeavesAnExistingRuleAlone)

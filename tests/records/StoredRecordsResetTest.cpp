@@ -7,6 +7,7 @@
 #include "app/model/AppClassification.h"
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/WebsiteClassification.h"
+#include "app/platform/fakes/FakeApplicationIdentity.h"
 #include "tests/records/StoredSessionsFixture.h"
 
 using namespace enginetest;
@@ -127,6 +128,57 @@ TEST(StoredRecordsResetTest, ClearingApplicationRulesUnclassifiesOnlyWhatTheyCla
     EXPECT_EQ(stored<AppClassification>(*h.reopen()), 3u);
     ASSERT_TRUE(h.context->save());
     EXPECT_EQ(stored<AppClassification>(*h.reopen()), 0u);
+}
+
+// A program recorded under its window's identifier ("xcalc") and, by an
+// earlier build, under its desktop entry's ("pocketcalc"): a rule under
+// either classified both, so clearing it takes both back to Unclassified.
+// What only a starter suggestion classified stays as it is.
+TEST(StoredRecordsResetTest, ClearingARuleReachesTheActivityOfEveryIdentifierOfItsProgram)
+{
+    const QString window = QStringLiteral("xcalc");
+    const QString entry = QStringLiteral("pocketcalc");
+    const QString suggested = QStringLiteral("md.obsidian");
+    struct Row
+    {
+        const char* name;
+        QString ruledUnder;
+    };
+    const Row table[] = {
+        {"a rule under the window's identifier", window},
+        {"a rule under the entry's identifier", entry},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        EngineHarness h;
+        platform::FakeApplicationIdentity identity;
+        identity.join({entry, window}, QStringLiteral("Pocket Calculator"));
+        h.context->insert(std::make_shared<AppClassification>(
+            row.ruledUnder, QStringLiteral("Calculator"), AC::focused, wallAt(0)));
+        auto session = addSession(*h.context, 0);
+        auto byWindow = addSegment(session,
+            {.applicationName = QStringLiteral("XCalc"),
+                .bundleIdentifier = window,
+                .classification = QStringLiteral("focused")});
+        auto byEntry = addSegment(session,
+            {.from = 10,
+                .applicationName = QStringLiteral("Pocket Calculator"),
+                .bundleIdentifier = entry,
+                .classification = QStringLiteral("focused")});
+        auto bySuggestion = addSegment(session,
+            {.from = 20,
+                .applicationName = QStringLiteral("Obsidian"),
+                .bundleIdentifier = suggested,
+                .classification = QStringLiteral("focused")});
+        FocusCalculator::recalculateTotals(*session);
+        ASSERT_TRUE(h.context->save());
+
+        ASSERT_TRUE(storedRecordsReset::clearApplicationRules(*h.context, own, &identity).ok());
+        EXPECT_EQ(byWindow->classificationRawValue(), QStringLiteral("unclassified"));
+        EXPECT_EQ(byEntry->classificationRawValue(), QStringLiteral("unclassified"));
+        EXPECT_EQ(bySuggestion->classificationRawValue(), QStringLiteral("focused"));
+        EXPECT_DOUBLE_EQ(session->focusedDuration(), 10.0);
+    }
 }
 
 TEST(StoredRecordsResetTest, ClearingWebsiteRulesUnclassifiesTheirHostsWhateverTheSource)

@@ -1,6 +1,7 @@
 #include "app/records/UnclassifiedActivityGrouping.h"
 
 #include "app/model/ActivitySegment.h"
+#include "app/platform/fakes/FakeApplicationIdentity.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -168,6 +169,53 @@ TEST(UnclassifiedActivityGroupingTest, FilesSegmentsUnderTheirGroupAsATable)
         for (const auto& filed : row.segments)
             grouping.add(filed.segment, filed.session);
         expectGroups(grouping.sortedGroups(), row.groups);
+    }
+}
+
+// A program whose desktop entry appeared while it ran: recorded as "XCalc"
+// and as "Pocket Calculator" under its window's identifier, and by an earlier
+// build under its entry's. One group, under the name it goes by now, that
+// every such stretch belongs to.
+TEST(UnclassifiedActivityGroupingTest, AProgramIsOneGroupUnderTheNameItGoesByNow)
+{
+    const QString window = QStringLiteral("xcalc");
+    const QString entry = QStringLiteral("pocketcalc");
+    platform::FakeApplicationIdentity identity;
+    identity.join({entry, window}, QStringLiteral("Pocket Calculator"));
+    UnclassifiedActivityGrouping grouping(&identity);
+    grouping.add(app(QStringLiteral("XCalc"), window, 10), sessionA);
+    grouping.add(app(QStringLiteral("Pocket Calculator"), window, 20), sessionA);
+    grouping.add(app(QStringLiteral("Pocket Calculator"), entry, 5), sessionB);
+    grouping.add(app(QStringLiteral("XTerm"), QStringLiteral("xterm"), 1), sessionB);
+    expectGroups(grouping.sortedGroups(),
+        {{QStringLiteral("application|pocketcalc|Pocket Calculator"), Kind::application,
+             QStringLiteral("Pocket Calculator"), window, window, {}, {}, {}, 3, 35, 2},
+            {QStringLiteral("application|xterm|XTerm"), Kind::application, QStringLiteral("XTerm"),
+                QStringLiteral("xterm"), QStringLiteral("xterm"), {}, {}, {}, 1, 1, 1}});
+
+    const auto group = grouping.sortedGroups().at(0);
+    ProgramIdentifiers programs(&identity);
+    struct Row
+    {
+        const char* name;
+        ActivitySegmentFields segment;
+        bool matches;
+    };
+    const Row table[] = {
+        {"under the window's identifier and its old name", app(QStringLiteral("XCalc"), window), true},
+        {"under the entry's identifier", app(QStringLiteral("Pocket Calculator"), entry), true},
+        {"another program", app(QStringLiteral("Pocket Calculator"), QStringLiteral("xterm")), false},
+        {"a page in it is not the program",
+            with(app(QStringLiteral("XCalc"), window),
+                [](auto& f) {
+                    f.activitySourceRawValue = QStringLiteral("website");
+                    f.hostname = QStringLiteral("news.example");
+                }),
+            false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UnclassifiedActivityGrouping::matches(row.segment, group, &programs), row.matches);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
 #include "app/platform/fakes/FakeApplicationCatalog.h"
+#include "app/platform/fakes/FakeApplicationIdentity.h"
 #include "app/platform/fakes/FakeFrontmostApplicationProvider.h"
 #include "app/platform/fakes/FakeGlobalHotkeyRegistrar.h"
 #include "app/platform/fakes/FakeIdleTimeProvider.h"
@@ -167,6 +168,7 @@ public:
                 .notifications = &notifications,
                 .globalHotkey = &hotkey,
                 .applications = &applications,
+                .applicationIdentity = &applicationIdentity,
                 .clockChanges = &clockChanges,
                 .loginItem = &loginItem,
             },
@@ -203,6 +205,7 @@ public:
     platform::FakeNotificationPoster notifications;
     platform::FakeGlobalHotkeyRegistrar hotkey;
     platform::FakeApplicationCatalog applications;
+    platform::FakeApplicationIdentity applicationIdentity;
     platform::FakeLoginItem loginItem;
     platform::FakeSystemEventSource events;
     platform::FakeSystemClockChangeSource clockChanges;

@@ -314,6 +314,7 @@ TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
         .notifications = &h.notifications,
         .globalHotkey = &h.hotkey,
         .applications = &h.applications,
+        .applicationIdentity = &h.applicationIdentity,
         .clockChanges = &h.clockChanges,
         .loginItem = &h.loginItem,
     };
@@ -332,6 +333,7 @@ TEST(ShellComposition, refusesToBuildTheAppWithAnyCollaboratorMissing)
         {[](AppCollaborators& c) { c.notifications = nullptr; }, "the notifications"},
         {[](AppCollaborators& c) { c.globalHotkey = nullptr; }, "the global hot key"},
         {[](AppCollaborators& c) { c.applications = nullptr; }, "the installed applications"},
+        {[](AppCollaborators& c) { c.applicationIdentity = nullptr; }, "the programs' identities"},
         {[](AppCollaborators& c) { c.clockChanges = nullptr; }, "the clock and time zone changes"},
         {[](AppCollaborators& c) { c.loginItem = nullptr; }, "the login item"},
     };

@@ -68,6 +68,11 @@ FrontmostApplicationProviding& LinuxPlatformServices::frontmostApplication()
     return *m_frontmost;
 }
 
+ApplicationIdentityProviding& LinuxPlatformServices::applicationIdentity()
+{
+    return *m_catalog;
+}
+
 ApplicationCatalogProviding& LinuxPlatformServices::applications()
 {
     return *m_catalog;

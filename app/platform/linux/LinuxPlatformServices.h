@@ -15,6 +15,7 @@ class FrontmostApplicationProviding;
 class SystemEventProviding;
 class ApplicationCatalogProviding;
 class ApplicationIconProviding;
+class ApplicationIdentityProviding;
 class DesktopApplicationCatalog;
 class NotificationPosting;
 class LoginItemRegistering;
@@ -53,6 +54,7 @@ public:
     SystemEventProviding& systemEvents() { return *m_events; }
     ApplicationCatalogProviding& applications();
     ApplicationIconProviding& applicationIcons();
+    ApplicationIdentityProviding& applicationIdentity();
     NotificationPosting& notifications() { return *m_notifications; }
     LoginItemRegistering& loginItem() { return *m_loginItem; }
     GlobalHotkeyRegistering& globalHotkey() { return *m_hotkey; }

@@ -172,6 +172,39 @@ std::optional<ApplicationInfo> DesktopApplicationCatalog::application(const QStr
     return info;
 }
 
+std::optional<DesktopEntry> DesktopApplicationCatalog::programEntry(const QString& bundleIdentifier)
+{
+    const QString trimmed = bundleIdentifier.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String(bundleAliases::ownBundleIdentifier))
+        return std::nullopt;
+    for (const QString& id : bundleAliases::desktopIdCandidates(trimmed)) {
+        if (auto entry = m_index.byId(id))
+            return entry;
+    }
+    if (auto entry = m_index.byStartupWMClass(trimmed))
+        return entry;
+    if (auto entry = m_index.byIdIgnoringCase(trimmed))
+        return entry;
+    return m_index.byExecutableNameIgnoringCase(trimmed);
+}
+
+QString DesktopApplicationCatalog::programIdentifier(const QString& bundleIdentifier)
+{
+    const auto entry = programEntry(bundleIdentifier);
+    return entry ? bundleAliases::bundleIdentifierFor(entry->id) : bundleIdentifier;
+}
+
+QString DesktopApplicationCatalog::programName(const QString& bundleIdentifier)
+{
+    const auto entry = programEntry(bundleIdentifier);
+    if (!entry)
+        return {};
+    if (!entry->name.isEmpty())
+        return entry->name;
+    return bundleAliases::displayNameForBundleIdentifier(bundleAliases::bundleIdentifierFor(entry->id))
+        .value_or(QString());
+}
+
 bool DesktopApplicationCatalog::isInstalled(const QString& bundleIdentifier)
 {
     return installedEntry(bundleIdentifier, nullptr).has_value();

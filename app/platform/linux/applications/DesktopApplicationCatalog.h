@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/interfaces/ApplicationCatalogProviding.h"
+#include "app/platform/interfaces/ApplicationIdentityProviding.h"
 #include "app/platform/linux/applications/IconFileLookup.h"
 #include "app/platform/linux/interfaces/ApplicationIconProviding.h"
 
@@ -23,7 +24,14 @@ struct DesktopEntry;
 // of the same data folders; the app's own icon is the running program's
 // window icon when one is set. A change of the entries is told as
 // applicationsChanged().
-class DesktopApplicationCatalog final : public ApplicationCatalogProviding, public ApplicationIconProviding
+//
+// A program is one program under the identifier its window gives it and
+// under its desktop entry's: the entry found for either (by id or alias,
+// StartupWMClass, or its program's name) joins them, under the entry's
+// identifier and its name, whether or not the program is installed still.
+class DesktopApplicationCatalog final : public ApplicationCatalogProviding,
+                                        public ApplicationIconProviding,
+                                        public ApplicationIdentityProviding
 {
 public:
     // `dpkgDirectory` is the package database (for versions); empty means
@@ -36,8 +44,12 @@ public:
     QIcon contentTypeIcon(const QString& mimeType) override;
     bool openApplication(const QString& bundleIdentifier, const QStringList& urls = {}) override;
     bool openUrl(const QUrl& url) override;
+    QString programIdentifier(const QString& bundleIdentifier) override;
+    QString programName(const QString& bundleIdentifier) override;
 
 private:
+    // The entry a window of the program would be matched to.
+    std::optional<DesktopEntry> programEntry(const QString& bundleIdentifier);
     std::optional<DesktopEntry> installedEntry(const QString& bundleIdentifier, QString* executable);
     std::optional<QString> readVersion(const DesktopEntry& entry, const QString& executable);
     QString iconFile(const QString& iconName);
