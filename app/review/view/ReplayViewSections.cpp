@@ -492,11 +492,8 @@ void ReplayView::fillActionsMenu()
         QStringLiteral("review.action.exportCSV"), canExport,
         [this] { startExport(SessionExporting::Format::segmentsCSV); });
     m_actionsMenu->addSeparator();
-    QAction* remove = add(QStringLiteral("Delete Session"), QStringLiteral("trash"),
-        QStringLiteral("review.action.delete"), true, [this] { requestDeletion(); });
-    // In red with its text.
-    remove->setIcon(VTSymbol::icon(QStringLiteral("trash"), VTPalette::red.resolved()));
-    VTMenu::markDestructive(remove);
+    VTMenu::markDestructive(add(QStringLiteral("Delete Session"), QStringLiteral("trash"),
+        QStringLiteral("review.action.delete"), true, [this] { requestDeletion(); }));
 }
 
 QWidget* ReplayView::makePickerRow()
