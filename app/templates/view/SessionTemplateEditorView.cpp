@@ -25,7 +25,8 @@ namespace {
 
 // The column's items and the sections' groups are this far apart, or, on a
 // screen too short for the sheet to show all at these, at the first of the
-// closer steps at which it does (the last where none does).
+// closer steps at which it does (as far apart as usual where none does: it
+// scrolls then anyway).
 struct Spacings
 {
     int column;
@@ -281,13 +282,18 @@ void SessionTemplateEditorView::fitSpacings()
     m_scroll->setAsksWhole(true);
     const int width = isVisible() ? m_modal->width() : std::max(this->width(), minimumWidth());
     const int room = vtLargestOnScreen(this).height();
+    bool fits = false;
     for (const Spacings& step : spacingSteps) {
         setSpacings(step.column, step.groups);
         const int whole
             = m_modal->hasHeightForWidth() ? m_modal->heightForWidth(width) : m_modal->sizeHint().height();
-        if (whole <= room)
+        fits = whole <= room;
+        if (fits)
             break;
     }
+    // It scrolls anyway: at the usual spacing.
+    if (!fits)
+        setSpacings(columnSpacing, groupSpacing);
     m_scroll->setAsksWhole(asked);
 }
 
