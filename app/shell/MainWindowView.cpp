@@ -403,6 +403,7 @@ void MainWindowView::syncUndoBanner()
             }
         }
         m_undoBanner->hide();
+        m_detail->setContentsMargins(0, 0, 0, 0);
         m_undoBanner->setParent(nullptr);
         m_undoBanner->deleteLater();
         m_undoBanner = nullptr;
@@ -449,7 +450,13 @@ void MainWindowView::placeUndoBanner()
     const int width = std::min(
         {SessionDeletionUndoBanner::maximumWidth, this->width() - 28, std::max(hint.width(), 360)});
     const int height = hint.height();
-    m_undoBanner->setGeometry((this->width() - width) / 2, this->height() - 14 - height, width, height);
+    m_undoBanner->setGeometry(
+        (this->width() - width) / 2, this->height() - undoBannerInset - height, width, height);
+    // The page ends above the banner, so that the banner covers none of it:
+    // what lay at its foot scrolls into view above.
+    const int room = height + undoBannerInset + undoBannerGap;
+    if (m_detail->contentsMargins().bottom() != room)
+        m_detail->setContentsMargins(0, 0, 0, room);
 }
 
 bool MainWindowView::event(QEvent* event)

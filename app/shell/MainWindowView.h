@@ -88,6 +88,10 @@ public:
 
     static constexpr int minimumWidth = 980;
     static constexpr int minimumHeight = 640;
+    // The undo banner floats this far above the window's foot, and the page
+    // ends this far above the banner.
+    static constexpr int undoBannerInset = 14;
+    static constexpr int undoBannerGap = 8;
     // The size the window first opens at.
     static constexpr int openingWidth = 1120;
     static constexpr int openingHeight = 780;

@@ -2,6 +2,7 @@
 
 #include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -27,6 +28,13 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The corners of the platform's push buttons, which the ring follows.
+constexpr qreal panelButtonFocusRadius = 5;
+
+} // namespace
 
 ActiveMenuSessionValues ActiveMenuSessionValues::make(const StudySession& session,
     ActivityClassification classification, bool isInactive, bool hasHostname, bool hasPDF)
@@ -396,6 +404,10 @@ QWidget* MenuBarPanelView::makeFooter()
             m_actions.quit();
     });
     row->addWidget(quit);
+    // The platform's buttons show the keyboard with the app's ring, not the
+    // style's thin frame.
+    for (QPushButton* button : {open, quit})
+        VTFocusRing::drawOver(button, panelButtonFocusRadius);
     return footer;
 }
 

@@ -266,6 +266,57 @@ TEST(DesignControlsTest, APartOfASheetThatScrollsBetweenItsHeadingAndFooterOpens
     }
 }
 
+// Made as small as it goes, such a sheet still shows its heading and footer,
+// with its part the one area that scrolls: two nested scroll bars would
+// leave the footer's buttons out of view.
+TEST(DesignControlsTest, AtItsSmallestASheetWhosePartScrollsKeepsItsHeadingAndFooterInViewWithOneScrollBar)
+{
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Content of a least height (the summary's) and content without one.
+    for (const int contentMinimum : {0, 320}) {
+        SCOPED_TRACE(contentMinimum);
+        auto* content = new QWidget;
+        content->setMinimumHeight(contentMinimum);
+        auto* column = new QVBoxLayout(content);
+        auto* heading = new QWidget;
+        heading->setFixedHeight(60);
+        column->addWidget(heading);
+        auto* part = new QScrollArea;
+        part->setWidgetResizable(true);
+        part->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* inside = new QWidget;
+        inside->setMinimumSize(300, 900);
+        part->setWidget(inside);
+        vtOpenWhole(part);
+        column->addWidget(part, 1);
+        auto* footer = new QWidget;
+        footer->setObjectName(QStringLiteral("footer"));
+        footer->setFixedHeight(40);
+        column->addWidget(footer);
+        QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        for (const int height : {1, 400}) {
+            SCOPED_TRACE(height);
+            sheet->resize(sheet->width(), height);
+            settle();
+            EXPECT_FALSE(vtSheetScrollArea(sheet)->verticalScrollBar()->isVisible());
+            EXPECT_TRUE(part->verticalScrollBar()->isVisible());
+            EXPECT_GE(part->viewport()->height(), 60);
+            for (QWidget* fixed : {heading, footer}) {
+                const QRect shown(fixed->mapTo(sheet, QPoint(0, 0)), fixed->size());
+                EXPECT_TRUE(sheet->rect().contains(shown)) << shown.y() << " in " << sheet->height();
+            }
+        }
+        sheet->close();
+        settle();
+    }
+}
+
 namespace {
 
 // Stands for wrapped text: 300 high from `wide` pixels across, a line

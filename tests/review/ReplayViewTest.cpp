@@ -8,6 +8,7 @@
 #include "app/design/controls/VTMetric.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
+#include "app/design/tokens/VTSymbol.h"
 #include "app/format/VTFormat.h"
 #include "app/services/commands/CommandBus.h"
 #include "app/session/view/FocusScoreExplainer.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
+#include <QToolButton>
 
 using namespace reviewtest;
 
@@ -342,6 +344,42 @@ TEST(ReplayView, deletionAsksThenDeletesThroughTheEngineWhichOffersUndo)
     ASSERT_TRUE(r.manager().undoSessionDeletion());
     ASSERT_EQ(r.sessions().size(), 1u);
     EXPECT_EQ(r.sessions()[0]->id(), session->id());
+}
+
+namespace {
+
+// Where a symbol has ink, whatever its colour: the shape that tells one
+// symbol from another.
+QImage shapeOf(const QIcon& icon)
+{
+    return icon.pixmap(QSize(15, 15)).toImage().convertToFormat(QImage::Format_Alpha8);
+}
+
+} // namespace
+
+TEST(ReplayView, theActionsMenuAndEachOfItsItemsShowTheirSymbols)
+{
+    ReviewHarness r;
+    auto session = r.addSession(u"Physics"_qs, 0, 5400, {Segment {.length = 5400}});
+    auto view = r.show(session);
+    auto* button = find<QToolButton>(view.get(), u"review.actions"_qs);
+    ASSERT_TRUE(button);
+    EXPECT_NE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    ASSERT_FALSE(button->icon().isNull());
+    EXPECT_EQ(shapeOf(button->icon()), shapeOf(VTSymbol::icon(u"ellipsis.circle"_qs, Qt::black)));
+    const std::pair<const char*, const char*> items[]
+        = {{"review.action.edit", "square.and.pencil"}, {"review.action.exportJSON", "curlybraces"},
+            {"review.action.exportCSV", "tablecells"}, {"review.action.delete", "trash"}};
+    QList<QImage> shapes;
+    for (const auto& [name, symbol] : items) {
+        auto* item = view->actionsMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        ASSERT_FALSE(item->icon().isNull()) << name;
+        const QImage shape = shapeOf(item->icon());
+        EXPECT_EQ(shape, shapeOf(VTSymbol::icon(QString::fromLatin1(symbol), Qt::black))) << name;
+        EXPECT_FALSE(shapes.contains(shape)) << name << " looks like another item's symbol";
+        shapes << shape;
+    }
 }
 
 TEST(ReplayView, whileTheSessionRunsNothingChangesOrExportsIt)

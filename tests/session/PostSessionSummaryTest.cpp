@@ -2,6 +2,7 @@
 // gates as tables over stored sessions, and the sheet driven through its
 // widgets over the real engine (SQLite in a temporary folder, fake clocks).
 #include "app/accounting/FocusCalculator.h"
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTMetric.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -286,6 +289,44 @@ TEST_F(PostSessionSummaryTest, escapeIsDoneInBothLayoutsAndReturnCreatesTheRecei
         QApplication::setActiveWindow(view.get());
         QTest::keyClick(view.get(), Qt::Key_Escape);
         EXPECT_EQ(dones, 1) << width;
+    }
+}
+
+// Made as small as the sheet goes, its content scrolls in one area and its
+// actions stay in view.
+TEST_F(PostSessionSummaryTest, atItsSmallestTheSheetScrollsInOneAreaWithItsActionsInView)
+{
+    SessionShape shape;
+    shape.subject = u"Organic chemistry"_qs;
+    shape.goal = u"Chapters 4 and 5"_qs;
+    shape.unclassified = 600.0;
+    shape.stretches = {{0, 1200}, {1200, 2400, u"unclassified"_qs, u"Notes"_qs}};
+    shape.timer = 2400;
+    auto* view = new PostSessionSummaryView(
+        m(), stored(shape), {VantorellePersonalBest::longestFocus}, false, [] {}, [] {});
+    view->detailsDisclosure()->setExpanded(true);
+    std::unique_ptr<QDialog> sheet(vtMakeSheet(nullptr, view, u"summarySheet"_qs));
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet->show();
+    QCoreApplication::processEvents();
+    for (const QSize size : {QSize(614, 120), QSize(614, 400)}) {
+        SCOPED_TRACE(size.height());
+        sheet->resize(size);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(vtSheetScrollArea(sheet.get())->verticalScrollBar()->isVisible());
+        int scrolling = 0;
+        for (const QScrollArea* area : sheet->findChildren<QScrollArea*>())
+            scrolling += area->verticalScrollBar()->isVisible() ? 1 : 0;
+        EXPECT_LE(scrolling, 1);
+        const QList<QWidget*> actions {
+            view->doneButton(), view->receiptButton(), view->findChild<QWidget*>(u"summary.review"_qs)};
+        for (const QWidget* button : actions) {
+            ASSERT_TRUE(button);
+            const QRect shown(button->mapTo(sheet.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet->rect().contains(shown))
+                << button->objectName().toStdString() << " at " << shown.y() << " in " << sheet->height();
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // and once the real autostart writer).
 #include "app/design/controls/VTCheckBoxStyle.h"
 #include "app/design/controls/VTSwitchStyle.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/platform/linux/loginitem/XdgAutostartLoginItem.h"
 #include "app/settings/view/SettingsMinuteField.h"
 #include "tests/settings/SettingsViewFixture.h"
@@ -70,6 +72,43 @@ INSTANTIATE_TEST_SUITE_P(Picks, DailyGoalPicker,
     ::testing::Values(GoalPickerCase {0, "Custom", 120, true}, GoalPickerCase {75, "Custom", 75, true},
         GoalPickerCase {0, "45 minutes", 45, false}, GoalPickerCase {120, "Off", 0, false},
         GoalPickerCase {90, "30 minutes", 30, false}));
+
+// The pickers are drawn as the app's other menu buttons: no box round them
+// (nothing drawn along their edges away from the pointer), their choice in
+// the body text, as tall as the app's menu buttons, with its chevron.
+TEST(SettingsPickers, AreDrawnAsTheAppsMenuButtonsNotAsBoxes)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    for (const char* name : {"settings.dailyGoal", "settings.defaultLength"}) {
+        SCOPED_TRACE(name);
+        auto* picker = find<QComboBox>(view.get(), QString::fromLatin1(name));
+        ASSERT_TRUE(picker);
+        const QFontMetrics body(VTFont::body());
+        EXPECT_GE(picker->height(), body.height() + 12);
+        QImage drawn(picker->size(), QImage::Format_ARGB32);
+        const QColor ground = VTPalette::cardBackground.resolved();
+        drawn.fill(ground);
+        picker->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto differs = [&](int x, int y) {
+            const QColor c = drawn.pixelColor(x, y);
+            return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                + std::abs(c.blue() - ground.blue())
+                > 24;
+        };
+        int edge = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            edge += (differs(x, 0) ? 1 : 0) + (differs(x, drawn.height() - 1) ? 1 : 0);
+        for (int y = 0; y < drawn.height(); ++y)
+            edge += (differs(0, y) ? 1 : 0) + (differs(drawn.width() - 1, y) ? 1 : 0);
+        EXPECT_EQ(edge, 0) << "a box drawn round the picker";
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = drawn.width() / 2; x < drawn.width(); ++x)
+                ink += differs(x, y) ? 1 : 0;
+        EXPECT_GT(ink, 20) << "its choice and chevron at the trailing edge";
+    }
+}
 
 struct GoalFieldCase
 {

@@ -774,6 +774,33 @@ TEST(Banners, aRealDeletionComesBackThroughTheBannersUndo)
     EXPECT_EQ(subjectsOnDisk(), both);
 }
 
+// The banner floats over the window's foot: the page ends above it, so the
+// banner covers none of its last rows, and reaches the foot again once the
+// banner goes.
+TEST(Banners, thePageEndsAboveTheUndoBannerWhileItShows)
+{
+    Launched l;
+    MainWindowView& view = l.view();
+    const auto pageBottom = [&view] {
+        QWidget* page = view.destinationView();
+        return page->mapTo(&view, QPoint(0, page->height())).y();
+    };
+    const int whole = pageBottom();
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), true, u"Session deleted"_qs);
+    ASSERT_TRUE(view.undoBanner());
+    QApplication::processEvents();
+    EXPECT_LE(pageBottom(), view.undoBanner()->geometry().top());
+    // Still so as the window is made shorter.
+    view.window()->resize(view.window()->width(), view.window()->height() - 60);
+    QApplication::processEvents();
+    EXPECT_LE(pageBottom(), view.undoBanner()->geometry().top());
+    view.window()->resize(view.window()->width(), view.window()->height() + 60);
+    SessionManagerTestAccess::setSessionDeletionUndo(l.h.manager(), false, std::nullopt);
+    ASSERT_FALSE(view.undoBanner());
+    QApplication::processEvents();
+    EXPECT_EQ(pageBottom(), whole);
+}
+
 TEST(Banners, theUndoBannerNeedsBothValuesAndItsButtonsReachTheEngine)
 {
     Launched l;

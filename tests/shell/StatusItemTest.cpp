@@ -4,6 +4,7 @@
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
@@ -654,6 +655,39 @@ TEST(Panel, pauseAndResumeOfTheEngineCarryTheirSymbols)
     look.setMode(VTAppearance::Mode::dark);
     EXPECT_NE(open->icon().pixmap(16).toImage(), light);
     look.setMode(mode);
+}
+
+// The footer's buttons show the keyboard with the app's ring, two pixels in
+// the accent colour all round, not the style's thin frame.
+TEST(Panel, theFootersButtonsShowTheKeyboardWithTheAppsRing)
+{
+    Started s;
+    QWidget* panel = s.panel();
+    for (const char* name : {"panel.open", "panel.quit"}) {
+        SCOPED_TRACE(name);
+        auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        // Reached from the keyboard.
+        QTest::keyClick(panel, Qt::Key_Shift);
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(button->hasFocus());
+        ASSERT_TRUE(VTFocusRing::isVisible(button));
+        const QImage drawn = button->grab().toImage();
+        const QColor accent = VTFocusRing::color.resolved();
+        int ring = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                        + std::abs(c.blue() - accent.blue())
+                    <= 30)
+                    ++ring;
+            }
+        }
+        const int perimeter = 2 * (drawn.width() + drawn.height());
+        EXPECT_GE(ring, perimeter * 3 / 2) << ring << " of a perimeter of " << perimeter;
+    }
 }
 
 TEST(Panel, openVantorelleShowsTheWindowForGood)

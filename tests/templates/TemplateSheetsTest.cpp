@@ -26,6 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QToolButton>
@@ -394,6 +397,46 @@ TEST_F(TemplateSheetsTest, AFailedSaveKeepsTheSheetAndEveryTypedValue)
     EXPECT_EQ(saved.at(0).name, QStringLiteral("Exam revision"));
     EXPECT_EQ(saved.at(0).duration, 1800);
     EXPECT_EQ(saved.at(0).timingModeStorage, QStringLiteral("open_ended"));
+}
+
+// On a 1440x900 screen the editor with a break and an error shows all it
+// holds, its opening text included, with no scroll bar: its items stand
+// closer where the screen would otherwise cut them.
+using TemplateEditorOnALaptopScreen = TemplateSheetsTest;
+
+TEST_F(TemplateEditorOnALaptopScreen, ShowsAllItHoldsWithABreakAndAnError)
+{
+    if (QApplication::primaryScreen()->availableGeometry().size() != QSize(1440, 900))
+        GTEST_SKIP() << "run on a 1440x900 screen by its own ctest entry";
+    auto& store = fileStore();
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        std::optional<SessionTemplate> existing;
+        if (editing) {
+            existing = SessionTemplate {};
+            existing->id = QUuid::createUuid();
+            existing->name = QStringLiteral("Exam revision");
+            existing->subject = QStringLiteral("Mathematics");
+            existing->duration = 1500;
+            existing->breakDuration = 300;
+        }
+        SessionTemplateEditorView editor(store, existing);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        auto* includesBreak = child<QCheckBox>(&editor, "includesBreakSwitch");
+        if (!includesBreak->isChecked())
+            includesBreak->click();
+        child<QLineEdit>(&editor, "durationField")->setText(QStringLiteral("abc"));
+        child<VTButton>(&editor, "saveButton")->click();
+        ASSERT_TRUE(editor.validationMessage());
+        QTest::qWait(50);
+        QApplication::processEvents();
+        auto* scroll = child<QScrollArea>(&editor, "editorScroll");
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_GE(scroll->viewport()->height(), scroll->widget()->minimumSizeHint().height());
+        EXPECT_LE(editor.frameGeometry().height(), 900);
+        editor.reject();
+    }
 }
 
 TEST_F(TemplateSheetsTest, EscapeCancelsAndAReadOnlyStoreCannotBeSaved)

@@ -324,6 +324,47 @@ TEST(TodaySummarySectionTest, TheFigureAndSentenceStandSideBySideWhenTheyFitAndS
     }
 }
 
+// A reached goal's check mark is drawn green beside its grey text, in both
+// looks; an open goal shows none.
+TEST(TodaySummarySectionTest, AReachedGoalsCheckMarkIsGreenBesideItsGreyText)
+{
+    const auto countNear = [](const QImage& image, const QColor& wanted) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - wanted.red()) <= 8 && std::abs(c.green() - wanted.green()) <= 8
+                    && std::abs(c.blue() - wanted.blue()) <= 8)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        VTAppearance::instance().setMode(mode);
+        for (const bool reached : {true, false}) {
+            SCOPED_TRACE(reached);
+            TodaySummary::DailyGoalCard goal {.goalMinutes = 30,
+                .studiedSeconds = reached ? 1800.0 : 600.0,
+                .studiedMinutes = reached ? 30 : 10,
+                .reached = reached,
+                .progress = reached ? 1.0 : 1.0 / 3};
+            TodaySummarySection section(QStringLiteral("30m"), QStringLiteral("of study today."), goal);
+            section.resize(600, section.heightForWidth(600));
+            QImage drawn(section.goalText()->size(), QImage::Format_ARGB32);
+            drawn.fill(VTPalette::cardBackground.resolved());
+            section.goalText()->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const int green = countNear(drawn, VTPalette::green.resolved());
+            if (reached)
+                EXPECT_GE(green, 12) << "the check mark's solid green";
+            else
+                EXPECT_EQ(green, 0);
+            EXPECT_GT(countNear(drawn, VTPalette::secondaryText.resolved()), 0) << "the text stays grey";
+        }
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::system);
+}
+
 TEST_F(TodayViewTest, EndSessionEndsAtOnceAndTheIdlePageShowsTheNewRow)
 {
     show();

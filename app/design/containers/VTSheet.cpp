@@ -30,6 +30,22 @@ namespace {
 
 // Marks a scrolling part of a sheet's content that opens whole (vtOpenWhole).
 constexpr char openWholeProperty[] = "_vt_opensWhole";
+// The least such a part shows: a few lines of what it holds.
+constexpr int openWholeSmallestHeight = 80;
+
+// A part that asks no height of its own is given no spare room unless
+// stretched to it: the part, or what holds it in its column (a stack of
+// pages). Done once it stands in its column (and again as its sheet shows).
+void stretchToSpareRoom(QWidget* part)
+{
+    QWidget* held = part;
+    while (held->parentWidget() && !qobject_cast<QBoxLayout*>(held->parentWidget()->layout()))
+        held = held->parentWidget();
+    auto* column = held->parentWidget() ? qobject_cast<QBoxLayout*>(held->parentWidget()->layout()) : nullptr;
+    const int at = column ? column->indexOf(held) : -1;
+    if (at >= 0 && column->stretch(at) == 0)
+        column->setStretchFactor(held, 1);
+}
 
 // The scrolling area around a sheet's content. Its preferred size is the
 // content's whole height at the content's preferred width, so a sheet that
@@ -125,8 +141,29 @@ public:
 
     QSize minimumSizeHint() const override
     {
-        // Short enough that any window holds it; the scroll bar shows the rest.
-        return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
+        // Content that scrolls by itself keeps its heading and footer in
+        // view: the sheet is as tall as the content at its smallest, where
+        // the screen has room. Other content is short enough that any window
+        // holds it; the scroll bar shows the rest.
+        if (!scrollsByItself())
+            return {smallestWidth(), std::min(neededHeight(smallestWidth()), 120)};
+        int height = neededHeight(smallestWidth());
+        if (QWidget* sheet = window(); sheet->isWindow() && sheet->screen())
+            height = std::min(height, std::max(120, vtLargestOnScreen(sheet).height()));
+        return {smallestWidth(), height};
+    }
+
+    // Whether the content holds a scrolling part of its own that opens
+    // whole (vtOpenWhole) and is shown.
+    bool scrollsByItself() const
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return false;
+        const QList<QScrollArea*> parts = content->findChildren<QScrollArea*>();
+        return std::any_of(parts.begin(), parts.end(), [content](const QScrollArea* part) {
+            return part->property(openWholeProperty).toBool() && part->isVisibleTo(content);
+        });
     }
 
 private:
@@ -160,6 +197,14 @@ protected:
 
     bool event(QEvent* event) override
     {
+        // Shown before its sheet is sized: its content's parts that open
+        // whole stand in their columns by now.
+        if (event->type() == QEvent::Show && widget()) {
+            for (QScrollArea* part : widget()->findChildren<QScrollArea*>()) {
+                if (part->property(openWholeProperty).toBool())
+                    stretchToSpareRoom(part);
+            }
+        }
         const bool handled = QScrollArea::event(event);
         if (event->type() == QEvent::LayoutRequest)
             dropNeedlessScrollBar();
@@ -386,6 +431,15 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
 void vtOpenWhole(QScrollArea* part)
 {
     part->setProperty(openWholeProperty, true);
+    // It takes the height its sheet has to spare, and asks none of its own:
+    // a sheet measures its content by what the parts ask, and would scroll
+    // as a whole wherever the part's wish did not fit. (A part that asks its
+    // whole height as the sheet opens says so by its height for width.)
+    QSizePolicy policy = part->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Ignored);
+    part->setSizePolicy(policy);
+    part->setMinimumHeight(std::max(part->minimumHeight(), openWholeSmallestHeight));
+    stretchToSpareRoom(part);
     // Grown to show it whole, it shows no scroll bar either.
     vtDropNeedlessScrollBar(part);
 }

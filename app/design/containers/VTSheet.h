@@ -110,6 +110,10 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 // its content grows while it is open, the sheet grows by what the part lacks
 // to show all it holds, as far as the screen allows; beyond that the part
 // scrolls. Where it holds all, it shows no scroll bar (vtDropNeedlessScrollBar).
+// The part is then the sheet's one scrolling area: the sheet is never shorter
+// than its content with the part at its smallest, so the heading and footer
+// stay in view, and the sheet itself scrolls only where the screen is shorter
+// still.
 void vtOpenWhole(QScrollArea* part);
 
 // The scrolling area of a sheet made with vtSetSheetContent, if any.

@@ -55,7 +55,6 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("x-office-spreadsheet-symbolic")},
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("x-office-spreadsheet-symbolic")},
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-spreadsheet-symbolic")},
-        {QStringLiteral("checklist"), QStringLiteral("view-list-ordered-symbolic")},
         {QStringLiteral("checkmark.seal"), QStringLiteral("emblem-ok-symbolic")},
         {QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("pan-down-symbolic")},
@@ -182,6 +181,9 @@ enum class Drawn {
     circle,
     arrowUpRight,
     arrowDownRight,
+    checklist,
+    curlyBraces,
+    tableCells,
 };
 
 const QHash<QString, Drawn>& drawnSymbols()
@@ -211,6 +213,11 @@ const QHash<QString, Drawn>& drawnSymbols()
         {QStringLiteral("arrow.up.right"), Drawn::arrowUpRight},
         {QStringLiteral("arrow.up.forward.app"), Drawn::arrowUpRight},
         {QStringLiteral("arrow.down.right"), Drawn::arrowDownRight},
+        // The icon set's lists are numbered or bulleted, and it has no
+        // braces or table of cells.
+        {QStringLiteral("checklist"), Drawn::checklist},
+        {QStringLiteral("curlybraces"), Drawn::curlyBraces},
+        {QStringLiteral("tablecells"), Drawn::tableCells},
     };
     return drawn;
 }
@@ -426,6 +433,37 @@ void paintDrawn(QPainter& p, Drawn symbol, const QRectF& box, const QColor& colo
         p.drawPath(head);
         break;
     }
+    case Drawn::checklist:
+        // Two ticked lines.
+        for (const qreal y : {5.5, 14.5}) {
+            QPainterPath tick(pt(2, y));
+            tick.lineTo(pt(4, y + 2));
+            tick.lineTo(pt(7.5, y - 2.5));
+            p.drawPath(tick);
+            p.drawLine(pt(10.5, y), pt(18, y));
+        }
+        break;
+    case Drawn::curlyBraces:
+        // The left brace, and its mirror image on the right.
+        for (const qreal side : {1.0, -1.0}) {
+            auto at = [&](qreal x, qreal y) { return pt(10 + side * (x - 10), y); };
+            QPainterPath brace(at(8, 2.5));
+            brace.cubicTo(at(5.5, 2.5), at(5.5, 4), at(5.5, 6));
+            brace.lineTo(at(5.5, 8));
+            brace.cubicTo(at(5.5, 9.5), at(4.5, 10), at(3, 10));
+            brace.cubicTo(at(4.5, 10), at(5.5, 10.5), at(5.5, 12));
+            brace.lineTo(at(5.5, 14));
+            brace.cubicTo(at(5.5, 16), at(5.5, 17.5), at(8, 17.5));
+            p.drawPath(brace);
+        }
+        break;
+    case Drawn::tableCells:
+        p.drawRoundedRect(rect(2, 3.5, 16, 13), 2 * unit, 2 * unit);
+        p.drawLine(pt(2, 8), pt(18, 8));
+        p.drawLine(pt(2, 12.25), pt(18, 12.25));
+        p.drawLine(pt(7.33, 8), pt(7.33, 16.5));
+        p.drawLine(pt(12.67, 8), pt(12.67, 16.5));
+        break;
     }
     p.restore();
 }

@@ -17,7 +17,10 @@
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/rows/VTValueRow.h"
+#include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
+#include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
 #include "app/format/TimeStyle.h"
 #include "app/format/VTFormat.h"
@@ -441,7 +444,14 @@ QWidget* ReplayView::makeActionsBar()
     auto* actions = new VTMenuButton;
     actions->setObjectName(QStringLiteral("review.actions"));
     actions->setText(QStringLiteral("Actions"));
-    actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The symbol is a picture in the label's colour: drawn again with the look.
+    const auto drawSymbol = [actions] {
+        actions->setIcon(
+            VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::primaryText.resolved()));
+    };
+    drawSymbol();
+    connect(&VTAppearance::instance(), &VTAppearance::changed, actions, drawSymbol);
     // Room round the label for the focus ring.
     actions->setMinimumSize(actions->sizeHint() + QSize(12, 8));
     VTFocusRing::drawOver(actions, actionsFocusRadius);
@@ -460,24 +470,30 @@ void ReplayView::fillActionsMenu()
         return;
     m_actionsMenu->clear();
     const bool active = isSessionActive();
-    auto add = [this, active](const QString& text, const QString& name, bool available, auto action) {
-        QAction* item = m_actionsMenu->addAction(sheetparts::literalMenuText(text));
+    // Filled as the menu opens: its symbols in the look of the moment.
+    const QColor symbolColor = VTPalette::primaryText.resolved();
+    auto add = [this, active, symbolColor](const QString& text, const QString& symbol, const QString& name,
+                   bool available, auto action) {
+        QAction* item = m_actionsMenu->addAction(
+            VTSymbol::icon(symbol, symbolColor), sheetparts::literalMenuText(text));
         item->setObjectName(name);
         item->setEnabled(!active && available);
         connect(item, &QAction::triggered, this, action);
         return item;
     };
-    add(QStringLiteral("Edit Subject, Goal, and Notes"), QStringLiteral("review.action.edit"), true,
-        [this] { editDetails(); });
+    add(QStringLiteral("Edit Subject, Goal, and Notes"), QStringLiteral("square.and.pencil"),
+        QStringLiteral("review.action.edit"), true, [this] { editDetails(); });
     // Saving to a file waits for the export service behind the seam.
     const bool canExport = m_services.exporter != nullptr;
-    add(QStringLiteral("Session as JSON"), QStringLiteral("review.action.exportJSON"), canExport,
+    add(QStringLiteral("Session as JSON"), QStringLiteral("curlybraces"),
+        QStringLiteral("review.action.exportJSON"), canExport,
         [this] { startExport(SessionExporting::Format::json); });
-    add(QStringLiteral("Detailed CSV"), QStringLiteral("review.action.exportCSV"), canExport,
+    add(QStringLiteral("Detailed CSV"), QStringLiteral("tablecells"),
+        QStringLiteral("review.action.exportCSV"), canExport,
         [this] { startExport(SessionExporting::Format::segmentsCSV); });
     m_actionsMenu->addSeparator();
-    VTMenu::markDestructive(add(QStringLiteral("Delete Session"), QStringLiteral("review.action.delete"),
-        true, [this] { requestDeletion(); }));
+    VTMenu::markDestructive(add(QStringLiteral("Delete Session"), QStringLiteral("trash"),
+        QStringLiteral("review.action.delete"), true, [this] { requestDeletion(); }));
 }
 
 QWidget* ReplayView::makePickerRow()

@@ -2,11 +2,102 @@
 
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTCheckBoxStyle.h"
+#include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTWidget.h"
+#include "app/design/tokens/VTFont.h"
+#include "app/design/tokens/VTPalette.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
+
+namespace {
+
+// A pop-up list drawn as the app's other menu buttons are: its choice in the
+// body text and a small downward chevron, at the row's trailing edge, on a
+// rounded panel only under the pointer, with the kit's focus ring.
+class SettingsPicker final : public QComboBox
+{
+public:
+    SettingsPicker()
+    {
+        VTFocusRing::drawOver(this, focusRadius);
+        vtFollowAppearance(this);
+    }
+
+    static constexpr int padding = 10;
+    static constexpr int chevronGap = 6;
+    static constexpr int chevronWidth = 8;
+    static constexpr qreal focusRadius = 6;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(VTFont::body());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+        return {2 * padding + widest + chevronGap + chevronWidth, metrics.height() + 12};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void showPopup() override
+    {
+        // Its options in the text the button shows, whatever size the row
+        // gave the control.
+        view()->setFont(VTFont::body());
+        QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (isEnabled() && (underMouse() || view()->isVisible()))
+            vtPaintShape(p, QRectF(rect()), focusRadius, VTPalette::hoverFill.resolved(), Qt::transparent, 0);
+        const QColor ink = (isEnabled() ? VTPalette::primaryText : VTPalette::tertiaryText).resolved();
+        const QFont font = VTFont::body();
+        const QFontMetrics metrics(font);
+        const QRect room = rect().adjusted(padding, 0, -padding, 0);
+        const int textRoom = std::max(0, room.width() - chevronGap - chevronWidth);
+        const QString shown = metrics.elidedText(currentText(), Qt::ElideRight, textRoom);
+        const int textWidth = metrics.horizontalAdvance(shown);
+        // Right after its text, at the trailing edge of the control.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int used = textWidth + chevronGap + chevronWidth;
+        const int start = rtl ? room.left() : room.right() + 1 - used;
+        p.setFont(font);
+        p.setPen(ink);
+        const int textX = rtl ? start + chevronWidth + chevronGap : start;
+        p.drawText(QRect(textX, 0, textWidth, height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        const qreal x = rtl ? start : start + textWidth + chevronGap;
+        const qreal middle = height() / 2.0;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath chevron(QPointF(x + 0.5, middle - 1.5));
+        chevron.lineTo(QPointF(x + chevronWidth / 2.0, middle + 2.5));
+        chevron.lineTo(QPointF(x + chevronWidth - 0.5, middle - 1.5));
+        p.drawPath(chevron);
+    }
+
+    void enterEvent(QEnterEvent* event) override
+    {
+        QComboBox::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QComboBox::leaveEvent(event);
+        update();
+    }
+};
+
+} // namespace
 
 namespace settingsControls {
 
@@ -48,12 +139,14 @@ QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, 
     const QList<PickerItem>& items, std::function<QVariant()> read,
     std::function<void(const QVariant&)> write)
 {
-    auto* combo = new QComboBox;
+    auto* combo = new SettingsPicker;
     combo->setObjectName(objectName);
     combo->setAccessibleName(accessibilityLabel);
     combo->setFixedWidth(width);
     for (const PickerItem& item : items)
         combo->addItem(item.label, item.tag);
+    // Its longest choice whole in the text it shows.
+    combo->setFixedWidth(std::max(width, combo->sizeHint().width()));
     refresh(combo, read());
     QObject::connect(combo, &QComboBox::activated, combo,
         [combo, write = std::move(write)](int index) { write(combo->itemData(index)); });

@@ -4,6 +4,7 @@
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSection.h"
 #include "app/design/containers/VTSheet.h"
+#include "app/design/containers/WindowPlacement.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTSwitchStyle.h"
@@ -21,6 +22,19 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The column's items and the sections' groups are this far apart, or, on a
+// screen too short for the sheet to show all at these, at the first of the
+// closer steps at which it does (as far apart as usual where none does: it
+// scrolls then anyway).
+struct Spacings
+{
+    int column;
+    int groups;
+};
+constexpr Spacings spacingSteps[] = {{24, 16}, {18, 12}, {14, 10}, {10, 7}};
+constexpr int columnSpacing = spacingSteps[0].column;
+constexpr int groupSpacing = spacingSteps[0].groups;
 
 QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
 {
@@ -51,6 +65,7 @@ QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
 class SessionTemplateEditorView::ColumnScrollArea final : public QScrollArea
 {
 public:
+    bool asksWhole() const { return m_whole; }
     void setAsksWhole(bool whole)
     {
         m_whole = whole;
@@ -141,12 +156,13 @@ QWidget* SessionTemplateEditorView::buildContent()
     m_subject->setText(m_state.subject);
     m_goal->setText(m_state.goal);
 
-    auto* details
-        = new VTSection(QStringLiteral("Template details"), std::nullopt, VTElevation::flat, nullptr,
-            column({sheetparts::group(QStringLiteral("Name"), m_name),
-                       sheetparts::group(QStringLiteral("Subject"), m_subject),
-                       sheetparts::group(QStringLiteral("Default goal"), m_goal)},
-                16));
+    QWidget* detailGroups = column({sheetparts::group(QStringLiteral("Name"), m_name),
+                                       sheetparts::group(QStringLiteral("Subject"), m_subject),
+                                       sheetparts::group(QStringLiteral("Default goal"), m_goal)},
+        groupSpacing);
+    m_groupColumns << static_cast<QBoxLayout*>(detailGroups->layout());
+    auto* details = new VTSection(
+        QStringLiteral("Template details"), std::nullopt, VTElevation::flat, nullptr, detailGroups);
 
     m_timing = new VTSegmentedControl({QStringLiteral("Timer"), QStringLiteral("Open-ended")});
     m_timing->setObjectName(QStringLiteral("timingModePicker"));
@@ -179,10 +195,12 @@ QWidget* SessionTemplateEditorView::buildContent()
         showTiming();
     });
 
-    auto* timing = new VTSection(QStringLiteral("Timing"), std::nullopt, VTElevation::flat, nullptr,
-        column({sheetparts::group(QStringLiteral("Session length"), m_timing), m_durationGroup,
-                   m_openEndedNote, m_includesBreak, m_breakGroup},
-            16));
+    QWidget* timingGroups = column({sheetparts::group(QStringLiteral("Session length"), m_timing),
+                                       m_durationGroup, m_openEndedNote, m_includesBreak, m_breakGroup},
+        groupSpacing);
+    m_groupColumns << static_cast<QBoxLayout*>(timingGroups->layout());
+    auto* timing
+        = new VTSection(QStringLiteral("Timing"), std::nullopt, VTElevation::flat, nullptr, timingGroups);
 
     m_favorite = toggle(QStringLiteral("favoriteSwitch"), QStringLiteral("Favourite"), m_state.isFavorite);
     m_enabled = toggle(
@@ -198,8 +216,9 @@ QWidget* SessionTemplateEditorView::buildContent()
                                          "before you start."),
              VTFont::body(), VTPalette::secondaryText),
             details, timing, availability, m_message},
-        24);
-    static_cast<QVBoxLayout*>(inner->layout())->addStretch(1);
+        columnSpacing);
+    m_column = static_cast<QBoxLayout*>(inner->layout());
+    m_column->addStretch(1);
     auto* scroll = new ColumnScrollArea;
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("editorScroll"));
@@ -238,6 +257,46 @@ QWidget* SessionTemplateEditorView::buildFooter()
     return footer;
 }
 
+void SessionTemplateEditorView::setSpacings(int column, int groups)
+{
+    m_column->setSpacing(column);
+    // Every layout from there up to the sheet measures it again.
+    const auto remeasure = [](QWidget* from) {
+        for (QWidget* w = from; w && !w->isWindow(); w = w->parentWidget())
+            w->updateGeometry();
+    };
+    for (QBoxLayout* box : m_groupColumns) {
+        box->setSpacing(groups);
+        remeasure(box->parentWidget());
+    }
+    remeasure(m_column->parentWidget());
+}
+
+void SessionTemplateEditorView::fitSpacings()
+{
+    if (!m_column)
+        return;
+    // Measured as the sheet would be shown whole: where the screen cannot
+    // hold that, closer, rather than the column scrolling a little.
+    const bool asked = m_scroll->asksWhole();
+    m_scroll->setAsksWhole(true);
+    const int width = isVisible() ? m_modal->width() : std::max(this->width(), minimumWidth());
+    const int room = vtLargestOnScreen(this).height();
+    bool fits = false;
+    for (const Spacings& step : spacingSteps) {
+        setSpacings(step.column, step.groups);
+        const int whole
+            = m_modal->hasHeightForWidth() ? m_modal->heightForWidth(width) : m_modal->sizeHint().height();
+        fits = whole <= room;
+        if (fits)
+            break;
+    }
+    // It scrolls anyway: at the usual spacing.
+    if (!fits)
+        setSpacings(columnSpacing, groupSpacing);
+    m_scroll->setAsksWhole(asked);
+}
+
 void SessionTemplateEditorView::showTiming()
 {
     const bool timer = m_state.timingMode == SessionTimingMode::timer;
@@ -246,6 +305,7 @@ void SessionTemplateEditorView::showTiming()
     m_openEndedNote->setVisible(!timer);
     m_breakGroup->setVisible(m_state.includesBreak);
     m_timing->setAccessibleDescription(timingHint(m_state.timingMode));
+    fitSpacings();
 }
 
 void SessionTemplateEditorView::readFields()
@@ -276,6 +336,7 @@ void SessionTemplateEditorView::setValidationMessage(const std::optional<QString
     sheetparts::setMessage(
         m_message, message, QStringLiteral("exclamationmark.triangle.fill"), VTPalette::red);
     m_message->setAccessibleName(message ? QStringLiteral("Template error: ") + *message : QString());
+    fitSpacings();
 }
 
 void SessionTemplateEditorView::save()
@@ -305,8 +366,10 @@ void SessionTemplateEditorView::setVisible(bool visible)
     // Sized and placed as it opens, while the column asks for all of its
     // height.
     const bool opening = visible && !isVisible();
-    if (opening)
+    if (opening) {
+        fitSpacings();
         m_scroll->setAsksWhole(true);
+    }
     QDialog::setVisible(visible);
     if (opening)
         m_scroll->setAsksWhole(false);

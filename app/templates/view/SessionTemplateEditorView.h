@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class SessionTemplateStore;
@@ -49,6 +50,10 @@ private:
     QWidget* buildFooter();
     void readFields();
     void showTiming();
+    // The column's spacings as given, or closer where the screen is too short
+    // for the sheet to show all it holds with them.
+    void fitSpacings();
+    void setSpacings(int column, int groups);
     void setValidationMessage(const std::optional<QString>& message);
 
     SessionTemplateStore& m_store;
@@ -57,6 +62,9 @@ private:
 
     VTModal* m_modal = nullptr;
     ColumnScrollArea* m_scroll = nullptr;
+    // The column and its sections' columns of groups.
+    QBoxLayout* m_column = nullptr;
+    QList<QBoxLayout*> m_groupColumns;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_subject = nullptr;
     QLineEdit* m_goal = nullptr;

@@ -134,10 +134,14 @@ TodaySummarySection::TodaySummarySection(const QString& figureText, const QStrin
         cardLayout->setSpacing(5);
         m_goalText = new VTTextBlock;
         m_goalText->setObjectName(QStringLiteral("today.goal.text"));
-        VTTextLine text = VTTextLine::of(goal->text(), VTFont::footnote(), VTPalette::secondaryText);
+        m_goalText->setLines({VTTextLine::of(goal->text(), VTFont::footnote(), VTPalette::secondaryText)});
+        // The check mark in green beside the grey text, so a symbol of its own.
         if (goal->reached)
-            text.systemImage = QStringLiteral("checkmark.circle.fill");
-        m_goalText->setLines({text});
+            m_goalText->setLeadingSymbol(
+                VTTextBlock::LeadingSymbol {.name = QStringLiteral("checkmark.circle.fill"),
+                    .size = 11,
+                    .color = VTPalette::green,
+                    .spacing = 6});
         cardLayout->addWidget(m_goalText);
         m_goalBar = new DailyGoalProgressBar(goal->progress, goal->reached);
         m_goalBar->setAccessibleDescription(goal->accessibilityValue());
