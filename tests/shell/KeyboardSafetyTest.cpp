@@ -2824,6 +2824,84 @@ TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
     }
 }
 
+// "Use" in the template library leaves the keyboard where a template chip
+// does: in Goal when the template has none, else in Subject, whichever
+// control opened the library and however Use is pressed. The library,
+// as it closes, gives the keyboard back to the control that opened it.
+TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        const char* used;
+        bool byKeyboard;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"no goal, Manage clicked with the caret in Subject, Use clicked", "Essay", false, "goalField"},
+        {"no goal, Manage and Use by keyboard", "Essay", true, "goalField"},
+        {"a goal, Manage and Use by keyboard", "Lab report", true, "subjectField"},
+    };
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    ASSERT_FALSE(store.create(QStringLiteral("Essay"), QStringLiteral("History"), 1500,
+        SessionTimingMode::timer, QString(), std::nullopt, true, false));
+    const auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    QWidget* main = app.h.app->mainWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_TRUE(today);
+        ASSERT_TRUE(qmtest::activate(main));
+        SessionSetupView* form = today->setupForm();
+        auto* subject = find<QLineEdit>(form, QStringLiteral("subjectField"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return subject->hasFocus(); }, 3000));
+        QWidget* manage = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                return (manage = find(form, QStringLiteral("manageTemplatesChip"))) && manage->isVisible();
+            },
+            3000));
+        if (c.byKeyboard) {
+            ASSERT_TRUE(tabTo(manage));
+            pressKey(Qt::Key_Space);
+        } else {
+            clickOnScreen(centre(manage));
+        }
+        QPointer<SessionTemplateLibraryView> library;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                library = form->templateLibrary();
+                return library && QApplication::activeWindow() == library;
+            },
+            5000));
+        const auto templates = store.templates();
+        const auto used = std::find_if(templates.begin(), templates.end(),
+            [&](const SessionTemplate& t) { return t.name == QLatin1String(c.used); });
+        ASSERT_NE(used, templates.end());
+        QWidget* use = find(library->rowFor(used->id), QStringLiteral("useButton"));
+        ASSERT_TRUE(use);
+        if (c.byKeyboard) {
+            ASSERT_TRUE(tabTo(use));
+            pressKey(Qt::Key_Space);
+        } else {
+            clickOnScreen(centre(use));
+        }
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !library || !library->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == main; }, 5000));
+        EXPECT_EQ(subject->text(), used->subject);
+        QWidget* lands = find(form, QString::fromLatin1(c.lands));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == lands; }, 2000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        // Nothing moves it on afterwards.
+        QTest::qWait(200);
+        EXPECT_EQ(QApplication::focusWidget(), lands)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // The Settings window's Data sheets (Reset's dialog, Restore's preview) give
 // the keyboard back to the button that opened them however they were opened
 // and closed: by keyboard or pointer, with the student away in another
