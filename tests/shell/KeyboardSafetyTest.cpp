@@ -2906,13 +2906,16 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
 // the keyboard back to the button that opened them however they were opened
 // and closed: by keyboard or pointer, with the student away in another
 // window meanwhile, or with the page rebuilt under the sheet (a session
-// started and ended). Never to the sidebar's first row, where Return would
-// switch pages. The ring shows when the sheet was closed by keyboard.
+// started and ended). With a session still running, which disables that
+// button, to the control of the page nearest it, also once the window is
+// closed and opened again with Ctrl+,. Never to the sidebar's first row,
+// where Return would switch pages. The ring shows when the sheet was closed
+// by keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
 {
     if (!qmtest::runsOnXcb())
         GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-    enum class Close { keyboard, pointer, awayMeanwhile, rebuiltMeanwhile, rebuiltThenAway };
+    enum class Close { keyboard, pointer, awayMeanwhile, rebuiltMeanwhile, rebuiltThenAway, sessionRunning };
     struct Sheet
     {
         const char* name;
@@ -2929,6 +2932,7 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
         {"another window in front meanwhile", Close::awayMeanwhile},
         {"the page rebuilt meanwhile", Close::rebuiltMeanwhile},
         {"the page rebuilt, then another window in front meanwhile", Close::rebuiltThenAway},
+        {"a session started in the main window meanwhile and still running", Close::sessionRunning},
     };
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("mine.quellmarchbackup"));
@@ -3001,8 +3005,23 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     ASSERT_TRUE(qmtest::waitUntil(
                         [&] { return open && QApplication::activeWindow() == open; }, 5000));
                 }
-                if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway) {
+                if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway
+                    || close == Close::sessionRunning) {
                     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+                    if (close == Close::sessionRunning) {
+                        // Typed into Today's form and started with Return.
+                        auto* today = qobject_cast<TodayView*>(app.view().destinationView());
+                        ASSERT_TRUE(today);
+                        auto* subject = find<QLineEdit>(today, QStringLiteral("subjectField"));
+                        ASSERT_TRUE(subject);
+                        subject->setFocus(Qt::TabFocusReason);
+                        for (const Qt::Key key :
+                            {Qt::Key_O, Qt::Key_P, Qt::Key_T, Qt::Key_I, Qt::Key_C, Qt::Key_S})
+                            pressKey(key);
+                        pressKey(Qt::Key_Return);
+                        ASSERT_TRUE(qmtest::waitUntil(
+                            [&] { return app.h.manager().activeSession() != nullptr; }, 3000));
+                    }
                     // As a taskbar click on the Settings window does.
                     QProcess::execute(QStringLiteral("xdotool"),
                         {QStringLiteral("windowactivate"), QString::number(window->winId())});
@@ -3016,6 +3035,36 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                 ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
                 ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
                 QWidget* opened = find(settings, QString::fromLatin1(sheet.opener));
+                if (close == Close::sessionRunning) {
+                    // The button is disabled: a control of the same page, beside
+                    // the notice that says why.
+                    ASSERT_FALSE(opened->isEnabled());
+                    auto* detail = find<QScrollArea>(settings, QStringLiteral("settings.detail"));
+                    const auto onThePage = [&] {
+                        QWidget* focus = QApplication::focusWidget();
+                        return focus && focus->isEnabled() && detail->isAncestorOf(focus)
+                            && settings->category() == QuellmarchSettingsCategory::data;
+                    };
+                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                    EXPECT_TRUE(
+                        qmtest::waitUntil([&] { return showsFocus(QApplication::focusWidget()); }, 2000));
+                    EXPECT_FALSE(settings->focusedCategory().has_value());
+                    // Escape closes the window; Ctrl+, in the main window opens it again.
+                    pressKey(Qt::Key_Escape);
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }, 3000));
+                    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+                    pressKey(Qt::Key_Comma, Qt::ControlModifier);
+                    ASSERT_TRUE(
+                        qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                    EXPECT_FALSE(settings->focusedCategory().has_value());
+                    app.h.manager().endSession();
+                    QCoreApplication::processEvents();
+                    app.closeSettingsAndDialogs();
+                    continue;
+                }
                 EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == opened; }, 2000))
                     << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
                 if (close != Close::pointer) {

@@ -153,3 +153,11 @@ void vtTabFollowsLayout(QWidget* root)
     if (root && !root->findChild<QObject*>(keeperName, Qt::FindDirectChildrenOnly))
         new TabOrderKeeper(root);
 }
+
+QList<QWidget*> vtTabStopsInLayoutOrder(QWidget* root)
+{
+    QList<QWidget*> stops;
+    if (root)
+        collectStops(root, stops);
+    return stops;
+}

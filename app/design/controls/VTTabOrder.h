@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 // Makes Tab and Shift+Tab inside `root` follow the order in which its
@@ -9,3 +11,7 @@ class QWidget;
 // refreshed, rows made as they scroll into view) would come last. The order
 // is taken anew when `root` is shown and at each Tab.
 void vtTabFollowsLayout(QWidget* root);
+
+// The controls Tab stops on inside `root`, in the order vtTabFollowsLayout
+// gives them, disabled and hidden ones too.
+QList<QWidget*> vtTabStopsInLayoutOrder(QWidget* root);
