@@ -2907,8 +2907,9 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
 // and closed: by keyboard or pointer, with the student away in another
 // window meanwhile, or with the page rebuilt under the sheet (a session
 // started and ended). With a session still running, which disables that
-// button, to the control of the page nearest it, also once the window is
-// closed and opened again with Ctrl+,. Never to the sidebar's first row,
+// button, to the control of the page nearest it (after Delete all's
+// question too), also once the window is closed and opened again with
+// Ctrl+,. Never to the sidebar's first row,
 // where Return would switch pages. The ring shows when the sheet was closed
 // by keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
@@ -2921,10 +2922,13 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
         const char* name;
         const char* opener;
         const char* cancel;
+        // An alert, tried with a session started meanwhile only.
+        bool alert = false;
     };
     const Sheet sheets[] = {
         {"Reset", "settings.data.reset", "settings.resetCancel"},
         {"Restore's preview", "settings.data.restoreBackup", "restorePreview.cancel"},
+        {"Delete all's question", "settings.data.deleteAll", "settings.deleteAllCancel", true},
     };
     const std::pair<const char*, Close> closes[] = {
         {"closed by Escape", Close::keyboard},
@@ -2940,6 +2944,8 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
     for (const Sheet& sheet : sheets) {
         for (const bool byKeyboard : {true, false}) {
             for (const auto& [closeName, close] : closes) {
+                if (sheet.alert && close != Close::sessionRunning)
+                    continue;
                 SCOPED_TRACE(std::string(sheet.name)
                     + (byKeyboard ? ", opened by keyboard, " : ", opened by pointer, ") + closeName);
                 FakeFileChooser chooser;

@@ -312,34 +312,20 @@ private:
 
     // The opener, or its heir of the same name, is there but cannot take the
     // keyboard (a session started while the sheet was open disables what
-    // opened it): the control nearest it in Tab order, after it else before
-    // it, in the closest part of the window around it that has one. Left to
-    // the window, the keyboard would go to its first Tab stop: in a window
-    // with a sidebar, another page's row, where Return switches pages.
+    // opened it): the control nearest it in the closest part of the window
+    // around it that has one. The window itself is no such part: its first
+    // stops are a sidebar's.
     static QWidget* nearestStop(const Opener& opener)
     {
-        // The window itself is no such part: its first stops are the sidebar's.
         for (qsizetype i = 0; i + 1 < opener.ancestors.size(); ++i) {
             QWidget* ancestor = opener.ancestors.at(i);
             if (!ancestor || ancestor->window() != opener.window)
                 continue;
-            const QList<QWidget*> stops = vtTabStopsInLayoutOrder(ancestor);
-            qsizetype at = opener.control ? stops.indexOf(opener.control.data()) : -1;
-            if (at < 0 && !opener.name.isEmpty()) {
-                const auto heir = std::find_if(stops.begin(), stops.end(),
-                    [&](const QWidget* stop) { return stop->objectName() == opener.name; });
-                at = heir == stops.end() ? -1 : heir - stops.begin();
-            }
-            if (at < 0)
-                continue;
-            for (qsizetype j = at + 1; j < stops.size(); ++j) {
-                if (canTakeKeyboard(stops.at(j), opener.window))
-                    return stops.at(j);
-            }
-            for (qsizetype j = at - 1; j >= 0; --j) {
-                if (canTakeKeyboard(stops.at(j), opener.window))
-                    return stops.at(j);
-            }
+            QWidget* place = opener.control && ancestor->isAncestorOf(opener.control) ? opener.control.data()
+                : opener.name.isEmpty()                                               ? nullptr
+                                        : ancestor->findChild<QWidget*>(opener.name);
+            if (QWidget* nearest = vtNearestTabStop(ancestor, place))
+                return nearest;
         }
         return nullptr;
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-
 class QWidget;
 
 // Makes Tab and Shift+Tab inside `root` follow the order in which its
@@ -12,6 +10,11 @@ class QWidget;
 // is taken anew when `root` is shown and at each Tab.
 void vtTabFollowsLayout(QWidget* root);
 
-// The controls Tab stops on inside `root`, in the order vtTabFollowsLayout
-// gives them, disabled and hidden ones too.
-QList<QWidget*> vtTabStopsInLayoutOrder(QWidget* root);
+// Where the keyboard goes from `place`, a control of `part` that can no
+// longer hold it (disabled, or about to go with `leaving`): the nearest of
+// `part`'s controls in the order vtTabFollowsLayout gives them that is
+// shown, enabled, reached by Tab and not inside `leaving`, after `place`
+// else before it. None when `place` is not in `part` or no control can.
+// Left to Qt, the keyboard would go to the next control it made, or to the
+// window's first Tab stop (in a window with a sidebar, another page's row).
+QWidget* vtNearestTabStop(QWidget* part, const QWidget* place, const QWidget* leaving = nullptr);
