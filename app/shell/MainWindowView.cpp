@@ -118,7 +118,7 @@ SidebarStatusInputs MainWindowView::sidebarInputs() const
 
 // ---- operations -------------------------------------------------------------
 
-void MainWindowView::navigate(SidebarDestination destination)
+bool MainWindowView::navigate(SidebarDestination destination)
 {
     // The page goes with its sheets. One that holds what the student typed
     // is not dropped by a navigation from elsewhere (the settings window's
@@ -126,7 +126,7 @@ void MainWindowView::navigate(SidebarDestination destination)
     // forward with the window, to be saved or cancelled there.
     if (m_destinationView && vtSheetsOfHoldEdits(m_destinationView)) {
         vtBringSheetsOfForward(m_destinationView);
-        return;
+        return false;
     }
     // With the keyboard in the sidebar, on the page that goes or nowhere
     // yet, the sidebar's keyboard place follows the page shown: the row of
@@ -140,6 +140,7 @@ void MainWindowView::navigate(SidebarDestination destination)
     rebuildDestination();
     if (VTNavigationRow* row = m_sidebar->selectedRow(); follows && row)
         row->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void MainWindowView::selectSession(const std::shared_ptr<StudySession>& session)
@@ -219,16 +220,23 @@ void MainWindowView::performRecoveryAction(
 bool MainWindowView::handleCommand(const QString& name)
 {
     using namespace CommandNames;
+    // A command that goes on after its page (Review Unclassified, New Study
+    // Session) goes no further when the page stays for a sheet that holds
+    // typing: it would open over that sheet, or take the keyboard from it.
+    const auto go = [this](SidebarDestination destination) {
+        if (!navigate(destination))
+            CommandBus::instance().refuse();
+    };
     if (name == navigateToday)
-        navigate(SidebarDestination::today);
+        go(SidebarDestination::today);
     else if (name == navigateReplay)
-        navigate(SidebarDestination::replay);
+        go(SidebarDestination::replay);
     else if (name == navigateHistory)
-        navigate(SidebarDestination::history);
+        go(SidebarDestination::history);
     else if (name == navigateInsights)
-        navigate(SidebarDestination::insights);
+        go(SidebarDestination::insights);
     else if (name == navigateSettings)
-        navigate(SidebarDestination::settings);
+        go(SidebarDestination::settings);
     else if (name == CommandNames::startPassiveStudy)
         startPassiveStudy();
     else if (name == returnToComputerStudy)

@@ -68,7 +68,9 @@ public:
     QDialog* postSessionSheet() const { return m_postSessionSheet; }
 
     // ---- the window's operations
-    void navigate(SidebarDestination destination);
+    // False when a sheet of the page holds what the student typed: the page
+    // stays and that sheet comes forward.
+    bool navigate(SidebarDestination destination);
     void selectSession(const std::shared_ptr<StudySession>& session);
     void openReplay(const std::shared_ptr<StudySession>& session);
     void showHistory();

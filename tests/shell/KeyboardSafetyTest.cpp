@@ -2824,26 +2824,111 @@ TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
     }
 }
 
+// "Use" in the template library leaves the keyboard where a template chip
+// does: in Goal when the template has none, else in Subject, whichever
+// control opened the library and however Use is pressed. The library,
+// as it closes, gives the keyboard back to the control that opened it.
+TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        const char* used;
+        bool byKeyboard;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"no goal, Manage clicked with the caret in Subject, Use clicked", "Essay", false, "goalField"},
+        {"no goal, Manage and Use by keyboard", "Essay", true, "goalField"},
+        {"a goal, Manage and Use by keyboard", "Lab report", true, "subjectField"},
+    };
+    KeyboardApp app;
+    SessionTemplateStore& store = app.h.app->dependencies().templateStore();
+    ASSERT_FALSE(store.create(QStringLiteral("Essay"), QStringLiteral("History"), 1500,
+        SessionTimingMode::timer, QString(), std::nullopt, true, false));
+    const auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    QWidget* main = app.h.app->mainWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_TRUE(today);
+        ASSERT_TRUE(qmtest::activate(main));
+        SessionSetupView* form = today->setupForm();
+        auto* subject = find<QLineEdit>(form, QStringLiteral("subjectField"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return subject->hasFocus(); }, 3000));
+        QWidget* manage = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                return (manage = find(form, QStringLiteral("manageTemplatesChip"))) && manage->isVisible();
+            },
+            3000));
+        if (c.byKeyboard) {
+            ASSERT_TRUE(tabTo(manage));
+            pressKey(Qt::Key_Space);
+        } else {
+            clickOnScreen(centre(manage));
+        }
+        QPointer<SessionTemplateLibraryView> library;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                library = form->templateLibrary();
+                return library && QApplication::activeWindow() == library;
+            },
+            5000));
+        const auto templates = store.templates();
+        const auto used = std::find_if(templates.begin(), templates.end(),
+            [&](const SessionTemplate& t) { return t.name == QLatin1String(c.used); });
+        ASSERT_NE(used, templates.end());
+        QWidget* use = find(library->rowFor(used->id), QStringLiteral("useButton"));
+        ASSERT_TRUE(use);
+        if (c.byKeyboard) {
+            ASSERT_TRUE(tabTo(use));
+            pressKey(Qt::Key_Space);
+        } else {
+            clickOnScreen(centre(use));
+        }
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !library || !library->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == main; }, 5000));
+        EXPECT_EQ(subject->text(), used->subject);
+        QWidget* lands = find(form, QString::fromLatin1(c.lands));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == lands; }, 2000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        // Nothing moves it on afterwards.
+        QTest::qWait(200);
+        EXPECT_EQ(QApplication::focusWidget(), lands)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // The Settings window's Data sheets (Reset's dialog, Restore's preview) give
 // the keyboard back to the button that opened them however they were opened
 // and closed: by keyboard or pointer, with the student away in another
 // window meanwhile, or with the page rebuilt under the sheet (a session
-// started and ended). Never to the sidebar's first row, where Return would
-// switch pages. The ring shows when the sheet was closed by keyboard.
+// started and ended). With a session still running, which disables that
+// button, to the control of the page nearest it (after Delete all's
+// question too), also once the window is closed and opened again with
+// Ctrl+,. Never to the sidebar's first row,
+// where Return would switch pages. The ring shows when the sheet was closed
+// by keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
 {
     if (!qmtest::runsOnXcb())
         GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-    enum class Close { keyboard, pointer, awayMeanwhile, rebuiltMeanwhile, rebuiltThenAway };
+    enum class Close { keyboard, pointer, awayMeanwhile, rebuiltMeanwhile, rebuiltThenAway, sessionRunning };
     struct Sheet
     {
         const char* name;
         const char* opener;
         const char* cancel;
+        // An alert, tried with a session started meanwhile only.
+        bool alert = false;
     };
     const Sheet sheets[] = {
         {"Reset", "settings.data.reset", "settings.resetCancel"},
         {"Restore's preview", "settings.data.restoreBackup", "restorePreview.cancel"},
+        {"Delete all's question", "settings.data.deleteAll", "settings.deleteAllCancel", true},
     };
     const std::pair<const char*, Close> closes[] = {
         {"closed by Escape", Close::keyboard},
@@ -2851,6 +2936,7 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
         {"another window in front meanwhile", Close::awayMeanwhile},
         {"the page rebuilt meanwhile", Close::rebuiltMeanwhile},
         {"the page rebuilt, then another window in front meanwhile", Close::rebuiltThenAway},
+        {"a session started in the main window meanwhile and still running", Close::sessionRunning},
     };
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("mine.quellmarchbackup"));
@@ -2858,6 +2944,8 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
     for (const Sheet& sheet : sheets) {
         for (const bool byKeyboard : {true, false}) {
             for (const auto& [closeName, close] : closes) {
+                if (sheet.alert && close != Close::sessionRunning)
+                    continue;
                 SCOPED_TRACE(std::string(sheet.name)
                     + (byKeyboard ? ", opened by keyboard, " : ", opened by pointer, ") + closeName);
                 FakeFileChooser chooser;
@@ -2923,8 +3011,23 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     ASSERT_TRUE(qmtest::waitUntil(
                         [&] { return open && QApplication::activeWindow() == open; }, 5000));
                 }
-                if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway) {
+                if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway
+                    || close == Close::sessionRunning) {
                     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+                    if (close == Close::sessionRunning) {
+                        // Typed into Today's form and started with Return.
+                        auto* today = qobject_cast<TodayView*>(app.view().destinationView());
+                        ASSERT_TRUE(today);
+                        auto* subject = find<QLineEdit>(today, QStringLiteral("subjectField"));
+                        ASSERT_TRUE(subject);
+                        subject->setFocus(Qt::TabFocusReason);
+                        for (const Qt::Key key :
+                            {Qt::Key_O, Qt::Key_P, Qt::Key_T, Qt::Key_I, Qt::Key_C, Qt::Key_S})
+                            pressKey(key);
+                        pressKey(Qt::Key_Return);
+                        ASSERT_TRUE(qmtest::waitUntil(
+                            [&] { return app.h.manager().activeSession() != nullptr; }, 3000));
+                    }
                     // As a taskbar click on the Settings window does.
                     QProcess::execute(QStringLiteral("xdotool"),
                         {QStringLiteral("windowactivate"), QString::number(window->winId())});
@@ -2938,6 +3041,36 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                 ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
                 ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
                 QWidget* opened = find(settings, QString::fromLatin1(sheet.opener));
+                if (close == Close::sessionRunning) {
+                    // The button is disabled: a control of the same page, beside
+                    // the notice that says why.
+                    ASSERT_FALSE(opened->isEnabled());
+                    auto* detail = find<QScrollArea>(settings, QStringLiteral("settings.detail"));
+                    const auto onThePage = [&] {
+                        QWidget* focus = QApplication::focusWidget();
+                        return focus && focus->isEnabled() && detail->isAncestorOf(focus)
+                            && settings->category() == QuellmarchSettingsCategory::data;
+                    };
+                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                    EXPECT_TRUE(
+                        qmtest::waitUntil([&] { return showsFocus(QApplication::focusWidget()); }, 2000));
+                    EXPECT_FALSE(settings->focusedCategory().has_value());
+                    // Escape closes the window; Ctrl+, in the main window opens it again.
+                    pressKey(Qt::Key_Escape);
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }, 3000));
+                    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+                    pressKey(Qt::Key_Comma, Qt::ControlModifier);
+                    ASSERT_TRUE(
+                        qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                    EXPECT_FALSE(settings->focusedCategory().has_value());
+                    app.h.manager().endSession();
+                    QCoreApplication::processEvents();
+                    app.closeSettingsAndDialogs();
+                    continue;
+                }
                 EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == opened; }, 2000))
                     << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
                 if (close != Close::pointer) {

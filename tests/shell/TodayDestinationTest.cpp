@@ -21,12 +21,14 @@
 #include "tests/shell/ShellHarness.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace shelltest;
 
@@ -303,6 +305,85 @@ TEST(TodayDestination, ASheetHoldingTheStudentsTypingStaysWhenThePageIsNavigated
                     EXPECT_EQ(stored->subject(), held);
             }
             EXPECT_TRUE(!sheet || !sheet->isVisible());
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A menu command that goes to Today before it acts (Review Unclassified, New
+// Study Session), chosen in the settings window, goes no further while a
+// sheet of Today holds what the student typed: that sheet only comes
+// forward, nothing opens over it, and the main window's keyboard place is
+// left where the student had it. With the sheet untouched, Today is built
+// anew and the command is carried out.
+TEST(TodayDestination, ACommandThatGoesToTodayFirstOnlyBringsASheetHoldingTypingForward)
+{
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"Review Unclassified over a new template's typed name", "command.reviewUnclassified", true},
+        {"New Study Session over a new template's typed name", "command.newSession", true},
+        {"Review Unclassified over an untouched new template", "command.reviewUnclassified", false},
+        {"New Study Session over an untouched new template", "command.newSession", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness h;
+        launchPastTheAssistant(h);
+        MainWindowView& window = *h.app->mainWindowView();
+        window.show();
+        QPointer<TodayView> today = qobject_cast<TodayView*>(window.destinationView());
+        ASSERT_TRUE(today);
+        today->setupForm()->showTemplates();
+        auto* library = today->setupForm()->templateLibrary();
+        ASSERT_TRUE(library);
+        library->openEditor(std::nullopt);
+        QPointer<QDialog> editor = library->editor();
+        ASSERT_TRUE(editor);
+        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("nameField"));
+        ASSERT_TRUE(name);
+        if (c.typed) {
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("Exam revision"));
+        }
+        QWidget* keyboardPlace = window.window()->focusWidget();
+
+        h.app->openSettings();
+        ASSERT_TRUE(h.app->settingsWindow());
+        auto* command = h.app->settingsWindow()->findChild<QAction*>(QString::fromLatin1(c.command));
+        ASSERT_TRUE(command);
+        command->trigger();
+        QCoreApplication::processEvents();
+
+        const bool reviewAsked = c.command == std::string_view("command.reviewUnclassified");
+        if (c.typed) {
+            ASSERT_TRUE(editor);
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(name->text(), QStringLiteral("Exam revision"));
+            EXPECT_EQ(window.destinationView(), today.data());
+            EXPECT_EQ(today->reviewSheet(), nullptr);
+            EXPECT_EQ(QApplication::activeModalWidget(), editor.data());
+            EXPECT_EQ(window.window()->focusWidget(), keyboardPlace);
+        } else {
+            EXPECT_TRUE(!editor || !editor->isVisible());
+            auto* next = qobject_cast<TodayView*>(window.destinationView());
+            ASSERT_TRUE(next);
+            EXPECT_NE(next, today.data());
+            if (reviewAsked) {
+                EXPECT_TRUE(next->reviewSheet());
+            } else {
+                EXPECT_EQ(window.window()->focusWidget(),
+                    next->setupForm()->findChild<QLineEdit*>(QStringLiteral("subjectField")));
+            }
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())

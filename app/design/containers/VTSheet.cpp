@@ -352,6 +352,26 @@ private:
                     return beside.at(std::min(beside.size() - 1, opener.place));
             }
         }
+        return nearestStop(opener);
+    }
+
+    // The opener, or its heir of the same name, is there but cannot take the
+    // keyboard (a session started while the sheet was open disables what
+    // opened it): the control nearest it in the closest part of the window
+    // around it that has one. The window itself is no such part: its first
+    // stops are a sidebar's.
+    static QWidget* nearestStop(const Opener& opener)
+    {
+        for (qsizetype i = 0; i + 1 < opener.ancestors.size(); ++i) {
+            QWidget* ancestor = opener.ancestors.at(i);
+            if (!ancestor || ancestor->window() != opener.window)
+                continue;
+            QWidget* place = opener.control && ancestor->isAncestorOf(opener.control) ? opener.control.data()
+                : opener.name.isEmpty()                                               ? nullptr
+                                        : ancestor->findChild<QWidget*>(opener.name);
+            if (QWidget* nearest = vtNearestTabStop(ancestor, place))
+                return nearest;
+        }
         return nullptr;
     }
 

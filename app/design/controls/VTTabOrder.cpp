@@ -153,3 +153,27 @@ void vtTabFollowsLayout(QWidget* root)
     if (root && !root->findChild<QObject*>(keeperName, Qt::FindDirectChildrenOnly))
         new TabOrderKeeper(root);
 }
+
+QWidget* vtNearestTabStop(QWidget* part, const QWidget* place, const QWidget* leaving)
+{
+    if (!part || !place)
+        return nullptr;
+    QList<QWidget*> stops;
+    collectStops(part, stops);
+    const qsizetype at = stops.indexOf(const_cast<QWidget*>(place));
+    if (at < 0)
+        return nullptr;
+    const auto canHold = [leaving](const QWidget* stop) {
+        return stop->isVisible() && stop->isEnabled() && (stop->focusPolicy() & Qt::TabFocus)
+            && !(leaving && leaving->isAncestorOf(stop));
+    };
+    for (qsizetype i = at + 1; i < stops.size(); ++i) {
+        if (canHold(stops.at(i)))
+            return stops.at(i);
+    }
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        if (canHold(stops.at(i)))
+            return stops.at(i);
+    }
+    return nullptr;
+}

@@ -15,13 +15,21 @@ class CommandBus final : public QObject
 public:
     static CommandBus& instance();
 
-    void post(const QString& name);
-    // Posts "Quellmarch.Navigate.Today", then `name`.
+    // Returns false when a receiver refused the name (see refuse()).
+    bool post(const QString& name);
+    // Posts "Quellmarch.Navigate.Today", then `name`, unless the main window
+    // refused to go to Today: a sheet holding what the student typed keeps
+    // its page, and what `name` asks for would open over that sheet.
     void postNavigateTodayThen(const QString& name);
+    // Called by a receiver, while it handles a post, that cannot do what the
+    // name asks.
+    void refuse();
 
 signals:
     void posted(const QString& name);
 
 private:
     CommandBus() = default;
+
+    bool m_refused = false;
 };

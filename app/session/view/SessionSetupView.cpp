@@ -1,5 +1,6 @@
 #include "app/session/view/SessionSetupView.h"
 
+#include "app/design/containers/VTSheet.h"
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTChipButton.h"
@@ -447,7 +448,10 @@ void SessionSetupView::applyTemplate(const SessionTemplate& t)
     m_state.applyTemplate(t);
     render();
     renderTemplateRow();
-    applyFocus();
+    // Used from the library, the field takes the keyboard once the library
+    // has closed: its closing gives the keyboard back to the control that
+    // opened it, which would undo the move made now.
+    vtAfterSheetsOf(this, this, [this] { applyFocus(); });
 }
 
 void SessionSetupView::focusSubjectForNewSession()

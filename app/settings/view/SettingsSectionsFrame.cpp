@@ -2,6 +2,7 @@
 
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/settings/SettingsSectionsState.h"
 
 #include <QPushButton>
@@ -75,19 +76,29 @@ QWidget* SettingsSectionsFrame::addGroup(const std::function<QWidget*()>& build,
             auto* box = static_cast<QVBoxLayout*>(group->container->layout());
             box->addWidget(fresh);
             group->content = fresh;
+            // Shown at once, not once the layout gets to it: a group built
+            // anew after it, in answer to the same change, may hand it the
+            // keyboard.
+            if (group->container->isVisible())
+                fresh->show();
             if (!old)
                 return;
             // The control the keyboard is on (the list whose choice brought
             // the rebuild) is built anew: its new copy takes the keyboard
             // where it stands, before the old one goes and Qt hands the
-            // keyboard to whatever control comes next.
+            // keyboard to whatever control comes next. Where the copy cannot
+            // hold it (a session started disables the Data page's buttons)
+            // or there is none, the nearest control of the page does.
             if (QWidget* keyboard = old->window()->focusWidget();
-                keyboard && old->isAncestorOf(keyboard) && !keyboard->objectName().isEmpty()) {
-                QWidget* heir = fresh->findChild<QWidget*>(keyboard->objectName());
-                if (heir && heir->isVisibleTo(fresh) && group->container->isVisible()) {
-                    fresh->show();
+                keyboard && old->isAncestorOf(keyboard) && group->container->isVisible()) {
+                QWidget* heir = keyboard->objectName().isEmpty()
+                    ? nullptr
+                    : fresh->findChild<QWidget*>(keyboard->objectName());
+                QWidget* page = group->container->parentWidget();
+                if (heir && heir->isVisible() && heir->isEnabled())
                     vtGiveFocusInPlace(heir);
-                }
+                else if (QWidget* nearest = vtNearestTabStop(page, heir ? heir : keyboard, old))
+                    vtGiveFocusInPlace(nearest);
             }
             // Removed later: the control that caused the rebuild may be
             // inside it and still running.
