@@ -2930,6 +2930,75 @@ TEST_F(AppProcess, theTrayPanelsEndSessionBringsTheSummaryForwardWithTheKeyboard
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }
 
+// History's Edit Session open over the main window and typed in, the
+// running session ended from the tray's menu: the summary comes over the
+// sheet with the keyboard and Escape closes it; then the sheet has the
+// keyboard again where the student left it, so what is typed next and the
+// save reach it (the stored subject says so).
+TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheSheet)
+{
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(mainWindow, u"Organic chemistry"_qs));
+    // A session running, Today's Subject having the keyboard.
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+1"_qs}));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Optics"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const auto all = store.sessions();
+            return all.size() == 2 && all.back().first == u"Optics"_qs;
+        },
+        10000));
+
+    // History, and Edit Session from the ended session's row menu (its
+    // second row, under the running one): Create Receipt, Export, Edit
+    // Session.
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+    QThread::msleep(500);
+    const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
+    ASSERT_TRUE(inside.isValid());
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(inside.x() + 380),
+        QString::number(inside.y() + 381), u"click"_qs, u"3"_qs}));
+    QThread::msleep(500);
+    ASSERT_TRUE(
+        m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Return"_qs}));
+    unsigned long sheet = 0;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const unsigned long active = m_x.activeWindow();
+            sheet = active != mainWindow && visibleWindows().contains(active) ? active : 0;
+            return sheet != 0;
+        },
+        10000))
+        << "Edit Session did not open";
+    // Its Subject has the keyboard, all of it chosen.
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Lab"_qs}));
+
+    ASSERT_NO_FATAL_FAILURE(endTheSessionFromTheTrayMenu(item, 2));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000))
+        << "active " << m_x.activeWindow() << ", sheet " << sheet << ", main window " << mainWindow;
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u" notes"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+Return"_qs}));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            const auto all = store.sessions();
+            return !all.empty() && all.front().first == u"Lab notes"_qs;
+        },
+        5000))
+        << "stored: "
+        << (store.sessions().empty() ? std::string() : store.sessions().front().first.toStdString());
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
 // A window manager that does not tell beforehand how it will frame a window
 // (openbox while it starts again has not yet listed
 // _NET_REQUEST_FRAME_EXTENTS as supported): the main window, the settings
