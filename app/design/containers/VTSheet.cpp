@@ -226,8 +226,9 @@ QDialog* innermostSheetHolding(QWidget* window, const QWidget* except)
 }
 
 // Stacks a sheet that opens over a window already holding a sheet (the
-// session's summary over History's Edit Session, the template editor over
-// the library) over the innermost of those instead of beside them. As a
+// session's summary over History's Edit Session, or over the template
+// editor that stands over the library) over the innermost of those instead
+// of beside them. As a
 // second window-modal dialog of the same window it would leave the held
 // sheet answering keys under it, and the window manager, asked to hand the
 // keyboard to the window, would give it to either; once it closed, the
