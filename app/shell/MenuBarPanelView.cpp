@@ -353,7 +353,10 @@ QWidget* MenuBarPanelView::makeCard()
     auto* end = new VTButton(VTButton::Kind::link, QStringLiteral("End Session"));
     end->setObjectName(QStringLiteral("panel.endSession"));
     end->setTint(VTPalette::amber);
-    connect(end, &QAbstractButton::clicked, this, [this] { m_sessionControl.endSession(); });
+    connect(end, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.endSession)
+            m_actions.endSession();
+    });
     controls->addWidget(end);
     column->addLayout(controls);
 

@@ -56,6 +56,9 @@ public:
     {
         std::function<void()> openMainWindow;
         std::function<void()> quit;
+        // The session card's End Session: ends the session as the tray's
+        // menu does.
+        std::function<void()> endSession;
     };
 
     // `browserTracking` is the coordinator the session manager drives; the

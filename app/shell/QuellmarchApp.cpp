@@ -163,6 +163,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
         QuellmarchStatusItemController::Actions actions;
         actions.openMainWindow = [this] { openMainWindow(); };
         actions.quit = [delegate] { delegate->requestQuit(); };
+        actions.endSession = [this] { endSessionFromTray(); };
         QuellmarchStatusItemController::Trays trays;
         if (m_options.trayAvailable != false)
             trays.statusNotifierBus = m_options.trayBus.value_or(QDBusConnection::sessionBus());
@@ -298,6 +299,7 @@ QWidget* QuellmarchApp::makeMenuRoot()
     MenuBarPanelView::Actions actions;
     actions.openMainWindow = [this] { openMainWindow(); };
     actions.quit = [delegate] { delegate->requestQuit(); };
+    actions.endSession = [this] { endSessionFromTray(); };
     return new MenuBarPanelView(*m_dependencies->sessionManager(), *m_dependencies->sessionControl(),
         *m_dependencies->modelContext(), *m_dependencies->browserTracking(), *m_pages, actions);
 }
@@ -345,6 +347,20 @@ void QuellmarchApp::openMainWindow()
         popover->close();
     m_mainWindow->show();
     QuellmarchAppDelegate::showMainWindowSoon();
+}
+
+void QuellmarchApp::endSessionFromTray()
+{
+    SessionControlling* sessions = m_dependencies->sessionControl();
+    if (!sessions)
+        return;
+    sessions->endSession();
+    // The student chose this in the tray, unlike a timer's end, which leaves
+    // the program in front alone: the summary comes forward with the main
+    // window and takes the keyboard (the panel goes first, with its grab).
+    const SessionManager* manager = m_dependencies->sessionManager();
+    if (manager && manager->pendingPostSession())
+        openMainWindow();
 }
 
 void QuellmarchApp::keepMainWindowReachable()

@@ -90,6 +90,9 @@ public:
 
     void openSettings();
     void openMainWindow();
+    // End Session in the tray's menu or panel: the session's summary comes
+    // forward with the keyboard.
+    void endSessionFromTray();
     // "Run Setup Assistant Again…": resets the stored step and asks for the
     // assistant; does nothing without a session manager.
     void runSetupAssistantAgain();

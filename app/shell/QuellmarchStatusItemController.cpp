@@ -78,18 +78,10 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
           });
     m_backToComputer = addMenuAction(QStringLiteral("statusItem.backToComputer"),
         PassiveStudyControlBar::returnTitle, control(&SessionControlling::returnToComputerStudy));
-    // Ended from the menu, the session's summary comes forward with the
-    // keyboard, as from the panel: the student chose this, unlike a timer's
-    // end, which leaves the program in front alone.
     m_endSession
         = addMenuAction(QStringLiteral("statusItem.endSession"), QStringLiteral("End Session"), [this] {
-              SessionControlling* sessions = m_dependencies.sessionControl();
-              if (!sessions)
-                  return;
-              sessions->endSession();
-              const SessionManager* manager = m_dependencies.sessionManager();
-              if (manager && manager->pendingPostSession() && m_actions.openMainWindow)
-                  m_actions.openMainWindow();
+              if (m_actions.endSession)
+                  m_actions.endSession();
           });
     m_sessionSeparator = m_menu->addSeparator();
     addMenuAction(QStringLiteral("statusItem.open"), QStringLiteral("Open Vantorelle"), [this] {

@@ -51,6 +51,8 @@ public:
     {
         std::function<void()> openMainWindow;
         std::function<void()> quit;
+        // Ends the session as the tray does, from its menu and its panel.
+        std::function<void()> endSession;
     };
 
     // Where the item can be shown.

@@ -9,6 +9,7 @@
 #include "tests/data/BackupDocuments.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -637,6 +638,42 @@ protected:
             << "the summary did not take the keyboard";
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+    }
+
+    // Presses End Session in the shown panel `panel`: by keyboard (the third
+    // Tab stop of a running session's panel, after "Study away from
+    // computer" and Pause, then Return), or by a click on its label, the
+    // panel's one amber text then.
+    void pressThePanelsEndSession(unsigned long panel, bool byKeyboard)
+    {
+        if (byKeyboard) {
+            ASSERT_TRUE(m_x.xdotool(
+                {u"key"_qs, u"--delay"_qs, u"80"_qs, u"Tab"_qs, u"Tab"_qs, u"Tab"_qs, u"Return"_qs}));
+            return;
+        }
+        const WindowPicture picture = WindowPicture::settled(m_x.displayName(), panel);
+        const QColor amber = VTPalette::amber.resolved(VTColorScheme::light);
+        QRect label;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const QColor pixel = QColor::fromRgb(
+                    QRgb(picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)]));
+                if (std::abs(pixel.red() - amber.red()) < 24 && std::abs(pixel.green() - amber.green()) < 24
+                    && std::abs(pixel.blue() - amber.blue()) < 24)
+                    label |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_TRUE(label.isValid()) << "no amber label in the panel";
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        ASSERT_TRUE(display);
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, ::Window(panel), DefaultRootWindow(display), label.center().x(),
+            label.center().y(), &x, &y, &child);
+        XCloseDisplay(display);
+        ASSERT_TRUE(
+            m_x.xdotool({u"mousemove"_qs, QString::number(x), QString::number(y), u"click"_qs, u"1"_qs}));
     }
 
     // The window manager's close button on a window: WM_DELETE_WINDOW.
@@ -2975,6 +3012,145 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
         const QList<unsigned long> order = m_x.stacking();
         EXPECT_GT(order.indexOf(summary), order.indexOf(editor)) << "the summary stays under the editor";
     }
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// End Session in the tray's panel, by keyboard and by a click, while
+// another program had the keyboard: as with the menu's, the session's
+// summary comes in front of that program with the keyboard, over the main
+// window, which comes forward with it.
+TEST_F(AppProcess, theTrayPanelsEndSessionBringsTheSummaryForwardWithTheKeyboard)
+{
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+    ASSERT_NE(editor, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+
+    for (const bool byKeyboard : {true, false}) {
+        SCOPED_TRACE(byKeyboard ? "by keyboard" : "by a click");
+        const QString subject = byKeyboard ? u"Thermodynamics"_qs : u"Optics"_qs;
+        ASSERT_TRUE(typeSubjectAndReturn(subject));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                const auto all = store.sessions();
+                return !all.empty() && all.back().first == subject;
+            },
+            10000));
+        // Long enough for the session to count as studied.
+        QThread::msleep(1500);
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
+
+        const QList<unsigned long> before = visibleWindows();
+        ASSERT_TRUE(activationShowsAWindow(item, u"Activate"_qs, {10, 10}));
+        unsigned long panel = 0;
+        for (const unsigned long window : visibleWindows()) {
+            if (!before.contains(window))
+                panel = window;
+        }
+        ASSERT_NE(panel, 0u);
+        ASSERT_NO_FATAL_FAILURE(pressThePanelsEndSession(panel, byKeyboard));
+
+        unsigned long summary = 0;
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                summary = 0;
+                for (const unsigned long window : visibleWindows()) {
+                    if (!before.contains(window) && window != panel)
+                        summary = window;
+                }
+                return summary != 0 && m_x.activeWindow() == summary;
+            },
+            10000))
+            << "summary " << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
+        ASSERT_NE(summary, 0u);
+        const QList<unsigned long> order = m_x.stacking();
+        EXPECT_GT(order.indexOf(summary), order.indexOf(editor)) << "the summary stays under the editor";
+        EXPECT_GT(order.indexOf(mainWindow), order.indexOf(editor))
+            << "the main window stays under the editor";
+        // It answers the keys: Escape closes it, and the editor got none.
+        m_x.keysPressedIn(editor);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !visibleWindows().contains(summary); }, 5000));
+        EXPECT_TRUE(m_x.keysPressedIn(editor).isEmpty());
+    }
+    quitOnSigterm(app);
+    QDBusConnection::disconnectFromBus(u"watcher"_qs);
+}
+
+// History's Edit Session open over the main window and typed in, the
+// running session ended from the tray's menu: the summary comes over the
+// sheet with the keyboard and Escape closes it; then the sheet has the
+// keyboard again where the student left it, so what is typed next and the
+// save reach it (the stored subject says so).
+TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheSheet)
+{
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_NO_FATAL_FAILURE(recordEndedSession(mainWindow, u"Organic chemistry"_qs));
+    // A session running, Today's Subject having the keyboard.
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+1"_qs}));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Optics"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const auto all = store.sessions();
+            return all.size() == 2 && all.back().first == u"Optics"_qs;
+        },
+        10000));
+
+    // History, and Edit Session from the ended session's row menu (its
+    // second row, under the running one): Create Receipt, Export, Edit
+    // Session.
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+    QThread::msleep(500);
+    const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
+    ASSERT_TRUE(inside.isValid());
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(inside.x() + 380),
+        QString::number(inside.y() + 381), u"click"_qs, u"3"_qs}));
+    QThread::msleep(500);
+    ASSERT_TRUE(
+        m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Return"_qs}));
+    unsigned long sheet = 0;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const unsigned long active = m_x.activeWindow();
+            sheet = active != mainWindow && visibleWindows().contains(active) ? active : 0;
+            return sheet != 0;
+        },
+        10000))
+        << "Edit Session did not open";
+    // Its Subject has the keyboard, all of it chosen.
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Lab"_qs}));
+
+    ASSERT_NO_FATAL_FAILURE(endTheSessionFromTheTrayMenu(item, 2));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000))
+        << "active " << m_x.activeWindow() << ", sheet " << sheet << ", main window " << mainWindow;
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u" notes"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+Return"_qs}));
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            const auto all = store.sessions();
+            return !all.empty() && all.front().first == u"Lab notes"_qs;
+        },
+        5000))
+        << "stored: "
+        << (store.sessions().empty() ? std::string() : store.sessions().front().first.toStdString());
     quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }

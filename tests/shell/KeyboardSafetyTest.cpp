@@ -2720,6 +2720,146 @@ TEST(SheetTyping, aChangeOfTheSessionListKeepsTheReviewsTypedSheet)
     EXPECT_EQ(app.view().destination(), SidebarDestination::replay);
 }
 
+// The student types in a sheet of the main window and ends the running
+// session from the tray's menu: the summary comes over that sheet with the
+// keyboard and answers it (Tab moves its ring, Escape closes it); then the
+// sheet has the keyboard again, on the field typed in, and the next keys go
+// on there. (Edit Session on History and on the review, the template editor
+// over the library, the local PDF's label.)
+TEST(SheetTyping, theSummaryOverATypedSheetTakesTheKeysAndGivesThemBackToTheSheet)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    const auto stored = [](KeyboardApp& app) { return app.h.app->sessions()->sessions().back(); };
+    const auto review = [&](KeyboardApp& app) {
+        app.view().openReplay(stored(app));
+        QCoreApplication::processEvents();
+        return qobject_cast<ReplayView*>(app.view().destinationView());
+    };
+    struct Case
+    {
+        const char* name;
+        // Opens the sheet; `sessionFirst`: once the session runs (the
+        // library is Today's, shown only without one).
+        std::function<QDialog*(KeyboardApp&)> open;
+        const char* field;
+        bool sessionFirst = true;
+    };
+    const Case cases[] = {
+        {"Edit Session on History",
+            [&](KeyboardApp& app) -> QDialog* {
+                auto* history = app.show<HistoryView>(SidebarDestination::history);
+                if (!history)
+                    return nullptr;
+                history->editSession(stored(app));
+                return history->editorSheet();
+            },
+            "editor.notes"},
+        {"Edit Session on the review",
+            [&](KeyboardApp& app) -> QDialog* {
+                ReplayView* replay = review(app);
+                if (!replay)
+                    return nullptr;
+                replay->editDetails();
+                return replay->editorSheet();
+            },
+            "editor.notes"},
+        {"the template editor over the library",
+            [&](KeyboardApp& app) -> QDialog* {
+                auto* today = app.show<TodayView>(SidebarDestination::today);
+                if (!today || !today->setupForm())
+                    return nullptr;
+                today->setupForm()->showTemplates();
+                SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
+                if (!library
+                    || !qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 5000))
+                    return nullptr;
+                library->openEditor(std::nullopt);
+                return library->editor();
+            },
+            "nameField", false},
+        {"the local PDF's label",
+            [&](KeyboardApp& app) -> QDialog* {
+                ReplayView* replay = review(app);
+                if (!replay || stored(app)->segments().empty())
+                    return nullptr;
+                replay->editPDFLabel(stored(app)->segments().front()->id());
+                return replay->pdfLabelSheet();
+            },
+            "pdfLabel.field"},
+    };
+    const auto textOf = [](QWidget* field) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+            return text->toPlainText();
+        return QString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardApp app;
+        SessionManager& manager = app.h.manager();
+        const auto startSession = [&] {
+            ASSERT_TRUE(manager.startSession(
+                StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+                << manager.lastError().value_or(QString()).toStdString();
+            QCoreApplication::processEvents();
+        };
+        if (c.sessionFirst) {
+            ASSERT_NO_FATAL_FAILURE(startSession());
+        }
+        const QPointer<QDialog> sheet = c.open(app);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+        QWidget* field = find(sheet.data(), QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000));
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y})
+            pressKey(key);
+        const QString typed = textOf(field);
+        ASSERT_TRUE(typed.endsWith(QStringLiteral("xy"))) << typed.toStdString();
+        if (!c.sessionFirst) {
+            ASSERT_NO_FATAL_FAILURE(startSession());
+        }
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        ASSERT_TRUE(manager.activeSession());
+
+        app.h.monotonic.advance(90);
+        app.h.wall.advance(90);
+        QAction* end = app.h.app->delegate().statusItemController()->contextMenu()->findChild<QAction*>(
+            QStringLiteral("statusItem.endSession"));
+        ASSERT_TRUE(end);
+        end->trigger();
+        QPointer<QDialog> summary;
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                summary = app.view().postSessionSheet();
+                return summary && QApplication::activeWindow() == summary;
+            },
+            5000))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        ASSERT_TRUE(summary);
+        // Its own keys answer: Tab stays in it, Escape closes it.
+        pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->window() == summary)
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !summary || !summary->isVisible(); }, 3000));
+        EXPECT_FALSE(manager.pendingPostSession());
+
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 3000))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Z})
+            pressKey(key);
+        EXPECT_EQ(textOf(field), typed + QStringLiteral("qz"));
+        app.closeSettingsAndDialogs();
+    }
+}
+
 // ---- the settings window brought back ----------------------------------------------
 
 // With the settings window minimised, Ctrl+, in the main window and its

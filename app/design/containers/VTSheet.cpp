@@ -234,6 +234,113 @@ protected:
     }
 };
 
+// Where a sheet keeps the sheet it stands over, when it opened over a
+// window that held one already.
+constexpr char standsOverProperty[] = "_vt_standsOver";
+
+// The window a sheet stands over: the sheet that held its window when it
+// opened, while that one is open, else the window of its parent.
+QWidget* ownerWindowOf(const QWidget* sheet)
+{
+    const auto over = sheet->property(standsOverProperty).value<QPointer<QWidget>>();
+    if (over && over->isVisible())
+        return over;
+    return sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+}
+
+// The innermost modal sheet that holds `window`: one standing over it, and
+// then any standing over that one, `except` left out.
+QDialog* innermostSheetHolding(QWidget* window, const QWidget* except)
+{
+    QWidget* holder = window;
+    QList<QWidget*> seen {window};
+    for (bool found = true; found;) {
+        found = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<QDialog*>(top);
+            if (!sheet || sheet == except || seen.contains(sheet) || !sheet->isVisible()
+                || sheet->windowModality() == Qt::NonModal || ownerWindowOf(sheet) != holder)
+                continue;
+            holder = sheet;
+            seen.append(sheet);
+            found = true;
+            break;
+        }
+    }
+    return holder == window ? nullptr : static_cast<QDialog*>(holder);
+}
+
+// Stacks a sheet that opens over a window already holding a sheet (the
+// session's summary over History's Edit Session, or over the template
+// editor that stands over the library) over the innermost of those instead
+// of beside them. As a
+// second window-modal dialog of the same window it would leave the held
+// sheet answering keys under it, and the window manager, asked to hand the
+// keyboard to the window, would give it to either; once it closed, the
+// keyboard would go to the window, which the held sheet blocks. Stacked,
+// it blocks the held sheet as the held sheet blocks the window, it takes
+// the keyboard, and as it goes the held sheet takes it back.
+class SheetStacker final : public QObject
+{
+public:
+    explicit SheetStacker(QDialog* sheet)
+        : QObject(sheet)
+        , m_sheet(sheet)
+    {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The sheet, compared as an object: it sends events while it is
+        // being destroyed.
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
+            stack();
+        } else if (watched != parent() && watched == m_over && event->type() == QEvent::Hide
+            && !event->spontaneous()) {
+            // The held sheet went first (closed by the app): the sheet
+            // stands over what that one stood over.
+            QTimer::singleShot(0, this, [this] {
+                if (m_sheet && m_sheet->isVisible())
+                    stack();
+            });
+        }
+        return false;
+    }
+
+private:
+    void stack()
+    {
+        QWidget* window = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+        QWindow* handle = m_sheet->windowHandle();
+        if (!window || !handle)
+            return;
+        if (m_over)
+            m_over->removeEventFilter(this);
+        QDialog* held = innermostSheetHolding(window, m_sheet);
+        m_over = held;
+        m_sheet->setProperty(standsOverProperty, QVariant::fromValue(QPointer<QWidget>(held)));
+        // Before it is mapped: the window manager stacks it and hands it the
+        // keyboard by the window it is transient for, and the toolkit blocks
+        // the windows below it by the same chain.
+        QWidget* over = held ? static_cast<QWidget*>(held) : window;
+        if (QWindow* overHandle = over->windowHandle(); overHandle && handle->transientParent() != overHandle)
+            handle->setTransientParent(overHandle);
+        if (!held)
+            return;
+        held->installEventFilter(this);
+        if (!m_returnsKeyboard) {
+            m_returnsKeyboard = true;
+            vtReturnKeyboardToOwnerOnClose(m_sheet);
+        }
+    }
+
+    QPointer<QDialog> m_sheet;
+    QPointer<QDialog> m_over;
+    bool m_returnsKeyboard = false;
+};
+
 // Whether the keyboard can rest on `widget` in `window`: shown there,
 // enabled, and reached by Tab.
 bool canTakeKeyboard(const QWidget* widget, const QWidget* window)
@@ -295,7 +402,7 @@ private:
     void remember(QWidget* sheet)
     {
         m_opener = {};
-        QWidget* window = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+        QWidget* window = ownerWindowOf(sheet);
         QWidget* control = window ? window->focusWidget() : nullptr;
         if (!control || control == window)
             return;
@@ -442,6 +549,8 @@ QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content)
     // An alert's answer moves the keyboard where its own outcome is.
     if (!sheet->inherits("VTAlert"))
         new OpenerKeeper(sheet);
+    // Installed after the keeper, so that it looks at each showing first.
+    new SheetStacker(sheet);
     vtFollowKeyboardFocus();
     vtTabFollowsLayout(sheet);
     vtFocusOpeningControlWhenShown(sheet, content);
@@ -746,7 +855,7 @@ bool vtOpenUnasked(QDialog* sheet)
         };
         auto reshowing = std::make_shared<Reshowing>();
         const auto beforeHiding = [sheet, reshowing] {
-            QPointer<QWidget> owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            QPointer<QWidget> owner = ownerWindowOf(sheet);
             const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
             // The window it belongs to comes forward and takes the keyboard
             // first, as if the student had come to it, so that hiding the
@@ -802,7 +911,7 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
     QObject::connect(
         handle, &QWindow::visibleChanged, sheet,
         [sheet](bool visible) {
-            QWidget* owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            QWidget* owner = ownerWindowOf(sheet);
             if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
                 return;
             owner->raise();

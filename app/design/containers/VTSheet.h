@@ -102,7 +102,9 @@ void vtShowUnasked(QWidget* window);
 // the screen allows, and scrolls beyond that.
 // The keyboard starts on the content's first field, else on its primary
 // button, unless the content chose where it starts; Tab follows the
-// content's layout.
+// content's layout. Shown over a window that holds an open sheet already,
+// the sheet stands over the innermost such sheet: it has the keyboard, and
+// as it closes that sheet takes the keyboard back.
 QScrollArea* vtSetSheetContent(QDialog* sheet, QWidget* content);
 
 // Makes `part`, a scrolling area inside a sheet's content that scrolls
