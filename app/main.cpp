@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     // Where it tells nothing beforehand, each window opening is placed again
     // once the window manager has framed it.
     std::optional<platform::FrameExtentsNotices> frameNotices;
+    std::optional<platform::SizeNotices> sizeNotices;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         vtSetFrameEstimator([](QWidget* window, QList<QRect>& placesWhileAnswering) {
             return platform::requestFrameExtents(
@@ -89,6 +90,14 @@ int main(int argc, char** argv)
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->internalWinId() == WId(framed))
                     vtWindowFrameChanged(window);
+            }
+        });
+        // A window manager that holds a window to the size it chose (a
+        // tiling one) has the last word on its size.
+        sizeNotices.emplace([](unsigned long configured) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->internalWinId() == WId(configured))
+                    vtWindowSizeTold(window);
             }
         });
     }

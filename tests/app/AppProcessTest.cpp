@@ -3263,6 +3263,68 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
     quitOnSigterm(app);
 }
 
+// Under i3, which tiles windows whatever smallest size they ask for: the
+// main window and Settings side by side, each narrower than its smallest
+// size. A page chosen by a click in either sidebar shows over the whole
+// window, its lower part included: the window lays out and paints the tile
+// it was given, not the size it asked for.
+TEST_F(AppProcess, windowsTiledNarrowerThanTheyAskForShowThePageChosenOverTheirWholeHeight)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    const QString settingsTitle = u"^Vantorelle Settings$"_qs;
+    // Side by side, each in half the screen.
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const QRect settings = windowGeometry(settingsTitle);
+            const QRect shown = windowGeometry(u"^Vantorelle$"_qs);
+            return !settings.isEmpty() && settings.width() < 820 && shown.width() < 980;
+        },
+        10000))
+        << "not tiled side by side";
+    const unsigned long settings = shownWindowsTitled(settingsTitle).value(0);
+    ASSERT_NE(settings, 0u);
+
+    // Below the height Settings opens at.
+    const auto lowerPart
+        = [](const WindowPicture& whole) { return whole.part(0, 560, whole.width, whole.height - 560); };
+    struct Choice
+    {
+        const char* name;
+        unsigned long window;
+        // The sidebar row's place in the window.
+        QPoint row;
+    };
+    const std::vector<Choice> choices = {
+        {"Settings' About", settings, QPoint(97, 469)},
+        {"Settings' Data", settings, QPoint(97, 427)},
+        {"the main window's History", main, QPoint(79, 186)},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        const WindowPicture before = WindowPicture::settled(m_x.displayName(), choice.window);
+        ASSERT_GT(before.height, 700);
+        ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(choice.window),
+            QString::number(choice.row.x()), QString::number(choice.row.y()), u"click"_qs, u"1"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                return lowerPart(WindowPicture::of(m_x.displayName(), choice.window)) != lowerPart(before);
+            },
+            5000))
+            << "the window's lower part still shows the page before";
+    }
+    quitOnSigterm(app);
+}
+
 namespace {
 
 // How long the X server has had no input from any device, in milliseconds
@@ -3343,13 +3405,16 @@ TEST_F(AppProcess, aQuestionShownAnewStaysWhereItFirstShowedUnderATilingWindowMa
         << "the question did not take the keyboard when the student came to the app";
     ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
     const std::vector<ShownPlaces::Window> windows = shown.windows();
-    const auto question = std::find_if(windows.begin(), windows.end(),
-        [&](const ShownPlaces::Window& window) { return window.id == shownWindowsTitled(questionTitle).value(0); });
+    const auto question
+        = std::find_if(windows.begin(), windows.end(), [&](const ShownPlaces::Window& window) {
+              return window.id == shownWindowsTitled(questionTitle).value(0);
+          });
     ASSERT_NE(question, windows.end());
     // (Between its two showings, it stands nowhere.)
     for (const ShownPlaces::Place& place : question->places) {
         if (!place.framed.isEmpty()) {
-            EXPECT_TRUE(samePlace(question->places.front().framed, place.framed)) << printed(question->places);
+            EXPECT_TRUE(samePlace(question->places.front().framed, place.framed))
+                << printed(question->places);
         }
     }
     quitOnSigterm(app);

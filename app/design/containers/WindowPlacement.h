@@ -50,6 +50,15 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
 using VTTakenOnReader = std::function<std::optional<bool>(const QWidget* window)>;
 void vtSetTakenOnReader(VTTakenOnReader reader);
 
+// Tells that the window system has told the size of the top-level `window`
+// (its window manager's notice); the app calls it where the desktop tells
+// so. Qt drops a notice of the size it heard last, even where the app has
+// asked for another size since, which a window manager that holds the window
+// to a size (a tiling one) answers with the size it keeps: the widget would
+// go on laying out and painting the size asked for. The widget takes the
+// size the window has.
+void vtWindowSizeTold(QWidget* window);
+
 // Hides the shown top-level `window` and shows it again through
 // `showAgain`, as a window that is shown anew (to take settings that only a
 // showing applies, such as modality), waiting for the window manager where
