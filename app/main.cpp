@@ -9,6 +9,7 @@
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/linux/windows/X11FrameExtents.h"
+#include "app/platform/linux/windows/X11WorkArea.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
 #include "app/platform/system/SingleInstanceGuard.h"
@@ -23,6 +24,7 @@
 #include "app/shell/WindowTitleFallback.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextStream>
 #include <optional>
 
@@ -99,6 +101,18 @@ int main(int argc, char** argv)
                 if (window->internalWinId() == WId(configured))
                     vtWindowSizeTold(window);
             }
+        });
+        // Where the window manager publishes no work area, its bar's room
+        // is kept free all the same.
+        vtSetFreeAreaReader([](const QScreen* screen) -> std::optional<QRect> {
+            const qreal ratio = screen->devicePixelRatio();
+            const QRect logical = screen->geometry();
+            const std::optional<QRect> left
+                = platform::areaLeftByDocks(QRect(logical.topLeft(), logical.size() * ratio));
+            if (!left)
+                return std::nullopt;
+            return QRect(
+                logical.topLeft() + (left->topLeft() - logical.topLeft()) / ratio, left->size() / ratio);
         });
     }
 

@@ -167,3 +167,35 @@ TEST(WindowContent, TheWindowsSmallestSizeFollowsItsContents)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.minimumSize() == QSize(980, 640); }, 2000))
         << window.minimumWidth() << "x" << window.minimumHeight();
 }
+
+// Where the desktop tells of room kept for a bar that Qt's free area does
+// not leave out, windows open in what is left; never in more than Qt's.
+TEST(FreeArea, KeepsOutWhatTheDesktopTellsIsKeptForItsBars)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    const auto forget = qScopeGuard([] { vtSetFreeAreaReader({}); });
+    struct Case
+    {
+        const char* name;
+        std::optional<QRect> told;
+        QRect expected;
+    };
+    const QRect aboveBar = available.adjusted(0, 0, 0, -24);
+    const std::vector<Case> cases = {
+        {"nothing told", std::nullopt, available},
+        {"a bar along the bottom", aboveBar, aboveBar},
+        {"more than Qt's", available.adjusted(-10, -10, 10, 10), available},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        vtSetFreeAreaReader([&](const QScreen*) { return row.told; });
+        EXPECT_EQ(vtFreeArea(screen), row.expected);
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QMargins frame = vtWindowFrame(&window);
+        EXPECT_EQ(vtLargestOnScreen(&window).height(), row.expected.height() - frame.top() - frame.bottom());
+    }
+}

@@ -108,10 +108,16 @@ QScreen* screenOf(const QWidget* window)
     return screen ? screen : window->screen();
 }
 
+VTFreeAreaReader& freeAreaReader()
+{
+    static VTFreeAreaReader reader;
+    return reader;
+}
+
 QRect freeArea(const QWidget* window)
 {
     const QScreen* screen = screenOf(window);
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return screen ? vtFreeArea(screen) : QRect(0, 0, 1280, 800);
 }
 
 QSize extent(const QMargins& frame)
@@ -887,6 +893,22 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow)
 void vtSetTakenOnReader(VTTakenOnReader reader)
 {
     takenOnReader() = std::move(reader);
+}
+
+void vtSetFreeAreaReader(VTFreeAreaReader reader)
+{
+    freeAreaReader() = std::move(reader);
+}
+
+QRect vtFreeArea(const QScreen* screen)
+{
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    const VTFreeAreaReader& read = freeAreaReader();
+    const std::optional<QRect> left = read ? read(screen) : std::nullopt;
+    // Less than Qt's free area, never more.
+    return left && left->intersects(available) ? left->intersected(available) : available;
 }
 
 void vtWindowSizeTold(QWidget* window)
