@@ -9,6 +9,7 @@
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/linux/windows/X11FrameExtents.h"
+#include "app/platform/linux/windows/X11WorkArea.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
 #include "app/platform/system/SingleInstanceGuard.h"
@@ -23,6 +24,7 @@
 #include "app/shell/WindowTitleFallback.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextStream>
 #include <optional>
 
@@ -69,6 +71,7 @@ int main(int argc, char** argv)
     // Where it tells nothing beforehand, each window opening is placed again
     // once the window manager has framed it.
     std::optional<platform::FrameExtentsNotices> frameNotices;
+    std::optional<platform::SizeNotices> sizeNotices;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         vtSetFrameEstimator([](QWidget* window, QList<QRect>& placesWhileAnswering) {
             return platform::requestFrameExtents(
@@ -90,6 +93,26 @@ int main(int argc, char** argv)
                 if (window->internalWinId() == WId(framed))
                     vtWindowFrameChanged(window);
             }
+        });
+        // A window manager that holds a window to the size it chose (a
+        // tiling one) has the last word on its size.
+        sizeNotices.emplace([](unsigned long configured) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->internalWinId() == WId(configured))
+                    vtWindowSizeTold(window);
+            }
+        });
+        // Where the window manager publishes no work area, its bar's room
+        // is kept free all the same.
+        vtSetFreeAreaReader([](const QScreen* screen) -> std::optional<QRect> {
+            const qreal ratio = screen->devicePixelRatio();
+            const QRect logical = screen->geometry();
+            const std::optional<QRect> left
+                = platform::areaLeftByDocks(QRect(logical.topLeft(), logical.size() * ratio));
+            if (!left)
+                return std::nullopt;
+            return QRect(
+                logical.topLeft() + (left->topLeft() - logical.topLeft()) / ratio, left->size() / ratio);
         });
     }
 

@@ -5,6 +5,7 @@
 #include "app/data/view/DataExportService.h"
 #include "app/data/view/SessionExportService.h"
 #include "app/design/containers/VTSheet.h"
+#include "app/design/containers/VTWindowContent.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,11 @@ ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidge
     setWindowIcon(ShellIcons::appIcon());
     // Opened wholly on the screen, however small the screen is.
     vtKeepOnScreen(this);
+}
+
+void ShellWindow::setContent(QWidget* content)
+{
+    setCentralWidget(vtWindowContent(content));
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event)
@@ -134,7 +141,7 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     // The main window scene.
     m_mainWindow = new ShellWindow(QStringLiteral("main"), QStringLiteral("Vantorelle"));
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_mainWindow->setCentralWidget(makeWindowRoot());
+    m_mainWindow->setContent(makeWindowRoot());
     m_mainWindow->resize(MainWindowView::openingWidth, MainWindowView::openingHeight);
     QuellmarchAppDelegate* delegate = m_delegate.get();
     m_mainWindow->onClose = [this, delegate] {
@@ -307,7 +314,7 @@ QWidget* QuellmarchApp::makeMenuRoot()
 void QuellmarchApp::buildSettingsWindow()
 {
     m_settingsWindow = new ShellWindow(QStringLiteral("settings"), QStringLiteral("Vantorelle Settings"));
-    m_settingsWindow->setCentralWidget(makeSettingsRoot());
+    m_settingsWindow->setContent(makeSettingsRoot());
     m_settingsWindow->resize(
         QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
     ShellMenuActions menuActions;

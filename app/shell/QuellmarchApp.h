@@ -30,6 +30,8 @@ class ShellWindow final : public QMainWindow
 
 public:
     ShellWindow(const QString& objectName, const QString& title, QWidget* parent = nullptr);
+    // Sets the window's whole content (see vtWindowContent).
+    void setContent(QWidget* content);
     std::function<void()> onClose;
     std::function<void()> onFirstShow;
 

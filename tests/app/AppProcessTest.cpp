@@ -3595,6 +3595,173 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
     quitOnSigterm(app);
 }
 
+// Under i3, which tiles windows whatever smallest size they ask for: the
+// main window and Settings side by side, each narrower than its smallest
+// size. A page chosen by a click in either sidebar shows over the whole
+// window, its lower part included: the window lays out and paints the tile
+// it was given, not the size it asked for.
+TEST_F(AppProcess, windowsTiledNarrowerThanTheyAskForShowThePageChosenOverTheirWholeHeight)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+    const QString settingsTitle = u"^Vantorelle Settings$"_qs;
+    // Side by side, each in half the screen.
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const QRect settings = windowGeometry(settingsTitle);
+            const QRect shown = windowGeometry(u"^Vantorelle$"_qs);
+            return !settings.isEmpty() && settings.width() < 820 && shown.width() < 980;
+        },
+        10000))
+        << "not tiled side by side";
+    const unsigned long settings = shownWindowsTitled(settingsTitle).value(0);
+    ASSERT_NE(settings, 0u);
+
+    // Below the height Settings opens at.
+    const auto lowerPart
+        = [](const WindowPicture& whole) { return whole.part(0, 560, whole.width, whole.height - 560); };
+    struct Choice
+    {
+        const char* name;
+        unsigned long window;
+        // The sidebar row's place in the window.
+        QPoint row;
+    };
+    const std::vector<Choice> choices = {
+        {"Settings' About", settings, QPoint(97, 469)},
+        {"Settings' Data", settings, QPoint(97, 427)},
+        {"the main window's History", main, QPoint(79, 186)},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        const WindowPicture before = WindowPicture::settled(m_x.displayName(), choice.window);
+        ASSERT_GT(before.height, 700);
+        ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(choice.window),
+            QString::number(choice.row.x()), QString::number(choice.row.y()), u"click"_qs, u"1"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                return lowerPart(WindowPicture::of(m_x.displayName(), choice.window)) != lowerPart(before);
+            },
+            5000))
+            << "the window's lower part still shows the page before";
+    }
+    quitOnSigterm(app);
+}
+
+namespace {
+
+// Where the window manager's frame round `window` lies: the window's
+// ancestor that stands on the root; empty when it is gone.
+QRect outermostFrame(const QString& display, unsigned long window)
+{
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    ::Display* connection = XOpenDisplay(display.toUtf8().constData());
+    if (!connection)
+        return {};
+    QRect framed;
+    ::Window at = window;
+    for (int depth = 0; depth < 8 && at; ++depth) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(connection, at, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(connection, at, &attributes))
+                framed = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            break;
+        }
+        at = parent;
+    }
+    XCloseDisplay(connection);
+    return framed;
+}
+
+} // namespace
+
+// i3 publishes no work area and keeps room for its bar along the bottom: at
+// 1280x720 the receipt preview, taller than that room, opens whole above
+// the bar, centred over the main window's tile.
+TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs, u"i3bar"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    m_x.stop();
+    m_x.setScreenSize(1280, 720);
+    ASSERT_TRUE(m_x.start());
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3WithBar));
+    m_env.insert(u"DISPLAY"_qs, m_x.displayName());
+    QRect bar;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            const unsigned long shown = shownWindowsTitled(u"^i3bar for output"_qs).value(0);
+            return shown && !(bar = outermostFrame(m_x.displayName(), shown)).isEmpty();
+        },
+        10000))
+        << "i3 shows no bar";
+    ASSERT_GT(bar.top(), 600);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    // Not the app's icon in the bar's tray, a small window of the same title.
+    QRect tile;
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] {
+            for (const unsigned long shown : visibleWindows()) {
+                const QRect framed = outermostFrame(m_x.displayName(), shown);
+                if (framed.width() > 600 && framed.height() > 400)
+                    tile = framed;
+            }
+            return !tile.isEmpty();
+        },
+        10000));
+    // A session started and ended at once; the summary opens with the
+    // keyboard on Create Receipt. (The bar's tray shows the app's icon, a
+    // window of the same title.)
+    ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
+    QThread::msleep(2500);
+    const int shown = visibleWindowCount();
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == shown + 1; }, 10000));
+    QThread::msleep(1000);
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    const QString receiptTitle = u"^Session Receipt$"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }, 10000));
+    // Once its place has settled.
+    const unsigned long receipt = shownWindowsTitled(receiptTitle).value(0);
+    QRect framed;
+    int same = 0;
+    for (int i = 0; i < 50 && same < 5; ++i) {
+        QThread::msleep(100);
+        const QRect now = outermostFrame(m_x.displayName(), receipt);
+        same = now == framed && !now.isEmpty() ? same + 1 : 0;
+        framed = now;
+    }
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height());
+    };
+    EXPECT_GE(framed.top(), 0) << text(framed);
+    EXPECT_LT(framed.bottom(), bar.top()) << text(framed) << " over the bar at " << text(bar);
+    EXPECT_LE(std::abs(framed.center().y() - tile.center().y()), 1) << text(framed) << " over " << text(tile);
+    quitOnSigterm(app);
+}
+
 namespace {
 
 // How long the X server has had no input from any device, in milliseconds

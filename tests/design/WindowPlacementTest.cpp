@@ -1,8 +1,19 @@
 #include "app/design/containers/WindowPlacement.h"
 
+#include "app/design/containers/VTWindowContent.h"
+
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,3 +86,116 @@ TEST_P(ShowAnew, ShowsTheWindowAgainOnceTheWindowManagerHasLetGoOfIt)
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ShowAnew,
     ::testing::Values(LettingGo {"letsGoSoon", 150, 150, 1500}, LettingGo {"neverTells", -1, 1900, 4000}),
     [](const ::testing::TestParamInfo<LettingGo>& info) { return std::string(info.param.name); });
+
+struct GivenSize
+{
+    const char* name;
+    // The inside the window system gives the window.
+    QSize given;
+    bool sideways;
+    bool downwards;
+};
+
+class WindowContent : public ::testing::TestWithParam<GivenSize>
+{ };
+
+// A window whose content needs 820 by 480 is given less than that, as a
+// tiling window manager does, or enough: it paints its content over the
+// whole of it, and the content scrolls where the window is too small, so
+// that the control at its far corner comes into view when the keyboard
+// reaches it.
+TEST_P(WindowContent, EveryPartOfTheContentCanBeReachedInTheSizeTheWindowIsGiven)
+{
+    const GivenSize& c = GetParam();
+    QMainWindow window;
+    auto* content = new QWidget;
+    content->setMinimumSize(820, 480);
+    auto* layout = new QGridLayout(content);
+    auto* first = new QPushButton(QStringLiteral("General"));
+    auto* farthest = new QPushButton(QStringLiteral("Reset…"));
+    layout->addWidget(first, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(farthest, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+    window.setCentralWidget(vtWindowContent(content));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.minimumSize(), QSize(820, 480));
+
+    // From the window system, as a window manager's tile: the widget's own
+    // resizing would keep to its smallest size.
+    window.windowHandle()->resize(c.given);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == c.given; }, 2000))
+        << window.width() << "x" << window.height();
+    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->size(), c.given);
+    // Once the scrolling area has taken the new size in.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return scroll->horizontalScrollBar()->isVisible() == c.sideways
+                && scroll->verticalScrollBar()->isVisible() == c.downwards;
+        },
+        2000))
+        << scroll->horizontalScrollBar()->isVisible() << scroll->verticalScrollBar()->isVisible();
+    // The content is as large as the room the scroll bars leave, or its
+    // smallest size.
+    EXPECT_EQ(content->size(), scroll->viewport()->size().expandedTo(QSize(820, 480)));
+    EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus) << "a Tab stop nobody sees";
+
+    farthest->setFocus(Qt::TabFocusReason);
+    const QRect shown(farthest->mapTo(&window, QPoint(0, 0)), farthest->size());
+    EXPECT_TRUE(scroll->viewport()->geometry().contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowContent,
+    ::testing::Values(GivenSize {"narrower", QSize(716, 860), true, false},
+        GivenSize {"lower", QSize(900, 400), false, true}, GivenSize {"smaller", QSize(600, 300), true, true},
+        GivenSize {"roomy", QSize(1000, 700), false, false}),
+    [](const ::testing::TestParamInfo<GivenSize>& info) { return std::string(info.param.name); });
+
+// The window asks for the smallest size its content needs, as it changes.
+TEST(WindowContent, TheWindowsSmallestSizeFollowsItsContents)
+{
+    QMainWindow window;
+    auto* content = new QWidget;
+    content->setMinimumSize(820, 480);
+    window.setCentralWidget(vtWindowContent(content));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.minimumSize(), QSize(820, 480));
+    content->setMinimumSize(980, 640);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.minimumSize() == QSize(980, 640); }, 2000))
+        << window.minimumWidth() << "x" << window.minimumHeight();
+}
+
+// Where the desktop tells of room kept for a bar that Qt's free area does
+// not leave out, windows open in what is left; never in more than Qt's.
+TEST(FreeArea, KeepsOutWhatTheDesktopTellsIsKeptForItsBars)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    const auto forget = qScopeGuard([] { vtSetFreeAreaReader({}); });
+    struct Case
+    {
+        const char* name;
+        std::optional<QRect> told;
+        QRect expected;
+    };
+    const QRect aboveBar = available.adjusted(0, 0, 0, -24);
+    const std::vector<Case> cases = {
+        {"nothing told", std::nullopt, available},
+        {"a bar along the bottom", aboveBar, aboveBar},
+        {"more than Qt's", available.adjusted(-10, -10, 10, 10), available},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        vtSetFreeAreaReader([&](const QScreen*) { return row.told; });
+        EXPECT_EQ(vtFreeArea(screen), row.expected);
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QMargins frame = vtWindowFrame(&window);
+        EXPECT_EQ(vtLargestOnScreen(&window).height(), row.expected.height() - frame.top() - frame.bottom());
+    }
+}

@@ -6,6 +6,7 @@
 #include "app/platform/linux/frontmost/X11FrontmostApplicationProvider.h"
 #include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
 #include "app/platform/linux/idle/X11IdleTimeProvider.h"
+#include "app/platform/linux/windows/X11WorkArea.h"
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/platform/linux/x11/X11Properties.h"
 #include "tests/platform/support/PlatformTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 // clang-format on
 
 using namespace platform;
@@ -343,6 +346,98 @@ TEST_F(X11Test, AChangeOfTheWorkAreaOnTheRootIsToldForQtsSake)
     XSync(panel, False);
     EXPECT_TRUE(qmtest::waitUntil([&] { return workArea.count() == 1; }));
     XCloseDisplay(panel);
+}
+
+// Where the window manager publishes no work area, the area it leaves
+// windows is the screen less the room its shown docks reserve, each side
+// along the stretch of the edge it names.
+TEST_F(X11Test, TheAreaLeftByDocksIsTheScreenLessTheRoomTheirShownWindowsReserve)
+{
+    Display* docks = XOpenDisplay(server.displayName().toLocal8Bit().constData());
+    ASSERT_TRUE(docks);
+    const auto closeDocks = qScopeGuard([&] { XCloseDisplay(docks); });
+    xcb_connection_t* asking = xcb_connect(server.displayName().toLocal8Bit().constData(), nullptr);
+    const auto closeAsking = qScopeGuard([&] { xcb_disconnect(asking); });
+    ASSERT_FALSE(xcb_connection_has_error(asking));
+    const int width = DisplayWidth(docks, DefaultScreen(docks));
+    const int height = DisplayHeight(docks, DefaultScreen(docks));
+    const QRect screen(0, 0, width, height);
+    const Atom partial = XInternAtom(docks, "_NET_WM_STRUT_PARTIAL", False);
+    const Atom whole = XInternAtom(docks, "_NET_WM_STRUT", False);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<long> partialStrut;
+        std::vector<long> wholeStrut;
+        bool shown;
+        QRect asked;
+        std::optional<QRect> left;
+    };
+    const std::vector<Case> cases = {
+        {"a bar along the bottom", {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, width - 1}, {}, true, screen,
+            QRect(0, 0, width, height - 24)},
+        {"a panel along the top, told for the whole edge", {}, {0, 0, 30, 0}, true, screen,
+            QRect(0, 30, width, height - 30)},
+        {"a dock on the left of the upper half", {40, 0, 0, 0, 0, height / 2, 0, 0, 0, 0, 0, 0}, {}, true,
+            screen, QRect(40, 0, width - 40, height)},
+        {"a bar below another part of the screen", {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 99}, {}, true,
+            QRect(200, 0, width - 200, height), std::nullopt},
+        {"a hidden bar", {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, width - 1}, {}, false, screen, std::nullopt},
+        {"no dock", {}, {}, true, screen, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Window dock = XCreateSimpleWindow(docks, DefaultRootWindow(docks), 0, 0, 50, 20, 0, 0, 0);
+        if (!row.partialStrut.empty())
+            XChangeProperty(docks, dock, partial, XA_CARDINAL, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(row.partialStrut.data()),
+                int(row.partialStrut.size()));
+        if (!row.wholeStrut.empty())
+            XChangeProperty(docks, dock, whole, XA_CARDINAL, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(row.wholeStrut.data()), int(row.wholeStrut.size()));
+        if (row.shown)
+            XMapWindow(docks, dock);
+        XSync(docks, False);
+        const std::optional<QRect> left = areaLeftByDocks(row.asked, asking);
+        EXPECT_EQ(left, row.left) << (left ? left->bottom() : -1);
+        XDestroyWindow(docks, dock);
+        XSync(docks, False);
+    }
+
+    SCOPED_TRACE("a work area published on the root");
+    const Window dock = XCreateSimpleWindow(docks, DefaultRootWindow(docks), 0, 0, 50, 20, 0, 0, 0);
+    const long bottom[12] = {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(docks, dock, partial, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(bottom), 12);
+    XMapWindow(docks, dock);
+    const long area[4] = {0, 0, width, height - 24};
+    XChangeProperty(docks, DefaultRootWindow(docks), XInternAtom(docks, "_NET_WORKAREA", False), XA_CARDINAL,
+        32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(docks, False);
+    EXPECT_EQ(areaLeftByDocks(screen, asking), std::nullopt) << "Qt reads that one";
+}
+
+// i3 publishes no work area and puts its bar, a dock, in a frame of its own:
+// the area left is the screen above the bar.
+TEST_F(X11Test, TheAreaI3LeavesIsTheScreenAboveItsBar)
+{
+    if (const auto missing = qmtest::missingTool({"i3", "i3bar"}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    ASSERT_TRUE(server.startWindowManager(qmtest::XServer::WindowManager::i3WithBar));
+    xcb_connection_t* asking = xcb_connect(server.displayName().toLocal8Bit().constData(), nullptr);
+    const auto closeAsking = qScopeGuard([&] { xcb_disconnect(asking); });
+    ASSERT_FALSE(xcb_connection_has_error(asking));
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(asking)).data;
+    const QRect screen(0, 0, root->width_in_pixels, root->height_in_pixels);
+    std::optional<QRect> left;
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return (left = areaLeftByDocks(screen, asking)).has_value(); }, 10000))
+        << "no room kept for the bar";
+    EXPECT_EQ(left->top(), 0);
+    EXPECT_EQ(left->width(), screen.width());
+    EXPECT_GT(left->bottom(), screen.bottom() - 60);
+    EXPECT_LT(left->bottom(), screen.bottom());
 }
 
 TEST_F(X11Test, InAWaylandSessionTheXServicesStandDown)

@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -107,10 +108,16 @@ QScreen* screenOf(const QWidget* window)
     return screen ? screen : window->screen();
 }
 
+VTFreeAreaReader& freeAreaReader()
+{
+    static VTFreeAreaReader reader;
+    return reader;
+}
+
 QRect freeArea(const QWidget* window)
 {
     const QScreen* screen = screenOf(window);
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return screen ? vtFreeArea(screen) : QRect(0, 0, 1280, 800);
 }
 
 QSize extent(const QMargins& frame)
@@ -155,6 +162,17 @@ void whenTrue(QObject* context, std::function<bool()> done, qint64 timeoutMs, st
             then();
         });
     timer->start();
+}
+
+// Whether a size told by the window system that Qt did not pass on is
+// being given to a window now (see vtWindowSizeTold).
+bool givingToldSize = false;
+
+// Whether a move or resize of a window comes from the window system: a
+// notice Qt passed on, or one it dropped and the app gives the window.
+bool fromWindowSystem(const QEvent* event)
+{
+    return event->spontaneous() || givingToldSize;
 }
 
 // What tells a window's keepers that the window manager framed it, or
@@ -324,9 +342,14 @@ public:
             return false;
         }
         // Smaller than the window manager lets anyone make it: the window
-        // system telling of the native window as it was made.
+        // system telling of the native window as it was made. Once the
+        // window manager holds the window, that is its doing: a tiling one
+        // gives a tile whatever the window's smallest size, and asked for
+        // another size it keeps the tile, telling the tile again, which Qt
+        // drops as nothing new while the widget keeps the size asked for.
         const QSize smallest = window->minimumSize();
-        const bool madeSo = now.width() < smallest.width() || now.height() < smallest.height();
+        const bool madeSo
+            = (now.width() < smallest.width() || now.height() < smallest.height()) && takenOn(window) != true;
         if (madeSo || isEarlier(now, vtWindowFrame(window))) {
             keep(context, window);
             return false;
@@ -561,7 +584,7 @@ protected:
             && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             // The window manager's notices come from the window system; a
             // size the app set is the sheet's.
-            if (event->spontaneous())
+            if (fromWindowSystem(event))
                 m_hold.noticed(this, m_sheet);
             else
                 m_hold.follow(m_sheet);
@@ -713,7 +736,7 @@ protected:
             // The window manager's placement or a late notice of an earlier
             // state (from the window system), or the app's own resizing (the
             // layout's growth), which stands; so does the student's move.
-            if (!event->spontaneous())
+            if (!fromWindowSystem(event))
                 m_hold.follow(m_window);
             else if (m_hold.noticed(this, m_window))
                 return false;
@@ -781,7 +804,7 @@ protected:
                 place();
             } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
                 && m_window->isVisible()) {
-                if (event->spontaneous())
+                if (fromWindowSystem(event))
                     m_hold.noticed(this, m_window);
                 else
                     m_hold.follow(m_window);
@@ -872,8 +895,44 @@ void vtSetTakenOnReader(VTTakenOnReader reader)
     takenOnReader() = std::move(reader);
 }
 
-namespace {
+void vtSetFreeAreaReader(VTFreeAreaReader reader)
+{
+    freeAreaReader() = std::move(reader);
+}
 
+QRect vtFreeArea(const QScreen* screen)
+{
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    const VTFreeAreaReader& read = freeAreaReader();
+    const std::optional<QRect> left = read ? read(screen) : std::nullopt;
+    // Less than Qt's free area, never more.
+    return left && left->intersects(available) ? left->intersected(available) : available;
+}
+
+void vtWindowSizeTold(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible())
+        return;
+    QWindow* handle = window->windowHandle();
+    if (!handle || !handle->handle())
+        return;
+    // The native window's size is the one the window system told last (or
+    // the one the app asked for since, not yet answered); the widget's may
+    // be one the app asked for that the window manager refused.
+    const QSize told = handle->size();
+    if (told.isEmpty() || told == window->size())
+        return;
+    // Taken as a resize of the native window, which the widget follows
+    // whatever its smallest size, as it does the window manager's notices.
+    QResizeEvent resized(told, window->size());
+    givingToldSize = true;
+    QCoreApplication::sendEvent(handle, &resized);
+    givingToldSize = false;
+}
+
+namespace {
 
 // Longest the window manager is waited for, as a busy one can take long;
 // after that the window is shown as it would be at once.
@@ -907,8 +966,7 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
             // (taken it out of its frame), so that it takes the window on
             // afresh rather than as the one it is still letting go.
             whenTrue(
-                guarded,
-                [guarded] { return guarded->isVisible() || !takenOn(guarded).value_or(false); },
+                guarded, [guarded] { return guarded->isVisible() || !takenOn(guarded).value_or(false); },
                 windowManagerWaitMs, std::move(showAgain));
         });
 }

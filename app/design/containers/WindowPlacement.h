@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDialog;
+class QScreen;
 class QScrollArea;
 class QWidget;
 
@@ -49,6 +50,26 @@ void vtSetFrameGuessFollower(VTFrameGuessFollower follow);
 // sets it where the desktop can tell.
 using VTTakenOnReader = std::function<std::optional<bool>(const QWidget* window)>;
 void vtSetTakenOnReader(VTTakenOnReader reader);
+
+// Where the window manager leaves windows on `screen`, where the desktop
+// tells it otherwise than Qt's free area does (a window manager that reserves
+// room for its bar and docks without publishing a work area); nothing where
+// Qt's free area holds. The app sets it where the desktop can tell.
+using VTFreeAreaReader = std::function<std::optional<QRect>(const QScreen* screen)>;
+void vtSetFreeAreaReader(VTFreeAreaReader reader);
+
+// The area of `screen` that the app's windows open in: its free area, less
+// what the window manager keeps for its bar and docks.
+QRect vtFreeArea(const QScreen* screen);
+
+// Tells that the window system has told the size of the top-level `window`
+// (its window manager's notice); the app calls it where the desktop tells
+// so. Qt drops a notice of the size it heard last, even where the app has
+// asked for another size since, which a window manager that holds the window
+// to a size (a tiling one) answers with the size it keeps: the widget would
+// go on laying out and painting the size asked for. The widget takes the
+// size the window has.
+void vtWindowSizeTold(QWidget* window);
 
 // Hides the shown top-level `window` and shows it again through
 // `showAgain`, as a window that is shown anew (to take settings that only a

@@ -242,13 +242,15 @@ bool XServer::startWindowManager(WindowManager which)
     m_windowManager->setProcessEnvironment(environment());
     m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    if (which == WindowManager::i3) {
-        // Its own configuration, without a bar: a user's, or the wizard
-        // that writes one, would change what the test sees.
+    if (which == WindowManager::i3 || which == WindowManager::i3WithBar) {
+        // Its own configuration, with a bar only where asked for: a user's,
+        // or the wizard that writes one, would change what the test sees.
         const QString configuration = m_home.path() + QStringLiteral("/i3.conf");
         QFile file(configuration);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\n") < 0)
+        QByteArray text = "# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\n";
+        if (which == WindowManager::i3WithBar)
+            text += "bar {\n    position bottom\n}\n";
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
             return false;
         file.close();
         m_windowManager->setProcessChannelMode(QProcess::SeparateChannels);

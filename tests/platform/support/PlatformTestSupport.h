@@ -54,6 +54,8 @@ public:
     enum class WindowManager {
         openbox,
         i3,
+        // With its bar (i3bar, without a status line) along the bottom.
+        i3WithBar,
     };
     // Starts the window manager and waits until it publishes
     // _NET_SUPPORTING_WM_CHECK and manages windows.

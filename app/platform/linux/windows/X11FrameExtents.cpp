@@ -391,4 +391,33 @@ bool FrameExtentsNotices::nativeEventFilter(const QByteArray& eventType, void* m
     return false;
 }
 
+SizeNotices::SizeNotices(std::function<void(unsigned long window)> told)
+    : m_told(std::move(told))
+{
+    if (!x11::toolkitDisplay() || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+SizeNotices::~SizeNotices()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool SizeNotices::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_told)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+        return false;
+    const auto* configured = static_cast<const xcb_configure_notify_event_t*>(message);
+    // Qt takes the notice right after this filter.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [told = m_told, window = static_cast<unsigned long>(configured->window)] { told(window); });
+    return false;
+}
+
 } // namespace platform

@@ -78,4 +78,24 @@ private:
     bool m_installed = false;
 };
 
+// Hears, through Qt's own connection, each notice of the window system that
+// tells where one of the application's windows is and how large (its
+// ConfigureNotify, the window manager's own included). `told` gets the X
+// window and runs on the main thread once Qt has taken the notice itself.
+// Hears nothing unless the application runs on Qt's xcb platform.
+class SizeNotices final : public QAbstractNativeEventFilter
+{
+public:
+    explicit SizeNotices(std::function<void(unsigned long window)> told);
+    ~SizeNotices() override;
+    SizeNotices(const SizeNotices&) = delete;
+    SizeNotices& operator=(const SizeNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void(unsigned long window)> m_told;
+    bool m_installed = false;
+};
+
 } // namespace platform
