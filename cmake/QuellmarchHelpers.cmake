@@ -96,10 +96,13 @@ endfunction()
 # sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
 # With XCB the program starts its own Xvfb with openbox and runs its tests
 # there on xcb, in a QApplication (tests/platform/support/XcbTestMain.cpp).
-# Each of the test's own sources is compiled with tests/support/QtPrinters.h
+# Each of the test's sources is compiled with tests/support/QtPrinters.h
 # included first, so Qt values print the same readable way in every
 # translation unit (GoogleTest picks a printer per type, and two choices in
-# one program would clash).
+# one program would clash). The header comes first as the head of the one
+# precompiled header all tests share with qm_testmain_core
+# (tests/support/CMakeLists.txt), GoogleTest and GoogleMock parsed once for
+# the whole suite.
 function(qm_add_test name)
   cmake_parse_arguments(ARG "GUI;XCB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -111,15 +114,23 @@ function(qm_add_test name)
     target_link_libraries(${name} PRIVATE qm_testmain_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_testsupport GTest::gtest GTest::gmock)
-  # On the test's own sources only: the generated moc and resource sources
-  # print nothing, and the header would double what each of them costs.
-  set(_printers ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
-  foreach(source IN LISTS ARG_SOURCES)
-    get_source_file_property(_options ${source} COMPILE_OPTIONS)
-    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _printers IN_LIST _options)
-      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${_printers})
-    endif()
-  endforeach()
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    # Without the shared header, on the test's own sources only: the
+    # generated moc and resource sources print nothing.
+    set(_printers ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_source_file_property(_options ${source} COMPILE_OPTIONS)
+      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _printers IN_LIST _options)
+        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${_printers})
+      endif()
+    endforeach()
+  else()
+    target_precompile_headers(${name} REUSE_FROM qm_testmain_core)
+    # The generated moc source is empty in most test programs; loading the
+    # header would be all it costs.
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
