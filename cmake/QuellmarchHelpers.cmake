@@ -96,10 +96,13 @@ endfunction()
 # sets QT_QPA_PLATFORM=offscreen, QM_TEST_BINARY_DIR and QM_SOURCE_DIR when unset.
 # With XCB the program starts its own Xvfb with openbox and runs its tests
 # there on xcb, in a QApplication (tests/platform/support/XcbTestMain.cpp).
-# Each of the test's own sources is compiled with tests/support/QtPrinters.h
+# Each of the test's sources is compiled with tests/support/QtPrinters.h
 # included first, so Qt values print the same readable way in every
 # translation unit (GoogleTest picks a printer per type, and two choices in
-# one program would clash).
+# one program would clash). The header comes first as the head of the one
+# precompiled header all tests share with qm_testmain_core
+# (tests/support/CMakeLists.txt), GoogleTest and GoogleMock parsed once for
+# the whole suite.
 function(qm_add_test name)
   cmake_parse_arguments(ARG "GUI;XCB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -111,15 +114,23 @@ function(qm_add_test name)
     target_link_libraries(${name} PRIVATE qm_testmain_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_testsupport GTest::gtest GTest::gmock)
-  # On the test's own sources only: the generated moc and resource sources
-  # print nothing, and the header would double what each of them costs.
-  set(_printers ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
-  foreach(source IN LISTS ARG_SOURCES)
-    get_source_file_property(_options ${source} COMPILE_OPTIONS)
-    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _printers IN_LIST _options)
-      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${_printers})
-    endif()
-  endforeach()
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    # Without the shared header, on the test's own sources only: the
+    # generated moc and resource sources print nothing.
+    set(_printers ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_source_file_property(_options ${source} COMPILE_OPTIONS)
+      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _printers IN_LIST _options)
+        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -include ${_printers})
+      endif()
+    endforeach()
+  else()
+    target_precompile_headers(${name} REUSE_FROM qm_testmain_core)
+    # The generated moc source is empty in most test programs; loading the
+    # header would be all it costs.
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -267,5 +278,119 @@ function(qm_check_folder_includes)
         endif()
       endforeach()
     endwhile()
+  endforeach()
+endfunction()
+
+
+# The names a source file keeps to itself, which two files in one unity batch
+# must not share: what its anonymous namespaces declare at their top level,
+# its file-level static and const definitions, types defined at file level
+# and its macros. Read from the layout the formatter gives: these all start
+# in the first column. A name too many only keeps two files apart.
+function(_qm_file_local_names path out)
+  file(STRINGS ${path} lines REGEX "^([A-Za-z_]|#[ \t]*define|} // namespace)")
+  set(names "")
+  set(anonymous FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^namespace {")
+      set(anonymous TRUE)
+      continue()
+    elseif(line MATCHES "^} // namespace$")
+      set(anonymous FALSE)
+      continue()
+    endif()
+    set(name "")
+    if(line MATCHES "^#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^(template|using namespace|using [A-Za-z_:]+$|public:|private:|protected:|namespace |extern )")
+    elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) =")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^(struct|class|union|enum class|enum struct|enum) ([A-Za-z_][A-Za-z0-9_]*)( final)?[ \t]*($|{|:[^:])")
+      set(name ${CMAKE_MATCH_2})
+    elseif(anonymous OR line MATCHES "^(static|const|constexpr|static constexpr|static const) ")
+      string(REGEX MATCH "^[^(={[]*" head "${line}")
+      if(head MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*$")
+        set(name ${CMAKE_MATCH_1})
+      endif()
+    endif()
+    if(name AND NOT name IN_LIST names)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Puts the C++ sources of every unity target below <dir> into batches of at
+# most QM_UNITY_BATCH_SIZE files whose file-local names (above) differ, so
+# helpers such as an anonymous namespace's `iconSize` in two files never meet.
+# A file that includes Xlib stays alone: its macros (None, Bool, Status)
+# break the Qt headers of the files after it. So does a file with main(): in
+# an archive it must come along only when nothing else gives the program its
+# main. So does a file marked with SKIP_UNITY_BUILD_INCLUSION. Sources are read when CMake configures, so a new
+# file is placed without being named here; after editing a file-local name
+# that now meets a neighbour's, configure again.
+function(qm_unity_batches dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(group_count 0)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      if(NOT EXISTS ${path})
+        continue()
+      endif()
+      get_property(skip SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION)
+      if(skip)
+        continue()
+      endif()
+      file(STRINGS ${path} alone REGEX "^([ \t]*#[ \t]*include[ \t]*<X11/|int main\\()")
+      if(alone)
+        continue()
+      endif()
+      _qm_file_local_names(${path} names)
+      set(chosen "")
+      if(group_count GREATER 0)
+        math(EXPR last "${group_count} - 1")
+        foreach(group RANGE ${last})
+          list(LENGTH group_${group}_files size)
+          if(size GREATER_EQUAL QM_UNITY_BATCH_SIZE)
+            continue()
+          endif()
+          set(clash FALSE)
+          foreach(name IN LISTS names)
+            if(name IN_LIST group_${group}_names)
+              set(clash TRUE)
+              break()
+            endif()
+          endforeach()
+          if(NOT clash)
+            set(chosen ${group})
+            break()
+          endif()
+        endforeach()
+      endif()
+      if(chosen STREQUAL "")
+        set(chosen ${group_count})
+        math(EXPR group_count "${group_count} + 1")
+        set(group_${chosen}_files "")
+        set(group_${chosen}_names "")
+      endif()
+      list(APPEND group_${chosen}_files ${path})
+      list(APPEND group_${chosen}_names ${names})
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${chosen})
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    qm_unity_batches(${subdir})
   endforeach()
 endfunction()
