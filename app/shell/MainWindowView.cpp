@@ -336,12 +336,28 @@ void MainWindowView::refreshDestination()
             vtAfterSheetsOf(m_destinationView, this, [this, page = QPointer<QWidget>(m_destinationView)] {
                 m_refreshHeld = false;
                 if (page && page == m_destinationView)
-                    rebuildDestination();
+                    rebuildDestinationInPlace();
             });
         }
         return;
     }
+    rebuildDestinationInPlace();
+}
+
+void MainWindowView::rebuildDestinationInPlace()
+{
+    // The same page built anew under the keyboard (a sheet over it may hold
+    // the window's keyboard meanwhile): it goes to the new copy of the
+    // control it was on, rather than resting with the window, where the
+    // next Tab would take it to the sidebar.
+    QWidget* keyboard = window()->focusWidget();
+    const bool onPage = keyboard && m_destinationView && m_destinationView->isAncestorOf(keyboard);
+    const KeyboardPlace place = onPage
+        ? KeyboardPlace {keyboard->objectName(), keyboard->property(vtKeyboardPlaceProperty)}
+        : KeyboardPlace {};
     rebuildDestination();
+    if (!place.name.isEmpty())
+        returnKeyboard(place, 0);
 }
 
 // ---- banners ----------------------------------------------------------------

@@ -117,6 +117,7 @@ private:
     void rebuildDestination();
     void syncReplayDestination();
     void refreshDestination();
+    void rebuildDestinationInPlace();
     std::vector<QUuid> replayIDs();
     void syncErrorBanner();
     void syncUndoBanner();

@@ -3,6 +3,7 @@
 #include "app/browser/BrowserTrackingCoordinator.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTOpeningFocus.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -214,10 +215,20 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
 void MenuBarPanelView::rebuild()
 {
     m_rebuildPending = false;
+    // The control with the keyboard goes with the rebuild (Start, once the
+    // session it started is shown; Pause, once it paused). Let go now, so
+    // that no other control takes it as the old ones go, and given to the
+    // new panel below: a pop-up has no window manager to hand it on.
+    QWidget* keyboard = window()->focusWidget();
+    const bool hadKeyboard = isVisible() && (!keyboard || keyboard == window() || isAncestorOf(keyboard));
+    const QString keyboardName = keyboard && isAncestorOf(keyboard) ? keyboard->objectName() : QString();
+    if (keyboard && isAncestorOf(keyboard))
+        keyboard->clearFocus();
     m_activityIcon = nullptr;
     m_activityLabel = nullptr;
     m_stateBadge = nullptr;
     m_nowRow = nullptr;
+    m_toggle = nullptr;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once, so that nothing finds the old view.
@@ -242,6 +253,30 @@ void MenuBarPanelView::rebuild()
         m_clock.start();
     else
         m_clock.stop();
+    if (hadKeyboard) {
+        // Shown now rather than at the next turn of the event loop: a
+        // control that is not shown yet cannot take the keyboard.
+        for (int i = 0; i < m_layout->count(); ++i) {
+            if (QWidget* part = m_layout->itemAt(i)->widget())
+                part->show();
+        }
+        giveKeyboardAfterRebuild(keyboardName);
+    }
+}
+
+void MenuBarPanelView::giveKeyboardAfterRebuild(const QString& name)
+{
+    QWidget* target = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
+    // The session card's own control once a session shows (Start gone,
+    // Pause become Resume); the setup takes its field itself.
+    if (!target || !(target->focusPolicy() & Qt::TabFocus))
+        target = m_toggle;
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget* focus = window()->focusWidget(); !focus || !isAncestorOf(focus))
+        vtFocusOpeningControl(this);
 }
 
 QWidget* MenuBarPanelView::makeHeader(bool active)
@@ -341,6 +376,7 @@ QWidget* MenuBarPanelView::makeCard()
     auto* toggle
         = new VTButton(VTButton::Kind::primary, paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     toggle->setObjectName(paused ? QStringLiteral("panel.resume") : QStringLiteral("panel.pause"));
+    m_toggle = toggle;
     toggle->setSystemImage(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     connect(toggle, &QAbstractButton::clicked, this, [this, paused] {
         if (paused)

@@ -84,6 +84,10 @@ private:
     // The right-now box's icon, label and badge from the current activity.
     void refreshRightNow();
     ActiveMenuSessionValues currentValues() const;
+    // After a rebuild of the panel that had the keyboard: the control of
+    // that name again, else the session card's Pause or Resume, else the
+    // setup's opening control.
+    void giveKeyboardAfterRebuild(const QString& name);
 
     SessionManager& m_sessionManager;
     SessionControlling& m_sessionControl;
@@ -98,6 +102,8 @@ private:
     QPointer<CurrentActivityLabel> m_activityLabel;
     QPointer<StatusBadge> m_stateBadge;
     QPointer<QHBoxLayout> m_nowRow;
+    // The session card's Pause or Resume.
+    QPointer<QWidget> m_toggle;
     QTimer m_clock;
     bool m_rebuildPending = false;
 };

@@ -4073,6 +4073,69 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
     }
 }
 
+// A session started in the tray's panel, which stays open: the keyboard is
+// on the session card's Pause with its ring (Return presses the control
+// whose ring shows, and nothing else in the panel answers Return), and the
+// hot key pauses and resumes while the panel holds the keyboard. Escape
+// then gives the keyboard back to the program in front.
+TEST_F(AppProcess, afterStartInThePanelReturnPausesAndTheHotKeyPausesAndResumesWhileItIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    const auto status = [&] {
+        const auto all = store.sessions();
+        return all.empty() ? QString() : all.back().second;
+    };
+    const int before = visibleWindowCount();
+    m_x.keysPressedIn(program);
+
+    ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
+    const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+    ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
+    ASSERT_TRUE(shown) << "the hot key showed no panel";
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }, 5000))
+        << "the panel did not start the session";
+    ASSERT_GT(visibleWindowCount(), before) << "the panel closed";
+
+    struct Step
+    {
+        const char* what;
+        QStringList keys;
+        const char* status;
+    };
+    const std::vector<Step> steps = {
+        {"Return on the card's Pause", {u"Return"_qs}, "paused"},
+        {"Return on Resume, which took Pause's place", {u"Return"_qs}, "running"},
+        {"the hot key", {u"ctrl+shift+s"_qs}, "paused"},
+        {"the hot key again", {u"ctrl+shift+s"_qs}, "running"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The rebuilt card is in place before the next key.
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool(QStringList {u"key"_qs} + step.keys));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }, 5000))
+            << "the session is " << status().toStdString();
+        ASSERT_GT(visibleWindowCount(), before) << "the panel closed";
+    }
+    expectNoKeysButTheHotKeysModifiersIn(program, "the panel");
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+    EXPECT_EQ(m_x.activeWindow(), program);
+    quitOnSigterm(app);
+}
+
 // Holds a process still (SIGSTOP) and lets it go on (SIGCONT); one still
 // held when a check fails is let go as this ends.
 class HeldStill

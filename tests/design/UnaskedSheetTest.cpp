@@ -1,5 +1,8 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/containers/WindowPlacement.h"
+#include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTDisclosure.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "tests/design/WindowManagerStall.h"
 
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <csignal>
@@ -98,6 +102,9 @@ struct ComingCase
     // The student comes by the window manager's activation of the owner,
     // asked while the window manager is busy.
     bool activatedWhileBusy = false;
+    // The student comes by Alt+Tab, which the window manager answers by
+    // activating the sheet itself, the window next in its list.
+    bool altTab = false;
 };
 
 class UnaskedSheet : public ::testing::TestWithParam<ComingCase>
@@ -142,7 +149,14 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
     ASSERT_TRUE(other.takeKeyboard());
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 5000));
 
-    auto* content = new QLabel(QStringLiteral("Session ended"));
+    // As the session's summary: a disclosure first, its primary action last.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Session ended")));
+    column->addWidget(new VTDisclosure(
+        QStringLiteral("Session details"), std::nullopt, false, new QLabel(QStringLiteral("Coverage"))));
+    auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Create Receipt"));
+    column->addWidget(primary);
     QDialog* sheet = vtMakeSheet(&owner, content, QStringLiteral("sheet.unasked"));
     const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
     if (c.activatedWhileBusy) {
@@ -176,6 +190,20 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
             QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 5000));
         QTest::qWait(200);
         stall.resume();
+    } else if (c.altTab) {
+        ASSERT_TRUE(vtOpenUnasked(sheet));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, 5000));
+        // The other program, the sheet, then the owner, in the window
+        // manager's list: one Tab is the sheet.
+        QWindow* firstActivated = nullptr;
+        const QMetaObject::Connection activated = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+            [&](QWindow* window) { firstActivated = firstActivated ? firstActivated : window; });
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+Tab")}),
+            0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstActivated != nullptr; }, 5000));
+        QObject::disconnect(activated);
+        ASSERT_EQ(firstActivated, sheet->windowHandle()) << "Alt+Tab went to another window first";
     } else {
         ASSERT_TRUE(vtOpenUnasked(sheet));
         ASSERT_EQ(
@@ -188,6 +216,11 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
         << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus()
         << " not the sheet's " << sheetWindow;
     EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+    // The keyboard is on its Return action, with the ring, as at an opening
+    // with the keyboard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == primary; }, 2000)) << qPrintable(
+        QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(VTFocusRing::isVisible(primary));
     sheet->close();
     delete sheet;
 }
@@ -195,5 +228,6 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
 INSTANTIATE_TEST_SUITE_P(Comings, UnaskedSheet,
     ::testing::Values(ComingCase {"windowManagerAtHand", false, false},
         ComingCase {"busyWindowManager", true, false}, ComingCase {"sheetShownAsTheStudentCame", true, true},
-        ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, true}),
+        ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, true},
+        ComingCase {"altTabToTheSheet", false, false, false, true}),
     [](const ::testing::TestParamInfo<ComingCase>& info) { return std::string(info.param.name); });

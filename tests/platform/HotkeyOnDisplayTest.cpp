@@ -122,6 +122,33 @@ TEST(HotkeyOnDisplay, AHeldHotKeyCountsOnceAndTypesNothing)
     ASSERT_TRUE(qmtest::waitUntil([&] { return opened.presses == 2; }));
 }
 
+// While the window the press opened holds the keyboard with its own grab,
+// the server hands the hot key to that window instead of to the key's grab:
+// each press still counts (the app pauses and resumes from its panel), and
+// none of it is typed there.
+TEST(HotkeyOnDisplay, PressesWhileTheOpenedWindowHoldsTheKeyboardStillCount)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display with a window manager";
+    X11Connection connection;
+    X11GlobalHotkeyRegistrar hotkey(connection, false);
+    ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
+    Opened opened(hotkey);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return opened.field && opened.field->text() == QLatin1String("ab"); }));
+    for (int press = 2; press <= 3; ++press) {
+        spin(100);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return opened.presses == press; })) << opened.presses;
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("c")}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return opened.field->text().size() > 2; }));
+    EXPECT_EQ(opened.field->text(), QStringLiteral("abc"));
+}
+
 namespace {
 
 // A window with a field, brought forward as the app brings its main window

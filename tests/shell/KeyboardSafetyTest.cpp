@@ -2540,48 +2540,77 @@ TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
 
 // The review's Edit Session, opened from Actions and saved by keyboard with a
 // new subject: the review is built again, and its Actions button takes the
-// keyboard back with its ring.
+// keyboard back with its ring. Also where a session started from elsewhere
+// while the sheet was open (the review's list changed): the page held for
+// the typed sheet is built anew once it is saved.
 TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
 {
     if (!qmtest::runsOnXcb())
         GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
     KeyboardApp app;
-    app.view().openReplay(app.h.app->dependencies().modelContext()->fetchSessions()->front());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(tabOnto(app.view().destinationView(), "review.actions"));
-    // The menu runs until it closes, inside the key that opened it: its
-    // first item, highlighted as it opens, is chosen by keyboard from there.
-    QTimer chooser;
-    chooser.setInterval(20);
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-            return;
-        chooser.stop();
+    SessionManager& manager = app.h.manager();
+    struct Case
+    {
+        const char* name;
+        const char* subject;
+        // Done while the typed sheet is open.
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"nothing else changes", "Optics lab", [] {}},
+        {"a session started meanwhile", "Optics exam",
+            [&] {
+                ASSERT_TRUE(manager.startSession(
+                    StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+                    << manager.lastError().value_or(QString()).toStdString();
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reviewed = app.h.app->dependencies().modelContext()->fetchSessions()->front();
+        app.view().openReplay(reviewed);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        ASSERT_TRUE(tabOnto(app.view().destinationView(), "review.actions"));
+        QPointer<QWidget> page = app.view().destinationView();
+        // The menu runs until it closes, inside the key that opened it: its
+        // first item, highlighted as it opens, is chosen by keyboard from
+        // there.
+        QTimer chooser;
+        chooser.setInterval(20);
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                return;
+            chooser.stop();
+            pressKey(Qt::Key_Return);
+        });
+        chooser.start();
+        pressKey(Qt::Key_Space);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] {
+                sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+                return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+            },
+            5000));
+        const QPointer<QDialog> open(sheet);
+        auto* subject = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(subject);
+        subject->clear();
+        QTest::keyClicks(subject, QString::fromLatin1(c.subject));
+        ASSERT_NO_FATAL_FAILURE(c.meanwhile());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(open && open->isVisible());
         pressKey(Qt::Key_Return);
-    });
-    chooser.start();
-    pressKey(Qt::Key_Space);
-    QDialog* sheet = nullptr;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
-            return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
-        },
-        5000));
-    const QPointer<QDialog> open(sheet);
-    auto* subject = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_TRUE(subject);
-    QTest::keyClicks(subject, QStringLiteral("Optics lab"));
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
-    QTest::qWait(100);
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus))
-        << qmtest::describeWidget(focus).toStdString();
-    EXPECT_EQ(app.h.app->dependencies().modelContext()->fetchSessions()->front()->subject(),
-        QStringLiteral("Optics lab"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
+        QTest::qWait(300);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus))
+            << qmtest::describeWidget(focus).toStdString();
+        EXPECT_EQ(reviewed->subject(), QString::fromLatin1(c.subject));
+    }
 }
 
 // ---- a sheet's typing and the settings window's navigation ----------------------------

@@ -961,13 +961,25 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
                 return;
             if (beforeHiding)
                 beforeHiding();
+            // The toolkit activates a hidden window when the window manager's
+            // word of its activation comes after the hiding (the student came
+            // by Alt+Tab, to the window itself): its keyboard then goes to
+            // its first Tab stop, which the window would show with the
+            // keyboard again. It goes back where it was.
+            QPointer<QWidget> keyboard = guarded->focusWidget();
             guarded->hide();
             // Shown again only once the window manager has let go of it
             // (taken it out of its frame), so that it takes the window on
             // afresh rather than as the one it is still letting go.
             whenTrue(
                 guarded, [guarded] { return guarded->isVisible() || !takenOn(guarded).value_or(false); },
-                windowManagerWaitMs, std::move(showAgain));
+                windowManagerWaitMs,
+                [guarded, keyboard, showAgain = std::move(showAgain)] {
+                    if (keyboard && guarded && !guarded->isVisible() && guarded->focusWidget() != keyboard
+                        && guarded->isAncestorOf(keyboard))
+                        keyboard->setFocus(Qt::OtherFocusReason);
+                    showAgain();
+                });
         });
 }
 

@@ -78,7 +78,8 @@ void vtWindowSizeTold(QWidget* window);
 // the screen, after `beforeHiding`, and `showAgain` runs once the window
 // manager has let go of it. Nothing happens if the window is hidden or
 // gone before it would be hidden; `showAgain` checks whether it is still
-// wanted, as the window may have been closed meanwhile.
+// wanted, as the window may have been closed meanwhile. The control that
+// had the window's keyboard as it was hidden has it when it is shown again.
 void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std::function<void()> showAgain);
 
 // Tells that the window manager has just framed the top-level `window`, or

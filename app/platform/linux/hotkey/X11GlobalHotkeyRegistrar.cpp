@@ -283,8 +283,18 @@ bool X11GlobalHotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, vo
             return true;
         keyReleased();
     }
-    if (!atRoot)
-        return false;
+    if (!atRoot) {
+        // While a window of the app holds the keyboard with a grab of its
+        // own (the tray's panel, an open menu), the server hands the hot
+        // key to that window rather than to the key's grab: it is the hot
+        // key all the same, and never typed there.
+        if (!press || !m_grabbed || !isHotKey(key->detail, key->state))
+            return false;
+        m_keyDown = true;
+        m_releaseWatch->start();
+        emit pressed();
+        return true;
+    }
     if (press && m_grabbed && isHotKey(key->detail, key->state)) {
         m_keyDown = true;
         m_releaseWatch->start();
