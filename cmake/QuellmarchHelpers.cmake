@@ -337,6 +337,12 @@ function(qm_unity_batches dir)
       continue()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    # GCC takes a source included into a batch for a header, and a header's
+    # type may not hold one from an anonymous namespace; a source's may. Only
+    # in the batches: a file compiled on its own and QM_UNITY=OFF keep the
+    # warning for real headers.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n#endif")
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     set(group_count 0)
