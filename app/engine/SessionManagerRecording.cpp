@@ -74,23 +74,28 @@ void SessionManager::keepOneNameForProgram(StudySession& session, const Activity
     // since its earlier stretches in this session: the session lists it
     // once, under the name it goes by now.
     ProgramIdentifiers programs(m_rules.applicationIdentity());
-    const QString& program = programs.of(state.bundleIdentifier);
+    const QString program = programs.of(state.bundleIdentifier);
     if (m_timing.namesSession != session.id()) {
         m_timing.namesSession = session.id();
         m_timing.programNames.clear();
     }
-    auto known = m_timing.programNames.find(program);
-    if (known != m_timing.programNames.end() && *known == state.applicationName)
+    if (const auto known = m_timing.programNames.constFind(program);
+        known != m_timing.programNames.cend() && *known == state.applicationName)
         return;
-    m_timing.programNames.insert(program, state.applicationName);
-    if (known == m_timing.programNames.end() && session.segments().size() <= 1)
-        return;
+    bool renamed = false;
     for (const auto& segment : session.segments()) {
         if (segment->activitySource() == ActivitySourceType::application
             && segment->applicationName() != state.applicationName
-            && programs.same(segment->bundleIdentifier(), state.bundleIdentifier))
+            && programs.same(segment->bundleIdentifier(), state.bundleIdentifier)) {
             segment->setApplicationName(state.applicationName);
+            renamed = true;
+        }
     }
+    // Which identifiers make one program changes with the desktop's entries:
+    // a renaming may have passed over what was known of the others.
+    if (renamed)
+        m_timing.programNames.clear();
+    m_timing.programNames.insert(program, state.applicationName);
 }
 
 void SessionManager::finalizeOpenSegment(const TrackingInstant& at)

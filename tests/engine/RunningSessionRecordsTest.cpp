@@ -254,15 +254,31 @@ TEST(RunningSessionRecordsTest, AProgramWhoseEntryAppearedIsListedOnceUnderItsNa
     h.events.activate(QStringLiteral("XTerm"), QStringLiteral("xterm"));
     runSeconds(h, 1);
 
-    QMultiMap<QString, QString> names;
-    for (const auto& segment : m.activeSession()->segments())
-        names.insert(segment->bundleIdentifier(), segment->applicationName());
-    EXPECT_EQ(names.values(calculator),
-        (QStringList {QStringLiteral("Pocket Calculator"), QStringLiteral("Pocket Calculator")}));
-    EXPECT_EQ(
-        names.values(QStringLiteral("pocketcalc")), (QStringList {QStringLiteral("Pocket Calculator")}));
-    EXPECT_EQ(names.values(QStringLiteral("xterm")),
-        (QStringList {QStringLiteral("XTerm"), QStringLiteral("XTerm")}));
+    const auto namesOf = [&](const QString& bundleIdentifier) {
+        QStringList names;
+        for (const auto& segment : m.activeSession()->segments()) {
+            if (segment->bundleIdentifier() == bundleIdentifier)
+                names << segment->applicationName();
+        }
+        return names;
+    };
+    const QString entryName = QStringLiteral("Pocket Calculator");
+    EXPECT_EQ(namesOf(calculator), QStringList(2, entryName));
+    EXPECT_EQ(namesOf(QStringLiteral("pocketcalc")), QStringList(1, entryName));
+    EXPECT_EQ(namesOf(QStringLiteral("xterm")), QStringList(2, QStringLiteral("XTerm")));
+
+    // The entry goes, and comes back: each time the program goes by one name.
+    h.identity.clear();
+    h.events.activate(QStringLiteral("XCalc"), calculator);
+    runSeconds(h, 1);
+    EXPECT_EQ(namesOf(calculator), QStringList(3, QStringLiteral("XCalc")));
+    h.events.activate(QStringLiteral("XTerm"), QStringLiteral("xterm"));
+    runSeconds(h, 1);
+    h.identity.join({QStringLiteral("pocketcalc"), calculator}, entryName);
+    h.events.activate(entryName, calculator);
+    runSeconds(h, 1);
+    EXPECT_EQ(namesOf(calculator), QStringList(4, entryName));
+    EXPECT_EQ(namesOf(QStringLiteral("pocketcalc")), QStringList(1, entryName));
 }
 
 } // namespace
