@@ -346,12 +346,16 @@ void MainWindowView::refreshDestination()
 
 void MainWindowView::rebuildDestinationInPlace()
 {
-    // The same page built anew under the keyboard (a sheet over it may hold
-    // the window's keyboard meanwhile): it goes to the new copy of the
-    // control it was on, rather than resting with the window, where the
-    // next Tab would take it to the sidebar.
+    // The review of the same session built anew under the keyboard (its
+    // picker's list changed; a sheet over it may hold the window's keyboard
+    // meanwhile): the keyboard goes to the new copy of the control it was
+    // on, rather than resting with the window, where the next Tab would take
+    // it to the sidebar. The review of another session (the one shown was
+    // deleted) leaves it with the window, for Undo to be the next Tab stop.
     QWidget* keyboard = window()->focusWidget();
-    const bool onPage = keyboard && m_destinationView && m_destinationView->isAncestorOf(keyboard);
+    const bool sameSession = !m_replayShownIDs.empty() && m_replayShownIDs.front() == replayIDs().front();
+    const bool onPage
+        = sameSession && keyboard && m_destinationView && m_destinationView->isAncestorOf(keyboard);
     const KeyboardPlace place = onPage
         ? KeyboardPlace {keyboard->objectName(), keyboard->property(vtKeyboardPlaceProperty)}
         : KeyboardPlace {};
