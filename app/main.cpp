@@ -24,6 +24,7 @@
 #include "app/shell/WindowTitleFallback.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTextStream>
 #include <optional>
@@ -107,8 +108,17 @@ int main(int argc, char** argv)
         vtSetFreeAreaReader([](const QScreen* screen) -> std::optional<QRect> {
             const qreal ratio = screen->devicePixelRatio();
             const QRect logical = screen->geometry();
-            const std::optional<QRect> left
-                = platform::areaLeftByDocks(QRect(logical.topLeft(), logical.size() * ratio));
+            const QRect native(logical.topLeft(), logical.size() * ratio);
+            // Asked of the X server at most once a second: a window asks
+            // many times as it opens, and a busy server answers slowly.
+            static QElapsedTimer asked;
+            static QRect askedFor;
+            static std::optional<QRect> left;
+            if (!asked.isValid() || asked.hasExpired(1000) || askedFor != native) {
+                left = platform::areaLeftByDocks(native);
+                askedFor = native;
+                asked.start();
+            }
             if (!left)
                 return std::nullopt;
             return QRect(

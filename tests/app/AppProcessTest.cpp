@@ -3121,9 +3121,13 @@ TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheShe
     QThread::msleep(500);
     const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
     ASSERT_TRUE(inside.isValid());
-    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(inside.x() + 380),
-        QString::number(inside.y() + 381), u"click"_qs, u"3"_qs}));
-    QThread::msleep(500);
+    const QPoint row(inside.x() + 380, inside.y() + 381);
+    ASSERT_TRUE(m_x.xdotool(
+        {u"mousemove"_qs, QString::number(row.x()), QString::number(row.y()), u"click"_qs, u"3"_qs}));
+    // The menu opens at the pointer; keys before it would go to the list.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(QRect(row, QSize(1, 1))); }, 10000))
+        << "no row menu";
+    QThread::msleep(200);
     ASSERT_TRUE(
         m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Return"_qs}));
     unsigned long sheet = 0;

@@ -89,8 +89,13 @@ QStringList findings(QWidget* dialog, bool checksScreen)
         found << QStringLiteral("the dialog belongs to no window");
         return found;
     }
+    // Transient for its window, or for a sheet open over that window when
+    // it opened (it stands over that sheet, which leads to the window).
     const QWindow* handle = dialog->windowHandle();
-    if (!handle || handle->transientParent() != owner->windowHandle())
+    const QWindow* over = handle ? handle->transientParent() : nullptr;
+    for (int step = 0; over && over != owner->windowHandle() && step < 4; ++step)
+        over = over->transientParent();
+    if (!handle || !over || over != owner->windowHandle())
         found << QStringLiteral("the dialog is not transient for its window");
     if ((dialog->windowFlags() & Qt::WindowType_Mask) != Qt::Dialog)
         found << QStringLiteral("the dialog is no dialog window");
@@ -102,7 +107,10 @@ QStringList findings(QWidget* dialog, bool checksScreen)
         XSync(dpy, False);
         const auto window = Window(dialog->winId());
         Window transientFor = None;
-        if (!XGetTransientForHint(dpy, window, &transientFor) || transientFor != Window(owner->winId()))
+        bool named = XGetTransientForHint(dpy, window, &transientFor);
+        for (int step = 0; named && transientFor != Window(owner->winId()) && step < 4; ++step)
+            named = XGetTransientForHint(dpy, transientFor, &transientFor);
+        if (!named || transientFor != Window(owner->winId()))
             found << QStringLiteral("WM_TRANSIENT_FOR does not name its window");
         const QStringList types = atomNames(dpy, window, "_NET_WM_WINDOW_TYPE");
         if (types.value(0) != QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"))
