@@ -19,6 +19,7 @@
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/keyboard/KeyboardWalk.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -687,6 +688,36 @@ TEST(Panel, theFootersButtonsShowTheKeyboardWithTheAppsRing)
         }
         const int perimeter = 2 * (drawn.width() + drawn.height());
         EXPECT_GE(ring, perimeter * 3 / 2) << ring << " of a perimeter of " << perimeter;
+    }
+}
+
+// Tab goes round every control of the panel, its footer's buttons too, and
+// comes back to where it started: with the setup when no session runs, and
+// with the session card when one does.
+TEST(Panel, tabReachesTheFootersButtonsWithAndWithoutASession)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a session running" : "no session");
+        Started s;
+        if (running)
+            s.activate(StudySessionStatus::running, 600, 1500);
+        QWidget* panel = s.panel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(qmtest::activate(panel));
+        QApplication::processEvents();
+        auto* view = panel->findChild<QWidget*>(u"menuBarPanel"_qs);
+        ASSERT_TRUE(view);
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(panel, {.scope = view, .looks = false});
+        EXPECT_TRUE(walk.closedLoop && walk.unreachedControls.isEmpty()) << walk.report().toStdString();
+        QStringList names;
+        for (const qmtest::TabStop& stop : walk.stops)
+            names << (stop.widget ? stop.widget->objectName() : QString());
+        // The footer comes last, Open Vantorelle before Quit.
+        ASSERT_GE(names.size(), 3) << walk.report().toStdString();
+        EXPECT_EQ(names.mid(names.size() - 2), (QStringList {u"panel.open"_qs, u"panel.quit"_qs}))
+            << walk.report().toStdString();
+        EXPECT_TRUE(names.contains(running ? u"panel.pause"_qs : u"subjectField"_qs))
+            << walk.report().toStdString();
     }
 }
 
