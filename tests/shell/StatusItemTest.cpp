@@ -13,6 +13,7 @@
 #include "app/shell/MenuBarPanelView.h"
 #include "app/shell/QuellmarchStatusItemController.h"
 #include "app/shell/ShellIcons.h"
+#include "app/templates/SessionTemplateStore.h"
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
@@ -705,19 +706,34 @@ TEST(Panel, tabReachesTheFootersButtonsWithAndWithoutASession)
         ASSERT_TRUE(panel);
         ASSERT_TRUE(qmtest::activate(panel));
         QApplication::processEvents();
+        // A template saved while the panel shows: the setup builds its row
+        // of templates again, Manage in it.
+        EXPECT_FALSE(s.h.app->dependencies().templateStore().create(u"Lab report"_qs, u"Chemistry"_qs, 1800,
+            SessionTimingMode::timer, u"Write up"_qs, std::nullopt, true, false));
+        QApplication::processEvents();
         auto* view = panel->findChild<QWidget*>(u"menuBarPanel"_qs);
         ASSERT_TRUE(view);
+        // The walk starts in the panel's first part: the setup's field, or
+        // the card's Pause.
+        if (running)
+            view->findChild<QWidget*>(u"panel.pause"_qs)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
         const qmtest::KeyboardWalk walk = qmtest::walkTabStops(panel, {.scope = view, .looks = false});
         EXPECT_TRUE(walk.closedLoop && walk.unreachedControls.isEmpty()) << walk.report().toStdString();
         QStringList names;
         for (const qmtest::TabStop& stop : walk.stops)
             names << (stop.widget ? stop.widget->objectName() : QString());
-        // The footer comes last, Open Vantorelle before Quit.
-        ASSERT_GE(names.size(), 3) << walk.report().toStdString();
-        EXPECT_EQ(names.mid(names.size() - 2), (QStringList {u"panel.open"_qs, u"panel.quit"_qs}))
-            << walk.report().toStdString();
-        EXPECT_TRUE(names.contains(running ? u"panel.pause"_qs : u"subjectField"_qs))
-            << walk.report().toStdString();
+        // Down the panel as it is laid out, the footer last: from the
+        // first control round to it again.
+        const QStringList expected = running
+            ? QStringList {u"passiveStudyButton"_qs, u"panel.pause"_qs, u"panel.endSession"_qs,
+                u"panel.open"_qs, u"panel.quit"_qs}
+            : QStringList {u"subjectField"_qs, u"goalField"_qs, u"timingModeControl"_qs,
+                u"durationControl"_qs, u"templateChip"_qs, u"manageTemplatesChip"_qs, u"panel.open"_qs,
+                u"panel.quit"_qs};
+        const qsizetype first = names.indexOf(expected.first());
+        ASSERT_GE(first, 0) << walk.report().toStdString();
+        EXPECT_EQ(names.mid(first) + names.mid(0, first), expected) << walk.report().toStdString();
     }
 }
 
