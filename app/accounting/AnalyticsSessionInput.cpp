@@ -9,8 +9,8 @@ namespace {
 
 // The one rule for what the analytics keep of a segment's stored values,
 // whether a snapshot holds them or a bulk read produced them.
-AnalyticsActivityInput activityOf(
-    const ActivitySegmentFields& segment, ActivityClassification classification, ActivitySourceType source)
+AnalyticsActivityInput activityOf(const ActivitySegmentFields& segment, ActivityClassification classification,
+    ActivitySourceType source, const ProgramNaming& naming = {})
 {
     AnalyticsActivityInput input;
     input.startDate = segment.startDate;
@@ -19,12 +19,14 @@ AnalyticsActivityInput activityOf(
     input.classification = classification;
     input.isInactive = segment.isInactive;
     input.source = source;
-    input.applicationName = segment.applicationName;
+    input.applicationName = source == ActivitySourceType::application
+        ? naming.shownName(segment.bundleIdentifier, segment.applicationName)
+        : segment.applicationName;
     input.hostname = segment.hostname;
     if (source == ActivitySourceType::website)
         input.privateIdentity = segment.hostname.value_or(QStringLiteral("website"));
     else if (!segment.bundleIdentifier.isEmpty())
-        input.privateIdentity = segment.bundleIdentifier;
+        input.privateIdentity = naming.programOf(segment.bundleIdentifier);
     else
         input.privateIdentity = uuid::toText(segment.id);
     return input;
@@ -37,10 +39,11 @@ AnalyticsActivityInput AnalyticsActivityInput::fromSegment(const ActivitySegment
     return activityOf(segment.fields, segment.classification(), segment.activitySource());
 }
 
-AnalyticsActivityInput AnalyticsActivityInput::fromFields(const ActivitySegmentFields& segment)
+AnalyticsActivityInput AnalyticsActivityInput::fromFields(
+    const ActivitySegmentFields& segment, const ProgramNaming& naming)
 {
     return activityOf(segment, storedValue::classification(segment.classificationRawValue),
-        storedValue::activitySource(segment.activitySourceRawValue));
+        storedValue::activitySource(segment.activitySourceRawValue), naming);
 }
 
 AnalyticsSessionInput AnalyticsSessionInput::fromSnapshot(

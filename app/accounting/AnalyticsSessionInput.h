@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/accounting/TrackingCalculationVersion.h"
 #include "app/model/BrowserEnums.h"
 #include "app/model/ConfirmedStudyInterval.h"
@@ -31,12 +32,15 @@ struct AnalyticsActivityInput
     std::optional<QString> hostname;
     // A stable key of what was used, never shown: the host name of a website
     // ("website" without one), else the bundle identifier, else the
-    // segment's own id (so two unnamed segments never share a key).
+    // segment's own id (so two unnamed segments never share a key). A
+    // program's identifiers all give the one `naming` answers with.
     QString privateIdentity;
 
     static AnalyticsActivityInput fromSegment(const ActivitySegmentSnapshot& segment);
-    // The same from a segment's stored values (as the record holds them).
-    static AnalyticsActivityInput fromFields(const ActivitySegmentFields& segment);
+    // The same from a segment's stored values (as the record holds them),
+    // an application's under the name it goes by now.
+    static AnalyticsActivityInput fromFields(
+        const ActivitySegmentFields& segment, const ProgramNaming& naming = {});
     // Main thread: reads the stored record.
     static AnalyticsActivityInput fromSegment(const ActivitySegment& segment);
 };
@@ -64,7 +68,7 @@ struct AnalyticsSessionInput
     // The same with the segments' values read elsewhere: those of the
     // session's segments, in its segment list's order. Only the fields named
     // by segmentFieldNames() are read.
-    static AnalyticsSessionInput fromSession(
-        const StudySession& session, const std::vector<ActivitySegmentFields>& segments);
+    static AnalyticsSessionInput fromSession(const StudySession& session,
+        const std::vector<ActivitySegmentFields>& segments, const ProgramNaming& naming = {});
     static const QStringList& segmentFieldNames();
 };

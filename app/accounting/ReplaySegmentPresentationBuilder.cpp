@@ -85,9 +85,17 @@ QString knownKey(const ActivitySegmentSnapshot& segment)
         + normalizedApplicationName(segment.fields.applicationName);
 }
 
-QString applicationIdentity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+// The program a segment's identifier names: its window's identifier and its
+// desktop entry's group as one.
+QString programIdentifier(const ActivitySegmentSnapshot& segment, const ProgramNaming& naming)
 {
-    const QString bundle = normalizedBundleIdentifier(segment.fields.bundleIdentifier);
+    return normalizedBundleIdentifier(naming.programOf(text::trimmed(segment.fields.bundleIdentifier)));
+}
+
+QString applicationIdentity(
+    const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known, const ProgramNaming& naming)
+{
+    const QString bundle = programIdentifier(segment, naming);
     if (!bundle.isEmpty())
         return QStringLiteral("bundle:") + bundle;
     // A segment recorded without a bundle identifier joins its neighbours of
@@ -99,7 +107,8 @@ QString applicationIdentity(const ActivitySegmentSnapshot& segment, const KnownB
     return QStringLiteral("name:") + (name.isEmpty() ? QStringLiteral("unknown application") : name);
 }
 
-QString identity(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+QString identity(
+    const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known, const ProgramNaming& naming)
 {
     switch (segment.activitySource()) {
     case ActivitySourceType::website:
@@ -112,12 +121,13 @@ QString identity(const ActivitySegmentSnapshot& segment, const KnownBundleIdenti
     case ActivitySourceType::system:
         break;
     }
-    return QStringLiteral("application|") + applicationIdentity(segment, known);
+    return QStringLiteral("application|") + applicationIdentity(segment, known, naming);
 }
 
-GroupingKey groupingKey(const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known)
+GroupingKey groupingKey(
+    const ActivitySegmentSnapshot& segment, const KnownBundleIdentifiers& known, const ProgramNaming& naming)
 {
-    return GroupingKey {sessionIdentifier(segment), identity(segment, known),
+    return GroupingKey {sessionIdentifier(segment), identity(segment, known, naming),
         segment.fields.classificationRawValue, segment.fields.isInactive, segment.activitySource(),
         segment.fields.browserFallbackReasonRawValue};
 }
@@ -160,7 +170,8 @@ QString sourceLabel(const ActivitySegmentSnapshot& segment)
     return QStringLiteral("Unknown application");
 }
 
-std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> segments)
+std::vector<ReplayDisplaySegment> build(
+    std::vector<ActivitySegmentSnapshot> segments, const ProgramNaming& naming)
 {
     struct Entry
     {
@@ -195,7 +206,7 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
         if (isResolvedBrowserResource(entry.segment))
             continue;
         QSet<QString>& identifiers = known[knownKey(entry.segment)];
-        const QString bundle = normalizedBundleIdentifier(entry.segment.fields.bundleIdentifier);
+        const QString bundle = programIdentifier(entry.segment, naming);
         if (!bundle.isEmpty())
             identifiers.insert(bundle);
     }
@@ -203,7 +214,7 @@ std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> seg
     std::vector<ReplayDisplaySegment> rows;
     GroupingKey lastKey;
     for (auto& entry : entries) {
-        GroupingKey key = groupingKey(entry.segment, known);
+        GroupingKey key = groupingKey(entry.segment, known, naming);
         if (!rows.empty()) {
             const ActivitySegmentSnapshot& last = rows.back().rawSegments.back();
             const double gap = entry.segment.fields.startDate.secondsSinceReferenceDate()

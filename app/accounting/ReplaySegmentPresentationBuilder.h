@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/accounting/ReplayDisplaySegment.h"
 #include "app/accounting/SessionSnapshot.h"
 #include "app/model/StudyRecordEnums.h"
@@ -18,8 +19,10 @@ namespace ReplaySegmentPresentationBuilder {
 inline constexpr double mergeGap = 1.25;
 
 // The rows of one session's segments, given in any order, in time order.
-// Segments without a positive duration appear in no row.
-std::vector<ReplayDisplaySegment> build(std::vector<ActivitySegmentSnapshot> segments);
+// Segments without a positive duration appear in no row. A program's
+// identifiers are one program as `naming` tells them.
+std::vector<ReplayDisplaySegment> build(
+    std::vector<ActivitySegmentSnapshot> segments, const ProgramNaming& naming = {});
 
 // The same over stored segments (main thread).
 std::vector<ReplayDisplaySegment> build(const std::vector<std::shared_ptr<ActivitySegment>>& segments);

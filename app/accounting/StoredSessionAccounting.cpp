@@ -186,8 +186,8 @@ const QStringList& AnalyticsSessionInput::segmentFieldNames()
     return names;
 }
 
-AnalyticsSessionInput AnalyticsSessionInput::fromSession(
-    const StudySession& session, const std::vector<ActivitySegmentFields>& segments)
+AnalyticsSessionInput AnalyticsSessionInput::fromSession(const StudySession& session,
+    const std::vector<ActivitySegmentFields>& segments, const ProgramNaming& naming)
 {
     // The session's part reads no samples, so none are made.
     SessionSnapshot snapshot = sessionFieldsOf(session);
@@ -195,7 +195,7 @@ AnalyticsSessionInput AnalyticsSessionInput::fromSession(
     AnalyticsSessionInput input = fromSnapshot(snapshot, {});
     input.activities.reserve(segments.size());
     for (const auto& segment : segments)
-        input.activities.push_back(AnalyticsActivityInput::fromFields(segment));
+        input.activities.push_back(AnalyticsActivityInput::fromFields(segment, naming));
     return input;
 }
 

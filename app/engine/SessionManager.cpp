@@ -5,6 +5,7 @@
 #include "app/model/LocalPDFPreferences.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
+#include "app/platform/interfaces/ApplicationIdentityProviding.h"
 #include "app/platform/interfaces/MonotonicTimeProviding.h"
 #include "app/preferences/PreferencesStore.h"
 #include "common/time/WallClockProviding.h"
@@ -86,6 +87,17 @@ SessionManager::SessionManager(const SessionManagerDependencies& dependencies, Q
 }
 
 SessionManager::~SessionManager() = default;
+
+ProgramNaming SessionManager::programNaming() const
+{
+    platform::ApplicationIdentityProviding* identity = m_rules.applicationIdentity();
+    if (!identity)
+        return {};
+    return ProgramNaming {
+        .program = [identity](const QString& identifier) { return identity->programIdentifier(identifier); },
+        .name = [identity](const QString& identifier) { return identity->programName(identifier); },
+    };
+}
 
 TrackingInstant SessionManager::currentInstant() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/engine/SessionManagerState.h"
 #include "app/engine/SessionRecordsState.h"
 #include "app/engine/checkpoint/CheckpointSchedule.h"
@@ -185,6 +186,9 @@ public:
     PreferencesStore& preferences() const { return m_preferences; }
     const WallClockProviding& wallClock() const { return m_wallClock; }
     const platform::MonotonicTimeProviding& monotonicClock() const { return m_monotonicTimeProvider; }
+    // How stored activity tells a program's identifiers (its window's, its
+    // desktop entry's) as one program under the name the desktop gives it now.
+    ProgramNaming programNaming() const;
 
     // ---- lifecycle (SessionManagerLifecycle.cpp) ----------------------------
     // Starts a session with the frontmost application as its first activity

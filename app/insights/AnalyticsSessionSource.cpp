@@ -20,9 +20,10 @@ std::optional<std::vector<AnalyticsSessionInput>> StoredAnalyticsSessions::sessi
 {
     // The segments' values straight from the store, without a record each.
     std::vector<AnalyticsSessionInput> found;
+    const ProgramNaming naming = m_naming.remembered();
     if (!m_context.visitSessionsWithSegmentFields(from, before, AnalyticsSessionInput::segmentFieldNames(),
             [&](StudySession& session, const std::vector<ActivitySegmentFields>& segments) {
-                found.push_back(AnalyticsSessionInput::fromSession(session, segments));
+                found.push_back(AnalyticsSessionInput::fromSession(session, segments, naming));
             }))
         return std::nullopt;
     return found;

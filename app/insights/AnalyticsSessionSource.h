@@ -47,9 +47,11 @@ private:
 class StoredAnalyticsSessions final : public AnalyticsSessionSource
 {
 public:
-    // The context must outlive this source.
-    explicit StoredAnalyticsSessions(ModelContext& context)
+    // The context must outlive this source. `naming` tells a program's
+    // identifiers as one program under the name it goes by now.
+    explicit StoredAnalyticsSessions(ModelContext& context, ProgramNaming naming = {})
         : m_context(context)
+        , m_naming(std::move(naming))
     { }
 
     std::optional<std::vector<AnalyticsSessionInput>> sessionsStarting(Date from, Date before) override;
@@ -57,4 +59,5 @@ public:
 
 private:
     ModelContext& m_context;
+    ProgramNaming m_naming;
 };

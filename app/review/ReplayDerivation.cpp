@@ -66,20 +66,29 @@ std::vector<QString> replayResolvedStates(
     return states;
 }
 
-ReplayDerivation ReplayDerivation::of(const StudySession& session)
+ReplayDerivation ReplayDerivation::of(const StudySession& session, const ProgramNaming& naming)
 {
     std::vector<ActivitySegmentSnapshot> segments;
     segments.reserve(session.segments().size());
     for (const auto& segment : session.segments())
         segments.push_back(ActivitySegmentSnapshot::fromSegment(*segment));
-    return of(SessionSnapshot::fromSession(session), std::move(segments));
+    return of(SessionSnapshot::fromSession(session), std::move(segments), naming);
 }
 
-ReplayDerivation ReplayDerivation::of(SessionSnapshot snapshot, std::vector<ActivitySegmentSnapshot> segments)
+ReplayDerivation ReplayDerivation::of(
+    SessionSnapshot snapshot, std::vector<ActivitySegmentSnapshot> segments, const ProgramNaming& given)
 {
+    const ProgramNaming naming = given.remembered();
     ReplayDerivation d;
     d.snapshot = std::move(snapshot);
     d.segments = std::move(segments);
+    // Only the copies shown take the program's present name; the records
+    // keep the one they were stored with.
+    for (auto& segment : d.segments) {
+        if (segment.activitySource() == ActivitySourceType::application)
+            segment.fields.applicationName
+                = naming.shownName(segment.fields.bundleIdentifier, segment.fields.applicationName);
+    }
     d.accounting = FocusCalculator::accounting(d.snapshot, replay::receiptTolerance);
     d.breakdown = SessionBreakdown(d.accounting);
     d.states = replayResolvedStates(d.snapshot, d.segments);
@@ -92,7 +101,7 @@ ReplayDerivation ReplayDerivation::of(SessionSnapshot snapshot, std::vector<Acti
     // Equal starts keep the order the session lists them in.
     std::stable_sort(d.sortedSegments.begin(), d.sortedSegments.end(),
         [&d](int a, int b) { return d.segments[a].fields.startDate < d.segments[b].fields.startDate; });
-    auto rows = ReplaySegmentPresentationBuilder::build(d.segments);
+    auto rows = ReplaySegmentPresentationBuilder::build(d.segments, naming);
     for (auto& row : rows) {
         if (row.totalDuration() > 0)
             d.groupedRows.push_back(std::move(row));

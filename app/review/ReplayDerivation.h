@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/accounting/ReplayDisplaySegment.h"
 #include "app/accounting/SessionAccounting.h"
 #include "app/accounting/SessionSnapshot.h"
@@ -30,9 +31,12 @@ struct ReplayDerivation
     std::vector<ReplayDisplaySegment> groupedRows;
     QHash<QUuid, int> indexByID;
 
-    static ReplayDerivation of(const StudySession& session);
+    // A program recorded under several identifiers (its window's, its
+    // desktop entry's) is one program under the name `naming` gives it now.
+    static ReplayDerivation of(const StudySession& session, const ProgramNaming& naming = {});
     // Same, from copies (what the benchmarks and the pure tests use).
-    static ReplayDerivation of(SessionSnapshot snapshot, std::vector<ActivitySegmentSnapshot> segments);
+    static ReplayDerivation of(SessionSnapshot snapshot, std::vector<ActivitySegmentSnapshot> segments,
+        const ProgramNaming& naming = {});
 
     // The state text of the segment with this id, or its fallback when the
     // session has no such segment (the empty text without a segment).

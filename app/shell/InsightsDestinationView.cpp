@@ -70,8 +70,8 @@ InsightsDestinationView::InsightsDestinationView(const Environment& environment,
 {
     setObjectName(QStringLiteral("page.insights"));
     m_analytics = std::make_unique<WeeklyAnalyticsViewModel>(
-        std::make_shared<StoredAnalyticsSessions>(environment.modelContext), environment.wallClock.now(),
-        AnalyticsCalendar::system(), environment.wallClock);
+        std::make_shared<StoredAnalyticsSessions>(environment.modelContext, environment.programNaming),
+        environment.wallClock.now(), AnalyticsCalendar::system(), environment.wallClock);
     m_dismissals = std::make_unique<InsightDismissalStore>(
         std::make_shared<FileInsightDismissalRepository>(environment.wallClock,
             environment.dismissalFile.isEmpty() ? std::nullopt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/receipts/preview/ReceiptPreviewSource.h"
 #include "app/shell/ShellPages.h"
 
@@ -46,6 +47,8 @@ public:
         // The clock a shared receipt's removal waits on; without one the
         // weekly receipt is not offered.
         const platform::MonotonicTimeProviding* monotonicClock = nullptr;
+        // A program's identifiers as one program under its present name.
+        ProgramNaming programNaming = {};
     };
 
     explicit InsightsDestinationView(const Environment& environment, QWidget* parent = nullptr);

@@ -275,6 +275,7 @@ QWidget* MainWindowView::makeDestination(SidebarDestination destination)
             .pages = m_env.pages,
             .dismissalFile = m_env.dismissalFile,
             .monotonicClock = &m_env.sessionManager.monotonicClock(),
+            .programNaming = m_env.sessionManager.programNaming(),
         });
     case SidebarDestination::settings:
         return pages.settings(m_env.updateController, true);

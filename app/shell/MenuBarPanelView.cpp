@@ -4,6 +4,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTOpeningFocus.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -202,6 +203,11 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
         });
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &MenuBarPanelView::refreshClock);
+
+    // Parts of the panel are built again while it shows (the setup's rows
+    // as its templates change): Qt puts a new control after the footer's,
+    // and Tab would go round without ever reaching Open or Quit.
+    vtTabFollowsLayout(this);
 
     // Quit with Ctrl+Q while the panel has the keyboard.
     auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);

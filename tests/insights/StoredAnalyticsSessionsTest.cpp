@@ -1,5 +1,7 @@
 // The stored source reads segment values instead of segment records; what it
 // hands the analytics must be what the records give, staged changes included.
+#include "app/insights/AnalyticsCalculator.h"
+#include "app/insights/AnalyticsCalendar.h"
 #include "app/insights/AnalyticsSessionSource.h"
 #include "app/model/ActivitySegment.h"
 #include "app/model/ConfirmedNoInputInterval.h"
@@ -192,6 +194,57 @@ TEST_F(StoredAnalyticsSessionsTest, GivesWhatTheRecordsGiveWhateverIsStaged)
             SCOPED_TRACE(sessions->at(i)->subject().toStdString());
             EXPECT_EQ(differenceOf((*read)[i], AnalyticsSessionInput::fromSession(*sessions->at(i))), "");
         }
+    }
+}
+
+TEST_F(StoredAnalyticsSessionsTest, AProgramStoredUnderTwoOfItsIdentifiersIsOneDistractionUnderItsPresentName)
+{
+    // Earlier builds stored a program's stretches under its desktop entry's
+    // identifier, later ones under its window's; the desktop now joins both.
+    const ProgramNaming joined {
+        .program = [](const QString& id) { return id == u"xcalc"_qs ? u"pocketcalc"_qs : id; },
+        .name =
+            [](const QString& id) {
+                return id == u"xcalc"_qs || id == u"pocketcalc"_qs ? u"Pocket Calculator"_qs : QString();
+            },
+    };
+    auto session = addSession(QStringLiteral("A"), 1000);
+    const std::pair<const char*, const char*> stretches[] {
+        {"pocketcalc", "Calculator"}, {"xcalc", "XCalc"}, {"pocketcalc", "Calculator"}};
+    double from = 1000;
+    for (const auto& [identifier, name] : stretches) {
+        addSegment(session, from, 150, "distracting");
+        session->segments().back()->setBundleIdentifier(QString::fromLatin1(identifier));
+        session->segments().back()->setApplicationName(QString::fromLatin1(name));
+        from += 150;
+    }
+    addSegment(session, from, 150, "focused"); // a week counts only sessions with focus
+    ASSERT_TRUE(m_context->save());
+
+    struct Case
+    {
+        const char* what;
+        ProgramNaming naming;
+        std::vector<QString> distractions;
+    };
+    const std::vector<Case> cases {
+        {"joined", joined, {u"Pocket Calculator"_qs}},
+        {"nothing joins them", {}, {u"Calculator"_qs, u"XCalc"_qs}},
+    };
+    const AnalyticsCalendar calendar = AnalyticsCalendar::system();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoredAnalyticsSessions source(*m_context, c.naming);
+        const auto read = source.sessionsStarting(Date(500), Date(5000));
+        ASSERT_TRUE(read) << source.errorDescription().toStdString();
+        ASSERT_EQ(read->size(), 1u);
+        const auto week = AnalyticsCalculator::weeklyAnalytics(
+            AnalyticsWeek::containing(Date(1000), calendar), *read, calendar, Date(100000));
+        std::vector<QString> names;
+        for (const auto& d : week.distractions)
+            names.push_back(d.displayName);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.distractions);
     }
 }
 

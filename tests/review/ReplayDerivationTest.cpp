@@ -114,3 +114,61 @@ TEST(ReplayDerivation, timeBeyondTheTimerFallsBackToTheSegmentsOwnClass)
     const QUuid beyond = b.add(600, 300, "distracting");
     EXPECT_EQ(b.derive().stateText(beyond), u"Distracted"_qs);
 }
+
+TEST(ReplayDerivation, aProgramRecordedUnderItsWindowsAndItsEntrysIdentifierIsOneRowUnderItsPresentName)
+{
+    // Earlier builds stored a program's stretches under its desktop entry's
+    // identifier; later ones under its window's. The desktop now joins both
+    // and names the program "Pocket Calculator".
+    const ProgramNaming joined {
+        .program = [](const QString& id) { return id == u"xcalc"_qs ? u"pocketcalc"_qs : id; },
+        .name =
+            [](const QString& id) {
+                return id == u"xcalc"_qs || id == u"pocketcalc"_qs ? u"Pocket Calculator"_qs : QString();
+            },
+    };
+    struct Stretch
+    {
+        const char* identifier;
+        const char* name;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Stretch> stretches;
+        ProgramNaming naming;
+        std::vector<QString> rows;
+    };
+    const std::vector<Case> cases {
+        {"entry's first", {{"pocketcalc", "Pocket Calculator"}, {"xcalc", "XCalc"}}, joined,
+            {u"Pocket Calculator"_qs}},
+        {"window's first", {{"xcalc", "XCalc"}, {"pocketcalc", "Calculator"}, {"xcalc", "XCalc"}}, joined,
+            {u"Pocket Calculator"_qs}},
+        {"another program stays apart", {{"xcalc", "XCalc"}, {"org.example.Editor", "Editor"}}, joined,
+            {u"Pocket Calculator"_qs, u"Editor"_qs}},
+        {"nothing joins them", {{"pocketcalc", "Pocket Calculator"}, {"xcalc", "XCalc"}}, {},
+            {u"Pocket Calculator"_qs, u"XCalc"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Builder b;
+        double from = 0;
+        for (const auto& stretch : c.stretches) {
+            b.add(from, 300);
+            b.segments.back().fields.bundleIdentifier = QString::fromLatin1(stretch.identifier);
+            b.segments.back().fields.applicationName = QString::fromLatin1(stretch.name);
+            from += 300;
+        }
+        const auto d = ReplayDerivation::of(b.session, b.segments, c.naming);
+        std::vector<QString> rows;
+        for (const auto& row : d.groupedRows)
+            rows.push_back(row.displayTitle());
+        EXPECT_EQ(rows, c.rows);
+        // The raw list names each stretch as its row does.
+        for (const auto& segment : d.segments) {
+            if (c.naming.program && segment.fields.bundleIdentifier != u"org.example.Editor"_qs) {
+                EXPECT_EQ(segment.fields.applicationName, u"Pocket Calculator"_qs);
+            }
+        }
+    }
+}

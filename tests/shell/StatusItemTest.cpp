@@ -13,12 +13,14 @@
 #include "app/shell/MenuBarPanelView.h"
 #include "app/shell/QuellmarchStatusItemController.h"
 #include "app/shell/ShellIcons.h"
+#include "app/templates/SessionTemplateStore.h"
 #include "app/visuals/view/ActivityIconView.h"
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/keyboard/KeyboardWalk.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -687,6 +689,51 @@ TEST(Panel, theFootersButtonsShowTheKeyboardWithTheAppsRing)
         }
         const int perimeter = 2 * (drawn.width() + drawn.height());
         EXPECT_GE(ring, perimeter * 3 / 2) << ring << " of a perimeter of " << perimeter;
+    }
+}
+
+// Tab goes round every control of the panel, its footer's buttons too, and
+// comes back to where it started: with the setup when no session runs, and
+// with the session card when one does.
+TEST(Panel, tabReachesTheFootersButtonsWithAndWithoutASession)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a session running" : "no session");
+        Started s;
+        if (running)
+            s.activate(StudySessionStatus::running, 600, 1500);
+        QWidget* panel = s.panel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(qmtest::activate(panel));
+        QApplication::processEvents();
+        // A template saved while the panel shows: the setup builds its row
+        // of templates again, Manage in it.
+        EXPECT_FALSE(s.h.app->dependencies().templateStore().create(u"Lab report"_qs, u"Chemistry"_qs, 1800,
+            SessionTimingMode::timer, u"Write up"_qs, std::nullopt, true, false));
+        QApplication::processEvents();
+        auto* view = panel->findChild<QWidget*>(u"menuBarPanel"_qs);
+        ASSERT_TRUE(view);
+        // The walk starts in the panel's first part: the setup's field, or
+        // the card's Pause.
+        if (running)
+            view->findChild<QWidget*>(u"panel.pause"_qs)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(panel, {.scope = view, .looks = false});
+        EXPECT_TRUE(walk.closedLoop && walk.unreachedControls.isEmpty()) << walk.report().toStdString();
+        QStringList names;
+        for (const qmtest::TabStop& stop : walk.stops)
+            names << (stop.widget ? stop.widget->objectName() : QString());
+        // Down the panel as it is laid out, the footer last: from the
+        // first control round to it again.
+        const QStringList expected = running
+            ? QStringList {u"passiveStudyButton"_qs, u"panel.pause"_qs, u"panel.endSession"_qs,
+                u"panel.open"_qs, u"panel.quit"_qs}
+            : QStringList {u"subjectField"_qs, u"goalField"_qs, u"timingModeControl"_qs,
+                u"durationControl"_qs, u"templateChip"_qs, u"manageTemplatesChip"_qs, u"panel.open"_qs,
+                u"panel.quit"_qs};
+        const qsizetype first = names.indexOf(expected.first());
+        ASSERT_GE(first, 0) << walk.report().toStdString();
+        EXPECT_EQ(names.mid(first) + names.mid(0, first), expected) << walk.report().toStdString();
     }
 }
 

@@ -110,7 +110,8 @@ void ReplayView::refresh()
         return;
     }
     if (m_session)
-        m_derivation = std::make_shared<const ReplayDerivation>(ReplayDerivation::of(*m_session));
+        m_derivation = std::make_shared<const ReplayDerivation>(
+            ReplayDerivation::of(*m_session, m_services.sessionManager.programNaming()));
     else
         m_derivation.reset();
     // The running session changes every second: while the page keeps its
