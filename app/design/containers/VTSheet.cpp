@@ -297,7 +297,7 @@ protected:
         // being destroyed.
         if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
             stack();
-        } else if (watched != parent() && watched == m_over && event->type() == QEvent::Hide
+        } else if (watched != parent() && watched == m_overObject && event->type() == QEvent::Hide
             && !event->spontaneous()) {
             // The held sheet went first (closed by the app): the sheet
             // stands over what that one stood over.
@@ -320,6 +320,7 @@ private:
             m_over->removeEventFilter(this);
         QDialog* held = innermostSheetHolding(window, m_sheet);
         m_over = held;
+        m_overObject = held;
         m_sheet->setProperty(standsOverProperty, QVariant::fromValue(QPointer<QWidget>(held)));
         // Before it is mapped: the window manager stacks it and hands it the
         // keyboard by the window it is transient for, and the toolkit blocks
@@ -338,6 +339,10 @@ private:
 
     QPointer<QDialog> m_sheet;
     QPointer<QDialog> m_over;
+    // The held sheet as a plain object, to compare with what the filter is
+    // told of: that can be the held sheet in its destructor, no longer a
+    // dialog, which the guarded pointer could not be compared with.
+    const QObject* m_overObject = nullptr;
     bool m_returnsKeyboard = false;
 };
 
