@@ -314,6 +314,28 @@ QRect settledFramedWindowGeometry(::Display* display, unsigned long window, int 
 class AppProcess : public ::testing::Test
 {
 protected:
+    // The desktop's session bus, started in a runtime folder of this test's
+    // own, and the address of the accessibility bus it starts on the first
+    // question; the test is skipped where the desktop has none.
+    void startAccessibilityBus(qmtest::FakeDesktopBus& bus, QString& address)
+    {
+        const QString runtime = m_home.path() + u"/bus-run"_qs;
+        QDir().mkpath(runtime);
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        {
+            qmtest::ScopedEnv busRuntime("XDG_RUNTIME_DIR", runtime);
+            ASSERT_TRUE(bus.start());
+        }
+        const QDBusMessage a11yBus
+            = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
+                                        u"org.a11y.Bus"_qs, u"GetAddress"_qs),
+                QDBus::Block, 20000);
+        if (a11yBus.type() != QDBusMessage::ReplyMessage)
+            GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
+        address = a11yBus.arguments().value(0).toString();
+    }
+
     void SetUp() override
     {
         if (const auto missing = qmtest::missingTool({u"Xvfb"_qs, u"openbox"_qs, u"xdotool"_qs}))
@@ -1475,23 +1497,11 @@ private:
 // then on a control that can be seen.
 TEST_F(AppProcess, theCardsClassifyClassifiesTheProgramThatWasInFrontWhenTheCardWasClicked)
 {
-    // The desktop's accessibility bus, started by the session bus on the
-    // first question (its socket in a folder of this test's own).
-    const QString runtime = m_home.path() + u"/bus-run"_qs;
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qmtest::FakeDesktopBus bus;
-    {
-        qmtest::ScopedEnv busRuntime("XDG_RUNTIME_DIR", runtime);
-        ASSERT_TRUE(bus.start());
-    }
-    const QDBusMessage a11yBus
-        = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
-                                    u"org.a11y.Bus"_qs, u"GetAddress"_qs),
-            QDBus::Block, 20000);
-    if (a11yBus.type() != QDBusMessage::ReplyMessage)
-        GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
-    const QString a11yAddress = a11yBus.arguments().value(0).toString();
+    QString a11yAddress;
+    startAccessibilityBus(bus, a11yAddress);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     QDBusConnection a11y = QDBusConnection::connectToBus(a11yAddress, u"a11y-reader"_qs);
     ASSERT_TRUE(a11y.isConnected());
     m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
@@ -1565,22 +1575,12 @@ TEST_F(AppProcess, theCardsClassifyClassifiesTheProgramThatWasInFrontWhenTheCard
 // Unclassified.
 TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDesktopEntrysIdentifier)
 {
-    const QString runtime = m_home.path() + u"/bus-run"_qs;
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qmtest::FakeDesktopBus bus;
-    {
-        qmtest::ScopedEnv busRuntime("XDG_RUNTIME_DIR", runtime);
-        ASSERT_TRUE(bus.start());
-    }
-    const QDBusMessage a11yBus
-        = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
-                                    u"org.a11y.Bus"_qs, u"GetAddress"_qs),
-            QDBus::Block, 20000);
-    if (a11yBus.type() != QDBusMessage::ReplyMessage)
-        GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
-    QDBusConnection a11y
-        = QDBusConnection::connectToBus(a11yBus.arguments().value(0).toString(), u"a11y-rules"_qs);
+    QString a11yAddress;
+    startAccessibilityBus(bus, a11yAddress);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QDBusConnection a11y = QDBusConnection::connectToBus(a11yAddress, u"a11y-rules"_qs);
     ASSERT_TRUE(a11y.isConnected());
     const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"a11y-rules"_qs); });
     m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
