@@ -11,6 +11,9 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+# Most tests wait on a window manager, a bus or a timer rather than compute,
+# so `make test` runs twice as many at once as there are build jobs.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 FUZZ_RUNS ?=
 FUZZ_UI_SECONDS ?=
@@ -31,7 +34,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 # Builds the two programs only (not the tests) and starts the app from the
 # build tree, where the browser host lies beside it.
