@@ -386,14 +386,19 @@ Result<void, BackupFailure> checkIdentifierCollisions(
 }
 
 Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
-    const QuellmarchBackupDocument& document, ModelContext& context)
+    const QuellmarchBackupDocument& document, ModelContext& context, const ProgramNaming& naming)
 {
     const auto applications = context.fetchAll<AppClassification>();
     if (!applications)
         return storeFailure(context);
     QHash<QString, QString> storedApplications;
-    for (const auto& r : *applications)
+    // One rule per program: a program may be stored under its window's
+    // identifier and come back under its desktop entry's, or the other way.
+    QHash<QString, QString> storedPrograms;
+    for (const auto& r : *applications) {
         storedApplications.insert(r->bundleIdentifier(), r->classificationRawValue());
+        storedPrograms.insert(naming.programOf(r->bundleIdentifier()), r->classificationRawValue());
+    }
     const auto websites = context.fetchAll<WebsiteClassification>();
     if (!websites)
         return storeFailure(context);
@@ -404,9 +409,14 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
     std::int64_t added = 0;
     std::int64_t conflicts = 0;
     for (const auto& r : document.applicationRules) {
-        if (const auto it = storedApplications.constFind(r.bundleIdentifier);
-            it != storedApplications.constEnd()) {
-            if (*it != r.classification)
+        const QString program = naming.programOf(r.bundleIdentifier);
+        std::optional<QString> stored;
+        if (const auto it = storedApplications.constFind(r.bundleIdentifier); it != storedApplications.cend())
+            stored = *it;
+        else if (const auto same = storedPrograms.constFind(program); same != storedPrograms.cend())
+            stored = *same;
+        if (stored) {
+            if (*stored != r.classification)
                 ++conflicts;
             continue;
         }
@@ -415,6 +425,7 @@ Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
             return Error::invalidRecord(r.bundleIdentifier);
         context.insert(std::make_shared<AppClassification>(
             r.bundleIdentifier, r.applicationName, *classification, r.updatedAt));
+        storedPrograms.insert(program, r.classification);
         ++added;
     }
     for (const auto& r : document.websiteRules) {
@@ -462,7 +473,7 @@ Result<BackupRestoreResult, BackupFailure> restoreMerging(const QuellmarchBackup
         if (auto r = insertSessions(toAdd, context, progress); !r)
             return r;
         reportProgress(progress, DataOperationPhase::addingRules, 0);
-        auto rules = mergeRules(document, context);
+        auto rules = mergeRules(document, context, manager.programNaming().remembered());
         if (!rules)
             return rules.error();
         applyPreferences(document.preferences, manager.preferences());

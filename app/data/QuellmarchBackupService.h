@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accounting/ProgramNaming.h"
 #include "app/data/BackupFailure.h"
 #include "app/data/BackupRestoreResult.h"
 #include "app/data/BackupValidationLimits.h"
@@ -112,8 +113,9 @@ void applyPreferences(const BackupPreferences& preferences, PreferencesStore& st
 Result<void, BackupFailure> deleteAllData(ModelContext& context);
 Result<void, BackupFailure> checkIdentifierCollisions(
     const std::vector<const BackupSession*>& sessions, ModelContext& context);
-// Rules added and rule conflicts.
+// Rules added and rule conflicts. An application rule is stored already when
+// a stored rule names the same program under any of its identifiers.
 Result<std::pair<std::int64_t, std::int64_t>, BackupFailure> mergeRules(
-    const QuellmarchBackupDocument& document, ModelContext& context);
+    const QuellmarchBackupDocument& document, ModelContext& context, const ProgramNaming& naming = {});
 
 } // namespace QuellmarchBackupService

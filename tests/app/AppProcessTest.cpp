@@ -1697,6 +1697,96 @@ TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDeskto
 
 // "End Session and Quit" completes the session and its completion
 // notification reaches the notification service before the process is gone.
+// Two programs whose windows share a class (as web apps share their
+// browser's, and Wine programs "Wine") are told apart by their instance, as
+// desktop shells tell them apart through their entries' StartupWMClass: each
+// keeps its own name, identifier and rule, and switching between them never
+// renames the stretches of one after the other.
+TEST_F(AppProcess, twoProgramsWhoseWindowsShareAClassAreRecordedAsTwoPrograms)
+{
+    const QString applications = m_home.path() + u"/data/applications"_qs;
+    QDir().mkpath(applications);
+    const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
+    {
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(windowShown());
+        quitOnSigterm(first);
+    }
+    // A rule for Lectures under its entry's identifier; none for Notebook.
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+            db.setDatabaseName(storePath);
+            ASSERT_TRUE(db.open());
+            QSqlQuery insert(db);
+            ASSERT_TRUE(insert.exec(u"INSERT INTO AppClassification (bundleIdentifier, applicationName, "
+                                    u"classificationRawValue, updatedAt) VALUES ('lectures', 'Lectures', "
+                                    u"'distracting', 0)"_qs))
+                << insert.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    qmtest::writeAll(applications + u"/Notebook.desktop"_qs,
+        "[Desktop "
+        "Entry]\nType=Application\nName=Notebook\nExec=/opt/study/Notebook\nStartupWMClass=Notebook\n");
+    qmtest::writeAll(applications + u"/lectures.desktop"_qs,
+        "[Desktop "
+        "Entry]\nType=Application\nName=Lectures\nExec=/opt/study/Lectures\nStartupWMClass=Lectures\n");
+    const unsigned long notebook = m_x.openWindow(u"Notebook"_qs, u"Xmessage"_qs, false);
+    const unsigned long lectures = m_x.openWindow(u"Lectures"_qs, u"Xmessage"_qs, false);
+    ASSERT_NE(notebook, 0u);
+    ASSERT_NE(lectures, 0u);
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    StoreReader store(storePath);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Anatomy"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 30000))
+        << "the session was never stored";
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [window, program] :
+            {std::pair {notebook, u"Notebook"_qs}, std::pair {lectures, u"Lectures"_qs}}) {
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == program; }, 30000))
+                << "waiting for " << program.toStdString() << " to be recorded; the newest segment is "
+                << store.current().toStdString();
+            QThread::msleep(1100);
+        }
+    }
+    // Back to the app: the last stretch of Lectures is closed and stored.
+    ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
+        u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.quellmarch.Quellmarch"_qs; }, 30000))
+        << "the app's own window was never recorded; the newest segment is " << store.current().toStdString();
+
+    int notebookStretches = 0;
+    int lecturesStretches = 0;
+    for (const StoredSegment& segment : store.segments()) {
+        EXPECT_NE(segment.bundleIdentifier, u"Xmessage"_qs) << "a stretch was stored under the shared class";
+        if (segment.bundleIdentifier == u"Notebook"_qs) {
+            ++notebookStretches;
+            EXPECT_EQ(segment.applicationName, u"Notebook"_qs);
+        } else if (segment.bundleIdentifier == u"Lectures"_qs) {
+            ++lecturesStretches;
+            EXPECT_EQ(segment.applicationName, u"Lectures"_qs);
+        }
+    }
+    EXPECT_GE(notebookStretches, 2);
+    EXPECT_GE(lecturesStretches, 2);
+    const QStringList notebookRules = store.classifications(u"Notebook"_qs);
+    const QStringList lecturesRules = store.classifications(u"Lectures"_qs);
+    EXPECT_EQ(notebookRules.count(u"unclassified"_qs), notebookRules.size())
+        << notebookRules.join(u' ').toStdString();
+    EXPECT_EQ(lecturesRules.count(u"distracting"_qs), lecturesRules.size())
+        << lecturesRules.join(u' ').toStdString();
+    EXPECT_GT(store.recordedSeconds(u"Notebook"_qs), 1.0);
+    EXPECT_GT(store.recordedSeconds(u"Lectures"_qs), 1.0);
+    quitOnSigterm(app);
+}
+
 TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
 {
     qmtest::FakeDesktopBus bus;

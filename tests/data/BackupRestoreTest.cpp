@@ -353,3 +353,67 @@ TEST_F(BackupRestore, MergingIntoAnEmptyStoreEqualsReplacing)
     ASSERT_TRUE(copy.ok());
     EXPECT_EQ(*copy, document());
 }
+
+// A program is one program under its window's identifier and its desktop
+// entry's: a merge keeps the stored rule of the program whichever identifier
+// the backup names it by, and counts a rule it leaves out for another
+// classification as a conflict.
+TEST_F(BackupRestore, MergingKeepsOneApplicationRuleForEachProgram)
+{
+    struct Row
+    {
+        const char* name;
+        const char* backupIdentifier;
+        const char* backupClassification;
+        std::int64_t conflicts;
+    };
+    const Row rows[] = {
+        {"the entry's identifier, another classification", "pocketcalc", "distracting", 1},
+        {"the entry's identifier, the same classification", "pocketcalc", "focused", 0},
+        {"the stored identifier itself, another classification", "XCalc", "neutral", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        enginetest::EngineHarness harness;
+        harness.identity.join(
+            {QStringLiteral("pocketcalc"), QStringLiteral("XCalc")}, QStringLiteral("Pocket Calculator"));
+        harness.build();
+        harness.context->insert(std::make_shared<AppClassification>(QStringLiteral("XCalc"),
+            QStringLiteral("Pocket Calculator"), ActivityClassification::focused, at(0)));
+        ASSERT_TRUE(harness.context->save());
+
+        QuellmarchBackupDocument backup = throughFile(document());
+        backup.applicationRules.clear();
+        backup.websiteRules.clear();
+        backup.applicationRules.push_back({QString::fromLatin1(row.backupIdentifier),
+            QStringLiteral("Pocket Calculator"), QString::fromLatin1(row.backupClassification), at(5)});
+        // Another program of the backup, and the same program once more under
+        // its other identifier: the first rule of a program in the backup is
+        // the one added where the store has none.
+        backup.applicationRules.push_back(
+            {QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QStringLiteral("neutral"), at(5)});
+        backup.applicationRules.push_back(
+            {QStringLiteral("notes"), QStringLiteral("Notes"), QStringLiteral("distracting"), at(5)});
+        harness.identity.join(
+            {QStringLiteral("org.example.Notes"), QStringLiteral("notes")}, QStringLiteral("Notes"));
+
+        auto merged = svc::restoreMerging(backup, *harness.manager);
+        ASSERT_TRUE(merged.ok()) << merged.error().description().toStdString();
+        EXPECT_EQ(merged->rulesAdded, 1);
+        EXPECT_EQ(merged->ruleConflicts, row.conflicts + 1);
+
+        QHash<QString, QString> stored;
+        const auto reopened = harness.reopen();
+        const auto rules = reopened->fetchAll<AppClassification>();
+        ASSERT_TRUE(rules);
+        for (const auto& r : *rules)
+            stored.insert(r->bundleIdentifier(), r->classificationRawValue());
+        stored.remove(harness.manager->ownBundleIdentifier()); // the app's own, stored at launch
+        EXPECT_EQ(stored,
+            (QHash<QString, QString> {{QStringLiteral("XCalc"), QStringLiteral("focused")},
+                {QStringLiteral("org.example.Notes"), QStringLiteral("neutral")}}));
+        EXPECT_EQ(SessionManagerTestAccess::classificationForApplication(
+                      *harness.manager, QStringLiteral("pocketcalc"), {}),
+            ActivityClassification::focused);
+    }
+}

@@ -2,12 +2,14 @@
 
 #include "app/model/BuiltInClassifications.h"
 #include "app/platform/linux/applications/BundleIdentifierAliases.h"
+#include "app/platform/linux/applications/DesktopApplicationCatalog.h"
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
 #include "app/platform/linux/frontmost/ApplicationResolver.h"
 #include "common/files/DesktopEntryText.h"
 #include "tests/platform/support/PlatformTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -443,4 +445,110 @@ TEST_F(ApplicationResolverTest, WithoutADesktopEntryWellKnownNamesAndWMClassStan
     EXPECT_EQ(unknown.bundleIdentifier, "toy");
     EXPECT_EQ(unknown.name, "Toy");
     EXPECT_EQ(resolver.resolve({0, "", ""}).bundleIdentifier, "");
+}
+
+// Windows that share a WM_CLASS class are told apart as desktop shells tell
+// them apart: the instance is matched to an entry's StartupWMClass first.
+// Each entry's windows are a program of their own, under an identifier of
+// their own, and the catalog joins that identifier to its entry alone.
+TEST(ApplicationResolverIdentity, WindowsOfOneClassThatEntriesTellApartAreProgramsOfTheirOwn)
+{
+    qmtest::TemporaryFolder dir;
+    writeEntry(
+        dir.path(), "google-chrome.desktop", entry("Google Chrome", "/opt/google/chrome/google-chrome %U"));
+    writeEntry(dir.path(), "chrome-aaaa-Default.desktop",
+        entry("Video Site", "/opt/google/chrome/google-chrome --profile-directory=Default --app-id=aaaa",
+            "StartupWMClass=crx_aaaa\n"));
+    writeEntry(dir.path(), "chrome-bbbb-Default.desktop",
+        entry("Documents", "/opt/google/chrome/google-chrome --profile-directory=Default --app-id=bbbb",
+            "StartupWMClass=crx_bbbb\n"));
+    writeEntry(dir.path(), "wine-Programs-Notepad.desktop",
+        entry("Notepad", "env WINEPREFIX=/home/s/.wine wine C:\\\\windows\\\\notepad.exe",
+            "StartupWMClass=notepad.exe\n"));
+    writeEntry(dir.path(), "Notebook.desktop",
+        entry("Notebook", "/home/s/bin/Notebook", "StartupWMClass=Notebook\n"));
+    writeEntry(dir.path(), "lectures.desktop",
+        entry("Lectures", "xmessage -name Lectures hi", "StartupWMClass=Lectures\n"));
+    writeEntry(dir.path(), "seminar.desktop",
+        entry("Seminar", "xmessage -name Seminar hi", "StartupWMClass=Seminar\n"));
+    writeEntry(
+        dir.path(), "org.example.Viewer.desktop", entry("Viewer", "viewer", "StartupWMClass=Viewerclass\n"));
+    writeEntry(dir.path(), "other.desktop", entry("Other", "other", "StartupWMClass=Other\n"));
+    DesktopEntryIndex index({dir.path()});
+    ApplicationResolver resolver(index);
+    DesktopApplicationCatalog catalog(index, dir.path() + QStringLiteral("/no-dpkg"));
+
+    struct Row
+    {
+        const char* name;
+        WindowFacts facts;
+        const char* bundleIdentifier;
+        const char* appName;
+        const char* entryId;
+        // What the catalog joins the identifier to.
+        const char* program;
+    };
+    const Row rows[] = {
+        {"a web app on its browser's class", {0, "crx_aaaa", "Google-chrome"}, "crx_aaaa", "Video Site",
+            "chrome-aaaa-Default", "chrome-aaaa-Default"},
+        {"another web app on the same class", {0, "crx_bbbb", "Google-chrome"}, "crx_bbbb", "Documents",
+            "chrome-bbbb-Default", "chrome-bbbb-Default"},
+        {"the browser itself", {0, "google-chrome", "Google-chrome"}, "com.google.Chrome", "Google Chrome",
+            "google-chrome", "com.google.Chrome"},
+        {"a Wine program", {0, "notepad.exe", "Wine"}, "notepad.exe", "Notepad", "wine-Programs-Notepad",
+            "wine-Programs-Notepad"},
+        {"a Wine program without an entry", {0, "regedit.exe", "Wine"}, "Wine", "Wine", "", "Wine"},
+        {"the first of two entries on one class", {0, "Notebook", "Xmessage"}, "Notebook", "Notebook",
+            "Notebook", "Notebook"},
+        {"the second of two entries on one class", {0, "Lectures", "Xmessage"}, "Lectures", "Lectures",
+            "lectures", "lectures"},
+        // Two entries start the same program: its name cannot tell which a
+        // window of the shared class belongs to, so the class stays alone.
+        {"an entry matching neither instance nor class", {0, "xmessage", "Xmessage"}, "xmessage", "Xmessage",
+            "", "xmessage"},
+        {"an entry matching only the class", {0, "viewer-main", "Viewerclass"}, "Viewerclass", "Viewer",
+            "org.example.Viewer", "org.example.Viewer"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto app = resolver.resolve(row.facts);
+        EXPECT_EQ(app.bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
+        EXPECT_EQ(app.name, QString::fromLatin1(row.appName));
+        EXPECT_EQ(app.desktopEntryId, QString::fromLatin1(row.entryId));
+        EXPECT_EQ(catalog.programIdentifier(app.bundleIdentifier), QString::fromLatin1(row.program));
+        if (*row.entryId) {
+            EXPECT_EQ(catalog.programName(app.bundleIdentifier), QString::fromLatin1(row.appName));
+        }
+    }
+    EXPECT_NE(catalog.programIdentifier(QStringLiteral("Xmessage")),
+        catalog.programIdentifier(QStringLiteral("Lectures")));
+    EXPECT_NE(catalog.programIdentifier(QStringLiteral("Xmessage")),
+        catalog.programIdentifier(QStringLiteral("Seminar")));
+}
+
+// A desktop entry edited in place (its name changed by an editor or an
+// installer that rewrites the file) is read again as it closes.
+TEST(DesktopEntryIndex, HearsAnEntryEditedInPlace)
+{
+    qmtest::TemporaryFolder dir;
+    const QString path = writeEntry(dir.path(), "notes.desktop", entry("Notes", "notes"));
+    // Older than the few seconds in which a new file is watched by itself.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    DesktopEntryIndex index({dir.path()});
+    ApplicationResolver resolver(index);
+    EXPECT_EQ(resolver.resolve({0, "notes", "Notes"}).name, "Notes");
+    QSignalSpy told(&index, &DesktopEntryIndex::changed);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(entry("Lecture Notes", "notes").toUtf8());
+    }
+    ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }, 30000))
+        << "the index never told of the entry written in place";
+    EXPECT_EQ(resolver.resolve({0, "notes", "Notes"}).name, "Lecture Notes");
 }

@@ -1,5 +1,6 @@
 #include "app/platform/linux/applications/DesktopEntryIndex.h"
 
+#include "app/platform/linux/applications/FinishedWritesWatch.h"
 #include "common/files/AppPaths.h"
 
 #include <QDateTime>
@@ -122,6 +123,13 @@ void DesktopEntryIndex::build()
     // Secondary keys: the first entry in id order wins, so the choice is stable.
     QStringList ids = m_byId.keys();
     ids.sort();
+    // Which entries start each program. Entries that a StartupWMClass names
+    // often start one program each with other arguments (a browser's web
+    // apps, Wine's programs): the program's name alone says which of them a
+    // window belongs to only where one entry claims it, or one plain entry
+    // stands among them.
+    QHash<QString, QStringList> byExecutable;
+    QHash<QString, QStringList> byLowerExecutable;
     for (const QString& id : ids) {
         const DesktopEntry& entry = m_byId[id];
         m_idByLowerId.insert(id.toLower(), id);
@@ -136,12 +144,24 @@ void DesktopEntryIndex::build()
             const QString base = QFileInfo(program).fileName();
             if (base.isEmpty() || isWrapper(base))
                 continue;
-            if (!m_idByExecutable.contains(base))
-                m_idByExecutable.insert(base, id);
-            if (const QString lower = base.toLower(); !m_idByLowerExecutable.contains(lower))
-                m_idByLowerExecutable.insert(lower, id);
+            if (QStringList& claim = byExecutable[base]; !claim.contains(id))
+                claim << id;
+            if (QStringList& claim = byLowerExecutable[base.toLower()]; !claim.contains(id))
+                claim << id;
         }
     }
+    const auto choose = [this](const QStringList& claim) -> QString {
+        for (const QString& id : claim)
+            if (m_byId[id].startupWMClass.isEmpty())
+                return id;
+        return claim.size() == 1 ? claim.first() : QString();
+    };
+    for (auto it = byExecutable.cbegin(); it != byExecutable.cend(); ++it)
+        if (const QString id = choose(*it); !id.isEmpty())
+            m_idByExecutable.insert(it.key(), id);
+    for (auto it = byLowerExecutable.cbegin(); it != byLowerExecutable.cend(); ++it)
+        if (const QString id = choose(*it); !id.isEmpty())
+            m_idByLowerExecutable.insert(it.key(), id);
 }
 
 QStringList DesktopEntryIndex::watchedFolders() const
@@ -173,6 +193,12 @@ void DesktopEntryIndex::watchFolders()
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DesktopEntryIndex::folderChanged);
         connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DesktopEntryIndex::folderChanged);
+        m_writes = new FinishedWritesWatch(this);
+        connect(m_writes, &FinishedWritesWatch::written, this,
+            [this](const QString& folder, const QString& name) {
+                if (name.endsWith(QLatin1String(".desktop")))
+                    folderChanged(QDir(folder).filePath(name));
+            });
     }
     // Folders made at once (an installer's "mkdir -p") may each be there
     // before the watch on the one above them is: look again after every
@@ -189,12 +215,24 @@ void DesktopEntryIndex::watchFolders()
             if (!watched.contains(folder))
                 added << folder;
         if (gone.isEmpty() && added.isEmpty())
-            return;
+            break;
         if (!gone.isEmpty())
             m_watcher->removePaths(gone);
         if (!added.isEmpty())
             m_watcher->addPaths(added);
     }
+    // Entries edited in place are heard in the applications folders themselves.
+    QStringList applicationFolders;
+    for (const QString& folder : m_watcher->directories()) {
+        for (const QString& dataDir : m_dataDirectories) {
+            const QString root = applicationsFolder(dataDir);
+            if (folder == root || folder.startsWith(root + QLatin1Char('/'))) {
+                applicationFolders << folder;
+                break;
+            }
+        }
+    }
+    m_writes->setFolders(applicationFolders);
 }
 
 void DesktopEntryIndex::folderChanged(const QString& path)

@@ -11,6 +11,8 @@ class QFileSystemWatcher;
 
 namespace platform {
 
+class FinishedWritesWatch;
+
 // The installed desktop entries of the XDG data folders ($XDG_DATA_HOME, then
 // $XDG_DATA_DIRS), read once and re-read after the application folders change
 // (watched with inotify, not polled). An entry in an earlier folder hides one
@@ -20,7 +22,8 @@ namespace platform {
 // watched; where a folder does not exist yet, its nearest existing parent is,
 // so that a folder made later (the first program a user installs for
 // themselves) is watched from the moment it appears. A desktop file changed
-// in the last few seconds is watched too, as its writer may not be done.
+// in the last few seconds is watched too, as its writer may not be done, and
+// a file written in place in an applications folder is heard as it closes.
 class DesktopEntryIndex final : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,10 @@ public:
     // Exact id first, then the same id in another letter case.
     std::optional<DesktopEntry> byIdIgnoringCase(const QString& id);
     std::optional<DesktopEntry> byStartupWMClass(const QString& wmClass);
-    // Matches the base name of an entry's TryExec or Exec program.
+    // Matches the base name of an entry's TryExec or Exec program. Where
+    // several entries start one program, the first without a StartupWMClass
+    // answers; where all of them have one, none does, as the program's name
+    // cannot tell which of them a window is.
     std::optional<DesktopEntry> byExecutableName(const QString& baseName);
     // The same in any letter case, the exact case first: a window's class
     // often names its program capitalised ("XCalc" for xcalc).
@@ -65,6 +71,7 @@ private:
 
     QStringList m_dataDirectories;
     QFileSystemWatcher* m_watcher = nullptr;
+    FinishedWritesWatch* m_writes = nullptr;
     bool m_dirty = true;
     bool m_changeToTell = false;
     int m_generation = 0;

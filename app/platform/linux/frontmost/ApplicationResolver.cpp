@@ -125,28 +125,49 @@ FrontmostApplication ApplicationResolver::resolveUncached(const WindowFacts& fac
     const QString exe = executableName(facts.processId);
     app.bundleIdentifier = windowBundleIdentifier(facts, flatpak, exe);
 
-    // The desktop entry names the program and gives it its icon; it does not
-    // change its identifier, which would otherwise change as an entry comes or
-    // goes while the program runs. Rules written under the entry's identifier
-    // still apply through entryBundleIdentifier.
+    // The desktop entry names the program and gives it its icon. As desktop
+    // shells do, the window's instance is matched to an entry's
+    // StartupWMClass before its class: programs that share a class (web apps
+    // on their browser's class, Wine programs on "Wine", terminals started
+    // with -name) tell themselves apart only by their instance.
     std::optional<DesktopEntry> entry;
     if (!flatpak.isEmpty())
         entry = m_index.byId(flatpak);
+    std::optional<DesktopEntry> instanceEntry;
+    // The entries that the window's class names, and that its program is.
+    std::optional<DesktopEntry> classEntry;
+    std::optional<DesktopEntry> programEntry;
+    if (!entry) {
+        instanceEntry = m_index.byStartupWMClass(facts.wmClassInstance);
+        classEntry = m_index.byStartupWMClass(facts.wmClassClass);
+        if (!classEntry && !facts.wmClassClass.isEmpty())
+            classEntry = m_index.byIdIgnoringCase(facts.wmClassClass);
+        if (!exe.isEmpty())
+            programEntry = m_index.byExecutableName(exe);
+        // An entry that names its program only on its Exec line, for a
+        // window that does not tell its process (xcalc's): the window's class
+        // is the program's name, as it is matched to StartupWMClass.
+        if (!programEntry)
+            programEntry = m_index.byExecutableNameIgnoringCase(facts.wmClassClass);
+    }
+    const std::optional<DesktopEntry>& byClass = classEntry ? classEntry : programEntry;
+    if (instanceEntry && (!byClass || byClass->id != instanceEntry->id)
+        && app.bundleIdentifier.compare(facts.wmClassInstance, Qt::CaseInsensitive) != 0
+        && !bundleAliases::bundleIdentifierForDesktopId(facts.wmClassInstance)) {
+        // A program of its own on a class that others share: it is kept
+        // under its instance, which the entry's StartupWMClass joins to the
+        // entry, and never under the shared class, so that no stretch, name
+        // or rule of one is taken for another's.
+        app.bundleIdentifier = facts.wmClassInstance;
+    }
     if (!entry)
-        entry = m_index.byStartupWMClass(facts.wmClassClass);
+        entry = instanceEntry;
     if (!entry)
-        entry = m_index.byStartupWMClass(facts.wmClassInstance);
-    if (!entry && !facts.wmClassClass.isEmpty())
-        entry = m_index.byIdIgnoringCase(facts.wmClassClass);
+        entry = classEntry;
     if (!entry && !facts.wmClassInstance.isEmpty())
         entry = m_index.byIdIgnoringCase(facts.wmClassInstance);
-    if (!entry && !exe.isEmpty())
-        entry = m_index.byExecutableName(exe);
-    // An entry that names its program only on its Exec line, for a window
-    // that does not tell its process (xcalc's): the window's class or
-    // instance is the program's name, as it is matched to StartupWMClass.
     if (!entry)
-        entry = m_index.byExecutableNameIgnoringCase(facts.wmClassClass);
+        entry = programEntry;
     if (!entry)
         entry = m_index.byExecutableNameIgnoringCase(facts.wmClassInstance);
 
