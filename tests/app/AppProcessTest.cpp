@@ -1271,6 +1271,34 @@ private:
     QString m_name;
 };
 
+// Stores a rule as an earlier launch (or a restored backup) left it, while
+// the app is closed. Empty when stored, else the store's error.
+QString storeApplicationRule(
+    const QString& storePath, const QString& bundleIdentifier, const QString& classification)
+{
+    const QString name = QUuid::createUuid().toString();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+        db.setDatabaseName(storePath);
+        QSqlQuery insert(db);
+        if (!db.open())
+            error = db.lastError().text();
+        else if (!insert.prepare(u"INSERT INTO AppClassification (bundleIdentifier, applicationName, "
+                                 u"classificationRawValue, updatedAt) VALUES (?, ?, ?, 0)"_qs))
+            error = insert.lastError().text();
+        else {
+            insert.addBindValue(bundleIdentifier);
+            insert.addBindValue(bundleIdentifier);
+            insert.addBindValue(classification);
+            if (!insert.exec())
+                error = insert.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
 } // namespace
 
 TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAfterACrash)
@@ -1613,22 +1641,8 @@ TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDeskto
             u"[Desktop Entry]\nType=Application\nName=Hand Calculator\nExec=hand-calculator\n"
             u"StartupWMClass=Othercalc\n"_qs},
     };
-    {
-        const QString name = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
-            db.setDatabaseName(storePath);
-            ASSERT_TRUE(db.open());
-            QSqlQuery insert(db);
-            for (const Calculator& calculator : calculators) {
-                ASSERT_TRUE(insert.exec(u"INSERT INTO AppClassification (bundleIdentifier, applicationName, "
-                                        u"classificationRawValue, updatedAt) VALUES ('%1', 'Calculator', "
-                                        u"'focused', 0)"_qs.arg(calculator.entry)))
-                    << insert.lastError().text().toStdString();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    for (const Calculator& calculator : calculators)
+        ASSERT_EQ(storeApplicationRule(storePath, calculator.entry, u"focused"_qs), QString());
     for (Calculator& calculator : calculators) {
         QString windowClass = calculator.window;
         windowClass[0] = windowClass[0].toUpper();
@@ -1714,20 +1728,7 @@ TEST_F(AppProcess, twoProgramsWhoseWindowsShareAClassAreRecordedAsTwoPrograms)
         quitOnSigterm(first);
     }
     // A rule for Lectures under its entry's identifier; none for Notebook.
-    {
-        const QString name = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
-            db.setDatabaseName(storePath);
-            ASSERT_TRUE(db.open());
-            QSqlQuery insert(db);
-            ASSERT_TRUE(insert.exec(u"INSERT INTO AppClassification (bundleIdentifier, applicationName, "
-                                    u"classificationRawValue, updatedAt) VALUES ('lectures', 'Lectures', "
-                                    u"'distracting', 0)"_qs))
-                << insert.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    ASSERT_EQ(storeApplicationRule(storePath, u"lectures"_qs, u"distracting"_qs), QString());
     qmtest::writeAll(applications + u"/Notebook.desktop"_qs,
         "[Desktop "
         "Entry]\nType=Application\nName=Notebook\nExec=/opt/study/Notebook\nStartupWMClass=Notebook\n");
