@@ -3342,10 +3342,12 @@ struct PickerOutcome
     int shown = -1;
     QString reviewed;
 
-    static PickerOutcome now(KeyboardApp& app, const QComboBox* list)
+    // A list no longer there (the review built anew for another session)
+    // shows no choice.
+    static PickerOutcome now(KeyboardApp& app, const QPointer<QComboBox>& list)
     {
         auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
-        return {storedPreferences(app), list->currentIndex(),
+        return {storedPreferences(app), list ? list->currentIndex() : -2,
             review && review->session() ? review->session()->id().toString() : QString()};
     }
     bool operator==(const PickerOutcome&) const = default;
@@ -3389,7 +3391,7 @@ TEST(PickerInput, theWheelOverAListScrollsWhatHoldsItAndChangesNoChoice)
     for (const PickerPlace& place : pickerPlaces()) {
         SCOPED_TRACE(place.name);
         KeyboardApp app;
-        QComboBox* list = place.open(app);
+        const QPointer<QComboBox> list = place.open(app);
         ASSERT_TRUE(list);
         ASSERT_TRUE(
             qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
@@ -3397,12 +3399,14 @@ TEST(PickerInput, theWheelOverAListScrollsWhatHoldsItAndChangesNoChoice)
         ASSERT_NE(keyboard, list);
         middleChoice(list);
         const PickerOutcome before = PickerOutcome::now(app, list);
-        QAbstractScrollArea* area = scrollingAround(list);
+        const QPointer<QAbstractScrollArea> area = scrollingAround(list);
         for (const int notches : {3, -3}) {
             SCOPED_TRACE(notches > 0 ? "down" : "up");
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
             int scrolled = -1;
             bool canScroll = false;
-            if (auto* scroll = qobject_cast<QScrollArea*>(area)) {
+            ASSERT_TRUE(area) << "the page was built anew";
+            if (auto* scroll = qobject_cast<QScrollArea*>(area.data())) {
                 scroll->ensureWidgetVisible(list);
                 QCoreApplication::processEvents();
                 scrolled = area->verticalScrollBar()->value();
@@ -3410,8 +3414,8 @@ TEST(PickerInput, theWheelOverAListScrollsWhatHoldsItAndChangesNoChoice)
             }
             qmtest::turnWheel(list->mapToGlobal(list->rect().center()), notches);
             if (canScroll) {
-                EXPECT_TRUE(
-                    qmtest::waitUntil([&] { return area->verticalScrollBar()->value() != scrolled; }, 5000))
+                EXPECT_TRUE(qmtest::waitUntil(
+                    [&] { return !area || area->verticalScrollBar()->value() != scrolled; }, 5000))
                     << "waited for the page around the list to scroll";
             }
             QTest::qWait(100);
@@ -3434,7 +3438,7 @@ TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
     for (const PickerPlace& place : pickerPlaces()) {
         SCOPED_TRACE(place.name);
         KeyboardApp app;
-        QComboBox* list = place.open(app);
+        const QPointer<QComboBox> list = place.open(app);
         ASSERT_TRUE(list);
         ASSERT_TRUE(
             qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
@@ -3446,6 +3450,7 @@ TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
             {Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Right,
                 Qt::Key_1, Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_9, Qt::Key_O, Qt::Key_S}) {
             SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
             list->setFocus(Qt::TabFocusReason);
             pressKey(key);
             EXPECT_FALSE(QApplication::activePopupWidget());
@@ -3453,6 +3458,7 @@ TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
         }
         for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Space, Qt::Key_Return}) {
             SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
             list->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 5000));
             pressKey(key);
