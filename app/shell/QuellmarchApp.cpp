@@ -30,9 +30,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -343,6 +345,15 @@ void QuellmarchApp::openSettings()
         buildSettingsWindow();
     // Also out of the taskbar, where the student may have minimised it.
     vtBringForward(m_settingsWindow);
+    // The keyboard starts in the sidebar, on the category shown, whatever
+    // control it was on when the window was closed; a sheet open over the
+    // settings keeps it.
+    const QList<QDialog*> sheets = m_settingsWindow->findChildren<QDialog*>();
+    const bool sheetOpen = std::any_of(
+        sheets.cbegin(), sheets.cend(), [](const QDialog* sheet) { return sheet->isVisible(); });
+    auto* view = m_settingsWindow->findChild<QuellmarchSettingsView*>();
+    if (view && !sheetOpen)
+        view->focusSelectedCategory();
 }
 
 void QuellmarchApp::openMainWindow()

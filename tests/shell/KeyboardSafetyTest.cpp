@@ -49,6 +49,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -3077,8 +3078,8 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
 // window meanwhile, or with the page rebuilt under the sheet (a session
 // started and ended). With a session still running, which disables that
 // button, to the control of the page nearest it (after Delete all's
-// question too), also once the window is closed and opened again with
-// Ctrl+,. Never to the sidebar's first row,
+// question too); once the window is closed and opened again with Ctrl+,,
+// to the sidebar's row of that page. Never to the sidebar's first row,
 // where Return would switch pages. The ring shows when the sheet was closed
 // by keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
@@ -3232,9 +3233,16 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     pressKey(Qt::Key_Comma, Qt::ControlModifier);
                     ASSERT_TRUE(
                         qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
-                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                    // Opened again, it puts the keyboard on the row of the
+                    // page it shows, where Return keeps that page.
+                    EXPECT_TRUE(qmtest::waitUntil(
+                        [&] {
+                            return QApplication::focusWidget()
+                                == settings->sidebarRow(QuellmarchSettingsCategory::data);
+                        },
+                        2000))
                         << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
-                    EXPECT_FALSE(settings->focusedCategory().has_value());
+                    EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::data);
                     app.h.manager().endSession();
                     QCoreApplication::processEvents();
                     app.closeSettingsAndDialogs();
@@ -3250,4 +3258,297 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
             }
         }
     }
+}
+
+// ---- pop-up lists change only by a choice in their opened list --------------------------
+
+namespace {
+
+// The preferences as stored, read from the user-defaults file.
+QByteArray storedPreferences(const KeyboardApp& app)
+{
+    QFile file(app.h.home() + QStringLiteral("/config/Quellmarch/user-defaults-v1.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A pop-up list where the student meets it: shown in its active window, the
+// keyboard elsewhere; and what its choice changes beside the preferences.
+struct PickerPlace
+{
+    const char* name;
+    std::function<QComboBox*(KeyboardApp&)> open;
+};
+
+QComboBox* settingsPicker(KeyboardApp& app, QuellmarchSettingsCategory category, const char* name)
+{
+    QuellmarchSettingsView* settings = app.openSettings(category);
+    if (!settings)
+        return nullptr;
+    // The keyboard on the sidebar, away from the list.
+    settings->sidebarRow(category)->setFocus(Qt::TabFocusReason);
+    return find<QComboBox>(settings, QString::fromLatin1(name));
+}
+
+std::vector<PickerPlace> pickerPlaces()
+{
+    using C = QuellmarchSettingsCategory;
+    return {
+        {"Settings, General, Daily study goal",
+            [](KeyboardApp& app) { return settingsPicker(app, C::general, "settings.dailyGoal"); }},
+        {"Settings, General, Default length",
+            [](KeyboardApp& app) { return settingsPicker(app, C::general, "settings.defaultLength"); }},
+        {"Settings, Tracking, Auto-pause after computer sleep",
+            [](KeyboardApp& app) { return settingsPicker(app, C::tracking, "settings.longSleep"); }},
+        {"Settings, Shortcuts, the hot key's modifiers",
+            [](KeyboardApp& app) {
+                app.h.manager().preferences().setGlobalHotkeyEnabled(true);
+                return settingsPicker(app, C::shortcuts, "settings.hotkeyModifiers");
+            }},
+        {"the setup assistant, Sessions start at",
+            [](KeyboardApp& app) -> QComboBox* {
+                app.h.manager().preferences().setOnboardingLastStep(4);
+                app.h.manager().setOnboardingPresented(true);
+                QDialog* sheet = nullptr;
+                if (!qmtest::waitUntil(
+                        [&] { return (sheet = app.view().onboardingSheet()) && sheet->isVisible(); }, 5000)
+                    || !qmtest::activate(sheet))
+                    return nullptr;
+                return find<QComboBox>(sheet, QStringLiteral("onboarding.defaultDuration"));
+            }},
+        {"the review's session picker",
+            [](KeyboardApp& app) -> QComboBox* {
+                // The session in the middle of the list.
+                const auto sessions = app.h.app->dependencies().modelContext()->fetchSessions();
+                for (const auto& session : sessions.value_or(std::vector<std::shared_ptr<StudySession>> {})) {
+                    app.view().openReplay(session);
+                    QCoreApplication::processEvents();
+                    auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
+                    QComboBox* list = review ? review->picker() : nullptr;
+                    if (list && list->currentIndex() > 0 && list->currentIndex() < list->count() - 1) {
+                        app.view().sidebar()->row(SidebarDestination::history)->setFocus(Qt::TabFocusReason);
+                        return list;
+                    }
+                }
+                return nullptr;
+            }},
+    };
+}
+
+// What a list's choice changes: the stored preferences, its shown choice,
+// and the session the window reviews.
+struct PickerOutcome
+{
+    QByteArray preferences;
+    int shown = -1;
+    QString reviewed;
+
+    // A list no longer there (the review built anew for another session)
+    // shows no choice.
+    static PickerOutcome now(KeyboardApp& app, const QPointer<QComboBox>& list)
+    {
+        auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
+        return {storedPreferences(app), list ? list->currentIndex() : -2,
+            review && review->session() ? review->session()->id().toString() : QString()};
+    }
+    bool operator==(const PickerOutcome&) const = default;
+};
+
+void PrintTo(const PickerOutcome& o, std::ostream* out)
+{
+    *out << "{shown " << o.shown << ", reviewed " << o.reviewed.toStdString() << ", preferences "
+         << o.preferences.toStdString() << "}";
+}
+
+// Chooses the list's second option where its choice is the first or the
+// last, so that a step either way would show.
+void middleChoice(QComboBox* list)
+{
+    if (list->currentIndex() > 0 && list->currentIndex() < list->count() - 1)
+        return;
+    list->setCurrentIndex(1);
+    Q_EMIT list->activated(1);
+    QCoreApplication::processEvents();
+}
+
+QAbstractScrollArea* scrollingAround(QWidget* widget)
+{
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The wheel turned over a list, down and up, changes no choice and stores
+// nothing: it scrolls what holds the list, where that scrolls, and leaves
+// the keyboard where it was.
+TEST(PickerInput, theWheelOverAListScrollsWhatHoldsItAndChangesNoChoice)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    for (const PickerPlace& place : pickerPlaces()) {
+        SCOPED_TRACE(place.name);
+        KeyboardApp app;
+        const QPointer<QComboBox> list = place.open(app);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, list);
+        middleChoice(list);
+        const PickerOutcome before = PickerOutcome::now(app, list);
+        const QPointer<QAbstractScrollArea> area = scrollingAround(list);
+        for (const int notches : {3, -3}) {
+            SCOPED_TRACE(notches > 0 ? "down" : "up");
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
+            int scrolled = -1;
+            bool canScroll = false;
+            ASSERT_TRUE(area) << "the page was built anew";
+            if (auto* scroll = qobject_cast<QScrollArea*>(area.data())) {
+                scroll->ensureWidgetVisible(list);
+                QCoreApplication::processEvents();
+                scrolled = area->verticalScrollBar()->value();
+                canScroll = notches > 0 ? scrolled < area->verticalScrollBar()->maximum() : scrolled > 0;
+            }
+            qmtest::turnWheel(list->mapToGlobal(list->rect().center()), notches);
+            if (canScroll) {
+                EXPECT_TRUE(qmtest::waitUntil(
+                    [&] { return !area || area->verticalScrollBar()->value() != scrolled; }, 5000))
+                    << "waited for the page around the list to scroll";
+            }
+            QTest::qWait(100);
+            EXPECT_EQ(PickerOutcome::now(app, list), before);
+            EXPECT_EQ(QApplication::focusWidget(), keyboard)
+                << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+            EXPECT_FALSE(QApplication::activePopupWidget());
+        }
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// On a closed list with the keyboard, Up, Down, Space and Return open it and
+// change nothing; Home, End, the page keys, Left, Right and typed letters
+// and digits change nothing either. Escape closes the opened list as it was.
+TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    for (const PickerPlace& place : pickerPlaces()) {
+        SCOPED_TRACE(place.name);
+        KeyboardApp app;
+        const QPointer<QComboBox> list = place.open(app);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
+        middleChoice(list);
+        const PickerOutcome before = PickerOutcome::now(app, list);
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 5000));
+        for (const Qt::Key key :
+            {Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Right,
+                Qt::Key_1, Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_9, Qt::Key_O, Qt::Key_S}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
+            list->setFocus(Qt::TabFocusReason);
+            pressKey(key);
+            EXPECT_FALSE(QApplication::activePopupWidget());
+            EXPECT_EQ(PickerOutcome::now(app, list), before);
+        }
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Space, Qt::Key_Return}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            ASSERT_TRUE(list) << "the list was built anew: its choice changed";
+            list->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 5000));
+            pressKey(key);
+            EXPECT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                << "waited for the list to open";
+            EXPECT_EQ(PickerOutcome::now(app, list), before);
+            pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+            EXPECT_EQ(PickerOutcome::now(app, list), before);
+        }
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// Opened again by Ctrl+, or File ▸ Settings…, the settings window puts the
+// keyboard on its category's row in the sidebar, whatever control last had
+// it (the hot key's modifiers): Down then moves along the sidebar and
+// stores nothing.
+TEST(SettingsKeys, openedAgainTheSettingsPutTheKeyboardOnTheirCategorysRow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "File, Settings…" : "Ctrl+,");
+        KeyboardApp app;
+        app.h.manager().preferences().setGlobalHotkeyEnabled(true);
+        QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::shortcuts);
+        ASSERT_TRUE(settings);
+        QWidget* window = settings->window();
+        auto* modifiers = find<QComboBox>(settings, QStringLiteral("settings.hotkeyModifiers"));
+        ASSERT_TRUE(modifiers);
+        ASSERT_TRUE(tabTo(modifiers));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }, 5000));
+        const QByteArray before = storedPreferences(app);
+        QWidget* main = app.h.app->mainWindow();
+        ASSERT_TRUE(qmtest::activate(main));
+        if (byMenu) {
+            auto* action = main->findChild<QAction*>(QStringLiteral("command.settings"));
+            ASSERT_TRUE(action);
+            action->trigger();
+        } else {
+            pressKey(Qt::Key_Comma, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+        QWidget* row = settings->sidebarRow(settings->category());
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == row; }, 5000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(VTFocusRing::isVisible(row));
+        pressKey(Qt::Key_Down);
+        EXPECT_EQ(storedPreferences(app), before);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        EXPECT_NE(QApplication::focusWidget(), modifiers);
+        EXPECT_TRUE(qobject_cast<VTNavigationRow*>(QApplication::focusWidget()))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// A custom daily goal typed equal to a preset (44.5 minutes is 45) takes
+// the custom field away: the keyboard goes to the goal's list that takes
+// its place, and the next keys typed store no name.
+TEST(SettingsKeys, aCustomGoalThatBecomesAPresetLeavesTheKeyboardOnTheGoalsList)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    PreferencesStore& preferences = app.h.manager().preferences();
+    preferences.setFirstName(QStringLiteral("Ada"));
+    preferences.setDailyStudyGoalMinutes(50);
+    QuellmarchSettingsView* settings = app.openSettings(QuellmarchSettingsCategory::general);
+    ASSERT_TRUE(settings);
+    auto* field = find<QLineEdit>(settings, QStringLiteral("settings.customGoal"));
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 5000));
+    field->selectAll();
+    for (const Qt::Key key : {Qt::Key_4, Qt::Key_4, Qt::Key_Period, Qt::Key_5, Qt::Key_Return})
+        pressKey(key);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return preferences.dailyStudyGoalMinutes() == 45; }, 5000));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return !find(settings, QStringLiteral("settings.customGoal")); }, 5000));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("settings.dailyGoal"))
+        << qmtest::describeWidget(focus).toStdString();
+    const QByteArray before = storedPreferences(app);
+    for (const Qt::Key key : {Qt::Key_B, Qt::Key_O, Qt::Key_B})
+        pressKey(key);
+    EXPECT_EQ(preferences.firstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(preferences.dailyStudyGoalMinutes(), 45);
+    EXPECT_EQ(storedPreferences(app), before);
 }

@@ -429,3 +429,70 @@ TEST(TodayDestination, NavigatingAwayWithdrawsTheNoInputQuestionWithoutAnswering
     ASSERT_TRUE(again->promptSheet());
     EXPECT_EQ(again->promptSheet()->prompt().id, prompt.id);
 }
+
+// The running card is Today's whole content while a session runs: after it,
+// the form starts new, with no template applied before the session. A
+// session then started without applying one is stored without a template
+// and leaves every template's last use as it was.
+TEST(TodayDestination, TheFormAfterASessionHoldsNoTemplateAppliedBeforeIt)
+{
+    ShellHarness h;
+    launchPastTheAssistant(h);
+    SessionTemplateStore& templates = h.app->dependencies().templateStore();
+    ASSERT_FALSE(templates.create(QStringLiteral("Vocabulary"), QStringLiteral("French words"), 1500,
+        SessionTimingMode::timer, QStringLiteral("Unit 3"), std::nullopt, true, false));
+    const SessionTemplate vocabulary = templates.templates().constFirst();
+    MainWindowView& window = *h.app->mainWindowView();
+    auto* today = qobject_cast<TodayView*>(window.destinationView());
+    ASSERT_TRUE(today);
+
+    const auto runSession = [&] {
+        today->setupForm()->startSession();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(h.manager().activeSession());
+        ASSERT_TRUE(today->liveCard());
+        h.monotonic.advance(600);
+        h.wall.setNow(h.wall.now().addingSeconds(600));
+        SessionManagerTestAccess::tick(h.manager());
+        QCoreApplication::processEvents();
+        today->liveCard()->endButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(h.manager().activeSession());
+        window.dismissPostSessionSummary();
+        QCoreApplication::processEvents();
+    };
+    const auto lastUse = [&] {
+        for (const SessionTemplate& t : templates.templates()) {
+            if (t.id == vocabulary.id)
+                return t.lastUsedDate;
+        }
+        return std::optional<Date>();
+    };
+
+    today->setupForm()->applyTemplate(vocabulary);
+    ASSERT_EQ(today->setupForm()->state().selectedTemplateID, vocabulary.id);
+    runSession();
+    const std::optional<Date> usedOnce = lastUse();
+    ASSERT_TRUE(usedOnce);
+
+    SessionSetupView* form = today->setupForm();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->state().selectedTemplateID);
+    EXPECT_FALSE(form->state().selectedTemplateName);
+    auto* subject = form->findChild<QLineEdit*>(QStringLiteral("subjectField"));
+    ASSERT_TRUE(subject);
+    subject->setFocus();
+    subject->selectAll();
+    QTest::keyClicks(subject, QStringLiteral("Biology"));
+    runSession();
+
+    std::shared_ptr<StudySession> biology;
+    for (const auto& session :
+        h.openStore()->fetchSessions().value_or(std::vector<std::shared_ptr<StudySession>> {})) {
+        if (session->subject() == QStringLiteral("Biology"))
+            biology = session;
+    }
+    ASSERT_TRUE(biology);
+    EXPECT_FALSE(biology->originatingTemplateIDStorage());
+    EXPECT_EQ(lastUse(), usedOnce);
+}

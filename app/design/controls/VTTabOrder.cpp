@@ -177,3 +177,34 @@ QWidget* vtNearestTabStop(QWidget* part, const QWidget* place, const QWidget* le
     }
     return nullptr;
 }
+
+QWidget* vtStandInAfterRebuild(QWidget* old, QWidget* fresh, const QWidget* place)
+{
+    if (!old || !fresh || !place)
+        return nullptr;
+    QList<QWidget*> stops;
+    collectStops(old, stops);
+    // A part of a control (a field with arrows) stands where its control does.
+    const auto at = std::find_if(stops.cbegin(), stops.cend(), [place](const QWidget* stop) {
+        return stop == place || stop->isAncestorOf(place);
+    }) - stops.cbegin();
+    if (at == stops.size())
+        return nullptr;
+    const auto copy = [fresh](const QWidget* stop) -> QWidget* {
+        if (stop->objectName().isEmpty())
+            return nullptr;
+        QWidget* found = fresh->findChild<QWidget*>(stop->objectName());
+        return found && found->isVisible() && found->isEnabled() && (found->focusPolicy() & Qt::TabFocus)
+            ? found
+            : nullptr;
+    };
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        if (QWidget* found = copy(stops.at(i)))
+            return found;
+    }
+    for (qsizetype i = at + 1; i < stops.size(); ++i) {
+        if (QWidget* found = copy(stops.at(i)))
+            return found;
+    }
+    return nullptr;
+}

@@ -13,6 +13,7 @@
 #include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
+#include "app/design/controls/VTPicker.h"
 #include "app/design/controls/VTProportionBar.h"
 #include "app/design/controls/VTSegmentedControl.h"
 #include "app/design/controls/VTTextBlock.h"
@@ -138,7 +139,7 @@ private:
 // than the date and time after " — ". Its open list is as wide as its
 // widest option up to about the width of the window, and lies within the
 // window.
-class SessionPickerBox final : public QComboBox
+class SessionPickerBox final : public VTPicker
 {
 public:
     SessionPickerBox()
@@ -242,22 +243,6 @@ public:
     }
 
 protected:
-    // The page keys scroll the page from here too: Qt's box would take them
-    // to jump to the first, last or a page further session, and review it.
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            event->ignore();
-            return;
-        default:
-            QComboBox::keyPressEvent(event);
-        }
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);

@@ -429,6 +429,17 @@ void SessionSetupView::prepareOnAppear()
     applyFocus();
 }
 
+void SessionSetupView::startNew()
+{
+    m_state = SessionSetupState {};
+    if (isVisible()) {
+        prepareOnAppear();
+        return;
+    }
+    render();
+    renderTemplateRow();
+}
+
 void SessionSetupView::applyPreferenceDefaults()
 {
     m_state.subject = m_preferences.defaultSubject();

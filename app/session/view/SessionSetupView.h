@@ -60,6 +60,10 @@ public:
 
     // Runs every time the form appears.
     void prepareOnAppear();
+    // Starts the form over as if it were made now: nothing set up before
+    // (a template applied, a subject typed) stays. It fills itself from the
+    // remembered defaults as it appears.
+    void startNew();
     void applyPreferenceDefaults();
     void applyDuration(double seconds);
     void applyTemplate(const SessionTemplate& t);

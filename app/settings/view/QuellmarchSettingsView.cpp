@@ -275,6 +275,12 @@ std::optional<QuellmarchSettingsCategory> QuellmarchSettingsView::focusedCategor
     return std::nullopt;
 }
 
+void QuellmarchSettingsView::focusSelectedCategory()
+{
+    if (VTNavigationRow* row = sidebarRow(m_category))
+        row->setFocus(Qt::OtherFocusReason);
+}
+
 int QuellmarchSettingsView::detailIdealWidth() const
 {
     return m_category == QuellmarchSettingsCategory::tracking ? 760 : 680;

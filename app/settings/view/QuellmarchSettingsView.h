@@ -34,6 +34,10 @@ public:
     void setCategory(QuellmarchSettingsCategory category);
     // The sidebar row that holds keyboard focus, if any.
     std::optional<QuellmarchSettingsCategory> focusedCategory() const;
+    // Puts the keyboard on the selected category's row, as the Settings
+    // window opens: left on the control last used, the first arrow key meant
+    // for the sidebar would go to that control.
+    void focusSelectedCategory();
 
     SettingsSectionsState& state() { return *m_state; }
     SettingsSectionsFrame* sections() const { return m_sections; }

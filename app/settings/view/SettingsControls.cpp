@@ -3,6 +3,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTCheckBoxStyle.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTPicker.h"
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
@@ -20,7 +21,7 @@ namespace {
 // A pop-up list drawn as the app's other menu buttons are: its choice in the
 // body text and a small downward chevron, at the row's trailing edge, on a
 // rounded panel only under the pointer, with the kit's focus ring.
-class SettingsPicker final : public QComboBox
+class SettingsPicker final : public VTPicker
 {
 public:
     SettingsPicker()
@@ -49,7 +50,7 @@ public:
         // Its options in the text the button shows, whatever size the row
         // gave the control.
         view()->setFont(VTFont::body());
-        QComboBox::showPopup();
+        VTPicker::showPopup();
     }
 
 protected:
@@ -87,12 +88,12 @@ protected:
 
     void enterEvent(QEnterEvent* event) override
     {
-        QComboBox::enterEvent(event);
+        VTPicker::enterEvent(event);
         update();
     }
     void leaveEvent(QEvent* event) override
     {
-        QComboBox::leaveEvent(event);
+        VTPicker::leaveEvent(event);
         update();
     }
 };

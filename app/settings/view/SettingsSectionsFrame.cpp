@@ -94,6 +94,11 @@ QWidget* SettingsSectionsFrame::addGroup(const std::function<QWidget*()>& build,
                 QWidget* heir = keyboard->objectName().isEmpty()
                     ? nullptr
                     : fresh->findChild<QWidget*>(keyboard->objectName());
+                // A control that went with the change (the custom goal's
+                // field once the goal is a preset) hands it to the one it
+                // belonged to (the goal's list).
+                if (!heir)
+                    heir = vtStandInAfterRebuild(old, fresh, keyboard);
                 QWidget* page = group->container->parentWidget();
                 if (heir && heir->isVisible() && heir->isEnabled())
                     vtGiveFocusInPlace(heir);

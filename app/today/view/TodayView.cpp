@@ -429,6 +429,13 @@ void TodayView::syncContent()
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
+        // The running card was the screen's whole content: the form comes
+        // back as new. It still held what was set up before the session, a
+        // template applied then included, which the next session would
+        // carry without being asked. (Started over in place rather than
+        // made again: a sheet it opened, the template library with an
+        // editor the student typed in, stays open across the session.)
+        m_setup->startNew();
         renderIdleSections();
         m_stack->setCurrentWidget(m_idlePage);
         fadeIn(m_idlePage);

@@ -286,6 +286,23 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     settle();
 }
 
+void turnWheel(const QPoint& at, int notches)
+{
+    if (!runsOnXcb() || notches == 0)
+        return;
+    // Buttons 4 and 5 are the wheel's steps up and down.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+            QStringLiteral("--delay"), QStringLiteral("40"),
+            notches > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000);
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->display())
+        XSync(x11->display(), False);
+    settle();
+}
+
 bool activate(QWidget* window)
 {
     window->show();

@@ -25,6 +25,12 @@ bool runsOnXcb();
 // widget that has the keyboard. Returns once the program has handled it.
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Moves the pointer to `at` on the screen and turns the wheel `notches`
+// steps (down when positive, up when negative) as a person does, through
+// the X server with xdotool (on xcb only). Returns once the program has
+// handled them.
+void turnWheel(const QPoint& at, int notches);
+
 // Shows `window`, brings it to the front and waits until it has the keyboard.
 bool activate(QWidget* window);
 
