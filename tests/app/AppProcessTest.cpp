@@ -2030,6 +2030,59 @@ TEST_F(AppProcess, leavingTheSetupAssistantAfterAVisitToAnotherProgramLeavesTheM
     quitOnSigterm(app);
 }
 
+TEST_F(AppProcess, closingTheSettingsReachedFromAnotherProgramLeavesTheKeyboardInTheMainWindow)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long window = visibleWindows().value(0);
+    ASSERT_NE(window, 0u);
+    const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+    ASSERT_NE(editor, 0u);
+    const auto settings = [&] { return shownWindowsTitled(u"^Vantorelle Settings$"_qs).value(0); };
+    // Escape and Ctrl+W, and the window manager's close button.
+    for (const QString& close : {u"Escape"_qs, u"ctrl+w"_qs, QString()}) {
+        SCOPED_TRACE(close.isEmpty() ? "close button" : close.toStdString());
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        unsigned long shown = 0;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return (shown = settings()) != 0 && m_x.activeWindow() == shown; }, 10000))
+            << "the settings did not take the keyboard";
+        // To the other program, and back to the settings with Alt+Tab.
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+Tab"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == shown; }, 5000))
+            << "active: " << m_x.activeWindow();
+        QThread::msleep(300);
+        if (close.isEmpty())
+            ASSERT_TRUE(closeWindow(shown));
+        else
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, close}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000)) << "the settings stayed";
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000))
+            << "active: " << m_x.activeWindow() << ", the editor is " << editor;
+        QThread::msleep(500);
+        EXPECT_EQ(m_x.activeWindow(), window);
+        m_x.keysPressedIn(editor);
+        // A key goes to the main window (Ctrl+, opens the settings again), none to the editor.
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return settings() != 0; }, 10000))
+            << "the main window did not get the key";
+        EXPECT_TRUE(m_x.keysPressedIn(editor).isEmpty());
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000));
+    }
+    quitOnSigterm(app);
+}
+
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
 {
     // The screenshot program shows each window and sheet as the app opens
@@ -4375,3 +4428,4 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
 }
 
 #include "AppProcessTest.moc"
+
