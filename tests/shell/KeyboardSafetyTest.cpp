@@ -2613,6 +2613,73 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
     }
 }
 
+// A session runs, so History's rows are read again every second, with the
+// pointer resting over the list: the Filter menu opened by Return, Down to
+// Subject, Right into its picker, Down to the first subject and Return choose
+// that subject, however the rows are refreshed meanwhile.
+TEST(HistoryKeys, aFilterIsChosenByKeyboardWhileTheRowsOfARunningSessionRefresh)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionManager& manager = app.h.manager();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    QWidget* list = history->list()->viewport();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible(); }, 3000));
+    const QPoint over = list->mapToGlobal(QPoint(list->width() - 60, list->height() / 2));
+    QProcess::execute(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    QWidget* filter = tabOnto(history, "history.filterMenuButton");
+    ASSERT_TRUE(filter);
+    const QStringList subjects = history->model().subjectOptions();
+    ASSERT_GE(subjects.size(), 2);
+
+    // The menu runs inside the key that opened it: the keys that follow are
+    // pressed from there, each once the one before has been taken in.
+    int step = 0;
+    QTimer keys;
+    keys.setInterval(50);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        keys.stop();
+        switch (step++) {
+        case 0:
+            pressKey(Qt::Key_Down);
+            break;
+        case 1:
+            pressKey(Qt::Key_Right);
+            break;
+        case 2:
+            // The rows refresh, as each tick of the running session has
+            // them, and the list follows the pointer's hover again.
+            history->refresh();
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QTest::qWait(40);
+            }
+            pressKey(Qt::Key_Down);
+            break;
+        default:
+            pressKey(Qt::Key_Return);
+            return;
+        }
+        keys.start();
+    });
+    keys.start();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !QApplication::activePopupWidget(); }, 10000));
+    keys.stop();
+    EXPECT_EQ(history->model().subjectFilter, subjects.at(1));
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+}
+
 // ---- a sheet's typing and the settings window's navigation ----------------------------
 
 // The student types in a sheet of the main window's page, goes to the
