@@ -2613,6 +2613,73 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
     }
 }
 
+// The local PDF's label, edited from the review's raw log with the page
+// scrolled down and its details open, and saved by keyboard after a session
+// started meanwhile: the review built anew with the new list opens as it
+// was left, its details open, scrolled where it was, and the raw log's new
+// copy has the keyboard on the same row, with its ring.
+TEST(SheetKeys, savingTheLocalPDFLabelAfterTheReviewWasRebuiltKeepsTheKeyboardOnItsRow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionManager& manager = app.h.manager();
+    const auto reviewed = app.h.app->sessions()->sessions().back();
+    ASSERT_FALSE(reviewed->segments().empty());
+    const QUuid segment = reviewed->segments().front()->id();
+    app.view().openReplay(reviewed);
+    QCoreApplication::processEvents();
+    auto* replay = qobject_cast<ReplayView*>(app.view().destinationView());
+    ASSERT_TRUE(replay);
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    replay->setShowsActivityDetails(true);
+    replay->setActivityMode(replay::ActivityMode::raw);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return replay->rawLog() && replay->rawLog()->isVisible(); }, 5000));
+    ASSERT_TRUE(tabOnto(replay, "review.rawLog"));
+    ASSERT_EQ(replay->rawLog()->focusedSegment(), segment);
+    QScrollBar* bar = replay->page()->verticalScrollBar();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return bar->maximum() > 0; }, 5000)) << "a page too short to scroll";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QCoreApplication::processEvents();
+
+    // As the row's menu does.
+    replay->editPDFLabel(segment);
+    const QPointer<QDialog> sheet = replay->pdfLabelSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    QWidget* field = find(sheet.data(), QStringLiteral("pdfLabel.field"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y})
+        pressKey(key);
+    const QPointer<QWidget> page = app.view().destinationView();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }, 5000))
+        << "the review was not built anew";
+    auto* fresh = qobject_cast<ReplayView*>(app.view().destinationView());
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return fresh->rawLog() && focus == fresh->rawLog() && showsFocus(focus);
+        },
+        5000))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(fresh->showsActivityDetails());
+    ASSERT_TRUE(fresh->rawLog());
+    EXPECT_EQ(fresh->rawLog()->focusedSegment(), segment);
+    EXPECT_EQ(fresh->page()->verticalScrollBar()->value(), scrolled);
+}
+
 // A session runs, so History's rows are read again every second, with the
 // pointer resting over the list: the Filter menu opened by Return, Down to
 // Subject, Right into its picker, Down to the first subject and Return choose
