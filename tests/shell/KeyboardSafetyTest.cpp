@@ -2725,11 +2725,15 @@ TEST(HistoryKeys, aFilterIsChosenByKeyboardWhileTheRowsOfARunningSessionRefresh)
             break;
         case 2:
             // The rows refresh, as each tick of the running session has
-            // them, and the list follows the pointer's hover again.
-            history->refresh();
-            for (int i = 0; i < 5; ++i) {
-                QCoreApplication::sendPostedEvents();
-                QTest::qWait(40);
+            // them, and the list follows the pointer's hover again: ten
+            // seconds of a running session (a menu takes the first few
+            // moves of a still pointer for a shaking hand).
+            for (int tick = 0; tick < 10; ++tick) {
+                history->refresh();
+                for (int i = 0; i < 3; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QTest::qWait(20);
+                }
             }
             pressKey(Qt::Key_Down);
             break;
