@@ -1294,6 +1294,68 @@ TEST(UndoBanner, aRecentRowDeletedByKeyboardLeavesTheRingOnTheRowNowInItsPlace)
     }
 }
 
+// The ring shows where the keyboard is from the first key, without a Tab to
+// find it: after the only Recent row was deleted by keyboard, on the page's
+// control nearest to where the row was (Undo still one Tab from there); and
+// on a disclosure clicked open, from the Space that closes it again.
+TEST(UndoBanner, theRingShowsWhereTheKeyboardIsAfterTheLastRecentRowIsDeletedAndAfterAKeyOnAClickedControl)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    {
+        SCOPED_TRACE("the only Recent row deleted");
+        KeyboardApp app(1);
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_EQ(recentRows(today).size(), 1);
+        ASSERT_TRUE(askAboutARecentRow(app, false, 0));
+        ASSERT_TRUE(confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), 0);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                QWidget* page = app.view().destinationView();
+                return focus && page && page->isAncestorOf(focus) && VTFocusRing::isVisible(focus);
+            },
+            3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(
+            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+    {
+        SCOPED_TRACE("a disclosure clicked, then Space");
+        KeyboardApp app;
+        auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
+        ASSERT_TRUE(settings);
+        VTDisclosure* disclosure = nullptr;
+        for (VTDisclosure* candidate : settings->findChildren<VTDisclosure*>()) {
+            if (!disclosure && candidate->isVisible() && candidate->header()->isVisible())
+                disclosure = candidate;
+        }
+        ASSERT_TRUE(disclosure);
+        QWidget* header = disclosure->header();
+        const bool before = disclosure->isExpanded();
+        for (QWidget* up = header->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up))
+                page->ensureWidgetVisible(header);
+        }
+        QCoreApplication::processEvents();
+        QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(40, header->height() / 2));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() != before; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return header->hasFocus(); }, 3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_FALSE(VTFocusRing::isVisible(header)) << "a ring after a click";
+        pressKey(Qt::Key_Space);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() == before; }, 3000));
+        EXPECT_TRUE(header->hasFocus());
+        EXPECT_TRUE(VTFocusRing::isVisible(header)) << "no ring after the key";
+        app.closeSettingsAndDialogs();
+    }
+}
+
 // ---- Return and the ring agree in every alert and sheet ------------------------------------
 
 namespace {
