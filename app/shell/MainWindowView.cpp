@@ -360,7 +360,15 @@ void MainWindowView::rebuildDestinationInPlace()
     const KeyboardPlace place = onPage
         ? KeyboardPlace {keyboard->objectName(), keyboard->property(vtKeyboardPlaceProperty)}
         : KeyboardPlace {};
+    // The new copy opens as the student left the old one (the review's
+    // details open, scrolled to the row the keyboard was on), so that the
+    // control the keyboard goes back to is there, in the same place.
+    const QVariant kept = sameSession && m_destinationView
+        ? m_destinationView->property(vtKeptPageStateProperty)
+        : QVariant();
     rebuildDestination();
+    if (kept.isValid() && m_destinationView)
+        m_destinationView->setProperty(vtKeptPageStateProperty, kept);
     if (!place.name.isEmpty())
         returnKeyboard(place, 0);
 }

@@ -77,6 +77,8 @@ void ShellWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        vtHandKeyboardOnClosing(this, keyboardOnClose);
 }
 
 void ShellWindow::showEvent(QShowEvent* event)
@@ -319,6 +321,9 @@ void QuellmarchApp::buildSettingsWindow()
     m_settingsWindow->setContent(makeSettingsRoot());
     m_settingsWindow->resize(
         QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight);
+    // Closed, the settings leave the student in the app where its main
+    // window shows, as a preferences window leaves its app active.
+    m_settingsWindow->keyboardOnClose = m_mainWindow.data();
     ShellMenuActions menuActions;
     QuellmarchAppDelegate* delegate = m_delegate.get();
     menuActions.updateController = &m_dependencies->updateController();

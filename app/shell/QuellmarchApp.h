@@ -34,6 +34,9 @@ public:
     void setContent(QWidget* content);
     std::function<void()> onClose;
     std::function<void()> onFirstShow;
+    // The window that takes the keyboard when this one closes with it,
+    // where that window is shown (the settings hand it to the main window).
+    QPointer<QWidget> keyboardOnClose;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/shell/QuellmarchStatusItemController.h"
 
+#include "app/design/containers/WindowPlacement.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
@@ -99,9 +100,11 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
         m_notifierItem->setTitle(QStringLiteral("Vantorelle"));
         m_notifierItem->setIconThemePath(m_trays.iconFolder);
         connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
-            &QuellmarchStatusItemController::togglePopover);
-        connect(m_notifierItem, &platform::StatusNotifierItem::secondaryActivateRequested, this,
-            &QuellmarchStatusItemController::showPopover);
+            [this](const QPoint& at) { togglePopover(at); });
+        connect(m_notifierItem, &platform::StatusNotifierItem::secondaryActivateRequested, this, [this] {
+            rememberItemPlace(std::nullopt);
+            showPopover();
+        });
         connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
             [this](const QPoint& at) { m_menu->popup(at); });
         connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
@@ -327,8 +330,10 @@ void QuellmarchStatusItemController::showQtTray()
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             togglePopover();
-        else if (reason == QSystemTrayIcon::MiddleClick)
+        else if (reason == QSystemTrayIcon::MiddleClick) {
+            rememberItemPlace(std::nullopt);
             showPopover();
+        }
     });
     m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
     m_tray->setToolTip(m_toolTip);
@@ -374,12 +379,40 @@ bool QuellmarchStatusItemController::isPopoverShown() const
     return m_popover && m_popover->isVisible();
 }
 
-void QuellmarchStatusItemController::togglePopover()
+void QuellmarchStatusItemController::togglePopover(std::optional<QPoint> at)
 {
+    rememberItemPlace(at);
     if (isPopoverShown())
         m_popover->close();
     else
         showPopover();
+}
+
+void QuellmarchStatusItemController::rememberItemPlace(std::optional<QPoint> at)
+{
+    if (m_tray && m_tray->geometry().isValid())
+        return;
+    m_clickedItemPlace = QRect(at && !at->isNull() ? *at : QCursor::pos(), QSize(1, 1));
+}
+
+QRect QuellmarchStatusItemController::itemPlace() const
+{
+    if (m_tray && m_tray->geometry().isValid())
+        return m_tray->geometry();
+    if (m_clickedItemPlace)
+        return *m_clickedItemPlace;
+    // Not clicked yet: trays sit at the right end of a panel's bar, along
+    // the edge the work area leaves room for.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(QCursor::pos(), QSize(1, 1));
+    const QRect whole = screen->geometry();
+    const QRect free = vtFreeArea(screen);
+    if (free.bottom() < whole.bottom())
+        return QRect(QPoint(whole.right(), free.bottom() + 1), QPoint(whole.right(), whole.bottom()));
+    if (free.top() > whole.top())
+        return QRect(QPoint(whole.right(), whole.top()), QPoint(whole.right(), free.top() - 1));
+    return QRect(whole.topRight(), QSize(1, 1));
 }
 
 void QuellmarchStatusItemController::showPopover()
@@ -388,10 +421,13 @@ void QuellmarchStatusItemController::showPopover()
         return;
     QWidget* popup = ensurePopover();
     popup->adjustSize();
-    // Under the item where the tray says it is, else under the pointer.
-    m_popoverAnchor = m_tray ? m_tray->geometry() : QRect();
-    if (!m_popoverAnchor.isValid())
-        m_popoverAnchor = QRect(QCursor::pos(), QSize(1, 1));
+    // By the item, on the side of it the screen has room on: below an item
+    // at the top, above one at the bottom.
+    m_popoverAnchor = itemPlace();
+    const QScreen* screen = QGuiApplication::screenAt(m_popoverAnchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_popoverAbove = screen && m_popoverAnchor.center().y() > screen->geometry().center().y();
     placePopover();
     // Another program may have taken the keyboard just before (a click into
     // it, the hot key pressed over it) with the app not told yet. The
@@ -442,15 +478,14 @@ void QuellmarchStatusItemController::placePopover()
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    QPoint topLeft(anchor.center().x() - popup->width() / 2, anchor.bottom() + 4);
+    QPoint topLeft(anchor.center().x() - popup->width() / 2,
+        m_popoverAbove ? anchor.top() - 4 - popup->height() : anchor.bottom() + 4);
     if (screen) {
-        const QRect area = screen->availableGeometry();
-        if (topLeft.y() + popup->height() > area.bottom())
-            topLeft.setY(anchor.top() - 4 - popup->height());
-        topLeft.setX(
-            std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
-        topLeft.setY(
-            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - popup->height())));
+        const QRect area = vtFreeArea(screen);
+        topLeft.setX(std::clamp(
+            topLeft.x(), area.left(), std::max(area.left(), area.x() + area.width() - popup->width())));
+        topLeft.setY(std::clamp(
+            topLeft.y(), area.top(), std::max(area.top(), area.y() + area.height() - popup->height())));
     }
     if (popup->pos() != topLeft)
         popup->move(topLeft);

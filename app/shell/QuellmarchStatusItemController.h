@@ -82,8 +82,12 @@ public:
     bool render(const MenuBarStatus& status);
     void startRefreshing();
 
-    void togglePopover();
-    // Opens the panel when it is not shown; never closes it.
+    // A click on the item: opens the panel by it, or closes it. `at`: the
+    // point the panel tells (none, or 0,0 where it tells none: the pointer's,
+    // which is on the item then).
+    void togglePopover(std::optional<QPoint> at = std::nullopt);
+    // Opens the panel when it is not shown; never closes it. Opened so (the
+    // hot key) it stands where a click on the item opens it.
     void showPopover();
     bool isPopoverShown() const;
     QWidget* popover() const { return m_popover; }
@@ -125,6 +129,12 @@ private:
     void tick();
     // Puts the shown panel by the item, wholly on the screen, at its size now.
     void placePopover();
+    // Where the item is: where the tray says, else where it was last
+    // clicked, else the end of the panel's bar that the work area leaves
+    // room for (where trays sit).
+    QRect itemPlace() const;
+    // A click at `at` (see togglePopover) tells where the item is.
+    void rememberItemPlace(std::optional<QPoint> at);
     void sessionChanged();
     QWidget* ensurePopover();
     // Takes the keyboard and the pointer for the shown panel, asking again
@@ -164,6 +174,12 @@ private:
     QPointer<QWidget> m_popover;
     // Where the item was when the panel opened.
     QRect m_popoverAnchor;
+    // Whether the panel opened above the item (an item in the screen's
+    // lower half): it keeps that side, and the edge by the item, as its
+    // content changes size.
+    bool m_popoverAbove = false;
+    // Where the item was last clicked, where the tray does not tell.
+    std::optional<QRect> m_clickedItemPlace;
     QTimer m_popoverGrabRetry;
     int m_popoverGrabAttempts = 0;
     // The window that had the keyboard, as the window manager told it, when

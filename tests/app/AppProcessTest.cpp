@@ -2121,6 +2121,59 @@ TEST_F(AppProcess, leavingTheSetupAssistantAfterAVisitToAnotherProgramLeavesTheM
     quitOnSigterm(app);
 }
 
+TEST_F(AppProcess, closingTheSettingsReachedFromAnotherProgramLeavesTheKeyboardInTheMainWindow)
+{
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start());
+    m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long window = visibleWindows().value(0);
+    ASSERT_NE(window, 0u);
+    const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
+    ASSERT_NE(editor, 0u);
+    const auto settings = [&] { return shownWindowsTitled(u"^Vantorelle Settings$"_qs).value(0); };
+    // Escape and Ctrl+W, and the window manager's close button.
+    for (const QString& close : {u"Escape"_qs, u"ctrl+w"_qs, QString()}) {
+        SCOPED_TRACE(close.isEmpty() ? "close button" : close.toStdString());
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        unsigned long shown = 0;
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return (shown = settings()) != 0 && m_x.activeWindow() == shown; }, 10000))
+            << "the settings did not take the keyboard";
+        // To the other program, and back to the settings with Alt+Tab.
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+Tab"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == shown; }, 5000))
+            << "active: " << m_x.activeWindow();
+        QThread::msleep(300);
+        if (close.isEmpty())
+            ASSERT_TRUE(closeWindow(shown));
+        else
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, close}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000)) << "the settings stayed";
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000))
+            << "active: " << m_x.activeWindow() << ", the editor is " << editor;
+        QThread::msleep(500);
+        EXPECT_EQ(m_x.activeWindow(), window);
+        m_x.keysPressedIn(editor);
+        // A key goes to the main window (Ctrl+, opens the settings again), none to the editor.
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return settings() != 0; }, 10000))
+            << "the main window did not get the key";
+        EXPECT_TRUE(m_x.keysPressedIn(editor).isEmpty());
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000));
+    }
+    quitOnSigterm(app);
+}
+
 TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
 {
     // The screenshot program shows each window and sheet as the app opens
@@ -4466,3 +4519,144 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
 }
 
 #include "AppProcessTest.moc"
+
+// With a panel's bar along the foot of the screen, whose tray holds the item
+// at its right end: the tray's panel opened by the hot key stands by the
+// item, above the bar, before the item was ever clicked and wherever the
+// pointer is; once the item was clicked, the hot key opens it exactly where
+// the click did. While it is open, a session started, paused and resumed in
+// it change its content: it keeps its place, its foot by the item.
+TEST_F(AppProcess, theHotKeyOpensThePanelWhereAClickOnTheItemDoesAndItStaysThere)
+{
+    ASSERT_NO_FATAL_FAILURE(turnOnTheHotKey());
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_TRUE(display);
+    const auto closeDisplay = qScopeGuard([&] { XCloseDisplay(display); });
+    // The bar: 30 pixels along the bottom, its strip kept off the work area.
+    constexpr int barHeight = 30;
+    const ::Window bar = XCreateSimpleWindow(
+        display, DefaultRootWindow(display), 0, 900 - barHeight, 1440, unsigned(barHeight), 0, 0, 0);
+    const Atom dockType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", 0);
+    XChangeProperty(display, bar, XInternAtom(display, "_NET_WM_WINDOW_TYPE", 0), XA_ATOM, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(&dockType), 1);
+    const long strut[12] = {0, 0, 0, barHeight, 0, 0, 0, 0, 0, 0, 0, 1439};
+    XChangeProperty(display, bar, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", 0), XA_CARDINAL, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display, bar, XInternAtom(display, "_NET_WM_STRUT", 0), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display, bar);
+    XSync(display, 0);
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return publishedWorkArea(display) == QRect(0, 0, 1440, 900 - barHeight); }, 10000))
+        << printed(publishedWorkArea(display));
+
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    const auto status = [&] {
+        const auto all = store.sessions();
+        return all.empty() ? QString() : all.back().second;
+    };
+    const QList<unsigned long> before = visibleWindows();
+    // The panel once shown, and where it lies once its size has settled.
+    const auto shownPanel = [&] {
+        unsigned long panel = 0;
+        qmtest::waitUntil(
+            [&] {
+                for (const unsigned long id : visibleWindows()) {
+                    if (!before.contains(id))
+                        panel = id;
+                }
+                return panel != 0;
+            },
+            10000);
+        return panel;
+    };
+    const auto settledPlace = [&](unsigned long panel) {
+        QRect place = insideGeometry(display, panel);
+        for (int same = 0; same < 4;) {
+            QThread::msleep(150);
+            const QRect now = insideGeometry(display, panel);
+            same = now == place ? same + 1 : 0;
+            place = now;
+        }
+        return place;
+    };
+    const auto escape = [&] {
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindows() == before; }, 5000));
+    };
+    const auto hotKey = [&] {
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
+    };
+
+    // Never clicked, the pointer in the top middle of the screen.
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"720"_qs, u"10"_qs}));
+    ASSERT_NO_FATAL_FAILURE(hotKey());
+    unsigned long panel = shownPanel();
+    ASSERT_NE(panel, 0u) << "the hot key showed no panel";
+    const QRect guessed = settledPlace(panel);
+    EXPECT_EQ(guessed.right(), 1439) << printed(guessed);
+    EXPECT_LE(guessed.bottom(), 900 - barHeight - 1) << printed(guessed);
+    EXPECT_GE(guessed.bottom(), 900 - barHeight - 10) << printed(guessed);
+    ASSERT_NO_FATAL_FAILURE(escape());
+
+    // A click on the item in the bar, near its right end.
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"1300"_qs, u"885"_qs}));
+    ASSERT_TRUE(activationShowsAWindow(item, u"Activate"_qs, {1300, 885}));
+    panel = shownPanel();
+    ASSERT_NE(panel, 0u);
+    const QRect clicked = settledPlace(panel);
+    EXPECT_LE(clicked.bottom(), 900 - barHeight - 1) << printed(clicked);
+    EXPECT_GE(clicked.bottom(), 900 - barHeight - 10) << printed(clicked);
+    EXPECT_TRUE(clicked.left() <= 1300 && clicked.right() >= 1300) << printed(clicked);
+    ASSERT_NO_FATAL_FAILURE(escape());
+
+    // The hot key, the pointer back at the top middle.
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"720"_qs, u"10"_qs}));
+    ASSERT_NO_FATAL_FAILURE(hotKey());
+    panel = shownPanel();
+    ASSERT_NE(panel, 0u) << "the hot key showed no panel";
+    EXPECT_EQ(settledPlace(panel), clicked)
+        << printed(settledPlace(panel)) << " clicked: " << printed(clicked);
+
+    // Its content changes while it is open: it keeps its foot and its side.
+    ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }, 5000))
+        << "the panel did not start the session";
+    struct Step
+    {
+        const char* what;
+        QString key;
+        const char* status;
+    };
+    const std::vector<Step> steps = {
+        {"started", QString(), "running"},
+        {"paused", u"Return"_qs, "paused"},
+        {"resumed", u"Return"_qs, "running"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.key.isEmpty()) {
+            QThread::msleep(300);
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, step.key}));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }, 5000))
+                << "the session is " << status().toStdString();
+        }
+        ASSERT_TRUE(isViewable(panel)) << "the panel closed";
+        const QRect now = settledPlace(panel);
+        EXPECT_EQ(now.bottom(), clicked.bottom()) << printed(now) << " clicked: " << printed(clicked);
+        EXPECT_TRUE(now.left() <= 1300 && now.right() >= 1300) << printed(now);
+    }
+    ASSERT_NO_FATAL_FAILURE(escape());
+    quitOnSigterm(app);
+}

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -12,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -152,6 +155,70 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowContent,
         GivenSize {"lower", QSize(900, 400), false, true}, GivenSize {"smaller", QSize(600, 300), true, true},
         GivenSize {"roomy", QSize(1000, 700), false, false}),
     [](const ::testing::TestParamInfo<GivenSize>& info) { return std::string(info.param.name); });
+
+// A tile narrower than the content, as i3 gives: a text field the keyboard
+// reaches comes into view whole (Qt brings only its caret into view), and the
+// vertical scroll bar of a page that reaches past the window's edge stays in
+// what the window shows, however far the window is scrolled sideways.
+TEST(WindowContent, AFieldReachedByTabShowsWholeAndThePagesScrollBarStaysInTheWindow)
+{
+    QMainWindow window;
+    auto* content = new QWidget;
+    content->setMinimumSize(820, 480);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    auto* inside = new QWidget;
+    inside->setMinimumHeight(2000);
+    auto* insideLayout = new QHBoxLayout(inside);
+    auto* first = new QPushButton(QStringLiteral("General"));
+    auto* field = new QLineEdit;
+    field->setMinimumWidth(300);
+    insideLayout->addWidget(first, 0, Qt::AlignTop);
+    insideLayout->addStretch(1);
+    insideLayout->addWidget(field, 0, Qt::AlignTop);
+    page->setWidget(inside);
+    layout->addWidget(page);
+    window.setCentralWidget(vtWindowContent(content));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.windowHandle()->resize(QSize(600, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
+    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+    ASSERT_TRUE(scroll);
+    QWidget* view = scroll->viewport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->horizontalScrollBar()->isVisible(); }, 10000));
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 10000));
+
+    const auto inView = [&](const QWidget* widget) {
+        return view->rect().contains(QRect(widget->mapTo(view, QPoint(0, 0)), widget->size()));
+    };
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView(bar)) << "at the left: the bar lies at " << bar->mapTo(view, QPoint(0, 0)).x()
+                             << " of " << view->width();
+
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(inView(field)) << "the field lies at " << field->mapTo(view, QPoint(0, 0)).x() << " to "
+                               << field->mapTo(view, QPoint(field->width(), 0)).x() << " of "
+                               << view->width();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView(bar)) << "after the field: the bar lies at " << bar->mapTo(view, QPoint(0, 0)).x()
+                             << " of " << view->width();
+
+    // Scrolled wholly to the right, and the window then given its width.
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView(bar)) << "at the right";
+    EXPECT_EQ(bar->mapTo(page, QPoint(bar->width(), 0)).x(), page->width() - page->frameWidth());
+    window.windowHandle()->resize(QSize(900, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scroll->horizontalScrollBar()->isVisible(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->mapTo(page, QPoint(bar->width(), 0)).x(), page->width() - page->frameWidth())
+        << "the bar not back at the page's edge";
+}
 
 // The window asks for the smallest size its content needs, as it changes.
 TEST(WindowContent, TheWindowsSmallestSizeFollowsItsContents)

@@ -890,3 +890,64 @@ TEST(HistoryView, aResizeThatChangesTheActionsFormLaysTheHeaderOutAtOnce)
         EXPECT_GE(shownForm->width(), shownForm->sizeHint().width()) << c.name;
     }
 }
+
+TEST(HistoryView, aNewSortFilterOrSearchShowsTheListFromItsTop)
+{
+    // Chosen in the menus as a person does, or typed into the search field;
+    // each leaves a list long enough to scroll.
+    struct Change
+    {
+        const char* name;
+        std::function<void(HistoryView&)> make;
+    };
+    const auto choose = [](QMenu* menu, const QString& text) {
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    };
+    const auto filterPicker = [](HistoryView& view, const char* name) {
+        Q_EMIT view.filterMenu()->aboutToShow();
+        return view.filterMenu()->findChild<QMenu*>(QString::fromLatin1(name));
+    };
+    const std::vector<Change> changes {
+        {"sort", [&](HistoryView& v) { choose(v.sortMenu(), u"Oldest first"_qs); }},
+        {"date", [&](HistoryView& v) { choose(filterPicker(v, "history.filter.date"), u"Last 7 days"_qs); }},
+        {"subject",
+            [&](HistoryView& v) { choose(filterPicker(v, "history.filter.subject"), u"Physics"_qs); }},
+        {"status",
+            [&](HistoryView& v) { choose(filterPicker(v, "history.filter.status"), u"Completed"_qs); }},
+        {"search", [](HistoryView& v) { v.setSearchText(u"Phys"_qs); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        History h;
+        for (int i = 0; i < 60; ++i)
+            h.add(i % 2 ? u"Physics"_qs : u"Chemistry"_qs, 1 + i * 5.0,
+                i % 5 ? u"completed"_qs : u"interrupted"_qs);
+        auto view = h.show();
+        HistorySessionList* list = view->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        ASSERT_GT(bar->value(), 0);
+        const auto before = view->filtered();
+        change.make(*view);
+        QCoreApplication::processEvents();
+        ASSERT_NE(view->filtered(), before) << "the change changed nothing";
+        ASSERT_GT(bar->maximum(), 0) << "too short a list to tell";
+        EXPECT_EQ(bar->value(), 0);
+        // And clearing the filters shows the whole list from its top again.
+        if (view->model().hasActiveFilters()) {
+            bar->setValue(bar->maximum() / 2);
+            QCoreApplication::processEvents();
+            view->clearFilters();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bar->value(), 0) << "after Clear";
+        }
+    }
+}

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontMetricsF>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -180,6 +182,41 @@ TEST(ShortcutSettings, TheSwitchEnablesThePickersWhichStoreEachHalfOfTheBinding)
     EXPECT_EQ(find<SettingsKeyCap>(view.get(), u"settings.hotkeyKeyCap"_qs)->keys(), "Super+Alt+F13");
     auto stored = f.reopenedPreferences();
     EXPECT_EQ(stored->globalHotkey(), (GlobalHotkeyBinding {.keyCode = 105, .modifiers = 0x1800}));
+}
+
+// The switch reached by Tab at the foot of the pane and turned on by Space:
+// the rows it brings below it (the shortcut and what it does) come into
+// view, not below the window's edge.
+TEST(ShortcutSettings, TurningTheSwitchOnBringsTheRowsItAddsIntoView)
+{
+    SettingsFixture f;
+    auto view = f.view();
+    select(*view, QuellmarchSettingsCategory::shortcuts);
+    auto* toggle = find<QCheckBox>(view.get(), u"settings.hotkeyEnabled"_qs);
+    ASSERT_TRUE(toggle);
+    toggle->setFocus(Qt::TabFocusReason);
+    settle();
+    QScrollArea* page = nullptr;
+    for (QWidget* up = toggle->parentWidget(); up && !page; up = up->parentWidget())
+        page = qobject_cast<QScrollArea*>(up);
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0) << "a pane that fits: nothing to bring into view";
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.preferences().globalHotkeyEnabled(); }, 5000));
+    QWidget* viewport = page->viewport();
+    QWidget* section = nullptr;
+    const auto wholeInView = [&] {
+        section = group(*view, u"settings.group.fromAnyApp"_qs);
+        if (!section || !section->isVisible())
+            return false;
+        const QRect shown(section->mapTo(viewport, QPoint(0, 0)), section->size());
+        return shown.top() >= 0 && shown.bottom() < viewport->height();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(wholeInView, 5000))
+        << "the group ends at " << (section ? section->mapTo(viewport, QPoint(0, section->height())).y() : -1)
+        << " of " << viewport->height();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(rowTexts(section).size(), 3);
 }
 
 TEST(ShortcutSettings, StartHiddenAndTheShortcutSayWhatTheAppDoesWithAndWithoutATray)

@@ -1295,6 +1295,68 @@ TEST(UndoBanner, aRecentRowDeletedByKeyboardLeavesTheRingOnTheRowNowInItsPlace)
     }
 }
 
+// The ring shows where the keyboard is from the first key, without a Tab to
+// find it: after the only Recent row was deleted by keyboard, on the page's
+// control nearest to where the row was (Undo still one Tab from there); and
+// on a disclosure clicked open, from the Space that closes it again.
+TEST(UndoBanner, theRingShowsWhereTheKeyboardIsAfterTheLastRecentRowIsDeletedAndAfterAKeyOnAClickedControl)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    {
+        SCOPED_TRACE("the only Recent row deleted");
+        KeyboardApp app(1);
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_EQ(recentRows(today).size(), 1);
+        ASSERT_TRUE(askAboutARecentRow(app, false, 0));
+        ASSERT_TRUE(confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_EQ(app.storedSessions(), 0);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                QWidget* page = app.view().destinationView();
+                return focus && page && page->isAncestorOf(focus) && VTFocusRing::isVisible(focus);
+            },
+            3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(
+            QApplication::focusWidget(), find(app.view().undoBanner(), QStringLiteral("undoBanner.undo")))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    }
+    {
+        SCOPED_TRACE("a disclosure clicked, then Space");
+        KeyboardApp app;
+        auto* settings = app.openSettings(QuellmarchSettingsCategory::tracking);
+        ASSERT_TRUE(settings);
+        VTDisclosure* disclosure = nullptr;
+        for (VTDisclosure* candidate : settings->findChildren<VTDisclosure*>()) {
+            if (!disclosure && candidate->isVisible() && candidate->header()->isVisible())
+                disclosure = candidate;
+        }
+        ASSERT_TRUE(disclosure);
+        QWidget* header = disclosure->header();
+        const bool before = disclosure->isExpanded();
+        for (QWidget* up = header->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up))
+                page->ensureWidgetVisible(header);
+        }
+        QCoreApplication::processEvents();
+        QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(40, header->height() / 2));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() != before; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return header->hasFocus(); }, 3000))
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_FALSE(VTFocusRing::isVisible(header)) << "a ring after a click";
+        pressKey(Qt::Key_Space);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() == before; }, 3000));
+        EXPECT_TRUE(header->hasFocus());
+        EXPECT_TRUE(VTFocusRing::isVisible(header)) << "no ring after the key";
+        app.closeSettingsAndDialogs();
+    }
+}
+
 // ---- Return and the ring agree in every alert and sheet ------------------------------------
 
 namespace {
@@ -2612,6 +2674,144 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
             << qmtest::describeWidget(focus).toStdString();
         EXPECT_EQ(reviewed->subject(), QString::fromLatin1(c.subject));
     }
+}
+
+// The local PDF's label, edited from the review's raw log with the page
+// scrolled down and its details open, and saved by keyboard after a session
+// started meanwhile: the review built anew with the new list opens as it
+// was left, its details open, scrolled where it was, and the raw log's new
+// copy has the keyboard on the same row, with its ring.
+TEST(SheetKeys, savingTheLocalPDFLabelAfterTheReviewWasRebuiltKeepsTheKeyboardOnItsRow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionManager& manager = app.h.manager();
+    const auto reviewed = app.h.app->sessions()->sessions().back();
+    ASSERT_FALSE(reviewed->segments().empty());
+    const QUuid segment = reviewed->segments().front()->id();
+    app.view().openReplay(reviewed);
+    QCoreApplication::processEvents();
+    auto* replay = qobject_cast<ReplayView*>(app.view().destinationView());
+    ASSERT_TRUE(replay);
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    replay->setShowsActivityDetails(true);
+    replay->setActivityMode(replay::ActivityMode::raw);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return replay->rawLog() && replay->rawLog()->isVisible(); }, 5000));
+    ASSERT_TRUE(tabOnto(replay, "review.rawLog"));
+    ASSERT_EQ(replay->rawLog()->focusedSegment(), segment);
+    QScrollBar* bar = replay->page()->verticalScrollBar();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return bar->maximum() > 0; }, 5000)) << "a page too short to scroll";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QCoreApplication::processEvents();
+
+    // As the row's menu does.
+    replay->editPDFLabel(segment);
+    const QPointer<QDialog> sheet = replay->pdfLabelSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    QWidget* field = find(sheet.data(), QStringLiteral("pdfLabel.field"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y})
+        pressKey(key);
+    const QPointer<QWidget> page = app.view().destinationView();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }, 5000))
+        << "the review was not built anew";
+    auto* fresh = qobject_cast<ReplayView*>(app.view().destinationView());
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(qmtest::waitUntil(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return fresh->rawLog() && focus == fresh->rawLog() && showsFocus(focus);
+        },
+        5000))
+        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(fresh->showsActivityDetails());
+    ASSERT_TRUE(fresh->rawLog());
+    EXPECT_EQ(fresh->rawLog()->focusedSegment(), segment);
+    EXPECT_EQ(fresh->page()->verticalScrollBar()->value(), scrolled);
+}
+
+// A session runs, so History's rows are read again every second, with the
+// pointer resting over the list: the Filter menu opened by Return, Down to
+// Subject, Right into its picker, Down to the first subject and Return choose
+// that subject, however the rows are refreshed meanwhile.
+TEST(HistoryKeys, aFilterIsChosenByKeyboardWhileTheRowsOfARunningSessionRefresh)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    KeyboardApp app;
+    SessionManager& manager = app.h.manager();
+    ASSERT_TRUE(
+        manager.startSession(StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}))
+        << manager.lastError().value_or(QString()).toStdString();
+    auto* history = app.show<HistoryView>(SidebarDestination::history);
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+    QWidget* list = history->list()->viewport();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible(); }, 3000));
+    const QPoint over = list->mapToGlobal(QPoint(list->width() - 60, list->height() / 2));
+    QProcess::execute(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    QWidget* filter = tabOnto(history, "history.filterMenuButton");
+    ASSERT_TRUE(filter);
+    const QStringList subjects = history->model().subjectOptions();
+    ASSERT_GE(subjects.size(), 2);
+
+    // The menu runs inside the key that opened it: the keys that follow are
+    // pressed from there, each once the one before has been taken in.
+    int step = 0;
+    QTimer keys;
+    keys.setInterval(50);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        keys.stop();
+        switch (step++) {
+        case 0:
+            pressKey(Qt::Key_Down);
+            break;
+        case 1:
+            pressKey(Qt::Key_Right);
+            break;
+        case 2:
+            // The rows refresh, as each tick of the running session has
+            // them, and the list follows the pointer's hover again: ten
+            // seconds of a running session (a menu takes the first few
+            // moves of a still pointer for a shaking hand).
+            for (int tick = 0; tick < 10; ++tick) {
+                history->refresh();
+                for (int i = 0; i < 3; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QTest::qWait(20);
+                }
+            }
+            pressKey(Qt::Key_Down);
+            break;
+        default:
+            pressKey(Qt::Key_Return);
+            return;
+        }
+        keys.start();
+    });
+    keys.start();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !QApplication::activePopupWidget(); }, 10000));
+    keys.stop();
+    EXPECT_EQ(history->model().subjectFilter, subjects.at(1));
+    EXPECT_EQ(QApplication::focusWidget(), filter);
 }
 
 // ---- a sheet's typing and the settings window's navigation ----------------------------

@@ -206,8 +206,29 @@ TEST_F(TemplateSheetsTest, OnlyDeleteIsDrawnAsDestructiveInARowsMenu)
         const bool destructive = item->objectName() == QStringLiteral("deleteAction");
         EXPECT_EQ(VTMenu::isDestructive(item), destructive) << item->text().toStdString();
         // As the menu draws it: red text for the deletion alone.
-        const QColor text = menu->itemOption(item).palette.color(QPalette::Active, QPalette::Text);
+        const QStyleOptionMenuItem option = menu->itemOption(item);
+        const QColor text = option.palette.color(QPalette::Active, QPalette::Text);
         EXPECT_EQ(text == red, destructive) << item->text().toStdString();
+        // Its symbol in the same red, not in the text colour of the others.
+        const QImage symbol = option.icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage();
+        ASSERT_FALSE(symbol.isNull()) << item->text().toStdString();
+        int inked = 0;
+        int reds = 0;
+        for (int y = 0; y < symbol.height(); ++y) {
+            for (int x = 0; x < symbol.width(); ++x) {
+                const QColor pixel = symbol.pixelColor(x, y);
+                if (pixel.alpha() < 200)
+                    continue;
+                ++inked;
+                reds += std::abs(pixel.red() - red.red()) < 24 && std::abs(pixel.green() - red.green()) < 24
+                        && std::abs(pixel.blue() - red.blue()) < 24
+                    ? 1
+                    : 0;
+            }
+        }
+        ASSERT_GT(inked, 0) << item->text().toStdString();
+        EXPECT_EQ(reds == inked, destructive)
+            << item->text().toStdString() << ": " << reds << " of " << inked;
     }
     EXPECT_EQ(items, 6);
 }

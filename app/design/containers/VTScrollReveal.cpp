@@ -67,10 +67,43 @@ protected:
         auto* now = static_cast<QWidget*>(watched);
         for (QWidget* up = now->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
             auto* scroll = qobject_cast<QScrollArea*>(up);
-            if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(now))
+            if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(now))
+                continue;
+            // A text field tells where its caret is, which Qt would bring
+            // into view alone: the field comes into view whole, as what is
+            // typed next goes on to its right.
+            if (now->testAttribute(Qt::WA_InputMethodEnabled))
+                revealWhole(scroll, now);
+            else
                 scroll->ensureWidgetVisible(now, focusRevealMargin, focusRevealMargin);
         }
         return false;
+    }
+
+private:
+    // Scrolls `scroll` so that the whole of `widget` is in view with the
+    // margin round it where there is room for that; where the widget is
+    // wider (or taller) than the view, its leading edge shows.
+    static void revealWhole(QScrollArea* scroll, QWidget* widget)
+    {
+        const QWidget* content = scroll->widget();
+        const QRect place(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        const QSize shown = scroll->viewport()->size();
+        const QPoint offset = -content->pos();
+        const auto along = [](QScrollBar* bar, int start, int length, int from, int room) {
+            if (start >= from && start + length <= from + room)
+                return;
+            int value = from;
+            if (length + 2 * focusRevealMargin <= room)
+                value = start < from ? start - focusRevealMargin : start + length + focusRevealMargin - room;
+            else if (length <= room)
+                value = start - (room - length) / 2;
+            else
+                value = start;
+            bar->setValue(value);
+        };
+        along(scroll->horizontalScrollBar(), place.x(), place.width(), offset.x(), shown.width());
+        along(scroll->verticalScrollBar(), place.y(), place.height(), offset.y(), shown.height());
     }
 };
 

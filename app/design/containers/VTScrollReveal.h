@@ -26,6 +26,12 @@ void vtGiveFocusInPlace(QWidget* widget);
 // new control for the same thing by it.
 inline constexpr char vtKeyboardPlaceProperty[] = "vtKeyboardPlace";
 
+// A property by which a page built anew in place of its old copy (the same
+// session's review after the list changed) takes over how the student left
+// the old one: what was open, where it was scrolled to. An opaque value the
+// page reads from its old copy and hands to the new one.
+inline constexpr char vtKeptPageStateProperty[] = "vtKeptPageState";
+
 // A scrolling area that takes no Tab stop of its own and keeps the control
 // that the keyboard brings into it in view.
 void vtRevealKeyboardFocus(QScrollArea* area);

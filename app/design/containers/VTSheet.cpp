@@ -904,6 +904,21 @@ bool vtOpenUnasked(QDialog* sheet)
     return true;
 }
 
+void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
+{
+    if (!closing || !to || !closing->isVisible() || !to->isVisible() || to->isMinimized()
+        || !closing->windowHandle() || QGuiApplication::focusWindow() != closing->windowHandle())
+        return;
+    // A sheet open over the window holds its keyboard.
+    QWidget* target = to;
+    if (QDialog* sheet = innermostSheetHolding(to, closing))
+        target = sheet;
+    to->raise();
+    if (target != to)
+        target->raise();
+    handKeyboardWithinApp(target);
+}
+
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
 {
     QWindow* handle = sheet ? sheet->windowHandle() : nullptr;

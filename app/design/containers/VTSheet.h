@@ -62,6 +62,14 @@ void vtBringSheetsOfForward(QWidget* owner);
 // window (after it is first shown).
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 
+// Hands the keyboard from the top-level window `closing`, as it closes while
+// it has the keyboard, to `to` (or the innermost sheet open over it) where
+// `to` is shown: the window manager would hand the keyboard to the window it
+// had before, which may be another program the student came from (with
+// Alt+Tab) rather than the app's window in sight. Call from `closing`'s
+// close event, before it hides.
+void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to);
+
 // Shows a top-level window the student asked for: out of the taskbar if it
 // was minimised, raised and active.
 void vtBringForward(QWidget* window);

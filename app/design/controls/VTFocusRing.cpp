@@ -153,6 +153,8 @@ protected:
                     pressAsSpaceDoes(static_cast<QWidget*>(watched));
                 key->accept();
                 return true;
+            } else {
+                showOnKey(watched, key);
             }
             break;
         case QEvent::MouseButtonPress:
@@ -194,6 +196,36 @@ protected:
     }
 
 private:
+    // A key pressed on the control that has the keyboard shows its ring, so
+    // that what the key does is seen where it is done (Space on a
+    // disclosure clicked before). Return and Enter the control does not
+    // take go to its window, and a modifier alone does nothing: neither
+    // shows it.
+    static void showOnKey(QObject* watched, const QKeyEvent* key)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget != QApplication::focusWidget() || isReturn(key))
+            return;
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_unknown:
+            return;
+        default:
+            break;
+        }
+        const QVariant ring = widget->property(keyboardFocusProperty);
+        if (!ring.isValid() || ring.toBool())
+            return;
+        widget->setProperty(keyboardFocusProperty, true);
+        widget->update();
+    }
+
     void focusIn(QWidget* widget, Qt::FocusReason reason)
     {
         bool shows = widget->property(keyboardFocusProperty).toBool();

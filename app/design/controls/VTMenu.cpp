@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QStyleOptionMenuItem>
 
 namespace {
@@ -75,4 +77,24 @@ void VTMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action
         for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
             option->palette.setColor(group, role, red);
     }
+    // Its symbol in the red of its text (under the pointer, in the
+    // highlight's text colour as the text is); a disabled item keeps the
+    // dimmed symbol of every disabled item.
+    if (option->icon.isNull() || !action->isEnabled())
+        return;
+    const int extent = style()->pixelMetric(QStyle::PM_SmallIconSize, option, this);
+    const QPixmap shape = option->icon.pixmap(QSize(extent, extent), devicePixelRatioF());
+    const auto tinted = [&shape](const QColor& colour) {
+        QPixmap pixmap = shape;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        return pixmap;
+    };
+    QIcon icon;
+    icon.addPixmap(tinted(red), QIcon::Normal);
+    icon.addPixmap(tinted(option->palette.color(QPalette::Active, QPalette::HighlightedText)), QIcon::Active);
+    icon.addPixmap(
+        tinted(option->palette.color(QPalette::Active, QPalette::HighlightedText)), QIcon::Selected);
+    option->icon = icon;
 }

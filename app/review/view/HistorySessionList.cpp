@@ -255,8 +255,11 @@ void HistorySessionList::refreshHoverUnderPointer()
     // another: a move to where the pointer already is lets Qt follow the row
     // now under it, and every other row is told the pointer is not over it.
     // Nothing is hovered while a menu, a dialog or another window lies under
-    // the pointer; nothing changes while a button is held.
-    if (!isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton)
+    // the pointer; nothing changes while a button is held, nor while a menu
+    // or list is open: the move would go to it, which takes a move off its
+    // items as the pointer leaving them, and drops the item the keyboard
+    // chose (a running session refreshes the rows every second).
+    if (!isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget())
         return;
     QWindow* handle = window()->windowHandle();
     const QPoint global = QCursor::pos();

@@ -47,6 +47,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -640,6 +641,14 @@ void HistoryView::refresh(const QSet<QUuid>& changed)
     }
 }
 
+void HistoryView::refreshFromTop()
+{
+    refresh();
+    // A new order or choice is read from its first heading, not from where
+    // the list before it was left.
+    m_list->verticalScrollBar()->setValue(0);
+}
+
 void HistoryView::fillFigures()
 {
     m_fillNext = m_metrics->warmUp(m_filtered, m_fillNext, HistoryMetricsWarmUp::sliceBudget);
@@ -799,31 +808,31 @@ void HistoryView::setSearchText(const QString& text)
     if (m_model.searchText == text)
         return;
     m_model.searchText = text;
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::setDateFilter(DateFilter filter)
 {
     m_model.dateFilter = filter;
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::setSubjectFilter(const QString& subject)
 {
     m_model.subjectFilter = subject;
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::setStatusFilter(StatusFilter filter)
 {
     m_model.statusFilter = filter;
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::setSortOrder(SortOrder order)
 {
     m_model.sortOrder = order;
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::clearFilters()
@@ -835,7 +844,7 @@ void HistoryView::clearFilters()
         keyboard && (keyboard == m_clearFiltersLink || m_nothingMatches->isAncestorOf(keyboard)))
         m_filterButton->setFocus(Qt::OtherFocusReason);
     m_model.clearFilters();
-    refresh();
+    refreshFromTop();
 }
 
 void HistoryView::enterSelectionMode()

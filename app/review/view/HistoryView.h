@@ -118,6 +118,8 @@ public:
     // Evaluates everything again (the time or the calendar moved on). Rows
     // on screen are read again when their session is among `changed`.
     void refresh(const QSet<QUuid>& changed = {});
+    // A new search, filter or sort: the list shown from its top.
+    void refreshFromTop();
 
     // ---- what is shown ------------------------------------------------------------
     State state() const { return m_state; }

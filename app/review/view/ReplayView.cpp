@@ -80,6 +80,68 @@ void ReplayView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), VTPalette::contentBackground.resolved());
 }
 
+namespace {
+constexpr QLatin1StringView keptSession("session");
+constexpr QLatin1StringView keptMode("activityMode");
+constexpr QLatin1StringView keptDetails("activityDetails");
+constexpr QLatin1StringView keptMethod("methodDetail");
+constexpr QLatin1StringView keptSegment("selectedSegment");
+constexpr QLatin1StringView keptRawRow("rawLogRow");
+constexpr QLatin1StringView keptScrollValue("scroll");
+} // namespace
+
+QVariant ReplayView::keptPageState() const
+{
+    if (!m_session)
+        return {};
+    QVariantMap state;
+    state.insert(keptSession, m_session->id());
+    state.insert(keptMode, int(m_activityMode));
+    state.insert(keptDetails, m_showsActivityDetails);
+    state.insert(keptMethod, m_showsMethodDetail);
+    if (m_selectedSegmentID)
+        state.insert(keptSegment, *m_selectedSegmentID);
+    if (m_rawLog && m_rawLog->focusedSegment())
+        state.insert(keptRawRow, *m_rawLog->focusedSegment());
+    state.insert(keptScrollValue, m_keptScroll.value_or(m_page->verticalScrollBar()->value()));
+    return state;
+}
+
+void ReplayView::setKeptPageState(const QVariant& kept)
+{
+    const QVariantMap state = kept.toMap();
+    if (!m_session || state.value(keptSession).toUuid() != m_session->id())
+        return;
+    m_activityMode = replay::ActivityMode(state.value(keptMode).toInt());
+    m_showsActivityDetails = state.value(keptDetails).toBool();
+    m_showsMethodDetail = state.value(keptMethod).toBool();
+    if (state.contains(keptSegment))
+        m_selectedSegmentID = state.value(keptSegment).toUuid();
+    rebuild();
+    if (m_rawLog && state.contains(keptRawRow))
+        m_rawLog->setFocusedSegment(state.value(keptRawRow).toUuid());
+    m_keptScroll = state.value(keptScrollValue).toInt();
+    if (isVisible())
+        showEvent(nullptr);
+}
+
+void ReplayView::showEvent(QShowEvent* event)
+{
+    if (event)
+        QWidget::showEvent(event);
+    if (!m_keptScroll)
+        return;
+    // Once the page has its size and its sections their heights: before
+    // that the place would be clamped to what a page laid out short holds.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_keptScroll || !isVisible())
+            return;
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_page->verticalScrollBar()->setValue(*std::exchange(m_keptScroll, std::nullopt));
+    });
+}
+
 void ReplayView::setSession(std::shared_ptr<StudySession> session, SessionList sessions)
 {
     const auto oldID = m_session ? std::optional<QUuid>(m_session->id()) : std::nullopt;

@@ -64,6 +64,10 @@ struct ReplayViewServices
 class ReplayView : public QWidget
 {
     Q_OBJECT
+    // How the student left the page (see vtKeptPageStateProperty): a page
+    // built anew for the same session opens its details, chooses its rows
+    // and scrolls as the old one was.
+    Q_PROPERTY(QVariant vtKeptPageState READ keptPageState WRITE setKeptPageState)
 
 public:
     using SessionList = std::vector<std::shared_ptr<StudySession>>;
@@ -94,6 +98,9 @@ public:
     bool showsMethodDetail() const { return m_showsMethodDetail; }
     void setShowsMethodDetail(bool shown);
     const std::optional<QString>& exportMessage() const { return m_exportMessage; }
+    QVariant keptPageState() const;
+    // Takes over a state of a page of the same session; any other is ignored.
+    void setKeptPageState(const QVariant& state);
 
     // ---- actions ---------------------------------------------------------------
     bool canCreateReceipt() const;
@@ -124,6 +131,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Sections (ReplayViewSections.cpp).
@@ -202,6 +210,8 @@ private:
     std::vector<std::function<void()>> m_figureUpdates;
     std::vector<std::function<void()>> m_activityFigureUpdates;
     bool m_buildingActivity = false;
+    // Where a kept state scrolls the page to once it is shown and laid out.
+    std::optional<int> m_keptScroll;
     QPointer<QMenu> m_actionsMenu;
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_pdfLabelSheet;

@@ -1,5 +1,6 @@
 // The Shortcuts category: three groups of reference rows and the
 // system-wide shortcut.
+#include "app/design/containers/VTScrollReveal.h"
 #include "app/design/containers/VTSettingsSection.h"
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/preferences/PreferencesStore.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace controls = settingsControls;
@@ -32,18 +35,24 @@ void SettingsSectionsFrame::buildShortcuts()
         });
     }
     PreferencesStore* p = &m_state.preferences();
+    // Set while the group is built anew for the switch turned on: the rows it
+    // brings (the shortcut and what it does) come into view below the switch.
+    auto revealRows = std::make_shared<bool>(false);
     // The last row is the warning, the explanation or nothing, by the switch
     // and the coordinator's message.
     addGroup(
-        [this] {
+        [this, revealRows] {
             auto* section = new VTSettingsSection(
                 u"From any app"_s, u"Pause or resume a running session without switching to Vantorelle."_s);
             section->setObjectName(u"settings.group.fromAnyApp"_s);
-            for (QWidget* r : hotkeyRows(section))
+            const QList<QWidget*> rows = hotkeyRows(section);
+            for (QWidget* r : rows)
                 section->addRow(r);
+            if (std::exchange(*revealRows, false) && !rows.isEmpty())
+                vtRevealInScrollAreas(rows.constLast());
             return section;
         },
-        [p](const std::function<void()>& rebuild, QObject* scope) {
+        [p, revealRows](const std::function<void()>& rebuild, QObject* scope) {
             struct Shown
             {
                 bool enabled;
@@ -51,10 +60,11 @@ void SettingsSectionsFrame::buildShortcuts()
             };
             auto shown
                 = std::make_shared<Shown>(Shown {p->globalHotkeyEnabled(), p->globalHotkeyStatusMessage()});
-            const auto check = [p, shown, rebuild] {
+            const auto check = [p, shown, rebuild, revealRows] {
                 if (shown->enabled == p->globalHotkeyEnabled()
                     && shown->message == p->globalHotkeyStatusMessage())
                     return;
+                *revealRows = !shown->enabled && p->globalHotkeyEnabled();
                 *shown = Shown {p->globalHotkeyEnabled(), p->globalHotkeyStatusMessage()};
                 rebuild();
             };

@@ -7,6 +7,7 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/design/controls/VTTabOrder.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -349,6 +350,11 @@ void TodayView::renderIdleSections()
         keyboardSession = held->session()->id();
         keyboardPlace = static_cast<std::size_t>(m_sections->findChildren<RecentSessionRow*>().indexOf(held));
     }
+    // Where the keyboard goes where no row takes its place (the last one
+    // deleted): the page's control nearest to it, with its ring, rather than
+    // the window, where nothing would show it until the next Tab.
+    const QPointer<QWidget> nearest
+        = keyboardSession ? vtNearestTabStop(this, window()->focusWidget(), m_sections) : nullptr;
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once: nothing finds the old sections.
@@ -398,11 +404,15 @@ void TodayView::renderIdleSections()
             section->show();
             heir->setFocus(Qt::OtherFocusReason);
         }
-    } else if (!active) {
-        auto* sentence = new VTTextBlock;
-        sentence->setObjectName(QStringLiteral("today.firstRun"));
-        sentence->setLines({VTTextLine::of(firstRunSentence, VTFont::body(), VTPalette::secondaryText)});
-        m_sectionsLayout->addWidget(sentence);
+    } else {
+        if (!active) {
+            auto* sentence = new VTTextBlock;
+            sentence->setObjectName(QStringLiteral("today.firstRun"));
+            sentence->setLines({VTTextLine::of(firstRunSentence, VTFont::body(), VTPalette::secondaryText)});
+            m_sectionsLayout->addWidget(sentence);
+        }
+        if (nearest && nearest->isVisible() && m_sections->isVisible())
+            nearest->setFocus(Qt::OtherFocusReason);
     }
 }
 
