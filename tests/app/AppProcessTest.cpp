@@ -2048,7 +2048,8 @@ TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
     screens.setProcessEnvironment(m_env);
     screens.start(QStringLiteral(QM_SCREENSHOTS_PROGRAM), {u"--check"_qs, m_home.path() + u"/screens"_qs});
     ASSERT_TRUE(screens.waitForStarted());
-    ASSERT_TRUE(screens.waitForFinished(360000));
+    // Minutes on a quiet machine; on a loaded one up to the test's limit.
+    ASSERT_TRUE(screens.waitForFinished(1100 * 1000)) << "the layout check's end";
     const QString output = QString::fromUtf8(screens.readAllStandardOutput());
     const QString findings = QString::fromUtf8(screens.readAllStandardError());
     EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);
@@ -2652,13 +2653,51 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
         }
         return 0;
     };
-    // The menu of History's one row.
+    // Whether a menu of the app is open: a window the window manager does
+    // not frame (override-redirect), other than a tooltip or the toolkit's
+    // one-pixel helpers.
+    const auto menuShown = [&] {
+        const Atom type = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE", 0);
+        const Atom tooltip = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE_TOOLTIP", 0);
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        bool shown = false;
+        if (!XQueryTree(desktop, DefaultRootWindow(desktop), &root, &parent, &children, &count))
+            return false;
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(desktop, children[i], &attributes) || attributes.map_state != IsViewable
+                || !attributes.override_redirect || attributes.width < 16 || attributes.height < 16)
+                continue;
+            Atom actual = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long remaining = 0;
+            unsigned char* data = nullptr;
+            bool isTooltip = false;
+            if (XGetWindowProperty(desktop, children[i], type, 0, 16, 0, XA_ATOM, &actual, &format, &items,
+                    &remaining, &data)
+                    == 0
+                && data && format == 32) {
+                for (unsigned long n = 0; n < items; ++n)
+                    isTooltip = isTooltip || reinterpret_cast<const Atom*>(data)[n] == tooltip;
+            }
+            if (data)
+                XFree(data);
+            shown = !isTooltip;
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    };
+    // The menu of History's one row, open for the keys.
     const auto openFromRow = [&] {
-        const bool opened = m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
+        return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
             && m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
-                u"click"_qs, u"3"_qs});
-        QThread::msleep(300);
-        return opened;
+                u"click"_qs, u"3"_qs})
+            && qmtest::waitUntil(menuShown);
     };
     unsigned long settings = 0;
 
