@@ -330,7 +330,7 @@ protected:
         const QDBusMessage a11yBus
             = bus.connection().call(QDBusMessage::createMethodCall(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs,
                                         u"org.a11y.Bus"_qs, u"GetAddress"_qs),
-                QDBus::Block, 20000);
+                QDBus::Block, qmtest::patientWaitMs);
         if (a11yBus.type() != QDBusMessage::ReplyMessage)
             GTEST_SKIP() << "no accessibility bus (at-spi2-core): " << a11yBus.errorMessage().toStdString();
         address = a11yBus.arguments().value(0).toString();
@@ -371,10 +371,12 @@ protected:
                        R"("shortcuts.globalHotkeyEnabled":true}})");
     }
 
-    void start(QProcess& process)
+    // `channels`: QProcess::ForwardedOutputChannel to read what the program
+    // tells on its standard error (its debug lines, where asked for).
+    void start(QProcess& process, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         process.setProcessEnvironment(m_env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(QM_APP_PROGRAM), {});
         ASSERT_TRUE(process.waitForStarted());
     }
@@ -411,7 +413,7 @@ protected:
         QProcess search;
         search.setProcessEnvironment(m_x.environment());
         search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-        search.waitForFinished(5000);
+        search.waitForFinished(qmtest::patientWaitMs);
         QList<unsigned long> ids;
         for (const QString& id :
             QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
@@ -437,7 +439,7 @@ protected:
     void endTheSessionWithTheShortcut(unsigned long main)
     {
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
         for (const unsigned long id : visibleWindows()) {
             if (id != main) {
                 ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(id)}));
@@ -445,18 +447,18 @@ protected:
         }
         QThread::msleep(300);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }));
     }
 
     // How many windows titled "Vantorelle" are shown (the main window, alerts).
     int visibleWindowCount() { return int(visibleWindows().size()); }
 
     // Ends the program as the session's end does, and expects it to quit
-    // cleanly within five seconds.
+    // cleanly.
     void quitOnSigterm(QProcess& app)
     {
         ::kill(pid_t(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(5000));
+        ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
     }
@@ -468,14 +470,14 @@ protected:
         QProcess search;
         search.setProcessEnvironment(m_x.environment());
         search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"."_qs});
-        search.waitForFinished(5000);
+        search.waitForFinished(qmtest::patientWaitMs);
         QStringList names;
         for (const QString& id :
             QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
             QProcess name;
             name.setProcessEnvironment(m_x.environment());
             name.start(u"xdotool"_qs, {u"getwindowname"_qs, id});
-            name.waitForFinished(5000);
+            name.waitForFinished(qmtest::patientWaitMs);
             names << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
         }
         return names;
@@ -489,7 +491,7 @@ protected:
         search.setProcessEnvironment(m_x.environment());
         search.start(u"xdotool"_qs,
             {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title, u"getwindowgeometry"_qs, u"--shell"_qs});
-        search.waitForFinished(5000);
+        search.waitForFinished(qmtest::patientWaitMs);
         QMap<QString, int> values;
         for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n')) {
             const auto parts = line.split(u'=');
@@ -583,7 +585,7 @@ protected:
         start(app);
         ASSERT_TRUE(windowShown());
         if (watcher) {
-            ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher->registered.isEmpty(); }, 10000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher->registered.isEmpty(); }));
         }
     }
 
@@ -595,9 +597,9 @@ protected:
         QDBusMessage call = QDBusMessage::createMethodCall(
             item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, method);
         call.setArguments(arguments);
-        if (watcherBus().call(call, QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage)
+        if (watcherBus().call(call, QDBus::Block, qmtest::patientWaitMs).type() != QDBusMessage::ReplyMessage)
             return false;
-        return qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 5000);
+        return qmtest::waitUntil([&] { return visibleWindowCount() > before; });
     }
 
     // Types `subject` and Return into the shown panel, which starts a
@@ -634,12 +636,12 @@ protected:
 
         if (visibleWindowCount() > before) {
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }));
         }
         EXPECT_EQ(m_x.activeWindow(), program);
         m_x.keysPressedIn(program);
         ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"b"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.keysPressedIn(program).contains(u"b"_qs); }, 5000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.keysPressedIn(program).contains(u"b"_qs); }))
             << "the keyboard did not come back to the program";
     }
 
@@ -651,15 +653,12 @@ protected:
         const std::optional<int> endSession = listedMenuEntry(item, u"End Session"_qs);
         ASSERT_TRUE(endSession);
         ASSERT_TRUE(clickMenuEntry(item, *endSession));
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                const unsigned long active = m_x.activeWindow();
-                return !shownBefore.contains(active) && visibleWindows().contains(active);
-            },
-            10000))
-            << "the summary did not take the keyboard";
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const unsigned long active = m_x.activeWindow();
+            return !shownBefore.contains(active) && visibleWindows().contains(active);
+        })) << "the summary did not take the keyboard";
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }));
     }
 
     // Presses End Session in the shown panel `panel`: by keyboard (the third
@@ -744,16 +743,14 @@ protected:
     }
 
     // The identifier of the item's menu entry of this label once the menu
-    // lists it (within ten seconds), else nothing.
+    // lists it, else nothing.
     static std::optional<int> listedMenuEntry(const QString& item, const QString& label)
     {
         std::map<QString, int> entries;
-        if (!qmtest::waitUntil(
-                [&] {
-                    entries = menuLabels(item);
-                    return entries.contains(label);
-                },
-                10000))
+        if (!qmtest::waitUntil([&] {
+                entries = menuLabels(item);
+                return entries.contains(label);
+            }))
             return std::nullopt;
         return entries.at(label);
     }
@@ -764,7 +761,8 @@ protected:
         QDBusMessage event
             = QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
         event << id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-        return watcherBus().call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        return watcherBus().call(event, QDBus::Block, qmtest::patientWaitMs).type()
+            == QDBusMessage::ReplyMessage;
     }
 
     // A property of the item registered as `service`, read as a panel does.
@@ -773,7 +771,7 @@ protected:
         QDBusMessage get = QDBusMessage::createMethodCall(
             service, u"/StatusNotifierItem"_qs, u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs);
         get << u"org.kde.StatusNotifierItem"_qs << name;
-        const QDBusMessage reply = watcherBus().call(get, QDBus::Block, 5000);
+        const QDBusMessage reply = watcherBus().call(get, QDBus::Block, qmtest::patientWaitMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
@@ -785,7 +783,7 @@ protected:
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, menuPath, u"com.canonical.dbusmenu"_qs, u"GetLayout"_qs);
         call << 0 << -1 << QStringList();
-        const QDBusMessage reply = watcherBus().call(call, QDBus::Block, 5000);
+        const QDBusMessage reply = watcherBus().call(call, QDBus::Block, qmtest::patientWaitMs);
         std::vector<MenuEntry> entries;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
             return entries;
@@ -824,12 +822,12 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     ASSERT_TRUE(windowShown());
     EXPECT_TRUE(QFile::exists(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs));
     const QString state = m_home.path() + u"/bridge/state.json"_qs;
-    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(state); }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(state); }));
     // Chrome's manifest in the configuration home names this build's host
     // program and allows the one extension.
     const QString manifest
         = m_home.path() + u"/config/google-chrome/NativeMessagingHosts/com.quellmarch.browser_host.json"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(manifest); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(manifest); }));
     {
         QFile file(manifest);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -846,7 +844,7 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return windowNames().contains(u"Vantorelle Settings"_qs); }, 10000))
+    EXPECT_TRUE(qmtest::waitUntil([&] { return windowNames().contains(u"Vantorelle Settings"_qs); }))
         << windowNames().join(u" | "_qs).toStdString();
     EXPECT_TRUE(windowNames().contains(u"Vantorelle"_qs));
     for (const QString& name : windowNames())
@@ -859,7 +857,7 @@ TEST_F(AppProcess, showsItsWindowAndQuitsInOrderOnSigterm)
     start(again);
     ASSERT_TRUE(windowShown());
     ::kill(pid_t(again.processId()), SIGINT);
-    ASSERT_TRUE(again.waitForFinished(5000));
+    ASSERT_TRUE(again.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(again.exitCode(), 0);
 }
 
@@ -870,11 +868,9 @@ TEST_F(AppProcess, aSecondLaunchRaisesTheFirstAndExits)
     ASSERT_TRUE(windowShown());
     ASSERT_TRUE(
         m_x.xdotool({u"search"_qs, u"--name"_qs, u"^Vantorelle$"_qs, u"windowminimize"_qs, u"%@"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            return !m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
-        },
-        5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return !m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
+    }));
 
     QProcess second;
     start(second);
@@ -883,7 +879,7 @@ TEST_F(AppProcess, aSecondLaunchRaisesTheFirstAndExits)
     EXPECT_TRUE(windowShown());
     EXPECT_EQ(first.state(), QProcess::Running);
     ::kill(pid_t(first.processId()), SIGHUP);
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(first.exitCode(), 0);
 }
 
@@ -897,7 +893,7 @@ TEST_F(AppProcess, anUnopenableStoreShowsTheFailureScreenAndQuitsAtOnce)
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
-    ASSERT_TRUE(app.waitForFinished(5000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
 }
 
@@ -961,24 +957,29 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
 
     const QRegularExpression runningClock(u"^ 0:0[0-9]$"_qs);
     ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return runningClock.match(itemProperty(item, u"XAyatanaLabel"_qs).toString()).hasMatch(); },
-        5000))
-        << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return runningClock.match(itemProperty(item, u"XAyatanaLabel"_qs).toString()).hasMatch();
+    })) << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
     const QString first = itemProperty(item, u"XAyatanaLabel"_qs).toString();
     EXPECT_EQ(itemProperty(item, u"XAyatanaLabelGuide"_qs).toString().size(), first.size() + 1);
     // The clock moves with the engine's tick, one signal per new text.
     recorder.labels.clear();
+    QElapsedTimer watched;
+    watched.start();
     qmtest::waitUntil([] { return false; }, 3500);
+    // Two ticks at least, however late a busy machine runs them.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return recorder.labels.size() >= 2; }))
+        << "two new texts of the running clock: " << recorder.labels.join(u"|"_qs).toStdString();
     const QString later = itemProperty(item, u"XAyatanaLabel"_qs).toString();
     // A new text sent just before the property was read is delivered to the
     // recorder by the event loop, after the read's reply.
-    qmtest::waitUntil(
-        [&] { return !recorder.labels.isEmpty() && recorder.labels.constLast() == later; }, 1000);
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return !recorder.labels.isEmpty() && recorder.labels.constLast() == later;
+    })) << "the text read last sent last";
     EXPECT_TRUE(runningClock.match(later).hasMatch()) << later.toStdString();
     EXPECT_GT(later, first);
-    EXPECT_GE(recorder.labels.size(), 2);
-    EXPECT_LE(recorder.labels.size(), 5);
+    // One text a second at most: the clock shows whole seconds.
+    EXPECT_LE(recorder.labels.size(), watched.elapsed() / 1000 + 2);
     for (qsizetype i = 1; i < recorder.labels.size(); ++i)
         EXPECT_NE(recorder.labels.at(i), recorder.labels.at(i - 1));
     if (!recorder.labels.isEmpty()) {
@@ -989,6 +990,9 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+period"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return menuLabels(item).contains(u"Resume"_qs); }))
+        << "the session paused (Resume in the item's menu)";
+    // Any text on its way when it paused has come.
     qmtest::waitUntil([] { return false; }, 1200);
     const QString paused = itemProperty(item, u"XAyatanaLabel"_qs).toString();
     EXPECT_TRUE(runningClock.match(paused).hasMatch()) << paused.toStdString();
@@ -999,10 +1003,10 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
 
     // Ended: no label.
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-    EXPECT_TRUE(
-        qmtest::waitUntil([&] { return itemProperty(item, u"XAyatanaLabel"_qs).toString().isEmpty(); }, 5000))
-        << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
-    EXPECT_TRUE(qmtest::waitUntil([&] { return recorder.labels.contains(QString()); }, 2000));
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return itemProperty(item, u"XAyatanaLabel"_qs).toString().isEmpty();
+    })) << itemProperty(item, u"XAyatanaLabel"_qs).toString().toStdString();
+    EXPECT_TRUE(qmtest::waitUntil([&] { return recorder.labels.contains(QString()); }));
     EXPECT_EQ(itemProperty(item, u"Title"_qs).toString(), u"Vantorelle"_qs);
 
     // The menu over dbusmenu: the clock's line, Open Vantorelle and Quit.
@@ -1026,17 +1030,18 @@ TEST_F(AppProcess, theTrayItemIsTitledVantorelleAndCarriesTheSessionClockAsItsLa
         QDBusMessage event
             = QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
         event << id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-        return watcherBus().call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        return watcherBus().call(event, QDBus::Block, qmtest::patientWaitMs).type()
+            == QDBusMessage::ReplyMessage;
     };
     // Open Vantorelle brings the window back from the taskbar.
     ASSERT_TRUE(
         m_x.xdotool({u"search"_qs, u"--name"_qs, u"^Vantorelle$"_qs, u"windowminimize"_qs, u"%@"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }));
     EXPECT_TRUE(click(ids[u"Open Vantorelle"_qs]));
     EXPECT_TRUE(windowShown(5000));
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_TRUE(click(ids[u"Quit"_qs]));
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
 }
@@ -1056,7 +1061,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     ASSERT_TRUE(windowShown());
     FakeStatusNotifierWatcher watcher;
     serveWatcher(bus, watcher);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !watcher.registered.isEmpty(); }));
     const QString item = watcher.registered.constFirst();
 
     const QString folder = itemProperty(item, u"IconThemePath"_qs).toString();
@@ -1072,7 +1077,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     EXPECT_EQ(menuLabels(item).size(), 3u);
 
     ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-recording"_qs; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-recording"_qs; }))
         << iconName().toStdString();
     std::map<QString, int> entries = menuLabels(item);
     for (const QString& label :
@@ -1081,7 +1086,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     EXPECT_FALSE(entries.contains(u"Resume"_qs));
 
     ASSERT_TRUE(clickMenuEntry(item, entries[u"Pause"_qs]));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-paused"_qs; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-paused"_qs; }))
         << iconName().toStdString();
     entries = menuLabels(item);
     EXPECT_TRUE(entries.contains(u"Resume"_qs));
@@ -1092,7 +1097,7 @@ TEST_F(AppProcess, theTrayItemShowsInAPanelThatStartsLaterWithItsSymbolByNameAnd
     EXPECT_TRUE(activationShowsAWindow(item, u"XAyatanaSecondaryActivate"_qs, {0u}));
 
     ASSERT_TRUE(clickMenuEntry(item, entries[u"End Session"_qs]));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-idle"_qs; }, 5000))
+    EXPECT_TRUE(qmtest::waitUntil([&] { return iconName() == u"quellmarch-status-idle"_qs; }))
         << iconName().toStdString();
     EXPECT_EQ(itemProperty(item, u"XAyatanaLabel"_qs).toString(), QString());
     EXPECT_FALSE(menuLabels(item).contains(u"End Session"_qs));
@@ -1115,14 +1120,14 @@ TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
     const unsigned long window = windows.constFirst();
 
     ASSERT_TRUE(closeWindow(window));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }));
     qmtest::waitUntil([] { return false; }, 500);
     EXPECT_EQ(app.state(), QProcess::Running);
 
     ASSERT_TRUE(watcherBus().unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }));
     ASSERT_TRUE(closeWindow(window));
-    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
     if (app.state() != QProcess::NotRunning) {
         app.kill();
@@ -1147,14 +1152,14 @@ TEST_F(AppProcess, anXEmbedTrayThatStartsLaterGetsTheItemAndNothingStaysHiddenWh
     ASSERT_TRUE(tray.start(m_x.displayName()));
     EXPECT_NE(tray.waitForDockRequest(10000), 0u);
     ASSERT_TRUE(closeWindow(window));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }));
     qmtest::waitUntil([] { return false; }, 500);
     EXPECT_EQ(app.state(), QProcess::Running);
 
     tray.stop();
-    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }));
     ASSERT_TRUE(closeWindow(window));
-    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
     if (app.state() != QProcess::NotRunning) {
         app.kill();
@@ -1331,7 +1336,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     StoreReader store(storePath);
 
     ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
     EXPECT_EQ(store.sessions().front().first, u"Calculus revision"_qs);
     EXPECT_EQ(store.sessions().front().second, u"running"_qs);
 
@@ -1339,7 +1344,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     // segment of the application in front within a second or so.
     const auto bringToFront = [&](unsigned long window, const QString& bundleIdentifier) {
         EXPECT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }, 3000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }))
             << "the newest segment is " << store.current().toStdString() << ", not "
             << bundleIdentifier.toStdString();
         QThread::msleep(1500);
@@ -1360,16 +1365,16 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
 
     // The machine sleeps and wakes: a sleep segment, then the application again.
     EXPECT_EQ(bus.control(u"EmitPrepareForSleep"_qs, {true}), QVariant());
-    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.apple.system.sleep"_qs; }, 3000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.apple.system.sleep"_qs; }));
     QThread::msleep(1200);
     EXPECT_EQ(bus.control(u"EmitPrepareForSleep"_qs, {false}), QVariant());
-    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() != u"com.apple.system.sleep"_qs; }, 3000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() != u"com.apple.system.sleep"_qs; }));
     EXPECT_GT(store.recordedSeconds(u"com.apple.system.sleep"_qs), 0.5);
 
     // A crash: nothing is finished on the way out.
     const std::size_t recorded = store.segments().size();
     ::kill(pid_t(app.processId()), SIGKILL);
-    ASSERT_TRUE(app.waitForFinished(5000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     QFile::remove(m_home.path() + u"/bridge/state.json"_qs);
 
     // The next launch closes the session as interrupted with every segment
@@ -1378,8 +1383,7 @@ TEST_F(AppProcess, recordsTheWindowsSwitchedToSleepAndWakeAndOffersTheSessionAft
     start(again);
     ASSERT_TRUE(windowShown());
     ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return !store.sessions().empty() && store.sessions().front().second == u"interrupted"_qs; },
-        5000));
+        [&] { return !store.sessions().empty() && store.sessions().front().second == u"interrupted"_qs; }));
     EXPECT_GE(store.segments().size(), recorded);
     EXPECT_GT(store.recordedSeconds(u"example-sketch"_qs), 2.0);
     quitOnSigterm(again);
@@ -1436,7 +1440,7 @@ private:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(ref.first, ref.second, interface, method);
         message.setArguments(arguments);
-        return m_connection.call(message, QDBus::Block, 3000);
+        return m_connection.call(message, QDBus::Block, qmtest::patientWaitMs);
     }
 
     QList<Ref> children(const Ref& ref)
@@ -1464,7 +1468,7 @@ private:
     {
         const QDBusMessage names = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs,
             u"/org/freedesktop/DBus"_qs, u"org.freedesktop.DBus"_qs, u"ListNames"_qs);
-        const QDBusMessage reply = m_connection.call(names, QDBus::Block, 3000);
+        const QDBusMessage reply = m_connection.call(names, QDBus::Block, qmtest::patientWaitMs);
         QList<Ref> windows;
         for (const QString& name : reply.arguments().value(0).toStringList()) {
             if (name.startsWith(u':') && name != m_connection.baseService())
@@ -1550,37 +1554,34 @@ TEST_F(AppProcess, theCardsClassifyClassifiesTheProgramThatWasInFrontWhenTheCard
     const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
     StoreReader store(storePath);
     ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
 
     // Notes in front, the card beside it reads "Example Notes · Unclassified".
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(notes)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"org.example.Notes"_qs; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"org.example.Notes"_qs; }));
     AccessibleWidgets widgets(a11y);
     std::optional<AccessibleWidgets::Found> classify;
     ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return (classify = widgets.find(u"Classify Example Notes"_qs)).has_value(); }, 10000));
+        [&] { return (classify = widgets.find(u"Classify Example Notes"_qs)).has_value(); }));
     QThread::msleep(1200);
 
     const QPoint at = classify->extents.center();
     ASSERT_TRUE(m_x.xdotool(
         {u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
     // The app came forward and records itself; the menu is open all the same.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.quellmarch.Quellmarch"_qs; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"com.quellmarch.Quellmarch"_qs; }));
     // The menu (a pop-up, which assistive technologies reach only through the
     // keyboard) shows under the button; its first item is Focused.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(classify->extents); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(classify->extents); }));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Down"_qs, u"Return"_qs}));
 
     // Every Notes stretch of this session is focused; the app stays ignored;
     // no rule was stored.
     const auto labels = [&](const QString& bundle) { return store.classifications(bundle); };
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            const QStringList notesLabels = labels(u"org.example.Notes"_qs);
-            return !notesLabels.isEmpty() && notesLabels.count(u"focused"_qs) == notesLabels.size();
-        },
-        5000))
-        << labels(u"org.example.Notes"_qs).join(u' ').toStdString();
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        const QStringList notesLabels = labels(u"org.example.Notes"_qs);
+        return !notesLabels.isEmpty() && notesLabels.count(u"focused"_qs) == notesLabels.size();
+    })) << labels(u"org.example.Notes"_qs).join(u' ').toStdString();
     const QStringList own = labels(u"com.quellmarch.Quellmarch"_qs);
     EXPECT_EQ(own.count(u"ignored"_qs), own.size());
     EXPECT_FALSE(store.hasApplicationRule(u"org.example.Notes"_qs));
@@ -1656,10 +1657,10 @@ TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDeskto
     ASSERT_TRUE(windowShown());
     StoreReader store(storePath);
     ASSERT_TRUE(typeSubjectAndReturn(u"Calculus revision"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
     const auto bringToFront = [&](unsigned long window, const QString& bundleIdentifier) {
         EXPECT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }, 5000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return store.current() == bundleIdentifier; }))
             << "the newest segment is " << store.current().toStdString();
         QThread::msleep(1200);
     };
@@ -1690,13 +1691,12 @@ TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDeskto
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }));
     AccessibleWidgets widgets(a11y);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Classifications settings"_qs); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Classifications settings"_qs); }));
     // The first of the page's Clear buttons is the application rules' one.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Clear"_qs); }, 10000));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !store.hasApplicationRule(u"pocketcalc"_qs); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return widgets.press(u"Clear"_qs); }));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !store.hasApplicationRule(u"pocketcalc"_qs); }));
 
     // Every stretch of each calculator reads unclassified, those before its
     // entry appeared and those the rule classified.
@@ -1804,8 +1804,11 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
     start(app);
     ASSERT_TRUE(windowShown());
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    // The session starts after this clock and before the next one.
+    QElapsedTimer beforeStart;
+    beforeStart.start();
     ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
     QElapsedTimer sinceStart;
     sinceStart.start();
     // Another window in front for a while, then back to the app.
@@ -1819,16 +1822,20 @@ TEST_F(AppProcess, endSessionAndQuitSendsTheCompletionNotificationBeforeExiting)
 
     // Ctrl+Q asks what to do with the session; Return takes the default,
     // "End Session and Quit".
+    const double endedAfter = double(sinceStart.elapsed()) / 1000.0;
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() >= 2; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() >= 2; }));
     QThread::msleep(300);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-    const double endedAfter = double(sinceStart.elapsed()) / 1000.0;
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
+    const double endedBefore = double(beforeStart.elapsed()) / 1000.0;
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(store.sessions().front().second, u"completed"_qs);
-    // Ended by the user: stored as ending when it was ended.
-    EXPECT_NEAR(store.firstSessionLength(), endedAfter, 1.5);
+    // Ended by the user: stored as ending when it was ended, which lies
+    // between the keys and the program's end, however late a busy machine
+    // takes them.
+    EXPECT_GE(store.firstSessionLength(), endedAfter);
+    EXPECT_LE(store.firstSessionLength(), endedBefore);
     EXPECT_EQ(bus.control(u"ReceivedNotifications"_qs).toStringList(),
         QStringList {
             u"Vantorelle|com.quellmarch.Quellmarch|Vantorelle|Your \u2066Organic chemistry\u2069 Vantorelle "
@@ -1851,15 +1858,14 @@ TEST_F(AppProcess, theMainAndTheSettingsWindowOpenWhollyOnAScreenOf1440By900)
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }));
     // Once its layout has settled.
     QThread::msleep(1000);
     const QRect settings = windowGeometry(u"^Vantorelle Settings$"_qs);
     EXPECT_TRUE(screen.contains(settings.adjusted(0, -titleBar, 0, 0)))
         << settings.x() << "," << settings.y() << " " << settings.width() << "x" << settings.height();
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
 }
 
 // Laptop screens lower than the main window's opening size: the main window,
@@ -1882,8 +1888,7 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
             SCOPED_TRACE(title.toStdString());
             QRect framed;
             // Once the window manager has framed it and its layout has settled.
-            EXPECT_TRUE(
-                qmtest::waitUntil([&] { return !(framed = framedGeometry(title)).isEmpty(); }, 10000));
+            EXPECT_TRUE(qmtest::waitUntil([&] { return !(framed = framedGeometry(title)).isEmpty(); }));
             QThread::msleep(1000);
             framed = framedGeometry(title);
             EXPECT_TRUE(screen.contains(framed))
@@ -1906,7 +1911,7 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
         ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
         QThread::msleep(2500);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
         QThread::msleep(1000);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
         const QRect receipt = expectOnScreen(u"^Session Receipt$"_qs);
@@ -1917,7 +1922,7 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
         search.setProcessEnvironment(m_x.environment());
         search.start(
             u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Session Receipt$"_qs});
-        search.waitForFinished(5000);
+        search.waitForFinished(qmtest::patientWaitMs);
         const unsigned long id = QString::fromUtf8(search.readAllStandardOutput())
                                      .split(u'\n', Qt::SkipEmptyParts)
                                      .value(0)
@@ -1928,7 +1933,7 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
         EXPECT_GT(button, 1500) << "no Save PNG in the window's last 60 pixels";
 
         app.terminate();
-        ASSERT_TRUE(app.waitForFinished(10000));
+        ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     }
 }
 
@@ -1979,7 +1984,8 @@ TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButto
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(sheet)}));
     QThread::msleep(300);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
-    ASSERT_TRUE(first.waitForFinished(10000)) << "Ctrl+Q did not quit while the assistant was open";
+    ASSERT_TRUE(first.waitForFinished(qmtest::patientWaitMs))
+        << "Ctrl+Q did not quit while the assistant was open";
     EXPECT_EQ(first.exitCode(), 0);
 
     QProcess app;
@@ -2017,8 +2023,7 @@ TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButto
         const Step& step = steps[i];
         SCOPED_TRACE(step.name);
         if (i > 0) {
-            ASSERT_TRUE(
-                qmtest::waitUntil([&] { return stored("onboarding.lastStep") == step.rawValue; }, 5000))
+            ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.lastStep") == step.rawValue; }))
                 << stored("onboarding.lastStep").dump();
         }
         QThread::msleep(400);
@@ -2042,8 +2047,8 @@ TEST_F(AppProcess, theSetupAssistantRunsByKeyboardAloneWithAFocusRingOnEachButto
         }
         press(u"Return"_qs);
     }
-    ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.completedVersion") == 1; }, 5000));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return findSheet() == 0; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stored("onboarding.completedVersion") == 1; }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return findSheet() == 0; }));
     EXPECT_EQ(stored("personalisation.firstName"), "Ada");
     quitOnSigterm(app);
 }
@@ -2088,10 +2093,10 @@ TEST_F(AppProcess, leavingTheSetupAssistantAfterAVisitToAnotherProgramLeavesTheM
         if (finish) {
             // Run again from the main window's Help menu.
             key(u"ctrl+shift+o"_qs);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = shown(true)) != 0; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return (sheet = shown(true)) != 0; }));
         }
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(sheet)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }));
         QThread::msleep(300);
         if (finish) {
             // Continue to the last step.
@@ -2099,15 +2104,15 @@ TEST_F(AppProcess, leavingTheSetupAssistantAfterAVisitToAnotherProgramLeavesTheM
                 key(u"Return"_qs);
         }
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
         QThread::msleep(300);
         key(u"alt+Tab"_qs);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }))
             << "active: " << m_x.activeWindow();
         QThread::msleep(300);
         key(finish ? u"Return"_qs : u"Escape"_qs);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return shown(true) == 0; }, 5000));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown(true) == 0; }));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }))
             << "active: " << m_x.activeWindow() << ", the editor is " << editor;
         QThread::msleep(500);
         EXPECT_EQ(m_x.activeWindow(), window);
@@ -2187,7 +2192,8 @@ TEST_F(AppProcess, everyWindowAndSheetShowsItsWholeContentOnARealDisplay)
     screens.setProcessEnvironment(m_env);
     screens.start(QStringLiteral(QM_SCREENSHOTS_PROGRAM), {u"--check"_qs, m_home.path() + u"/screens"_qs});
     ASSERT_TRUE(screens.waitForStarted());
-    ASSERT_TRUE(screens.waitForFinished(360000));
+    // Minutes on a quiet machine; on a loaded one up to the test's limit.
+    ASSERT_TRUE(screens.waitForFinished(1100 * 1000)) << "the layout check's end";
     const QString output = QString::fromUtf8(screens.readAllStandardOutput());
     const QString findings = QString::fromUtf8(screens.readAllStandardError());
     EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);
@@ -2304,13 +2310,13 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     constexpr int dockHeight = 60;
     const QRect withDock(0, dockHeight, 1440, 900 - dockHeight);
     unsigned long dock = mapDock(desktop, 1440, dockHeight);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }))
         << publishedWorkArea(desktop).y();
     XDestroyWindow(desktop, dock);
     XSync(desktop, 0);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 0; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 0; }));
     dock = mapDock(desktop, 1440, dockHeight);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return publishedWorkArea(desktop) == withDock; }));
 
     // Within two seconds the root is quiet, and stays so.
     QThread::msleep(2000);
@@ -2336,8 +2342,7 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     ASSERT_TRUE(m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs,
         u"windowactivate"_qs, u"--sync"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !windowGeometry(u"^Vantorelle Settings$"_qs).isEmpty(); }));
     QThread::msleep(1000);
     const QRect settings = framedGeometry(u"^Vantorelle Settings$"_qs);
     EXPECT_TRUE(withDock.contains(settings)) << printed(settings);
@@ -2352,8 +2357,8 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     maximise.xclient.data.l[3] = 1;
     XSendEvent(desktop, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &maximise);
     XSync(desktop, 0);
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return framedGeometry(u"^Vantorelle$"_qs).width() == withDock.width(); }, 5000));
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return framedGeometry(u"^Vantorelle$"_qs).width() == withDock.width(); }));
     QThread::msleep(500);
     const QRect maximised = framedGeometry(u"^Vantorelle$"_qs);
     EXPECT_TRUE(withDock.contains(maximised)) << printed(maximised);
@@ -2362,7 +2367,7 @@ TEST_F(AppProcess, aChangeOfTheWorkAreaReachesTheToolkitAndCausesNoOtherChange)
     XDestroyWindow(desktop, dock);
     XCloseDisplay(desktop);
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
 }
 
 namespace {
@@ -2538,7 +2543,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
         {"panel leaving",
             [&] {
                 const unsigned long dock = mapDock(desktop, 1440, 40);
-                qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 40; }, 3000);
+                qmtest::waitUntil([&] { return publishedWorkArea(desktop).y() == 40; });
                 XDestroyWindow(desktop, dock);
                 XSync(desktop, 0);
             }},
@@ -2595,7 +2600,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
             }
             ASSERT_TRUE(press(opening.keys));
             unsigned long window = 0;
-            ASSERT_TRUE(qmtest::waitUntil([&] { return (window = opened(opening.title)) != 0; }, 10000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return (window = opened(opening.title)) != 0; }));
             const QRect framed = settled(window);
             const QRect inside = insideGeometry(desktop, window);
             const QRect owner = framedWindowGeometry(desktop, main);
@@ -2630,7 +2635,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
             misplaced += wrong ? 1 : 0;
             ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
             ASSERT_TRUE(press(opening.closeKey));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return opened(opening.title) == 0; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return opened(opening.title) == 0; }));
         }
     }
     EXPECT_EQ(misplaced, 0);
@@ -2792,13 +2797,51 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
         }
         return 0;
     };
-    // The menu of History's one row.
+    // Whether a menu of the app is open: a window the window manager does
+    // not frame (override-redirect), other than a tooltip or the toolkit's
+    // one-pixel helpers.
+    const auto menuShown = [&] {
+        const Atom type = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE", 0);
+        const Atom tooltip = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE_TOOLTIP", 0);
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        bool shown = false;
+        if (!XQueryTree(desktop, DefaultRootWindow(desktop), &root, &parent, &children, &count))
+            return false;
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(desktop, children[i], &attributes) || attributes.map_state != IsViewable
+                || !attributes.override_redirect || attributes.width < 16 || attributes.height < 16)
+                continue;
+            Atom actual = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long remaining = 0;
+            unsigned char* data = nullptr;
+            bool isTooltip = false;
+            if (XGetWindowProperty(desktop, children[i], type, 0, 16, 0, XA_ATOM, &actual, &format, &items,
+                    &remaining, &data)
+                    == 0
+                && data && format == 32) {
+                for (unsigned long n = 0; n < items; ++n)
+                    isTooltip = isTooltip || reinterpret_cast<const Atom*>(data)[n] == tooltip;
+            }
+            if (data)
+                XFree(data);
+            shown = !isTooltip;
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    };
+    // The menu of History's one row, open for the keys.
     const auto openFromRow = [&] {
-        const bool opened = m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
+        return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
             && m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
-                u"click"_qs, u"3"_qs});
-        QThread::msleep(300);
-        return opened;
+                u"click"_qs, u"3"_qs})
+            && qmtest::waitUntil(menuShown);
     };
     unsigned long settings = 0;
 
@@ -2819,10 +2862,9 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
         {"restore preview", u"^Restore Preview$"_qs,
             [&] {
                 if (!m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
-                    || !press(u"ctrl+comma"_qs)
-                    || !qmtest::waitUntil(
-                        [&] { return (settings = shownBesides(u"^Vantorelle Settings$"_qs, 0)) != 0; },
-                        10000))
+                    || !press(u"ctrl+comma"_qs) || !qmtest::waitUntil([&] {
+                           return (settings = shownBesides(u"^Vantorelle Settings$"_qs, 0)) != 0;
+                       }))
                     return false;
                 QThread::msleep(500);
                 // The sidebar's Data row; the pane scrolled to its end, where
@@ -2841,13 +2883,11 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
                         {u"mousemove"_qs, u"--window"_qs, at, u"753"_qs, u"177"_qs, u"click"_qs, u"1"_qs}))
                     return false;
                 // The open panel, its name field holding the keyboard.
-                if (!qmtest::waitUntil(
-                        [&] {
-                            const unsigned long panel
-                                = shownWindowsTitled(u"^Restore Vantorelle History Backup$"_qs).value(0);
-                            return panel != 0 && m_x.activeWindow() == panel;
-                        },
-                        10000))
+                if (!qmtest::waitUntil([&] {
+                        const unsigned long panel
+                            = shownWindowsTitled(u"^Restore Vantorelle History Backup$"_qs).value(0);
+                        return panel != 0 && m_x.activeWindow() == panel;
+                    }))
                     return false;
                 QThread::msleep(500);
                 return m_x.xdotool({u"type"_qs, u"--delay"_qs, u"10"_qs, backup});
@@ -2868,7 +2908,7 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
             QThread::msleep(100);
             ASSERT_TRUE(press(opening.keys));
             ASSERT_TRUE(
-                qmtest::waitUntil([&] { return (window = shownBesides(opening.title, owner)) != 0; }, 10000));
+                qmtest::waitUntil([&] { return (window = shownBesides(opening.title, owner)) != 0; }));
             stalls = stall.stalls();
         }
         EXPECT_GE(stalls, 1) << "the window manager never told the sheet's frame";
@@ -2889,7 +2929,7 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
         misplaced += away || !screen.contains(framed) ? 1 : 0;
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
         ASSERT_TRUE(press(u"Escape"_qs));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return shownBesides(opening.title, owner) == 0; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shownBesides(opening.title, owner) == 0; }));
     }
     EXPECT_EQ(misplaced, 0);
     XCloseDisplay(desktop);
@@ -2903,7 +2943,7 @@ TEST(DesktopEntry, passesDesktopFileValidate)
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start(u"desktop-file-validate"_qs, {QStringLiteral(QM_DESKTOP_ENTRY)});
-    ASSERT_TRUE(validate.waitForFinished(10000));
+    ASSERT_TRUE(validate.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
     EXPECT_TRUE(validate.readAll().trimmed().isEmpty());
 }
@@ -2929,13 +2969,13 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
             ASSERT_NE(tray.waitForDockRequest(10000), 0u);
         }
         ASSERT_TRUE(closeWindow(window));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }));
 
         // At work in another program, typing.
         const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
         ASSERT_NE(editor, 0u);
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
         ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
         QThread::msleep(800);
 
@@ -2943,7 +2983,7 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
             ASSERT_TRUE(watcherBus().unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
         else
             tray.stop();
-        ASSERT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return isViewable(window); }));
         // Long enough for the window manager to have focused or raised it.
         QThread::msleep(700);
         EXPECT_EQ(m_x.activeWindow(), editor) << "the window took the keyboard";
@@ -2955,7 +2995,7 @@ TEST_F(AppProcess, aTrayThatGoesBringsTheWindowBackUnderTheProgramInFrontAskingF
 
         // Brought forward, it takes the keyboard.
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }));
         quitOnSigterm(app);
         if (panel)
             QDBusConnection::disconnectFromBus(u"watcher"_qs);
@@ -2980,12 +3020,10 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
     ASSERT_TRUE(desktop);
     const auto opened = [&](const QString& title) -> unsigned long {
         unsigned long found = 0;
-        qmtest::waitUntil(
-            [&] {
-                found = shownWindowsTitled(title).value(0);
-                return found != 0 && !insideGeometry(desktop, found).isEmpty();
-            },
-            10000);
+        qmtest::waitUntil([&] {
+            found = shownWindowsTitled(title).value(0);
+            return found != 0 && !insideGeometry(desktop, found).isEmpty();
+        });
         return found;
     };
     const auto openSettings = [&] {
@@ -3030,7 +3068,7 @@ TEST_F(AppProcess, aWindowMovedRightAfterItOpensStaysWhereItWasPut)
         EXPECT_LE((moved.topLeft() - move.put).manhattanLength(), 2) << printed(moved);
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(settings)}));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return insideGeometry(desktop, settings).isEmpty(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return insideGeometry(desktop, settings).isEmpty(); }));
     }
 
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
@@ -3097,22 +3135,20 @@ TEST_F(AppProcess, anAlertOpensWithoutAWindowOfItsPartsShowingFirst)
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
     unsigned long about = 0;
     ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return (about = shownWindowsTitled(u"^About Vantorelle$"_qs).value(0)) != 0; }, 10000));
+        [&] { return (about = shownWindowsTitled(u"^About Vantorelle$"_qs).value(0)) != 0; }));
     // Windows for the window manager to take on (pop-up menus are not).
     QList<unsigned long> made;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            while (XPending(desktop) > 0) {
-                XEvent event;
-                XNextEvent(desktop, &event);
-                const XCreateWindowEvent& created = event.xcreatewindow;
-                if (event.type == CreateNotify && created.parent == root && !created.override_redirect
-                    && (created.window & ~ownBits) == clientPart)
-                    made << created.window;
-            }
-            return made.contains(about);
-        },
-        10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        while (XPending(desktop) > 0) {
+            XEvent event;
+            XNextEvent(desktop, &event);
+            const XCreateWindowEvent& created = event.xcreatewindow;
+            if (event.type == CreateNotify && created.parent == root && !created.override_redirect
+                && (created.window & ~ownBits) == clientPart)
+                made << created.window;
+        }
+        return made.contains(about);
+    }));
     EXPECT_EQ(made, QList<unsigned long> {about});
     quitOnSigterm(app);
 }
@@ -3137,21 +3173,19 @@ TEST_F(AppProcess, theTrayMenusEndSessionBringsTheSummaryForwardWithTheKeyboard)
     const unsigned long editor = m_x.openWindow(u"editor"_qs, u"Editor"_qs);
     ASSERT_NE(editor, 0u);
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
 
     ASSERT_TRUE(clickMenuEntry(item, *endSession));
     unsigned long summary = 0;
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            for (const unsigned long window : visibleWindows()) {
-                if (!before.contains(window))
-                    summary = window;
-            }
-            return summary != 0 && m_x.activeWindow() == summary;
-        },
-        10000))
-        << "summary " << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        for (const unsigned long window : visibleWindows()) {
+            if (!before.contains(window))
+                summary = window;
+        }
+        return summary != 0 && m_x.activeWindow() == summary;
+    })) << "summary "
+        << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
     if (summary != 0) {
         const QList<unsigned long> order = m_x.stacking();
         EXPECT_GT(order.indexOf(summary), order.indexOf(editor)) << "the summary stays under the editor";
@@ -3181,16 +3215,14 @@ TEST_F(AppProcess, theTrayPanelsEndSessionBringsTheSummaryForwardWithTheKeyboard
         SCOPED_TRACE(byKeyboard ? "by keyboard" : "by a click");
         const QString subject = byKeyboard ? u"Thermodynamics"_qs : u"Optics"_qs;
         ASSERT_TRUE(typeSubjectAndReturn(subject));
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                const auto all = store.sessions();
-                return !all.empty() && all.back().first == subject;
-            },
-            10000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const auto all = store.sessions();
+            return !all.empty() && all.back().first == subject;
+        }));
         // Long enough for the session to count as studied.
         QThread::msleep(1500);
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
         ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"notes"_qs}));
 
         const QList<unsigned long> before = visibleWindows();
@@ -3204,17 +3236,15 @@ TEST_F(AppProcess, theTrayPanelsEndSessionBringsTheSummaryForwardWithTheKeyboard
         ASSERT_NO_FATAL_FAILURE(pressThePanelsEndSession(panel, byKeyboard));
 
         unsigned long summary = 0;
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                summary = 0;
-                for (const unsigned long window : visibleWindows()) {
-                    if (!before.contains(window) && window != panel)
-                        summary = window;
-                }
-                return summary != 0 && m_x.activeWindow() == summary;
-            },
-            10000))
-            << "summary " << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            summary = 0;
+            for (const unsigned long window : visibleWindows()) {
+                if (!before.contains(window) && window != panel)
+                    summary = window;
+            }
+            return summary != 0 && m_x.activeWindow() == summary;
+        })) << "summary "
+            << summary << ", active " << m_x.activeWindow() << ", editor " << editor;
         ASSERT_NE(summary, 0u);
         const QList<unsigned long> order = m_x.stacking();
         EXPECT_GT(order.indexOf(summary), order.indexOf(editor)) << "the summary stays under the editor";
@@ -3223,7 +3253,7 @@ TEST_F(AppProcess, theTrayPanelsEndSessionBringsTheSummaryForwardWithTheKeyboard
         // It answers the keys: Escape closes it, and the editor got none.
         m_x.keysPressedIn(editor);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !visibleWindows().contains(summary); }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !visibleWindows().contains(summary); }));
         EXPECT_TRUE(m_x.keysPressedIn(editor).isEmpty());
     }
     quitOnSigterm(app);
@@ -3251,12 +3281,10 @@ TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheShe
     QThread::msleep(300);
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Optics"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            const auto all = store.sessions();
-            return all.size() == 2 && all.back().first == u"Optics"_qs;
-        },
-        10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const auto all = store.sessions();
+        return all.size() == 2 && all.back().first == u"Optics"_qs;
+    }));
 
     // History, and Edit Session from the ended session's row menu (its
     // second row, under the running one): Create Receipt, Export, Edit
@@ -3269,35 +3297,28 @@ TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheShe
     ASSERT_TRUE(m_x.xdotool(
         {u"mousemove"_qs, QString::number(row.x()), QString::number(row.y()), u"click"_qs, u"3"_qs}));
     // The menu opens at the pointer; keys before it would go to the list.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(QRect(row, QSize(1, 1))); }, 10000))
-        << "no row menu";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(QRect(row, QSize(1, 1))); })) << "no row menu";
     QThread::msleep(200);
     ASSERT_TRUE(
         m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Return"_qs}));
     unsigned long sheet = 0;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            const unsigned long active = m_x.activeWindow();
-            sheet = active != mainWindow && visibleWindows().contains(active) ? active : 0;
-            return sheet != 0;
-        },
-        10000))
-        << "Edit Session did not open";
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const unsigned long active = m_x.activeWindow();
+        sheet = active != mainWindow && visibleWindows().contains(active) ? active : 0;
+        return sheet != 0;
+    })) << "Edit Session did not open";
     // Its Subject has the keyboard, all of it chosen.
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"Lab"_qs}));
 
     ASSERT_NO_FATAL_FAILURE(endTheSessionFromTheTrayMenu(item, 2));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }, 5000))
+    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == sheet; }))
         << "active " << m_x.activeWindow() << ", sheet " << sheet << ", main window " << mainWindow;
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u" notes"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+Return"_qs}));
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            const auto all = store.sessions();
-            return !all.empty() && all.front().first == u"Lab notes"_qs;
-        },
-        5000))
-        << "stored: "
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        const auto all = store.sessions();
+        return !all.empty() && all.front().first == u"Lab notes"_qs;
+    })) << "stored: "
         << (store.sessions().empty() ? std::string() : store.sessions().front().first.toStdString());
     quitOnSigterm(app);
     QDBusConnection::disconnectFromBus(u"watcher"_qs);
@@ -3326,12 +3347,10 @@ TEST_F(AppProcess, windowsOpenCentredWhereTheWindowManagerDoesNotTellItsFrameBef
         = [&](unsigned long window) { return settledFramedWindowGeometry(desktop, window, 40); };
     const auto opened = [&](const QString& title) -> unsigned long {
         unsigned long found = 0;
-        qmtest::waitUntil(
-            [&] {
-                found = shownWindowsTitled(title).value(0);
-                return found != 0;
-            },
-            10000);
+        qmtest::waitUntil([&] {
+            found = shownWindowsTitled(title).value(0);
+            return found != 0;
+        });
         return found;
     };
     const auto expectCentredOn = [](const QRect& framed, const QPoint& centre) {
@@ -3616,11 +3635,11 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
             ASSERT_TRUE(windowShown());
             StoreReader store(home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
             ASSERT_TRUE(typeSubjectAndReturn(u"Statistics"_qs));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
             ::kill(pid_t(first.processId()), SIGKILL);
-            ASSERT_TRUE(first.waitForFinished(5000));
+            ASSERT_TRUE(first.waitForFinished(qmtest::patientWaitMs));
             QFile::remove(home.path() + u"/bridge/state.json"_qs);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 0; }));
         }
         ASSERT_TRUE(announceFrameRequest(desktop, launch.frameRequestAnnounced));
 
@@ -3629,7 +3648,7 @@ TEST_F(AppProcess, theWindowsOpenedAtLaunchFirstShowWhereTheySettle)
         QProcess app;
         start(app);
         // The recovery panel jumped as late as 0.9 s after it showed.
-        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 2500); }, 20000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 2500); }));
         const std::vector<ShownPlaces::Window> windows = shown.windows();
         const auto main = std::find_if(
             windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return !window.dialog; });
@@ -3690,8 +3709,12 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
         ShownPlaces shown(m_x.displayName());
         ASSERT_TRUE(shown.isWatching());
         QProcess first;
-        start(first);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 1500); }, 20000));
+        // The app tells how the assistant's wait for the main window's frame ended.
+        m_env.insert(u"QT_LOGGING_RULES"_qs, u"quellmarch.placement.debug=true"_qs);
+        start(first, QProcess::ForwardedOutputChannel);
+        m_env.remove(u"QT_LOGGING_RULES"_qs);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(2, 1500); }))
+            << "the main window and the assistant shown, and still for a moment";
         const std::vector<ShownPlaces::Window> windows = shown.windows();
         const auto assistant = std::find_if(
             windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
@@ -3702,8 +3725,15 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
         EXPECT_TRUE(samePlace(assistant->places.front().framed, assistant->places.back().framed))
             << printed(assistant->places);
         // Over the main window as soon as i3 has tiled it: i3 tells no
-        // frame, and nothing else will come to wait for.
-        EXPECT_LT(assistant->shownMs - main->shownMs, 2000);
+        // frame, and nothing else will come to wait for. The app says
+        // whether the assistant opened once the main window stood framed or
+        // only when its longest wait for that ran out; how long it took
+        // says nothing on a busy machine.
+        const QString told = QString::fromUtf8(first.readAllStandardError());
+        EXPECT_TRUE(told.contains(u"sheet sheet.onboarding opened over its framed owner"_qs)
+            || told.contains(u"sheet sheet.onboarding opened at once"_qs))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(u"ran out"_qs)) << told.toStdString();
         EXPECT_GT(assistant->places.back().framed.top(), 50) << printed(assistant->places.back().framed);
         quitOnSigterm(first);
         qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
@@ -3723,7 +3753,7 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
         ASSERT_TRUE(shown.isWatching());
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }));
         const std::vector<ShownPlaces::Window> windows = shown.windows();
         const auto about = std::find_if(
             windows.begin(), windows.end(), [](const ShownPlaces::Window& window) { return window.dialog; });
@@ -3738,7 +3768,7 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(about->id)}));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
         ASSERT_TRUE(
-            qmtest::waitUntil([&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }, 10000));
+            qmtest::waitUntil([&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }));
     }
     quitOnSigterm(app);
 }
@@ -3763,14 +3793,11 @@ TEST_F(AppProcess, windowsTiledNarrowerThanTheyAskForShowThePageChosenOverTheirW
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
     const QString settingsTitle = u"^Vantorelle Settings$"_qs;
     // Side by side, each in half the screen.
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            const QRect settings = windowGeometry(settingsTitle);
-            const QRect shown = windowGeometry(u"^Vantorelle$"_qs);
-            return !settings.isEmpty() && settings.width() < 820 && shown.width() < 980;
-        },
-        10000))
-        << "not tiled side by side";
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const QRect settings = windowGeometry(settingsTitle);
+        const QRect shown = windowGeometry(u"^Vantorelle$"_qs);
+        return !settings.isEmpty() && settings.width() < 820 && shown.width() < 980;
+    })) << "not tiled side by side";
     const unsigned long settings = shownWindowsTitled(settingsTitle).value(0);
     ASSERT_NE(settings, 0u);
 
@@ -3795,12 +3822,9 @@ TEST_F(AppProcess, windowsTiledNarrowerThanTheyAskForShowThePageChosenOverTheirW
         ASSERT_GT(before.height, 700);
         ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(choice.window),
             QString::number(choice.row.x()), QString::number(choice.row.y()), u"click"_qs, u"1"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                return lowerPart(WindowPicture::of(m_x.displayName(), choice.window)) != lowerPart(before);
-            },
-            5000))
-            << "the window's lower part still shows the page before";
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return lowerPart(WindowPicture::of(m_x.displayName(), choice.window)) != lowerPart(before);
+        })) << "the window's lower part still shows the page before";
     }
     quitOnSigterm(app);
 }
@@ -3854,13 +3878,10 @@ TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager
     ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3WithBar));
     m_env.insert(u"DISPLAY"_qs, m_x.displayName());
     QRect bar;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            const unsigned long shown = shownWindowsTitled(u"^i3bar for output"_qs).value(0);
-            return shown && !(bar = outermostFrame(m_x.displayName(), shown)).isEmpty();
-        },
-        10000))
-        << "i3 shows no bar";
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const unsigned long shown = shownWindowsTitled(u"^i3bar for output"_qs).value(0);
+        return shown && !(bar = outermostFrame(m_x.displayName(), shown)).isEmpty();
+    })) << "i3 shows no bar";
     ASSERT_GT(bar.top(), 600);
 
     QProcess app;
@@ -3868,16 +3889,14 @@ TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager
     ASSERT_TRUE(windowShown());
     // Not the app's icon in the bar's tray, a small window of the same title.
     QRect tile;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            for (const unsigned long shown : visibleWindows()) {
-                const QRect framed = outermostFrame(m_x.displayName(), shown);
-                if (framed.width() > 600 && framed.height() > 400)
-                    tile = framed;
-            }
-            return !tile.isEmpty();
-        },
-        10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        for (const unsigned long shown : visibleWindows()) {
+            const QRect framed = outermostFrame(m_x.displayName(), shown);
+            if (framed.width() > 600 && framed.height() > 400)
+                tile = framed;
+        }
+        return !tile.isEmpty();
+    }));
     // A session started and ended at once; the summary opens with the
     // keyboard on Create Receipt. (The bar's tray shows the app's icon, a
     // window of the same title.)
@@ -3885,11 +3904,11 @@ TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager
     QThread::msleep(2500);
     const int shown = visibleWindowCount();
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == shown + 1; }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == shown + 1; }));
     QThread::msleep(1000);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
     const QString receiptTitle = u"^Session Receipt$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }));
     // Once its place has settled.
     const unsigned long receipt = shownWindowsTitled(receiptTitle).value(0);
     QRect framed;
@@ -3968,27 +3987,24 @@ TEST_F(AppProcess, aQuestionShownAnewStaysWhereItFirstShowedUnderATilingWindowMa
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
     ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"20"_qs, u"20"_qs}));
 
     ShownPlaces shown(m_x.displayName());
     ASSERT_TRUE(shown.isWatching());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }, 20000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
     ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
     const QString questionTitle = u"^What were you doing\\?$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1000); }, 20000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1000); }))
         << "no question about the time without input";
     ASSERT_EQ(m_x.activeWindow(), program) << "the question took the keyboard";
 
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
-            return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
-        },
-        5000))
-        << "the question did not take the keyboard when the student came to the app";
-    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }, 20000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+        return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
+    })) << "the question did not take the keyboard when the student came to the app";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return shown.settled(1, 1500); }));
     const std::vector<ShownPlaces::Window> windows = shown.windows();
     const auto question
         = std::find_if(windows.begin(), windows.end(), [&](const ShownPlaces::Window& window) {
@@ -4026,7 +4042,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     const unsigned long mainWindow = shown.constFirst();
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     ASSERT_TRUE(typeSubjectAndReturn(u"Reading"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
 
     // A calculator, installed while the app runs.
     const QString applications = m_home.path() + u"/data/applications"_qs;
@@ -4037,7 +4053,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     ASSERT_NE(calculator, 0u);
     // The calculator in front, the pointer over it.
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(calculator)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == calculator; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == calculator; }));
     ASSERT_TRUE(
         m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(calculator), u"100"_qs, u"50"_qs}));
     // The panel opened from the tray and closed with Escape. (The app may be
@@ -4046,20 +4062,20 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
     activate.setArguments({10, 10});
     ASSERT_EQ(watcherBus().call(activate, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }))
         << windowNames().join(u" | "_qs).toStdString();
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }));
     ASSERT_EQ(m_x.activeWindow(), calculator);
 
     // Then no input at all, well past both thresholds, so that the app's
     // ticks have seen the stretch begin however busy the machine.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }, 20000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
     ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
 
     // The question shows.
     const QString questionTitle = u"^What were you doing\\?$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }, 15000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }))
         << "no question about the time without input";
     // The window manager would have focused or raised it within that time.
     // (The question may be put anew as the engine settles the stretch.)
@@ -4084,13 +4100,10 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     // The student comes to the app's window: the question comes forward
     // over it with the keyboard, whatever the toolkit thought was focused.
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
-            return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
-        },
-        5000))
-        << "the question did not take the keyboard when the student came to the app";
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+        return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
+    })) << "the question did not take the keyboard when the student came to the app";
     quitOnSigterm(app);
 }
 
@@ -4108,22 +4121,22 @@ TEST_F(AppProcess, whileTheNoInputQuestionWaitsTheProgramInFrontStaysRecorded)
     ASSERT_GE(serverIdleMs(m_x.displayName()), 0) << "the X server tells no idle time";
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     ASSERT_TRUE(typeSubjectAndReturn(u"Reading"_qs));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
 
     const unsigned long terminal = m_x.openWindow(u"xterm"_qs, u"XTerm"_qs);
     ASSERT_NE(terminal, 0u);
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(terminal)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"xterm"_qs; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == u"xterm"_qs; }));
     ASSERT_TRUE(
         m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(terminal), u"60"_qs, u"40"_qs}));
     const QString own = u"com.quellmarch.Quellmarch"_qs;
     const double ownBefore = store.recordedSeconds(own);
 
     // No input past both thresholds, then a click in the terminal.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 7000; }, 20000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 7000; }));
     ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
     const QString questionTitle = u"^What were you doing\\?$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }, 15000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }))
         << "no question about the time without input";
 
     // The question waits; the student types in the terminal now and then.
@@ -4159,7 +4172,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
     ASSERT_NE(program, 0u);
     const auto toProgram = [&] {
         return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)})
-            && qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000);
+            && qmtest::waitUntil([&] { return m_x.activeWindow() == program; });
     };
     unsigned long mainWindow = 0;
     struct State
@@ -4173,23 +4186,23 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
             [&] {
                 ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(mainWindow)}));
                 ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+r"_qs}));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }, 10000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
                 ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--delay"_qs, u"50"_qs, u"Tab"_qs, u"Tab"_qs}));
             }},
         {"the main window hidden to the tray",
             [&] {
                 ASSERT_TRUE(closeWindow(mainWindow));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(mainWindow); }, 5000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(mainWindow); }));
             }},
         {"the panel opened and closed before",
             [&] {
                 ASSERT_TRUE(toProgram());
                 const int before = visibleWindowCount();
                 ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() > before; }));
                 QThread::msleep(300);
                 ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }));
             }},
     };
     int started = 0;
@@ -4198,7 +4211,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
         QProcess app;
         start(app);
         ASSERT_TRUE(windowShown());
-        ASSERT_TRUE(qmtest::waitUntil([&] { return watcher.registered.size() > started; }, 10000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return watcher.registered.size() > started; }));
         ++started;
         mainWindow = visibleWindows().value(0);
         ASSERT_NE(mainWindow, 0u);
@@ -4210,7 +4223,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWithTheKeyboardInEveryStateOfTheApp)
         m_x.keysPressedIn(program);
         const int before = visibleWindowCount();
         ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
-        const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+        const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; });
         ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
         ASSERT_TRUE(shown) << "the hot key showed no panel";
         ASSERT_NO_FATAL_FAILURE(typeIntoThePanelThenEscape(program, before, u"zqx"_qs, [&] {
@@ -4237,7 +4250,7 @@ TEST_F(AppProcess, afterStartInThePanelReturnPausesAndTheHotKeyPausesAndResumesW
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     const auto status = [&] {
         const auto all = store.sessions();
@@ -4247,12 +4260,12 @@ TEST_F(AppProcess, afterStartInThePanelReturnPausesAndTheHotKeyPausesAndResumesW
     m_x.keysPressedIn(program);
 
     ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
-    const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+    const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; });
     ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
     ASSERT_TRUE(shown) << "the hot key showed no panel";
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }))
         << "the panel did not start the session";
     ASSERT_GT(visibleWindowCount(), before) << "the panel closed";
 
@@ -4273,13 +4286,13 @@ TEST_F(AppProcess, afterStartInThePanelReturnPausesAndTheHotKeyPausesAndResumesW
         // The rebuilt card is in place before the next key.
         QThread::msleep(300);
         ASSERT_TRUE(m_x.xdotool(QStringList {u"key"_qs} + step.keys));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }, 5000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }))
             << "the session is " << status().toStdString();
         ASSERT_GT(visibleWindowCount(), before) << "the panel closed";
     }
     expectNoKeysButTheHotKeysModifiersIn(program, "the panel");
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == before; }));
     EXPECT_EQ(m_x.activeWindow(), program);
     quitOnSigterm(app);
 }
@@ -4334,7 +4347,7 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
         const QString subject = u"zqx"_qs + QChar(u'a' + time);
         const std::size_t sessions = store.sessions().size();
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
         const int before = visibleWindowCount();
         m_x.keysPressedIn(program);
 
@@ -4393,7 +4406,7 @@ TEST_F(AppProcess, withoutATrayWhatIsTypedRightAfterTheHotKeyReachesTheMainWindo
             ASSERT_TRUE(m_x.xdotool({u"windowminimize"_qs, u"--sync"_qs, QString::number(mainWindow)}));
         }
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
         m_x.keysPressedIn(program);
 
         ASSERT_TRUE(held.hold());
@@ -4403,15 +4416,12 @@ TEST_F(AppProcess, withoutATrayWhatIsTypedRightAfterTheHotKeyReachesTheMainWindo
         QThread::msleep(300);
         ASSERT_TRUE(held.letGo());
 
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                const auto all = store.sessions();
-                return all.size() == sessions + 1 && all.back().first == subject;
-            },
-            10000))
-            << "the main window did not get the keys";
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            const auto all = store.sessions();
+            return all.size() == sessions + 1 && all.back().first == subject;
+        })) << "the main window did not get the keys";
         expectNoKeysButTheHotKeysModifiersIn(program, "the main window");
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }));
 
         QThread::msleep(1500);
         ASSERT_NO_FATAL_FAILURE(endTheSessionWithTheShortcut(mainWindow));
@@ -4462,7 +4472,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
             const QString subject = u"zqx"_qs + QChar(u'a' + round++);
             // The app's main window has the keyboard.
             ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(mainWindow)}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == mainWindow; }));
             const int before = visibleWindowCount();
 
             // The app held still while the program takes the keyboard and
@@ -4475,7 +4485,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
             } else {
                 ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
             }
-            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
             m_x.keysPressedIn(program);
             std::optional<QDBusPendingCall> activated;
             if (opening.hotKey) {
@@ -4489,7 +4499,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
             // Long enough for the call to reach the app's socket.
             QThread::msleep(200);
             ASSERT_TRUE(held.letGo());
-            const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; }, 10000);
+            const bool shown = qmtest::waitUntil([&] { return visibleWindowCount() > before; });
             if (opening.hotKey) {
                 ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
             } else {

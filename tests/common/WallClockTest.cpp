@@ -7,9 +7,12 @@
 TEST(SystemWallClock, MatchesTheSystemDate)
 {
     SystemWallClock clock;
+    const Date before = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
     const Date now = clock.now();
-    const Date qt = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
-    EXPECT_NEAR(now.secondsSinceReferenceDate(), qt.secondsSinceReferenceDate(), 1.0);
+    const Date after = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
+    // Between two readings of the system's date (Qt's to the millisecond).
+    EXPECT_GE(now.secondsSinceReferenceDate(), before.secondsSinceReferenceDate() - 0.001);
+    EXPECT_LE(now.secondsSinceReferenceDate(), after.secondsSinceReferenceDate() + 0.001);
 }
 
 TEST(FakeWallClock, MovesOnlyWhenTold)

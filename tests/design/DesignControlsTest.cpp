@@ -22,6 +22,7 @@
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
 #include "tests/support/FirstShownSize.h"
+#include "tests/support/Waiting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,7 +77,7 @@ TEST(DesignControlsTest, AFieldShowsTheStartOfALongTextUnlessItIsBeingTypedIn)
     other->setGeometry(20, 70, 120, VTInputFieldModifier::minimumHeight);
     window.resize(200, 120);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     window.activateWindow();
     other->setFocus();
     // Given at its making and given again later.
@@ -107,19 +108,20 @@ TEST(DesignControlsTest, AFieldsCursorStopsBlinkingAfterAQuietSpellAndBlinksAgai
     field->setGeometry(20, 20, 300, VTInputFieldModifier::minimumHeight);
     window.resize(400, 120);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     window.activateWindow();
     field->setFocus();
     QStyleHints* hints = QGuiApplication::styleHints();
     const int flashTime = hints->cursorFlashTime();
     ASSERT_GT(flashTime, 0);
-    VTInputFieldModifier::setBlinkTimeout(2 * flashTime);
+    VTInputFieldModifier::setBlinkTimeout(4 * flashTime);
     // Blinking: the field is drawn again while nothing happens.
     field->paints = 0;
-    QTest::qWait(flashTime);
-    EXPECT_GT(field->paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->paints > 0; }, qmtest::patientWaitMs))
+        << "the field drawn again by the blinking cursor";
     // After the quiet spell the cursor stays shown and nothing is drawn.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 4 * flashTime));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, qmtest::patientWaitMs))
+        << "the blinking stopped";
     settle();
     field->paints = 0;
     QTest::qWait(flashTime + flashTime / 2);
@@ -151,7 +153,7 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
     window.resize(700, 500);
     window.move(60, 40);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     const int screen = window.screen()->availableGeometry().height();
 
     struct Case
@@ -171,7 +173,7 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
         QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
         sheet->resize(360, 300);
         sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
         settle();
         QScrollArea* scroll = vtSheetScrollArea(sheet);
         ASSERT_TRUE(scroll);
@@ -191,7 +193,7 @@ TEST(DesignControlsTest, ASheetOpensOverItsWindowWithItsWholeContentAndScrollsOn
     QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
     sheet->resize(360, 220);
     sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
     settle();
     content->findChild<QWidget*>(QStringLiteral("part"))->setMinimumHeight(380);
     settle();
@@ -207,7 +209,7 @@ TEST(DesignControlsTest, APartOfASheetThatScrollsBetweenItsHeadingAndFooterOpens
     QWidget window;
     window.resize(700, 400);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     const int screen = window.screen()->availableGeometry().height();
 
     // A fixed heading and footer round a scrolling part, as the setup test's
@@ -247,7 +249,7 @@ TEST(DesignControlsTest, APartOfASheetThatScrollsBetweenItsHeadingAndFooterOpens
         QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
         sheet->resize(400, 300);
         sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
         settle();
         if (c.shownLater) {
             part->show();
@@ -274,7 +276,7 @@ TEST(DesignControlsTest, AtItsSmallestASheetWhosePartScrollsKeepsItsHeadingAndFo
     QWidget window;
     window.resize(700, 500);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     // Content of a least height (the summary's) and content without one.
     for (const int contentMinimum : {0, 320}) {
         SCOPED_TRACE(contentMinimum);
@@ -298,7 +300,7 @@ TEST(DesignControlsTest, AtItsSmallestASheetWhosePartScrollsKeepsItsHeadingAndFo
         column->addWidget(footer);
         QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
         sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
         settle();
         for (const int height : {1, 400}) {
             SCOPED_TRACE(height);
@@ -350,7 +352,7 @@ TEST(DesignControlsTest, APartThatOpensWholeDropsTheScrollBarItShowedWhileTheShe
     QWidget window;
     window.resize(700, 500);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     auto* heading = new QWidget;
@@ -376,7 +378,7 @@ TEST(DesignControlsTest, APartThatOpensWholeDropsTheScrollBarItShowedWhileTheShe
     QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
     sheet->resize(420, 300);
     sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
     settle();
     // Exactly as tall as the text at the part's whole width.
     const int whole = text->heightForWidth(part->maximumViewportSize().width());
@@ -405,7 +407,7 @@ TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughFo
     QWidget window;
     window.resize(900, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     auto* title = new VTTextBlock(content);
@@ -420,7 +422,7 @@ TEST(DesignControlsTest, ASheetOfFixedWidthContentOpensAsWideAsItAndTallEnoughFo
     ASSERT_GT(content->sizeHint().width(), 600);
     QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
     sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
     settle();
     QScrollArea* scroll = vtSheetScrollArea(sheet);
     EXPECT_LE(sheet->width(), 320 + scroll->verticalScrollBar()->sizeHint().width());
@@ -546,7 +548,7 @@ TEST(DesignControlsTest, AnAlertIsAWindowModalDialogOverItsWindowWithItsTitleWho
     QWidget window;
     window.resize(900, 600);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     auto* anchor = new QWidget(&window);
     // A title that a narrow box had cut in its title bar.
     const QString title = QStringLiteral("Delete All Vantorelle Sessions?");
@@ -555,7 +557,7 @@ TEST(DesignControlsTest, AnAlertIsAWindowModalDialogOverItsWindowWithItsTitleWho
     alert->addButton(QStringLiteral("Delete All Sessions"), VTAlert::Role::destructive, QStringLiteral("ok"));
     alert->addButton(QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancel"));
     alert->open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, qmtest::patientWaitMs));
     settle();
     EXPECT_EQ(alert->parentWidget(), &window);
     ASSERT_TRUE(alert->windowHandle());
@@ -619,14 +621,14 @@ TEST(DesignControlsTest, AnAlertFirstShowsAtTheSizeItSettlesAt)
         QWidget window;
         window.resize(900, 600);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
         qmtest::FirstShownSize first(QStringLiteral("alert"));
         QPointer<VTAlert> alert
             = new VTAlert(&window, QStringLiteral("alert"), QStringLiteral("A study session is active"),
                 QStringLiteral("Choose how Vantorelle should handle the active session before quitting."));
         c.build(*alert);
         alert->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, qmtest::patientWaitMs));
         EXPECT_TRUE(first.keptBy(alert));
         alert->close();
         settle();
@@ -638,7 +640,7 @@ TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClos
     QWidget window;
     window.resize(700, 500);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     struct Case
     {
         const char* name;
@@ -694,7 +696,7 @@ TEST(DesignControlsTest, AnAlertAnswersReturnWithItsDefaultButtonAndEscapeOrClos
         QSignalSpy clicks(alert, &VTAlert::buttonClicked);
         QSignalSpy finished(alert, &QDialog::finished);
         alert->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, qmtest::patientWaitMs));
         // The keyboard starts on Cancel, though the action was added first.
         EXPECT_EQ(alert->focusWidget(), cancel);
         c.answer(*alert);
@@ -713,7 +715,7 @@ TEST(DesignControlsTest, AModalFillsTheDialogItIsShownInAndKeepsItsCardInsideALa
     QWidget window;
     window.resize(900, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     const auto makeModal = [] {
         auto* body = new VTTextBlock;
         body->setLines({VTTextLine::of(QStringLiteral("Words that wrap ").repeated(8), VTFont::body())});
@@ -725,7 +727,7 @@ TEST(DesignControlsTest, AModalFillsTheDialogItIsShownInAndKeepsItsCardInsideALa
     QDialog* sheet = vtMakeSheet(&window, modal, QStringLiteral("sheet"));
     sheet->resize(520, 400);
     sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
     settle();
     EXPECT_TRUE(modal->fillsWindow());
     const QRect card(modal->card()->mapTo(sheet, QPoint(0, 0)), modal->card()->size());
@@ -784,7 +786,7 @@ TEST(DesignControlsTest, AWindowKeptOnScreenOpensWithinTheScreensFreeArea)
     window.resize(area.width() / 2, area.height() + 300);
     window.move(area.left() + 40, area.bottom() - 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     settle();
     EXPECT_TRUE(area.contains(window.frameGeometry()))
         << window.frameGeometry().y() << " " << window.frameGeometry().height();
@@ -825,7 +827,7 @@ TEST(DesignControlsTest, AWindowOpensWithTheFrameTheWindowManagerWillGiveItOnThe
         window.setMinimumHeight(c.minimumHeight ? area.height() + c.minimumHeight : 0);
         window.resize(area.width() / 2, area.height() + c.height);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
         settle();
         const QRect framed = window.geometry().marginsAdded(frame);
         EXPECT_EQ(asked, 1);
@@ -884,7 +886,7 @@ struct FocusBench
         window.show();
         window.activateWindow();
     }
-    bool ready() { return QTest::qWaitForWindowActive(&window); }
+    bool ready() { return QTest::qWaitForWindowActive(&window, qmtest::patientWaitMs); }
     // The control and the few pixels round it, where a ring drawn outside
     // it lies.
     QImage drawn()
@@ -1025,9 +1027,9 @@ TEST(DesignControlsTest, FocusTheProgramGivesShowsTheRingAfterTheKeyboardAndCome
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, qmtest::patientWaitMs));
     bench.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window, qmtest::patientWaitMs));
     ASSERT_TRUE(button->hasFocus());
     EXPECT_EQ(bench.drawn(), ring);
 }
@@ -1053,14 +1055,14 @@ TEST(DesignControlsTest, FocusTheProgramGivesWhileItsWindowIsBehindShowsTheRingW
         QWidget other;
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, qmtest::patientWaitMs));
         if (c.byKeyboard)
             QTest::keyClick(&other, Qt::Key_Return);
         else
             QTest::mouseClick(&other, Qt::LeftButton);
         button->setFocus(Qt::OtherFocusReason);
         bench.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window, qmtest::patientWaitMs));
         ASSERT_TRUE(button->hasFocus());
         if (c.byKeyboard)
             EXPECT_GT(ringPixels(bench.drawn()), ringPixels(unfocused) + 10)
@@ -1151,7 +1153,7 @@ TEST(DesignControlsTest, TabFollowsTheLayoutAlsoThroughPartsMadeLater)
     vtTabFollowsLayout(&window);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::patientWaitMs));
     // The part's controls come after the window was made, so Qt's own order
     // puts them last.
     auto* middle = new VTButton(VTButton::Kind::secondary, QStringLiteral("Middle"));
@@ -1175,7 +1177,7 @@ TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrima
     QWidget window;
     window.resize(600, 400);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
 
     struct Case
     {
@@ -1215,7 +1217,7 @@ TEST(DesignControlsTest, ASheetOpensWithTheKeyboardOnItsFirstFieldElseOnItsPrima
         layout->addWidget(primary);
         QDialog* sheet = vtMakeSheet(&window, content, QStringLiteral("sheet"));
         sheet->open();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, qmtest::patientWaitMs));
         settle();
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.expected);
@@ -1245,11 +1247,13 @@ TEST(DesignControlsTest, ScrolledContentKeepsClearOfTheScrollBarOnlyWhileItShows
     EXPECT_EQ(layout->contentsMargins().right(), 4);
 
     tall->setFixedHeight(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, 1000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, qmtest::patientWaitMs));
     EXPECT_EQ(layout->contentsMargins().right(), 16);
     EXPECT_LE(content->width(), area.viewport()->width());
 
     tall->setFixedHeight(100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !area.verticalScrollBar()->isVisible(); }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !area.verticalScrollBar()->isVisible(); }, qmtest::patientWaitMs));
     EXPECT_EQ(layout->contentsMargins().right(), 4);
 }

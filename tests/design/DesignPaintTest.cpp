@@ -35,6 +35,7 @@
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
+#include "tests/support/Waiting.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -524,8 +525,13 @@ TEST_F(DesignWidgetTest, AnimatedChangesEndInTheirNewState)
     QCoreApplication::sendEvent(row, &enter);
     timer->setProgress(0.5);
     EXPECT_LT(disclosure->header()->chevronAngle(), 90) << "the chevron turns over time";
-    // The longest of these runs 0.18 s.
-    QTest::qWait(300);
+    // The longest of these runs 0.18 s: once the disclosure's have ended,
+    // the row's has too (a busy machine may run the ticks late).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return disclosure->header()->chevronAngle() == 90 && content->graphicsEffect() == nullptr; },
+        qmtest::patientWaitMs))
+        << "the disclosure's opening ended";
+    QTest::qWait(50);
     EXPECT_EQ(disclosure->header()->chevronAngle(), 90);
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(content->graphicsEffect(), nullptr);
@@ -537,9 +543,10 @@ TEST_F(DesignWidgetTest, AnimatedChangesEndInTheirNewState)
     EXPECT_NEAR(drawn.blueF(), behind.blueF() + (muted.blueF() - behind.blueF()) * 0.7, 0.02);
 
     disclosure->setExpanded(false);
-    QTest::qWait(300);
-    EXPECT_EQ(disclosure->header()->chevronAngle(), 0);
-    EXPECT_FALSE(content->isVisible());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return disclosure->header()->chevronAngle() == 0 && !content->isVisible(); },
+            qmtest::patientWaitMs))
+        << "the disclosure's closing ended";
     sheet->grab();
 }
 
@@ -755,7 +762,7 @@ QRegion repaintedBy(QWidget* widget, const std::function<void()>& change)
     QCoreApplication::processEvents();
     widget->installEventFilter(&recorder);
     change();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, qmtest::patientWaitMs))
         << "nothing was repainted";
     QCoreApplication::processEvents();
     widget->removeEventFilter(&recorder);

@@ -1,6 +1,7 @@
 #include "app/design/containers/VTSheet.h"
 #include "app/design/panels/FileChooser.h"
 #include "tests/design/WindowManagerStall.h"
+#include "tests/support/Waiting.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -81,8 +82,8 @@ TEST_P(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAre
     window.resize(560, 420);
     window.move(90, 70);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(&window) != window.geometry(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(&window) != window.geometry(); }, qmtest::patientWaitMs));
     const QRect owner = settled(&window);
     QtFileChooser chooser;
     const FileChooserRequest request {.title = QStringLiteral("Export Vantorelle Data"),
@@ -101,8 +102,8 @@ TEST_P(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAre
         QTest::qWait(c.stalledMs);
         stall.resume();
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog) != dialog->geometry(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, qmtest::patientWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog) != dialog->geometry(); }, qmtest::patientWaitMs));
     const QRect panel = settled(dialog);
     QRect expected = panel;
     expected.moveCenter(owner.center());
@@ -113,7 +114,7 @@ TEST_P(FileChooserPlacement, PanelsOpenCentredFrameOverFrameOverTheWindowTheyAre
         << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " over "
         << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
     static_cast<QDialog*>(dialog)->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, qmtest::patientWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, FileChooserPlacement,

@@ -1,5 +1,7 @@
 #include "app/design/panels/FileChooser.h"
 
+#include "tests/support/Waiting.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +83,7 @@ TEST(QtFileChooser, ShowsTheRequestWithoutBlockingAndAnswersOnceWithTheChosenPat
     static_cast<QDialog*>(dialog)->accept();
     // The answer comes from the event loop, after the dialog has closed.
     EXPECT_EQ(answers.calls, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(answers.calls, 1);
     ASSERT_TRUE(answers.last.has_value());
@@ -100,7 +102,7 @@ TEST(QtFileChooser, CancelAndAParentClosedUnderTheDialogAnswerNothingOnce)
         QFileDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         static_cast<QDialog*>(dialog)->reject();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
         // The dialog's deletion after its answer is no second answer.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -114,7 +116,7 @@ TEST(QtFileChooser, CancelAndAParentClosedUnderTheDialogAnswerNothingOnce)
         chooser.chooseSaveLocation(jsonRequest(folder.path()), window.get(), answers.completion());
         ASSERT_NE(openDialog(), nullptr);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(answers.calls, 1);
     EXPECT_FALSE(answers.last.has_value());
@@ -175,7 +177,7 @@ TEST(QtFileChooser, AnswersAfterTheDialogHasClosedSoTheCallerMaySpinTheEventLoop
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, qmtest::patientWaitMs));
         name->setFocus(Qt::OtherFocusReason);
         if (c.key == Qt::Key_Return) {
             name->selectAll();
@@ -183,10 +185,10 @@ TEST(QtFileChooser, AnswersAfterTheDialogHasClosedSoTheCallerMaySpinTheEventLoop
         }
         // As the window system delivers it: to the window, then the field.
         QTest::keyClick(dialog->windowHandle(), c.key);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, qmtest::patientWaitMs));
         EXPECT_FALSE(whileClosing);
         EXPECT_EQ(answer, c.expected);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, qmtest::patientWaitMs));
         EXPECT_EQ(calls, 1);
     }
 }
@@ -246,7 +248,7 @@ TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderEl
         const QString folder = dialog ? dialog->directory().absolutePath() : QString();
         if (dialog)
             static_cast<QDialog*>(dialog)->reject();
-        return QTest::qWaitFor([&] { return answers.calls > 0; }) ? folder : QString();
+        return QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs) ? folder : QString();
     };
 
     EXPECT_EQ(startsIn(QString()), QDir::homePath());
@@ -259,7 +261,7 @@ TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderEl
     ASSERT_NE(dialog, nullptr);
     dialog->selectFile(saved.filePath(QStringLiteral("sessions.json")));
     static_cast<QDialog*>(dialog)->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
     EXPECT_EQ(kept, QDir(saved.path()).absolutePath());
     EXPECT_EQ(startsIn(requested.path()), QDir(saved.path()).absolutePath());
 

@@ -4,6 +4,7 @@
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "tests/design/WindowManagerStall.h"
+#include "tests/support/Waiting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -79,7 +80,7 @@ public:
             && QProcess::execute(QStringLiteral("xdotool"),
                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)})
             == 0
-            && QTest::qWaitFor([&] { return inputFocus() == m_window; }, 5000);
+            && QTest::qWaitFor([&] { return inputFocus() == m_window; }, qmtest::patientWaitMs);
     }
 
 private:
@@ -144,10 +145,11 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
     owner.resize(640, 480);
     owner.move(60, 60);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, qmtest::patientWaitMs));
     OtherProgram other;
     ASSERT_TRUE(other.takeKeyboard());
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, qmtest::patientWaitMs));
 
     // As the session's summary: a disclosure first, its primary action last.
     auto* content = new QWidget;
@@ -182,17 +184,17 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
             stall.resume();
             QElapsedTimer waited;
             waited.start();
-            while (!viewable(sheetWindow) && waited.elapsed() < 5000)
+            while (!viewable(sheetWindow) && waited.elapsed() < qmtest::patientWaitMs)
                 QThread::msleep(5);
             ASSERT_TRUE(viewable(sheetWindow)) << "the window manager never put the sheet on the screen";
         }
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, qmtest::patientWaitMs));
         QTest::qWait(200);
         stall.resume();
     } else if (c.altTab) {
         ASSERT_TRUE(vtOpenUnasked(sheet));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, qmtest::patientWaitMs));
         // The other program, the sheet, then the owner, in the window
         // manager's list: one Tab is the sheet.
         QWindow* firstActivated = nullptr;
@@ -201,7 +203,7 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
         ASSERT_EQ(
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+Tab")}),
             0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return firstActivated != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstActivated != nullptr; }, qmtest::patientWaitMs));
         QObject::disconnect(activated);
         ASSERT_EQ(firstActivated, sheet->windowHandle()) << "Alt+Tab went to another window first";
     } else {
@@ -212,14 +214,17 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
             0);
     }
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, qmtest::patientWaitMs))
         << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus()
         << " not the sheet's " << sheetWindow;
     EXPECT_EQ(QApplication::activeModalWidget(), sheet);
     // The keyboard is on its Return action, with the ring, as at an opening
     // with the keyboard.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == primary; }, 2000)) << qPrintable(
-        QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == primary; }, qmtest::patientWaitMs))
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                  : "nothing");
     EXPECT_TRUE(VTFocusRing::isVisible(primary));
     sheet->close();
     delete sheet;

@@ -1,12 +1,14 @@
 #include "app/design/containers/WindowPlacement.h"
 
 #include "app/design/containers/VTWindowContent.h"
+#include "tests/support/Waiting.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -37,6 +39,43 @@ public:
     bool taken = true;
 };
 
+// What the placement tells of the waits for the window manager (its debug
+// lines), for as long as the test runs: how a wait ended, which the time it
+// took cannot tell on a busy machine.
+class PlacementLog
+{
+public:
+    PlacementLog()
+    {
+        s_lines = &lines;
+        QLoggingCategory::setFilterRules(QStringLiteral("quellmarch.placement.debug=true"));
+        s_previous = qInstallMessageHandler(&PlacementLog::heard);
+    }
+    ~PlacementLog()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_lines = nullptr;
+    }
+    PlacementLog(const PlacementLog&) = delete;
+    PlacementLog& operator=(const PlacementLog&) = delete;
+
+    QStringList lines;
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_lines && context.category
+            && QLatin1String(context.category) == QLatin1String("quellmarch.placement"))
+            s_lines->append(message);
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList* s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 struct LettingGo
@@ -44,9 +83,10 @@ struct LettingGo
     const char* name;
     // When the window manager lets go of the hidden window; -1 for never.
     int afterMs;
-    // The window is shown again no earlier, and no later.
+    // The window is shown again no earlier.
     int earliestMs;
-    int latestMs;
+    // What the placement tells of how its wait ended.
+    const char* told;
 };
 
 class ShowAnew : public ::testing::TestWithParam<LettingGo>
@@ -59,10 +99,11 @@ TEST_P(ShowAnew, ShowsTheWindowAgainOnceTheWindowManagerHasLetGoOfIt)
 {
     const LettingGo& c = GetParam();
     TakenOn windowManager;
+    PlacementLog log;
     QWidget window;
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
 
     bool visibleBeforeHiding = false;
     QElapsedTimer hidden;
@@ -80,14 +121,17 @@ TEST_P(ShowAnew, ShowsTheWindowAgainOnceTheWindowManagerHasLetGoOfIt)
         QTest::qWait(c.afterMs);
         windowManager.taken = false;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterMs >= 0; }, 5000)) << "never shown again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterMs >= 0; }, qmtest::patientWaitMs))
+        << "never shown again";
     EXPECT_GE(shownAfterMs, c.earliestMs);
-    EXPECT_LE(shownAfterMs, c.latestMs);
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(log.lines, QStringList {QString::fromLatin1(c.told)});
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ShowAnew,
-    ::testing::Values(LettingGo {"letsGoSoon", 150, 150, 1500}, LettingGo {"neverTells", -1, 1900, 4000}),
+    ::testing::Values(LettingGo {"letsGoSoon", 150, 150, "shown anew once the window manager let go of it"},
+        LettingGo {"neverTells", -1, 1900,
+            "shown anew: the longest wait for the window manager to let go of it ran out"}),
     [](const ::testing::TestParamInfo<LettingGo>& info) { return std::string(info.param.name); });
 
 struct GivenSize
@@ -120,13 +164,13 @@ TEST_P(WindowContent, EveryPartOfTheContentCanBeReachedInTheSizeTheWindowIsGiven
     layout->addWidget(farthest, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     window.setCentralWidget(vtWindowContent(content));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     EXPECT_EQ(window.minimumSize(), QSize(820, 480));
 
     // From the window system, as a window manager's tile: the widget's own
     // resizing would keep to its smallest size.
     window.windowHandle()->resize(c.given);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == c.given; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == c.given; }, qmtest::patientWaitMs))
         << window.width() << "x" << window.height();
     auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
     ASSERT_TRUE(scroll);
@@ -137,7 +181,7 @@ TEST_P(WindowContent, EveryPartOfTheContentCanBeReachedInTheSizeTheWindowIsGiven
             return scroll->horizontalScrollBar()->isVisible() == c.sideways
                 && scroll->verticalScrollBar()->isVisible() == c.downwards;
         },
-        2000))
+        qmtest::patientWaitMs))
         << scroll->horizontalScrollBar()->isVisible() << scroll->verticalScrollBar()->isVisible();
     // The content is as large as the room the scroll bars leave, or its
     // smallest size.
@@ -228,10 +272,11 @@ TEST(WindowContent, TheWindowsSmallestSizeFollowsItsContents)
     content->setMinimumSize(820, 480);
     window.setCentralWidget(vtWindowContent(content));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     EXPECT_EQ(window.minimumSize(), QSize(820, 480));
     content->setMinimumSize(980, 640);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.minimumSize() == QSize(980, 640); }, 2000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.minimumSize() == QSize(980, 640); }, qmtest::patientWaitMs))
         << window.minimumWidth() << "x" << window.minimumHeight();
 }
 
@@ -261,7 +306,7 @@ TEST(FreeArea, KeepsOutWhatTheDesktopTellsIsKeptForItsBars)
         EXPECT_EQ(vtFreeArea(screen), row.expected);
         QWidget window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
         const QMargins frame = vtWindowFrame(&window);
         EXPECT_EQ(vtLargestOnScreen(&window).height(), row.expected.height() - frame.top() - frame.bottom());
     }

@@ -435,7 +435,7 @@ TEST(TickerTest, TheRealTickerTicksAndSavesInTheEventLoop)
     ASSERT_TRUE(m.startSession(openEndedRequest()));
     const int afterStart = saves.count;
     const auto session = m.activeSession();
-    EXPECT_TRUE(qmtest::waitUntil([&] { return saves.count >= afterStart + 2; }, 3000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return saves.count >= afterStart + 2; }));
     // At least ten ticks, each at least an interval after the previous one.
     EXPECT_GE(session->timerDuration(), 0.1);
     EXPECT_EQ(Access::openPersistedSegment(m)->duration(), session->timerDuration());

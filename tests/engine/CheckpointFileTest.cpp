@@ -350,7 +350,9 @@ TEST_F(CheckpointFileTest, AFifoAtThePathDoesNotBlockTheLoad)
     ASSERT_EQ(::mkfifo(qmtest::encoded(path()).constData(), 0600), 0);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(m_store.load(), SessionCheckpointLoadResult::corruptQuarantined());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // A load that waited for a writer would never return; one that waited
+    // for a while before giving up would take about as long as a test waits.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(qmtest::patientWaitMs));
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 

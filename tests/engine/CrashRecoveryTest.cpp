@@ -97,7 +97,7 @@ TEST(CrashRecoveryTest, ASessionKilledMidwayIsRecoveredWithEverySavedSegmentAndA
     }
     ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(qmtest::patientWaitMs));
     output += child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 

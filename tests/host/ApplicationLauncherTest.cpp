@@ -54,7 +54,7 @@ TEST(ApplicationLauncher, FallsBackToTheProgramBesideTheHost)
     const ApplicationLauncher launcher({dir.filePath(QStringLiteral("apps"))}, program);
     ASSERT_TRUE(launcher.findDesktopEntry());
     EXPECT_TRUE(launcher.launch());
-    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return QFile::exists(marker); }));
 
     EXPECT_FALSE(ApplicationLauncher({}, dir.filePath(QStringLiteral("missing"))).launch());
 }

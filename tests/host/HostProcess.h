@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waiting.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,11 +35,11 @@ public:
 
     // The body of the next reply; nothing when the output ends first or
     // nothing arrives within `timeoutMs`.
-    std::optional<QByteArray> readFrame(int timeoutMs = 5000);
+    std::optional<QByteArray> readFrame(int timeoutMs = qmtest::patientWaitMs);
     // Whatever the host still writes until its output ends.
-    QByteArray readToEnd(int timeoutMs = 5000);
+    QByteArray readToEnd(int timeoutMs = qmtest::patientWaitMs);
     // The raw wait status once the host has ended.
-    std::optional<int> waitForExit(int timeoutMs = 5000);
+    std::optional<int> waitForExit(int timeoutMs = qmtest::patientWaitMs);
 
 private:
     bool fill(int timeoutMs);

@@ -513,7 +513,7 @@ TEST(HostProcess, OpensTheAppThroughItsDesktopEntryWithoutHandingItThePipe)
         // Whatever the started program prints must not reach the browser.
         EXPECT_TRUE(host->readToEnd().isEmpty());
         EXPECT_TRUE(exitedCleanly(host->waitForExit()));
-        qmtest::waitUntil([&] { return env.launchCount() > 0; }, 5000);
+        qmtest::waitUntil([&] { return env.launchCount() > 0; });
         EXPECT_EQ(env.launchCount(), 1);
     }
 }

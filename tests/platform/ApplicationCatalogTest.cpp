@@ -205,7 +205,7 @@ TEST_F(ApplicationCatalogTest, OpensTheApplicationWithUrlsAndNoShell)
     DesktopApplicationCatalog catalog(index, root.filePath("no-dpkg"));
     const QString tricky = "chrome://extensions/; touch " + root.filePath("pwned");
     ASSERT_TRUE(catalog.openApplication("com.google.Chrome", {tricky}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(output); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(output); }));
     EXPECT_EQ(QString::fromUtf8(qmtest::readAll(output)), "--profile=x\n" + tricky + "\n");
     EXPECT_FALSE(QFile::exists(root.filePath("pwned")));
 }
@@ -282,7 +282,7 @@ TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
         if (row.inPlace) {
             ASSERT_TRUE(qmtest::writeAll(file, QByteArray()));
             // Until the watch has nothing more to tell of the empty file.
-            ASSERT_TRUE(qmtest::waitUntil([&] { return told > 0; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return told > 0; }));
             for (int seen = -1; seen != told;) {
                 seen = told;
                 qmtest::waitUntil([&] { return told != seen; }, 300);
@@ -294,11 +294,11 @@ TEST(ApplicationCatalogChanges, AnEntryWrittenWhileRunningIsKnownWithinSeconds)
         } else {
             ASSERT_TRUE(qmtest::writeAll(file, text));
         }
-        EXPECT_TRUE(qmtest::waitUntil([&] { return told > 0 && catalog.isInstalled(bundle); }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return told > 0 && catalog.isInstalled(bundle); }));
         EXPECT_EQ(catalog.application(bundle)->displayName, QStringLiteral("Later"));
 
         // And gone again when it is removed.
         ASSERT_TRUE(QFile::remove(file));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !catalog.isInstalled(bundle); }, 5000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !catalog.isInstalled(bundle); }));
     }
 }

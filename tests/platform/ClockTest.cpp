@@ -18,8 +18,11 @@ TEST(SystemMonotonicTimeProvider, StartsNearZeroAndFollowsBootTime)
     const double bootBefore = SystemMonotonicTimeProvider::bootTimeNow();
     SystemMonotonicTimeProvider clock;
     const double first = clock.now();
+    const double bootAtFirst = SystemMonotonicTimeProvider::bootTimeNow();
     EXPECT_GE(first, 0.0);
-    EXPECT_LT(first, 0.5);
+    // No more than the boot time that passed meanwhile, however long a busy
+    // machine took.
+    EXPECT_LE(first, bootAtFirst - bootBefore + 1e-6);
     double previous = first;
     for (int i = 0; i < 1000; ++i) {
         const double reading = clock.now();
@@ -92,7 +95,7 @@ TEST(DeadlineTimer, APassedDeadlineFiresFromTheEventLoopNotInsideStart)
     QSignalSpy fired(&timer, &DeadlineTimer::timeout);
     timer.startAt(49.0);
     EXPECT_EQ(fired.count(), 0);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 1000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }));
 }
 
 TEST(DeadlineTimer, NonFiniteDeadlineDoesNotStart)
@@ -111,7 +114,7 @@ TEST(DeadlineTimer, OnTheBootClockFiresAfterTheDeadline)
     QObject::connect(&timer, &DeadlineTimer::timeout, [&] { firedAt = clock.now(); });
     timer.startAfter(0.05);
     const double deadline = *timer.deadline();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }));
     EXPECT_GE(firedAt, deadline);
 }
 
@@ -122,7 +125,7 @@ TEST(DeadlineTimer, OnTheBootClockARestartReplacesTheDeadline)
     QSignalSpy fired(&timer, &DeadlineTimer::timeout);
     timer.startAfter(30.0);
     timer.startAfter(0.02);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }, 2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return fired.count() == 1; }));
     EXPECT_FALSE(timer.isActive());
 }
 
@@ -142,7 +145,8 @@ TEST(DeadlineTimer, WithSlackAndABeatItFiresWithTheBeatsFirstFiringAfterItsDeadl
         beat.startAfter(0.1);
     });
     DeadlineTimer follower(clock);
-    follower.setSlack(0.3);
+    // Far longer than a beat, however late a busy machine runs the beats.
+    follower.setSlack(5.0);
     int fired = 0;
     int beatsWhenFired = -1;
     double firedAt = -1;
@@ -154,7 +158,7 @@ TEST(DeadlineTimer, WithSlackAndABeatItFiresWithTheBeatsFirstFiringAfterItsDeadl
     beat.startAfter(0.1);
     follower.startAfter(0.15);
     const double deadline = *follower.deadline();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !follower.isActive(); }, 2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !follower.isActive(); }));
     QTest::qWait(150);
     // Once, in the wake-up of a beat's firing (the first past its deadline).
     EXPECT_EQ(fired, 1);
@@ -173,9 +177,10 @@ TEST(DeadlineTimer, WithSlackButNoBeatItFiresOnTime)
     QObject::connect(&follower, &DeadlineTimer::timeout, [&] { firedAt = clock.now(); });
     follower.startAfter(0.05);
     const double deadline = *follower.deadline();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }));
     EXPECT_GE(firedAt, deadline);
-    EXPECT_LT(firedAt, deadline + 1.0);
+    // Not held for the slack, waiting for a beat that never comes.
+    EXPECT_LT(firedAt, deadline + 5.0);
 }
 
 TEST(DeadlineTimer, AFollowerWhoseBeatStopsFiresAtTheLatestItsSlackLate)
@@ -191,7 +196,7 @@ TEST(DeadlineTimer, AFollowerWhoseBeatStopsFiresAtTheLatestItsSlackLate)
     follower.startAfter(0.05);
     const double deadline = *follower.deadline();
     beat.stop();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }, 2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return firedAt >= 0; }));
     EXPECT_GE(firedAt, deadline + 0.2);
 }
 

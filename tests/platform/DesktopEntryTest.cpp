@@ -176,7 +176,7 @@ TEST(DesktopEntryIndex, NoticesANewlyInstalledEntry)
     EXPECT_FALSE(index.byId("b"));
     QSignalSpy changed(&index, &DesktopEntryIndex::changed);
     writeEntry(dir.path(), "b.desktop", entry("B", "b"));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return changed.count() > 0; }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return changed.count() > 0; }));
     EXPECT_TRUE(index.byId("b"));
 }
 
@@ -415,7 +415,7 @@ TEST(ApplicationResolverIdentity, AnEntryThatAppearsLaterKeepsTheProgramsIdentif
         // As the app learns of it: from the folder's watch.
         QSignalSpy told(&index, &DesktopEntryIndex::changed);
         const QString file = writeEntry(dir.path(), QString::fromLatin1(row.file), row.body);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }));
         const auto with = resolver.resolve(facts);
         EXPECT_EQ(with.bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
         EXPECT_EQ(with.name, QString::fromLatin1(row.entryName));
@@ -424,7 +424,7 @@ TEST(ApplicationResolverIdentity, AnEntryThatAppearsLaterKeepsTheProgramsIdentif
 
         told.clear();
         ASSERT_TRUE(QFile::remove(file));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return told.count() > 0; }));
         EXPECT_EQ(resolver.resolve(facts).bundleIdentifier, QString::fromLatin1(row.bundleIdentifier));
         if (row.process) {
             process.kill();

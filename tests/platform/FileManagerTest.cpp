@@ -50,7 +50,7 @@ TEST(DesktopFileManager, AsksTheFileManagerElseOpensTheFolderAndTellsWhetherAnyt
             manager.openFolder(folder, answer);
         // Never answered inside the call: callers set up what follows first.
         EXPECT_EQ(shown, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
         EXPECT_EQ(shown, c.shown);
         if (c.fileManager) {
             const QStringList expected {QUrl::fromLocalFile(c.reveal ? file : folder).toString()};
@@ -70,7 +70,7 @@ TEST(DesktopFileManager, WithoutASessionBusTheFolderIsHandedToXdgOpen)
     platform::DesktopFileManager manager(QDBusConnection(u"qm-no-bus"_qs));
     std::optional<bool> shown;
     manager.openFolder(u"/home/ada/Exports"_qs, [&](bool value) { shown = value; });
-    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
     EXPECT_EQ(shown, true);
     EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), QStringList {u"/home/ada/Exports"_qs});
 }
@@ -80,30 +80,44 @@ TEST(DesktopFileManager, AnOpenerStillRunningAfterTheGraceCountsAsShownUntilItFa
     struct Case
     {
         const char* name;
-        int delayMs;
+        // Held running past the grace until the test releases it (a slow
+        // opener), else ending at once.
+        bool held;
         int status;
         QList<bool> answers;
         // The quick case's opener must end inside the grace, which a busy
-        // machine can stretch to a second or more just to start the script.
+        // machine can stretch to seconds just to start the script: a grace
+        // as long as the test waits for anything.
         int graceMs;
     };
     const Case cases[] = {
-        {"quick failure: one answer", 0, 3, {false}, 4000},
-        {"slow success: one answer", 600, 0, {true}, 100},
-        {"slow failure: shown, then not", 600, 4, {true, false}, 100},
+        {"quick failure: one answer", false, 3, {false}, patientWaitMs},
+        {"slow success: one answer", true, 0, {true}, 100},
+        {"slow failure: shown, then not", true, 4, {true, false}, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder bin;
-        ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, c.status, c.delayMs));
+        if (c.held) {
+            ASSERT_TRUE(writeHeldArgumentRecorder(bin.path(), u"xdg-open"_qs, c.status));
+        } else {
+            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, c.status));
+        }
         ScopedEnv path("PATH", bin.path());
         platform::DesktopFileManager manager(
             QDBusConnection(u"qm-no-bus"_qs), std::chrono::milliseconds {c.graceMs});
         QList<bool> answers;
         manager.openFolder(u"/home/ada/Exports"_qs, [&](bool shown) { answers << shown; });
-        ASSERT_TRUE(waitUntil([&] { return answers.size() == c.answers.size(); }, 8000));
-        // Nothing more once the stand-in has ended.
-        EXPECT_FALSE(waitUntil([&] { return answers.size() > c.answers.size(); }, c.delayMs + 300));
+        if (c.held) {
+            // Still running after the grace: shown, for now.
+            ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); })) << "the answer at the grace's end";
+            EXPECT_EQ(answers, QList<bool> {true});
+            ASSERT_TRUE(releaseArgumentRecorder(bin.path(), u"xdg-open"_qs));
+        }
+        ASSERT_TRUE(waitUntil([&] { return answers.size() == c.answers.size(); }));
+        // Nothing more once the stand-in has ended (a short look: it only
+        // passes more often on a busy machine).
+        EXPECT_FALSE(waitUntil([&] { return answers.size() > c.answers.size(); }, 300));
         EXPECT_EQ(answers, c.answers);
     }
 }

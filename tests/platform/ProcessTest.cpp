@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-QString readLine(QProcess& process, int timeoutMs = 5000)
+QString readLine(QProcess& process, int timeoutMs = qmtest::patientWaitMs)
 {
     if (!qmtest::waitUntil(
             [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, timeoutMs))
@@ -32,7 +32,7 @@ TEST_P(TerminationTest, TheSignalBecomesAnOrderlyQuit)
     ASSERT_TRUE(probe.waitForStarted());
     ASSERT_EQ(readLine(probe), "ready");
     ::kill(pid_t(probe.processId()), GetParam());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return probe.state() == QProcess::NotRunning; }));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "willTerminate");

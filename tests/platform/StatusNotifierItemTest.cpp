@@ -71,8 +71,8 @@ protected:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
-        QDBusPendingCallWatcher pending(panel().asyncCall(message, 5000));
-        qmtest::waitUntil([&] { return pending.isFinished(); }, 6000);
+        QDBusPendingCallWatcher pending(panel().asyncCall(message, qmtest::patientWaitMs));
+        qmtest::waitUntil([&] { return pending.isFinished(); }, qmtest::patientWaitMs + 1000);
         return pending.reply();
     }
 

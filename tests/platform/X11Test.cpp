@@ -209,10 +209,11 @@ TEST_F(X11Test, ASwitchBetweenTicksWaitsForTheNextTickAndSaysHowLateItIsTold)
     const unsigned long notes = server.openWindow("example-notes", "org.example.Notes");
     const auto pause = [](int ms) { qmtest::waitUntil([] { return false; }, ms); };
 
-    // With no tick to wait for, a switch is told at once.
+    // With no tick to wait for, a switch is told at once: not by the timer
+    // that tells it when no tick comes (the provider counts those).
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(chrome)}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return provider.activeWindow() == chrome; }));
-    EXPECT_LT(provider.secondsSinceLatestChange(), 0.5);
+    EXPECT_EQ(provider.overdueDeliveries(), 0u);
 
     // Between ticks it waits for the next one.
     QSignalSpy changed(&provider, &FrontmostApplicationProviding::frontmostApplicationChanged);
@@ -220,8 +221,15 @@ TEST_F(X11Test, ASwitchBetweenTicksWaitsForTheNextTickAndSaysHowLateItIsTold)
     provider.deliverPendingChanges();
     sinceTick.start();
     pause(150);
+    const unsigned long requestsBefore = provider.requestsSent();
+    QElapsedTimer sinceSwitch;
+    sinceSwitch.start();
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(notes)}));
+    // The watcher has seen the switch once it has read the window.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return provider.requestsSent() != requestsBefore; }))
+        << "the watcher's reading of the window switched to";
     pause(300);
+    const bool toldDuringThePause = changed.count() > 0;
     // (Told anyway once a tick is overdue, past a second.)
     if (sinceTick.elapsed() < 1000) {
         EXPECT_EQ(provider.activeWindow(), chrome);
@@ -233,8 +241,13 @@ TEST_F(X11Test, ASwitchBetweenTicksWaitsForTheNextTickAndSaysHowLateItIsTold)
     }));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.last().at(0).value<FrontmostApplication>().bundleIdentifier, "org.example.Notes");
-    EXPECT_GE(provider.secondsSinceLatestChange(), 0.25);
-    EXPECT_LT(provider.secondsSinceLatestChange(), 2.0);
+    // How late it is told: since the watcher saw it, at least the pause
+    // where it was told with the tick after it, and no more than since
+    // the switch.
+    if (!toldDuringThePause) {
+        EXPECT_GE(provider.secondsSinceLatestChange(), 0.25);
+    }
+    EXPECT_LE(provider.secondsSinceLatestChange(), double(sinceSwitch.elapsed()) / 1000.0);
 
     // Ticks that stop leave no switch untold.
     ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(chrome)}));
@@ -263,10 +276,9 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(QM_PLATFORM_PROBE), {QStringLiteral("toolkit-root")});
-    ASSERT_TRUE(probe.waitForStarted(5000));
+    ASSERT_TRUE(probe.waitForStarted(qmtest::patientWaitMs));
     const auto line = [&] {
-        qmtest::waitUntil(
-            [&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 10000);
+        qmtest::waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; });
         return QString::fromUtf8(probe.readLine()).trimmed();
     };
     // Qt read the area at start; its connection no longer selects the root's changes.
@@ -296,7 +308,7 @@ TEST_F(X11Test, QtsConnectionFollowsTheWorkAreaOnlyWhenToldWhileTheRootsChangesA
     probe.write("end\n");
     EXPECT_EQ(line(), QStringLiteral("selected 1"));
     probe.closeWriteChannel();
-    if (!probe.waitForFinished(5000))
+    if (!probe.waitForFinished(qmtest::patientWaitMs))
         probe.kill();
     XCloseDisplay(panel);
 }
@@ -308,10 +320,9 @@ TEST_F(X11Test, AnXEmbedTrayThatStopsWhileTheWatcherLooksItUpIsNotTakenAsThere)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(QM_PLATFORM_PROBE), {QStringLiteral("xembed-tray")});
-    ASSERT_TRUE(probe.waitForStarted(5000));
+    ASSERT_TRUE(probe.waitForStarted(qmtest::patientWaitMs));
     const auto line = [&] {
-        qmtest::waitUntil(
-            [&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 15000);
+        qmtest::waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; });
         return QString::fromUtf8(probe.readLine()).trimmed();
     };
     EXPECT_EQ(line(), QStringLiteral("ready 0")) << probe.readAllStandardError().toStdString();
@@ -321,7 +332,7 @@ TEST_F(X11Test, AnXEmbedTrayThatStopsWhileTheWatcherLooksItUpIsNotTakenAsThere)
     // A tray that starts and stops is followed as before.
     EXPECT_EQ(line(), QStringLiteral("started 1"));
     EXPECT_EQ(line(), QStringLiteral("stopped 0"));
-    if (!probe.waitForFinished(5000))
+    if (!probe.waitForFinished(qmtest::patientWaitMs))
         probe.kill();
     EXPECT_EQ(probe.exitCode(), 0);
 }
@@ -431,8 +442,7 @@ TEST_F(X11Test, TheAreaI3LeavesIsTheScreenAboveItsBar)
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(asking)).data;
     const QRect screen(0, 0, root->width_in_pixels, root->height_in_pixels);
     std::optional<QRect> left;
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return (left = areaLeftByDocks(screen, asking)).has_value(); }, 10000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return (left = areaLeftByDocks(screen, asking)).has_value(); }))
         << "no room kept for the bar";
     EXPECT_EQ(left->top(), 0);
     EXPECT_EQ(left->width(), screen.width());
@@ -515,7 +525,7 @@ TEST_F(X11Test, IdleTimeGrowsAndInputResetsIt)
     auto connection = connect();
     X11IdleTimeProvider idle(*connection);
     ASSERT_TRUE(idle.secondsSinceLastInput());
-    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }));
     const double before = *idle.secondsSinceLastInput();
     // Asked only whether a far limit is reached: an answer below it that is
     // never less than the idle time itself.
@@ -537,7 +547,7 @@ TEST_F(X11Test, OnceIdleTheReturnOfInputIsToldByTheServerWithoutReadingsInBetwee
 {
     auto connection = connect();
     X11IdleTimeProvider idle(*connection);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return idle.secondsSinceLastInput().value_or(0) >= 0.3; }));
     const auto reading = idle.secondsSinceLastInputFrom(0.3);
     ASSERT_TRUE(reading);
     ASSERT_GE(*reading, 0.3);

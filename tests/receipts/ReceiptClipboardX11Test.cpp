@@ -14,7 +14,7 @@ QByteArray xclip(const XServer& x, const QStringList& arguments)
     QProcess process;
     process.setProcessEnvironment(x.environment());
     process.start(QStringLiteral("xclip"), arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+    if (!process.waitForFinished(qmtest::patientWaitMs) || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput();
 }
@@ -35,9 +35,8 @@ TEST(ReceiptClipboardX11, anotherProgramSeesPngBeforeTiffAndReadsThePngBackUncha
     env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(QM_CLIPBOARD_PROBE), {copied});
-    ASSERT_TRUE(probe.waitForStarted(5000));
-    ASSERT_TRUE(
-        waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(probe.waitForStarted(qmtest::patientWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }));
     ASSERT_EQ(probe.readLine().trimmed(), QByteArray("ready")) << probe.readAllStandardError().toStdString();
 
     const QStringList targets
@@ -55,6 +54,6 @@ TEST(ReceiptClipboardX11, anotherProgramSeesPngBeforeTiffAndReadsThePngBackUncha
     EXPECT_EQ(read, readAll(copied));
 
     probe.closeWriteChannel();
-    if (!probe.waitForFinished(5000))
+    if (!probe.waitForFinished(qmtest::patientWaitMs))
         probe.kill();
 }

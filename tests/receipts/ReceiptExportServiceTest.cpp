@@ -236,7 +236,7 @@ TEST(ReceiptExportService, qtsOwnDialogIsFreeStandingWithTheTitleLabelNameAndFil
         RES::suggestedFileName(receiptfixtures::session()));
     dialog->reject();
     // The answer comes from the event loop once the dialog has closed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, qmtest::patientWaitMs));
     ASSERT_TRUE(outcome->ok());
     EXPECT_EQ(outcome->value(), ReceiptSaveOutcome::cancelled());
 }

@@ -264,13 +264,13 @@ TEST(ReceiptPreviewView, theInspectorOpensWithMotionUnlessMotionIsReduced)
         EXPECT_EQ(options->accessibleName(), u"Hide receipt options"_qs);
         EXPECT_EQ(o.view()->isInspectorAnimating(), !reduce) << reduce;
         if (!reduce) {
-            EXPECT_TRUE(waitUntil([&] { return !o.view()->isInspectorAnimating(); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return !o.view()->isInspectorAnimating(); }));
         }
         EXPECT_TRUE(o.view()->inspector()->isVisible());
         options->click();
         EXPECT_EQ(o.view()->isInspectorAnimating(), !reduce) << reduce;
         if (!reduce) {
-            EXPECT_TRUE(waitUntil([&] { return !o.view()->isInspectorAnimating(); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return !o.view()->isInspectorAnimating(); }));
         }
         EXPECT_FALSE(o.view()->inspector()->isVisible());
     }

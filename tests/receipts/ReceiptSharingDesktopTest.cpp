@@ -203,11 +203,15 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
                 ASSERT_TRUE(waitUntil([&] { return !listOf(bus.control(u"ShownItems"_qs)).isEmpty(); }));
             else
                 EXPECT_FALSE(recordedArguments(bin.path(), u"xdg-open"_qs).isEmpty());
+            EXPECT_TRUE(waitUntil(
+                [&] { return model->feedbackMessage().has_value() || model->errorMessage().has_value(); }));
+            // No other word comes later (a short look: it only passes more
+            // often on a busy machine).
             waitUntil([] { return false; }, 400);
             EXPECT_EQ(model->feedbackMessage(), ReceiptPreviewViewModel::shareOpenedMessage);
             EXPECT_EQ(model->errorMessage(), std::nullopt);
         } else {
-            EXPECT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
             EXPECT_EQ(model->errorMessage(), ReceiptPreviewViewModel::folderNotOpenedMessage);
             EXPECT_EQ(model->feedbackMessage(), std::nullopt);
         }
@@ -217,7 +221,7 @@ TEST(ReceiptSharingDesktop, showInFilesTellsTheUserWhenNothingOpenedTheFolder)
 TEST(ReceiptSharingDesktop, anOpenerThatFailsAfterItsGraceReplacesTheSuccessNoticeWithTheFailure)
 {
     TemporaryFolder bin;
-    ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, 4, 800));
+    ASSERT_TRUE(writeHeldArgumentRecorder(bin.path(), u"xdg-open"_qs, 4));
     ScopedEnv path("PATH", bin.path());
     platform::DesktopFileSharing sharing(QDBusConnection(u"none"_qs), std::chrono::milliseconds {100});
     AnsweredSharing answered(sharing);
@@ -229,12 +233,13 @@ TEST(ReceiptSharingDesktop, anOpenerThatFailsAfterItsGraceReplacesTheSuccessNoti
     ASSERT_TRUE(triggerShowInFiles(*model, anchor));
 
     // Still running after its grace: counted as shown for now.
-    ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return answered.answer.has_value(); }));
     EXPECT_EQ(answered.answer, true);
     EXPECT_EQ(model->feedbackMessage(), ReceiptPreviewViewModel::shareOpenedMessage);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     // Then it gives up: nothing opened after all.
-    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(releaseArgumentRecorder(bin.path(), u"xdg-open"_qs));
+    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
     EXPECT_EQ(model->errorMessage(), ReceiptPreviewViewModel::folderNotOpenedMessage);
     EXPECT_EQ(model->feedbackMessage(), std::nullopt);
     EXPECT_EQ(answered.answer, false);
@@ -249,6 +254,6 @@ TEST(ReceiptSharingDesktop, withoutASessionBusShowInFilesStillAnswers)
     sharing.showInFiles(bin.filePath(u"receipt.png"_qs), [&](bool answer) { shown = answer; });
     // Never answered inside the call: callers set up what follows first.
     EXPECT_EQ(shown, std::nullopt);
-    EXPECT_TRUE(waitUntil([&] { return shown.has_value(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return shown.has_value(); }));
     EXPECT_EQ(shown, false);
 }

@@ -513,7 +513,7 @@ TEST(HistoryKeptFigures, aFirstPageWithNothingKeptWorksOutOnlyTheRowsOnScreenThe
     }
     EXPECT_EQ(child<VTMetric>(*view, "history.summary.sessions")->value(), QString::number(sessions.size()));
 
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !view->figuresPending(); }, 20000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !view->figuresPending(); }));
     EXPECT_EQ(other.keptRows(), int(sessions.size()));
     const auto expected = HistorySummaryValues::make(
         TrackingCalculationService::aggregateBreakdown(review), sessions.size(), false);

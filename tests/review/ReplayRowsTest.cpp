@@ -7,6 +7,7 @@
 #include "app/review/view/GroupedActivityList.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QApplication>
@@ -172,7 +173,7 @@ TEST(RawLogRow, aReclassificationKeepsThePageWhereItWas)
     // The user's last click left the keyboard focus in the section; when the
     // old sections go, the focus must not drag the page to another control.
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
     auto* modes = view->findChild<QWidget*>(u"review.activityMode"_qs);
     ASSERT_TRUE(modes);
     QWidget* focused = modes;
@@ -280,7 +281,7 @@ TEST(RawLogRow, tabStopsAtEachControlWithAMenuAndSpaceOpensItBesideItsRow)
     ASSERT_TRUE(r.context().save());
     auto view = r.show(session);
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
     view->setShowsActivityDetails(true);
     view->setActivityMode(replay::ActivityMode::raw);
     ReviewHarness::settle();
@@ -527,7 +528,7 @@ TEST(GroupedRow, tabGoesThroughTheRowsThatOpenInListOrderAndSpaceOpensThem)
     auto session = r.addSession(u"Runs"_qs, 0, 60 * 60, segments);
     auto view = r.show(session);
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
     view->setShowsActivityDetails(true);
     ReviewHarness::settle();
     GroupedActivityList* list = view->groupedList();

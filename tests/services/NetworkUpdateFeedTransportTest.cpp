@@ -96,7 +96,7 @@ FeedFetchResult fetch(UpdateFeedTransport& transport, const QUrl& url, qint64 ma
     std::optional<FeedFetchResult> result;
     transport.fetch(url, maximumBytes, [&](FeedFetchResult r) { result = std::move(r); });
     EXPECT_FALSE(result.has_value()) << "answered inside fetch";
-    EXPECT_TRUE(qmtest::waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return result.has_value(); }));
     return result.value_or(FeedFetchResult {std::nullopt, "no answer"});
 }
 
@@ -124,7 +124,7 @@ struct NetworkThreadsEnd
 {
     ~NetworkThreadsEnd()
     {
-        EXPECT_TRUE(qmtest::waitUntil([] { return !aNetworkThreadRemains(); }, 10000));
+        EXPECT_TRUE(qmtest::waitUntil([] { return !aNetworkThreadRemains(); }));
     }
 };
 
@@ -228,8 +228,7 @@ TEST_F(NetworkUpdateFeedTransportTest, TheControllerReportsWhatTheLocalFeedSays)
     ASSERT_EQ(controller.status(), VantorelleUpdateStatus::ready());
     controller.checkForUpdates();
     EXPECT_EQ(controller.status(), VantorelleUpdateStatus::checking());
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return controller.status() != VantorelleUpdateStatus::checking(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return controller.status() != VantorelleUpdateStatus::checking(); }));
     EXPECT_EQ(controller.status(), VantorelleUpdateStatus::updateAvailable()); // build 2 after build 1
     EXPECT_TRUE(controller.canCheckForUpdates());
     EXPECT_EQ(controller.lastUpdateCheckDate(), clock.now());

@@ -22,20 +22,20 @@ TEST(PromptFocus, appearsWithoutTakingTheKeyboardFromTheProgramInFrontAndWaitsFo
     qmtest::ProbeProcess probe(QStringLiteral(QM_PROMPT_PROBE), environment);
     const unsigned long app = probe.awaitLine(QStringLiteral("ready")).toULong();
     ASSERT_NE(app, 0u);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == app; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == app; }));
     // The student works in another program, in front of the app's window.
     const unsigned long editor = x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor"));
     ASSERT_NE(editor, 0u);
     ASSERT_TRUE(
         x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == editor; }, 5000));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return probe.ask("report", QStringLiteral("pending=")).endsWith(QStringLiteral("active=0")); },
-        5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == editor; }));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return probe.ask("report", QStringLiteral("pending=")).endsWith(QStringLiteral("active=0"));
+    }));
 
     const unsigned long prompt = probe.ask("present", QStringLiteral("presented")).toULong();
     ASSERT_NE(prompt, 0u);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return x.stacking().contains(prompt); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return x.stacking().contains(prompt); }));
     // Typing goes on, the Return key and a space among it.
     ASSERT_TRUE(x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("so the integral is ")}));
@@ -55,16 +55,13 @@ TEST(PromptFocus, appearsWithoutTakingTheKeyboardFromTheProgramInFrontAndWaitsFo
     // The student comes to the app: the prompt holds its window and takes
     // the keyboard, and Return gives its recommended answer.
     ASSERT_TRUE(x.xdotool({QStringLiteral("windowactivate"), QString::number(app)}));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            return probe.ask("report", QStringLiteral("pending="))
-                == QStringLiteral("1 visible=1 modal=1 active=1");
-        },
-        5000));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == prompt; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return probe.ask("report", QStringLiteral("pending="))
+            == QStringLiteral("1 visible=1 modal=1 active=1");
+    }));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return x.activeWindow() == prompt; }));
     QTest::qWait(300);
     ASSERT_TRUE(x.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return probe.ask("report", QStringLiteral("pending=")).startsWith(QStringLiteral("0 ")); },
-        5000));
+        [&] { return probe.ask("report", QStringLiteral("pending=")).startsWith(QStringLiteral("0 ")); }));
 }

@@ -11,6 +11,7 @@
 #include "app/session/view/PassiveStudyStateBadge.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/support/Waiting.h"
 
 #include <QDateTimeEdit>
 #include <QMainWindow>
@@ -85,7 +86,7 @@ protected:
         bar->resize(560, 120);
         bar->show();
         QApplication::setActiveWindow(bar.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(bar.get(), qmtest::patientWaitMs));
         return bar;
     }
 
@@ -226,7 +227,7 @@ TEST_F(StudyingAwayViewTest, ABarInAWindowWithTheMenuKeyTakesItsPresses)
     window.resize(640, 240);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::patientWaitMs));
 
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(m().isPassiveStudyActive());

@@ -3,6 +3,7 @@
 // warnings, and the update rows by the controller's state.
 #include "app/services/hotkey/GlobalHotkeyCoordinator.h"
 #include "tests/settings/SettingsViewFixture.h"
+#include "tests/support/Waiting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -334,7 +335,7 @@ TEST(ShortcutSettings, KeyCapsAreLaidOutInTheFontTheyDrawWithAfterItChanges)
                     return std::all_of(caps.begin(), caps.end(),
                         [&](const SettingsKeyCap* cap) { return cap->size() == measured(cap); });
                 },
-                2000);
+                qmtest::patientWaitMs);
             for (SettingsKeyCap* cap : caps) {
                 EXPECT_EQ(cap->size(), measured(cap)) << cap->keys().toStdString();
                 // Wholly inside the row that holds it.

@@ -370,7 +370,7 @@ void pressKey(QFileDialog* dialog, Qt::Key key)
     ASSERT_TRUE(name);
     dialog->activateWindow();
     name->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, qmtest::patientWaitMs));
     QTest::keyClick(dialog->windowHandle(), key);
 }
 

@@ -406,7 +406,7 @@ TEST(SettingsMessages, AResultBelowThePageScrollsJustIntoViewAndNothingElseMoves
             const QRect at(notice->mapTo(detail->viewport(), QPoint(0, 0)), notice->size());
             return detail->viewport()->rect().contains(at);
         };
-        EXPECT_TRUE(QTest::qWaitFor(inViewport, 2000));
+        EXPECT_TRUE(QTest::qWaitFor(inViewport, qmtest::patientWaitMs));
         // Let every deferred step run: the page stays where the reveal left it.
         QTest::qWait(50);
         EXPECT_TRUE(inViewport());
@@ -527,21 +527,22 @@ TEST(SettingsMessages, TheFeedbackMailWarnsOnlyWhenItCannotBeOpened)
 TEST(SettingsMessages, SendFeedbackHearsTheDesktopsOpenerAlsoWhenItGivesUpLate)
 {
     using namespace qmtest;
-    // A stand-in xdg-open ending with the given status after `delayMs`
-    // (none: no xdg-open at all); the opener's grace is 100 ms here.
+    // A stand-in xdg-open ending with the given status (none: no xdg-open
+    // at all), at once or once the test releases it (`held`); the opener's
+    // grace is 100 ms here.
     struct Case
     {
         const char* name;
         std::optional<int> status;
-        int delayMs;
+        bool held;
         bool unavailable;
     };
     const Case cases[] = {
-        {"a mail program took the link", 0, 0, false},
-        {"no method for mailto links", 3, 0, true},
-        {"the mail program failed", 4, 0, true},
-        {"no opener on the desktop", std::nullopt, 0, true},
-        {"a slow opener, then a failure", 4, 700, true},
+        {"a mail program took the link", 0, false, false},
+        {"no method for mailto links", 3, false, true},
+        {"the mail program failed", 4, false, true},
+        {"no opener on the desktop", std::nullopt, false, true},
+        {"a slow opener, then a failure", 4, true, true},
     };
     const SettingsMessage earlier {
         u"Diagnostic summary copied"_s, SettingsNoticeTone::success, SettingsMessageSource::diagnostics};
@@ -568,8 +569,10 @@ TEST(SettingsMessages, SendFeedbackHearsTheDesktopsOpenerAlsoWhenItGivesUpLate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder bin;
-        if (c.status) {
-            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.status, c.delayMs));
+        if (c.status && c.held) {
+            ASSERT_TRUE(writeHeldArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.status));
+        } else if (c.status) {
+            ASSERT_TRUE(writeArgumentRecorder(bin.path(), u"xdg-open"_qs, *c.status));
         }
         ScopedEnv path("PATH", bin.path());
         links.clear();
@@ -579,12 +582,18 @@ TEST(SettingsMessages, SendFeedbackHearsTheDesktopsOpenerAlsoWhenItGivesUpLate)
         if (c.status) {
             EXPECT_EQ(recordedArguments(bin.path(), u"xdg-open"_qs), links);
         }
-        if (c.delayMs > 0) {
+        if (c.held) {
             // Counted as taken while it runs past its grace.
             waitUntil([] { return false; }, 300);
             EXPECT_EQ(message(view), earlier);
+            ASSERT_TRUE(releaseArgumentRecorder(bin.path(), u"xdg-open"_qs));
         }
-        waitUntil([&] { return message(view) != earlier; }, c.delayMs + (c.unavailable ? 3000 : 500));
+        if (c.unavailable) {
+            EXPECT_TRUE(waitUntil([&] { return message(view) != earlier; })) << "the opener's failure heard";
+        } else {
+            // Nothing comes to change the message (a short look).
+            waitUntil([&] { return message(view) != earlier; }, 500);
+        }
         EXPECT_EQ(message(view), c.unavailable ? unavailable : earlier);
         if (c.unavailable) {
             EXPECT_NE(shownNotice(view), nullptr);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QPalette>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,7 +53,8 @@ signals:
 bool announceUntil(FakeSettingsPortal& portal, const QString& nameSpace, const QString& key,
     const QVariant& value, const std::function<bool()>& seen)
 {
-    for (int attempt = 0; attempt < 15; ++attempt) {
+    QDeadlineTimer patience(qmtest::patientWaitMs);
+    while (!patience.hasExpired()) {
         portal.change(nameSpace, key, value);
         if (qmtest::waitUntil(seen, 200))
             return true;
@@ -103,7 +105,7 @@ TEST_F(AppearancePortal, followsTheColourSchemeAndTheAnimationSwitchLive)
     ShellAppearance appearance(&portal);
     // Both first reads answer on their own.
     ASSERT_TRUE(qmtest::waitUntil(
-        [] { return VTAppearance::instance().isDark() && VTAppearance::instance().reduceMotion(); }, 3000));
+        [] { return VTAppearance::instance().isDark() && VTAppearance::instance().reduceMotion(); }));
     EXPECT_TRUE(isDarkPalette());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
         VTPalette::color(VTRole::windowBackground, VTColorScheme::dark));
@@ -121,7 +123,7 @@ TEST_F(AppearancePortal, theAppSettingWinsOverTheSystemAndSystemFollowsItAgain)
     m_portal.colorScheme = 1;
     platform::DesktopSettingsPortal portal(m_bus.connection());
     ShellAppearance appearance(&portal);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return portal.colorScheme().has_value(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return portal.colorScheme().has_value(); }));
     InMemoryUserDefaults defaults;
     PreferencesStore preferences(defaults);
     preferences.setAppearance(QuellmarchAppearance::light);

@@ -154,18 +154,16 @@ public:
 VTAlert* activeAlert(const QString& objectName)
 {
     VTAlert* found = nullptr;
-    qmtest::waitUntil(
-        [&] {
-            found = qobject_cast<VTAlert*>(QApplication::activeWindow());
-            return found && found->objectName() == objectName;
-        },
-        5000);
+    qmtest::waitUntil([&] {
+        found = qobject_cast<VTAlert*>(QApplication::activeWindow());
+        return found && found->objectName() == objectName;
+    });
     return found && found->objectName() == objectName ? found : nullptr;
 }
 
 bool closed(const QPointer<VTAlert>& alert)
 {
-    return qmtest::waitUntil([&] { return !alert || !alert->isVisible(); }, 3000);
+    return qmtest::waitUntil([&] { return !alert || !alert->isVisible(); });
 }
 
 template<typename T = QWidget> T* find(const QObject* root, const QString& name)
@@ -211,11 +209,11 @@ TEST(MenuKeys, oneEscapeClosesTheMenuAndGivesTheKeyboardBackWithItsRing)
         SCOPED_TRACE(name);
         ASSERT_TRUE(origin);
         origin->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return origin->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return origin->hasFocus(); }));
         pressKey(key, modifiers);
-        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
         pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
         EXPECT_EQ(QApplication::focusWidget(), origin)
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         EXPECT_FALSE(bar->hasFocus());
@@ -324,13 +322,11 @@ TEST(SettingsKeys, thePanesAreWalkedTopToBottom)
         }
         // The diagnostics list the browser once they have read it.
         if (BrowsersSettingsPane* pane = settings->browsersPane()) {
-            EXPECT_TRUE(qmtest::waitUntil(
-                [&] {
-                    return pane->diagnosticsView()
-                        && pane->diagnosticsView()->findChild<QWidget*>(
-                            QStringLiteral("browserRow:googleChrome"));
-                },
-                5000));
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                return pane->diagnosticsView()
+                    && pane->diagnosticsView()->findChild<QWidget*>(
+                        QStringLiteral("browserRow:googleChrome"));
+            }));
         }
         QCoreApplication::processEvents();
     };
@@ -381,13 +377,11 @@ TEST(LiveCardKeys, pauseAndResumeKeepTheKeyboardOnTheirButton)
     ASSERT_TRUE(today);
     QWidget* primary = nullptr;
     QWidget* away = nullptr;
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            primary = find(today, QStringLiteral("today.liveCard.primary"));
-            away = find(today, QStringLiteral("passiveStudyButton"));
-            return primary && primary->isVisible() && away && away->isVisible();
-        },
-        3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        primary = find(today, QStringLiteral("today.liveCard.primary"));
+        away = find(today, QStringLiteral("passiveStudyButton"));
+        return primary && primary->isVisible() && away && away->isVisible();
+    }));
     const auto status = [&] { return manager.activeSession()->status(); };
     const auto keyboardOnPrimary = [&] {
         QWidget* focus = QApplication::focusWidget();
@@ -417,8 +411,8 @@ TEST(LiveCardKeys, pauseAndResumeKeepTheKeyboardOnTheirButton)
         }
         pressKey(press.key, press.modifiers);
         ASSERT_TRUE(manager.activeSession()) << "the session ended";
-        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == press.after; }, 3000));
-        EXPECT_TRUE(qmtest::waitUntil(keyboardOnPrimary, 3000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return status() == press.after; }));
+        EXPECT_TRUE(qmtest::waitUntil(keyboardOnPrimary))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
     }
 
@@ -485,24 +479,19 @@ TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboa
         auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
         ASSERT_TRUE(review);
         NoInputPeriodsSection* section = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                section = shownSection(review);
-                return section && section->changeButtons().size() == 1;
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            section = shownSection(review);
+            return section && section->changeButtons().size() == 1;
+        }));
         // Relabelled with the pointer: Change, then Break in the editor.
         QTest::mouseClick(section->changeButtons().front(), Qt::LeftButton);
         NoInputPeriodEditor* editor = nullptr;
-        ASSERT_TRUE(
-            qmtest::waitUntil([&] { return (editor = section->editor()) && editor->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return (editor = section->editor()) && editor->isVisible(); }));
         QTest::mouseClick(editor->choice(ConfirmedStudyState::confirmedBreak), Qt::LeftButton);
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                section = shownSection(review);
-                return section && section->banner() && section->banner()->isVisible();
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            section = shownSection(review);
+            return section && section->banner() && section->banner()->isVisible();
+        }));
         ASSERT_EQ(labelOfThePeriod(), ConfirmedStudyState::confirmedBreak);
         ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
         QWidget* keyboard = place(review);
@@ -510,7 +499,7 @@ TEST(NoInputUndoKeys, ctrlZUndoesARelabellingMadeWithThePointerWhereverTheKeyboa
         keyboard->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), keyboard);
         pressKey(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !manager.lastStudyStateEdit(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !manager.lastStudyStateEdit(); }));
         EXPECT_EQ(labelOfThePeriod(), std::nullopt);
     }
     // Without a banner Ctrl+Z does nothing here.
@@ -537,12 +526,10 @@ TEST(HistoryKeys, clearingTheFiltersByKeyboardLeavesTheKeyboardAtTheFilter)
         SCOPED_TRACE(name);
         history->setSearchText(QString::fromLatin1(search));
         QWidget* clear = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                clear = find(history, QString::fromLatin1(control));
-                return clear && clear->isVisible();
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            clear = find(history, QString::fromLatin1(control));
+            return clear && clear->isVisible();
+        }));
         // Reached by Tab, as a person reaches it.
         for (int i = 0; i < 30 && QApplication::focusWidget() != clear; ++i)
             pressKey(Qt::Key_Tab);
@@ -634,7 +621,7 @@ std::vector<DeleteQuestion> deleteQuestions()
                     return false;
                 today->setupForm()->showTemplates();
                 auto* library = today->setupForm()->templateLibrary();
-                if (!library || !qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000))
+                if (!library || !qmtest::waitUntil([&] { return library->isActiveWindow(); }))
                     return false;
                 library->requestDeletion(store.templates().first());
                 return false;
@@ -652,14 +639,12 @@ std::vector<DeleteQuestion> deleteQuestions()
                     return false;
                 advanced->setExpanded(true);
                 QAction* remove = nullptr;
-                qmtest::waitUntil(
-                    [&] {
-                        remove = pane->diagnosticsView() ? pane->diagnosticsView()->findChild<QAction*>(
-                                     QStringLiteral("removeRegistrationAction"))
-                                                         : nullptr;
-                        return remove && remove->isEnabled();
-                    },
-                    5000);
+                qmtest::waitUntil([&] {
+                    remove = pane->diagnosticsView() ? pane->diagnosticsView()->findChild<QAction*>(
+                                 QStringLiteral("removeRegistrationAction"))
+                                                     : nullptr;
+                    return remove && remove->isEnabled();
+                });
                 if (remove)
                     remove->trigger();
                 return false;
@@ -784,9 +769,9 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
                 alert, QString::fromLatin1(c.fromReview ? "review.confirmDelete" : "history.confirmDelete")));
         pressKey(Qt::Key_Space);
         ASSERT_TRUE(closed(alert));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }));
         ASSERT_EQ(app.storedSessions(), 2);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }));
 
         // One Tab from where the keyboard is reaches Undo, one more the close.
         pressKey(Qt::Key_Tab);
@@ -800,7 +785,7 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
         ASSERT_EQ(QApplication::focusWidget(), target);
         EXPECT_TRUE(VTFocusRing::isVisible(target));
         pressKey(c.key);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }));
         EXPECT_FALSE(app.h.manager().canUndoSessionDeletion());
         EXPECT_EQ(app.storedSessions(), c.restored ? 3 : 2);
         // The keyboard goes back to where it came from: the list, or the
@@ -810,13 +795,10 @@ TEST(UndoBanner, undoAndCloseAnswerSpaceAndReturnAndAreOneTabAway)
         if (origin) {
             EXPECT_EQ(back, origin.data());
         } else {
-            EXPECT_TRUE(qmtest::waitUntil(
-                [&] {
-                    back = QApplication::focusWidget();
-                    return back && back->objectName() == QStringLiteral("review.actions");
-                },
-                3000))
-                << qmtest::describeWidget(back).toStdString();
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                back = QApplication::focusWidget();
+                return back && back->objectName() == QStringLiteral("review.actions");
+            })) << qmtest::describeWidget(back).toStdString();
             EXPECT_TRUE(VTFocusRing::isVisible(back));
         }
     }
@@ -873,12 +855,11 @@ TEST(HistoryKeys, theListHasACurrentRowThatTheKeysMoveOpenAndDelete)
         pressKey(key, modifiers);
         QMenu* menu = nullptr;
         ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-            3000));
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
         EXPECT_EQ(menu->objectName(), QStringLiteral("history.rowMenu"));
         pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }));
     }
 
     // Delete asks about the current row, as the row's menu does.
@@ -893,7 +874,7 @@ TEST(HistoryKeys, theListHasACurrentRowThatTheKeysMoveOpenAndDelete)
     EXPECT_EQ(app.storedSessions(), 3);
 
     // Return opens the current row's review.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }));
     pressKey(Qt::Key_Return);
     auto* review = qobject_cast<ReplayView*>(app.view().destinationView());
     ASSERT_TRUE(review);
@@ -939,7 +920,7 @@ TEST(KeyboardWalks, historyWithItsListAndItsSelectionBar)
             [history, &app] {
                 history->setSearchText(QString());
                 app.h.app->mainWindow()->resize(app.h.app->mainWindow()->minimumSize());
-                EXPECT_TRUE(qmtest::waitUntil([history] { return history->actionsFolded(); }, 3000));
+                EXPECT_TRUE(qmtest::waitUntil([history] { return history->actionsFolded(); }));
             }},
     };
     for (const auto& [state, enter] : states) {
@@ -990,7 +971,7 @@ TEST(KeyboardWalks, theTemplateLibrary)
     today->setupForm()->showTemplates();
     SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
     ASSERT_TRUE(library);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }));
     const qmtest::KeyboardWalk walk = qmtest::walkTabStops(library);
     EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
 }
@@ -1016,13 +997,13 @@ TEST(DesktopKeys, f10AndAltLettersOpenTheMenus)
         pressKey(key, modifiers);
         QWidget* popup = nullptr;
         EXPECT_TRUE(
-            qmtest::waitUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 3000));
+            qmtest::waitUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
         EXPECT_EQ(popup ? popup->objectName() : QString(), QString::fromLatin1(menu));
         EXPECT_EQ(popup ? popup->parentWidget() : nullptr, bar);
         pressKey(Qt::Key_Escape);
         if (QApplication::activePopupWidget())
             pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
     }
 }
 
@@ -1041,7 +1022,7 @@ TEST(DesktopKeys, escapeAndCtrlWCloseTheSettingsWindow)
         ASSERT_TRUE(settings);
         settings->sidebarRow(QuellmarchSettingsCategory::general)->setFocus(Qt::TabFocusReason);
         pressKey(key, modifiers);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.h.app->settingsWindow()->isVisible(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !app.h.app->settingsWindow()->isVisible(); }));
         // The main window stays.
         EXPECT_TRUE(app.h.app->mainWindow()->isVisible());
     }
@@ -1103,7 +1084,7 @@ bool askAboutARecentRow(KeyboardApp& app, bool byPointer, int index = 0)
         if (window->geometry().bottom() > screen.bottom()) {
             window->resize(
                 window->width(), std::max(window->minimumHeight(), screen.bottom() - window->y() - 8));
-            qmtest::waitUntil([&] { return window->geometry().bottom() <= screen.bottom(); }, 3000);
+            qmtest::waitUntil([&] { return window->geometry().bottom() <= screen.bottom(); });
         }
         for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
             if (auto* page = qobject_cast<QScrollArea*>(up))
@@ -1117,8 +1098,7 @@ bool askAboutARecentRow(KeyboardApp& app, bool byPointer, int index = 0)
     }
     QMenu* menu = nullptr;
     if (!qmtest::waitUntil(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-            3000)) {
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; })) {
         return false;
     }
     QAction* remove = nullptr;
@@ -1214,7 +1194,7 @@ TEST(UndoBanner, undoIsTheNextTabStopAfterADeletionFromEveryPlace)
                 summary.recoveredAt = app.h.wall.now();
                 SessionManagerTestAccess::setPendingRecovery(app.h.manager(), session, summary);
                 QDialog* sheet = app.view().recoverySheet();
-                if (!sheet || !qmtest::waitUntil([&] { return sheet->isActiveWindow(); }, 5000))
+                if (!sheet || !qmtest::waitUntil([&] { return sheet->isActiveWindow(); }))
                     return 0;
                 QWidget* discard = find(sheet, QStringLiteral("recovery.discard"));
                 for (int i = 0; i < 10 && discard && QApplication::focusWidget() != discard; ++i)
@@ -1231,9 +1211,9 @@ TEST(UndoBanner, undoIsTheNextTabStopAfterADeletionFromEveryPlace)
         const int before = app.storedSessions();
         const int deleted = source.remove(app);
         ASSERT_GT(deleted, 0);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }));
         ASSERT_EQ(app.storedSessions(), before - deleted);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }));
         QWidget* undo = find(app.view().undoBanner(), QStringLiteral("undoBanner.undo"));
         ASSERT_TRUE(undo);
         pressKey(Qt::Key_Tab);
@@ -1242,7 +1222,7 @@ TEST(UndoBanner, undoIsTheNextTabStopAfterADeletionFromEveryPlace)
         EXPECT_TRUE(VTFocusRing::isVisible(undo));
         if (QApplication::focusWidget() == undo) {
             pressKey(Qt::Key_Space);
-            EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+            EXPECT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }));
             EXPECT_EQ(app.storedSessions(), before);
             // The keyboard stays in the window, on nothing that Space would press.
             QWidget* after = QApplication::focusWidget();
@@ -1273,17 +1253,14 @@ TEST(UndoBanner, aRecentRowDeletedByKeyboardLeavesTheRingOnTheRowNowInItsPlace)
         const QUuid heir = before[c.heir]->session()->id();
         ASSERT_TRUE(askAboutARecentRow(app, false, c.deleted));
         ASSERT_TRUE(confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }));
         ASSERT_EQ(app.storedSessions(), 2);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }));
         RecentSessionRow* ringed = nullptr;
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                ringed = qobject_cast<RecentSessionRow*>(QApplication::focusWidget());
-                return ringed && VTFocusRing::isVisible(ringed);
-            },
-            3000))
-            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            ringed = qobject_cast<RecentSessionRow*>(QApplication::focusWidget());
+            return ringed && VTFocusRing::isVisible(ringed);
+        })) << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         if (!ringed)
             continue;
         EXPECT_EQ(ringed->session()->id(), heir);
@@ -1525,7 +1502,7 @@ TEST(AlertsAndSheets, inEverySheetReturnPressesTheButtonWithTheRing)
         std::function<void(KeyboardApp&)> check = {};
     };
     const auto active = [](QWidget* sheet) -> QWidget* {
-        return sheet && qmtest::waitUntil([&] { return sheet->isActiveWindow(); }, 5000) ? sheet : nullptr;
+        return sheet && qmtest::waitUntil([&] { return sheet->isActiveWindow(); }) ? sheet : nullptr;
     };
     const auto summary = [active](KeyboardApp& app) -> QWidget* {
         app.show<TodayView>(SidebarDestination::today);
@@ -1560,13 +1537,13 @@ TEST(AlertsAndSheets, inEverySheetReturnPressesTheButtonWithTheRing)
             Qt::Key_Return,
             [](KeyboardApp& app) {
                 auto* today = qobject_cast<TodayView*>(app.view().destinationView());
-                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }, 3000));
+                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }));
             }},
         {"Review Unclassified's Done by keypad Enter", unclassified,
             {QStringLiteral("reviewUnclassified.done")}, Qt::Key_Enter,
             [](KeyboardApp& app) {
                 auto* today = qobject_cast<TodayView*>(app.view().destinationView());
-                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }, 3000));
+                EXPECT_TRUE(qmtest::waitUntil([&] { return !today->reviewSheet(); }));
             }},
         {"the setup assistant's Back", assistant, {QStringLiteral("onboarding.back")}, Qt::Key_Return,
             [](KeyboardApp& app) {
@@ -1594,12 +1571,10 @@ TEST(AlertsAndSheets, inEverySheetReturnPressesTheButtonWithTheRing)
                     return nullptr;
                 reset->click();
                 QWidget* sheet = nullptr;
-                qmtest::waitUntil(
-                    [&] {
-                        sheet = QApplication::activeWindow();
-                        return sheet && sheet->objectName() == QStringLiteral("settings.resetSheet");
-                    },
-                    5000);
+                qmtest::waitUntil([&] {
+                    sheet = QApplication::activeWindow();
+                    return sheet && sheet->objectName() == QStringLiteral("settings.resetSheet");
+                });
                 if (!active(sheet))
                     return nullptr;
                 for (const Qt::Key key : {Qt::Key_R, Qt::Key_E, Qt::Key_S, Qt::Key_E, Qt::Key_T})
@@ -1740,8 +1715,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             return nullptr;
         auto* today = a.show<TodayView>(SidebarDestination::today);
         SessionSetupView* form = nullptr;
-        qmtest::waitUntil(
-            [&] { return (form = today ? today->findChild<SessionSetupView*>() : nullptr); }, 3000);
+        qmtest::waitUntil([&] { return (form = today ? today->findChild<SessionSetupView*>() : nullptr); });
         auto* start = find<QWidget>(form, QStringLiteral("startButton"));
         auto* subject = find<QLineEdit>(form, QStringLiteral("subjectField"));
         if (start && subject && !start->isEnabled())
@@ -1763,12 +1737,10 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             if (paused != (manager.activeSession()->status() == StudySessionStatus::paused))
                 paused ? manager.pause() : manager.resume();
             auto* today = a.show<TodayView>(SidebarDestination::today);
-            qmtest::waitUntil(
-                [&] {
-                    QWidget* control = find<QWidget>(today, QString::fromLatin1(name));
-                    return control && control->isVisible();
-                },
-                3000);
+            qmtest::waitUntil([&] {
+                QWidget* control = find<QWidget>(today, QString::fromLatin1(name));
+                return control && control->isVisible();
+            });
             return tabOnto(today, name);
         };
     };
@@ -1783,12 +1755,10 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             if (!history)
                 return nullptr;
             history->setSearchText(search ? QString::fromLatin1(search) : QString());
-            qmtest::waitUntil(
-                [&] {
-                    QWidget* control = find<QWidget>(history, QString::fromLatin1(name));
-                    return control && control->isVisible();
-                },
-                3000);
+            qmtest::waitUntil([&] {
+                QWidget* control = find<QWidget>(history, QString::fromLatin1(name));
+                return control && control->isVisible();
+            });
             return tabOnto(history, name);
         };
     };
@@ -1802,7 +1772,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             return nullptr;
         review->setShowsActivityDetails(true);
         review->setActivityMode(replay::ActivityMode::raw);
-        if (!qmtest::waitUntil([&] { return review->rawLog() && review->rawLog()->isVisible(); }, 3000))
+        if (!qmtest::waitUntil([&] { return review->rawLog() && review->rawLog()->isVisible(); }))
             return nullptr;
         return tabOnto(review, "review.rawLog", 80);
     };
@@ -1815,7 +1785,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
     };
     const auto asked = [&](const char* suffix) {
         return [&, suffix](KeyboardApp&) {
-            const bool shown = qmtest::waitUntil([&] { return chooser.isOpen(); }, 5000)
+            const bool shown = qmtest::waitUntil([&] { return chooser.isOpen(); })
                 && chooser.lastRequest().defaultSuffix == QString::fromLatin1(suffix);
             chooser.cancel();
             return shown;
@@ -1845,24 +1815,20 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             }},
         {"keypad Enter on Manage", inForm("manageTemplatesChip"), Qt::Key_Enter,
             [&](KeyboardApp&) {
-                return qmtest::waitUntil(
-                           [] {
-                               auto* library
-                                   = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow());
-                               return library && library->isVisible();
-                           },
-                           3000)
-                    && noSession();
+                return qmtest::waitUntil([] {
+                    auto* library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow());
+                    return library && library->isVisible();
+                }) && noSession();
             }},
         {"Return in Subject", inForm("subjectField"), Qt::Key_Return,
-            [&](KeyboardApp&) { return qmtest::waitUntil([&] { return !noSession(); }, 5000); }, false},
+            [&](KeyboardApp&) { return qmtest::waitUntil([&] { return !noSession(); }); }, false},
         {"Return on Pause", liveCard("today.liveCard.primary", false), Qt::Key_Return,
             [&](KeyboardApp&) {
-                return qmtest::waitUntil([&] { return status() == StudySessionStatus::paused; }, 3000);
+                return qmtest::waitUntil([&] { return status() == StudySessionStatus::paused; });
             }},
         {"keypad Enter on Resume", liveCard("today.liveCard.primary", true), Qt::Key_Enter,
             [&](KeyboardApp&) {
-                return qmtest::waitUntil([&] { return status() == StudySessionStatus::running; }, 3000);
+                return qmtest::waitUntil([&] { return status() == StudySessionStatus::running; });
             }},
         {"Return on Resume clicked with the pointer: no ring, nothing",
             [&](KeyboardApp& a) -> QWidget* {
@@ -1879,7 +1845,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
             },
             Qt::Key_Return, [&](KeyboardApp&) { return status() == StudySessionStatus::paused; }, false},
         {"Return on End Session", liveCard("today.liveCard.end", false), Qt::Key_Return,
-            [&](KeyboardApp&) { return qmtest::waitUntil(noSession, 3000); }},
+            [&](KeyboardApp&) { return qmtest::waitUntil(noSession); }},
         {"Return on History's Clear", inHistory("history.clearFilters", "Organic"), Qt::Key_Return,
             [&](KeyboardApp& a) {
                 auto* history = qobject_cast<HistoryView*>(a.view().destinationView());
@@ -1914,14 +1880,13 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
                 a.h.app->delegate().statusItemController()->showPopover();
                 QWidget* panel = a.h.app->delegate().statusItemController()->popover();
                 QWidget* open = find<QWidget>(panel, QStringLiteral("panel.open"));
-                if (!open
-                    || !qmtest::waitUntil([&] { return QApplication::activePopupWidget() == panel; }, 5000))
+                if (!open || !qmtest::waitUntil([&] { return QApplication::activePopupWidget() == panel; }))
                     return nullptr;
                 return tabTo(open, 12) ? open : nullptr;
             },
             Qt::Key_Return,
             [&](KeyboardApp& a) {
-                return qmtest::waitUntil([&] { return a.h.app->mainWindow()->isVisible(); }, 3000);
+                return qmtest::waitUntil([&] { return a.h.app->mainWindow()->isVisible(); });
             }},
     };
     for (const Case& c : cases) {
@@ -1951,7 +1916,7 @@ TEST(ReturnKeys, returnAndKeypadEnterPressTheControlWithTheRingInEveryWindow)
                                     << qmtest::describeWidget(QApplication::focusWidget()).toStdString()
                                     << "; " << manager.lastError().value_or(QString()).toStdString();
         } else {
-            EXPECT_TRUE(qmtest::waitUntil([&] { return popup->caught(); }, 3000)) << "no pop-up opened";
+            EXPECT_TRUE(qmtest::waitUntil([&] { return popup->caught(); })) << "no pop-up opened";
             EXPECT_TRUE(popup->ofControl());
             EXPECT_EQ(hadSession, !noSession());
         }
@@ -1985,12 +1950,10 @@ TEST(MenuKeys, aMenuOpenedFromTheKeyboardHighlightsItsFirstItemSoOneReturnChoose
     };
     const auto editorOpened = [](KeyboardApp& a) {
         QDialog* sheet = nullptr;
-        const bool opened = qmtest::waitUntil(
-            [&] {
-                sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
-                return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
-            },
-            5000);
+        const bool opened = qmtest::waitUntil([&] {
+            sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+            return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+        });
         a.closeSettingsAndDialogs();
         return opened;
     };
@@ -1998,7 +1961,7 @@ TEST(MenuKeys, aMenuOpenedFromTheKeyboardHighlightsItsFirstItemSoOneReturnChoose
         QWidget* window = a.h.app->mainWindow();
         window->resize(window->minimumSize());
         auto* history = a.show<HistoryView>(SidebarDestination::history);
-        if (!history || !qmtest::waitUntil([history] { return history->actionsFolded(); }, 3000))
+        if (!history || !qmtest::waitUntil([history] { return history->actionsFolded(); }))
             return nullptr;
         return tabOnto(history, "history.actionsMenuButton");
     };
@@ -2056,8 +2019,8 @@ TEST(MenuKeys, aMenuOpenedFromTheKeyboardHighlightsItsFirstItemSoOneReturnChoose
         } else {
             clickOnScreen(button->mapToGlobal(button->rect().center()));
         }
-        ASSERT_TRUE(qmtest::waitUntil([&] { return opened; }, 5000)) << "no menu opened";
-        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return opened; })) << "no menu opened";
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
         if (c.key) {
             EXPECT_EQ(highlighted, QString::fromUtf8(c.firstItem));
             EXPECT_TRUE(c.chosen(app)) << "the first Return did not choose it";
@@ -2094,7 +2057,7 @@ TEST(SettingsKeys, arrowKeysKeepTheKeyboardInTheSidebar)
     for (const auto& [name, from, key, to] : cases) {
         SCOPED_TRACE(name);
         from->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return from->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return from->hasFocus(); }));
         pressKey(key);
         EXPECT_EQ(QApplication::focusWidget(), to)
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
@@ -2109,7 +2072,7 @@ TEST(SettingsKeys, arrowKeysKeepTheKeyboardInTheSidebar)
     VantorelleSidebar* sidebar = app.view().sidebar();
     QWidget* last = sidebar->row(SidebarDestination::settings);
     last->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return last->hasFocus(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return last->hasFocus(); }));
     pressKey(Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), last)
         << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
@@ -2137,14 +2100,17 @@ TEST(SettingsKeys, aChoiceFromAListByKeyboardKeepsTheKeyboardOnTheList)
     const int scrolled = settings->detailScrollArea()->verticalScrollBar()->value();
     // Space opens the list; End and Return choose its last item, Custom.
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     pressKey(Qt::Key_End);
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
     EXPECT_FALSE(SettingsSectionsState::isPresetGoal(preferences.dailyStudyGoalMinutes()));
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return find(settings, QStringLiteral("settings.customGoal")) != nullptr; }, 3000));
-    QTest::qWait(200);
+    EXPECT_TRUE(
+        qmtest::waitUntil([&] { return find(settings, QStringLiteral("settings.customGoal")) != nullptr; }));
+    EXPECT_TRUE(qmtest::waitUntil([] {
+        return QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == QLatin1String("settings.dailyGoal");
+    })) << "the keyboard back on the goal's menu";
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName(), QStringLiteral("settings.dailyGoal"))
@@ -2235,21 +2201,18 @@ TEST(UndoBanner, undoGivesTheKeyboardBackToTheRestoredRowOrTheReviewsActions)
         KeyboardApp app;
         const QUuid deleted = c.remove(app);
         ASSERT_FALSE(deleted.isNull());
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }));
         QWidget* undo = find(app.view().undoBanner(), QStringLiteral("undoBanner.undo"));
         ASSERT_TRUE(tabTo(undo, 1));
         pressKey(Qt::Key_Space);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !app.view().undoBanner(); }));
         ASSERT_EQ(app.storedSessions(), 3);
         QWidget* back = nullptr;
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                back = QApplication::focusWidget();
-                return back && back->objectName() == QString::fromLatin1(c.place);
-            },
-            3000))
-            << qmtest::describeWidget(back).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            back = QApplication::focusWidget();
+            return back && back->objectName() == QString::fromLatin1(c.place);
+        })) << qmtest::describeWidget(back).toStdString();
         if (!back || back->objectName() != QString::fromLatin1(c.place))
             continue;
         EXPECT_TRUE(back->isVisible());
@@ -2333,8 +2296,7 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
     ASSERT_TRUE(insights);
     QWidget* previous = nullptr;
     ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return (previous = find(insights, QStringLiteral("insights.previousWeek"))) != nullptr; },
-        5000));
+        [&] { return (previous = find(insights, QStringLiteral("insights.previousWeek"))) != nullptr; }));
     QScrollBar* page = nullptr;
     for (QuellmarchPage* p : insights->findChildren<QuellmarchPage*>()) {
         if (p->isVisible())
@@ -2349,8 +2311,7 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
         // The list opened by keyboard: the keyboard stays on its toggle.
         QWidget* toggle = nullptr;
         ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return (toggle = find(insights, QStringLiteral("insights.subjectToggle"))) != nullptr; },
-            3000));
+            [&] { return (toggle = find(insights, QStringLiteral("insights.subjectToggle"))) != nullptr; }));
         ASSERT_TRUE(tabTo(toggle));
         pressKey(Qt::Key_Space);
         QWidget* fewer = QApplication::focusWidget();
@@ -2361,7 +2322,7 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
             QStringLiteral("Show fewer"));
         // Back to the top, where the arrows are; the keyboard stays below.
         pressKey(Qt::Key_Home, Qt::ControlModifier);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return page->value() == 0; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return page->value() == 0; }));
         ASSERT_EQ(QApplication::focusWidget(), fewer);
         int before = page->value();
         if (QString::fromLatin1(by) == QStringLiteral("the pointer")) {
@@ -2372,14 +2333,11 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
             before = page->value();
             pressKey(Qt::Key_Space);
         }
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                QWidget* toggleNow = find(insights, QStringLiteral("insights.subjectToggle"));
-                auto* button = qobject_cast<QAbstractButton*>(toggleNow);
-                return button && button->text() != QStringLiteral("Show fewer");
-            },
-            3000))
-            << "the week did not change";
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            QWidget* toggleNow = find(insights, QStringLiteral("insights.subjectToggle"));
+            auto* button = qobject_cast<QAbstractButton*>(toggleNow);
+            return button && button->text() != QStringLiteral("Show fewer");
+        })) << "the week did not change";
         QTest::qWait(300);
         EXPECT_EQ(page->value(), before) << "the page moved";
         QWidget* focus = QApplication::focusWidget();
@@ -2410,11 +2368,11 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
         today->setupForm()->showTemplates();
         SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
         ASSERT_TRUE(library);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return library->isActiveWindow(); }));
         library->openEditor(std::nullopt);
         QWidget* editor = library->editor();
         ASSERT_TRUE(editor);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return editor->window()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return editor->window()->isActiveWindow(); }));
         // A break, and every switch on.
         for (QCheckBox* box : editor->findChildren<QCheckBox*>())
             box->setChecked(true);
@@ -2432,12 +2390,10 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
         ASSERT_TRUE(review);
         review->editDetails();
         QWidget* editor = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                editor = QApplication::activeWindow();
-                return editor && editor->objectName() == QStringLiteral("review.editorSheet");
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            editor = QApplication::activeWindow();
+            return editor && editor->objectName() == QStringLiteral("review.editorSheet");
+        }));
         const qmtest::KeyboardWalk walk = qmtest::walkTabStops(editor, {.ringColour = ring});
         EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
         editor->close();
@@ -2451,21 +2407,17 @@ TEST(KeyboardWalks, theTemplateEditorAndTheLiveCardWithItsTipDrawTheRingAtEveryS
             StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}));
         auto* today = app.show<TodayView>(SidebarDestination::today);
         QWidget* away = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                away = find(today, QStringLiteral("passiveStudyButton"));
-                return away && away->isVisible();
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            away = find(today, QStringLiteral("passiveStudyButton"));
+            return away && away->isVisible();
+        }));
         ASSERT_TRUE(tabTo(away));
         pressKey(Qt::Key_Space);
         QWidget* tipClose = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                tipClose = find(today, QStringLiteral("dismissTipButton"));
-                return tipClose && tipClose->isVisible();
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            tipClose = find(today, QStringLiteral("dismissTipButton"));
+            return tipClose && tipClose->isVisible();
+        }));
         QWidget* card = find(today, QStringLiteral("today.liveCard"));
         ASSERT_TRUE(card);
         const qmtest::KeyboardWalk walk
@@ -2504,10 +2456,10 @@ TEST(SettingsKeys, escapeOnAnOpenPopUpListClosesOnlyTheList)
         ASSERT_TRUE(showsFocus(list));
         const int chosen = list->currentIndex();
         pressKey(opener);
-        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
         pressKey(Qt::Key_Down);
         pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
         // Whatever the window manager does about it comes within a moment.
         QTest::qWait(300);
         EXPECT_TRUE(settingsWindow->isVisible());
@@ -2541,8 +2493,7 @@ TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
     const auto form = [&]() -> QWidget* {
         auto* today = app.show<TodayView>(SidebarDestination::today);
         SessionSetupView* setup = nullptr;
-        qmtest::waitUntil(
-            [&] { return (setup = today ? today->findChild<SessionSetupView*>() : nullptr); }, 3000);
+        qmtest::waitUntil([&] { return (setup = today ? today->findChild<SessionSetupView*>() : nullptr); });
         return setup;
     };
     const auto createTemplate = [&](const char* name) {
@@ -2580,24 +2531,23 @@ TEST(SheetKeys, aClosingSheetGivesTheKeyboardBackToTheButtonThatOpenedIt)
         ASSERT_TRUE(opener);
         pressKey(Qt::Key_Space);
         SessionTemplateLibraryView* library = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
+        }));
         const QPointer<QWidget> open(library);
         c.meanwhile();
         if (c.close == Qt::Key_Space) {
             ASSERT_TRUE(tabTo(find<QWidget>(library, QStringLiteral("doneButton"))));
         }
         pressKey(c.close);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }));
         ASSERT_TRUE(
-            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
-        QTest::qWait(100);
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_TRUE(focus && focus->objectName() == QLatin1String(c.after) && showsFocus(focus))
-            << qmtest::describeWidget(focus).toStdString();
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }));
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String(c.after) && showsFocus(focus);
+        })) << "the keyboard and its ring on "
+            << c.after << ", found " << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
     }
 }
 
@@ -2650,12 +2600,10 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
         chooser.start();
         pressKey(Qt::Key_Space);
         QDialog* sheet = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
-                return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+            return sheet && sheet->objectName() == QLatin1String("review.editorSheet");
+        }));
         const QPointer<QDialog> open(sheet);
         auto* subject = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_TRUE(subject);
@@ -2665,13 +2613,14 @@ TEST(SheetKeys, savingTheEditedSessionGivesTheKeyboardBackToTheReviewsActions)
         QCoreApplication::processEvents();
         ASSERT_TRUE(open && open->isVisible());
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }));
         ASSERT_TRUE(
-            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }, 3000));
-        QTest::qWait(300);
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_TRUE(focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus))
-            << qmtest::describeWidget(focus).toStdString();
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }));
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String("review.actions") && showsFocus(focus);
+        })) << "the keyboard and its ring on review.actions, found "
+            << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         EXPECT_EQ(reviewed->subject(), QString::fromLatin1(c.subject));
     }
 }
@@ -2840,7 +2789,7 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
             today->setupForm()->showTemplates();
             auto* library = qobject_cast<SessionTemplateLibraryView*>(today->setupForm()->templateLibrary());
             ASSERT_TRUE(library);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }));
             library->openEditor(std::nullopt);
             sheet = library->editor();
         } else {
@@ -2850,13 +2799,13 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
             sheet = history->editorSheet();
         }
         ASSERT_TRUE(sheet);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
         QLineEdit* name = find<QLineEdit>(sheet, QStringLiteral("nameField"));
         QLineEdit* subject = find<QLineEdit>(sheet, QStringLiteral("subjectField"));
         auto* notes = find<QPlainTextEdit>(sheet, QStringLiteral("editor.notes"));
         if (templateEditor) {
             ASSERT_TRUE(name && subject);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }, 3000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }));
             type(QStringLiteral("optics"));
             pressKey(Qt::Key_Tab);
             ASSERT_TRUE(subject->hasFocus());
@@ -2866,7 +2815,7 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
         } else {
             ASSERT_TRUE(notes);
             notes->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }));
             type(QStringLiteral("lens"));
             ASSERT_EQ(notes->toPlainText(), QStringLiteral("lens"));
         }
@@ -2874,7 +2823,7 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
 
         ASSERT_TRUE(app.openSettings(QuellmarchSettingsCategory::general));
         pressKey(templateEditor ? Qt::Key_3 : Qt::Key_1, Qt::ControlModifier);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return sheet && QApplication::activeWindow() == sheet; }, 5000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return sheet && QApplication::activeWindow() == sheet; }))
             << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->isVisible());
@@ -2890,7 +2839,7 @@ TEST(SheetTyping, aNavigateKeyInTheSettingsWindowKeepsTheTypedSheetAndBringsItFo
             EXPECT_EQ(notes->toPlainText(), QStringLiteral("lenses"));
         }
         pressKey(Qt::Key_Return, templateEditor ? Qt::NoModifier : Qt::ControlModifier);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         if (templateEditor) {
             const auto& templates = app.h.app->dependencies().templateStore().templates();
             EXPECT_TRUE(std::any_of(templates.begin(), templates.end(), [](const SessionTemplate& t) {
@@ -2919,11 +2868,11 @@ TEST(SheetTyping, aChangeOfTheSessionListKeepsTheReviewsTypedSheet)
     replay->editDetails();
     QPointer<QDialog> sheet = replay->editorSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
     auto* notes = find<QPlainTextEdit>(sheet, QStringLiteral("editor.notes"));
     ASSERT_TRUE(notes);
     notes->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }));
     for (const Qt::Key key : {Qt::Key_L, Qt::Key_E, Qt::Key_N, Qt::Key_S})
         pressKey(key);
     ASSERT_EQ(notes->toPlainText(), QStringLiteral("lens"));
@@ -2939,14 +2888,14 @@ TEST(SheetTyping, aChangeOfTheSessionListKeepsTheReviewsTypedSheet)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(app.view().destinationView(), page.data());
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("lens"));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }, 3000))
+    EXPECT_TRUE(qmtest::waitUntil([&] { return notes->hasFocus(); }))
         << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
     pressKey(Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
     EXPECT_EQ(reviewed->notesStorage().value_or(QString()), QStringLiteral("lens"));
     // The review that waited for the sheet follows the list now.
     EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }, 3000));
+        [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }));
     EXPECT_EQ(app.view().destination(), SidebarDestination::replay);
 }
 
@@ -3001,8 +2950,7 @@ TEST(SheetTyping, theSummaryOverATypedSheetTakesTheKeysAndGivesThemBackToTheShee
                     return nullptr;
                 today->setupForm()->showTemplates();
                 SessionTemplateLibraryView* library = today->setupForm()->templateLibrary();
-                if (!library
-                    || !qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 5000))
+                if (!library || !qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }))
                     return nullptr;
                 library->openEditor(std::nullopt);
                 return library->editor();
@@ -3040,11 +2988,11 @@ TEST(SheetTyping, theSummaryOverATypedSheetTakesTheKeysAndGivesThemBackToTheShee
         }
         const QPointer<QDialog> sheet = c.open(app);
         ASSERT_TRUE(sheet);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
         QWidget* field = find(sheet.data(), QString::fromLatin1(c.field));
         ASSERT_TRUE(field);
         field->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }));
         for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y})
             pressKey(key);
         const QString typed = textOf(field);
@@ -3062,26 +3010,23 @@ TEST(SheetTyping, theSummaryOverATypedSheetTakesTheKeysAndGivesThemBackToTheShee
         ASSERT_TRUE(end);
         end->trigger();
         QPointer<QDialog> summary;
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                summary = app.view().postSessionSheet();
-                return summary && QApplication::activeWindow() == summary;
-            },
-            5000))
-            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            summary = app.view().postSessionSheet();
+            return summary && QApplication::activeWindow() == summary;
+        })) << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
         ASSERT_TRUE(summary);
         // Its own keys answer: Tab stays in it, Escape closes it.
         pressKey(Qt::Key_Tab);
         EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->window() == summary)
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         pressKey(Qt::Key_Escape);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !summary || !summary->isVisible(); }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !summary || !summary->isVisible(); }));
         EXPECT_FALSE(manager.pendingPostSession());
 
         ASSERT_TRUE(sheet && sheet->isVisible());
-        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 3000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }))
             << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
-        EXPECT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Z})
             pressKey(key);
@@ -3106,7 +3051,7 @@ TEST(SettingsWindowReturn, ctrlCommaAndTheMenuBringTheMinimisedSettingsBack)
         settings->showMinimized();
         // Out of sight once the window manager took it to the taskbar.
         ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return settings->isMinimized() && !settings->windowHandle()->isExposed(); }, 5000));
+            [&] { return settings->isMinimized() && !settings->windowHandle()->isExposed(); }));
         QWidget* main = app.h.app->mainWindow();
         ASSERT_TRUE(qmtest::activate(main));
         if (byMenu) {
@@ -3116,9 +3061,10 @@ TEST(SettingsWindowReturn, ctrlCommaAndTheMenuBringTheMinimisedSettingsBack)
         } else {
             pressKey(Qt::Key_Comma, Qt::ControlModifier);
         }
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] { return !settings->isMinimized() && QApplication::activeWindow() == settings; }, 5000))
-            << "minimised: " << settings->isMinimized()
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return !settings->isMinimized() && QApplication::activeWindow() == settings;
+        })) << "minimised: "
+            << settings->isMinimized()
             << ", active: " << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
         app.closeSettingsAndDialogs();
     }
@@ -3147,11 +3093,9 @@ TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
         ASSERT_TRUE(today);
         today->setupForm()->showTemplates();
         SessionTemplateLibraryView* library = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return (library = qobject_cast<SessionTemplateLibraryView*>(QApplication::activeWindow()));
+        }));
         QWidget* row = library->rowFor(id);
         ASSERT_TRUE(row);
         QWidget* actions = find<QWidget>(row, QStringLiteral("actionsButton"));
@@ -3160,35 +3104,29 @@ TEST(SheetKeys, savingATemplateFromItsRowGivesTheKeyboardBackToThatRowsActions)
         pressKey(Qt::Key_Space);
         QMenu* menu = nullptr;
         ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-            3000));
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
         pressKey(Qt::Key_Return);
         QPointer<QDialog> sheet;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                sheet = library->editor();
-                return sheet && QApplication::activeWindow() == sheet;
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            sheet = library->editor();
+            return sheet && QApplication::activeWindow() == sheet;
+        }));
         QLineEdit* field = find<QLineEdit>(sheet, QStringLiteral("nameField"));
         ASSERT_TRUE(field);
         field->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }));
         pressKey(Qt::Key_End);
         pressKey(Qt::Key_S);
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         ASSERT_EQ(store.templates().at(edited).name, name + u's');
-        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == library; }));
         QWidget* focus = nullptr;
-        EXPECT_TRUE(qmtest::waitUntil(
-            [&] {
-                focus = QApplication::focusWidget();
-                return focus && focus->objectName() == QLatin1String("actionsButton") && library->rowFor(id)
-                    && library->rowFor(id)->isAncestorOf(focus);
-            },
-            3000))
-            << qmtest::describeWidget(focus).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String("actionsButton") && library->rowFor(id)
+                && library->rowFor(id)->isAncestorOf(focus);
+        })) << qmtest::describeWidget(focus).toStdString();
         EXPECT_TRUE(showsFocus(focus));
         app.closeSettingsAndDialogs();
     }
@@ -3227,13 +3165,11 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
         ASSERT_TRUE(qmtest::activate(main));
         SessionSetupView* form = today->setupForm();
         auto* subject = find<QLineEdit>(form, QStringLiteral("subjectField"));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return subject->hasFocus(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return subject->hasFocus(); }));
         QWidget* manage = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                return (manage = find(form, QStringLiteral("manageTemplatesChip"))) && manage->isVisible();
-            },
-            3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return (manage = find(form, QStringLiteral("manageTemplatesChip"))) && manage->isVisible();
+        }));
         if (c.byKeyboard) {
             ASSERT_TRUE(tabTo(manage));
             pressKey(Qt::Key_Space);
@@ -3241,12 +3177,10 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
             clickOnScreen(centre(manage));
         }
         QPointer<SessionTemplateLibraryView> library;
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] {
-                library = form->templateLibrary();
-                return library && QApplication::activeWindow() == library;
-            },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            library = form->templateLibrary();
+            return library && QApplication::activeWindow() == library;
+        }));
         const auto templates = store.templates();
         const auto used = std::find_if(templates.begin(), templates.end(),
             [&](const SessionTemplate& t) { return t.name == QLatin1String(c.used); });
@@ -3259,11 +3193,11 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
         } else {
             clickOnScreen(centre(use));
         }
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !library || !library->isVisible(); }, 3000));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == main; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !library || !library->isVisible(); }));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == main; }));
         EXPECT_EQ(subject->text(), used->subject);
         QWidget* lands = find(form, QString::fromLatin1(c.lands));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == lands; }, 2000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == lands; }))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         // Nothing moves it on afterwards.
         QTest::qWait(200);
@@ -3328,7 +3262,7 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                 if (!QFile::exists(backup)) {
                     settings->setCategory(QuellmarchSettingsCategory::data);
                     find<VTButton>(settings, QStringLiteral("settings.data.createBackup"))->click();
-                    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(backup); }, 5000));
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return QFile::exists(backup); }));
                     settings->setCategory(QuellmarchSettingsCategory::general);
                     ASSERT_TRUE(qmtest::activate(window));
                 }
@@ -3340,33 +3274,27 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     clickOnScreen(centre(dataRow));
                 }
                 VTButton* opener = nullptr;
-                ASSERT_TRUE(qmtest::waitUntil(
-                    [&] {
-                        return (opener = find<VTButton>(settings, QString::fromLatin1(sheet.opener)))
-                            && opener->isVisible();
-                    },
-                    3000));
+                ASSERT_TRUE(qmtest::waitUntil([&] {
+                    return (opener = find<VTButton>(settings, QString::fromLatin1(sheet.opener)))
+                        && opener->isVisible();
+                }));
                 if (byKeyboard) {
                     ASSERT_TRUE(tabTo(opener));
                     pressKey(Qt::Key_Space);
                 } else {
                     // Scrolled to, as a person does before clicking it.
                     auto* detail = find<QScrollArea>(settings, QStringLiteral("settings.detail"));
-                    ASSERT_TRUE(qmtest::waitUntil(
-                        [&] {
-                            detail->ensureWidgetVisible(opener);
-                            return opener->visibleRegion().boundingRect() == opener->rect();
-                        },
-                        3000));
+                    ASSERT_TRUE(qmtest::waitUntil([&] {
+                        detail->ensureWidgetVisible(opener);
+                        return opener->visibleRegion().boundingRect() == opener->rect();
+                    }));
                     clickOnScreen(centre(opener));
                 }
                 QPointer<QWidget> open;
-                ASSERT_TRUE(qmtest::waitUntil(
-                    [&] {
-                        open = QApplication::activeWindow();
-                        return open && open != window && find(open, QString::fromLatin1(sheet.cancel));
-                    },
-                    5000));
+                ASSERT_TRUE(qmtest::waitUntil([&] {
+                    open = QApplication::activeWindow();
+                    return open && open != window && find(open, QString::fromLatin1(sheet.cancel));
+                }));
                 if (close == Close::rebuiltMeanwhile || close == Close::rebuiltThenAway) {
                     SessionManager& manager = app.h.manager();
                     ASSERT_TRUE(manager.startSession(
@@ -3378,8 +3306,8 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                         if (w != open && w->isVisible() && w->isModal() && w->windowType() == Qt::Dialog)
                             qobject_cast<QDialog*>(w)->reject();
                     }
-                    ASSERT_TRUE(qmtest::waitUntil(
-                        [&] { return open && QApplication::activeWindow() == open; }, 5000));
+                    ASSERT_TRUE(
+                        qmtest::waitUntil([&] { return open && QApplication::activeWindow() == open; }));
                 }
                 if (close == Close::awayMeanwhile || close == Close::rebuiltThenAway
                     || close == Close::sessionRunning) {
@@ -3395,21 +3323,21 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                             {Qt::Key_O, Qt::Key_P, Qt::Key_T, Qt::Key_I, Qt::Key_C, Qt::Key_S})
                             pressKey(key);
                         pressKey(Qt::Key_Return);
-                        ASSERT_TRUE(qmtest::waitUntil(
-                            [&] { return app.h.manager().activeSession() != nullptr; }, 3000));
+                        ASSERT_TRUE(
+                            qmtest::waitUntil([&] { return app.h.manager().activeSession() != nullptr; }));
                     }
                     // As a taskbar click on the Settings window does.
                     QProcess::execute(QStringLiteral("xdotool"),
                         {QStringLiteral("windowactivate"), QString::number(window->winId())});
-                    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == open; }, 5000))
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == open; }))
                         << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
                 }
                 if (close == Close::pointer)
                     clickOnScreen(centre(find(open, QString::fromLatin1(sheet.cancel))));
                 else
                     pressKey(Qt::Key_Escape);
-                ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }, 3000));
-                ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return !open || !open->isVisible(); }));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
                 QWidget* opened = find(settings, QString::fromLatin1(sheet.opener));
                 if (close == Close::sessionRunning) {
                     // The button is disabled: a control of the same page, beside
@@ -3421,37 +3349,32 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                         return focus && focus->isEnabled() && detail->isAncestorOf(focus)
                             && settings->category() == QuellmarchSettingsCategory::data;
                     };
-                    EXPECT_TRUE(qmtest::waitUntil(onThePage, 2000))
+                    EXPECT_TRUE(qmtest::waitUntil(onThePage))
                         << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
-                    EXPECT_TRUE(
-                        qmtest::waitUntil([&] { return showsFocus(QApplication::focusWidget()); }, 2000));
+                    EXPECT_TRUE(qmtest::waitUntil([&] { return showsFocus(QApplication::focusWidget()); }));
                     EXPECT_FALSE(settings->focusedCategory().has_value());
                     // Escape closes the window; Ctrl+, in the main window opens it again.
                     pressKey(Qt::Key_Escape);
-                    ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }, 3000));
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }));
                     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
                     pressKey(Qt::Key_Comma, Qt::ControlModifier);
-                    ASSERT_TRUE(
-                        qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+                    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
                     // Opened again, it puts the keyboard on the row of the
                     // page it shows, where Return keeps that page.
-                    EXPECT_TRUE(qmtest::waitUntil(
-                        [&] {
-                            return QApplication::focusWidget()
-                                == settings->sidebarRow(QuellmarchSettingsCategory::data);
-                        },
-                        2000))
-                        << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+                    EXPECT_TRUE(qmtest::waitUntil([&] {
+                        return QApplication::focusWidget()
+                            == settings->sidebarRow(QuellmarchSettingsCategory::data);
+                    })) << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
                     EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::data);
                     app.h.manager().endSession();
                     QCoreApplication::processEvents();
                     app.closeSettingsAndDialogs();
                     continue;
                 }
-                EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == opened; }, 2000))
+                EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == opened; }))
                     << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
                 if (close != Close::pointer) {
-                    EXPECT_TRUE(qmtest::waitUntil([&] { return showsFocus(opened); }, 2000));
+                    EXPECT_TRUE(qmtest::waitUntil([&] { return showsFocus(opened); }));
                 }
                 EXPECT_FALSE(settings->focusedCategory().has_value());
                 app.closeSettingsAndDialogs();

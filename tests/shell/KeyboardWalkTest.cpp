@@ -76,7 +76,7 @@ protected:
             return 0;
         m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
         m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-        qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000);
+        qmtest::waitUntil([&] { return m_x.activeWindow() == window; });
         QTest::qWait(300);
         return window;
     }
@@ -123,7 +123,7 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewFromEachOfItsControls)
             }
             return false;
         };
-        EXPECT_TRUE(qmtest::waitUntil(reached, 2000)) << "at " << scrolled() << " from " << before;
+        EXPECT_TRUE(qmtest::waitUntil(reached)) << "at " << scrolled() << " from " << before;
     };
     QStringList walked;
     int rawStops = 0;
@@ -184,8 +184,9 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBes
     start(1280, 720);
     ASSERT_NE(show("review-raw"), 0u);
     // Scrolled so that a row lies low in the window.
+    const int end = pageEnd();
     ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
-    QTest::qWait(300);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return pageScrolled() == end; })) << "scrolled to the end";
     int row = -1;
     QRect control;
     for (int n = 0; n < 8; ++n) {
@@ -198,12 +199,13 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBes
     ASSERT_GE(row, 0) << "no raw row low in the window";
     const QString before = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
     ASSERT_TRUE(clickAt(control.center()));
-    QTest::qWait(500);
+    QRect menu;
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return (menu = rectFrom(m_probe->ask("rawmenu", QStringLiteral("menu")))).isValid();
+    })) << "no menu";
     EXPECT_EQ(
         rectFrom(m_probe->ask("rawcontrol " + QByteArray::number(row), QStringLiteral("rect"))), control)
         << "the row moved";
-    const QRect menu = rectFrom(m_probe->ask("rawmenu", QStringLiteral("menu")));
-    ASSERT_TRUE(menu.isValid()) << "no menu";
     // Against the control: just below it, or just above it.
     EXPECT_TRUE(std::abs(menu.top() - control.bottom()) <= 4 || std::abs(menu.bottom() - control.top()) <= 4)
         << "menu at " << menu.y() << " to " << menu.bottom() << ", control at " << control.y() << " to "
@@ -213,9 +215,12 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBes
     ASSERT_TRUE(key(QStringLiteral("Down")));
     ASSERT_TRUE(key(QStringLiteral("Right")));
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    QTest::qWait(500);
-    const QString after = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
-    EXPECT_EQ(after, QStringLiteral("focused")) << "was " << before.toStdString();
+    QString after;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        after = m_probe->ask("classification " + QByteArray::number(row), QStringLiteral("class"));
+        return after == QStringLiteral("focused");
+    })) << "now "
+        << after.toStdString() << ", was " << before.toStdString();
 }
 
 // Pointer input draws no ring, also where the click replaces what was
@@ -224,15 +229,16 @@ TEST_F(KeyboardWalk, aClickThatSwitchesTheActivityViewDrawsNoRing)
 {
     start(1440, 900);
     ASSERT_NE(show("review-grouped"), 0u);
+    const int end = pageEnd();
     ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
-    QTest::qWait(300);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return pageScrolled() == end; })) << "scrolled to the end";
     const QRect modes = rectFrom(m_probe->ask("where review.activityMode", QStringLiteral("rect")));
     ASSERT_TRUE(modes.isValid());
     // "Raw log", the second half of the control.
     ASSERT_TRUE(clickAt(QPoint(modes.left() + modes.width() * 3 / 4, modes.center().y())));
-    QTest::qWait(500);
-    ASSERT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
-        << "the raw log is not shown";
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("classification 0", QStringLiteral("class")) != QStringLiteral("none");
+    })) << "the raw log shown";
     EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("none"));
 }
 
@@ -252,18 +258,22 @@ TEST_F(KeyboardWalk, openingTheActivityDetailsAndSwitchingTheirViewByKeyboardKee
     for (const char* state : {"closed", "open"}) {
         SCOPED_TRACE(state);
         ASSERT_TRUE(key(QStringLiteral("space")));
-        QTest::qWait(400);
-        EXPECT_EQ(look(), header);
-        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), header);
+        QString ring;
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return (ring = m_probe->ask("ring", QStringLiteral("ring"))) == header && look() == header;
+        })) << "the keyboard and its ring on the header; the ring on "
+            << ring.toStdString() << ", the keyboard on " << look().toStdString();
     }
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_EQ(look(), QStringLiteral("review.activityMode"));
     ASSERT_TRUE(key(QStringLiteral("Right")));
-    QTest::qWait(400);
-    EXPECT_NE(m_probe->ask("classification 0", QStringLiteral("class")), QStringLiteral("none"))
-        << "the raw log is not shown";
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("classification 0", QStringLiteral("class")) != QStringLiteral("none");
+    })) << "the raw log shown";
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("ring", QStringLiteral("ring")) == QStringLiteral("review.activityMode");
+    })) << "the ring on the view switch";
     EXPECT_EQ(look(), QStringLiteral("review.activityMode"));
-    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.activityMode"));
 }
 
 // Page Up, Page Down, Home and End scroll the page, with the keyboard on a
@@ -283,21 +293,15 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewWhereverTheKeyboardIs)
         for (int i = 0; i < tabs; ++i)
             ASSERT_TRUE(key(QStringLiteral("Tab")));
         ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
-        QTest::qWait(200);
-        EXPECT_EQ(scrolled(), 0);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return scrolled() == 0; })) << "at the top, at " << scrolled();
         ASSERT_TRUE(key(QStringLiteral("Page_Down")));
-        QTest::qWait(200);
-        const int down = scrolled();
-        EXPECT_GT(down, 0);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return scrolled() > 0; })) << "down a page";
         ASSERT_TRUE(key(QStringLiteral("ctrl+End")));
-        QTest::qWait(200);
-        EXPECT_EQ(scrolled(), end);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return scrolled() == end; })) << "at the end, at " << scrolled();
         ASSERT_TRUE(key(QStringLiteral("Page_Up")));
-        QTest::qWait(200);
-        EXPECT_LT(scrolled(), end);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return scrolled() < end; })) << "up a page";
         ASSERT_TRUE(key(QStringLiteral("Home")));
-        QTest::qWait(200);
-        EXPECT_EQ(scrolled(), 0);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return scrolled() == 0; })) << "at the top, at " << scrolled();
     }
 }
 
@@ -334,16 +338,22 @@ TEST_F(KeyboardWalk, aRowClassifiedByKeyboardKeepsTheKeyboardAndItsRing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opens);
         ASSERT_TRUE(key(QString::fromLatin1(c.opens)));
-        QTest::qWait(300);
-        ASSERT_NE(m_probe->ask("rawmenu", QStringLiteral("menu")), QStringLiteral("none")) << "no menu";
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("rawmenu", QStringLiteral("menu")) != QStringLiteral("none");
+        })) << "the row's menu open";
         for (const QString& name : c.keys) {
             ASSERT_TRUE(key(name));
             QTest::qWait(150);
         }
-        QTest::qWait(500);
-        EXPECT_EQ(m_probe->ask("classification 4", QStringLiteral("class")), QString::fromLatin1(c.becomes));
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("classification 4", QStringLiteral("class"))
+                == QString::fromLatin1(c.becomes);
+        })) << "the row classified, now "
+            << m_probe->ask("classification 4", QStringLiteral("class")).toStdString();
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("ring", QStringLiteral("ring")) == QStringLiteral("review.rawLog");
+        })) << "the ring on the raw log";
         EXPECT_EQ(m_probe->ask("rawfocus", QStringLiteral("rawfocus")), QString::number(row));
-        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("review.rawLog"));
     }
 }
 
@@ -367,11 +377,12 @@ TEST_F(KeyboardWalk, classifyingAGroupInReviewUnclassifiedHandsTheKeyboardToTheN
         ASSERT_TRUE(key(QStringLiteral("space")));
         QTest::qWait(300);
         ASSERT_TRUE(key(QStringLiteral("Return")));
-        QTest::qWait(400);
-        state = m_probe->ask("unclassified", QStringLiteral("groups"));
         const QString expected = left > 0 ? QStringLiteral("%1 focus reviewUnclassified.classify 0").arg(left)
                                           : QStringLiteral("0 focus reviewUnclassified.done -1");
-        EXPECT_EQ(state, expected);
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return (state = m_probe->ask("unclassified", QStringLiteral("groups"))) == expected;
+        })) << "waited for "
+            << expected.toStdString() << ", now " << state.toStdString();
     }
     // Tab goes on inside the sheet: no stop that Space would close it from
     // unseen.
@@ -416,15 +427,14 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
     ASSERT_NE(editor, 0u);
     ASSERT_TRUE(
         m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("0 modal 0"); },
-        5000))
-        << "the app still has the keyboard";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("0 modal 0");
+    })) << "the app still has the keyboard";
 
     const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
     ASSERT_NE(summary, 0u);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }));
     ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("make test")}));
     ASSERT_TRUE(key(QStringLiteral("Return")));
@@ -439,9 +449,8 @@ TEST_F(KeyboardWalk, theSummaryThatOpensByItselfLeavesTheProgramInFrontActiveAnd
 
     ASSERT_TRUE(m_x.xdotool({QStringLiteral("windowactivate"), QString::number(app)}));
     EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1"); },
-        5000));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000));
+        [&] { return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1"); }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }));
 }
 
 // The summary that opened by itself under another program, brought forward
@@ -485,31 +494,31 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         }
         ASSERT_TRUE(m_x.xdotool(
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
-        ASSERT_TRUE(qmtest::waitUntil(
-            [&] { return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 ")); },
-            5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 "));
+        }));
         const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
         ASSERT_NE(summary, 0u);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }));
         ASSERT_EQ(m_x.activeWindow(), editor);
 
         // Alt+Tab to the app: the summary has the keyboard.
         ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }))
             << "active: " << m_x.activeWindow();
         if (c.awayAndBack) {
             ASSERT_TRUE(m_x.xdotool(
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
             ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }, 5000))
+            ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }))
                 << "active: " << m_x.activeWindow();
         }
         // Alt+Tab is a key: the control the summary opens on has the
         // keyboard and shows it, as a person must see where the keys go.
         const auto ringed = [&] { return m_probe->ask("ring", QStringLiteral("ring")); };
-        EXPECT_TRUE(qmtest::waitUntil([&] { return ringed() == QStringLiteral("summary.receipt"); }, 3000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return ringed() == QStringLiteral("summary.receipt"); }))
             << "ring: " << ringed().toStdString() << ", keyboard: " << look().toStdString();
         if (c.clicked) {
             const QRect button
@@ -527,15 +536,13 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         }
 
         if (c.mainWindow) {
-            EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }, 5000))
+            EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == app; }))
                 << "active: " << m_x.activeWindow() << ", the editor is " << editor;
         } else {
-            EXPECT_TRUE(qmtest::waitUntil(
-                [&] {
-                    const unsigned long active = m_x.activeWindow();
-                    return active != 0 && active != editor && active != summary && active != app;
-                },
-                5000));
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                const unsigned long active = m_x.activeWindow();
+                return active != 0 && active != editor && active != summary && active != app;
+            }));
         }
         QTest::qWait(500);
         EXPECT_NE(m_x.activeWindow(), editor);
@@ -561,8 +568,7 @@ TEST_F(KeyboardWalk, theSetupAssistantOpensWithTheRingOnContinueAndEscapeSetsItU
     ASSERT_EQ(m_probe->ask("onboarding", QStringLiteral("onboarding")), QStringLiteral("1"));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); },
-        3000));
+        [&] { return m_probe->ask("onboarding", QStringLiteral("onboarding")) == QStringLiteral("0"); }));
 }
 
 // The one-minute test by keyboard: Space on "Begin One-Minute Test Session"
@@ -584,17 +590,15 @@ TEST_F(KeyboardWalk, beginningTheTestSessionPutsTheKeyboardOnCompleteTestSession
     }
     ASSERT_EQ(at, QStringLiteral("onboarding.beginTest"));
     ASSERT_TRUE(key(QStringLiteral("space")));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == QStringLiteral("onboarding.completeTest"); }, 3000))
+    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == QStringLiteral("onboarding.completeTest"); }))
         << look().toStdString();
     EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("onboarding.completeTest"));
     // Return ends the test: the step shows the result, still the test step.
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            return m_probe->ask("where onboarding.resultRecorded", QStringLiteral("rect"))
-                != QStringLiteral("none");
-        },
-        3000));
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("where onboarding.resultRecorded", QStringLiteral("rect"))
+            != QStringLiteral("none");
+    }));
     EXPECT_EQ(m_probe->ask("step", QStringLiteral("step")), QStringLiteral("5"));
 }
 
@@ -609,9 +613,10 @@ TEST_F(KeyboardWalk, aTextFieldShowsItsBorderWhenAClickPutsTheCaretThere)
     ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
     ASSERT_NE(look(), QStringLiteral("subjectField"));
     ASSERT_TRUE(clickAt(field.center()));
-    QTest::qWait(300);
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("ring", QStringLiteral("ring")) == QStringLiteral("subjectField");
+    })) << "the field's border shown";
     EXPECT_EQ(look(), QStringLiteral("subjectField"));
-    EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("subjectField"));
 }
 
 // Save PNG by keyboard, its panel closed by keyboard: the keyboard comes
@@ -630,8 +635,8 @@ TEST_F(KeyboardWalk, savePNGByKeyboardKeepsTheKeyboardOnIt)
     ASSERT_EQ(at, save);
     ASSERT_TRUE(key(QStringLiteral("space")));
     // The save panel takes the keyboard; Escape closes it.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return look() != save; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return look() != save; }));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == save; }, 5000)) << look().toStdString();
+    EXPECT_TRUE(qmtest::waitUntil([&] { return look() == save; })) << look().toStdString();
     EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), save);
 }

@@ -162,18 +162,14 @@ TEST(Activation, everyActivationReadsTheNotificationPermissionAgain)
     h.launch();
     h.notifications.setAuthorizationState(NotificationAuthorizationState::unavailable);
     h.app->delegate().applicationDidBecomeActive();
-    ASSERT_TRUE(qmtest::waitUntil(
-        [&] {
-            return h.app->dependencies().notificationService()->authorizationState()
-                == NotificationAuthorizationState::unavailable;
-        },
-        2000));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return h.app->dependencies().notificationService()->authorizationState()
+            == NotificationAuthorizationState::unavailable;
+    }));
     h.notifications.setAuthorizationState(NotificationAuthorizationState::authorized);
     h.app->delegate().applicationDidBecomeActive();
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] {
-            return h.app->dependencies().notificationService()->authorizationState()
-                == NotificationAuthorizationState::authorized;
-        },
-        2000));
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return h.app->dependencies().notificationService()->authorizationState()
+            == NotificationAuthorizationState::authorized;
+    }));
 }

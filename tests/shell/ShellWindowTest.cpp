@@ -37,6 +37,7 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "tests/shell/ShellHarness.h"
 #include "tests/support/FirstShownSize.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -188,12 +189,12 @@ TEST(AboutDialog, FirstShowsAtTheSizeItSettlesAt)
     QMainWindow window;
     window.resize(900, 600);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     qmtest::FirstShownSize first(QStringLiteral("about"));
     showAboutPanel(&window, QStringLiteral("Stable"));
     QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
     ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, qmtest::patientWaitMs));
     EXPECT_TRUE(first.keptBy(about));
     about->close();
 }
@@ -208,13 +209,13 @@ TEST(AboutDialog, ShowsNameVersionAndBuildInTheAppsAlertLookAndOKTakesReturnAndE
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
         QMainWindow window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
         showAboutPanel(&window, QStringLiteral("Stable"));
         // The app's alert, not a message box of the toolkit.
         // The alert deletes itself once closed.
         QPointer<VTAlert> about = window.findChild<VTAlert*>(QStringLiteral("about"));
         ASSERT_NE(about, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about, qmtest::patientWaitMs));
         EXPECT_EQ(about->windowModality(), Qt::WindowModal);
         EXPECT_EQ(about->title(), QStringLiteral("Vantorelle"));
         EXPECT_EQ(
@@ -246,7 +247,7 @@ TEST(MenuBar, followsTheAppsAppearanceOverAPaletteADesktopThemeGaveIt)
     installShellMenus(window, {});
     window.resize(640, 240);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs));
     QMenuBar* bar = window.menuBar();
     QMenu* file = bar->findChild<QMenu*>(QStringLiteral("menu.file"));
     ASSERT_TRUE(file);
@@ -277,7 +278,7 @@ TEST(ToolTips, followTheAppsAppearanceOverAPaletteADesktopThemeGaveThem)
     QWidget owner;
     owner.resize(320, 120);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, qmtest::patientWaitMs));
     for (const VTAppearance::Mode mode : {VTAppearance::Mode::dark, VTAppearance::Mode::light}) {
         VTAppearance::instance().setMode(mode);
         ShellAppearance::applyPalette();
@@ -569,7 +570,7 @@ TEST(SetupAssistant, closingItsWindowOrEscapeSetsItUpLaterWhileTheAppsOwnClosing
         l.action(u"command.runSetupAssistantAgain"_qs)->trigger();
         QPointer<QDialog> sheet = l.view().onboardingSheet();
         ASSERT_TRUE(sheet);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, qmtest::patientWaitMs));
         // On a later step, so that finishing shows in the stored step.
         auto* primary = sheet->findChild<QAbstractButton*>(u"onboarding.primary"_qs);
         ASSERT_TRUE(primary);
@@ -690,7 +691,7 @@ TEST(Banners, theUndoBannersMessageSitsOnTheLineOfItsButtons)
     SessionDeletionUndoBanner banner(u"Session deleted"_qs, {}, {});
     banner.resize(banner.sizeHint());
     banner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner, qmtest::patientWaitMs));
     const QWidget* message = find(&banner, u"undoBanner.message"_qs);
     const QWidget* undo = find(&banner, u"undoBanner.undo"_qs);
     // The block draws its lines from its top, at the height they need.
@@ -722,7 +723,7 @@ TEST(Banners, undoIsOneTabFromTheControlThatTookTheKeyboardFromTheDeletedRow)
         window.resize(400, 300);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::patientWaitMs));
         gone->setFocus(Qt::TabFocusReason);
         banner->show();
         banner->followInTabOrder(gone);

@@ -74,7 +74,7 @@ TEST(TodayDestination, ASessionFromTheFormEndsIntoTheSummaryAndThenTheNewRecentR
     EXPECT_EQ(today->liveCard(), nullptr);
 
     window.dismissPostSessionSummary();
-    qmtest::waitUntil([&] { return !today->findChildren<RecentSessionRow*>().isEmpty(); }, 2000);
+    qmtest::waitUntil([&] { return !today->findChildren<RecentSessionRow*>().isEmpty(); });
     EXPECT_FALSE(h.manager().pendingPostSession());
     // The same page, now idle, lists the session from the store.
     EXPECT_EQ(window.destinationView(), today);

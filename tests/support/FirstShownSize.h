@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waiting.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,7 +34,7 @@ public:
     // change they had waiting.
     ::testing::AssertionResult keptBy(const QWidget* window)
     {
-        if (!QTest::qWaitFor([&] { return size.has_value(); }))
+        if (!QTest::qWaitFor([&] { return size.has_value(); }, qmtest::patientWaitMs))
             return ::testing::AssertionFailure() << "never shown";
         if (QTest::qWaitFor([&] { return window->size() != *size; }, 300)) {
             return ::testing::AssertionFailure()

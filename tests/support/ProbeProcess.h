@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waiting.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,11 +30,11 @@ public:
 
     // The rest of the next line that starts with `prefix`, trimmed; lines
     // before it are passed over. noAnswer when none came in time.
-    QString awaitLine(const QString& prefix, int timeoutMs = 15000);
+    QString awaitLine(const QString& prefix, int timeoutMs = patientWaitMs);
     // Sends `command` as a line, then awaits the line that answers it.
-    QString ask(const QByteArray& command, const QString& answerPrefix, int timeoutMs = 15000);
+    QString ask(const QByteArray& command, const QString& answerPrefix, int timeoutMs = patientWaitMs);
     // Sends `command`, then gathers every line up to `endLine`.
-    QStringList gather(const QByteArray& command, const QString& endLine, int timeoutMs = 20000);
+    QStringList gather(const QByteArray& command, const QString& endLine, int timeoutMs = patientWaitMs);
     void send(const QByteArray& command);
 
 private:

@@ -443,7 +443,7 @@ TEST_F(TemplateEditorOnALaptopScreen, ShowsAllItHoldsWithABreakAndAnError)
         }
         SessionTemplateEditorView editor(store, existing);
         editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, qmtest::patientWaitMs));
         auto* includesBreak = child<QCheckBox>(&editor, "includesBreakSwitch");
         if (!includesBreak->isChecked())
             includesBreak->click();

@@ -25,6 +25,7 @@
 #include "app/visuals/view/CurrentActivityLabel.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
+#include "tests/support/Waiting.h"
 #include "tests/today/TodayFixtures.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ protected:
         window->resize(1000, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), qmtest::patientWaitMs));
         QCoreApplication::processEvents();
         return view;
     }
@@ -286,7 +287,8 @@ TEST_F(TodayViewTest, TheCardFadesInScalingUnlessMotionIsReducedAndDropsTheEffec
         EXPECT_EQ(effect->objectName(), QStringLiteral("contentTransition"));
         EXPECT_EQ(effect->property("scales").toBool(), !reduced);
         // The effect only lasts as long as the transition.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return card->graphicsEffect() == nullptr; }, 2000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return card->graphicsEffect() == nullptr; }, qmtest::patientWaitMs));
         h.manager->endSession();
         QCoreApplication::processEvents();
     }
@@ -444,7 +446,8 @@ TEST_F(TodayViewTest, ASecondOfTheClockRepaintsTheClockAloneAndLaysNothingOut)
         SessionManagerTestAccess::tick(*h.manager);
     }
     // The card's fade-in is over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveCard()->graphicsEffect() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->liveCard()->graphicsEffect() == nullptr; }, qmtest::patientWaitMs));
     QTest::qWait(50);
     PaintRecorder recorder;
     qApp->installEventFilter(&recorder);

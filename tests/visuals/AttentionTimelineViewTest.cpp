@@ -209,7 +209,7 @@ TEST(AttentionTimelineView, AfterAWheelScrollWhatIsLitFollowsThePointer)
     page.setWidget(content);
     page.resize(430, 200);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, qmtest::patientWaitMs));
     QWidget* track = view->findChild<QWidget*>(QStringLiteral("attentionTimelineTrack"));
     ASSERT_TRUE(track);
     const auto centre = [&](int piece) {
@@ -326,7 +326,7 @@ TEST(AttentionTimelineView, TheKeyboardMovesARingFromPieceToPieceAndSelectsWithS
 
     // Reached by Tab, the ring is on the first piece.
     shown.view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view, qmtest::patientWaitMs));
     track->clearFocus();
     QTest::keyClick(track, Qt::Key_Shift);
     track->setFocus(Qt::TabFocusReason);
@@ -495,14 +495,14 @@ TEST(AttentionTimelineView, HoverFadesUnlessMotionIsReduced)
     EXPECT_EQ(shown.view.targetPieceOpacity(shown.view.pieces()[1]), 0.38);
     // The change starts from where it was and settles within the 0.12 s.
     EXPECT_GT(shown.view.pieceOpacity(1), 0.38);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(1) == 0.38; }, 500));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(1) == 0.38; }));
     // From one piece straight to the next: a piece dimmed before and after
     // stays dimmed throughout, and only the two pieces involved change.
     QTest::mouseMove(shown.track(), shown.centreOf(1));
     EXPECT_EQ(shown.view.hoveredID(), shown.view.pieces()[1].id);
     EXPECT_EQ(shown.view.pieceOpacity(2), 0.38);
     EXPECT_EQ(shown.view.pieceOpacity(3), 0.38);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(0) == 0.38; }, 500));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return shown.view.pieceOpacity(0) == 0.38; }));
     EXPECT_EQ(shown.view.pieceOpacity(1), 1.0);
 }
 

@@ -39,6 +39,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -52,6 +53,12 @@
 #include <utility>
 
 namespace {
+
+// How each sheet's wait for its owner's frame ended, in debug lines that are
+// off unless asked for (QT_LOGGING_RULES="quellmarch.placement.debug=true"):
+// whether a sheet opened over its framed owner or because the longest wait
+// ran out cannot be told from the screen on a busy machine.
+Q_LOGGING_CATEGORY(lcPlacement, "quellmarch.placement", QtInfoMsg)
 
 // What a window manager adds above a window (its title bar), assumed where
 // nothing tells the frame it will give a window.
@@ -333,8 +340,17 @@ public:
     // after the window showed: it stands, the hold ends, and returns true.
     bool noticed(QObject* context, QWidget* window)
     {
-        if (!settling() || !m_target.isValid())
+        if (!m_target.isValid())
             return false;
+        if (!settling()) {
+            // Told once the window has settled (a busy window manager, a
+            // tiling one among them, that took the window on late): a place
+            // other than the one given is someone else's, and stands; the
+            // app will not place the window again with its frame.
+            if (!standsAsGiven(window, window->geometry()))
+                window->setProperty(placedWithFrameProperty, QVariant());
+            return false;
+        }
         const QRect now = window->geometry();
         if (standsAsGiven(window, now)) {
             if (reframed(window))
@@ -732,7 +748,11 @@ protected:
             // Once the window manager has placed and framed it.
             QTimer::singleShot(0, this, [this] { keep(); });
         } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_window->isVisible()
-            && m_hold.settling()) {
+            && !m_hold.settling()) {
+            if (fromWindowSystem(event))
+                m_hold.noticed(this, m_window);
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            && m_window->isVisible()) {
             // The window manager's placement or a late notice of an earlier
             // state (from the window system), or the app's own resizing (the
             // layout's growth), which stands; so does the student's move.
@@ -956,9 +976,11 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
         window,
         [guarded, asks] { return !asks || !guarded->isVisible() || guarded->testAttribute(Qt::WA_Mapped); },
         windowManagerWaitMs,
-        [guarded, beforeHiding, showAgain = std::move(showAgain)]() mutable {
+        [guarded, asks, beforeHiding, showAgain = std::move(showAgain)]() mutable {
             if (!guarded->isVisible())
                 return;
+            if (asks && !guarded->testAttribute(Qt::WA_Mapped))
+                qCDebug(lcPlacement, "shown anew: the longest wait for the window manager to map it ran out");
             if (beforeHiding)
                 beforeHiding();
             // The toolkit activates a hidden window when the window manager's
@@ -975,6 +997,11 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
                 guarded, [guarded] { return guarded->isVisible() || !takenOn(guarded).value_or(false); },
                 windowManagerWaitMs,
                 [guarded, keyboard, showAgain = std::move(showAgain)] {
+                    if (guarded && !guarded->isVisible() && takenOn(guarded).value_or(false))
+                        qCDebug(lcPlacement,
+                            "shown anew: the longest wait for the window manager to let go of it ran out");
+                    else if (guarded && !guarded->isVisible())
+                        qCDebug(lcPlacement, "shown anew once the window manager let go of it");
                     if (keyboard && guarded && !guarded->isVisible() && guarded->focusWidget() != keyboard
                         && guarded->isAncestorOf(keyboard))
                         keyboard->setFocus(Qt::OtherFocusReason);
@@ -1075,30 +1102,53 @@ void vtOpenSheet(QDialog* sheet, std::function<void()> opened)
     // there is nothing to wait for.
     const QWidget* owner = ownerOf(sheet);
     if (!frameEstimator() || !owner || standsFramed(owner)) {
+        qCDebug(lcPlacement, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
         open();
         return;
     }
     // Looked at again a few times a tenth of a second: a window manager
-    // busy with the window's opening frames it late.
+    // busy with the window's opening frames it late. The longest wait counts
+    // from when the owner is on the screen, as a busy machine can take
+    // seconds to get it there; one that never puts it there (a window
+    // manager that hangs) is waited for far longer.
     constexpr int lookMs = 15;
     constexpr qint64 longestWaitMs = 3000;
+    constexpr qint64 longestUnmappedWaitMs = 30000;
     auto* look = new QTimer(sheet);
     look->setInterval(lookMs);
+    auto asked = std::make_shared<QElapsedTimer>();
+    asked->start();
     auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
     // Closed (or answered) before it opened: nothing to open.
     QObject::connect(sheet, &QDialog::finished, look, &QObject::deleteLater);
-    QObject::connect(look, &QTimer::timeout, sheet, [sheet, look, waited, open] {
+    QObject::connect(look, &QTimer::timeout, sheet, [sheet, look, asked, waited, open] {
         const QWidget* owner = ownerOf(sheet);
+        if (!waited->isValid() && owner && owner->testAttribute(Qt::WA_Mapped))
+            waited->start();
+        const bool ranOut = waited->isValid() ? waited->elapsed() >= longestWaitMs
+                                              : asked->elapsed() >= longestUnmappedWaitMs;
         // The window is not being shown (the app started hidden), or is
         // framed and placed with its frame: the sheet opens over it (or
         // alone) now.
-        if (!sheet->isVisible()
-            && (owner && owner->isVisible() && !standsFramed(owner) && waited->elapsed() < longestWaitMs))
+        const bool framed = owner && owner->isVisible() && standsFramed(owner);
+        if (!sheet->isVisible() && (owner && owner->isVisible() && !framed && !ranOut))
             return;
         look->deleteLater();
-        if (!sheet->isVisible())
-            open();
+        if (sheet->isVisible())
+            return;
+        if (framed)
+            qCDebug(lcPlacement, "sheet %s opened over its framed owner after %lld ms",
+                qUtf8Printable(sheet->objectName()), waited->elapsed());
+        else if (owner && owner->isVisible())
+            qCDebug(lcPlacement,
+                "sheet %s opened unframed: the longest wait for its owner's frame ran out (owner mapped: %d, "
+                "framed: %d, placed with a frame: %d)",
+                qUtf8Printable(sheet->objectName()), int(owner->testAttribute(Qt::WA_Mapped)),
+                int(drawnFrame(owner).has_value()), int(owner->property(placedWithFrameProperty).isValid()));
+        else
+            qCDebug(lcPlacement, "sheet %s opened alone: its owner is not shown",
+                qUtf8Printable(sheet->objectName()));
+        open();
     });
     look->start();
 }

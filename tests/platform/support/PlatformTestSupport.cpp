@@ -45,10 +45,27 @@ bool writeArgumentRecorder(const QString& folder, const QString& name, int exitS
             + QByteArray::number(exitStatus) + "\n");
 }
 
+bool writeHeldArgumentRecorder(const QString& folder, const QString& name, int exitStatus)
+{
+    const QString out = folder + u'/' + name + u".args"_qs;
+    const QString release = folder + u'/' + name + u".release"_qs;
+    const QString sleep = QStandardPaths::findExecutable(u"sleep"_qs);
+    if (sleep.isEmpty())
+        return false;
+    return writeExecutable(folder + u'/' + name,
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.toUtf8() + "'\nwhile [ ! -e '" + release.toUtf8()
+            + "' ]; do '" + sleep.toUtf8() + "' 0.02; done\nexit " + QByteArray::number(exitStatus) + "\n");
+}
+
+bool releaseArgumentRecorder(const QString& folder, const QString& name)
+{
+    return writeAll(folder + u'/' + name + u".release"_qs, QByteArray());
+}
+
 QStringList recordedArguments(const QString& folder, const QString& name)
 {
     const QString out = folder + u'/' + name + u".args"_qs;
-    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }, 3000))
+    if (!waitUntil([&] { return entryExists(out) && !readAll(out).isEmpty(); }))
         return {};
     return QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -197,7 +214,7 @@ bool XServer::start(std::optional<int> displayNumber)
     // Only the display number (on standard output) is read; its messages pass through.
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("Xvfb"), args);
-    if (!m_server->waitForStarted(3000))
+    if (!m_server->waitForStarted(patientWaitMs))
         return false;
     if (!displayNumber) {
         QElapsedTimer timer;
@@ -259,7 +276,7 @@ bool XServer::startWindowManager(WindowManager which)
     } else {
         m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     }
-    if (!m_windowManager->waitForStarted(3000))
+    if (!m_windowManager->waitForStarted(patientWaitMs))
         return false;
     return waitForWindowManager(true, startupTimeoutMs);
 }
@@ -295,7 +312,7 @@ unsigned long XServer::openWindow(const QString& instance, const QString& wmClas
     if (!withPid)
         args << QStringLiteral("--no-pid");
     process->start(QStringLiteral(QM_TEST_X11_WINDOW), args);
-    if (!process->waitForStarted(3000))
+    if (!process->waitForStarted(patientWaitMs))
         return 0;
     QElapsedTimer timer;
     timer.start();
@@ -345,7 +362,7 @@ QString XServer::outputOf(const QString& program, const QStringList& arguments) 
     QProcess process;
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(patientWaitMs);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -392,7 +409,7 @@ bool FakeDesktopBus::start(const QStringList& services)
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral("dbus-run-session"),
         QStringList {QStringLiteral("--"), QStringLiteral(QM_FAKE_DESKTOP_SERVICES)} + services);
-    if (!m_process->waitForStarted(3000))
+    if (!m_process->waitForStarted(patientWaitMs))
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -419,7 +436,7 @@ QVariant FakeDesktopBus::control(const QString& method, const QVariantList& argu
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.quellmarch.test.FakeDesktop"),
         QStringLiteral("/control"), QStringLiteral("com.quellmarch.test.FakeDesktop"), method);
     call.setArguments(arguments);
-    const QDBusMessage reply = connection().call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = connection().call(call, QDBus::Block, patientWaitMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return QVariant(QStringLiteral("error: ") + reply.errorMessage());
     return reply.arguments().value(0);

@@ -18,12 +18,18 @@ std::optional<QString> missingTool(const QStringList& tools);
 
 // Runs a program to completion; true when it exited with 0.
 bool runTool(const QString& program, const QStringList& arguments,
-    const QProcessEnvironment& environment = {}, int timeoutMs = 5000);
+    const QProcessEnvironment& environment = {}, int timeoutMs = patientWaitMs);
 
 // A stand-in for a desktop program (xdg-open, xdg-email) at `<folder>/<name>`:
 // it writes its arguments, one a line, to `<name>.args` beside it, waits
 // `delayMs` (a slow opener) and exits with `exitStatus`.
 bool writeArgumentRecorder(const QString& folder, const QString& name, int exitStatus = 0, int delayMs = 0);
+
+// The same stand-in, held running until releaseArgumentRecorder(): an opener
+// that is still running when the test looks, however long a busy machine
+// takes to get there.
+bool writeHeldArgumentRecorder(const QString& folder, const QString& name, int exitStatus);
+bool releaseArgumentRecorder(const QString& folder, const QString& name);
 // The arguments the stand-in was last called with, waiting up to 3 s for
 // the call; empty when it was not called.
 QStringList recordedArguments(const QString& folder, const QString& name);

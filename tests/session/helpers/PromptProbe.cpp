@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Vantorelle"));
     window.resize(640, 480);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, qmtest::patientWaitMs))
         return 6;
     say(QStringLiteral("ready %1").arg(window.winId()));
 

@@ -277,7 +277,7 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
         name.prepend(QStringLiteral("super+"));
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
     // The server has sent the key to the program once xdotool is done; a
     // round trip on the program's own connection brings it in before its
     // answer, however late a busy machine lets the program read.
@@ -308,7 +308,7 @@ bool activate(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window, 5000);
+    return QTest::qWaitForWindowActive(window, qmtest::patientWaitMs);
 }
 
 QString describeWidget(const QWidget* widget)

@@ -53,6 +53,8 @@ struct Mailbox
     std::deque<Report> reports;
     std::atomic<double> lastBeat {-1e9};
     std::atomic<unsigned long> requestsSent {0};
+    // How often changes went out because no beat came in time.
+    std::atomic<unsigned long> overdueDeliveries {0};
     std::function<void()> wake;
     // Tells the provider's thread that the root's _NET_WORKAREA changed.
     std::function<void()> workAreaChanged;
@@ -93,8 +95,10 @@ public:
         m_overdue->setSingleShot(true);
         m_overdue->setInterval(beatOverdueMs);
         connect(m_overdue, &QTimer::timeout, this, [this] {
-            if (!m_mailbox->empty())
+            if (!m_mailbox->empty()) {
+                ++m_mailbox->overdueDeliveries;
                 m_mailbox->wake();
+            }
         });
         connect(m_connection, &X11Connection::connected, this, &ActiveWindowWatcher::onConnected);
         connect(m_connection, &X11Connection::disconnected, this, &ActiveWindowWatcher::onDisconnected);
@@ -327,6 +331,11 @@ X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider()
 unsigned long X11FrontmostApplicationProvider::requestsSent() const
 {
     return m_mailbox->requestsSent.load();
+}
+
+unsigned long X11FrontmostApplicationProvider::overdueDeliveries() const
+{
+    return m_mailbox->overdueDeliveries.load();
 }
 
 void X11FrontmostApplicationProvider::deliverPendingChanges()

@@ -52,6 +52,9 @@ public:
     unsigned long activeWindow() const { return m_activeWindow; }
     // How many requests the watcher has sent to the X server (tests).
     unsigned long requestsSent() const;
+    // How often changes were delivered because no beat came in time, rather
+    // than at once or with a beat (tests).
+    unsigned long overdueDeliveries() const;
     // The installed applications changed: the window in front is resolved
     // again, and told as a change when it now names another application
     // (a program whose desktop entry just came gets its name and id).
