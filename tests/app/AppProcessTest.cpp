@@ -1121,7 +1121,7 @@ TEST_F(AppProcess, whenThePanelGoesTheHiddenWindowReturnsAndClosingItQuits)
 
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }));
-    qmtest::waitUntil([] { return false; }, 500);
+    qmtest::waitUntil([] { return false; });
     EXPECT_EQ(app.state(), QProcess::Running);
 
     ASSERT_TRUE(watcherBus().unregisterService(u"org.kde.StatusNotifierWatcher"_qs));
@@ -1153,7 +1153,7 @@ TEST_F(AppProcess, anXEmbedTrayThatStartsLaterGetsTheItemAndNothingStaysHiddenWh
     EXPECT_NE(tray.waitForDockRequest(10000), 0u);
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(window); }));
-    qmtest::waitUntil([] { return false; }, 500);
+    qmtest::waitUntil([] { return false; });
     EXPECT_EQ(app.state(), QProcess::Running);
 
     tray.stop();
@@ -2143,7 +2143,7 @@ TEST_F(AppProcess, closingTheSettingsReachedFromAnotherProgramLeavesTheKeyboardI
     for (const QString& close : {u"Escape"_qs, u"ctrl+w"_qs, QString()}) {
         SCOPED_TRACE(close.isEmpty() ? "close button" : close.toStdString());
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }));
         QThread::msleep(300);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
         unsigned long shown = 0;
@@ -2152,29 +2152,29 @@ TEST_F(AppProcess, closingTheSettingsReachedFromAnotherProgramLeavesTheKeyboardI
             << "the settings did not take the keyboard";
         // To the other program, and back to the settings with Alt+Tab.
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(editor)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
         QThread::msleep(300);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+Tab"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == shown; }, 5000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == shown; }))
             << "active: " << m_x.activeWindow();
         QThread::msleep(300);
         if (close.isEmpty())
             ASSERT_TRUE(closeWindow(shown));
         else
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, close}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000)) << "the settings stayed";
-        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }, 5000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; })) << "the settings stayed";
+        EXPECT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == window; }))
             << "active: " << m_x.activeWindow() << ", the editor is " << editor;
         QThread::msleep(500);
         EXPECT_EQ(m_x.activeWindow(), window);
         m_x.keysPressedIn(editor);
         // A key goes to the main window (Ctrl+, opens the settings again), none to the editor.
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
-        EXPECT_TRUE(qmtest::waitUntil([&] { return settings() != 0; }, 10000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return settings() != 0; }))
             << "the main window did not get the key";
         EXPECT_TRUE(m_x.keysPressedIn(editor).isEmpty());
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return settings() == 0; }));
     }
     quitOnSigterm(app);
 }
@@ -4600,11 +4600,11 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWhereAClickOnTheItemDoesAndItStaysThere
     };
     const auto escape = [&] {
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindows() == before; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindows() == before; }));
     };
     const auto hotKey = [&] {
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"ctrl+shift+s"_qs}));
     };
 
@@ -4641,7 +4641,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWhereAClickOnTheItemDoesAndItStaysThere
     // Its content changes while it is open: it keeps its foot and its side.
     ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"zqx"_qs}));
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }, 5000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return status() == u"running"_qs; }))
         << "the panel did not start the session";
     struct Step
     {
@@ -4659,7 +4659,7 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWhereAClickOnTheItemDoesAndItStaysThere
         if (!step.key.isEmpty()) {
             QThread::msleep(300);
             ASSERT_TRUE(m_x.xdotool({u"key"_qs, step.key}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }, 5000))
+            ASSERT_TRUE(qmtest::waitUntil([&] { return status() == QLatin1String(step.status); }))
                 << "the session is " << status().toStdString();
         }
         ASSERT_TRUE(isViewable(panel)) << "the panel closed";

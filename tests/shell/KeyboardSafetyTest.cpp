@@ -1287,9 +1287,9 @@ TEST(UndoBanner, theRingShowsWhereTheKeyboardIsAfterTheLastRecentRowIsDeletedAnd
         ASSERT_EQ(recentRows(today).size(), 1);
         ASSERT_TRUE(askAboutARecentRow(app, false, 0));
         ASSERT_TRUE(confirmByKeyboard("sheet.deleteConfirmation", "deleteConfirmation.delete"));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.view().undoBanner(); }));
         ASSERT_EQ(app.storedSessions(), 0);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }, 3000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return app.h.app->mainWindow()->isActiveWindow(); }));
         EXPECT_TRUE(qmtest::waitUntil(
             [&] {
                 QWidget* focus = QApplication::focusWidget();
@@ -1322,12 +1322,12 @@ TEST(UndoBanner, theRingShowsWhereTheKeyboardIsAfterTheLastRecentRowIsDeletedAnd
         }
         QCoreApplication::processEvents();
         QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(40, header->height() / 2));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() != before; }, 3000));
-        ASSERT_TRUE(qmtest::waitUntil([&] { return header->hasFocus(); }, 3000))
+        ASSERT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() != before; }));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return header->hasFocus(); }))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         EXPECT_FALSE(VTFocusRing::isVisible(header)) << "a ring after a click";
         pressKey(Qt::Key_Space);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() == before; }, 3000));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return disclosure->isExpanded() == before; }));
         EXPECT_TRUE(header->hasFocus());
         EXPECT_TRUE(VTFocusRing::isVisible(header)) << "no ring after the key";
         app.closeSettingsAndDialogs();
@@ -2646,11 +2646,11 @@ TEST(SheetKeys, savingTheLocalPDFLabelAfterTheReviewWasRebuiltKeepsTheKeyboardOn
     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
     replay->setShowsActivityDetails(true);
     replay->setActivityMode(replay::ActivityMode::raw);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return replay->rawLog() && replay->rawLog()->isVisible(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return replay->rawLog() && replay->rawLog()->isVisible(); }));
     ASSERT_TRUE(tabOnto(replay, "review.rawLog"));
     ASSERT_EQ(replay->rawLog()->focusedSegment(), segment);
     QScrollBar* bar = replay->page()->verticalScrollBar();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return bar->maximum() > 0; }, 5000)) << "a page too short to scroll";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return bar->maximum() > 0; })) << "a page too short to scroll";
     bar->setValue(bar->maximum());
     const int scrolled = bar->value();
     QCoreApplication::processEvents();
@@ -2659,10 +2659,10 @@ TEST(SheetKeys, savingTheLocalPDFLabelAfterTheReviewWasRebuiltKeepsTheKeyboardOn
     replay->editPDFLabel(segment);
     const QPointer<QDialog> sheet = replay->pdfLabelSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
     QWidget* field = find(sheet.data(), QStringLiteral("pdfLabel.field"));
     ASSERT_TRUE(field);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 3000))
+    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }))
         << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
     for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y})
         pressKey(key);
@@ -2673,7 +2673,7 @@ TEST(SheetKeys, savingTheLocalPDFLabelAfterTheReviewWasRebuiltKeepsTheKeyboardOn
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet && sheet->isVisible());
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
     ASSERT_TRUE(qmtest::waitUntil(
         [&] { return app.view().destinationView() && app.view().destinationView() != page.data(); }, 5000))
         << "the review was not built anew";
@@ -2709,7 +2709,7 @@ TEST(HistoryKeys, aFilterIsChosenByKeyboardWhileTheRowsOfARunningSessionRefresh)
     ASSERT_TRUE(history);
     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
     QWidget* list = history->list()->viewport();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible(); }, 3000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible(); }));
     const QPoint over = list->mapToGlobal(QPoint(list->width() - 60, list->height() / 2));
     QProcess::execute(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
@@ -2757,7 +2757,7 @@ TEST(HistoryKeys, aFilterIsChosenByKeyboardWhileTheRowsOfARunningSessionRefresh)
     });
     keys.start();
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !QApplication::activePopupWidget(); }, 10000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !QApplication::activePopupWidget(); }));
     keys.stop();
     EXPECT_EQ(history->model().subjectFilter, subjects.at(1));
     EXPECT_EQ(QApplication::focusWidget(), filter);
@@ -3516,8 +3516,7 @@ TEST(PickerInput, theWheelOverAListScrollsWhatHoldsItAndChangesNoChoice)
         KeyboardApp app;
         const QPointer<QComboBox> list = place.open(app);
         ASSERT_TRUE(list);
-        ASSERT_TRUE(
-            qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }));
         QWidget* keyboard = QApplication::focusWidget();
         ASSERT_NE(keyboard, list);
         middleChoice(list);
@@ -3563,12 +3562,11 @@ TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
         KeyboardApp app;
         const QPointer<QComboBox> list = place.open(app);
         ASSERT_TRUE(list);
-        ASSERT_TRUE(
-            qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->isVisible() && list->window()->isActiveWindow(); }));
         middleChoice(list);
         const PickerOutcome before = PickerOutcome::now(app, list);
         list->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }));
         for (const Qt::Key key :
             {Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Right,
                 Qt::Key_1, Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_9, Qt::Key_O, Qt::Key_S}) {
@@ -3583,13 +3581,13 @@ TEST(PickerInput, keysOnAClosedListOpenItOrChangeNothing)
             SCOPED_TRACE(QKeySequence(key).toString().toStdString());
             ASSERT_TRUE(list) << "the list was built anew: its choice changed";
             list->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([&] { return list->hasFocus(); }));
             pressKey(key);
-            EXPECT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+            EXPECT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }))
                 << "waited for the list to open";
             EXPECT_EQ(PickerOutcome::now(app, list), before);
             pressKey(Qt::Key_Escape);
-            ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+            ASSERT_TRUE(qmtest::waitUntil([] { return !QApplication::activePopupWidget(); }));
             EXPECT_EQ(PickerOutcome::now(app, list), before);
         }
         app.closeSettingsAndDialogs();
@@ -3615,7 +3613,7 @@ TEST(SettingsKeys, openedAgainTheSettingsPutTheKeyboardOnTheirCategorysRow)
         ASSERT_TRUE(modifiers);
         ASSERT_TRUE(tabTo(modifiers));
         pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }));
         const QByteArray before = storedPreferences(app);
         QWidget* main = app.h.app->mainWindow();
         ASSERT_TRUE(qmtest::activate(main));
@@ -3626,9 +3624,9 @@ TEST(SettingsKeys, openedAgainTheSettingsPutTheKeyboardOnTheirCategorysRow)
         } else {
             pressKey(Qt::Key_Comma, Qt::ControlModifier);
         }
-        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
         QWidget* row = settings->sidebarRow(settings->category());
-        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == row; }, 5000))
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == row; }))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
         EXPECT_TRUE(VTFocusRing::isVisible(row));
         pressKey(Qt::Key_Down);
@@ -3657,13 +3655,12 @@ TEST(SettingsKeys, aCustomGoalThatBecomesAPresetLeavesTheKeyboardOnTheGoalsList)
     auto* field = find<QLineEdit>(settings, QStringLiteral("settings.customGoal"));
     ASSERT_TRUE(field);
     field->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return field->hasFocus(); }));
     field->selectAll();
     for (const Qt::Key key : {Qt::Key_4, Qt::Key_4, Qt::Key_Period, Qt::Key_5, Qt::Key_Return})
         pressKey(key);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return preferences.dailyStudyGoalMinutes() == 45; }, 5000));
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return !find(settings, QStringLiteral("settings.customGoal")); }, 5000));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return preferences.dailyStudyGoalMinutes() == 45; }));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !find(settings, QStringLiteral("settings.customGoal")); }));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName(), QStringLiteral("settings.dailyGoal"))
