@@ -386,6 +386,16 @@ protected:
     // as it is done.
     static constexpr int programStartMs = 30000;
 
+    // A first launch makes the store, so that what an earlier launch would
+    // have left there (rules) can go in while the app is closed.
+    void makeTheStore()
+    {
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(windowShown());
+        quitOnSigterm(first);
+    }
+
     bool windowShown(int timeoutMs = programStartMs)
     {
         return qmtest::waitUntil(
@@ -1619,12 +1629,7 @@ TEST_F(AppProcess, clearingTheApplicationRulesReachesAProgramRuledUnderItsDeskto
     const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
 
     // A first launch makes the store; the rules go in while the app is closed.
-    {
-        QProcess first;
-        start(first);
-        ASSERT_TRUE(windowShown());
-        quitOnSigterm(first);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeTheStore());
     // Two calculators whose windows do not tell their process: one whose
     // entry names it only on its Exec line, one whose entry names its
     // window's class.
@@ -1721,12 +1726,7 @@ TEST_F(AppProcess, twoProgramsWhoseWindowsShareAClassAreRecordedAsTwoPrograms)
     const QString applications = m_home.path() + u"/data/applications"_qs;
     QDir().mkpath(applications);
     const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
-    {
-        QProcess first;
-        start(first);
-        ASSERT_TRUE(windowShown());
-        quitOnSigterm(first);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeTheStore());
     // A rule for Lectures under its entry's identifier; none for Notebook.
     ASSERT_EQ(storeApplicationRule(storePath, u"lectures"_qs, u"distracting"_qs), QString());
     qmtest::writeAll(applications + u"/Notebook.desktop"_qs,
