@@ -510,3 +510,43 @@ TEST_F(PostSessionSummaryTest, theConfettiKeepsItsPiecesSizesAndTurns)
 }
 
 } // namespace
+
+// The sheet opens as tall as what it shows (no blank above its actions, no
+// scroll bar), and grows by what "Session details" adds when it opens.
+TEST_F(PostSessionSummaryTest, theSheetOpensAtItsContentsHeightAndGrowsWhenTheDetailsOpen)
+{
+    SessionShape shape;
+    shape.subject = u"Organic chemistry"_qs;
+    shape.goal = u"Chapters 4 and 5"_qs;
+    shape.unclassified = 600.0;
+    shape.stretches = {{0, 1200}, {1200, 2400, u"unclassified"_qs, u"Notes"_qs}};
+    shape.timer = 2400;
+    auto* view = new PostSessionSummaryView(
+        m(), stored(shape), {}, false, [] {}, [] {});
+    std::unique_ptr<QDialog> sheet(vtMakeSheet(nullptr, view, u"summarySheet"_qs));
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet->show();
+    auto* area = view->findChild<QScrollArea*>(u"summaryScroll"_qs);
+    ASSERT_TRUE(area);
+    // What the area holds, whole, against the room the area gives it.
+    const auto blank = [area] {
+        return area->viewport()->height() - area->widget()->heightForWidth(area->viewport()->width());
+    };
+    const auto shownWhole = [&] { return blank() == 0 && !area->verticalScrollBar()->isVisible(); };
+    const auto explain = [&] {
+        return "sheet " + std::to_string(sheet->height()) + " px tall, the area shows "
+            + std::to_string(area->viewport()->height()) + " px of "
+            + std::to_string(area->widget()->heightForWidth(area->viewport()->width()));
+    };
+    // Shorter than its smallest size: what it holds is at least this tall.
+    ASSERT_GT(area->widget()->heightForWidth(area->viewport()->width()) + 200, view->minimumHeight());
+    (void)QTest::qWaitFor(shownWhole, 20000);
+    ASSERT_TRUE(shownWhole()) << "waited for the sheet to show its content whole, no taller: " << explain();
+    const int closedHeight = sheet->height();
+    EXPECT_GE(closedHeight, view->minimumHeight());
+
+    view->detailsDisclosure()->setExpanded(true);
+    (void)QTest::qWaitFor([&] { return sheet->height() > closedHeight && shownWhole(); }, 20000);
+    EXPECT_GT(sheet->height(), closedHeight);
+    EXPECT_TRUE(shownWhole()) << "waited for the sheet to grow to show the details whole: " << explain();
+}

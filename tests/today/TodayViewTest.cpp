@@ -11,6 +11,7 @@
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/shell/VTSessionTimer.h"
 #include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/platform/fakes/FakeSystemClockChangeSource.h"
 #include "app/platform/interfaces/DeadlineTimer.h"
 #include "app/services/commands/CommandBus.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QHash>
@@ -41,6 +43,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -881,4 +884,48 @@ TEST_F(TodayViewTest, StartingFromTheFormDoesNotHandTheKeyboardToEndSession)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), card->endButton())
         << "Tab went from the top of the card to End Session";
+}
+
+// The "•••" button draws the app's own hover panel in dark (not the platform's
+// pale box), and drops it once its menu closes with the pointer gone.
+TEST_F(TodayViewTest, TheMoreActionsButtonHoversInTheAppsLookAndDropsItOnceItsMenuCloses)
+{
+    VTAppearance::instance().setMode(VTAppearance::Mode::dark);
+    show();
+    QToolButton* button = view->moreActionsButton();
+    ASSERT_TRUE(button);
+    // Above the symbol's dots, inside the panel.
+    const QPoint probe(button->width() / 2, 4);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10
+            && std::abs(a.blue() - b.blue()) <= 10;
+    };
+    const auto drawn = [&] { return button->grab().toImage().pixelColor(probe); };
+    const QColor hover = VTPalette::hoverFill.resolved();
+    const QColor bare = drawn();
+    ASSERT_FALSE(near(bare, hover)) << "the button shows a panel before the pointer comes";
+
+    const QPoint middle(button->width() / 2, button->height() / 2);
+    QCursor::setPos(button->mapToGlobal(middle));
+    QTest::mouseMove(button, middle);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(near(drawn(), hover))
+        << "under the pointer: " << drawn().name().toStdString() << " wanted " << hover.name().toStdString();
+
+    // The pointer leaves while the menu is open, and the menu closes.
+    QMenu* menu = view->moreActionsMenu();
+    bool opened = false;
+    QTimer::singleShot(0, menu, [&] {
+        opened = menu->isVisible();
+        const QPoint away = field->mapToGlobal(QPoint(5, 5));
+        QCursor::setPos(away);
+        QTest::mouseMove(field, QPoint(5, 5));
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(opened);
+    (void)QTest::qWaitFor([&] { return !menu->isVisible() && near(drawn(), bare); }, 10000);
+    EXPECT_TRUE(near(drawn(), bare)) << "after the menu closed: " << drawn().name().toStdString()
+                                     << " wanted " << bare.name().toStdString();
+    VTAppearance::instance().setMode(VTAppearance::Mode::system);
 }

@@ -43,9 +43,62 @@ void stretchToSpareRoom(QWidget* part)
         held = held->parentWidget();
     auto* column = held->parentWidget() ? qobject_cast<QBoxLayout*>(held->parentWidget()->layout()) : nullptr;
     const int at = column ? column->indexOf(held) : -1;
-    if (at >= 0 && column->stretch(at) == 0)
-        column->setStretchFactor(held, 1);
+    if (at < 0 || column->stretch(at) != 0)
+        return;
+    column->setStretchFactor(held, 1);
+    // Laid out anew at once: a sheet opening measures what the part lacks by
+    // the room it has now, and the room given out without the stretch went
+    // to the heading and footer as much as to the part.
+    column->activate();
 }
+
+// Tells the layouts up to the sheet that a part that opens whole (vtOpenWhole)
+// holds more or less: its content's new height stops at the part's viewport,
+// which has no layout to pass it on, and the part itself asks no height; so
+// the sheet would not hear that it should grow. Only a change in what the
+// content needs at the part's whole width counts: a scroll bar shown as the
+// sheet is made shorter rewraps the content, and the sheet stays as made.
+class WholePartWatcher final : public QObject
+{
+public:
+    static constexpr char name[] = "_vt_wholePartWatcher";
+
+    explicit WholePartWatcher(QScrollArea* part)
+        : QObject(part)
+        , m_part(part)
+    {
+        setObjectName(QString::fromLatin1(name));
+        part->viewport()->installEventFilter(this);
+        m_whole = wholeHeight();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_part->viewport() && event->type() == QEvent::LayoutRequest) {
+            const int whole = wholeHeight();
+            if (whole != m_whole) {
+                m_whole = whole;
+                m_part->updateGeometry();
+            }
+        }
+        return false;
+    }
+
+private:
+    int wholeHeight() const
+    {
+        const QWidget* inner = m_part->widget();
+        if (!inner)
+            return -1;
+        const int width = m_part->maximumViewportSize().width();
+        return std::max(inner->minimumSizeHint().expandedTo(inner->minimumSize()).height(),
+            inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height());
+    }
+
+    QScrollArea* m_part;
+    int m_whole = -1;
+};
 
 // The scrolling area around a sheet's content. Its preferred size is the
 // content's whole height at the content's preferred width, so a sheet that
@@ -574,6 +627,8 @@ void vtOpenWhole(QScrollArea* part)
     part->setSizePolicy(policy);
     part->setMinimumHeight(std::max(part->minimumHeight(), openWholeSmallestHeight));
     stretchToSpareRoom(part);
+    if (!part->findChild<QObject*>(QString::fromLatin1(WholePartWatcher::name), Qt::FindDirectChildrenOnly))
+        new WholePartWatcher(part);
     // Grown to show it whole, it shows no scroll bar either.
     vtDropNeedlessScrollBar(part);
 }

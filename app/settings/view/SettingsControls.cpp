@@ -56,34 +56,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
-        if (isEnabled() && (underMouse() || view()->isVisible()))
-            vtPaintShape(p, QRectF(rect()), focusRadius, VTPalette::hoverFill.resolved(), Qt::transparent, 0);
-        const QColor ink = (isEnabled() ? VTPalette::primaryText : VTPalette::tertiaryText).resolved();
-        const QFont font = VTFont::body();
-        const QFontMetrics metrics(font);
-        const QRect room = rect().adjusted(padding, 0, -padding, 0);
-        const int textRoom = std::max(0, room.width() - chevronGap - chevronWidth);
-        const QString shown = metrics.elidedText(currentText(), Qt::ElideRight, textRoom);
-        const int textWidth = metrics.horizontalAdvance(shown);
-        // Right after its text, at the trailing edge of the control.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int used = textWidth + chevronGap + chevronWidth;
-        const int start = rtl ? room.left() : room.right() + 1 - used;
-        p.setFont(font);
-        p.setPen(ink);
-        const int textX = rtl ? start + chevronWidth + chevronGap : start;
-        p.drawText(QRect(textX, 0, textWidth, height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-        const qreal x = rtl ? start : start + textWidth + chevronGap;
-        const qreal middle = height() / 2.0;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath chevron(QPointF(x + 0.5, middle - 1.5));
-        chevron.lineTo(QPointF(x + chevronWidth / 2.0, middle + 2.5));
-        chevron.lineTo(QPointF(x + chevronWidth - 0.5, middle - 1.5));
-        p.drawPath(chevron);
+        settingsControls::paintPickerFace(
+            this, currentText(), isEnabled() && (underMouse() || view()->isVisible()));
     }
 
     void enterEvent(QEnterEvent* event) override
@@ -101,6 +75,57 @@ protected:
 } // namespace
 
 namespace settingsControls {
+
+void paintPickerFace(QWidget* control, const QString& text, bool lit)
+{
+    constexpr int padding = SettingsPicker::padding;
+    constexpr int chevronGap = SettingsPicker::chevronGap;
+    constexpr int chevronWidth = SettingsPicker::chevronWidth;
+    QPainter p(control);
+    const QRect rect = control->rect();
+    if (lit)
+        vtPaintShape(p, QRectF(rect), SettingsPicker::focusRadius, VTPalette::hoverFill.resolved(),
+            Qt::transparent, 0);
+    const QColor ink = (control->isEnabled() ? VTPalette::primaryText : VTPalette::tertiaryText).resolved();
+    const QFont font = VTFont::body();
+    const QFontMetrics metrics(font);
+    const QRect room = rect.adjusted(padding, 0, -padding, 0);
+    const int textRoom = std::max(0, room.width() - chevronGap - chevronWidth);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, textRoom);
+    const int textWidth = metrics.horizontalAdvance(shown);
+    // Right after its text, at the trailing edge of the control.
+    const bool rtl = control->layoutDirection() == Qt::RightToLeft;
+    const int used = textWidth + chevronGap + chevronWidth;
+    const int start = rtl ? room.left() : room.right() + 1 - used;
+    p.setFont(font);
+    p.setPen(ink);
+    const int textX = rtl ? start + chevronWidth + chevronGap : start;
+    p.drawText(QRect(textX, 0, textWidth, rect.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const qreal x = rtl ? start : start + textWidth + chevronGap;
+    const qreal middle = rect.height() / 2.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath chevron(QPointF(x + 0.5, middle - 1.5));
+    chevron.lineTo(QPointF(x + chevronWidth / 2.0, middle + 2.5));
+    chevron.lineTo(QPointF(x + chevronWidth - 0.5, middle - 1.5));
+    p.drawPath(chevron);
+}
+
+QSize pickerFaceSize(const QString& text)
+{
+    const QFontMetrics metrics(VTFont::body());
+    return {2 * SettingsPicker::padding + metrics.horizontalAdvance(text) + SettingsPicker::chevronGap
+            + SettingsPicker::chevronWidth,
+        metrics.height() + 12};
+}
+
+void drawAsPicker(QWidget* control)
+{
+    VTFocusRing::drawOver(control, SettingsPicker::focusRadius);
+    vtFollowAppearance(control);
+}
 
 QCheckBox* toggle(const QString& objectName, const QString& accessibilityLabel, std::function<bool()> read,
     std::function<void(bool)> write)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -7,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QObject;
+class QWidget;
 class VTButton;
 
 // The trailing controls of the settings rows, each bound to a value through
@@ -36,6 +38,15 @@ QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, 
     const QList<PickerItem>& items, std::function<QVariant()> read,
     std::function<void(const QVariant&)> write);
 void refresh(QComboBox* picker, const QVariant& tag);
+
+// The pickers' face, for another control that opens a list of choices (a
+// menu button): `text` and a small downward chevron at the control's
+// trailing edge, on a rounded panel of the hover fill while `lit` (under the
+// pointer, or its list open); the size that face asks for `text`; and the
+// pickers' focus ring, with the control redrawn as the appearance changes.
+void paintPickerFace(QWidget* control, const QString& text, bool lit);
+QSize pickerFaceSize(const QString& text);
+void drawAsPicker(QWidget* control);
 
 VTButton* button(const QString& objectName, const QString& title, std::function<void()> action);
 

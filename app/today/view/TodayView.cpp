@@ -9,6 +9,7 @@
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTTabOrder.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VTWidget.h"
 #include "app/design/shell/VTGreetingHeader.h"
 #include "app/design/tokens/VTAppearance.h"
 #include "app/design/tokens/VTFont.h"
@@ -35,6 +36,7 @@
 #include "app/today/view/TodaySummarySection.h"
 #include "common/time/WallClockProviding.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -45,12 +47,66 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
+
+// The "More actions" button drawn as the app's own menu buttons are, in light
+// and dark alike: its symbol, on a rounded panel of the hover fill while the
+// pointer is over it or its menu is open (the platform's tool-button panel is
+// a pale box in dark). Where the pointer is counts, not Qt's idea of it: a
+// menu that closes after the pointer left the button while it was open
+// leaves that idea standing.
+class MoreActionsButton final : public QToolButton
+{
+public:
+    MoreActionsButton()
+    {
+        setAttribute(Qt::WA_Hover);
+        vtFollowAppearance(this);
+    }
+
+    // Whether the button is drawn as pointed at or open.
+    bool showsHover() const
+    {
+        if (!isEnabled())
+            return false;
+        if (isDown() || (menu() && menu()->isVisible()))
+            return true;
+        return underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+    }
+
+    // Drawn anew once the menu has gone (and the button let go).
+    void watchMenu(QMenu* menu)
+    {
+        connect(
+            menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { update(); }); });
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave
+            || event->type() == QEvent::HoverMove)
+            update();
+        return QToolButton::event(event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (showsHover())
+            vtPaintShape(
+                p, QRectF(rect()), height() / 2.0, VTPalette::hoverFill.resolved(), Qt::transparent, 0);
+        VTSymbol::paint(p, QRectF(rect()), QStringLiteral("ellipsis.circle"),
+            VTPalette::secondaryText.resolved(), iconSize().height());
+    }
+};
 
 // The content switch: a fade of this length on an ease-in-out curve,
 // growing from this scale around the centre unless motion is reduced.
@@ -263,30 +319,24 @@ void TodayView::buildIdlePage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(32);
 
-    m_more = new QToolButton;
+    auto* more = new MoreActionsButton;
+    m_more = more;
     m_more->setObjectName(QStringLiteral("today.moreActions"));
     m_more->setAutoRaise(true);
     // Room round the symbol for the focus ring.
     m_more->setFixedSize(30, 30);
     m_more->setIconSize(QSize(20, 20));
-    m_more->setIcon(
-        VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
     m_more->setToolTip(QStringLiteral("More actions"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
     m_more->setPopupMode(QToolButton::InstantPopup);
     VTFocusRing::drawOver(m_more, m_more->height() / 2.0);
-    // The symbol is the whole button: no menu arrow drawn over it.
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(m_more);
     menu->setObjectName(QStringLiteral("today.moreActionsMenu"));
     // The items follow the engine's groups and today's sessions as they are
     // when the menu opens.
     connect(menu, &QMenu::aboutToShow, this, [this] { moreActionsMenu(); });
     m_more->setMenu(menu);
-    connect(&VTAppearance::instance(), &VTAppearance::changed, m_more, [this] {
-        m_more->setIcon(
-            VTSymbol::icon(QStringLiteral("ellipsis.circle"), VTPalette::secondaryText.resolved(), 20));
-    });
+    more->watchMenu(menu);
 
     m_greeting = new VTGreetingHeader(greetingTitle(), idleSubtitle, m_more);
     m_greeting->setObjectName(QStringLiteral("today.greeting"));

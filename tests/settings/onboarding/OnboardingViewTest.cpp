@@ -10,9 +10,12 @@
 #include "app/design/controls/StatusBadge.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTPalette.h"
 #include "app/model/AppClassification.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/settings/onboarding/view/OnboardingProgressDots.h"
+#include "app/settings/view/SettingsControls.h"
 #include "app/shell/AppDependencies.h"
 #include "app/shell/MainWindowView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -805,4 +809,57 @@ TEST(OnboardingClassificationStep, aChoiceAfterTheTestSessionWasDeletedDoesNothi
     // Back on the test step the introduction shows again.
     a.click(u"onboarding.back"_s);
     EXPECT_TRUE(a.find(u"onboarding.beginTest"_s));
+}
+
+// The "Classify" menus look as the settings' pickers do, in light and dark:
+// the title and a chevron on the page with no box round them, on the app's
+// hover panel under the pointer.
+TEST(OnboardingClassificationStep, theClassifyMenusAreDrawnAsTheSettingsPickers)
+{
+    Assistant a(R"({"onboarding.lastStep":5})");
+    a.h.frontmost.activate(u"Tool One"_s, u"org.example.one"_s);
+    a.click(u"onboarding.beginTest"_s);
+    a.advance(10);
+    a.click(u"onboarding.completeTest"_s);
+    a.click(u"onboarding.primary"_s);
+    auto* classify = a.view()->findChildren<QPushButton*>(u"onboarding.classify"_s).value(0);
+    ASSERT_TRUE(classify);
+    std::unique_ptr<QComboBox> picker(settingsControls::picker(
+        u"settingsPicker"_s, u"Picker"_s, 120, {{u"Focused"_s, 1}, {u"Distracted"_s, 2}},
+        [] { return QVariant(1); }, [](const QVariant&) {}));
+    EXPECT_EQ(classify->height(), picker->sizeHint().height());
+    const auto near = [](QColor x, QColor y) {
+        return std::abs(x.red() - y.red()) <= 10 && std::abs(x.green() - y.green()) <= 10
+            && std::abs(x.blue() - y.blue()) <= 10;
+    };
+    QWidget* window = classify->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const VTAppearance::Mode mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+        SCOPED_TRACE(mode == VTAppearance::Mode::dark ? "dark" : "light");
+        VTAppearance::instance().setMode(mode);
+        Assistant::settle();
+        const QRect at(classify->mapTo(window, QPoint(0, 0)), classify->size());
+        // Inside its corner as just beside it: nothing drawn round it.
+        QImage shown = window->grab().toImage();
+        const QColor page = shown.pixelColor(at.left() - 3, at.top() + 3);
+        EXPECT_TRUE(near(shown.pixelColor(at.left() + 2, at.top() + 3), page))
+            << shown.pixelColor(at.left() + 2, at.top() + 3).name().toStdString() << " on "
+            << page.name().toStdString();
+        const QPoint middle(4, classify->height() / 2);
+        // The pointer over it (as the window system would say on a display).
+        QCursor::setPos(classify->mapToGlobal(middle));
+        classify->setAttribute(Qt::WA_UnderMouse, true);
+        classify->update();
+        Assistant::settle();
+        shown = window->grab().toImage();
+        EXPECT_TRUE(near(shown.pixelColor(at.left() + 4, at.top() + classify->height() / 2),
+            VTPalette::hoverFill.resolved()))
+            << shown.pixelColor(at.left() + 4, at.top() + classify->height() / 2).name().toStdString();
+        classify->setAttribute(Qt::WA_UnderMouse, false);
+        QCursor::setPos(window->mapToGlobal(QPoint(2, 2)));
+        Assistant::settle();
+    }
+    VTAppearance::instance().setMode(VTAppearance::Mode::system);
 }

@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,11 +38,53 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The test session's "Classify" menu, drawn as the settings' pickers are: its
+// title and a downward chevron on the hover panel, with their focus ring (the
+// platform's push button was a small square box).
+class ClassifyMenuButton final : public QPushButton
+{
+public:
+    ClassifyMenuButton()
+        : QPushButton(u"Classify"_s)
+    {
+        settingsControls::drawAsPicker(this);
+    }
+
+    QSize sizeHint() const override { return settingsControls::pickerFaceSize(text()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Drawn anew once the menu has gone, where the pointer is then.
+    void watchMenu(QMenu* menu)
+    {
+        connect(
+            menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { update(); }); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool open = menu() && menu()->isVisible();
+        const bool pointed = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+        settingsControls::paintPickerFace(this, text(), isEnabled() && (open || isDown() || pointed));
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QPushButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QPushButton::leaveEvent(event);
+        update();
+    }
+};
 
 QWidget* stack(int spacing, const QList<QWidget*>& children)
 {
@@ -742,10 +785,10 @@ QWidget* OnboardingView::classificationBody()
             layout->addWidget(name, 1, Qt::AlignVCenter);
             layout->addSpacing(10);
             // A menu button; Return stays the primary button's.
-            auto* classify = new QPushButton(u"Classify"_s);
+            auto* classify = new ClassifyMenuButton;
             classify->setObjectName(u"onboarding.classify"_s);
             classify->setAutoDefault(false);
-            classify->setFixedWidth(120);
+            classify->setFixedWidth(std::max(120, classify->sizeHint().width()));
             auto* menu = new QMenu(classify);
             for (const AC c : {AC::focused, AC::distracting, AC::neutral, AC::unclassified, AC::ignored}) {
                 QAction* action = menu->addAction(StarterClassificationRow::title(c));
@@ -754,6 +797,7 @@ QWidget* OnboardingView::classificationBody()
                 connect(action, &QAction::triggered, this, [this, id, c] { classifyTestActivity(id, c); });
             }
             classify->setMenu(menu);
+            classify->watchMenu(menu);
             layout->addWidget(classify);
             children << candidate;
         }
