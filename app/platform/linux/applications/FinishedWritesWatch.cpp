@@ -29,19 +29,17 @@ void FinishedWritesWatch::setFolders(const QStringList& folders)
 {
     if (m_fd < 0)
         return;
-    const QSet<QString> wanted(folders.begin(), folders.end());
+    QSet<QString> wanted(folders.begin(), folders.end());
     for (auto it = m_folderByWatch.begin(); it != m_folderByWatch.end();) {
-        if (wanted.contains(*it)) {
+        // Watched already: nothing to add for it.
+        if (wanted.remove(*it)) {
             ++it;
             continue;
         }
         ::inotify_rm_watch(m_fd, it.key());
         it = m_folderByWatch.erase(it);
     }
-    const QList<QString> known = m_folderByWatch.values();
-    for (const QString& folder : wanted) {
-        if (known.contains(folder))
-            continue;
+    for (const QString& folder : std::as_const(wanted)) {
         const int watch
             = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_ONLYDIR);
         if (watch >= 0)

@@ -23,7 +23,6 @@ public:
 
     // Watches exactly these folders from now on (not their subfolders).
     void setFolders(const QStringList& folders);
-    QStringList folders() const { return m_folderByWatch.values(); }
 
 signals:
     // `folder` holds the file `fileName` that was just written.
