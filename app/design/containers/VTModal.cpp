@@ -165,6 +165,7 @@ VTModal::VTModal(const QString& title, const std::optional<QString>& subtitle, Q
     outer->setContentsMargins(margin, margin, margin, margin);
     outer->addWidget(m_card);
     auto* column = new QVBoxLayout(m_card);
+    m_column = column;
     column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     column->setSpacing(spacing);
     column->addWidget(m_header);
@@ -180,6 +181,22 @@ VTModal::VTModal(const QString& title, const std::optional<QString>& subtitle, Q
         footerRow->addWidget(footer);
         column->addLayout(footerRow);
     }
+}
+
+void VTModal::setVerticalInsets(int padding, int between)
+{
+    m_column->setContentsMargins(cardPadding, padding, cardPadding, padding);
+    m_column->setSpacing(between);
+}
+
+int VTModal::verticalPadding() const
+{
+    return m_column->contentsMargins().top();
+}
+
+int VTModal::verticalSpacing() const
+{
+    return m_column->spacing();
 }
 
 void VTModal::setTitle(const QString& title)

@@ -30,6 +30,13 @@ public:
     QWidget* footer() const { return m_footer; }
     // Whether the modal is its dialog window's whole face (see above).
     bool fillsWindow() const { return m_fillsWindow; }
+    // The card's padding above and below, and the room between the header,
+    // content and footer: cardPadding and spacing unless a sheet on a short
+    // screen brings them closer to show all it holds. The sides keep
+    // cardPadding.
+    void setVerticalInsets(int padding, int between);
+    int verticalPadding() const;
+    int verticalSpacing() const;
 
     static constexpr int cardPadding = 32;
     static constexpr int margin = 24;
@@ -56,6 +63,7 @@ private:
     std::optional<QString> m_subtitle;
     PageHeader* m_header;
     QWidget* m_card;
+    QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_footer;
     mutable QImage m_shadow;

@@ -23,18 +23,20 @@
 
 namespace {
 
-// The column's items and the sections' groups are this far apart, or, on a
-// screen too short for the sheet to show all at these, at the first of the
-// closer steps at which it does (as far apart as usual where none does: it
-// scrolls then anyway).
+// The column's items and the sections' groups are this far apart, within the
+// card's usual padding and spacing, or, on a screen too short for the sheet
+// to show all at these, at the first of the closer steps at which it does
+// (as usual where none does: it scrolls then anyway). The card's own room
+// goes last: a panel's strip on a laptop's screen, with a message of two
+// lines, leaves the sheet a few lines short of the closest column.
 struct Spacings
 {
     int column;
     int groups;
+    int cardPadding = VTModal::cardPadding;
+    int cardSpacing = VTModal::spacing;
 };
-constexpr Spacings spacingSteps[] = {{24, 16}, {18, 12}, {14, 10}, {10, 7}};
-constexpr int columnSpacing = spacingSteps[0].column;
-constexpr int groupSpacing = spacingSteps[0].groups;
+constexpr Spacings spacingSteps[] = {{24, 16}, {18, 12}, {14, 10}, {10, 7}, {10, 7, 24, 16}, {10, 7, 20, 12}};
 
 QCheckBox* toggle(const QString& objectName, const QString& title, bool on)
 {
@@ -159,7 +161,7 @@ QWidget* SessionTemplateEditorView::buildContent()
     QWidget* detailGroups = column({sheetparts::group(QStringLiteral("Name"), m_name),
                                        sheetparts::group(QStringLiteral("Subject"), m_subject),
                                        sheetparts::group(QStringLiteral("Default goal"), m_goal)},
-        groupSpacing);
+        spacingSteps[0].groups);
     m_groupColumns << static_cast<QBoxLayout*>(detailGroups->layout());
     auto* details = new VTSection(
         QStringLiteral("Template details"), std::nullopt, VTElevation::flat, nullptr, detailGroups);
@@ -197,7 +199,7 @@ QWidget* SessionTemplateEditorView::buildContent()
 
     QWidget* timingGroups = column({sheetparts::group(QStringLiteral("Session length"), m_timing),
                                        m_durationGroup, m_openEndedNote, m_includesBreak, m_breakGroup},
-        groupSpacing);
+        spacingSteps[0].groups);
     m_groupColumns << static_cast<QBoxLayout*>(timingGroups->layout());
     auto* timing
         = new VTSection(QStringLiteral("Timing"), std::nullopt, VTElevation::flat, nullptr, timingGroups);
@@ -211,12 +213,11 @@ QWidget* SessionTemplateEditorView::buildContent()
 
     m_message = sheetparts::messageLine(QStringLiteral("validationMessage"));
 
-    auto* inner = column(
-        {sheetparts::text(QStringLiteral("A template fills in a new session. Every field stays editable "
-                                         "before you start."),
-             VTFont::body(), VTPalette::secondaryText),
-            details, timing, availability, m_message},
-        columnSpacing);
+    QWidget* intro = sheetparts::text(
+        QStringLiteral("A template fills in a new session. Every field stays editable before you start."),
+        VTFont::body(), VTPalette::secondaryText);
+    intro->setObjectName(QStringLiteral("introText"));
+    auto* inner = column({intro, details, timing, availability, m_message}, spacingSteps[0].column);
     m_column = static_cast<QBoxLayout*>(inner->layout());
     m_column->addStretch(1);
     auto* scroll = new ColumnScrollArea;
@@ -257,7 +258,7 @@ QWidget* SessionTemplateEditorView::buildFooter()
     return footer;
 }
 
-void SessionTemplateEditorView::setSpacings(int column, int groups)
+void SessionTemplateEditorView::setSpacings(int column, int groups, int cardPadding, int cardSpacing)
 {
     m_column->setSpacing(column);
     // Every layout from there up to the sheet measures it again.
@@ -270,11 +271,13 @@ void SessionTemplateEditorView::setSpacings(int column, int groups)
         remeasure(box->parentWidget());
     }
     remeasure(m_column->parentWidget());
+    m_modal->setVerticalInsets(cardPadding, cardSpacing);
+    remeasure(m_modal->card());
 }
 
 void SessionTemplateEditorView::fitSpacings()
 {
-    if (!m_column)
+    if (!m_column || !m_modal)
         return;
     // Measured as the sheet would be shown whole: where the screen cannot
     // hold that, closer, rather than the column scrolling a little.
@@ -284,7 +287,7 @@ void SessionTemplateEditorView::fitSpacings()
     const int room = vtLargestOnScreen(this).height();
     bool fits = false;
     for (const Spacings& step : spacingSteps) {
-        setSpacings(step.column, step.groups);
+        setSpacings(step.column, step.groups, step.cardPadding, step.cardSpacing);
         const int whole
             = m_modal->hasHeightForWidth() ? m_modal->heightForWidth(width) : m_modal->sizeHint().height();
         fits = whole <= room;
@@ -292,8 +295,10 @@ void SessionTemplateEditorView::fitSpacings()
             break;
     }
     // It scrolls anyway: at the usual spacing.
-    if (!fits)
-        setSpacings(columnSpacing, groupSpacing);
+    if (!fits) {
+        const Spacings& usual = spacingSteps[0];
+        setSpacings(usual.column, usual.groups, usual.cardPadding, usual.cardSpacing);
+    }
     m_scroll->setAsksWhole(asked);
 }
 

@@ -53,7 +53,7 @@ private:
     // The column's spacings as given, or closer where the screen is too short
     // for the sheet to show all it holds with them.
     void fitSpacings();
-    void setSpacings(int column, int groups);
+    void setSpacings(int column, int groups, int cardPadding, int cardSpacing);
     void setValidationMessage(const std::optional<QString>& message);
 
     SessionTemplateStore& m_store;
