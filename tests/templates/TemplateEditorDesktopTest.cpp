@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
@@ -132,7 +133,9 @@ TEST_P(TemplateEditorOnALaptopDesktop, ShowsAllItHoldsWithABreakAndAnError)
         ASSERT_TRUE(editor.validationMessage());
         auto* message = child<QWidget>(&editor, "validationMessage");
         auto* scroll = child<QScrollArea>(&editor, "editorScroll");
-        auto* intro = child<QWidget>(&editor, "introText");
+        // The column's first item: the opening text, under the heading.
+        QLayoutItem* first = scroll->widget()->layout() ? scroll->widget()->layout()->itemAt(0) : nullptr;
+        const QWidget* intro = first ? first->widget() : nullptr;
         auto* sheetScroll = child<QScrollArea>(&editor, "sheet.scrollArea");
         // The column's height at the width it has.
         const auto column = [&] {
@@ -154,7 +157,8 @@ TEST_P(TemplateEditorOnALaptopDesktop, ShowsAllItHoldsWithABreakAndAnError)
                              << ", sheet " << editor.height() << " of at most "
                              << vtLargestOnScreen(&editor).height();
         EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-        EXPECT_GE(intro->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0) << "the opening text in view";
+        EXPECT_TRUE(intro && intro->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0)
+            << "the opening text in view";
         EXPECT_TRUE(free.contains(editor.frameGeometry()))
             << "sheet " << editor.frameGeometry().top() << ".." << editor.frameGeometry().bottom();
         editor.reject();

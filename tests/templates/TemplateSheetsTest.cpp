@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -473,7 +474,9 @@ TEST_F(TemplateEditorOnALaptopScreen, ShowsAllItHoldsWithABreakAndAnError)
         ASSERT_TRUE(editor.validationMessage());
         auto* message = child<QWidget>(&editor, "validationMessage");
         auto* scroll = child<QScrollArea>(&editor, "editorScroll");
-        auto* intro = child<QWidget>(&editor, "introText");
+        // The column's first item: the opening text, under the heading.
+        QLayoutItem* first = scroll->widget()->layout() ? scroll->widget()->layout()->itemAt(0) : nullptr;
+        const QWidget* intro = first ? first->widget() : nullptr;
         auto* sheetScroll = child<QScrollArea>(&editor, "sheet.scrollArea");
         // The column's height at the width it has.
         const auto column = [&] {
@@ -499,7 +502,8 @@ TEST_F(TemplateEditorOnALaptopScreen, ShowsAllItHoldsWithABreakAndAnError)
                              << ", sheet " << editor.height() << " of at most "
                              << vtLargestOnScreen(&editor).height();
         EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-        EXPECT_GE(intro->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0) << "the opening text in view";
+        EXPECT_TRUE(intro && intro->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0)
+            << "the opening text in view";
         EXPECT_TRUE(free.contains(editor.frameGeometry()))
             << "sheet " << editor.frameGeometry().top() << ".." << editor.frameGeometry().bottom();
         editor.reject();

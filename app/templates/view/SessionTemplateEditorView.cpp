@@ -27,8 +27,9 @@ namespace {
 // card's usual padding and spacing, or, on a screen too short for the sheet
 // to show all at these, at the first of the closer steps at which it does
 // (as usual where none does: it scrolls then anyway). The card's own room
-// goes last: a panel's strip on a laptop's screen, with a message of two
-// lines, leaves the sheet a few lines short of the closest column.
+// above, between and below its parts goes last: on a laptop's screen less a
+// panel's strip, the sheet holding a message of two lines is still a little
+// too tall at the closest column.
 struct Spacings
 {
     int column;
@@ -213,11 +214,12 @@ QWidget* SessionTemplateEditorView::buildContent()
 
     m_message = sheetparts::messageLine(QStringLiteral("validationMessage"));
 
-    QWidget* intro = sheetparts::text(
-        QStringLiteral("A template fills in a new session. Every field stays editable before you start."),
-        VTFont::body(), VTPalette::secondaryText);
-    intro->setObjectName(QStringLiteral("introText"));
-    auto* inner = column({intro, details, timing, availability, m_message}, spacingSteps[0].column);
+    auto* inner = column(
+        {sheetparts::text(QStringLiteral("A template fills in a new session. Every field stays editable "
+                                         "before you start."),
+             VTFont::body(), VTPalette::secondaryText),
+            details, timing, availability, m_message},
+        spacingSteps[0].column);
     m_column = static_cast<QBoxLayout*>(inner->layout());
     m_column->addStretch(1);
     auto* scroll = new ColumnScrollArea;
