@@ -662,6 +662,38 @@ TEST_F(TodayViewTest, TheClassifyButtonNamesTheProgramWholeWhereTheRowHasRoomAnd
     }
 }
 
+TEST_F(TodayViewTest, TheClassifyButtonStandsBesideTheBadgeWhereItFitsAndBelowWhereTheCardNarrows)
+{
+    h.frontmost.activate(QStringLiteral("Terminal"), QStringLiteral("org.example.Terminal"));
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    auto* row = card->findChild<QWidget*>(QStringLiteral("today.liveCard.activity"));
+    ASSERT_TRUE(row);
+    VTButton* classify = card->classifyButton();
+    const QString whole = QStringLiteral("Classify Terminal");
+    const auto beside = [&] {
+        return std::abs(classify->geometry().center().y() - card->badge()->geometry().center().y()) <= 2;
+    };
+    const auto below = [&] { return classify->y() > card->badge()->geometry().bottom(); };
+    // Whole, inside the row, and the row inside the card.
+    const auto drawnWhole = [&] {
+        return classify->text() == whole && classify->width() >= classify->sizeHint().width()
+            && row->rect().contains(classify->geometry())
+            && row->mapTo(card, QPoint(row->width(), 0)).x() <= card->width();
+    };
+    EXPECT_TRUE(qmtest::waitUntil([&] { return drawnWhole() && beside(); }))
+        << classify->text().toStdString() << " at " << classify->x() << "," << classify->y();
+    for (const int width : {440, 1000}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        const bool narrow = width < 500;
+        EXPECT_TRUE(qmtest::waitUntil([&] { return drawnWhole() && (narrow ? below() : beside()); }))
+            << classify->text().toStdString() << " at " << classify->x() << "," << classify->y()
+            << " in a row " << row->width() << " wide";
+    }
+}
+
 TEST_F(TodayViewTest, AnEnginePromptShowsIsReplacedWithoutBeingAnsweredAndIsCleared)
 {
     show();

@@ -541,6 +541,11 @@ void ActiveSessionView::fitClassifyName()
     m_classify->setToolTip(text == whole ? help : whole + u'\n' + help);
     if (m_classify->text() != text)
         m_classify->setText(text);
+    // The row may narrow below the button's width beside the badge (the
+    // window made smaller): the button gives way down to its shortest
+    // name, and the next fit moves it to a line of its own.
+    m_classify->setMinimumWidth(
+        std::min(m_classify->sizeHint().width(), chrome + advance(prefix) + classifyNameMinimumWidth));
 
     QBoxLayout* const place = fitsBeside ? m_activityLayout : m_classifyLine;
     if (place->indexOf(m_classify) < 0) {
