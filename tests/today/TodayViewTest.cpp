@@ -576,6 +576,124 @@ TEST_F(TodayViewTest, TheClassifyButtonGivesWayBeforeTheActivityRowsCaptionAndNa
     }
 }
 
+TEST_F(TodayViewTest, TheClassifyButtonNamesTheProgramWholeWhereTheRowHasRoomAndCutsOnlyItsEnd)
+{
+    h.frontmost.activate(QStringLiteral("Notes"), QStringLiteral("com.example.Notes"));
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    auto* row = card->findChild<QWidget*>(QStringLiteral("today.liveCard.activity"));
+    auto* label = card->findChild<CurrentActivityLabel*>(QStringLiteral("today.liveCard.activityLabel"));
+    ASSERT_TRUE(row && label);
+    // The card at the width it has in the window as it opens: its column full.
+    ASSERT_EQ(row->width(), 480);
+    const QChar ellipsis(0x2026);
+    // About the widest letter the button's font draws.
+    const int letter = QFontMetrics(VTLinkButtonStyle::font()).height();
+    struct Case
+    {
+        QString name;
+        // Whether the student came back to the app itself to classify it,
+        // so that the row names the app and the button what was before.
+        bool appInFront;
+        bool whole;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Pocket Calculator"), true, true},
+        {QStringLiteral("Pocket Calculator"), false, true},
+        {QStringLiteral("Scientific Workbench Professional Edition for Laboratories"), true, false},
+        {QStringLiteral("Scientific Workbench Professional Edition for Laboratories"), false, false},
+        // Written right to left: Hebrew "Professional word processor for
+        // students", and Arabic "Scientific calculator for university
+        // students and researchers" twice.
+        {QStringLiteral(
+             "\u05DE\u05E2\u05D1\u05D3 \u05EA\u05DE\u05DC\u05D9\u05DC\u05D9\u05DD "
+             "\u05DE\u05E7\u05E6\u05D5\u05E2\u05D9 \u05DC\u05E1\u05D8\u05D5\u05D3\u05E0\u05D8\u05D9\u05DD"),
+            true, true},
+        {QStringLiteral("\u0627\u0644\u0622\u0644\u0629 \u0627\u0644\u062D\u0627\u0633\u0628\u0629 "
+                        "\u0627\u0644\u0639\u0644\u0645\u064A\u0629 \u0644\u0637\u0644\u0627\u0628 "
+                        "\u0627\u0644\u062C\u0627\u0645\u0639\u0627\u062A \u0648\u0627\u0644\u0628\u0627"
+                        "\u062D\u062B\u064A\u0646 ")
+                .repeated(2),
+            true, false},
+    };
+    int bundle = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.appInFront ? " with the app in front" : " in front"));
+        SessionManagerTestAccess::activateApplication(
+            *h.manager, c.name, QStringLiteral("org.example.program%1").arg(++bundle));
+        h.monotonic.advance(5);
+        h.wall.advance(5);
+        SessionManagerTestAccess::tick(*h.manager);
+        if (c.appInFront)
+            SessionManagerTestAccess::activateApplication(
+                *h.manager, QStringLiteral("Vantorelle"), h.manager->ownBundleIdentifier());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        VTButton* classify = card->classifyButton();
+        ASSERT_TRUE(classify->isVisible());
+        const QString whole = QStringLiteral("Classify ") + c.name;
+        ASSERT_EQ(classify->accessibleName(), whole);
+        const QString text = classify->text();
+        // Drawn whole, inside the row.
+        EXPECT_GE(classify->width(), classify->sizeHint().width());
+        EXPECT_TRUE(row->rect().contains(classify->geometry()));
+        if (c.whole) {
+            EXPECT_EQ(text, whole);
+            continue;
+        }
+        // Cut at its end only (an Arabic letter before the cut keeps its
+        // joined form), with the whole name in the tooltip.
+        ASSERT_TRUE(text.endsWith(ellipsis)) << text.toStdString();
+        QString kept = text.chopped(1);
+        if (kept.endsWith(QChar(0x200D)))
+            kept.chop(1);
+        EXPECT_TRUE(whole.startsWith(kept)) << text.toStdString();
+        EXPECT_TRUE(classify->toolTip().contains(whole)) << classify->toolTip().toStdString();
+        // Only where even a line of the row's own is too narrow for it.
+        const QMargins margins = row->layout()->contentsMargins();
+        EXPECT_GE(classify->width(), row->width() - margins.left() - margins.right() - letter);
+        // The row's own name stays readable.
+        const auto lines = label->lines();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[1].text == label->applicationName()
+            || (lines[1].text.endsWith(ellipsis) && lines[1].text.size() > 16))
+            << lines[1].text.toStdString();
+    }
+}
+
+TEST_F(TodayViewTest, TheClassifyButtonStandsBesideTheBadgeWhereItFitsAndBelowWhereTheCardNarrows)
+{
+    h.frontmost.activate(QStringLiteral("Terminal"), QStringLiteral("org.example.Terminal"));
+    show();
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    auto* row = card->findChild<QWidget*>(QStringLiteral("today.liveCard.activity"));
+    ASSERT_TRUE(row);
+    VTButton* classify = card->classifyButton();
+    const QString whole = QStringLiteral("Classify Terminal");
+    const auto beside = [&] {
+        return std::abs(classify->geometry().center().y() - card->badge()->geometry().center().y()) <= 2;
+    };
+    const auto below = [&] { return classify->y() > card->badge()->geometry().bottom(); };
+    // Whole, inside the row, and the row inside the card.
+    const auto drawnWhole = [&] {
+        return classify->text() == whole && classify->width() >= classify->sizeHint().width()
+            && row->rect().contains(classify->geometry())
+            && row->mapTo(card, QPoint(row->width(), 0)).x() <= card->width();
+    };
+    EXPECT_TRUE(qmtest::waitUntil([&] { return drawnWhole() && beside(); }))
+        << classify->text().toStdString() << " at " << classify->x() << "," << classify->y();
+    for (const int width : {440, 1000}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        const bool narrow = width < 500;
+        EXPECT_TRUE(qmtest::waitUntil([&] { return drawnWhole() && (narrow ? below() : beside()); }))
+            << classify->text().toStdString() << " at " << classify->x() << "," << classify->y()
+            << " in a row " << row->width() << " wide";
+    }
+}
+
 TEST_F(TodayViewTest, AnEnginePromptShowsIsReplacedWithoutBeingAnsweredAndIsCleared)
 {
     show();

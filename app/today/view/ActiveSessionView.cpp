@@ -77,10 +77,8 @@ constexpr ClassifyItem classifyItems[] = {
     {"Leave Unclassified", "questionmark.circle.fill", ActivityClassification::unclassified},
 };
 
-// The widest a name takes in the Classify button, and the narrowest it is
-// cut to when the row lacks room; a shortened name is whole in the button's
-// tooltip and spoken name.
-constexpr int classifyNameWidth = 120;
+// The narrowest the name in the Classify button is cut to when the row lacks
+// room; a shortened name is whole in the button's tooltip and spoken name.
 constexpr int classifyNameMinimumWidth = 44;
 constexpr QStringView classifyHelp = u"Classify only the current application or website for this session";
 
@@ -193,9 +191,19 @@ ActiveSessionView::ActiveSessionView(
 
     m_activityRow = new TodayRoundedBox(16, VTPalette::mutedFill.withOpacity(0.56f), VTPalette::hairline);
     m_activityRow->setObjectName(QStringLiteral("today.liveCard.activity"));
-    m_activityLayout = new QHBoxLayout(m_activityRow);
-    m_activityLayout->setContentsMargins(22, 13, 22, 13);
+    // One line; a Classify button whose whole name does not fit beside the
+    // badge takes a line of its own below, at the row's trailing edge.
+    auto* activityLines = new QVBoxLayout(m_activityRow);
+    activityLines->setContentsMargins(22, 13, 22, 13);
+    activityLines->setSpacing(2);
+    m_activityLayout = new QHBoxLayout;
+    m_activityLayout->setContentsMargins(0, 0, 0, 0);
     m_activityLayout->setSpacing(12);
+    activityLines->addLayout(m_activityLayout);
+    m_classifyLine = new QHBoxLayout;
+    m_classifyLine->setContentsMargins(0, 0, 0, 0);
+    m_classifyLine->addStretch(1);
+    activityLines->addLayout(m_classifyLine);
     m_label = new CurrentActivityLabel(m_services.browserTracking, manager.currentApplicationName(),
         Qt::AlignLeft, QStringLiteral("Current application"));
     m_label->setObjectName(QStringLiteral("today.liveCard.activityLabel"));
@@ -492,31 +500,56 @@ void ActiveSessionView::fitClassifyName()
 {
     if (m_classifyName.isEmpty())
         return;
-    // The row's width goes first to the label (its caption and the whole
-    // name of what is in front), then to the button, which gives way: its
-    // name is shortened in the middle, down to a few letters.
-    const QMargins margins = m_activityLayout->contentsMargins();
-    int room = m_activityRow->width() - margins.left() - margins.right();
+    // The width of the row's lines, and what is left of the first for the
+    // label and the button beside it: less the icon, the badge, the fixed
+    // space and the spacing between the shown items.
+    const QMargins margins = m_activityRow->layout()->contentsMargins();
+    const int line = m_activityRow->width() - margins.left() - margins.right();
+    int beside = line;
     int shown = 0;
     for (int i = 0; i < m_activityLayout->count(); ++i) {
         QLayoutItem* item = m_activityLayout->itemAt(i);
+        if (item->widget() == m_classify)
+            continue;
         if (!item->isEmpty())
             ++shown;
-        if (item->widget() == m_label || item->widget() == m_classify)
+        if (item->widget() == m_label)
             continue;
         if (!item->isEmpty() || !item->widget())
-            room -= item->sizeHint().width();
+            beside -= item->sizeHint().width();
     }
-    room -= std::max(0, shown - 1) * m_activityLayout->spacing();
-    const QFontMetrics metrics(VTLinkButtonStyle::font());
+    beside -= shown * m_activityLayout->spacing();
+
+    // Measured as the button measures itself, so that what fits here is
+    // drawn whole there.
+    const QFontMetricsF metrics(VTLinkButtonStyle::font());
+    const auto advance = [&metrics](const QString& text) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+    };
     const QString prefix = QStringLiteral("Classify ");
+    const QString whole = prefix + m_classifyName;
     // What the button draws around its text: the room for the focus ring.
-    const int chrome = m_classify->sizeHint().width() - metrics.horizontalAdvance(m_classify->text());
-    const int forName = room - m_label->sizeHint().width() - chrome - metrics.horizontalAdvance(prefix);
-    const QString name = metrics.elidedText(
-        m_classifyName, Qt::ElideMiddle, std::clamp(forName, classifyNameMinimumWidth, classifyNameWidth));
+    const int chrome = m_classify->sizeHint().width() - advance(m_classify->text());
+    const bool fitsBeside = m_label->sizeHint().width() + chrome + advance(whole) <= beside;
+    const int forText = std::max((fitsBeside ? beside - m_label->sizeHint().width() : line) - chrome,
+        advance(prefix) + classifyNameMinimumWidth);
+    // Cut at its end, as every line of the row is: the start of a name
+    // tells it best.
+    const QString text
+        = advance(whole) <= forText ? whole : metrics.elidedText(whole, Qt::ElideRight, forText);
     const QString help = classifyHelp.toString();
-    m_classify->setToolTip(name == m_classifyName ? help : prefix + m_classifyName + u'\n' + help);
-    if (m_classify->text() != prefix + name)
-        m_classify->setText(prefix + name);
+    m_classify->setToolTip(text == whole ? help : whole + u'\n' + help);
+    if (m_classify->text() != text)
+        m_classify->setText(text);
+    // The row may narrow below the button's width beside the badge (the
+    // window made smaller): the button gives way down to its shortest
+    // name, and the next fit moves it to a line of its own.
+    m_classify->setMinimumWidth(
+        std::min(m_classify->sizeHint().width(), chrome + advance(prefix) + classifyNameMinimumWidth));
+
+    QBoxLayout* const place = fitsBeside ? m_activityLayout : m_classifyLine;
+    if (place->indexOf(m_classify) < 0) {
+        (fitsBeside ? m_classifyLine : m_activityLayout)->removeWidget(m_classify);
+        place->addWidget(m_classify);
+    }
 }

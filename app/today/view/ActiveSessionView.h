@@ -11,6 +11,7 @@ class ActivityIconView;
 class AttentionTimelineView;
 class CurrentActivityLabel;
 class PassiveStudyControlBar;
+class QBoxLayout;
 class QHBoxLayout;
 class QLayout;
 class QMenu;
@@ -66,7 +67,9 @@ protected:
 private:
     void togglePause();
     void updateActivity();
-    // Shortens the name in the Classify button to the room the label leaves.
+    // Puts the Classify button beside the badge where its whole name fits
+    // there, otherwise on a line of its own; cuts the end of a name that
+    // fits neither.
     void fitClassifyName();
     // Sizes the room kept above and below the ring (none without one).
     void updateRingRoom();
@@ -89,6 +92,9 @@ private:
     QShortcut* m_space;
     QWidget* m_activityRow;
     QHBoxLayout* m_activityLayout;
+    // The row's second line, holding the Classify button when it is too
+    // wide to stand beside the badge.
+    QHBoxLayout* m_classifyLine;
     ActivityIconView* m_icon = nullptr;
     CurrentActivityLabel* m_label;
     StatusBadge* m_badge;
