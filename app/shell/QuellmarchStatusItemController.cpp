@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -508,6 +509,29 @@ bool QuellmarchStatusItemController::isStaleDeactivation()
 
 bool QuellmarchStatusItemController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press outside the app closes the panel when the button is let go,
+    // not at once: closing drops the panel's pointer grab, and the release
+    // would then go to what lies under the pointer. A panel's tray item acts
+    // on a release alone, so a click on the item meant to close the panel
+    // opened it again. Over the app's own windows the press still closes it
+    // at once and reaches the window as before.
+    if (watched == m_popover && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        const bool onQtTrayIcon = m_tray && m_tray->geometry().contains(global);
+        if (!m_popover->rect().contains(press->position().toPoint())
+            && (onQtTrayIcon || !QApplication::widgetAt(global))) {
+            m_pressOutsidePanel = true;
+            return true;
+        }
+    }
+    if (watched == m_popover && event->type() == QEvent::MouseButtonRelease && m_pressOutsidePanel) {
+        m_pressOutsidePanel = false;
+        m_popover->close();
+        return true;
+    }
+    if (watched == m_popover && event->type() == QEvent::Show)
+        m_pressOutsidePanel = false;
     if (watched == m_popover && event->type() == QEvent::Close && m_popover->isVisible()
         && isStaleDeactivation()) {
         event->ignore();

@@ -191,6 +191,9 @@ private:
     // The toolkit's closing of the panel for the loss being announced now
     // was refused already.
     bool m_staleDeactivation = false;
+    // A press outside the app's windows is closing the panel, once the
+    // button is let go.
+    bool m_pressOutsidePanel = false;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;

@@ -4670,3 +4670,72 @@ TEST_F(AppProcess, theHotKeyOpensThePanelWhereAClickOnTheItemDoesAndItStaysThere
     ASSERT_NO_FATAL_FAILURE(escape());
     quitOnSigterm(app);
 }
+
+// A panel's tray item that acts as the item of a common panel does: it
+// asks the app's item to Activate when the first button is let go over it,
+// whether or not it saw the press (a bar along the foot of the screen). A
+// click on it while the tray's panel is open closes the panel and leaves it
+// closed, as slowly as a person clicks; the next click opens it again.
+TEST_F(AppProcess, aClickOnTheTrayItemWhileItsPanelIsOpenClosesThePanel)
+{
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    const unsigned long bar = m_x.openBar(QRect(0, 870, 1440, 30));
+    ASSERT_NE(bar, 0u);
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const QString item = watcher.registered.constFirst();
+    const QList<unsigned long> before = visibleWindows();
+
+    // Each release the bar heard is passed on as the item's Activate, as a
+    // panel does, without waiting for the answer.
+    int releasesHeard = 0;
+    const auto serveBar = [&] {
+        for (const QPoint& at : m_x.releasesOver(bar)) {
+            ++releasesHeard;
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                item, u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+            call.setArguments({at.x(), at.y()});
+            watcherBus().asyncCall(call);
+        }
+    };
+    const auto panelShown = [&] { return visibleWindows().size() > before.size(); };
+    const auto clickTheItem = [&] {
+        const int heard = releasesHeard;
+        const bool open = panelShown();
+        // Over the app's windows, which came after it.
+        ASSERT_TRUE(m_x.raiseBar(bar));
+        ASSERT_TRUE(m_x.xdotool({u"mousedown"_qs, u"1"_qs}));
+        QThread::msleep(250);
+        ASSERT_TRUE(m_x.xdotool({u"mouseup"_qs, u"1"_qs}));
+        if (open) {
+            // The panel had the pointer: it may still be closing.
+            ASSERT_TRUE(qmtest::waitUntil([&] {
+                serveBar();
+                return releasesHeard > heard || !panelShown();
+            }));
+        } else {
+            ASSERT_TRUE(qmtest::waitUntil([&] {
+                serveBar();
+                return releasesHeard > heard;
+            })) << "the bar heard no release";
+        }
+    };
+
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"1300"_qs, u"885"_qs}));
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(clickTheItem());
+        ASSERT_TRUE(qmtest::waitUntil(panelShown)) << "a click on the item opened no panel";
+        const int heard = releasesHeard;
+        ASSERT_NO_FATAL_FAILURE(clickTheItem());
+        serveBar();
+        EXPECT_EQ(releasesHeard, heard) << "the click that closed the panel reached the bar, "
+                                           "whose item then opened the panel again";
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !panelShown(); })) << "the panel stayed open";
+        serveBar();
+        EXPECT_FALSE(panelShown()) << "the panel opened again";
+    }
+    quitOnSigterm(app);
+}

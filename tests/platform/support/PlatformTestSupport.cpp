@@ -306,11 +306,22 @@ bool XServer::waitForWindowManager(bool present, int timeoutMs)
 
 unsigned long XServer::openWindow(const QString& instance, const QString& wmClass, bool withPid)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
     QStringList args {instance, wmClass};
     if (!withPid)
         args << QStringLiteral("--no-pid");
+    return startTestWindow(args);
+}
+
+unsigned long XServer::openBar(const QRect& place)
+{
+    return startTestWindow({QStringLiteral("--bar"), QString::number(place.x()), QString::number(place.y()),
+        QString::number(place.width()), QString::number(place.height())});
+}
+
+unsigned long XServer::startTestWindow(const QStringList& args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
     process->start(QStringLiteral(QM_TEST_X11_WINDOW), args);
     if (!process->waitForStarted(patientWaitMs))
         return 0;
@@ -328,20 +339,60 @@ unsigned long XServer::openWindow(const QString& instance, const QString& wmClas
     return window;
 }
 
-QStringList XServer::keysPressedIn(unsigned long window)
+QStringList XServer::linesFrom(unsigned long window, const QByteArray& prefix, int waitMs)
 {
-    QStringList keys;
     for (const auto& [id, process] : m_windows) {
         if (id != window)
             continue;
-        // What the window printed so far (it prints each key at once).
-        while (process->waitForReadyRead(100)) { }
+        // What the window printed so far (it prints each event at once).
+        while (process->waitForReadyRead(waitMs)) { }
         for (const QByteArray& line : process->readAll().split('\n')) {
-            if (line.startsWith("key "))
-                keys << QString::fromLatin1(line.mid(4));
+            if (!line.isEmpty())
+                m_unread[window] << QString::fromLatin1(line);
         }
     }
-    return keys;
+    QStringList taken;
+    QStringList& unread = m_unread[window];
+    for (auto line = unread.begin(); line != unread.end();) {
+        if (line->startsWith(QLatin1String(prefix))) {
+            taken << line->mid(prefix.size());
+            line = unread.erase(line);
+        } else {
+            ++line;
+        }
+    }
+    return taken;
+}
+
+QStringList XServer::keysPressedIn(unsigned long window)
+{
+    return linesFrom(window, "key ", 100);
+}
+
+QList<QPoint> XServer::releasesOver(unsigned long bar)
+{
+    QList<QPoint> releases;
+    for (const QString& line : linesFrom(bar, "release ", 0)) {
+        const QStringList numbers = line.split(u' ');
+        releases << QPoint(numbers.value(0).toInt(), numbers.value(1).toInt());
+    }
+    return releases;
+}
+
+bool XServer::raiseBar(unsigned long bar)
+{
+    for (const auto& [id, process] : m_windows) {
+        if (id != bar)
+            continue;
+        process->write("raise\n");
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < patientWaitMs) {
+            if (!linesFrom(bar, "raised", 50).isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 qint64 XServer::windowProcessId(unsigned long window) const

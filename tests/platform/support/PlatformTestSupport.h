@@ -3,8 +3,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -78,6 +81,13 @@ public:
     // The keys pressed in a window opened with openWindow since the last
     // call, by their keysym names ("z", "Return"), in order.
     QStringList keysPressedIn(unsigned long window);
+    // A panel's bar at `place`: drawn over the windows there, unmanaged, in
+    // a process of its own; its id, 0 on failure.
+    unsigned long openBar(const QRect& place);
+    // Where the first button was let go over the bar since the last call.
+    QList<QPoint> releasesOver(unsigned long bar);
+    // Brings the bar over the windows come since; true once done.
+    bool raiseBar(unsigned long bar);
 
     // xdotool against this display.
     bool xdotool(const QStringList& arguments);
@@ -94,12 +104,17 @@ public:
 
 private:
     bool waitForWindowManager(bool present, int timeoutMs);
+    unsigned long startTestWindow(const QStringList& args);
+    // The lines the test window printed starting with `prefix`, without it,
+    // since they were last asked for; the others are kept for their askers.
+    QStringList linesFrom(unsigned long window, const QByteArray& prefix, int waitMs);
 
     int m_number = -1;
     std::pair<int, int> m_screen {800, 600};
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::vector<std::pair<unsigned long, std::unique_ptr<QProcess>>> m_windows;
+    QHash<unsigned long, QStringList> m_unread;
     qmtest::TemporaryFolder m_home;
 };
 
