@@ -7,6 +7,7 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateEditorView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/templates/TemplateEditorFit.h"
 #include "tests/templates/TemplateTestSupport.h"
 
 #include <QApplication>
@@ -101,20 +102,7 @@ TEST_P(TemplateEditorOnALaptopDesktop, ShowsAllItHoldsWithABreakAndAnError)
     ASSERT_EQ(repository->save(document), std::nullopt);
     SessionTemplateStore store(repository, m_clock);
 
-    struct Case
-    {
-        bool editing;
-        QString name;
-        QString duration;
-    };
-    const Case cases[] = {
-        {false, QStringLiteral("Exam"), QStringLiteral("abc")},
-        {true, QStringLiteral("Exam revision"), QStringLiteral("abc")},
-        // Another template's name: a message of two lines.
-        {false, QStringLiteral("Reading"), QStringLiteral("25")},
-        {true, QStringLiteral("Reading"), QStringLiteral("25")},
-    };
-    for (const Case& c : cases) {
+    for (const EditorFitCase& c : editorFitCases()) {
         SCOPED_TRACE(testing::Message() << (c.editing ? "editing" : "creating") << ", name "
                                         << c.name.toStdString() << ", duration " << c.duration.toStdString());
         SessionTemplateEditorView editor(store, c.editing ? std::optional(existing) : std::nullopt);
@@ -123,44 +111,7 @@ TEST_P(TemplateEditorOnALaptopDesktop, ShowsAllItHoldsWithABreakAndAnError)
         // Framed by the window manager: its title bar counts from here on.
         ASSERT_TRUE(qmtest::waitUntil([&] { return editor.frameGeometry() != editor.geometry(); }))
             << "the window manager's frame around the sheet";
-        auto* includesBreak = child<QCheckBox>(&editor, "includesBreakSwitch");
-        if (!includesBreak->isChecked())
-            includesBreak->click();
-        child<QLineEdit>(&editor, "nameField")->setText(c.name);
-        child<QLineEdit>(&editor, "subjectField")->setText(QStringLiteral("Mathematics"));
-        child<QLineEdit>(&editor, "durationField")->setText(c.duration);
-        child<VTButton>(&editor, "saveButton")->click();
-        ASSERT_TRUE(editor.validationMessage());
-        auto* message = child<QWidget>(&editor, "validationMessage");
-        auto* scroll = child<QScrollArea>(&editor, "editorScroll");
-        // The column's first item: the opening text, under the heading.
-        QLayoutItem* first = scroll->widget()->layout() ? scroll->widget()->layout()->itemAt(0) : nullptr;
-        const QWidget* intro = first ? first->widget() : nullptr;
-        auto* sheetScroll = child<QScrollArea>(&editor, "sheet.scrollArea");
-        // The column's height at the width it has.
-        const auto column = [&] {
-            const QWidget* inner = scroll->widget();
-            return std::max(inner->minimumSizeHint().height(),
-                inner->hasHeightForWidth() ? inner->heightForWidth(scroll->viewport()->width())
-                                           : inner->sizeHint().height());
-        };
-        const auto whole = [&] {
-            return message->isVisible() && !scroll->verticalScrollBar()->isVisible()
-                && !sheetScroll->verticalScrollBar()->isVisible() && scroll->viewport()->height() >= column();
-        };
-        // The sheet grows for the message as far as the screen lets it.
-        EXPECT_TRUE(qmtest::waitUntil([&] {
-            return whole() || editor.height() >= vtLargestOnScreen(&editor).height();
-        })) << "the sheet grown for the message, or as tall as the screen allows";
-        QApplication::processEvents();
-        EXPECT_TRUE(whole()) << "viewport " << scroll->viewport()->height() << ", column " << column()
-                             << ", sheet " << editor.height() << " of at most "
-                             << vtLargestOnScreen(&editor).height();
-        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-        EXPECT_TRUE(intro && intro->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0)
-            << "the opening text in view";
-        EXPECT_TRUE(free.contains(editor.frameGeometry()))
-            << "sheet " << editor.frameGeometry().top() << ".." << editor.frameGeometry().bottom();
+        ASSERT_NO_FATAL_FAILURE(fillAndExpectAllShown(editor, c, free));
         editor.reject();
     }
 }

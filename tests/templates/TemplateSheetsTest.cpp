@@ -19,6 +19,7 @@
 #include "app/templates/view/SessionTemplateLibraryView.h"
 #include "common/values/Uuid.h"
 #include "tests/support/TestSupport.h"
+#include "tests/templates/TemplateEditorFit.h"
 #include "tests/templates/TemplateTestSupport.h"
 
 #include <QApplication>
@@ -423,89 +424,29 @@ TEST_F(TemplateSheetsTest, AFailedSaveKeepsTheSheetAndEveryTypedValue)
     EXPECT_EQ(saved.at(0).timingModeStorage, QStringLiteral("open_ended"));
 }
 
-// On a 1440x900 screen the editor with a break and an error shows all it
-// holds, its opening text included, with no scroll bar: its items stand
-// closer where the screen would otherwise cut them.
-// The editor on a common laptop's screen (1440x900), alone and with a panel's
-// 24-px strip taken off its free area (1440x876): with the most it holds (a
-// break, and a message of one line or of two) it shows all of it, its
+// The editor on a common laptop's screen (1440x900): with the most it holds
+// (a break, and a message of one line or of two) it shows all of it, its
 // opening text included, without scrolling, creating a template or changing
-// one. Run by its own ctest entries on those screens; skipped elsewhere.
+// one. Run by its own ctest entry on that screen; skipped elsewhere.
 using TemplateEditorOnALaptopScreen = TemplateSheetsTest;
 
 TEST_F(TemplateEditorOnALaptopScreen, ShowsAllItHoldsWithABreakAndAnError)
 {
     const QRect free = QApplication::primaryScreen()->availableGeometry();
-    if (free.size() != QSize(1440, 900) && free.size() != QSize(1440, 876))
-        GTEST_SKIP() << "run on a 1440x900 and a 1440x876 screen by their own ctest entries";
+    if (free.size() != QSize(1440, 900))
+        GTEST_SKIP() << "run on a 1440x900 screen by its own ctest entry";
     SessionTemplate other = makeTemplate(QStringLiteral("Reading"), 0, 1);
     SessionTemplate existing = makeTemplate(QStringLiteral("Exam revision"), 1, 2);
     existing.subject = QStringLiteral("Mathematics");
     existing.breakDuration = 300;
     auto& store = fileStore({other, existing});
-    struct Case
-    {
-        bool editing;
-        QString name;
-        QString duration;
-        // The message wraps to a second line at the sheet's width.
-        bool twoLines;
-    };
-    const Case cases[] = {
-        {false, QStringLiteral("Exam"), QStringLiteral("abc"), false},
-        {true, QStringLiteral("Exam revision"), QStringLiteral("abc"), false},
-        // Another template's name.
-        {false, QStringLiteral("Reading"), QStringLiteral("25"), true},
-        {true, QStringLiteral("Reading"), QStringLiteral("25"), true},
-    };
-    for (const Case& c : cases) {
+    for (const EditorFitCase& c : editorFitCases()) {
         SCOPED_TRACE(testing::Message() << (c.editing ? "editing" : "creating") << ", name "
                                         << c.name.toStdString() << ", duration " << c.duration.toStdString());
         SessionTemplateEditorView editor(store, c.editing ? std::optional(existing) : std::nullopt);
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, qmtest::patientWaitMs));
-        auto* includesBreak = child<QCheckBox>(&editor, "includesBreakSwitch");
-        if (!includesBreak->isChecked())
-            includesBreak->click();
-        child<QLineEdit>(&editor, "nameField")->setText(c.name);
-        child<QLineEdit>(&editor, "subjectField")->setText(QStringLiteral("Mathematics"));
-        child<QLineEdit>(&editor, "durationField")->setText(c.duration);
-        child<VTButton>(&editor, "saveButton")->click();
-        ASSERT_TRUE(editor.validationMessage());
-        auto* message = child<QWidget>(&editor, "validationMessage");
-        auto* scroll = child<QScrollArea>(&editor, "editorScroll");
-        // The column's first item: the opening text, under the heading.
-        QLayoutItem* first = scroll->widget()->layout() ? scroll->widget()->layout()->itemAt(0) : nullptr;
-        const QWidget* intro = first ? first->widget() : nullptr;
-        auto* sheetScroll = child<QScrollArea>(&editor, "sheet.scrollArea");
-        // The column's height at the width it has.
-        const auto column = [&] {
-            const QWidget* inner = scroll->widget();
-            return std::max(inner->minimumSizeHint().height(),
-                inner->hasHeightForWidth() ? inner->heightForWidth(scroll->viewport()->width())
-                                           : inner->sizeHint().height());
-        };
-        const auto whole = [&] {
-            return message->isVisible() && !scroll->verticalScrollBar()->isVisible()
-                && !sheetScroll->verticalScrollBar()->isVisible() && scroll->viewport()->height() >= column();
-        };
-        // The sheet grows for the message as far as the screen lets it.
-        EXPECT_TRUE(qmtest::waitUntil([&] {
-            return whole() || editor.height() >= vtLargestOnScreen(&editor).height();
-        })) << "the sheet grown for the message, or as tall as the screen allows";
-        QApplication::processEvents();
-        if (c.twoLines) {
-            EXPECT_GE(message->height(), 2 * QFontMetrics(VTFont::system(13)).lineSpacing())
-                << "the message wraps to two lines";
-        }
-        EXPECT_TRUE(whole()) << "viewport " << scroll->viewport()->height() << ", column " << column()
-                             << ", sheet " << editor.height() << " of at most "
-                             << vtLargestOnScreen(&editor).height();
-        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-        EXPECT_TRUE(intro && intro->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0)
-            << "the opening text in view";
-        EXPECT_TRUE(free.contains(editor.frameGeometry()))
-            << "sheet " << editor.frameGeometry().top() << ".." << editor.frameGeometry().bottom();
+        ASSERT_NO_FATAL_FAILURE(fillAndExpectAllShown(editor, c, free));
         editor.reject();
     }
 }
