@@ -1,6 +1,7 @@
 #include "app/shell/QuellmarchStatusItemController.h"
 
 #include "app/design/containers/WindowPlacement.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
 #include "app/model/StudySession.h"
@@ -532,6 +533,16 @@ bool QuellmarchStatusItemController::eventFilter(QObject* watched, QEvent* event
     }
     if (watched == m_popover && event->type() == QEvent::Show)
         m_pressOutsidePanel = false;
+    // The panel closed with another program in front (a click into it,
+    // Escape after the hot key pressed over it): the toolkit may still count
+    // the app as active, as nothing of the app had the window manager's
+    // focus, so the pointer used in the panel would count as the last input
+    // when the student comes back to a window of the app by Alt+Tab.
+    if (watched == m_popover && event->type() == QEvent::Hide) {
+        const std::optional<unsigned long> active = platform::x11::toolkitActiveWindow();
+        if (active && (*active == 0 || !QWidget::find(WId(*active))))
+            VTFocusRing::appLeftTheFront();
+    }
     if (watched == m_popover && event->type() == QEvent::Close && m_popover->isVisible()
         && isStaleDeactivation()) {
         event->ignore();

@@ -4107,6 +4107,74 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     quitOnSigterm(app);
 }
 
+// The tray's panel used with the pointer and closed by a click into another
+// program, then a stretch without input: when the student comes to the app
+// (the window manager activating its window, as Alt+Tab does), the question
+// takes the keyboard and its ring shows on the choice that has it. The panel
+// left the toolkit counting the app as active, its pointer as the last
+// input: the ring stayed off.
+TEST_F(AppProcess, theNoInputQuestionReachedAfterThePanelWasUsedWithThePointerShowsItsRing)
+{
+    m_env.insert(u"QUELLMARCH_TEST_NO_INPUT_THRESHOLDS"_qs, u"2,4"_qs);
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    ASSERT_GE(serverIdleMs(m_x.displayName()), 0) << "the X server tells no idle time";
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Geography"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
+
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+    ASSERT_TRUE(
+        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
+    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+    activate.setArguments({1300, 885});
+    ASSERT_EQ(
+        watcherBus().call(activate, QDBus::Block, qmtest::patientWaitMs).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
+    // A click into the program closes the panel.
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; })) << "the panel stayed open";
+    ASSERT_EQ(m_x.activeWindow(), program);
+
+    // No input well past both thresholds, then a click into the program.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    const QString questionTitle = u"^What were you doing\\?$"_qs;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }))
+        << "no question about the time without input";
+
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
+    unsigned long question = 0;
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+        question = questions.size() == 1 ? questions.constFirst() : 0;
+        return question != 0 && m_x.activeWindow() == question;
+    })) << "the question did not take the keyboard when the student came to the app";
+    // The ring, in the app's amber, around the choice with the keyboard:
+    // nothing else in the question is drawn in it.
+    const auto amberPixels = [](const WindowPicture& picture) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(), [](unsigned long pixel) {
+            const int red = int((pixel >> 16) & 0xff);
+            const int green = int((pixel >> 8) & 0xff);
+            const int blue = int(pixel & 0xff);
+            return red >= 150 && red - blue >= 80 && green > blue && green < red;
+        });
+    };
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return amberPixels(WindowPicture::settled(m_x.displayName(), question)) >= 100;
+    })) << "no ring in the question with the keyboard";
+    quitOnSigterm(app);
+}
+
 // The question about time without input waits below a terminal while the
 // student stays in the terminal: for as long as it waits, the program in
 // front is what the session records, never the app itself.

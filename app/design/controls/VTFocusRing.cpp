@@ -127,6 +127,9 @@ public:
         return *watcher;
     }
 
+    // What the student did last is unknown again: the app left the front.
+    void leftTheFront() { m_lastInput = Input::none; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -341,6 +344,11 @@ void VTFocusRing::track(QWidget* widget)
         return;
     FocusWatcher::instance();
     widget->setProperty(keyboardFocusProperty, false);
+}
+
+void VTFocusRing::appLeftTheFront()
+{
+    FocusWatcher::instance().leftTheFront();
 }
 
 void VTFocusRing::showAsLastInputOnReturn(QWidget* widget)

@@ -42,6 +42,12 @@ bool isVisible(const QWidget* widget);
 // the keyboard: the student comes back to it from a sheet just answered.
 void showAsLastInputOnReturn(QWidget* widget);
 
+// The app is no longer in front, though the toolkit heard nothing of it (a
+// pop-up of the app closed with another program's window active): the next
+// control to get the keyboard shows it, as once the app comes back from
+// another program.
+void appLeftTheFront();
+
 // Whether `widget` is an editable text field (or spin box).
 bool takesTyping(const QWidget* widget);
 
