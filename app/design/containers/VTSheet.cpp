@@ -66,16 +66,20 @@ public:
     explicit WholePartWatcher(QScrollArea* part)
         : QObject(part)
         , m_part(part)
+        , m_viewport(part->viewport())
     {
         setObjectName(QString::fromLatin1(name));
-        part->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         m_whole = wholeHeight();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_part->viewport() && event->type() == QEvent::LayoutRequest) {
+        // The viewport is compared as it was kept: while the part is being
+        // destroyed, its viewport still hears events, and the part is no
+        // longer a scroll area to ask.
+        if (event->type() == QEvent::LayoutRequest && watched == m_viewport) {
             const int whole = wholeHeight();
             if (whole != m_whole) {
                 m_whole = whole;
@@ -97,6 +101,7 @@ private:
     }
 
     QScrollArea* m_part;
+    QWidget* m_viewport;
     int m_whole = -1;
 };
 
