@@ -65,6 +65,10 @@
 
 namespace {
 
+// How long the X server has had no input from any device, in milliseconds;
+// defined with the tests of the question about time without input.
+long serverIdleMs(const QString& display);
+
 // org.kde.StatusNotifierWatcher as a desktop's panel offers it: it records
 // the items that register.
 class FakeStatusNotifierWatcher final : public QObject
@@ -611,6 +615,41 @@ protected:
             return false;
         return qmtest::waitUntil([&] { return visibleWindowCount() > before; });
     }
+
+    // With a session running: `program` in front with the pointer over it,
+    // the tray's panel opened from the item (at the screen's foot, away from
+    // the program) and closed by Escape or by a click into the program; then
+    // no input well past both of the question's thresholds (set before the
+    // app started), so that the app's ticks have seen the stretch begin
+    // however busy the machine, and a click into the program, which puts the
+    // question about that time.
+    void askTheNoInputQuestionAfterThePanel(
+        FakeStatusNotifierWatcher& watcher, unsigned long program, bool closedByClick)
+    {
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+        ASSERT_TRUE(
+            m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
+        // (The app may be a while answering: it may be reading a new entry.)
+        QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+            u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+        activate.setArguments({1300, 885});
+        ASSERT_EQ(watcherBus().call(activate, QDBus::Block, qmtest::patientWaitMs).type(),
+            QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }))
+            << windowNames().join(u" | "_qs).toStdString();
+        ASSERT_TRUE(
+            closedByClick ? m_x.xdotool({u"click"_qs, u"1"_qs}) : m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; })) << "the panel stayed open";
+        ASSERT_EQ(m_x.activeWindow(), program);
+
+        ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
+        ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(noInputQuestionTitle).isEmpty(); }))
+            << "no question about the time without input";
+    }
+
+    static inline const QString noInputQuestionTitle = u"^What were you doing\\?$"_qs;
 
     // Types `subject` and Return into the shown panel, which starts a
     // session of it (`started` tells when it is stored); the program gets
@@ -4051,32 +4090,8 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         "[Desktop Entry]\nType=Application\nName=Calculator\nExec=xcalc\nStartupWMClass=XCalc\n");
     const unsigned long calculator = m_x.openWindow(u"xcalc"_qs, u"XCalc"_qs);
     ASSERT_NE(calculator, 0u);
-    // The calculator in front, the pointer over it.
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(calculator)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == calculator; }));
-    ASSERT_TRUE(
-        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(calculator), u"100"_qs, u"50"_qs}));
-    // The panel opened from the tray and closed with Escape. (The app may be
-    // a while answering: it reads the new entry.)
-    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
-        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
-    activate.setArguments({10, 10});
-    ASSERT_EQ(watcherBus().call(activate, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }))
-        << windowNames().join(u" | "_qs).toStdString();
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; }));
-    ASSERT_EQ(m_x.activeWindow(), calculator);
-
-    // Then no input at all, well past both thresholds, so that the app's
-    // ticks have seen the stretch begin however busy the machine.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
-    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
-
-    // The question shows.
-    const QString questionTitle = u"^What were you doing\\?$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }))
-        << "no question about the time without input";
+    // The calculator in front; the panel opened and closed with Escape.
+    ASSERT_NO_FATAL_FAILURE(askTheNoInputQuestionAfterThePanel(watcher, calculator, false));
     // The window manager would have focused or raised it within that time.
     // (The question may be put anew as the engine settles the stretch.)
     QElapsedTimer watched;
@@ -4088,7 +4103,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
         ASSERT_TRUE(order.contains(mainWindow));
         EXPECT_LT(order.indexOf(mainWindow), order.indexOf(calculator))
             << "the main window rose over the calculator";
-        for (const unsigned long question : shownWindowsTitled(questionTitle)) {
+        for (const unsigned long question : shownWindowsTitled(noInputQuestionTitle)) {
             if (order.contains(question)) {
                 EXPECT_LT(order.indexOf(question), order.indexOf(calculator))
                     << "the question rose over the calculator";
@@ -4101,7 +4116,7 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     // over it with the keyboard, whatever the toolkit thought was focused.
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
     EXPECT_TRUE(qmtest::waitUntil([&] {
-        const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+        const QList<unsigned long> questions = shownWindowsTitled(noInputQuestionTitle);
         return questions.size() == 1 && m_x.activeWindow() == questions.constFirst();
     })) << "the question did not take the keyboard when the student came to the app";
     quitOnSigterm(app);
@@ -4130,32 +4145,12 @@ TEST_F(AppProcess, theNoInputQuestionReachedAfterThePanelWasUsedWithThePointerSh
 
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
-    ASSERT_TRUE(
-        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
-    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
-        u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
-    activate.setArguments({1300, 885});
-    ASSERT_EQ(
-        watcherBus().call(activate, QDBus::Block, qmtest::patientWaitMs).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
-    // A click into the program closes the panel.
-    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; })) << "the panel stayed open";
-    ASSERT_EQ(m_x.activeWindow(), program);
-
-    // No input well past both thresholds, then a click into the program.
-    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 9000; }));
-    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
-    const QString questionTitle = u"^What were you doing\\?$"_qs;
-    ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(questionTitle).isEmpty(); }))
-        << "no question about the time without input";
+    ASSERT_NO_FATAL_FAILURE(askTheNoInputQuestionAfterThePanel(watcher, program, true));
 
     ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(mainWindow)}));
     unsigned long question = 0;
     ASSERT_TRUE(qmtest::waitUntil([&] {
-        const QList<unsigned long> questions = shownWindowsTitled(questionTitle);
+        const QList<unsigned long> questions = shownWindowsTitled(noInputQuestionTitle);
         question = questions.size() == 1 ? questions.constFirst() : 0;
         return question != 0 && m_x.activeWindow() == question;
     })) << "the question did not take the keyboard when the student came to the app";
