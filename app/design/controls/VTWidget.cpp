@@ -4,10 +4,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -192,4 +195,15 @@ QString vtJoinedLabel(const QStringList& parts)
             kept << part;
     }
     return kept.join(QStringLiteral(", "));
+}
+
+bool vtPointerIsOver(const QWidget* widget)
+{
+    return widget->underMouse() && widget->rect().contains(widget->mapFromGlobal(QCursor::pos()));
+}
+
+void vtRepaintOnceMenuCloses(QWidget* widget, QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::aboutToHide, widget,
+        [widget] { QTimer::singleShot(0, widget, [widget] { widget->update(); }); });
 }

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <optional>
 
+class QMenu;
+
 class QBoxLayout;
 class QFontMetricsF;
 class QPainter;
@@ -52,6 +54,15 @@ protected:
 
 // Makes any widget repaint on a change of appearance.
 void vtFollowAppearance(QWidget* widget);
+
+// Whether the pointer is over `widget` now, where the screen has it: the
+// toolkit's under-mouse state stands after a menu opened from the widget
+// closes with the pointer elsewhere.
+bool vtPointerIsOver(const QWidget* widget);
+
+// Repaints `widget` once `menu`, opened from it, has closed (and the button
+// that opened it was let go), so that a hover it drew while open goes.
+void vtRepaintOnceMenuCloses(QWidget* widget, QMenu* menu);
 
 // The first text baseline of any widget: what a design-kit widget reports,
 // else the baseline of its font centred in its height.

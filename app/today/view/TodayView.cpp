@@ -36,7 +36,6 @@
 #include "app/today/view/TodaySummarySection.h"
 #include "common/time/WallClockProviding.h"
 
-#include <QCursor>
 #include <QDialog>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -47,7 +46,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -77,14 +75,7 @@ public:
             return false;
         if (isDown() || (menu() && menu()->isVisible()))
             return true;
-        return underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
-    }
-
-    // Drawn anew once the menu has gone (and the button let go).
-    void watchMenu(QMenu* menu)
-    {
-        connect(
-            menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { update(); }); });
+        return vtPointerIsOver(this);
     }
 
 protected:
@@ -319,8 +310,7 @@ void TodayView::buildIdlePage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(32);
 
-    auto* more = new MoreActionsButton;
-    m_more = more;
+    m_more = new MoreActionsButton;
     m_more->setObjectName(QStringLiteral("today.moreActions"));
     m_more->setAutoRaise(true);
     // Room round the symbol for the focus ring.
@@ -336,7 +326,7 @@ void TodayView::buildIdlePage()
     // when the menu opens.
     connect(menu, &QMenu::aboutToShow, this, [this] { moreActionsMenu(); });
     m_more->setMenu(menu);
-    more->watchMenu(menu);
+    vtRepaintOnceMenuCloses(m_more, menu);
 
     m_greeting = new VTGreetingHeader(greetingTitle(), idleSubtitle, m_more);
     m_greeting->setObjectName(QStringLiteral("today.greeting"));

@@ -9,6 +9,7 @@
 #include "app/design/controls/VTEditingEnd.h"
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/controls/VTTextBlock.h"
+#include "app/design/controls/VTWidget.h"
 #include "app/design/rows/VTSettingsRow.h"
 #include "app/design/tokens/VTSymbol.h"
 #include "app/engine/SessionManager.h"
@@ -29,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,7 +38,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -60,19 +59,12 @@ public:
     QSize sizeHint() const override { return settingsControls::pickerFaceSize(text()); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Drawn anew once the menu has gone, where the pointer is then.
-    void watchMenu(QMenu* menu)
-    {
-        connect(
-            menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { update(); }); });
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
         const bool open = menu() && menu()->isVisible();
-        const bool pointed = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
-        settingsControls::paintPickerFace(this, text(), isEnabled() && (open || isDown() || pointed));
+        settingsControls::paintPickerFace(
+            this, text(), isEnabled() && (open || isDown() || vtPointerIsOver(this)));
     }
     void enterEvent(QEnterEvent* event) override
     {
@@ -797,7 +789,7 @@ QWidget* OnboardingView::classificationBody()
                 connect(action, &QAction::triggered, this, [this, id, c] { classifyTestActivity(id, c); });
             }
             classify->setMenu(menu);
-            classify->watchMenu(menu);
+            vtRepaintOnceMenuCloses(classify, menu);
             layout->addWidget(classify);
             children << candidate;
         }
