@@ -9,6 +9,7 @@
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
 #include "app/platform/linux/events/TerminationSignals.h"
 #include "app/platform/linux/windows/X11FrameExtents.h"
+#include "app/platform/linux/windows/X11FrameFollower.h"
 #include "app/platform/linux/windows/X11WorkArea.h"
 #include "app/platform/linux/x11/X11Threads.h"
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
@@ -25,11 +26,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextStream>
 #include <optional>
 
 namespace {
+
+// How the app's own threads ended as it quit, in debug lines that are off
+// unless asked for (QT_LOGGING_RULES="quellmarch.quit.debug=true").
+Q_LOGGING_CATEGORY(lcQuit, "quellmarch.quit", QtInfoMsg)
 
 bool hasDisplay()
 {
@@ -73,6 +80,10 @@ int main(int argc, char** argv)
     // once the window manager has framed it.
     std::optional<platform::FrameExtentsNotices> frameNotices;
     std::optional<platform::SizeNotices> sizeNotices;
+    // Its threads end before main returns, whichever way it returns: the
+    // program's clean-up after main destroys what they would use.
+    platform::FrameFollower frameFollower;
+    const auto unhookFrameFollower = qScopeGuard([] { vtSetFrameGuessFollower({}); });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         vtSetFrameEstimator([](QWidget* window, QList<QRect>& placesWhileAnswering) {
             return platform::requestFrameExtents(
@@ -84,8 +95,9 @@ int main(int argc, char** argv)
         vtSetTakenOnReader([](const QWidget* window) {
             return platform::takenOnByWindowManager(static_cast<unsigned long>(window->winId()));
         });
-        vtSetFrameGuessFollower([](QWidget* window, const QMargins& assumed, const QRect& inside) {
-            platform::recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
+        vtSetFrameGuessFollower([&frameFollower](
+                                    QWidget* window, const QMargins& assumed, const QRect& inside) {
+            frameFollower.recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });
         // Whether the app is in front is the window manager's to tell.
         vtSetActiveWindowReader([] { return platform::x11::toolkitActiveWindow(); });
@@ -178,5 +190,9 @@ int main(int argc, char** argv)
         [&quellmarch] { quellmarch.delegate().handleReopen(); });
     quellmarch.start();
     app.exec();
+    // A window opened in the last seconds may still be followed: those
+    // threads end now, before the app's objects go.
+    const int followsEnded = frameFollower.end();
+    qCDebug(lcQuit) << "frame follows ended at quit:" << followsEnded;
     return 0;
 }

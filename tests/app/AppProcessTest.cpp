@@ -3812,6 +3812,90 @@ TEST_F(AppProcess, aboutFirstShowsWhereItStaysUnderATilingWindowManager)
     quitOnSigterm(app);
 }
 
+// Under i3, which tells no frame, a thread of the app follows each window
+// opened until the window is framed, for up to ten seconds. Quitting within
+// that time (a signal, as the session's end sends it; Ctrl+Q, with and
+// without a session to end) ends those threads before the program's own
+// clean-up, which destroys what they use, and the app exits cleanly. The
+// app tells how many follows it ended as it quit: at least one quit must
+// have come while a window was still followed, or the test proved nothing.
+TEST_F(AppProcess, quittingRightAfterAWindowOpenedEndsTheAppsOwnThreadsFirstAndExitsCleanly)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    struct Way
+    {
+        const char* name;
+        // A session runs as About opens.
+        bool session;
+        std::function<void(QProcess&)> quit;
+    };
+    const auto signal
+        = [](int number) { return [number](QProcess& app) { ::kill(pid_t(app.processId()), number); }; };
+    const auto ctrlQ = [&](bool asked) {
+        return [&, asked](QProcess&) {
+            // From the main window once About is closed (it holds the keys
+            // while open).
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Escape"_qs}));
+            ASSERT_TRUE(
+                qmtest::waitUntil([&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }));
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
+            if (asked) {
+                // Return takes the question's default, "End Session and Quit".
+                ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() >= 2; }));
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+            }
+        };
+    };
+    const std::vector<Way> ways = {
+        {"SIGTERM", false, signal(SIGTERM)},
+        {"logout: SIGTERM, then SIGHUP", false,
+            [](QProcess& app) {
+                ::kill(pid_t(app.processId()), SIGTERM);
+                ::kill(pid_t(app.processId()), SIGHUP);
+            }},
+        {"Ctrl+Q", false, ctrlQ(false)},
+        {"SIGTERM during a session", true, signal(SIGTERM)},
+        {"Ctrl+Q during a session", true, ctrlQ(true)},
+    };
+    const QRegularExpression told(u"frame follows ended at quit: (\\d+)"_qs);
+    int endedWhileFollowed = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QProcess app;
+        m_env.insert(u"QT_LOGGING_RULES"_qs, u"quellmarch.quit.debug=true"_qs);
+        start(app, QProcess::ForwardedOutputChannel);
+        m_env.remove(u"QT_LOGGING_RULES"_qs);
+        const auto killLeftOver = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished(qmtest::patientWaitMs);
+            }
+        });
+        ASSERT_TRUE(windowShown());
+        const unsigned long main = visibleWindows().value(0);
+        ASSERT_NE(main, 0u);
+        if (way.session) {
+            ASSERT_TRUE(typeSubjectAndReturn(u"Thermodynamics"_qs));
+        }
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"alt+h"_qs, u"Up"_qs, u"Return"_qs}));
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return !shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(way.quit(app));
+        ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        const QString output = QString::fromUtf8(app.readAllStandardError());
+        const QRegularExpressionMatch ended = told.match(output);
+        ASSERT_TRUE(ended.hasMatch()) << output.toStdString();
+        endedWhileFollowed += ended.captured(1).toInt() > 0 ? 1 : 0;
+    }
+    EXPECT_GT(endedWhileFollowed, 0);
+}
+
 // Under i3, which tiles windows whatever smallest size they ask for: the
 // main window and Settings side by side, each narrower than its smallest
 // size. A page chosen by a click in either sidebar shows over the whole

@@ -6,6 +6,7 @@
 #include "app/platform/linux/frontmost/X11FrontmostApplicationProvider.h"
 #include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
 #include "app/platform/linux/idle/X11IdleTimeProvider.h"
+#include "app/platform/linux/windows/X11FrameFollower.h"
 #include "app/platform/linux/windows/X11WorkArea.h"
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/platform/linux/x11/X11Properties.h"
@@ -751,6 +752,104 @@ TEST_F(X11Test, AnErrorTrapWaitsForTheServerOnlyWhenARequestIsUnanswered)
         EXPECT_EQ(NextRequest(display) != next, c.synced);
     }
     EXPECT_TRUE(connection->isConnected());
+}
+
+// A window the follower is told of, on the test's own connection. No
+// window manager runs: the test sets the frame as one would, and the window
+// stays unmapped, where only the follower and the test move it.
+struct FollowedWindows
+{
+    explicit FollowedWindows(const QString& displayName)
+        : display(XOpenDisplay(displayName.toLocal8Bit().constData()))
+    { }
+    ~FollowedWindows()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    Window open(const QRect& inside)
+    {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), inside.x(), inside.y(),
+            unsigned(inside.width()), unsigned(inside.height()), 0, 0, 0);
+        XSync(display, False);
+        return window;
+    }
+
+    void frame(Window window, const QMargins& frame)
+    {
+        const long extents[] = {frame.left(), frame.right(), frame.top(), frame.bottom()};
+        XChangeProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+            PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+        XSync(display, False);
+    }
+
+    QPoint place(Window window)
+    {
+        Window root = 0;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+        return {x, y};
+    }
+
+    Display* display = nullptr;
+};
+
+// Once the window manager has framed a window placed with an assumed frame,
+// the window is moved so that its real frame stands centred where the
+// assumed one would have, and its follow ends.
+TEST_F(X11Test, AFollowedWindowIsCentredWithItsRealFrameAndItsFollowEnds)
+{
+    FollowedWindows windows(server.displayName());
+    ASSERT_NE(windows.display, nullptr);
+    const QRect inside(100, 100, 300, 200);
+    const Window window = windows.open(inside);
+    FrameFollower follower(server.displayName());
+    follower.recentreWhenFramed(window, QMargins(0, 32, 0, 0), inside, 600000);
+    EXPECT_EQ(follower.following(), 1);
+    windows.frame(window, QMargins(4, 24, 4, 4));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return follower.following() == 0; }));
+    // 32 px assumed above, 24 + 4 real: the frame's middle stays where it was.
+    EXPECT_EQ(windows.place(window), QPoint(100, 94));
+}
+
+// No follow outlives the follower: ending it wakes each one still waiting
+// for its frame and returns once every thread has finished, however long
+// they meant to wait; none starts after. A window destroyed ends its own.
+TEST_F(X11Test, EndingTheFrameFollowerEndsEveryFollowBeforeItReturns)
+{
+    FollowedWindows windows(server.displayName());
+    ASSERT_NE(windows.display, nullptr);
+    const QRect inside(50, 60, 200, 100);
+    FrameFollower follower(server.displayName());
+    const Window destroyed = windows.open(inside);
+    follower.recentreWhenFramed(destroyed, QMargins(0, 32, 0, 0), inside, 600000);
+    ASSERT_EQ(follower.following(), 1);
+    XDestroyWindow(windows.display, destroyed);
+    XSync(windows.display, False);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return follower.following() == 0; }));
+
+    const Window first = windows.open(inside);
+    const Window second = windows.open(inside.translated(300, 0));
+    follower.recentreWhenFramed(first, QMargins(0, 32, 0, 0), inside, 600000);
+    follower.recentreWhenFramed(second, QMargins(0, 32, 0, 0), inside.translated(300, 0), 600000);
+    // The same window again is the same follow, at its latest place.
+    follower.recentreWhenFramed(first, QMargins(0, 32, 0, 0), inside, 600000);
+    EXPECT_EQ(follower.following(), 2);
+    EXPECT_EQ(follower.end(), 2);
+    EXPECT_EQ(follower.following(), 0);
+
+    const Window late = windows.open(inside);
+    follower.recentreWhenFramed(late, QMargins(0, 32, 0, 0), inside, 600000);
+    EXPECT_EQ(follower.following(), 0);
+    // Nobody moves a window once its follow has ended.
+    windows.frame(first, QMargins(4, 24, 4, 4));
+    windows.frame(late, QMargins(4, 24, 4, 4));
+    EXPECT_EQ(windows.place(first), inside.topLeft());
+    EXPECT_EQ(windows.place(late), inside.topLeft());
+    EXPECT_EQ(follower.end(), 0);
 }
 
 TEST_F(X11Test, TheAssembledServicesAnswerOnTheDisplay)

@@ -40,20 +40,6 @@ std::optional<QMargins> probeFrameExtents(unsigned long window, int timeoutMs = 
 // Qt has heard so far. Nothing without that connection.
 std::optional<bool> takenOnByWindowManager(unsigned long window);
 
-// Where the window manager tells no frame beforehand: once it has framed
-// the top-level X11 window `window`, which the app is about to show with its
-// inside at `inside`, placed as if its frame were `assumed`, the window is
-// moved at once so that its frame stands centred where the assumed one
-// would have: the place a window centred over the screen or its owner has
-// with its real frame. Moved from a thread of its own, without waiting for
-// the application's main thread, which a busy machine may keep from hearing
-// of the frame for a second or more while the window shows in the wrong
-// place. Called again before the window is framed, the latest place counts.
-// Gives up after `timeoutMs`, or where the frame is already set or is as
-// assumed.
-void recentreWhenFramed(
-    unsigned long window, const QMargins& assumed, const QRect& inside, int timeoutMs = 10000);
-
 // Hears, through Qt's own connection, each time the window manager sets the
 // frame (_NET_FRAME_EXTENTS) of one of the application's windows: when it
 // frames a window it is showing, and whenever it changes that frame. Qt
