@@ -39,9 +39,15 @@ StudyTimeChart::StudyTimeChart(const WeeklyAnalytics& analytics, const Analytics
     m_series->attachAxis(m_days);
 
     m_minutes->setTitleText(QStringLiteral("Minutes"));
-    m_minutes->setRange(0.0, std::max(highest, 1.0));
+    // The library's own round marks over the week's tallest day, however
+    // small: a week of seconds a day has marks a few seconds apart.
+    m_minutes->setRange(0.0, highest > 0.0 ? highest : 1.0);
     m_minutes->applyNiceNumbers();
-    m_minutes->setLabelFormat(QStringLiteral("%.0f"));
+    // Each mark reads its own value, with the decimals it needs and no
+    // more: whole minutes read "0, 20, 40", fractions "0, 0.5, 1, 1.5". A
+    // fixed number of decimals would either show two marks alike or pad
+    // every mark with zeros.
+    m_minutes->setLabelFormat(QStringLiteral("%g"));
     chart()->addAxis(m_minutes, Qt::AlignLeft);
     m_series->attachAxis(m_minutes);
 

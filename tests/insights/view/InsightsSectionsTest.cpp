@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QTest>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
@@ -53,6 +55,79 @@ struct AppearanceGuard
 {
     ~AppearanceGuard() { VTAppearance::instance().setMode(VTAppearance::Mode::light); }
 };
+
+// The value each mark of a value axis stands for, bottom to top.
+std::vector<double> markValues(const QValueAxis* axis)
+{
+    std::vector<double> values;
+    if (axis->tickType() == QValueAxis::TicksDynamic) {
+        const double interval = axis->tickInterval();
+        double value
+            = axis->tickAnchor() + std::ceil((axis->min() - axis->tickAnchor()) / interval) * interval;
+        for (; value <= axis->max() + interval * 1e-9; value += interval)
+            values.push_back(value);
+    } else {
+        for (int i = 0; i < axis->tickCount(); ++i)
+            values.push_back(axis->min() + i * (axis->max() - axis->min()) / (axis->tickCount() - 1));
+    }
+    return values;
+}
+
+// What the chart draws beside a left value axis: each label's text and
+// the value of the height it is drawn at, bottom to top. Read from the
+// chart's scene, so a label that is hidden, moved or cut shows here.
+struct DrawnLabel
+{
+    QString text;
+    double valueAtLabel;
+};
+std::vector<DrawnLabel> drawnLeftLabels(QChartView* view, const QValueAxis* axis)
+{
+    const QRectF plot = view->chart()->plotArea();
+    std::vector<DrawnLabel> labels;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        // The title stands on its side; the legend and the days lie below.
+        // Items left over from an earlier layout stay, empty.
+        if (!text || !text->isVisible() || text->sceneTransform().isRotating()
+            || text->toPlainText().isEmpty())
+            continue;
+        const QRectF box = text->sceneBoundingRect();
+        if (box.right() > plot.left() + 1 || box.center().y() > plot.bottom() + box.height() / 2
+            || box.center().y() < plot.top() - box.height() / 2)
+            continue;
+        const double fraction = (plot.bottom() - box.center().y()) / plot.height();
+        labels.push_back({text->toPlainText(), axis->min() + fraction * (axis->max() - axis->min())});
+    }
+    std::sort(labels.begin(), labels.end(),
+        [](const DrawnLabel& a, const DrawnLabel& b) { return a.valueAtLabel < b.valueAtLabel; });
+    return labels;
+}
+
+// Every mark has a label of its own, drawn at its height and reading its
+// value; no two labels read the same.
+void expectEachMarkReadsItsOwnValue(QChartView* view, const QValueAxis* axis)
+{
+    const std::vector<double> marks = markValues(axis);
+    ASSERT_GE(marks.size(), 2u);
+    const double step = marks[1] - marks[0];
+    const std::vector<DrawnLabel> labels = drawnLeftLabels(view, axis);
+    QStringList texts;
+    for (const DrawnLabel& label : labels)
+        texts << label.text;
+    SCOPED_TRACE(texts.join(u", "_qs).toStdString());
+    ASSERT_EQ(labels.size(), marks.size());
+    EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_NEAR(labels[i].valueAtLabel, marks[i], step * 0.3) << i;
+        QString number = labels[i].text;
+        number.remove(u'%');
+        bool ok = false;
+        const double read = QLocale::c().toDouble(number, &ok);
+        EXPECT_TRUE(ok) << labels[i].text.toStdString();
+        EXPECT_NEAR(read, marks[i], step * 1e-6) << labels[i].text.toStdString();
+    }
+}
 
 } // namespace
 
@@ -106,6 +181,36 @@ TEST(InsightsStudyChart, stacksFocusedAndAwayMinutesPerDayUnderNarrowWeekdays)
                 u"studying away from computer 0s. Wednesday, focused 30m, studying away from computer 15m."_qs));
     EXPECT_TRUE(
         spoken->text(QAccessible::Value).endsWith(u"Sunday, focused 0s, studying away from computer 0s"_qs));
+}
+
+TEST(InsightsCharts, everyValueMarkReadsItsOwnValueFromSecondsToHoursADayInLightAndDark)
+{
+    AppearanceGuard guard;
+    // The same study on every day of the week, with a minute of scored time
+    // or more on each day the focus trend is drawn too.
+    for (const double minutes : {0.2, 1.5, 7.0, 45.0, 600.0}) {
+        std::vector<std::pair<double, double>> days(7, {minutes * 45, minutes * 15});
+        for (const auto mode : {VTAppearance::Mode::light, VTAppearance::Mode::dark}) {
+            SCOPED_TRACE(::testing::Message()
+                << minutes << " minutes a day, " << (mode == VTAppearance::Mode::dark ? "dark" : "light"));
+            VTAppearance::instance().setMode(mode);
+            WeeklyAnalytics week = weekOfDays(days);
+            for (DailyAnalytics& day : week.days) {
+                day.metrics.distractedDuration = minutes * 20;
+                if (minutes * 65 >= 60)
+                    day.metrics.focusScore = 69.0;
+            }
+            ShownPage page(inputsFor(week));
+            auto* study = page.find<StudyTimeChart>(u"insights.studyChart"_qs);
+            ASSERT_TRUE(study);
+            EXPECT_GE(study->minutesAxis()->max(), minutes);
+            expectEachMarkReadsItsOwnValue(study, study->minutesAxis());
+            auto* trend = page.find<FocusTrendChart>(u"insights.trendChart"_qs);
+            EXPECT_EQ(trend != nullptr, minutes * 65 >= 60);
+            if (trend)
+                expectEachMarkReadsItsOwnValue(trend, trend->scoreAxis());
+        }
+    }
 }
 
 TEST(InsightsStudyChart, namesEachDayByALetterAlsoInTheCLocaleOfAPlainSystem)
