@@ -11,7 +11,9 @@
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTMenu.h"
+#include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
+#include "app/design/tokens/VTFont.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "app/review/view/HistorySessionList.h"
 #include "app/review/view/HistorySessionRow.h"
@@ -22,6 +24,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace reviewtest;
@@ -218,6 +222,53 @@ TEST(HistoryView, aLongSubjectIsShortenedInTheFilterMenuAndWholeInItsTooltip)
     byName.value(subject)->trigger();
     EXPECT_EQ(view->model().subjectFilter, subject);
     EXPECT_EQ(view->filtered().size(), 1u);
+}
+
+TEST(HistoryView, theFilterButtonShortensALongSubjectWithAnEllipsisAndKeepsItsChevronAtEveryWidth)
+{
+    History h;
+    const QString subject
+        = u"Comparative constitutional law and the history of parliamentary procedure in Europe"_qs;
+    h.add(subject, 2);
+    h.add(u"Biology"_qs, 3);
+    auto view = h.show();
+    view->filterMenu()->aboutToShow();
+    QMenu* subjects = view->filterMenu()->findChild<QMenu*>(u"history.filter.subject"_qs);
+    ASSERT_TRUE(subjects);
+    for (QAction* a : subjects->actions()) {
+        if (a->data().toString() == subject)
+            a->trigger();
+    }
+    ASSERT_EQ(view->model().subjectFilter, subject);
+    auto* button = child<VTMenuButton>(*view, "history.filterMenuButton");
+    ASSERT_TRUE(button);
+    QTextDocument tip;
+    tip.setHtml(button->toolTip());
+    EXPECT_EQ(tip.toPlainText(), subject);
+    bool shortened = false;
+    // From the main window at its narrowest to a wide screen.
+    for (int width = 640; width <= 1600; width += 20) {
+        SCOPED_TRACE(width);
+        view->resize(width, 800);
+        QCoreApplication::processEvents();
+        // The whole button lies inside the page, chevron included.
+        EXPECT_LE(button->mapTo(view.get(), QPoint(button->width(), 0)).x(), view->width());
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+        const QString shown = button->shownLabel();
+        if (button->width() < button->sizeHint().width()) {
+            shortened = true;
+            EXPECT_TRUE(shown.endsWith(u'\u2026')) << shown.toStdString();
+            EXPECT_TRUE(subject.startsWith(shown.chopped(1))) << shown.toStdString();
+            // The label as drawn leaves the chevron its room.
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(shown),
+                button->width()
+                    - (button->sizeHint().width() - button->fontMetrics().horizontalAdvance(subject)));
+        } else {
+            EXPECT_EQ(shown, subject);
+        }
+    }
+    EXPECT_TRUE(shortened);
+    EXPECT_EQ(button->shownLabel(), subject);
 }
 
 TEST(HistoryView, theRowMenuIsDrawnInTheAppsLookWhateverTheDesktopKeepsForMenus)
@@ -821,6 +872,39 @@ TEST(HistoryView, noTimelineOnlyForASessionWithoutSegments)
         HistorySessionRow* row = view->list()->rowFor((*it)->id());
         ASSERT_TRUE(row);
         EXPECT_EQ(row->showsNoTimeline(), noTimeline);
+    }
+}
+
+TEST(HistoryView, aRowsTimelineIsNeverNarrowerThanItsMinimumAndNoTimelineIsNeverCut)
+{
+    History h;
+    h.add(u"Without segments"_qs, 2, u"completed"_qs, 3, {});
+    h.add(u"Ten minutes"_qs, 4);
+    auto view = h.show();
+    const QFontMetricsF footnote(VTFont::footnote());
+    const qreal noTimeline = footnote.horizontalAdvance(u"No timeline"_qs);
+    // From the main window at its narrowest to a wide screen, with and
+    // without the selection indicator beside each row.
+    for (const bool selecting : {false, true}) {
+        if (selecting)
+            view->enterSelectionMode();
+        for (int width = 640; width <= 1600; width += 15) {
+            SCOPED_TRACE(::testing::Message() << width << (selecting ? " selecting" : ""));
+            view->resize(width, 800);
+            QCoreApplication::processEvents();
+            const std::vector<HistorySessionRow*> rows = view->list()->visibleRows();
+            ASSERT_EQ(rows.size(), 2u);
+            for (HistorySessionRow* row : rows) {
+                EXPECT_GE(row->timelineSlot().width(), HistorySessionRow::timelineMinimum);
+                EXPECT_GE(row->timelineSlot().width(), noTimeline);
+                EXPECT_GE(row->timelineSlot().left(), 0);
+                EXPECT_LE(row->timelineSlot().right(), row->width());
+                // The list lays its rows out at the height of the row's own arrangement.
+                EXPECT_EQ(row->height(), HistorySessionRow::heightFor(row->arrangement()));
+            }
+        }
+        // A wide page keeps the wide row.
+        EXPECT_EQ(view->list()->visibleRows().front()->arrangement(), HistorySessionRow::Arrangement::wide);
     }
 }
 

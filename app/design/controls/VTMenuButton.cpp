@@ -57,6 +57,11 @@ void VTMenuButton::setElidesLabel(bool elides)
     if (m_elidesLabel == elides)
         return;
     m_elidesLabel = elides;
+    // A tool button keeps its size; one that shortens its label may be
+    // given less, down to its minimum, and never more than its label needs.
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(elides ? QSizePolicy::Maximum : QSizePolicy::Fixed);
+    setSizePolicy(policy);
     updateGeometry();
     update();
 }

@@ -19,8 +19,9 @@ public:
     // A label that may be longer than the room the button gets (a name the
     // student chose): the button may then be narrower than its label, which
     // it draws shortened with "…"; whoever sets such a label gives the button
-    // a tooltip that shows it whole. Off by default: the button is never
-    // narrower than its label.
+    // a tooltip that shows it whole. A layout may then give it any width
+    // from its minimum to its whole label. Off by default: the button is
+    // never narrower than its label.
     void setElidesLabel(bool elides);
     bool elidesLabel() const { return m_elidesLabel; }
     // The label as drawn at the button's width: whole, or shortened with "…".

@@ -102,11 +102,28 @@ void HistorySessionList::setSections(std::vector<HistoryDateSection> sections, b
 
 void HistorySessionList::setSelection(bool isSelecting, const QSet<QUuid>& selected)
 {
+    const bool modeChanged = m_isSelecting != isSelecting;
     m_isSelecting = isSelecting;
     m_selected = selected;
+    // The selection indicator takes room of its own, which may leave too
+    // little for the wide row: the rows then change height.
+    if (modeChanged)
+        relayoutRows();
     for (auto& [index, row] : m_onScreen)
         configure(row, m_items[static_cast<std::size_t>(index)]);
     viewport()->update();
+}
+
+void HistorySessionList::relayoutRows()
+{
+    const int previousHeight = m_rowHeight;
+    rebuildItems();
+    if (previousHeight != m_rowHeight) {
+        for (auto& [index, row] : m_onScreen)
+            m_free.push_back(row);
+        m_onScreen.clear();
+    }
+    placeRows();
 }
 
 void HistorySessionList::forgetPieces(const QSet<QUuid>& sessions)
@@ -123,7 +140,7 @@ void HistorySessionList::rebuildItems()
 {
     m_items.clear();
     const int width = columnRect().width();
-    m_rowHeight = HistorySessionRow::heightFor(HistorySessionRow::arrangementFor(width));
+    m_rowHeight = HistorySessionRow::heightFor(HistorySessionRow::arrangementFor(width, m_isSelecting));
     int y = 0;
     for (std::size_t s = 0; s < m_sections.size(); ++s) {
         if (s > 0)
@@ -519,14 +536,7 @@ void HistorySessionList::paintEvent(QPaintEvent* event)
 void HistorySessionList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const int previousHeight = m_rowHeight;
-    rebuildItems();
-    if (previousHeight != m_rowHeight) {
-        for (auto& [index, row] : m_onScreen)
-            m_free.push_back(row);
-        m_onScreen.clear();
-    }
-    placeRows();
+    relayoutRows();
 }
 
 void HistorySessionList::scrollContentsBy(int, int)

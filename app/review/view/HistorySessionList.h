@@ -100,6 +100,8 @@ private:
         bool firstInSection = false;
     };
     void rebuildItems();
+    // Lays the rows out again for the column's width and the selection mode.
+    void relayoutRows();
     void placeRows(const QSet<QUuid>& changed = {});
     void refreshHoverUnderPointer();
     void configure(HistorySessionRow* row, const Item& item);

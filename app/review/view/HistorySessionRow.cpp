@@ -97,9 +97,19 @@ int HistorySessionRow::trailingColumnWidth()
     return width;
 }
 
-HistorySessionRow::Arrangement HistorySessionRow::arrangementFor(int width)
+int HistorySessionRow::wideWidthNeeded(bool isSelecting)
 {
-    return width >= wideMinimum ? Arrangement::wide : Arrangement::compact;
+    const int indicator = isSelecting ? indicatorSize + spacing : 0;
+    return 2 * horizontalInset + indicator + titleWidth + spacing + timelineMinimum + spacing + scoreWidth
+        + spacing + durationWidth + spacing + trailingColumnWidth() + spacing + chevronWidth;
+}
+
+HistorySessionRow::Arrangement HistorySessionRow::arrangementFor(int width, bool isSelecting)
+{
+    // Past 720 points the wide row still needs room for every column: a
+    // timeline squeezed below its minimum would cut "No timeline" short.
+    return width >= std::max(wideMinimum, wideWidthNeeded(isSelecting)) ? Arrangement::wide
+                                                                        : Arrangement::compact;
 }
 
 int HistorySessionRow::heightFor(Arrangement arrangement)
@@ -180,7 +190,9 @@ HistorySessionRow::Geometry HistorySessionRow::layoutGeometry() const
     g.goalLine = QRect(x, blockTop + titleLine + 2, titleW, goalLine);
     const int secondTop = top + content + 6;
     const int secondHeight = std::max(14, goalLine);
-    const int startW = std::min(textWidth(m_content.values.startText, VTFont::caption()), (right - left) / 2);
+    // The start text gives way before the timeline goes below its minimum.
+    const int startW = std::min({textWidth(m_content.values.startText, VTFont::caption()), (right - left) / 2,
+        std::max(0, right - left - spacing - timelineMinimum)});
     g.trailing = QRect(right - startW, secondTop, startW, secondHeight);
     g.timeline = QRect(
         left, secondTop + (secondHeight - 14) / 2, std::max(0, g.trailing.left() - spacing - left), 14);

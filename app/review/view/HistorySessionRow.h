@@ -17,7 +17,8 @@ class VTButton;
 // One stored session in the history list: selection indicator, subject with
 // status badge and method note, goal, a small attention timeline, score with
 // coverage, duration, start (or, under the pointer, "Create Receipt") and a
-// chevron. Two arrangements: one wide row from 720 points, else two
+// chevron. Two arrangements: one wide row from 720 points where every
+// column fits at its size, the timeline at 120 points or more; else two
 // stacked rows. The list recycles these widgets, so a row holds only what it
 // shows: its session, its texts and its timeline pieces. Painted by hand
 // apart from the badge and the link; clicks and the context menu are
@@ -66,9 +67,15 @@ public:
     // "No timeline" stands only for a session without segments; one whose
     // segments last no time shows its (empty) track.
     bool showsNoTimeline() const { return !m_pieces.has_value(); }
+    // Where the timeline or "No timeline" is drawn, in the row's coordinates.
+    QRect timelineSlot() const { return layoutGeometry().timeline; }
 
-    static Arrangement arrangementFor(int width);
-    Arrangement arrangement() const { return arrangementFor(width()); }
+    // The narrowest row that holds the wide arrangement: its columns at their
+    // widths and the timeline at its minimum, beside the selection indicator
+    // while selecting.
+    static int wideWidthNeeded(bool isSelecting);
+    static Arrangement arrangementFor(int width, bool isSelecting);
+    Arrangement arrangement() const { return arrangementFor(width(), m_content.isSelecting); }
     static int heightFor(Arrangement arrangement);
 
     bool isHovering() const { return m_hovering; }

@@ -50,6 +50,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -382,6 +383,9 @@ QWidget* HistoryView::makeToolbar()
     m_filterButton->setObjectName(QStringLiteral("history.filterMenuButton"));
     m_filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterButton->setAccessibleName(QStringLiteral("Filter sessions"));
+    // A chosen subject may be longer than the row has room for: the label
+    // then ends in "…" and the chevron stays.
+    m_filterButton->setElidesLabel(true);
     m_filterMenu = new VTMenu(m_filterButton);
     m_filterMenu->setObjectName(QStringLiteral("history.filterMenu"));
     m_filterButton->setMenu(m_filterMenu);
@@ -708,6 +712,8 @@ void HistoryView::updateToolbar()
     const QString summary = m_model.filterSummary();
     m_filterButton->setText(sheetparts::literalMenuText(summary));
     m_filterButton->setAccessibleDescription(summary);
+    // The label whole, where the button shortens it.
+    m_filterButton->setToolTip(Qt::convertFromPlainText(summary, Qt::WhiteSpaceNormal));
     const QString sort = toRawValue(m_model.sortOrder);
     m_sortButton->setText(sort);
     m_sortButton->setAccessibleDescription(sort);

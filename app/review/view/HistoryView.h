@@ -32,6 +32,7 @@ class QToolButton;
 class SessionManager;
 class StudySession;
 class VTButton;
+class VTMenuButton;
 class VTMetric;
 class VTTextBlock;
 class WallClockProviding;
@@ -215,7 +216,7 @@ private:
     QWidget* m_toolbar = nullptr;
     QLineEdit* m_search = nullptr;
     QAction* m_clearSearch = nullptr;
-    QToolButton* m_filterButton = nullptr;
+    VTMenuButton* m_filterButton = nullptr;
     QMenu* m_filterMenu = nullptr;
     QToolButton* m_sortButton = nullptr;
     QMenu* m_sortMenu = nullptr;
