@@ -50,7 +50,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -713,7 +712,7 @@ void HistoryView::updateToolbar()
     m_filterButton->setText(sheetparts::literalMenuText(summary));
     m_filterButton->setAccessibleDescription(summary);
     // The label whole, where the button shortens it.
-    m_filterButton->setToolTip(Qt::convertFromPlainText(summary, Qt::WhiteSpaceNormal));
+    m_filterButton->setToolTip(sheetparts::plainToolTip(summary));
     const QString sort = toRawValue(m_model.sortOrder);
     m_sortButton->setText(sort);
     m_sortButton->setAccessibleDescription(sort);
