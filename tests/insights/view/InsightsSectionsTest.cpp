@@ -111,6 +111,8 @@ void expectEachMarkReadsItsOwnValue(QChartView* view, const QValueAxis* axis)
     const std::vector<double> marks = markValues(axis);
     ASSERT_GE(marks.size(), 2u);
     const double step = marks[1] - marks[0];
+    // The chart places its labels from the event loop.
+    qmtest::waitUntil([&] { return drawnLeftLabels(view, axis).size() == marks.size(); });
     const std::vector<DrawnLabel> labels = drawnLeftLabels(view, axis);
     QStringList texts;
     for (const DrawnLabel& label : labels)
