@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -254,7 +258,9 @@ TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderEl
     EXPECT_EQ(startsIn(QString()), QDir::homePath());
     EXPECT_EQ(startsIn(requested.path()), QDir(requested.path()).absolutePath());
 
-    // Saved into a folder: kept, and the next panel starts there.
+    // A folder chosen in a panel is not kept by the answer alone: the save
+    // there may still fail. Once the caller's save worked it is kept, and the
+    // next panel starts there.
     Answers answers;
     chooser.chooseSaveLocation(jsonRequest(requested.path()), &window, answers.completion());
     QFileDialog* dialog = openDialog();
@@ -262,6 +268,10 @@ TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderEl
     dialog->selectFile(saved.filePath(QStringLiteral("sessions.json")));
     static_cast<QDialog*>(dialog)->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(startsIn(requested.path()), QDir(requested.path()).absolutePath());
+    ASSERT_TRUE(answers.last.has_value());
+    keepFileChooserFolderOf(*answers.last);
     EXPECT_EQ(kept, QDir(saved.path()).absolutePath());
     EXPECT_EQ(startsIn(requested.path()), QDir(saved.path()).absolutePath());
 
@@ -271,4 +281,139 @@ TEST(QtFileChooser, StartsWhereTheStudentLastChoseAFileElseInTheRequestsFolderEl
 
     setFileChooserFolderMemory({});
     ASSERT_TRUE(QDir::setCurrent(launchFolder));
+}
+
+// A panel never starts in a remembered folder that cannot serve it: one gone
+// since, a file in its place, one this user cannot list, or one of the
+// kernel's pseudo-file folders, where a save fails and some files never
+// answer a read. The request's folder (or home) is taken instead.
+TEST(QtFileChooser, PassesOverARememberedFolderThatIsGoneUnreadableOrOfTheKernel)
+{
+    QTemporaryDir scratch;
+    QTemporaryDir requested;
+    ASSERT_TRUE(scratch.isValid() && requested.isValid());
+    const QString gone = scratch.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    const QString file = scratch.filePath(QStringLiteral("file"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    const QString link = scratch.filePath(QStringLiteral("to-proc"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), link));
+    const QString locked = scratch.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    struct Case
+    {
+        const char* name;
+        QString remembered;
+    };
+    std::vector<Case> cases = {
+        {"a folder removed since", gone},
+        {"a file where the folder was", file},
+        {"/proc", QStringLiteral("/proc")},
+        {"a folder below /proc", QStringLiteral("/proc/self/fdinfo")},
+        {"a link to /proc", link},
+        {"a folder below /sys", QStringLiteral("/sys/kernel")},
+        {"/dev", QStringLiteral("/dev")},
+    };
+    // Permissions do not hold back root.
+    if (::geteuid() != 0)
+        cases.push_back({"a folder this user cannot list", locked});
+
+    QString kept;
+    setFileChooserFolderMemory({
+        .recall = [&kept] { return kept; },
+        .keep = [&kept](const QString& folder) { kept = folder; },
+    });
+    // Where the dialog opens (see the test above); no dialog is shown here,
+    // as one shown in /proc would list it.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept = c.remembered;
+        for (const QString& requestFolder : {requested.path(), QString()}) {
+            EXPECT_EQ(fileChooserStartFolder(jsonRequest(requestFolder)),
+                requestFolder.isEmpty() ? QDir::homePath() : requestFolder);
+        }
+    }
+    // A folder that serves is still taken.
+    kept = requested.path();
+    EXPECT_EQ(fileChooserStartFolder(jsonRequest(QString())), requested.path());
+    setFileChooserFolderMemory({});
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+}
+
+// What a panel shows of a folder comes from the names and the file system's
+// own facts: it opens none of the files there. Qt's own type guess reads a
+// file whose name says nothing, on the main thread, and in /proc such a read
+// (kmsg) never returns: the app stopped answering, even to SIGTERM.
+TEST(QtFileChooser, ListsAFolderWithoutOpeningAnyOfItsFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names {QStringLiteral("kmsg"), QStringLiteral("notes"), QStringLiteral("receipt.png"),
+        QStringLiteral("Vantorelle Sessions.json")};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<6>[    0.000000] Linux version\n");
+    }
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(
+        ::inotify_add_watch(watcher, QFile::encodeName(folder.path()).constData(), IN_OPEN | IN_ACCESS), 0);
+    // The names of the files (not the folder) opened or read since the last look.
+    const auto filesTouched = [watcher] {
+        QStringList touched;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(watcher, buffer, sizeof buffer);
+            if (n <= 0)
+                return touched;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    touched << QFile::decodeName(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    };
+
+    QWidget window;
+    window.show();
+    QtFileChooser chooser;
+    // Every listed file with its type: what the list asks of each.
+    const auto listedWithTypes = [&](QFileDialog* dialog) {
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model)
+            return false;
+        const QModelIndex root = model->index(folder.path());
+        int typed = 0;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex name = model->index(row, 0, root);
+            if (names.contains(name.data().toString())
+                && !model->index(row, 2, root).data().toString().isEmpty())
+                ++typed;
+        }
+        return typed == names.size();
+    };
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save panel" : "open panel");
+        const FileChooserRequest request {.title = QStringLiteral("Look"), .startDirectory = folder.path()};
+        Answers answers;
+        if (save)
+            chooser.chooseSaveLocation(request, &window, answers.completion());
+        else
+            chooser.chooseExistingFile(request, &window, answers.completion());
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listedWithTypes(dialog); }, qmtest::patientWaitMs));
+        EXPECT_EQ(filesTouched(), QStringList());
+        static_cast<QDialog*>(dialog)->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
+    }
+    ::close(watcher);
 }

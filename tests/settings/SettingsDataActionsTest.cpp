@@ -3,9 +3,12 @@
 // boundary (sparse files), the report's save, the hooks still open, and the
 // real file panels answered by key, button and double click.
 #include "app/data/QuellmarchBackupService.h"
+#include "app/data/view/DataExportService.h"
 #include "app/data/view/RestorePreviewView.h"
+#include "app/data/view/SessionExportService.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
+#include "app/receipts/preview/ReceiptExportService.h"
 #include "app/settings/view/AppSettingsDataActions.h"
 #include "tests/data/ProgressSheetWatcher.h"
 #include "tests/engine/SessionManagerTestAccess.h"
@@ -15,12 +18,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -640,4 +646,156 @@ TEST(SettingsDataActions, TheRealOpenPanelLeadsToThePreviewHoweverItIsAnswered)
         ASSERT_TRUE(qmtest::waitUntil([&] { return outcome.has_value() && !sheet; }));
         EXPECT_EQ(*outcome, SettingsActionOutcome::cancelled());
     }
+}
+
+// Every panel that writes or reads a file keeps its folder for the next panel
+// only once the save or read there worked. A receipt saved into a kernel
+// folder (where the save fails) left that folder remembered, and every later
+// panel of the app opened there.
+TEST(SettingsDataActions, EveryPanelKeepsAFolderOnlyOnceItsSaveOrReadThereWorked)
+{
+    PanesFixture f;
+    qmtest::addFocusedSession(f.h.manager().modelContext(), f.h.wall.now().addingSeconds(-7200), 1800);
+    ASSERT_TRUE(SessionManagerTestAccess::persist(f.h.manager(), CheckpointWriteMode::none));
+    QtFileChooser chooser;
+    AppSettingsDataActions actions(f.h.manager(), chooser, f.clipboard);
+    actions.presentRestorePreview
+        = [](const BackupValidationReport&, QWidget*, auto done) { done(u"Restore complete"_s); };
+    DataExportService panels(chooser);
+    SessionExportService sessionExport(panels);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+
+    RenderedReceipt receipt;
+    {
+        QImage image(20, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QBuffer buffer(&receipt.pngData);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "png"));
+        receipt.pixelWidth = 20;
+        receipt.pixelHeight = 30;
+    }
+    ReceiptContent content;
+    content.title = u"Algebra"_s;
+
+    QTemporaryDir earlier;
+    QTemporaryDir backups;
+    const QString goodBackup = backups.filePath(u"good.quellmarchbackup"_s);
+    {
+        FakeFileChooser fake;
+        AppSettingsDataActions writer(f.h.manager(), fake, f.clipboard);
+        fake.setImmediateAnswer(std::optional<QString>(goodBackup));
+        ASSERT_EQ(run([&](auto done) { writer.createBackup(nullptr, done); }).kind,
+            SettingsActionOutcome::Kind::done);
+    }
+    QTemporaryDir broken;
+    const QString brokenBackup = broken.filePath(u"broken.quellmarchbackup"_s);
+    {
+        QFile file(brokenBackup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a backup");
+    }
+
+    // Each action ends with whether its file was written (or read).
+    using Action = std::function<void(std::function<void(bool)>)>;
+    const auto fromSettings = [](std::function<void(bool)> ended) {
+        return [ended](const SettingsActionOutcome& outcome) {
+            ended(outcome.kind == SettingsActionOutcome::Kind::done);
+        };
+    };
+    const auto fromReceipt = [](std::function<void(bool)> ended) {
+        return [ended](const ReceiptSaveResult& result) {
+            ended(result && result->kind == ReceiptSaveOutcome::Kind::saved);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        Action action;
+        // Where the failing answer points, and the file that works.
+        QString failing;
+        QString working;
+    };
+    QTemporaryDir saved;
+    // Saving into /sys fails for every user, root too, and its top folder
+    // holds folders only.
+    const QString kernelFolder = u"/sys"_s;
+    const Case cases[] = {
+        {"Export as JSON",
+            [&](auto ended) {
+                actions.exportAllSessions(SettingsExportFormat::json, &window, fromSettings(ended));
+            },
+            kernelFolder + u"/sessions.json"_s, saved.filePath(u"sessions.json"_s)},
+        {"Export as CSV",
+            [&](auto ended) {
+                actions.exportAllSessions(SettingsExportFormat::csv, &window, fromSettings(ended));
+            },
+            kernelFolder + u"/sessions.csv"_s, saved.filePath(u"sessions.csv"_s)},
+        {"Create Backup", [&](auto ended) { actions.createBackup(&window, fromSettings(ended)); },
+            kernelFolder + u"/history.quellmarchbackup"_s, saved.filePath(u"history.quellmarchbackup"_s)},
+        {"Save Report",
+            [&](auto ended) {
+                actions.saveDiagnosticReport(
+                    DiagnosticReport {Date(), u"Report"_s}, &window, fromSettings(ended));
+            },
+            kernelFolder + u"/report.txt"_s, saved.filePath(u"report.txt"_s)},
+        {"Restore", [&](auto ended) { actions.restoreBackup(&window, fromSettings(ended)); }, brokenBackup,
+            goodBackup},
+        {"a session's export",
+            [&](auto ended) {
+                sessionExport.save("{}", u"Vantorelle Session.json"_s, SessionExporting::Format::json,
+                    [ended](const SessionExporting::SaveOutcome& outcome) {
+                        ended(std::holds_alternative<SessionExporting::Saved>(outcome));
+                    });
+            },
+            kernelFolder + u"/session.json"_s, saved.filePath(u"session.json"_s)},
+        {"Save PNG",
+            [&](auto ended) {
+                ReceiptExportService::saveWithPanel(chooser, &window, receipt, content, fromReceipt(ended));
+            },
+            kernelFolder + u"/receipt.png"_s, saved.filePath(u"receipt.png"_s)},
+        {"Export PDF",
+            [&](auto ended) {
+                ReceiptExportService::savePDFWithPanel(
+                    chooser, &window, receipt, content, fromReceipt(ended));
+            },
+            kernelFolder + u"/receipt.pdf"_s, saved.filePath(u"receipt.pdf"_s)},
+    };
+
+    QString kept;
+    setFileChooserFolderMemory({
+        .recall = [&kept] { return kept; },
+        .keep = [&kept](const QString& folder) { kept = folder; },
+    });
+    // Answers the next panel with `path`; gives whether the action's file
+    // was written (or read), and where the panel started.
+    const auto answer = [&](const Case& c, const QString& path) -> std::pair<std::optional<bool>, QString> {
+        std::optional<bool> ended;
+        c.action([&ended](bool worked) { ended = worked; });
+        QFileDialog* panel = waitForPanel();
+        if (!panel)
+            return {std::nullopt, QString()};
+        const QString startedIn = panel->directory().absolutePath();
+        panel->selectFile(path);
+        static_cast<QDialog*>(panel)->accept();
+        qmtest::waitUntil([&] { return ended.has_value() && !openPanel(); });
+        return {ended, startedIn};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = QDir(earlier.path()).absolutePath();
+        kept = before;
+        const auto failed = answer(c, c.failing);
+        EXPECT_EQ(failed.first, std::optional<bool>(false));
+        EXPECT_EQ(failed.second, before);
+        EXPECT_EQ(kept, before);
+        const auto worked = answer(c, c.working);
+        EXPECT_EQ(worked.first, std::optional<bool>(true));
+        // The failed save left the start where it was.
+        EXPECT_EQ(worked.second, before);
+        EXPECT_EQ(kept, QFileInfo(c.working).absolutePath());
+    }
+    setFileChooserFolderMemory({});
 }

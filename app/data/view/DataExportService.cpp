@@ -82,7 +82,10 @@ void DataExportService::save(const QByteArray& data, const QString& suggestedNam
                 done(DataSaveOutcome::cancelled());
                 return;
             }
-            done(write(data, withExtension(*chosen, type)));
+            const DataSaveOutcome outcome = write(data, withExtension(*chosen, type));
+            if (outcome.kind == DataSaveOutcome::Kind::saved)
+                keepFileChooserFolderOf(outcome.path);
+            done(outcome);
         });
 }
 
@@ -120,6 +123,7 @@ void DataExportService::save(const QByteArray& backup, QWidget* parent, Completi
                 done(DataSaveOutcome::failed(check.error().description()));
                 return;
             }
+            keepFileChooserFolderOf(written.path);
             done(written);
         });
 }

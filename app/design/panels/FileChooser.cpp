@@ -5,10 +5,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMetaObject>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <memory>
+#include <sys/vfs.h>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -25,24 +32,88 @@ FolderMemory& folderMemory()
     return memory;
 }
 
-bool isFolder(const QString& path)
+// The kernel's own views of itself and its devices: their files are no
+// documents, and reading some of them (/proc/kmsg) waits for ever.
+bool isPseudoFileFolder(const QString& canonical)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    for (const QLatin1StringView root : {"/proc"_L1, "/sys"_L1, "/dev"_L1}) {
+        if (canonical == root || canonical.startsWith(QString(root) + u'/'))
+            return true;
+    }
+    // The same file systems mounted somewhere else.
+    struct statfs fs
+    { };
+    // A folder whose file system cannot even be told is no place to start.
+    if (::statfs(QFile::encodeName(canonical).constData(), &fs) != 0)
+        return true;
+    constexpr long procMagic = 0x9fa0;
+    constexpr long sysfsMagic = 0x62656572;
+    return fs.f_type == procMagic || fs.f_type == sysfsMagic;
 }
 
-void rememberFolderOf(const QString& file)
+// A folder a panel may start in: still there, one this user can list and
+// enter, and none of the kernel's pseudo-file folders.
+bool isStartFolder(const QString& path)
 {
-    const QString folder = QFileInfo(file).absolutePath();
-    FolderMemory& memory = folderMemory();
-    memory.chosen = folder;
-    if (memory.kept.keep)
-        memory.kept.keep(folder);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return false;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && !isPseudoFileFolder(canonical);
+}
+
+QMimeType mimeTypeByName(const QFileInfo& info)
+{
+    const QMimeDatabase mimeTypes;
+    const QList<QMimeType> named = mimeTypes.mimeTypesForFileName(info.fileName());
+    return named.isEmpty() ? mimeTypes.mimeTypeForName(u"application/octet-stream"_s) : named.first();
+}
+
+// Icons and types of the listed files from their names alone. Qt's own
+// provider, and the desktop's through the platform theme, read a file whose
+// name says nothing to learn its type, and the list is filled on the main
+// thread: one file that never answers a read (/proc/kmsg for root, a file on
+// a stalled mount) would stop the whole app.
+class FileNameIconProvider final : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QIcon named = QIcon::fromTheme(mimeTypeByName(info).iconName());
+        return named.isNull() ? icon(File) : named;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        // Folders, links and special files are told apart by stat alone.
+        if (!info.isFile() || info.isRoot())
+            return QFileIconProvider::type(info);
+        const QMimeType mimeType = mimeTypeByName(info);
+        return mimeType.comment().isEmpty() ? mimeType.name() : mimeType.comment();
+    }
+};
+
+// One for every dialog: the list of each asks it from the main thread.
+QAbstractFileIconProvider* fileNameIconProvider()
+{
+    static FileNameIconProvider provider;
+    return &provider;
 }
 
 QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 {
     // Not the folder the app was started from (Qt's own choice).
     auto* dialog = new QFileDialog(parent, request.title, fileChooserStartFolder(request));
+    // Before the event loop brings the first listing, which asks for icons.
+    dialog->setIconProvider(fileNameIconProvider());
     dialog->setObjectName(QStringLiteral("fileChooserDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
@@ -76,10 +147,11 @@ void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
     };
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
-            rememberFolderOf(files.first());
+        // The folder is kept only once the caller's save or read there
+        // worked (keepFileChooserFolderOf).
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
             finish(files.first());
-        } else
+        else
             finish(std::nullopt);
     });
     QObject::connect(dialog, &QObject::destroyed, [finish] { finish(std::nullopt); });
@@ -94,12 +166,23 @@ void setFileChooserFolderMemory(FileChooserFolderMemory memory)
     folderMemory().kept = std::move(memory);
 }
 
+void keepFileChooserFolderOf(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    FolderMemory& memory = folderMemory();
+    memory.chosen = folder;
+    if (memory.kept.keep)
+        memory.kept.keep(folder);
+}
+
 QString fileChooserStartFolder(const FileChooserRequest& request)
 {
     const FolderMemory& memory = folderMemory();
     const QString kept = memory.kept.recall ? memory.kept.recall() : QString();
     for (const QString& folder : {kept, memory.chosen, request.startDirectory}) {
-        if (isFolder(folder))
+        if (isStartFolder(folder))
             return folder;
     }
     return QDir::homePath();

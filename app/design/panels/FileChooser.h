@@ -23,10 +23,12 @@ struct FileChooserRequest
     QString startDirectory;
 };
 
-// Where the panels start: the folder of the file the student last chose in
-// one of them (saved to, or opened), else the request's own start folder,
-// else the home folder. The app keeps that folder across launches through
-// `recall` and `keep`; without them it is kept while the program runs.
+// Where the panels start: the folder of the file last saved or opened through
+// one of them, else the request's own start folder, else the home folder; a
+// folder that is gone, that this user cannot list, or that is one of the
+// kernel's pseudo-file folders (/proc, /sys, /dev) is passed over. The app
+// keeps that folder across launches through `recall` and `keep`; without them
+// it is kept while the program runs.
 struct FileChooserFolderMemory
 {
     std::function<QString()> recall;
@@ -34,6 +36,10 @@ struct FileChooserFolderMemory
 };
 void setFileChooserFolderMemory(FileChooserFolderMemory memory);
 QString fileChooserStartFolder(const FileChooserRequest& request);
+// Called by a panel's caller once the file it was given was written, or read
+// as what it should be: only then is its folder where later panels start. A
+// panel's answer alone keeps nothing, as the save there may still fail.
+void keepFileChooserFolderOf(const QString& file);
 
 // Chooses where a file goes. It only asks: the caller writes the file, so the
 // write's own error reaches the caller's message unchanged.
@@ -57,10 +63,11 @@ public:
 };
 
 // Qt's own save dialog, free-standing (not window-modal), asking before it
-// replaces an existing file; deleted once answered. The completion is posted
-// to the event loop, so it runs after the dialog has finished handling the
-// key or click that closed it: the caller may show sheets and spin the event
-// loop there.
+// replaces an existing file; deleted once answered. It lists folders without
+// opening any file in them: types and icons come from the names. The
+// completion is posted to the event loop, so it runs after the dialog has
+// finished handling the key or click that closed it: the caller may show
+// sheets and spin the event loop there.
 class QtFileChooser final : public FileChooser
 {
 public:

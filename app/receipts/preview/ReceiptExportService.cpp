@@ -50,7 +50,10 @@ void choose(FileChooser& chooser, QWidget* parent, const FileChooserRequest& req
                 done(ReceiptSaveOutcome::cancelled());
                 return;
             }
-            done(write(*chosen));
+            ReceiptSaveResult result = write(*chosen);
+            if (result && result->kind == ReceiptSaveOutcome::Kind::saved)
+                keepFileChooserFolderOf(result->path);
+            done(std::move(result));
         });
 }
 

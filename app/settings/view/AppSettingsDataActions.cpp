@@ -125,6 +125,8 @@ void AppSettingsDataActions::restoreFromFile(const QString& path, QWidget* ancho
         done(SettingsActionOutcome::failed(report.error().description()));
         return;
     }
+    // Only a folder a backup was read from is where the next panel starts.
+    keepFileChooserFolderOf(path);
     // Waits for the restore preview.
     if (!presentRestorePreview) {
         done(SettingsActionOutcome::cancelled());
