@@ -46,7 +46,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace enginetest;
 using namespace todaytest;
@@ -1046,4 +1048,84 @@ TEST_F(TodayViewTest, TheMoreActionsButtonHoversInTheAppsLookAndDropsItOnceItsMe
     EXPECT_TRUE(near(drawn(), bare)) << "after the menu closed: " << drawn().name().toStdString()
                                      << " wanted " << bare.name().toStdString();
     VTAppearance::instance().setMode(VTAppearance::Mode::system);
+}
+
+// The studying-away tip lasts as long as its bar is shown: a bar the card
+// leaves out (the session paused) or that goes with its window comes back
+// without it, and the tip never shows again. The window system's hiding of
+// the window (minimised) takes nothing away.
+TEST_F(TodayViewTest, TheStudyingAwayTipEndsWhenTheBarGoesAwayAndNotWhenTheWindowIsMinimised)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ActiveSessionView*)> away;
+        bool keepsTip;
+    };
+    const auto restore = [this] {
+        window->showNormal();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), qmtest::patientWaitMs));
+    };
+    const std::vector<Case> cases {
+        {"paused and resumed",
+            [](ActiveSessionView* card) {
+                card->primaryButton()->click();
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(card->passiveStudyBar()->isVisible());
+                card->primaryButton()->click();
+                QCoreApplication::processEvents();
+            },
+            false},
+        {"window closed and opened again",
+            [&](ActiveSessionView*) {
+                window->close();
+                QCoreApplication::processEvents();
+                restore();
+            },
+            false},
+        {"window minimised and restored",
+            [&](ActiveSessionView*) {
+                window->showMinimized();
+                QCoreApplication::processEvents();
+                restore();
+            },
+            true},
+    };
+
+    show();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
+    ActiveSessionView* card = view->liveCard();
+    ASSERT_TRUE(card);
+    PassiveStudyControlBar* bar = card->passiveStudyBar();
+    auto* tip = bar->findChild<QWidget*>(QStringLiteral("passiveStudyTip"));
+    ASSERT_TRUE(tip);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A student who has not seen the tip yet.
+        h.preferences.setHasSeenPassiveStudyIntroduction(false);
+        ASSERT_FALSE(h.manager->isPassiveStudyActive());
+        bar->button()->click();
+        ASSERT_TRUE(h.manager->isPassiveStudyActive());
+        ASSERT_TRUE(tip->isVisible());
+        bar->button()->click(); // back at the computer; the tip stays until dismissed
+        ASSERT_FALSE(h.manager->isPassiveStudyActive());
+        ASSERT_TRUE(tip->isVisible());
+
+        c.away(card);
+        ASSERT_EQ(view->liveCard(), card);
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->showsFirstUseHelp(), c.keepsTip);
+        EXPECT_EQ(tip->isVisible(), c.keepsTip);
+        EXPECT_TRUE(h.preferences.hasSeenPassiveStudyIntroduction());
+
+        // Used again, the bar does not bring it back.
+        if (c.keepsTip)
+            bar->findChild<QToolButton*>(QStringLiteral("dismissTipButton"))->click();
+        bar->button()->click();
+        EXPECT_TRUE(h.manager->isPassiveStudyActive());
+        EXPECT_FALSE(tip->isVisible());
+        bar->button()->click();
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
@@ -124,6 +125,13 @@ void PassiveStudyControlBar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     adoptWindowBinding();
+}
+
+void PassiveStudyControlBar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_showsFirstUseHelp)
+        setShowsFirstUseHelp(false);
 }
 
 void PassiveStudyControlBar::adoptWindowBinding()

@@ -47,6 +47,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The tip lasts while the bar is shown: once the app takes the bar away
+    // (the session paused, the page or the window closed), it comes back
+    // without it. The window system's hiding (minimised) keeps it.
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

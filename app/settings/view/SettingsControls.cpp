@@ -38,12 +38,34 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(VTFont::body());
-        int widest = 0;
+        int widest = metrics.horizontalAdvance(m_unlistedName);
         for (int i = 0; i < count(); ++i)
             widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
         return {2 * padding + widest + chevronGap + chevronWidth, metrics.height() + 12};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void setWidth(int width)
+    {
+        m_width = width;
+        setFixedWidth(std::max(m_width, sizeHint().width()));
+    }
+
+    void setNameUnlisted(std::function<QString(const QVariant&)> name) { m_nameUnlisted = std::move(name); }
+
+    // What the face says for `tag` once the selection follows it: the chosen
+    // item's text, or the name of a value no item holds.
+    void showValue(const QVariant& tag)
+    {
+        const QString name = currentIndex() < 0 && m_nameUnlisted ? m_nameUnlisted(tag) : QString();
+        if (name == m_unlistedName)
+            return;
+        m_unlistedName = name;
+        setFixedWidth(std::max(m_width, sizeHint().width()));
+        update();
+    }
+
+    QString faceText() const { return currentIndex() < 0 ? m_unlistedName : currentText(); }
 
     void showPopup() override
     {
@@ -57,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         settingsControls::paintPickerFace(
-            this, currentText(), isEnabled() && (underMouse() || view()->isVisible()));
+            this, faceText(), isEnabled() && (underMouse() || view()->isVisible()));
     }
 
     void enterEvent(QEnterEvent* event) override
@@ -70,6 +92,11 @@ protected:
         VTPicker::leaveEvent(event);
         update();
     }
+
+private:
+    int m_width = 0;
+    std::function<QString(const QVariant&)> m_nameUnlisted;
+    QString m_unlistedName;
 };
 
 } // namespace
@@ -163,16 +190,16 @@ void refresh(QCheckBox* toggle, bool value)
 
 QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, int width,
     const QList<PickerItem>& items, std::function<QVariant()> read,
-    std::function<void(const QVariant&)> write)
+    std::function<void(const QVariant&)> write, std::function<QString(const QVariant&)> nameUnlisted)
 {
     auto* combo = new SettingsPicker;
     combo->setObjectName(objectName);
     combo->setAccessibleName(accessibilityLabel);
-    combo->setFixedWidth(width);
+    combo->setNameUnlisted(std::move(nameUnlisted));
     for (const PickerItem& item : items)
         combo->addItem(item.label, item.tag);
     // Its longest choice whole in the text it shows.
-    combo->setFixedWidth(std::max(width, combo->sizeHint().width()));
+    combo->setWidth(width);
     refresh(combo, read());
     QObject::connect(combo, &QComboBox::activated, combo,
         [combo, write = std::move(write)](int index) { write(combo->itemData(index)); });
@@ -183,6 +210,15 @@ void refresh(QComboBox* picker, const QVariant& tag)
 {
     const QSignalBlocker blocker(picker);
     picker->setCurrentIndex(picker->findData(tag));
+    if (auto* settings = dynamic_cast<SettingsPicker*>(picker))
+        settings->showValue(tag);
+}
+
+QString shownText(const QComboBox* picker)
+{
+    if (const auto* settings = dynamic_cast<const SettingsPicker*>(picker))
+        return settings->faceText();
+    return picker->currentText();
 }
 
 VTButton* button(const QString& objectName, const QString& title, std::function<void()> action)

@@ -33,11 +33,17 @@ struct PickerItem
     QVariant tag;
 };
 // A picker of fixed width whose selection is the item whose tag equals
-// read(); none when no item matches.
+// read(); none when no item matches. Given `nameUnlisted`, a value that no
+// item holds is named on the picker's face by what it returns for it (the
+// list still offers the items alone, none of them chosen, and nothing is
+// written until one is), and the picker widens to show that name whole.
 QComboBox* picker(const QString& objectName, const QString& accessibilityLabel, int width,
     const QList<PickerItem>& items, std::function<QVariant()> read,
-    std::function<void(const QVariant&)> write);
+    std::function<void(const QVariant&)> write, std::function<QString(const QVariant&)> nameUnlisted = {});
 void refresh(QComboBox* picker, const QVariant& tag);
+// The text a picker's face shows: its chosen item's, or the name of a value
+// none of its items holds.
+QString shownText(const QComboBox* picker);
 
 // The pickers' face, for another control that opens a list of choices (a
 // menu button): `text` and a small downward chevron at the control's

@@ -21,11 +21,13 @@
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/shell/ShellHarness.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace shelltest;
@@ -539,6 +542,101 @@ TEST(OnboardingPreferencesStep, controlsWriteThroughAndUnofferedValuesStay)
     a.find<QCheckBox>(u"onboarding.rememberSubject"_s)->click();
     EXPECT_EQ(a.preferences().rememberLastSubject(), !subject);
     EXPECT_EQ(a.preferences().rememberLastGoal(), goal);
+}
+
+// A stored value that none of the step's items holds (a length or threshold
+// set in Settings, a restored one) is named on its picker in the words
+// Settings has for it, whole. Opening the step or its lists and leaving it
+// stores nothing; an item chosen is stored as ever, and a value of no item
+// set elsewhere is named again.
+TEST(OnboardingPreferencesStep, aValueOfNoItemIsNamedAndStoredUntilAnItemIsChosen)
+{
+    struct Picker
+    {
+        const char* objectName;
+        const char* key;
+        double stored;
+        QString shown;
+    };
+    struct Case
+    {
+        Picker duration;
+        Picker threshold;
+    };
+    const auto duration = [](double stored, const QString& shown) {
+        return Picker {"onboarding.defaultDuration", "session.defaultDuration", stored, shown};
+    };
+    const auto threshold = [](double stored, const QString& shown) {
+        return Picker {"onboarding.inactivityThreshold", "tracking.inactivityThreshold", stored, shown};
+    };
+    const std::vector<Case> cases {
+        {duration(5400, u"1h 30m"_s), threshold(200, u"200 sec"_s)},
+        {duration(3000, u"50m"_s), threshold(1234.5, u"1234.5 sec"_s)},
+        {duration(750, u"12m 30s"_s), threshold(1800, u"1800 sec"_s)},
+        {duration(86400, u"24h"_s), threshold(90.25, u"90.25 sec"_s)},
+        // Held by an item: named by it.
+        {duration(1500, u"25 min"_s), threshold(120, u"2 min"_s)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration.shown.toStdString() + " / " + c.threshold.shown.toStdString());
+        const QByteArray stored = QJsonDocument(
+            QJsonObject {{u"onboarding.lastStep"_s, 4}, {QLatin1String(c.duration.key), c.duration.stored},
+                {QLatin1String(c.threshold.key), c.threshold.stored}})
+                                      .toJson(QJsonDocument::Compact);
+        Assistant a(stored);
+        ASSERT_EQ(a.view()->step(), S::preferences);
+        const QString file = a.h.home() + u"/config/Quellmarch/user-defaults-v1.json"_s;
+        const auto storedInFile = [&](const Picker& p) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            return QJsonDocument::fromJson(f.readAll())[u"values"_s][QLatin1String(p.key)].toDouble(-1);
+        };
+        const auto expectUnchanged = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (const Picker& p : {c.duration, c.threshold}) {
+                SCOPED_TRACE(p.key);
+                auto* picker = a.find<QComboBox>(QLatin1String(p.objectName));
+                ASSERT_TRUE(picker);
+                EXPECT_EQ(settingsControls::shownText(picker), p.shown);
+                EXPECT_EQ(picker->findData(p.stored) >= 0, picker->currentIndex() >= 0);
+                EXPECT_GE(picker->width(), settingsControls::pickerFaceSize(p.shown).width())
+                    << "the name is cut";
+                EXPECT_EQ(a.defaults().numberValue(QLatin1String(p.key)), p.stored);
+                EXPECT_EQ(storedInFile(p), p.stored);
+            }
+        };
+        expectUnchanged("opened");
+        for (const Picker& p : {c.duration, c.threshold}) {
+            auto* picker = a.find<QComboBox>(QLatin1String(p.objectName));
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_Space); // opens its list
+            Assistant::settle();
+            QTest::keyClick(picker->view(), Qt::Key_Escape);
+            picker->hidePopup();
+        }
+        expectUnchanged("after opening and closing the lists");
+        a.view()->goToNextStep();
+        a.settle();
+        a.view()->goBack();
+        a.settle();
+        ASSERT_EQ(a.view()->step(), S::preferences);
+        expectUnchanged("after leaving the step and coming back");
+
+        for (const Picker& p : {c.duration, c.threshold}) {
+            SCOPED_TRACE(p.key);
+            auto* picker = a.find<QComboBox>(QLatin1String(p.objectName));
+            const QString firstItem = picker->itemText(0);
+            const double firstValue = picker->itemData(0).toDouble();
+            picker->activated(0);
+            EXPECT_EQ(settingsControls::shownText(picker), firstItem);
+            EXPECT_EQ(a.defaults().numberValue(QLatin1String(p.key)), firstValue);
+            EXPECT_EQ(storedInFile(p), firstValue);
+        }
+        // Set elsewhere (Settings, a restore) while the step shows.
+        a.preferences().setDefaultDuration(c.duration.stored);
+        a.preferences().setInactivityThreshold(c.threshold.stored);
+        expectUnchanged("set again elsewhere");
+    }
 }
 
 // ---- test session -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
+#include "app/settings/SettingsMinuteText.h"
 #include "app/settings/onboarding/OnboardingRules.h"
 #include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
@@ -454,7 +455,10 @@ QWidget* OnboardingView::preferencesBody()
         u"onboarding.defaultDuration"_s, u"Sessions start at"_s, 100,
         {{u"15 min"_s, 900.0}, {u"25 min"_s, 1500.0}, {u"45 min"_s, 2700.0}, {u"60 min"_s, 3600.0}},
         [p] { return QVariant(p->defaultDuration()); },
-        [p](const QVariant& v) { p->setDefaultDuration(v.toDouble()); });
+        [p](const QVariant& v) { p->setDefaultDuration(v.toDouble()); },
+        // A length of no item here (a preset or a custom length of Settings,
+        // a restored one) in the words of Settings' own picker.
+        [](const QVariant& v) { return VTFormat::compactDuration(v.toDouble()); });
     connect(p, &PreferencesStore::defaultDurationChanged, duration,
         [duration](double v) { controls::refresh(duration, QVariant(v)); });
     section->addRow(new VTSettingsRow(u"Sessions start at"_s, std::nullopt, QString(), duration));
@@ -463,7 +467,10 @@ QWidget* OnboardingView::preferencesBody()
         u"onboarding.inactivityThreshold"_s, u"Mark as Unconfirmed after"_s, 100,
         {{u"90 sec"_s, 90.0}, {u"2 min"_s, 120.0}, {u"5 min"_s, 300.0}},
         [p] { return QVariant(p->inactivityThreshold()); },
-        [p](const QVariant& v) { p->setInactivityThreshold(v.toDouble()); });
+        [p](const QVariant& v) { p->setInactivityThreshold(v.toDouble()); },
+        // A threshold of no item here (typed in Settings' custom field) as
+        // that field shows it, with its unit.
+        [](const QVariant& v) { return settingsMinuteText::format(v.toDouble(), QLocale()) + u" sec"_s; });
     connect(p, &PreferencesStore::inactivityThresholdChanged, threshold,
         [threshold](double v) { controls::refresh(threshold, QVariant(v)); });
     section->addRow(new VTSettingsRow(u"Mark as Unconfirmed after"_s, std::nullopt, QString(), threshold));
