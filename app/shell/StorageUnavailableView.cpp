@@ -4,6 +4,7 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/shell/ShellText.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,4 +53,18 @@ void StorageUnavailableView::showEvent(QShowEvent* event)
     const QWidget* focus = window()->focusWidget();
     if (m_quit->isEnabled() && !(focus && isAncestorOf(focus)))
         m_quit->setFocus(Qt::OtherFocusReason);
+}
+
+void StorageUnavailableView::keyPressEvent(QKeyEvent* event)
+{
+    // Where the ring does not show (the panel opened by a click on the
+    // tray's item), Return reaches the screen, whose default is Quit.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat() && m_quit->isEnabled())
+            m_quit->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

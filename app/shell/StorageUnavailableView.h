@@ -8,8 +8,9 @@ class QPushButton;
 // The start-up failure screen that every window and the panel show when the
 // local store could not be opened: the headline, the failure text and Quit,
 // which ends the app at once (there is no session to guard). Quit is the
-// screen's one control: it has the keyboard, with the ring, whenever the
-// screen comes on, and Return or keypad Enter press it as Space does.
+// screen's one control and its default: it has the keyboard whenever the
+// screen comes on (with the ring, unless the pointer was used last), and
+// Return or keypad Enter press it as Space does.
 class StorageUnavailableView final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_message;

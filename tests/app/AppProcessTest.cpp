@@ -974,7 +974,9 @@ int ringPixels(const WindowPicture& picture)
 // A store that cannot be opened, a file of random bytes or a store whose
 // metadata is gone: the failure screen in the main window, in the settings
 // window (Ctrl+,) and in the tray's panel opens with the keyboard on Quit,
-// its ring shown, and Return or keypad Enter quit as Space does.
+// its ring shown, and Return or keypad Enter quit as Space does. After a
+// click (the panel opened by a click on the tray's item) the ring does not
+// show, and Return still quits: Quit is the screen's default.
 TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQuits)
 {
     enum class Place { mainWindow, settings, panel };
@@ -984,6 +986,7 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
         Place place;
         bool randomBytes;
         QString key;
+        bool clickedFirst = false;
     };
     const Case cases[] {
         {"main window, random bytes, Return", Place::mainWindow, true, u"Return"_qs},
@@ -992,6 +995,7 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
         {"settings, no metadata, Return", Place::settings, false, u"Return"_qs},
         {"panel, random bytes, Return", Place::panel, true, u"Return"_qs},
         {"panel, no metadata, keypad Enter", Place::panel, false, u"KP_Enter"_qs},
+        {"panel after a click in the main window, Return", Place::panel, true, u"Return"_qs, true},
     };
     const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
     // A store the app made, its metadata table dropped, kept aside for each
@@ -1059,6 +1063,11 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
                 return shown != 0 && m_x.activeWindow() == shown;
             })) << "the settings did not take the keyboard";
         } else if (c.place == Place::panel) {
+            if (c.clickedFirst) {
+                ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"40"_qs,
+                    u"200"_qs, u"click"_qs, u"1"_qs}));
+                QThread::msleep(300);
+            }
             ASSERT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {10, 10}));
             for (const unsigned long id : visibleWindows()) {
                 if (id != main)
@@ -1067,8 +1076,10 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
             ASSERT_NE(shown, main);
         }
         // Nothing pressed yet: the ring is on Quit as the screen opens.
-        EXPECT_GE(ringPixels(WindowPicture::settled(m_x.displayName(), shown)), 40)
-            << "no focus ring as the failure screen opened";
+        if (!c.clickedFirst) {
+            EXPECT_GE(ringPixels(WindowPicture::settled(m_x.displayName(), shown)), 40)
+                << "no focus ring as the failure screen opened";
+        }
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, c.key}));
         EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs)) << "the app is still running";
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
