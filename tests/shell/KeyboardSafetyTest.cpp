@@ -3213,9 +3213,9 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
 // started and ended). With a session still running, which disables that
 // button, to the control of the page nearest it (after Delete all's
 // question too); once the window is closed and opened again with Ctrl+,,
-// to the sidebar's row of that page. Never to the sidebar's first row,
-// where Return would switch pages. The ring shows when the sheet was closed
-// by keyboard.
+// anew on General, to General's row. Never to a row of another page, where
+// Return would switch pages. The ring shows when the sheet was closed by
+// keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
 {
     if (!qmtest::runsOnXcb())
@@ -3359,13 +3359,16 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
                     pressKey(Qt::Key_Comma, Qt::ControlModifier);
                     ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
-                    // Opened again, it puts the keyboard on the row of the
-                    // page it shows, where Return keeps that page.
+                    // Closed, the settings open again anew, on General, with
+                    // the keyboard on the row of the page they show, where
+                    // Return keeps that page.
+                    settings = window->findChild<QuellmarchSettingsView*>();
+                    ASSERT_TRUE(settings);
                     EXPECT_TRUE(qmtest::waitUntil([&] {
                         return QApplication::focusWidget()
-                            == settings->sidebarRow(QuellmarchSettingsCategory::data);
+                            == settings->sidebarRow(QuellmarchSettingsCategory::general);
                     })) << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
-                    EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::data);
+                    EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::general);
                     app.h.manager().endSession();
                     QCoreApplication::processEvents();
                     app.closeSettingsAndDialogs();
