@@ -1077,8 +1077,9 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
         }
         // Nothing pressed yet: the ring is on Quit as the screen opens.
         if (!c.clickedFirst) {
-            EXPECT_GE(ringPixels(WindowPicture::settled(m_x.displayName(), shown)), 40)
-                << "no focus ring as the failure screen opened";
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                return ringPixels(WindowPicture::of(m_x.displayName(), shown)) >= 40;
+            })) << "no focus ring as the failure screen opened";
         }
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, c.key}));
         EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs)) << "the app is still running";
