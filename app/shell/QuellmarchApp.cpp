@@ -66,6 +66,12 @@ ShellWindow::ShellWindow(const QString& objectName, const QString& title, QWidge
 
 void ShellWindow::setContent(QWidget* content)
 {
+    // What showed before goes at once, not when the event loop next turns:
+    // nothing of it may still be found in the window, or keep a sheet open.
+    if (QWidget* previous = takeCentralWidget()) {
+        vtCloseSheetsOf(previous);
+        previous->deleteLater();
+    }
     setCentralWidget(vtWindowContent(content));
 }
 
@@ -77,8 +83,11 @@ void ShellWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
         vtHandKeyboardOnClosing(this, keyboardOnClose);
+        if (onClosed)
+            onClosed();
+    }
 }
 
 void ShellWindow::showEvent(QShowEvent* event)
@@ -324,6 +333,7 @@ void QuellmarchApp::buildSettingsWindow()
     // Closed, the settings leave the student in the app where its main
     // window shows, as a preferences window leaves its app active.
     m_settingsWindow->keyboardOnClose = m_mainWindow.data();
+    m_settingsWindow->onClosed = [this] { m_settingsClosed = true; };
     ShellMenuActions menuActions;
     QuellmarchAppDelegate* delegate = m_delegate.get();
     menuActions.updateController = &m_dependencies->updateController();
@@ -346,8 +356,16 @@ void QuellmarchApp::buildSettingsWindow()
 
 void QuellmarchApp::openSettings()
 {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         buildSettingsWindow();
+    } else if (m_settingsClosed && !m_settingsWindow->isVisible()) {
+        // Closed, the settings start again as the main window's Settings
+        // page does when it is entered again: on General, at its top, with
+        // nothing left of what the panes showed. A window only hidden
+        // behind another keeps what it shows.
+        m_settingsWindow->setContent(makeSettingsRoot());
+    }
+    m_settingsClosed = false;
     // Also out of the taskbar, where the student may have minimised it.
     vtBringForward(m_settingsWindow);
     // The keyboard starts in the sidebar, on the category shown, whatever

@@ -33,6 +33,8 @@ public:
     // Sets the window's whole content (see vtWindowContent).
     void setContent(QWidget* content);
     std::function<void()> onClose;
+    // Called once a close has been accepted, as the window hides.
+    std::function<void()> onClosed;
     std::function<void()> onFirstShow;
     // The window that takes the keyboard when this one closes with it,
     // where that window is shown (the settings hand it to the main window).
@@ -123,5 +125,8 @@ private:
     std::unique_ptr<SessionExportService> m_sessionExporter;
     QPointer<ShellWindow> m_mainWindow;
     QPointer<ShellWindow> m_settingsWindow;
+    // The settings window was closed since it last opened: it opens again
+    // anew, on General at its top, as a window opened for the first time.
+    bool m_settingsClosed = false;
     QPointer<MainWindowView> m_mainView;
 };

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -944,6 +945,147 @@ TEST_F(AppProcess, anUnopenableStoreShowsTheFailureScreenAndQuitsAtOnce)
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+q"_qs}));
     ASSERT_TRUE(app.waitForFinished(qmtest::patientWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+namespace {
+
+// How many pixels of the picture take the colour of the app's focus ring,
+// in the light or the dark look.
+int ringPixels(const WindowPicture& picture)
+{
+    const QColor looks[] {
+        VTPalette::accent.resolved(VTColorScheme::light), VTPalette::accent.resolved(VTColorScheme::dark)};
+    int count = 0;
+    for (const unsigned long value : picture.pixels) {
+        const QColor pixel = QColor::fromRgb(QRgb(value));
+        for (const QColor& ring : looks) {
+            if (std::abs(pixel.red() - ring.red()) <= 4 && std::abs(pixel.green() - ring.green()) <= 4
+                && std::abs(pixel.blue() - ring.blue()) <= 4) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// A store that cannot be opened, a file of random bytes or a store whose
+// metadata is gone: the failure screen in the main window, in the settings
+// window (Ctrl+,) and in the tray's panel opens with the keyboard on Quit,
+// its ring shown, and Return or keypad Enter quit as Space does. After a
+// click (the panel opened by a click on the tray's item) the ring does not
+// show, and Return still quits: Quit is the screen's default.
+TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQuits)
+{
+    enum class Place { mainWindow, settings, panel };
+    struct Case
+    {
+        const char* name;
+        Place place;
+        bool randomBytes;
+        QString key;
+        bool clickedFirst = false;
+    };
+    const Case cases[] {
+        {"main window, random bytes, Return", Place::mainWindow, true, u"Return"_qs},
+        {"main window, no metadata, keypad Enter", Place::mainWindow, false, u"KP_Enter"_qs},
+        {"settings, random bytes, keypad Enter", Place::settings, true, u"KP_Enter"_qs},
+        {"settings, no metadata, Return", Place::settings, false, u"Return"_qs},
+        {"panel, random bytes, Return", Place::panel, true, u"Return"_qs},
+        {"panel, no metadata, keypad Enter", Place::panel, false, u"KP_Enter"_qs},
+        {"panel after a click in the main window, Return", Place::panel, true, u"Return"_qs, true},
+    };
+    const QString storePath = m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs;
+    // A store the app made, its metadata table dropped, kept aside for each
+    // case that starts over it.
+    const QString withoutMetadata = m_home.path() + u"/without-metadata.store"_qs;
+    ASSERT_NO_FATAL_FAILURE(makeTheStore());
+    {
+        const QString connection = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+            db.setDatabaseName(storePath);
+            ASSERT_TRUE(db.open());
+            QSqlQuery drop(db);
+            ASSERT_TRUE(drop.exec(u"DROP TABLE StoreMetadata"_qs)) << drop.lastError().text().toStdString();
+            drop.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    ASSERT_TRUE(QFile::rename(storePath, withoutMetadata));
+    QByteArray noise(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& part : {QString(), u"-wal"_qs, u"-shm"_qs})
+            QFile::remove(storePath + part);
+        if (c.randomBytes) {
+            QFile store(storePath);
+            ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+            ASSERT_EQ(store.write(noise), noise.size());
+        } else {
+            ASSERT_TRUE(QFile::copy(withoutMetadata, storePath));
+        }
+        m_env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        qmtest::FakeDesktopBus bus;
+        FakeStatusNotifierWatcher watcher;
+        QProcess app;
+        const auto stop = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning) {
+                ::kill(pid_t(app.processId()), SIGKILL);
+                app.waitForFinished(qmtest::patientWaitMs);
+            }
+            if (c.place == Place::panel)
+                QDBusConnection::disconnectFromBus(u"watcher"_qs);
+        });
+        if (c.place == Place::panel) {
+            ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+        } else {
+            start(app);
+            ASSERT_TRUE(windowShown());
+        }
+        const unsigned long main = visibleWindows().value(0);
+        ASSERT_NE(main, 0u);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == main; }))
+            << "the main window did not take the keyboard";
+        unsigned long shown = main;
+        if (c.place == Place::settings) {
+            QThread::msleep(300);
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+            ASSERT_TRUE(qmtest::waitUntil([&] {
+                shown = shownWindowsTitled(u"^Vantorelle Settings$"_qs).value(0);
+                return shown != 0 && m_x.activeWindow() == shown;
+            })) << "the settings did not take the keyboard";
+        } else if (c.place == Place::panel) {
+            if (c.clickedFirst) {
+                ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"40"_qs,
+                    u"200"_qs, u"click"_qs, u"1"_qs}));
+                QThread::msleep(300);
+            }
+            ASSERT_TRUE(activationShowsAWindow(watcher.registered.constFirst(), u"Activate"_qs, {10, 10}));
+            for (const unsigned long id : visibleWindows()) {
+                if (id != main)
+                    shown = id;
+            }
+            ASSERT_NE(shown, main);
+        }
+        // Nothing pressed yet: the ring is on Quit as the screen opens.
+        if (!c.clickedFirst) {
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                return ringPixels(WindowPicture::of(m_x.displayName(), shown)) >= 40;
+            })) << "no focus ring as the failure screen opened";
+        }
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, c.key}));
+        EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs)) << "the app is still running";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 TEST_F(AppProcess, theTrayItemRegistersWithTheWatcherAndActivateOpensThePanel)

@@ -3213,9 +3213,9 @@ TEST(SheetKeys, usingATemplateFromTheLibraryPutsTheKeyboardWhereAChipDoes)
 // started and ended). With a session still running, which disables that
 // button, to the control of the page nearest it (after Delete all's
 // question too); once the window is closed and opened again with Ctrl+,,
-// to the sidebar's row of that page. Never to the sidebar's first row,
-// where Return would switch pages. The ring shows when the sheet was closed
-// by keyboard.
+// anew on General, to General's row. Never to a row of another page, where
+// Return would switch pages. The ring shows when the sheet was closed by
+// keyboard.
 TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
 {
     if (!qmtest::runsOnXcb())
@@ -3359,13 +3359,16 @@ TEST(SheetKeys, aDataSheetOfTheSettingsWindowGivesTheKeyboardBackToItsButton)
                     ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
                     pressKey(Qt::Key_Comma, Qt::ControlModifier);
                     ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
-                    // Opened again, it puts the keyboard on the row of the
-                    // page it shows, where Return keeps that page.
+                    // Closed, the settings open again anew, on General, with
+                    // the keyboard on the row of the page they show, where
+                    // Return keeps that page.
+                    settings = window->findChild<QuellmarchSettingsView*>();
+                    ASSERT_TRUE(settings);
                     EXPECT_TRUE(qmtest::waitUntil([&] {
                         return QApplication::focusWidget()
-                            == settings->sidebarRow(QuellmarchSettingsCategory::data);
+                            == settings->sidebarRow(QuellmarchSettingsCategory::general);
                     })) << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
-                    EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::data);
+                    EXPECT_EQ(settings->category(), QuellmarchSettingsCategory::general);
                     app.h.manager().endSession();
                     QCoreApplication::processEvents();
                     app.closeSettingsAndDialogs();
@@ -3625,6 +3628,9 @@ TEST(SettingsKeys, openedAgainTheSettingsPutTheKeyboardOnTheirCategorysRow)
             pressKey(Qt::Key_Comma, Qt::ControlModifier);
         }
         ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        // Closed, the settings opened again are new.
+        settings = window->findChild<QuellmarchSettingsView*>();
+        ASSERT_TRUE(settings);
         QWidget* row = settings->sidebarRow(settings->category());
         EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == row; }))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
@@ -3635,6 +3641,68 @@ TEST(SettingsKeys, openedAgainTheSettingsPutTheKeyboardOnTheirCategorysRow)
         EXPECT_NE(QApplication::focusWidget(), modifiers);
         EXPECT_TRUE(qobject_cast<VTNavigationRow*>(QApplication::focusWidget()))
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+        app.closeSettingsAndDialogs();
+    }
+}
+
+// Closed by Escape, Ctrl+W or the window manager's close (Alt+F4 under
+// openbox), the settings open again (Ctrl+, in the main window) as a new
+// window does: on General, at the top of its page, with the keyboard and its
+// ring on General's row. Only put behind the main window and brought
+// forward again, they keep the category and the place scrolled to.
+TEST(SettingsWindowReturn, closedTheSettingsOpenAgainOnGeneralAtTheTopAndBehindKeepWhatTheyShow)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    const Case cases[] {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, true},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, true},
+        {"the window manager's close, Alt+F4", Qt::Key_F4, Qt::AltModifier, true},
+        {"put behind the main window", Qt::Key_unknown, Qt::NoModifier, false},
+    };
+    KeyboardApp app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QuellmarchSettingsView> settings = app.openSettings(QuellmarchSettingsCategory::shortcuts);
+        ASSERT_TRUE(settings);
+        QWidget* window = settings->window();
+        QScrollBar* bar = settings->detailScrollArea()->verticalScrollBar();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return bar->maximum() > 0; }))
+            << "the Shortcuts page fits the window: nothing to scroll";
+        QWidget* page = settings->detailScrollArea()->viewport();
+        qmtest::turnWheel(page->mapToGlobal(page->rect().center()), 6);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return bar->value() > 0; }));
+        const int scrolled = bar->value();
+
+        if (c.closes) {
+            pressKey(c.key, c.modifiers);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !window->isVisible(); }));
+        }
+        ASSERT_TRUE(qmtest::activate(app.h.app->mainWindow()));
+        pressKey(Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == window; }))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        auto* shown = window->findChild<QuellmarchSettingsView*>();
+        ASSERT_TRUE(shown);
+        if (c.closes) {
+            EXPECT_EQ(shown->category(), QuellmarchSettingsCategory::general);
+            EXPECT_EQ(shown->detailScrollArea()->verticalScrollBar()->value(), 0);
+            QWidget* general = shown->sidebarRow(QuellmarchSettingsCategory::general);
+            EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::focusWidget() == general; }))
+                << qmtest::describeWidget(QApplication::focusWidget()).toStdString();
+            EXPECT_TRUE(VTFocusRing::isVisible(general));
+        } else {
+            EXPECT_EQ(shown, settings.data());
+            EXPECT_EQ(shown->category(), QuellmarchSettingsCategory::shortcuts);
+            EXPECT_EQ(shown->detailScrollArea()->verticalScrollBar()->value(), scrolled);
+        }
         app.closeSettingsAndDialogs();
     }
 }
