@@ -6,6 +6,7 @@
 #include "app/data/view/SessionExportService.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/containers/VTWindowContent.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/panels/FileChooser.h"
 #include "app/engine/SessionManager.h"
 #include "app/model/ModelContext.h"
@@ -216,6 +217,9 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
                 *deps->preferences(), registrar, session, [weak, &registrar] {
                     if (!weak)
                         return;
+                    // A key, though pressed over another program: the panel
+                    // or window shows where the keyboard is.
+                    VTFocusRing::keyUsedElsewhere();
                     // The panel takes the keys through its own grab; the main
                     // window gets them once the window manager has activated
                     // it, and what is typed meanwhile waits for it.
@@ -383,9 +387,8 @@ void QuellmarchApp::openMainWindow()
 {
     QuellmarchAppDelegate::initialWindowPolicyApplied = true;
     QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::regular;
-    if (auto* popover
-        = m_delegate->statusItemController() ? m_delegate->statusItemController()->popover() : nullptr)
-        popover->close();
+    if (QuellmarchStatusItemController* item = m_delegate->statusItemController())
+        item->closePopoverIntoTheApp();
     m_mainWindow->show();
     QuellmarchAppDelegate::showMainWindowSoon();
 }

@@ -23,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -101,14 +102,27 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
             QStringLiteral("com.quellmarch.Quellmarch"), *m_trays.statusNotifierBus, this);
         m_notifierItem->setTitle(QStringLiteral("Vantorelle"));
         m_notifierItem->setIconThemePath(m_trays.iconFolder);
-        connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
-            [this](const QPoint& at) { togglePopover(at); });
+        // Each is a click on the item, which the panel's program draws: the
+        // app hears of it only here.
+        connect(
+            m_notifierItem, &platform::StatusNotifierItem::activateRequested, this, [this](const QPoint& at) {
+                VTFocusRing::pointerUsedElsewhere();
+                m_openingByPointer = true;
+                togglePopover(at);
+                m_openingByPointer = false;
+            });
         connect(m_notifierItem, &platform::StatusNotifierItem::secondaryActivateRequested, this, [this] {
+            VTFocusRing::pointerUsedElsewhere();
             rememberItemPlace(std::nullopt);
+            m_openingByPointer = true;
             showPopover();
+            m_openingByPointer = false;
         });
         connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
-            [this](const QPoint& at) { m_menu->popup(at); });
+            [this](const QPoint& at) {
+                VTFocusRing::pointerUsedElsewhere();
+                m_menu->popup(at);
+            });
         connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
             &QuellmarchStatusItemController::updateTrays);
     }
@@ -376,6 +390,18 @@ QWidget* QuellmarchStatusItemController::ensurePopover()
     return m_popover;
 }
 
+void QuellmarchStatusItemController::closePopoverIntoTheApp()
+{
+    if (!isPopoverShown())
+        return;
+    m_closingIntoApp = true;
+    m_popover->close();
+    // A close the toolkit refused leaves the panel shown, and the next
+    // hiding is not this one's.
+    if (m_popover && m_popover->isVisible())
+        m_closingIntoApp = false;
+}
+
 bool QuellmarchStatusItemController::isPopoverShown() const
 {
     return m_popover && m_popover->isVisible();
@@ -442,6 +468,14 @@ void QuellmarchStatusItemController::showPopover()
     if (QApplication::activeWindow() && m_activeWindowAtOpening
         && !QWidget::find(WId(*m_activeWindowAtOpening)))
         QApplication::setActiveWindow(nullptr);
+    // The click on the item stays the last input, though the toolkit's
+    // leaving the window it counted as active makes it forget it.
+    if (m_openingByPointer)
+        VTFocusRing::pointerUsedElsewhere();
+    // Opened anew by the student (a click on the item, the hot key), the
+    // panel shows the keyboard as that input says, not as it was left.
+    if (QWidget* focus = popup->focusWidget())
+        VTFocusRing::showAsLastInputOnReturn(focus);
     popup->show();
     popup->activateWindow();
     m_popoverGrabAttempts = 0;
@@ -538,7 +572,9 @@ bool QuellmarchStatusItemController::eventFilter(QObject* watched, QEvent* event
     // the app as active, as nothing of the app had the window manager's
     // focus, so the pointer used in the panel would count as the last input
     // when the student comes back to a window of the app by Alt+Tab.
-    if (watched == m_popover && event->type() == QEvent::Hide) {
+    // Closed to bring a window of the app forward (Open Vantorelle), the
+    // panel leaves the student in the app, with what they used in it.
+    if (watched == m_popover && event->type() == QEvent::Hide && !std::exchange(m_closingIntoApp, false)) {
         const std::optional<unsigned long> active = platform::x11::toolkitActiveWindow();
         if (active && (*active == 0 || !QWidget::find(WId(*active))))
             VTFocusRing::appLeftTheFront();

@@ -89,6 +89,10 @@ public:
     // Opens the panel when it is not shown; never closes it. Opened so (the
     // hot key) it stands where a click on the item opens it.
     void showPopover();
+    // Closes the panel for a window of the app that comes forward in its
+    // stead (Open Vantorelle, the summary after End Session): the student
+    // stays in the app.
+    void closePopoverIntoTheApp();
     bool isPopoverShown() const;
     QWidget* popover() const { return m_popover; }
 
@@ -194,6 +198,10 @@ private:
     // A press outside the app's windows is closing the panel, once the
     // button is let go.
     bool m_pressOutsidePanel = false;
+    // The panel is closing for a window of the app (closePopoverIntoTheApp).
+    bool m_closingIntoApp = false;
+    // The panel is opening for a click on the item.
+    bool m_openingByPointer = false;
     std::optional<MenuBarStatus> m_lastRenderedStatus;
     int m_renderCount = 0;
     QString m_symbolName;

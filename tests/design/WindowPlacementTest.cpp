@@ -1,8 +1,10 @@
 #include "app/design/containers/WindowPlacement.h"
 
 #include "app/design/containers/VTWindowContent.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "tests/support/Waiting.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -133,6 +135,49 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ShowAnew,
         LettingGo {"neverTells", -1, 1900,
             "shown anew: the longest wait for the window manager to let go of it ran out"}),
     [](const ::testing::TestParamInfo<LettingGo>& info) { return std::string(info.param.name); });
+
+// A window shown anew while it has the keyboard, given the keyboard again
+// before the window system told the toolkit it had lost it (the window
+// manager quick to let go of it and to focus it again): the toolkit
+// announces no activation then, and its window had taken the keys with no
+// active window of its own, its focus neither showing nor moving where Tab
+// went (the question about time without input, reached by Alt+Tab, showed
+// no ring, nor after three Tabs). It is the active window again, its
+// keyboard where it was, shown, and Tab moves it.
+TEST(ShowAnew, aWindowWithTheKeyboardIsActiveAgainWithItsFocusShowing)
+{
+    TakenOn windowManager;
+    windowManager.taken = false;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("First"));
+    auto* second = new QPushButton(QStringLiteral("Second"));
+    column->addWidget(first);
+    column->addWidget(second);
+    VTFocusRing::drawOver(first, 6);
+    VTFocusRing::drawOver(second, 6);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::patientWaitMs));
+    QTest::keyClick(&window, Qt::Key_Shift);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(VTFocusRing::isVisible(first));
+
+    bool shown = false;
+    vtShowAnew(&window, {}, [&] {
+        window.show();
+        window.windowHandle()->requestActivate();
+        shown = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, qmtest::patientWaitMs)) << "never shown again";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, qmtest::patientWaitMs))
+        << "the toolkit counts no window of its own as active";
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(VTFocusRing::isVisible(first));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_TRUE(VTFocusRing::isVisible(second));
+}
 
 struct GivenSize
 {

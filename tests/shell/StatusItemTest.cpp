@@ -485,6 +485,48 @@ TEST(StatusItem, clickingTogglesThePanelAndTheHotKeyOnlyOpensIt)
     EXPECT_TRUE(menu->findChild<QAction*>(u"statusItem.quit"_qs));
 }
 
+// A click on the tray's item, which the panel's program draws, reaches the
+// app only as the item's activation: the panel it opens shows the keyboard
+// as after any click, with no ring, whatever the student did last in the
+// app, until a key is pressed there.
+TEST(StatusItem, theItemsClickOpensThePanelWithoutTheRingUntilAKey)
+{
+    if (auto missing = qmtest::missingTool({u"dbus-run-session"_qs, u"dbus-daemon"_qs}))
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--status-notifier-watcher"_qs}));
+    Started s(false, true, bus.connection());
+    platform::StatusNotifierItem* item = s.item().notifierItem();
+    ASSERT_TRUE(item);
+    s.activate(StudySessionStatus::running, 600, 1500);
+    const auto panelFocus = [&] {
+        QWidget* panel = s.item().popover();
+        return qmtest::waitUntil([&] {
+            QApplication::processEvents();
+            return QApplication::focusWidget() && panel->isAncestorOf(QApplication::focusWidget());
+        });
+    };
+    // The keyboard moved in the panel before, and was the last input in
+    // the app.
+    emit item->activateRequested(QPoint(40, 10));
+    ASSERT_TRUE(s.item().isPopoverShown());
+    QTest::keyClick(s.item().popover(), Qt::Key_Tab);
+    ASSERT_TRUE(panelFocus()) << "Tab did not reach the panel";
+    s.item().popover()->close();
+    QTest::keyClick(s.h.app->mainWindow(), Qt::Key_Shift);
+
+    emit item->activateRequested(QPoint(40, 10));
+    ASSERT_TRUE(s.item().isPopoverShown());
+    ASSERT_TRUE(panelFocus()) << "the panel did not take the keyboard";
+    QWidget* opening = QApplication::focusWidget();
+    EXPECT_FALSE(VTFocusRing::isVisible(opening)) << opening->objectName().toStdString();
+
+    QTest::keyClick(opening, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, opening);
+    EXPECT_TRUE(VTFocusRing::isVisible(next)) << next->objectName().toStdString();
+}
+
 TEST(Panel, withoutASessionOffersTheCompactSetup)
 {
     Started s;

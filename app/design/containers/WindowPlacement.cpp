@@ -960,6 +960,23 @@ constexpr int windowManagerWaitMs = 2000;
 
 } // namespace
 
+namespace {
+
+// Hidden while it had the keyboard, the window left the toolkit with no
+// active window of its own, though the window system may not have told it
+// yet that the keyboard left: given the keyboard again before it tells (the
+// window manager quick to take the window on again and focus it), it
+// announces no change, and the window would take the keys with no active
+// window, its focus neither showing nor moving with Tab.
+void keepActiveWithTheKeyboard(QWidget* window)
+{
+    if (window && window->isVisible() && window->windowHandle()
+        && QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
+}
+
+} // namespace
+
 void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std::function<void()> showAgain)
 {
     if (!window)
@@ -1006,6 +1023,7 @@ void vtShowAnew(QWidget* window, const std::function<void()>& beforeHiding, std:
                         && guarded->isAncestorOf(keyboard))
                         keyboard->setFocus(Qt::OtherFocusReason);
                     showAgain();
+                    keepActiveWithTheKeyboard(guarded);
                 });
         });
 }

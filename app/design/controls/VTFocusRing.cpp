@@ -129,6 +129,8 @@ public:
 
     // What the student did last is unknown again: the app left the front.
     void leftTheFront() { m_lastInput = Input::none; }
+    void pointerUsed() { m_lastInput = Input::pointer; }
+    void keyUsed() { m_lastInput = Input::keyboard; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -351,10 +353,22 @@ void VTFocusRing::appLeftTheFront()
     FocusWatcher::instance().leftTheFront();
 }
 
+void VTFocusRing::pointerUsedElsewhere()
+{
+    FocusWatcher::instance().pointerUsed();
+}
+
+void VTFocusRing::keyUsedElsewhere()
+{
+    FocusWatcher::instance().keyUsed();
+}
+
 void VTFocusRing::showAsLastInputOnReturn(QWidget* widget)
 {
-    if (widget && widget->property(keyboardFocusProperty).isValid())
+    if (widget && widget->property(keyboardFocusProperty).isValid()) {
         widget->setProperty(leftWithWindowProperty, false);
+        widget->setProperty(leftForPopupProperty, false);
+    }
 }
 
 bool VTFocusRing::isVisible(const QWidget* widget)

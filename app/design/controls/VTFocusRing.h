@@ -39,7 +39,8 @@ bool isVisible(const QWidget* widget);
 
 // Makes the next focus `widget` gets with its window show as the last input
 // says (the ring after a key), rather than as it looked when the window lost
-// the keyboard: the student comes back to it from a sheet just answered.
+// the keyboard or, for a pop-up window, when it closed: the student comes
+// back to it from a sheet just answered, or opens the tray's panel again.
 void showAsLastInputOnReturn(QWidget* widget);
 
 // The app is no longer in front, though the toolkit heard nothing of it (a
@@ -47,6 +48,16 @@ void showAsLastInputOnReturn(QWidget* widget);
 // control to get the keyboard shows it, as once the app comes back from
 // another program.
 void appLeftTheFront();
+
+// The student clicked a part of the app that another program draws (its
+// item in the desktop's tray), which the toolkit never sees: what takes the
+// keyboard next shows as after any click, until a key is pressed.
+void pointerUsedElsewhere();
+
+// The student pressed a key for the app that another program's window had
+// (the system-wide shortcut), which the toolkit never sees: what takes the
+// keyboard next shows the ring, as after any key.
+void keyUsedElsewhere();
 
 // Whether `widget` is an editable text field (or spin box).
 bool takesTyping(const QWidget* widget);
