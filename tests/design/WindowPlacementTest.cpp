@@ -1,10 +1,12 @@
 #include "app/design/containers/WindowPlacement.h"
 
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTWindowContent.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "tests/support/Waiting.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -21,7 +23,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -307,6 +311,98 @@ TEST(WindowContent, AFieldReachedByTabShowsWholeAndThePagesScrollBarStaysInTheWi
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->mapTo(page, QPoint(bar->width(), 0)).x(), page->width() - page->frameWidth())
         << "the bar not back at the page's edge";
+}
+
+// A tile narrower than the content, as i3 gives: the page's vertical scroll
+// bar lies over the right edge of what the window shows. A control that
+// Tab reaches there, its last pixels under the bar, comes wholly into view
+// left of the bar, whatever kind of control it is: its right end and the
+// right side of its ring are what tell it apart from its neighbours.
+TEST(WindowContent, AControlReachedByTabUnderThePagesScrollBarComesWhollyIntoViewLeftOfIt)
+{
+    struct Kind
+    {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"button",
+            [] {
+                auto* button = new QPushButton(QStringLiteral("All history"));
+                button->resize(button->sizeHint());
+                return button;
+            }},
+        {"check box",
+            [] {
+                auto* box = new QCheckBox(QStringLiteral("Remember for this app"));
+                box->resize(box->sizeHint());
+                return box;
+            }},
+        {"row",
+            [] {
+                auto* row = new QWidget;
+                row->setFocusPolicy(Qt::TabFocus);
+                row->resize(320, 44);
+                return row;
+            }},
+        {"text field",
+            [] {
+                auto* field = new QLineEdit;
+                field->resize(240, field->sizeHint().height());
+                return field;
+            }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QMainWindow window;
+        auto* content = new QWidget;
+        content->setMinimumSize(820, 480);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inside = new QWidget;
+        inside->setMinimumHeight(2000);
+        auto* first = new QPushButton(QStringLiteral("General"), inside);
+        first->setFocusPolicy(Qt::StrongFocus);
+        first->move(0, 0);
+        QWidget* control = kind.make();
+        control->setParent(inside);
+        auto* page = new QuellmarchPage(inside);
+        layout->addWidget(page);
+        window.setCentralWidget(vtWindowContent(content));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.windowHandle()->resize(QSize(600, 700));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
+        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+        ASSERT_TRUE(scroll);
+        QWidget* view = scroll->viewport();
+        QWidget* bar = page->verticalScrollBar()->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
+            },
+            10000));
+        const auto barLeft = [&] { return bar->mapTo(view, QPoint(0, 0)).x(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000))
+            << "the bar not at the edge of what the window shows";
+        // In what the window shows, its right end under the middle of the bar.
+        const QPoint end(barLeft() + bar->width() / 2, 120);
+        control->move(inside->mapFrom(view, end) - QPoint(control->width(), 0));
+        control->show();
+        const auto place = [&] { return QRect(control->mapTo(view, QPoint(0, 0)), control->size()); };
+        ASSERT_GT(place().right(), barLeft());
+        ASSERT_LT(place().right(), view->width());
+
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(scroll->horizontalScrollBar()->value(), 0);
+        QTest::keyClick(first, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QRect(0, 0, barLeft(), view->height()).contains(place()))
+            << "the control lies at " << place().left() << " to " << place().right() << ", the bar from "
+            << barLeft() << " of " << view->width();
+        EXPECT_EQ(barLeft() + bar->width(), view->width()) << "the bar left the window's edge";
+    }
 }
 
 // The window asks for the smallest size its content needs, as it changes.

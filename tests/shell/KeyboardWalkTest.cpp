@@ -12,8 +12,11 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -35,11 +38,12 @@ protected:
             GTEST_SKIP() << missing->toStdString() << " is not installed";
     }
 
-    void start(int width, int height)
+    void start(int width, int height,
+        qmtest::XServer::WindowManager windowManager = qmtest::XServer::WindowManager::openbox)
     {
         m_x.setScreenSize(width, height);
         ASSERT_TRUE(m_x.start());
-        ASSERT_TRUE(m_x.startWindowManager());
+        ASSERT_TRUE(m_x.startWindowManager(windowManager));
         // The first key xdotool sends moves the server's keyboard to its
         // own device, which changes the keyboard map: the window manager
         // reloads its key bindings then, and a key of its own (Alt+Tab)
@@ -176,6 +180,61 @@ TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDraw
             << "stops: " << stops.join(u", ").toStdString();
     }
 }
+
+class KeyboardWalkInATile : public KeyboardWalk
+    // The screen's width and height.
+    ,
+                            public ::testing::WithParamInterface<std::pair<int, int>>
+{ };
+
+// Under i3, the main window tiled beside another window, in a tile
+// narrower than the window asks for: its pages reach past the tile's right
+// edge, and each page's scroll bar lies over the page at that edge. Tab
+// round every page: each stop comes wholly into view, left of that bar.
+TEST_P(KeyboardWalkInATile, eachStopOfEveryPageComesWhollyIntoViewLeftOfThePagesScrollBar)
+{
+    if (const auto missing = qmtest::missingTool({QStringLiteral("i3")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    const QSize screen(GetParam().first, GetParam().second);
+    start(screen.width(), screen.height(), qmtest::XServer::WindowManager::i3);
+    ASSERT_NE(m_x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor")), 0u);
+    for (const char* scene : {"today", "history", "review-grouped", "insights", "settings"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_NE(show(scene), 0u);
+        // Half the screen, narrower than the content.
+        QRect shown;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            shown = rectFrom(m_probe->ask("where windowContentScroll", QStringLiteral("rect")));
+            return shown.isValid() && shown.width() <= screen.width() / 2;
+        })) << "the window is "
+            << shown.width() << " wide";
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        const QString first = look();
+        QStringList stops {first};
+        bool round = false;
+        for (int step = 0; step < 150 && !round; ++step) {
+            EXPECT_TRUE(key(QStringLiteral("Tab")));
+            const QString at = look();
+            round = at == first;
+            if (!round)
+                stops << at;
+        }
+        EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString();
+        QStringList outOfView;
+        for (const QString& finding : m_probe->gather("report", QStringLiteral("end"))) {
+            if (finding.startsWith(QStringLiteral("hidden "))
+                || finding.startsWith(QStringLiteral("covered ")))
+                outOfView << finding;
+        }
+        EXPECT_EQ(outOfView, QStringList()) << "stops: " << stops.join(u", ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopScreens, KeyboardWalkInATile,
+    ::testing::Values(std::pair(1280, 720), std::pair(1440, 900)),
+    [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+        return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+    });
 
 // The raw log at the bottom of a laptop's screen: the page does not move
 // the row clicked, and its menu opens against that row.

@@ -43,8 +43,75 @@ void vtRevealInScrollAreas(QWidget* widget)
 
 namespace {
 
+// The part of `widget` that comes into view when it takes the keyboard, in
+// its own coordinates: a text field whole, as what is typed next goes on to
+// the right of its caret; a control that tells where its focus lies inside
+// it (a row of a list, a piece of a timeline) that part; any other control
+// whole, with its focus ring.
+QRect partToReveal(QWidget* widget)
+{
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return widget->rect();
+    const QRect told = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect plain = widget->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (told != plain && told.isValid() && widget->rect().intersects(told))
+        return told & widget->rect();
+    return widget->rect();
+}
+
+// How much of the width of `scroll`'s view, from its left edge, shows what
+// lies inside it round `widget`: a scrolling area between the two whose
+// vertical bar is laid over its own view at the right edge of what `scroll`
+// shows (a page wider than its window, see vtWindowContent) hides what is
+// under that bar, however far `scroll` is scrolled.
+int clearWidth(const QScrollArea* scroll, const QWidget* widget)
+{
+    const QWidget* view = scroll->viewport();
+    int clear = view->width();
+    for (const QWidget* up = widget->parentWidget(); up && up != scroll; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+        if (!area)
+            continue;
+        // The bar's holder, which is what is placed along the area's edge.
+        const QWidget* bar = area->verticalScrollBar()->parentWidget();
+        if (!bar || bar->parentWidget() != area || !bar->isVisible()
+            || !bar->geometry().intersects(area->viewport()->geometry()))
+            continue;
+        const int left = bar->mapTo(view, QPoint(0, 0)).x();
+        if (left > 0 && left + bar->width() >= view->width())
+            clear = std::min(clear, left);
+    }
+    return clear;
+}
+
+// Scrolls `scroll` so that `part` of `widget` (in the widget's coordinates)
+// is wholly in view, with the margin round it where there is room for that;
+// where the part is wider (or taller) than the view, its leading edge shows.
+void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
+{
+    const QWidget* content = scroll->widget();
+    const QRect place(widget->mapTo(content, part.topLeft()), part.size());
+    const QSize shown(clearWidth(scroll, widget), scroll->viewport()->height());
+    const QPoint offset = -content->pos();
+    const auto along = [](QScrollBar* bar, int start, int length, int from, int room) {
+        if (start >= from && start + length <= from + room)
+            return;
+        int value = from;
+        if (length + 2 * focusRevealMargin <= room)
+            value = start < from ? start - focusRevealMargin : start + length + focusRevealMargin - room;
+        else if (length <= room)
+            value = start - (room - length) / 2;
+        else
+            value = start;
+        bar->setValue(value);
+    };
+    along(scroll->horizontalScrollBar(), place.x(), place.width(), offset.x(), shown.width());
+    along(scroll->verticalScrollBar(), place.y(), place.height(), offset.y(), shown.height());
+}
+
 // Scrolls each scrolling area round a control that takes focus by the
-// keyboard or from the program into view.
+// keyboard or from the program so that the control is wholly in view, clear
+// of any scroll bar laid over it.
 class FocusFollower final : public QObject
 {
 public:
@@ -65,45 +132,14 @@ protected:
             break;
         }
         auto* now = static_cast<QWidget*>(watched);
+        const QRect part = partToReveal(now);
         for (QWidget* up = now->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
             auto* scroll = qobject_cast<QScrollArea*>(up);
             if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(now))
                 continue;
-            // A text field tells where its caret is, which Qt would bring
-            // into view alone: the field comes into view whole, as what is
-            // typed next goes on to its right.
-            if (now->testAttribute(Qt::WA_InputMethodEnabled))
-                revealWhole(scroll, now);
-            else
-                scroll->ensureWidgetVisible(now, focusRevealMargin, focusRevealMargin);
+            revealPart(scroll, now, part);
         }
         return false;
-    }
-
-private:
-    // Scrolls `scroll` so that the whole of `widget` is in view with the
-    // margin round it where there is room for that; where the widget is
-    // wider (or taller) than the view, its leading edge shows.
-    static void revealWhole(QScrollArea* scroll, QWidget* widget)
-    {
-        const QWidget* content = scroll->widget();
-        const QRect place(widget->mapTo(content, QPoint(0, 0)), widget->size());
-        const QSize shown = scroll->viewport()->size();
-        const QPoint offset = -content->pos();
-        const auto along = [](QScrollBar* bar, int start, int length, int from, int room) {
-            if (start >= from && start + length <= from + room)
-                return;
-            int value = from;
-            if (length + 2 * focusRevealMargin <= room)
-                value = start < from ? start - focusRevealMargin : start + length + focusRevealMargin - room;
-            else if (length <= room)
-                value = start - (room - length) / 2;
-            else
-                value = start;
-            bar->setValue(value);
-        };
-        along(scroll->horizontalScrollBar(), place.x(), place.width(), offset.x(), shown.width());
-        along(scroll->verticalScrollBar(), place.y(), place.height(), offset.y(), shown.height());
     }
 };
 

@@ -440,24 +440,31 @@ void HistorySessionList::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+int HistorySessionList::rowForKeyboard() const
+{
+    const int current = currentIndex();
+    const int top = verticalScrollBar()->value();
+    const auto onScreen = [&](const Item& item) {
+        return item.top >= top && item.top + item.height <= top + viewport()->height();
+    };
+    if (current >= 0 && onScreen(m_items[static_cast<std::size_t>(current)]))
+        return current;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].session && m_items[i].top >= top)
+            return static_cast<int>(i);
+    }
+    return current;
+}
+
 void HistorySessionList::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    m_keyboardIn = true;
     // Coming in from the keyboard, the ring goes to a row one can see: the
     // current one when it is on screen, else the first on screen.
-    const int current = currentIndex();
-    const int top = verticalScrollBar()->value();
-    const bool onScreen = current >= 0 && m_items[static_cast<std::size_t>(current)].top >= top
-        && m_items[static_cast<std::size_t>(current)].top + m_items[static_cast<std::size_t>(current)].height
-            <= top + viewport()->height();
-    if (!onScreen && event->reason() != Qt::MouseFocusReason) {
-        for (std::size_t i = 0; i < m_items.size(); ++i) {
-            const Item& item = m_items[i];
-            if (item.session && item.top >= top) {
-                moveCurrent(static_cast<int>(i));
-                break;
-            }
-        }
+    if (event->reason() != Qt::MouseFocusReason) {
+        if (const int row = rowForKeyboard(); row >= 0 && row != currentIndex())
+            moveCurrent(row);
     }
     showCurrent();
 }
@@ -465,7 +472,21 @@ void HistorySessionList::focusInEvent(QFocusEvent* event)
 void HistorySessionList::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    m_keyboardIn = false;
     showCurrent();
+}
+
+QVariant HistorySessionList::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle) {
+        if (const int index = m_keyboardIn ? currentIndex() : rowForKeyboard(); index >= 0) {
+            const Item& item = m_items[static_cast<std::size_t>(index)];
+            const QRect column = columnRect();
+            return QRect(column.left(), item.top - verticalScrollBar()->value(), column.width(), item.height)
+                .translated(viewport()->pos());
+        }
+    }
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 void HistorySessionList::contextMenuEvent(QContextMenuEvent* event)

@@ -89,6 +89,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Where the keyboard is in the list: the row that carries the ring, or
+    // the one that takes it when the keyboard comes in (what a scrolling
+    // area round the list brings into view).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     struct Item
@@ -110,6 +114,9 @@ private:
     int headerHeight() const;
     // Index into m_items of the current row, -1 for none.
     int currentIndex() const;
+    // Index of the row the ring goes to as the keyboard comes in: the
+    // current one when it is on screen, else the first on screen.
+    int rowForKeyboard() const;
     // Makes the item at `index` current and scrolls it into view.
     void moveCurrent(int index);
     void ensureVisible(int index);
@@ -122,6 +129,8 @@ private:
     bool m_hoverRefreshPending = false;
     QSet<QUuid> m_selected;
     std::optional<QUuid> m_current;
+    // The list has taken in the keyboard it has.
+    bool m_keyboardIn = false;
     // Where the current row was, for when its session leaves the list.
     int m_currentPlace = -1;
     // The session of a current row that left the list (deleted, filtered

@@ -5,14 +5,19 @@
 // Tab never reaches are what it reports.
 // Commands on stdin, one per line:
 //   scene <name>     shows the screen or sheet (today, today-running,
-//                    review-grouped, review-raw, insights, unclassified,
-//                    receipt, recovery, prompt, summary, onboarding); prints
-//                    "ready <window id>" for the window the keys go to
+//                    history, review-grouped, review-raw, insights, settings,
+//                    unclassified, receipt, recovery, prompt, summary,
+//                    onboarding); prints "ready <window id>" for the window
+//                    the keys go to
 //   look             prints "at <stop>" for where the keyboard is now
 //   report           prints "blank <stop>" for each stop that drew no ring
 //                    in the accent colour, "upwards <stop> then <stop>" where
 //                    Tab went back up the page (or sheet), "hidden <stop>"
 //                    for each that was out of view when it had the keyboard,
+//                    "covered <stop>" for each that was not wholly in view
+//                    then (its leading edge, where it is larger than the
+//                    view): partly outside what its window shows round it,
+//                    or under a page's scroll bar laid over the page,
 //                    "missed <control>" for each control of the window Tab
 //                    never reached, then "end"
 //   rawcontrol <n>   prints "rect <x> <y> <width> <height>": where the n-th
@@ -61,6 +66,7 @@
 #include "tests/support/study/StoreFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -194,6 +200,34 @@ bool isControl(QWidget* w, QWidget* window)
         return false;
     }
     return static_cast<bool>(w->focusPolicy() & Qt::TabFocus);
+}
+
+// Whether the stop (its part, where it tells one) lies wholly in what its
+// window shows round it: inside every widget that holds it, and left of a
+// scroll bar that lies over the view of an area holding it (a page wider
+// than its window keeps its bar at the window's edge, over the page). Along
+// a side where the stop is larger than that, its leading edge must show.
+bool wholeInView(const Stop& stop)
+{
+    QWidget* window = stop.widget->window();
+    const QRect local = stop.part ? *stop.part : stop.widget->rect();
+    const QRect place(stop.widget->mapTo(window, local.topLeft()), local.size());
+    QRect shown = window->rect();
+    for (QWidget* up = stop.widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        QWidget* bar = area ? area->verticalScrollBar()->parentWidget() : nullptr;
+        if (bar && bar->parentWidget() == area && bar->isVisible()
+            && bar->geometry().intersects(area->viewport()->geometry()))
+            shown.setRight(std::min(shown.right(), bar->mapTo(window, QPoint(0, 0)).x() - 1));
+    }
+    const auto along = [](int start, int length, int from, int room) {
+        if (length <= room)
+            return start >= from && start + length <= from + room;
+        return start >= from && start < from + room;
+    };
+    return along(place.x(), place.width(), shown.x(), shown.width())
+        && along(place.y(), place.height(), shown.y(), shown.height());
 }
 
 class Probe
@@ -358,6 +392,7 @@ private:
         m_current.reset();
         m_blank.clear();
         m_hidden.clear();
+        m_covered.clear();
         m_order.clear();
         m_previousHolder = nullptr;
         m_sheet = nullptr;
@@ -377,8 +412,12 @@ private:
             page->setShowsActivityDetails(true);
             page->setActivityMode(name == QStringLiteral("review-raw") ? replay::ActivityMode::raw
                                                                        : replay::ActivityMode::grouped);
+        } else if (name == QStringLiteral("history")) {
+            view()->navigate(SidebarDestination::history);
         } else if (name == QStringLiteral("insights")) {
             view()->navigate(SidebarDestination::insights);
+        } else if (name == QStringLiteral("settings")) {
+            view()->navigate(SidebarDestination::settings);
         } else if (name == QStringLiteral("unclassified")) {
             view()->navigate(SidebarDestination::today);
             today()->openReviewUnclassified();
@@ -454,6 +493,8 @@ private:
             QRegion shown = stop.widget->visibleRegion();
             if (!shown.intersects(stop.part ? *stop.part : stop.widget->rect()))
                 m_hidden << stop.name;
+            else if (!wholeInView(stop))
+                m_covered << stop.name;
             // Back at the first stop, the round is closed.
             if (!m_walked.contains(stop.widget)
                 || (stop.part && !m_parts.value(stop.widget).contains(*stop.part)))
@@ -501,6 +542,8 @@ private:
             say(QStringLiteral("upwards ") + pair);
         for (const QString& name : std::as_const(m_hidden))
             say(QStringLiteral("hidden ") + name);
+        for (const QString& name : std::as_const(m_covered))
+            say(QStringLiteral("covered ") + name);
         QWidget* window = target();
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (auto* table = qobject_cast<RawLogTable*>(w); table && table->isVisibleTo(window)) {
@@ -665,6 +708,7 @@ private:
     QHash<QWidget*, QList<QRect>> m_parts;
     QStringList m_blank;
     QStringList m_hidden;
+    QStringList m_covered;
     QStringList m_order;
     QPointer<QWidget> m_previousHolder;
     QRect m_previousPlace;
