@@ -1075,11 +1075,18 @@ TEST_F(AppProcess, theFailureScreenOpensWithTheRingOnQuitAndReturnOrKeypadEnterQ
             }
             ASSERT_NE(shown, main);
         }
-        // Nothing pressed yet: the ring is on Quit as the screen opens.
-        if (!c.clickedFirst) {
+        // Nothing pressed yet: in a window the keyboard brought, the ring is
+        // on Quit as the screen opens. The panel comes by a click on the
+        // tray item, after which no ring shows until a key is pressed; Quit
+        // has the keyboard all the same.
+        if (c.place != Place::panel) {
             EXPECT_TRUE(qmtest::waitUntil([&] {
                 return ringPixels(WindowPicture::of(m_x.displayName(), shown)) >= 40;
             })) << "no focus ring as the failure screen opened";
+        } else {
+            QThread::msleep(300);
+            EXPECT_EQ(ringPixels(WindowPicture::of(m_x.displayName(), shown)), 0)
+                << "a ring on the panel opened by a click on the tray item";
         }
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, c.key}));
         EXPECT_TRUE(app.waitForFinished(qmtest::patientWaitMs)) << "the app is still running";
