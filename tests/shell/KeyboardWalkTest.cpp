@@ -87,6 +87,24 @@ protected:
 
     QString look() { return m_probe->ask("look", QStringLiteral("at")); }
 
+    // Tab from the shown screen until the keyboard comes round to its first
+    // stop (or 150 presses): the stops in order, the first one first.
+    QStringList tabRound(bool* cameRound)
+    {
+        EXPECT_TRUE(key(QStringLiteral("Tab")));
+        const QString first = look();
+        QStringList stops {first};
+        *cameRound = false;
+        for (int step = 0; step < 150 && !*cameRound; ++step) {
+            EXPECT_TRUE(key(QStringLiteral("Tab")));
+            const QString at = look();
+            *cameRound = at == first;
+            if (!*cameRound)
+                stops << at;
+        }
+        return stops;
+    }
+
     // How far the shown page is scrolled, and the farthest it goes.
     int pageScrolled() { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 0, 0).toInt(); }
     int pageEnd() { return m_probe->ask("page", QStringLiteral("page")).section(u' ', 1, 1).toInt(); }
@@ -162,18 +180,9 @@ TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDraw
     for (const char* scene : scenes) {
         SCOPED_TRACE(scene);
         ASSERT_NE(show(scene), 0u);
-        ASSERT_TRUE(key(QStringLiteral("Tab")));
-        const QString first = look();
-        QStringList stops {first};
         bool round = false;
-        for (int step = 0; step < 150 && !round; ++step) {
-            EXPECT_TRUE(key(QStringLiteral("Tab")));
-            const QString at = look();
-            round = at == first;
-            if (!round)
-                stops << at;
-        }
-        EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString() << " in "
+        const QStringList stops = tabRound(&round);
+        EXPECT_TRUE(round) << "Tab did not come round to " << stops.constFirst().toStdString() << " in "
                            << stops.join(u", ").toStdString();
         // Nothing drawn, out of order, out of view, or never reached.
         EXPECT_EQ(m_probe->gather("report", QStringLiteral("end")), QStringList())
@@ -208,18 +217,9 @@ TEST_P(KeyboardWalkInATile, eachStopOfEveryPageComesWhollyIntoViewLeftOfThePages
             return shown.isValid() && shown.width() <= screen.width() / 2;
         })) << "the window is "
             << shown.width() << " wide";
-        ASSERT_TRUE(key(QStringLiteral("Tab")));
-        const QString first = look();
-        QStringList stops {first};
         bool round = false;
-        for (int step = 0; step < 150 && !round; ++step) {
-            EXPECT_TRUE(key(QStringLiteral("Tab")));
-            const QString at = look();
-            round = at == first;
-            if (!round)
-                stops << at;
-        }
-        EXPECT_TRUE(round) << "Tab did not come round to " << first.toStdString();
+        const QStringList stops = tabRound(&round);
+        EXPECT_TRUE(round) << "Tab did not come round to " << stops.constFirst().toStdString();
         QStringList outOfView;
         for (const QString& finding : m_probe->gather("report", QStringLiteral("end"))) {
             if (finding.startsWith(QStringLiteral("hidden "))
