@@ -389,6 +389,11 @@ void QuellmarchApp::openMainWindow()
     QuellmarchAppDelegate::activationPolicy = QuellmarchAppDelegate::ActivationPolicy::regular;
     if (QuellmarchStatusItemController* item = m_delegate->statusItemController())
         item->closePopoverIntoTheApp();
+    // Brought forward at the student's word (a click on Open Vantorelle, a
+    // key), the window shows the keyboard as that input says, not as it
+    // looked when another program took the keyboard from it.
+    if (QWidget* focus = m_mainWindow->focusWidget())
+        VTFocusRing::showAsLastInputOnReturn(focus);
     m_mainWindow->show();
     QuellmarchAppDelegate::showMainWindowSoon();
 }

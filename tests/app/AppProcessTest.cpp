@@ -5035,3 +5035,121 @@ TEST_F(AppProcess, aClickOnTheTrayItemWhileItsPanelIsOpenClosesThePanel)
     }
     quitOnSigterm(app);
 }
+
+// With another program in front, the student clicks the tray item, then the
+// panel's Open Vantorelle: neither the panel nor the main window shows the
+// ring on the control with the keyboard (the project shows it unless the
+// last input was the pointer), until a key is pressed. Tab there and back
+// to the same control then draws it.
+TEST_F(AppProcess, theTrayItemsAndOpenVantorellesClicksShowNoRingUntilAKey)
+{
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    FakeStatusNotifierWatcher watcher;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startOnDesktopBus(bus, app, &watcher));
+    const unsigned long mainWindow = visibleWindows().value(0);
+    ASSERT_NE(mainWindow, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    ASSERT_TRUE(typeSubjectAndReturn(u"Geography"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return store.sessions().size() == 1; }));
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+    ASSERT_TRUE(
+        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
+
+    // The ring is in the app's amber.
+    const auto isAmber = [](unsigned long pixel) {
+        const int red = int((pixel >> 16) & 0xff);
+        const int green = int((pixel >> 8) & 0xff);
+        const int blue = int(pixel & 0xff);
+        return red >= 150 && red - blue >= 80 && green > blue && green < red;
+    };
+    // The ring is drawn only after Tab and Shift+Tab, which bring the
+    // keyboard back to where it was, now with the ring.
+    const auto expectNoRingUntilAKey = [&](unsigned long window, const char* where) {
+        // The window may draw its focus a while after it has the keyboard:
+        // its picture is taken once its amber has stayed the same for a
+        // second (the clock in it moves each second).
+        const auto sameAmber = [&](const WindowPicture& one, const WindowPicture& other) {
+            return one.pixels.size() == other.pixels.size()
+                && std::equal(one.pixels.begin(), one.pixels.end(), other.pixels.begin(),
+                    [&](unsigned long a, unsigned long b) { return isAmber(a) == isAmber(b); });
+        };
+        WindowPicture before = WindowPicture::settled(m_x.displayName(), window);
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(1000);
+            WindowPicture next = WindowPicture::settled(m_x.displayName(), window);
+            const bool same = sameAmber(next, before);
+            before = std::move(next);
+            if (same)
+                break;
+        }
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Tab"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"shift+Tab"_qs}));
+        // The ring drawn changes the picture; one already drawn does not.
+        qmtest::waitUntil([&] { return WindowPicture::of(m_x.displayName(), window) != before; }, 3000);
+        const WindowPicture after = WindowPicture::settled(m_x.displayName(), window);
+        ASSERT_EQ(after.pixels.size(), before.pixels.size());
+        long drawn = 0;
+        for (std::size_t i = 0; i < after.pixels.size(); ++i)
+            drawn += isAmber(after.pixels[i]) && !isAmber(before.pixels[i]) ? 1 : 0;
+        EXPECT_GE(drawn, 100) << "the ring showed in " << where << " before any key";
+    };
+
+    unsigned long panel = 0;
+    const auto clickTheItem = [&] {
+        QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constFirst(),
+            u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+        activate.setArguments({1300, 885});
+        ASSERT_EQ(watcherBus().call(activate, QDBus::Block, qmtest::patientWaitMs).type(),
+            QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const QList<unsigned long> shown = visibleWindows();
+            panel = shown.size() == 2 ? (shown.at(0) == mainWindow ? shown.at(1) : shown.at(0)) : 0;
+            return panel != 0;
+        })) << windowNames().join(u" | "_qs).toStdString();
+    };
+    // The panel opened and closed by a click into the program, then opened
+    // again.
+    ASSERT_NO_FATAL_FAILURE(clickTheItem());
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 1; })) << "the panel stayed open";
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+    ASSERT_NO_FATAL_FAILURE(clickTheItem());
+    QRect panelPlace;
+    {
+        QProcess geometry;
+        geometry.setProcessEnvironment(m_x.environment());
+        geometry.start(u"xdotool"_qs, {u"getwindowgeometry"_qs, u"--shell"_qs, QString::number(panel)});
+        geometry.waitForFinished(qmtest::patientWaitMs);
+        QMap<QString, int> values;
+        for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+            const auto parts = line.split(u'=');
+            if (parts.size() == 2)
+                values.insert(parts.at(0), parts.at(1).toInt());
+        }
+        panelPlace = QRect(values.value(u"X"_qs), values.value(u"Y"_qs), values.value(u"WIDTH"_qs),
+            values.value(u"HEIGHT"_qs));
+    }
+    ASSERT_FALSE(panelPlace.isEmpty());
+    // Open Vantorelle, at the panel's foot on the left.
+    ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, QString::number(panelPlace.left() + 80),
+        QString::number(panelPlace.bottom() - 28)}));
+    ASSERT_TRUE(m_x.xdotool({u"click"_qs, u"1"_qs}));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return visibleWindowCount() == 1 && m_x.activeWindow() == mainWindow;
+    })) << "Open Vantorelle did not bring the main window forward with the keyboard";
+    ASSERT_NO_FATAL_FAILURE(expectNoRingUntilAKey(mainWindow, "the main window after Open Vantorelle"));
+
+    // The program in front again, the item clicked once more.
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+    ASSERT_TRUE(
+        m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
+    ASSERT_NO_FATAL_FAILURE(clickTheItem());
+    ASSERT_NO_FATAL_FAILURE(expectNoRingUntilAKey(panel, "the panel opened by a click on the tray item"));
+    quitOnSigterm(app);
+}
