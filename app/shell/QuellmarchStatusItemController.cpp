@@ -343,12 +343,19 @@ void QuellmarchStatusItemController::showQtTray()
     m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("statusItem"));
     m_tray->setContextMenu(m_menu);
+    // Each is a click on the icon, as on the item above.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            VTFocusRing::pointerUsedElsewhere();
+            m_openingByPointer = true;
             togglePopover();
-        else if (reason == QSystemTrayIcon::MiddleClick) {
+            m_openingByPointer = false;
+        } else if (reason == QSystemTrayIcon::MiddleClick) {
+            VTFocusRing::pointerUsedElsewhere();
             rememberItemPlace(std::nullopt);
+            m_openingByPointer = true;
             showPopover();
+            m_openingByPointer = false;
         }
     });
     m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
