@@ -27,8 +27,15 @@ DESTDIR ?=
 deps:
 	bash scripts/install-deps.sh
 
+# The benchmarks are built for `make bench` (and a plain `make build`), not for
+# `make test`, which runs none of them: on a two-core machine they would add
+# minutes to every test run.
+BENCH ?= ON
+test: BENCH = OFF
+bench: BENCH = ON
+
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DQM_BUILD_BENCH=$(BENCH) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
