@@ -104,19 +104,11 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
         m_notifierItem->setIconThemePath(m_trays.iconFolder);
         // Each is a click on the item, which the panel's program draws: the
         // app hears of it only here.
-        connect(
-            m_notifierItem, &platform::StatusNotifierItem::activateRequested, this, [this](const QPoint& at) {
-                VTFocusRing::pointerUsedElsewhere();
-                m_openingByPointer = true;
-                togglePopover(at);
-                m_openingByPointer = false;
-            });
+        connect(m_notifierItem, &platform::StatusNotifierItem::activateRequested, this,
+            [this](const QPoint& at) { openForAClick([&] { togglePopover(at); }); });
         connect(m_notifierItem, &platform::StatusNotifierItem::secondaryActivateRequested, this, [this] {
-            VTFocusRing::pointerUsedElsewhere();
             rememberItemPlace(std::nullopt);
-            m_openingByPointer = true;
-            showPopover();
-            m_openingByPointer = false;
+            openForAClick([this] { showPopover(); });
         });
         connect(m_notifierItem, &platform::StatusNotifierItem::contextMenuRequested, this,
             [this](const QPoint& at) {
@@ -346,16 +338,10 @@ void QuellmarchStatusItemController::showQtTray()
     // Each is a click on the icon, as on the item above.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            VTFocusRing::pointerUsedElsewhere();
-            m_openingByPointer = true;
-            togglePopover();
-            m_openingByPointer = false;
+            openForAClick([this] { togglePopover(); });
         } else if (reason == QSystemTrayIcon::MiddleClick) {
-            VTFocusRing::pointerUsedElsewhere();
             rememberItemPlace(std::nullopt);
-            m_openingByPointer = true;
-            showPopover();
-            m_openingByPointer = false;
+            openForAClick([this] { showPopover(); });
         }
     });
     m_tray->setIcon(ShellIcons::statusSymbol(m_symbolName));
@@ -395,6 +381,14 @@ QWidget* QuellmarchStatusItemController::ensurePopover()
         popup->installEventFilter(this);
     }
     return m_popover;
+}
+
+void QuellmarchStatusItemController::openForAClick(const std::function<void()>& open)
+{
+    VTFocusRing::pointerUsedElsewhere();
+    m_openingByPointer = true;
+    open();
+    m_openingByPointer = false;
 }
 
 void QuellmarchStatusItemController::closePopoverIntoTheApp()

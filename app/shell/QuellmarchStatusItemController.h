@@ -130,6 +130,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the panel (or toggles it) for a click on the item or icon, which
+    // another program draws: the app hears of it only as this call, and what
+    // takes the keyboard next shows as after any click.
+    void openForAClick(const std::function<void()>& open);
+
     void tick();
     // Puts the shown panel by the item, wholly on the screen, at its size now.
     void placePopover();
