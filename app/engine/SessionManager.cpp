@@ -105,6 +105,13 @@ TrackingInstant SessionManager::currentInstant() const
     return TrackingInstant {wall, m_monotonicTimeProvider.now()};
 }
 
+TrackingInstant SessionManager::instantAt(double monotonic, const TrackingInstant& now) const
+{
+    if (const auto wall = m_timelineEngine.wallDate(monotonic))
+        return TrackingInstant {*wall, monotonic};
+    return TrackingInstant {now.wall.addingSeconds(-(now.monotonic - monotonic)), monotonic};
+}
+
 void SessionManager::setLastError(const QString& sentence)
 {
     // Every failure is reported, also when it repeats the previous sentence.

@@ -409,6 +409,12 @@ private:
     // ---- the current moment -------------------------------------------------
     // The current moment: the wall clock read first, then the monotonic clock.
     TrackingInstant currentInstant() const;
+    // An earlier moment than `now`, given on the monotonic clock. Within the
+    // open stretch it carries the wall date the timeline gives it, which the
+    // segments and every moment derived from them share; the two clocks are
+    // read one after the other, so now's wall date minus the monotonic
+    // difference would miss it by a fraction of a microsecond.
+    TrackingInstant instantAt(double monotonic, const TrackingInstant& now) const;
     // When the application the provider just told of came to the front.
     TrackingInstant activationInstant() const;
 

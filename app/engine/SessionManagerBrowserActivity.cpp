@@ -162,7 +162,7 @@ void SessionManager::applyBrowserResolutionUpdate(
     double transition = instant.monotonic - backdating;
     if (const auto& open = m_timelineEngine.openInterval())
         transition = std::max(transition, open->start.monotonic);
-    const TrackingInstant at {instant.wall.addingSeconds(-(instant.monotonic - transition)), transition};
+    const TrackingInstant at = instantAt(transition, instant);
 
     applyActivityState(state, at, session);
     updateCurrentActivity(state);

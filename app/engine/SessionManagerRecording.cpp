@@ -142,13 +142,7 @@ std::optional<TrackingInstant> SessionManager::plannedEndInstant(
     const double end = *m_timing.timerAnchor + remaining;
     if (!std::isfinite(end) || end > now.monotonic)
         return std::nullopt;
-    const auto& open = m_timelineEngine.openInterval();
-    std::optional<Date> wall;
-    if (open && open->start.monotonic <= end)
-        wall = m_timelineEngine.wallDate(end);
-    if (!wall)
-        wall = now.wall.addingSeconds(-(now.monotonic - end));
-    return TrackingInstant {*wall, end};
+    return instantAt(end, now);
 }
 
 void SessionManager::recalculateActiveSessionTotals()

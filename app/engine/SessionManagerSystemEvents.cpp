@@ -148,7 +148,7 @@ TrackingInstant SessionManager::activationInstant() const
     if (m_timing.openSegmentExtendedTo)
         at = std::max(at, *m_timing.openSegmentExtendedTo);
     at = std::min(at, now.monotonic);
-    return TrackingInstant {now.wall.addingSeconds(at - now.monotonic), at};
+    return instantAt(at, now);
 }
 
 void SessionManager::handleSystemWillSleep()

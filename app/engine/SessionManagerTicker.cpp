@@ -81,10 +81,10 @@ void SessionManager::updateInactivity(
     }
     if (!openState.isInactive && threshold <= *idle) {
         // The stretch without input began at the last input, never before
-        // the open interval.
-        const double startMonotonic = std::max(openStart, now.monotonic - *idle);
-        const TrackingInstant start {
-            now.wall.addingSeconds(-(now.monotonic - startMonotonic)), startMonotonic};
+        // the open interval; it is dated as the timeline dates it, since the
+        // answer to the question about the run labels or cuts the session
+        // from this very moment.
+        const TrackingInstant start = instantAt(std::max(openStart, now.monotonic - *idle), now);
         ActivityState state = openState;
         state.isInactive = true;
         setCurrentIsInactive(true);

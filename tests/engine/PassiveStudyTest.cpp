@@ -1,6 +1,7 @@
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
 #include "app/model/ConfirmedNoInputInterval.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/engine/SessionDriving.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 
 #include <QSignalSpy>
@@ -622,3 +623,96 @@ TEST_F(PassiveStudyLifecycleTest, EndingAtThePromptsStartCompletesTheSessionCutB
 }
 
 } // namespace
+
+// The wall clock and the monotonic clock are read one after the other, so
+// their readings never agree to the last fraction of a microsecond; the
+// moments the session keeps follow the monotonic clock from its start. The
+// run's start, where the answer to the question labels it or cuts the
+// session, is the moment its inactive stretch began on that timeline, not the
+// wall clock's reading minus a monotonic difference: nothing is left over
+// beside it.
+TEST(NoInputRunMomentsTest, TheAnswerLabelsOrCutsAtTheInactiveStretchesOwnStart)
+{
+    enum class Answer { label, endThere };
+    const struct
+    {
+        const char* name;
+        double wallDrift;
+        // Input stopped before the open stretch began: the run starts with it.
+        bool idleSinceBeforeOpenStart;
+        Answer answer;
+    } cases[] = {
+        {"wall ahead, labelled", 0.4e-6, false, Answer::label},
+        {"wall behind, labelled", -1.07e-6, true, Answer::label},
+        {"wall ahead, ended there", 1.07e-6, false, Answer::endThere},
+        {"wall behind, ended there", -0.4e-6, true, Answer::endThere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        ASSERT_TRUE(h.context);
+        h.useMemoryCheckpoints = true;
+        h.preferences.setOnboardingCompletedVersion(1);
+        SessionManager& m = h.build();
+        StartSessionRequest request;
+        request.subject = QStringLiteral("Organic chemistry");
+        request.timingMode = SessionTimingMode::openEnded;
+        request.studyMode = StudySessionMode::mixedStudy;
+        ASSERT_TRUE(m.startSession(request));
+        const auto session = m.activeSession();
+        const Date started = h.wall.now();
+
+        h.idle.setSeconds(0);
+        advance(h, 600);
+        Access::tick(m);
+        if (c.idleSinceBeforeOpenStart)
+            switchTo(h, QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"));
+        h.wall.advance(c.wallDrift);
+        advance(h, 3000);
+        h.idle.setSeconds(c.idleSinceBeforeOpenStart ? 3100 : 3000);
+        Access::tick(m);
+        advance(h, 1);
+        h.idle.setSeconds(0);
+        Access::tick(m);
+        ASSERT_TRUE(m.pendingNoInputPrompt());
+        const auto prompt = *m.pendingNoInputPrompt();
+
+        // The inactive stretch as the timeline dated it.
+        std::shared_ptr<ActivitySegment> inactive;
+        for (const auto& segment : session->segments()) {
+            if (segment->isInactive())
+                inactive = segment;
+        }
+        ASSERT_TRUE(inactive);
+        EXPECT_EQ(inactive->startDate(), started.addingSeconds(600));
+        EXPECT_EQ(prompt.startDate, inactive->startDate());
+        EXPECT_EQ(prompt.endDate, inactive->endDate());
+
+        if (c.answer == Answer::label) {
+            m.classifyNoInputPrompt(prompt, State::passiveStudy);
+            const auto back = storedSession(h, session->id());
+            const auto rows = activeRows(*back.session);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]->startDate(), inactive->startDate());
+            EXPECT_EQ(rows[0]->endDate(), inactive->endDate());
+            const auto periods = SessionStudyStateEditor::noInputPeriods(*back.session);
+            ASSERT_EQ(periods.size(), 1u);
+            EXPECT_EQ(periods[0].confirmedState, State::passiveStudy);
+            EXPECT_EQ(periods[0].startDate, inactive->startDate());
+            continue;
+        }
+        const Date cut = inactive->startDate();
+        m.endSessionAtPromptStart(prompt);
+        ASSERT_FALSE(m.activeSession());
+        const auto back = storedSession(h, session->id());
+        EXPECT_EQ(back->endDate(), cut);
+        for (const auto& segment : back->segments()) {
+            SCOPED_TRACE(segment->applicationName().toStdString());
+            EXPECT_FALSE(segment->isInactive());
+            EXPECT_LE(segment->endDate(), cut);
+            EXPECT_GE(segment->duration(), 1.0);
+        }
+        // Nothing of the run is left to list as time without input.
+        EXPECT_TRUE(SessionStudyStateEditor::noInputPeriods(*back.session).empty());
+    }
+}
