@@ -197,7 +197,7 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
     };
     const QFileInfo info(filePath);
     if (!paths::ensurePrivateDirectory(info.absolutePath()))
-        return report(QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath()));
+        return report(QStringLiteral("the folder %1 could not be created").arg(info.absolutePath()));
     if (!info.exists()) {
         QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly))
@@ -233,26 +233,41 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString& filePath, QStrin
     if (!run(QStringLiteral("PRAGMA journal_mode = WAL")))
         return report(p->lastError);
     if (!query.next() || query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
-        return report(QStringLiteral("The store could not switch to write-ahead logging."));
+        return report(QStringLiteral("the store could not switch to write-ahead logging"));
     query.finish();
     // With write-ahead logging this keeps the file consistent on a crash;
     // only the last commits can be lost when the machine loses power.
     if (!run(QStringLiteral("PRAGMA synchronous = NORMAL")))
         return report(p->lastError);
 
-    if (!run(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'StoreMetadata'")))
+    if (!run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
         return report(p->lastError);
-    const bool exists = query.next() && query.value(0).toInt() > 0;
+    bool exists = false;
+    bool holdsRecords = false;
+    while (query.next()) {
+        const QString table = query.value(0).toString();
+        exists = exists || table == u"StoreMetadata";
+        for (const TypeInfo& type : ModelContextPrivate::typeInfos())
+            holdsRecords = holdsRecords || table == QLatin1String(type.table);
+    }
     query.finish();
+    // A store's records without the table that says which schema they follow
+    // cannot be read safely, nor made anew over them. The descriptions stand
+    // inside the failure sentence's parentheses, as SQLite's own do.
+    if (!exists && holdsRecords)
+        return report(
+            QStringLiteral("the store's StoreMetadata table, which holds its schema version, is missing"));
     if (exists) {
         if (!run(QStringLiteral("SELECT value FROM StoreMetadata WHERE key = 'schemaVersion'")))
             return report(p->lastError);
-        const QString version = query.next() ? query.value(0).toString() : QString();
+        const std::optional<QString> version
+            = query.next() ? std::optional(query.value(0).toString()) : std::nullopt;
         query.finish();
-        if (version != schemaVersion)
+        if (!version)
+            return report(QStringLiteral("the store's StoreMetadata table holds no schema version"));
+        if (*version != schemaVersion)
             return report(
-                QStringLiteral("The store has the unsupported schema version \"%1\".").arg(version));
+                QStringLiteral("the store has the unsupported schema version \"%1\"").arg(*version));
         // A store written before an index was added gains it now. Each is a
         // no-op when present; one that cannot be built (the file is busy or
         // read-only) only makes reads slower, so the store opens all the same.

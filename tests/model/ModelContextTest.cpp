@@ -12,6 +12,7 @@
 #include "tests/model/SegmentReadPaths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -655,6 +656,63 @@ TEST_F(ModelContextTest, RefusesAStoreOfAnotherSchemaVersion)
     QString error;
     EXPECT_FALSE(ModelContext::open(m_path, &error));
     EXPECT_TRUE(error.contains(u"2.0.0")) << error.toStdString();
+}
+
+// A store that cannot be opened is described by what is wrong with it, in
+// words that stand inside the failure sentence's parentheses; SQLite's own
+// description stays where it names the cause. A failed opening changes
+// nothing: the next one fails alike.
+TEST(ModelContextPath, AStoreThatCannotBeOpenedIsDescribedByWhatIsWrongWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        QString description;
+    };
+    // A store made and closed, then changed underneath.
+    const auto storeWith = [](const QStringList& statements) {
+        return [statements](const QString& path) {
+            ASSERT_TRUE(ModelContext::open(path));
+            RawConnection raw(path);
+            for (const QString& sql : statements)
+                raw.exec(sql);
+        };
+    };
+    const std::vector<Case> cases {
+        {"without its metadata table", storeWith({QStringLiteral("DROP TABLE StoreMetadata")}),
+            QStringLiteral("the store's StoreMetadata table, which holds its schema version, is missing")},
+        {"without its metadata table, its sessions kept",
+            storeWith(
+                {QStringLiteral("DROP TABLE StoreMetadata"), QStringLiteral("DROP TABLE ActivitySegment"),
+                    QStringLiteral("DROP TABLE ConfirmedNoInputInterval")}),
+            QStringLiteral("the store's StoreMetadata table, which holds its schema version, is missing")},
+        {"with metadata that names no version",
+            storeWith({QStringLiteral("DELETE FROM StoreMetadata WHERE key = 'schemaVersion'")}),
+            QStringLiteral("the store's StoreMetadata table holds no schema version")},
+        {"of another version",
+            storeWith(
+                {QStringLiteral("UPDATE StoreMetadata SET value = '2.0.0' WHERE key = 'schemaVersion'")}),
+            QStringLiteral("the store has the unsupported schema version \"2.0.0\"")},
+        {"that is no database",
+            [](const QString& path) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+                ASSERT_TRUE(qmtest::writeAll(path, QByteArray(4096, 'x')));
+            },
+            QStringLiteral("file is not a database")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::TemporaryFolder dir;
+        const QString path = dir.filePath(QStringLiteral("store/Quellmarch.store"));
+        c.damage(path);
+        for (const char* attempt : {"first", "again"}) {
+            SCOPED_TRACE(attempt);
+            QString error;
+            EXPECT_FALSE(ModelContext::open(path, &error));
+            EXPECT_EQ(error, c.description);
+        }
+    }
 }
 
 TEST(ModelContextPath, UnopenableStoreIsReportedNotThrown)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -60,6 +61,15 @@ QString describe(const QWidget* widget)
             path.prepend(nameOf(w));
     }
     return path.join(QStringLiteral(" > "));
+}
+
+// A tooltip's text as Qt draws it: its markup read where Qt takes it for
+// rich text, as typed otherwise.
+QString toolTipAsDrawn(const QString& toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    return QTextDocumentFragment::fromHtml(toolTip).toPlainText().replace(QChar::LineSeparator, u'\n');
 }
 
 QString sizeText(QSize size)
@@ -125,8 +135,7 @@ void checkSize(const QWidget* w, QStringList& out)
     // in its tooltip.
     if (const auto* menu = dynamic_cast<const VTMenuButton*>(w); menu && menu->elidesLabel()) {
         const QString whole = QString(menu->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
-        if (w->width() < w->sizeHint().width()
-            && !QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().contains(whole))
+        if (w->width() < w->sizeHint().width() && !toolTipAsDrawn(w->toolTip()).contains(whole))
             out << describe(w)
                     + QStringLiteral(": its label is shortened to \"%1\", and no tooltip shows it whole")
                           .arg(menu->shownLabel());
@@ -277,6 +286,22 @@ bool checkToolTip(QWidget* target, const QPoint& at, QStringList& findings)
         findings << part
                 + QStringLiteral(": its tooltip \"%1\" is drawn in %2, the look's tooltips in %3")
                       .arg(QToolTip::text().left(60), seen.name(), look.name());
+    // On the lines it was written on, wherever the screen has room for them:
+    // Qt wraps rich text at a width of its own, far short of the screen.
+    if (auto* label = qobject_cast<QLabel*>(tip)) {
+        const QStringList lines = toolTipAsDrawn(label->text()).split(u'\n');
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const int drawnLines = tip->height() / label->fontMetrics().lineSpacing();
+        if (drawnLines > lines.size() && widest < tip->screen()->geometry().width() * 3 / 4)
+            findings << part
+                    + QStringLiteral(
+                        ": its tooltip \"%1\" takes %2 lines where the screen has room for its %3")
+                          .arg(QToolTip::text().left(60))
+                          .arg(drawnLines)
+                          .arg(lines.size());
+    }
     QToolTip::hideText();
     QApplication::processEvents();
     return true;

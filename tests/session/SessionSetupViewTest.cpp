@@ -16,6 +16,7 @@
 #include "app/templates/FileSessionTemplateRepository.h"
 #include "app/templates/SessionTemplateStore.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/support/ShownToolTip.h"
 #include "tests/templates/TemplateTestSupport.h"
 
 #include <QLineEdit>
@@ -181,8 +182,9 @@ TEST_F(SessionSetupViewTest, ATemplateChipFillsTheFormAndStartingMarksItUsed)
     EXPECT_EQ(chips.at(1)->title(), QStringLiteral("Reading & notes"));
     EXPECT_EQ(chips.at(1)->systemImage(), QString());
     EXPECT_EQ(chips.at(1)->accessibleName(), QStringLiteral("Use \u2066Reading & notes\u2069 template"));
-    EXPECT_TRUE(chips.at(1)->toolTip().contains(
-        QStringLiteral("Use \u2066Reading &amp; notes\u2069: \u2066Biology\u2069, 25m")));
+    const auto tip = qmtest::showToolTip(chips.at(1));
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, QStringLiteral("Use \u2066Reading & notes\u2069: \u2066Biology\u2069, 25m"));
     EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("manageTemplatesChip")), nullptr);
 
     chips.at(1)->click();
@@ -358,9 +360,60 @@ TEST_F(
                 - (drawn->sizeHint().width()
                     - button->fontMetrics().horizontalAdvance(QStringLiteral("Template: ") + name)));
         // The whole name in its tooltip and accessible name.
-        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Template: ") + name.toHtmlEscaped()))
-            << button->toolTip().toStdString();
+        const auto tip = qmtest::showToolTip(button);
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->text, QStringLiteral("Template: ") + name);
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Selected template: ") + name);
+    }
+}
+
+// The shortcuts' tooltips each show on one line where the screen has room
+// for it, as typed: Qt had wrapped them at a width of its own ("Use
+// Reading: Biology, 37m 30s" on two lines).
+TEST_F(SessionSetupViewTest, EachShortcutsTooltipShowsOnOneLineAsTyped)
+{
+    SessionTemplate reading = templatetest::makeTemplate(QStringLiteral("Reading"), 0, 1);
+    reading.subject = QStringLiteral("Biology");
+    reading.duration = 2250;
+    SessionTemplate marked = templatetest::makeTemplate(QStringLiteral("<b>Past</b> papers & notes"), 1, 2);
+    marked.subject = QStringLiteral("Chemistry");
+    marked.duration = 5400;
+    engine.preferences.setRememberLastSubject(true);
+    engine.preferences.setDefaultSubject(QStringLiteral("Organic chemistry, chapters 4 to 7"));
+    engine.preferences.setRememberLastGoal(true);
+    engine.preferences.setDefaultGoal(QStringLiteral("Every practice question of the last two papers"));
+    engine.preferences.setDefaultDuration(2250);
+    struct Case
+    {
+        int width;
+        const char* objectName;
+        int index;
+        QString shown;
+    };
+    const std::vector<Case> cases {
+        {720, "templateChip", 0, QStringLiteral("Use \u2066Reading\u2069: \u2066Biology\u2069, 37m 30s")},
+        {720, "templateChip", 1,
+            QStringLiteral("Use \u2066<b>Past</b> papers & notes\u2069: \u2066Chemistry\u2069, 1h 30m")},
+        {720, "recentSubjectChip", 0, QStringLiteral("Use \u2066Organic chemistry, chapters 4 to 7\u2069")},
+        {720, "recentGoalChip", 0,
+            QStringLiteral("Use \u2066Every practice question of the last two papers\u2069")},
+        {720, "recentDurationChip", 0, QStringLiteral("Use 37m 30s")},
+        {360, "templateRowMenu", 0, QStringLiteral("Template: Reading")},
+        {360, "recentRowMenu", 0, QStringLiteral("Use recent settings")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        buildWith({reading, marked}, c.width);
+        view->applyTemplate(reading);
+        QCoreApplication::processEvents();
+        const auto found = view->findChildren<QWidget*>(QString::fromLatin1(c.objectName));
+        ASSERT_GT(found.size(), c.index);
+        QWidget* control = found.at(c.index);
+        ASSERT_TRUE(control->isVisibleTo(view.get()));
+        const auto tip = qmtest::showToolTip(control);
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->text, c.shown);
+        EXPECT_EQ(tip->lines, 1) << tip->size.width() << "x" << tip->size.height();
     }
 }
 

@@ -1,11 +1,13 @@
 // The settings window and its embedded copy: the sidebar, the detail
-// column, keyboard selection, the two copies in step, state kept across
+// column, keyboard selection, the two copies in step (their pickers naming
+// a value none of their items holds), state kept across
 // category switches, and the dialogs opened through the frame's fields.
 #include "app/design/containers/PageHeader.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VantorelleAppIcon.h"
 #include "app/design/rows/VTNavigationRow.h"
+#include "app/settings/view/SettingsControls.h"
 #include "app/shell/MainWindowView.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/settings/SettingsViewFixture.h"
@@ -13,6 +15,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -266,6 +272,129 @@ TEST(SettingsWindow, BothCopiesEditTheSamePreferencesButKeepTheirOwnCategory)
     QTest::mouseClick(find<QCheckBox>(window, u"settings.celebrations"_qs), Qt::LeftButton);
     EXPECT_TRUE(celebrations->isChecked());
     EXPECT_TRUE(f.reopenedPreferences()->sessionCelebrationsEnabled());
+}
+
+// A default length or no-input threshold that none of the pickers' items
+// holds (restored before the settings open, or typed into the custom field
+// of either copy) is named on the pickers' faces in both copies, whole: the
+// length as the length picker words its items, the threshold with the
+// custom field's number and unit. Showing the panes or opening and closing
+// a list stores nothing; an item chosen is stored as ever.
+TEST(SettingsPickers, NameAValueOfNoItemInBothCopiesAndStoreNothingUntilAnItemIsChosen)
+{
+    struct Picker
+    {
+        QuellmarchSettingsCategory category;
+        const char* objectName;
+        const char* key;
+        const char* customField;
+        double perFieldUnit; // seconds per unit of the custom field
+        double stored;
+        QString shown;
+    };
+    const auto length = [](double stored, const QString& shown) {
+        return Picker {QuellmarchSettingsCategory::general, "settings.defaultLength",
+            "session.defaultDuration", "settings.customLength", 60, stored, shown};
+    };
+    const auto threshold = [](double stored, const QString& shown) {
+        return Picker {QuellmarchSettingsCategory::tracking, "settings.inactivityThreshold",
+            "tracking.inactivityThreshold", "settings.customThreshold", 1, stored, shown};
+    };
+    struct Case
+    {
+        Picker length;
+        Picker threshold;
+    };
+    const std::vector<Case> cases {
+        {length(3000, u"50m"_qs), threshold(200, u"200 sec"_qs)},
+        {length(750, u"12m 30s"_qs), threshold(1234.5, u"1234.5 sec"_qs)},
+        {length(86400, u"24h"_qs), threshold(1800, u"1800 sec"_qs)},
+        // Held by an item: named by it.
+        {length(5400, u"1h 30m"_qs), threshold(120, u"2 minutes"_qs)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length.shown.toStdString() + " / " + c.threshold.shown.toStdString());
+        SettingsFixture f;
+        // As a restore leaves them.
+        f.preferences().setDefaultDuration(c.length.stored);
+        f.preferences().setInactivityThreshold(c.threshold.stored);
+        f.h.app->start();
+        f.h.app->openSettings();
+        f.h.app->mainWindowView()->navigate(SidebarDestination::settings);
+        QApplication::processEvents();
+        auto* window
+            = f.h.app->settingsWindow()->findChild<QuellmarchSettingsView*>(u"page.settingsWindow"_qs);
+        auto* embedded = f.h.app->mainWindow()->findChild<QuellmarchSettingsView*>(u"page.settings"_qs);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(embedded);
+        for (QuellmarchSettingsView* view : {window, embedded})
+            view->state().setShowsTrackingAdvanced(true);
+
+        const auto storedInFile = [&](const Picker& p) {
+            QFile file(f.h.home() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            return QJsonDocument::fromJson(file.readAll())[u"values"_qs][QLatin1String(p.key)].toDouble(-1);
+        };
+        const auto pickerOf = [](QuellmarchSettingsView* view, const Picker& p) {
+            select(*view, p.category);
+            settle();
+            return find<QComboBox>(view, QLatin1String(p.objectName));
+        };
+        const auto expectNamed = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (QuellmarchSettingsView* view : {window, embedded}) {
+                SCOPED_TRACE(view->isEmbedded() ? "main window" : "settings window");
+                for (const Picker& p : {c.length, c.threshold}) {
+                    SCOPED_TRACE(p.key);
+                    QComboBox* picker = pickerOf(view, p);
+                    ASSERT_TRUE(picker);
+                    EXPECT_EQ(settingsControls::shownText(picker), p.shown);
+                    EXPECT_EQ(picker->findData(p.stored) >= 0, picker->currentIndex() >= 0);
+                    EXPECT_GE(picker->width(), settingsControls::pickerFaceSize(p.shown).width())
+                        << "the name is cut";
+                    EXPECT_EQ(storedInFile(p), p.stored);
+                }
+            }
+        };
+        expectNamed("opened");
+
+        for (QuellmarchSettingsView* view : {window, embedded}) {
+            for (const Picker& p : {c.length, c.threshold}) {
+                QComboBox* picker = pickerOf(view, p);
+                picker->setFocus();
+                QTest::keyClick(picker, Qt::Key_Space); // opens its list
+                settle();
+                QTest::keyClick(picker->view(), Qt::Key_Escape);
+                picker->hidePopup();
+                settle();
+            }
+        }
+        expectNamed("after opening and closing the lists");
+
+        // An item chosen in the window is stored and shown by both copies;
+        // the value typed again into the main window's custom field is named
+        // again by both.
+        for (const Picker& p : {c.length, c.threshold}) {
+            SCOPED_TRACE(p.key);
+            QComboBox* picker = pickerOf(window, p);
+            const QString firstItem = picker->itemText(0);
+            const double firstValue = picker->itemData(0).toDouble();
+            picker->setCurrentIndex(0);
+            emit picker->activated(0);
+            settle();
+            EXPECT_EQ(settingsControls::shownText(picker), firstItem);
+            EXPECT_EQ(settingsControls::shownText(pickerOf(embedded, p)), firstItem);
+            EXPECT_EQ(storedInFile(p), firstValue);
+
+            auto* field = find<QLineEdit>(embedded, QLatin1String(p.customField));
+            ASSERT_TRUE(field);
+            field->selectAll();
+            QTest::keyClicks(field, QString::number(p.stored / p.perFieldUnit));
+            QTest::keyClick(field, Qt::Key_Return);
+            settle();
+        }
+        expectNamed("typed into the custom fields");
+    }
 }
 
 TEST(SettingsFrame, KeepsItsDisclosuresAcrossCategorySwitchesButLeavesAResultBehind)

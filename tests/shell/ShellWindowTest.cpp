@@ -54,6 +54,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -421,6 +423,39 @@ TEST(ShellStart, anUnopenableStoreShowsTheFailureScreenEverywhere)
     EXPECT_EQ(alerts, 0);
     h.app->runSetupAssistantAgain();
     EXPECT_FALSE(h.app->dependencies().userDefaults().contains(QStringLiteral("onboarding.lastStep")));
+}
+
+// The failure screen names what is wrong with the store, not the step that
+// tripped over it: a store whose metadata table was lost once read "table
+// StudySession already exists".
+TEST(ShellStart, aStoreWithoutItsMetadataIsNamedSoOnTheFailureScreen)
+{
+    ShellHarness h;
+    {
+        auto store = h.openStore();
+        ASSERT_TRUE(store);
+    }
+    {
+        const QString connection = QStringLiteral("damage");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(h.storePath());
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DROP TABLE StoreMetadata")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    h.launch();
+    h.app->start();
+    const QString expected = QStringLiteral(
+        "Local storage could not be opened (the store's StoreMetadata table, which holds its schema version, "
+        "is missing). No study activity was recorded.");
+    ASSERT_TRUE(h.app->dependencies().startupFailure());
+    EXPECT_EQ(*h.app->dependencies().startupFailure(), expected);
+    auto* failure = find<StorageUnavailableView>(h.app->mainWindow(), QStringLiteral("storageUnavailable"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), expected);
 }
 
 TEST(ShellStart, theFailureTextOfARootWithoutAStoreIsTheFixedSentence)

@@ -17,7 +17,9 @@
 #include "app/templates/SessionTemplateStore.h"
 #include "app/templates/view/SessionTemplateEditorView.h"
 #include "app/templates/view/SessionTemplateLibraryView.h"
+#include "app/templates/view/SheetParts.h"
 #include "common/values/Uuid.h"
+#include "tests/support/ShownToolTip.h"
 #include "tests/support/TestSupport.h"
 #include "tests/templates/TemplateEditorFit.h"
 #include "tests/templates/TemplateTestSupport.h"
@@ -36,6 +38,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace templatetest;
@@ -488,3 +491,54 @@ TEST_F(TemplateSheetsTest, TheEditorsFooterHoldsCancelAtTheLeadingEdgeAndThePrim
 }
 
 } // namespace
+
+// The tooltips that show a user's text (the setup form's chips, History's
+// Filter button, a template's actions) show it as typed and on one line
+// wherever the screen is wide enough for it, as Qt shows plain text; only a
+// line wider than the screen is wrapped, within the screen.
+TEST(PlainToolTip, ShowsTheTextAsTypedOnOneLineWhereTheScreenAllows)
+{
+    QWidget owner;
+    owner.resize(200, 80);
+    owner.show();
+    QApplication::processEvents();
+    const int screenWidth = owner.screen()->geometry().width();
+    QString wide;
+    while (QFontMetrics(QToolTip::font()).horizontalAdvance(wide) < 2 * screenWidth)
+        wide += QStringLiteral("Reading Biology <b>notes</b> ");
+    struct Case
+    {
+        QString text;
+        int lines; // 0: more than one, within the screen's width
+    };
+    const std::vector<Case> cases {
+        {QStringLiteral("Use \u2066Reading\u2069: \u2066Biology\u2069, 37m 30s"), 1},
+        {QStringLiteral("Use \u2066Reading & notes\u2069: \u2066Biology\u2069, 25m"), 1},
+        {QStringLiteral(
+             "Actions for \u2066Reading: Biology, chapters 4 to 7 and the practice questions\u2069"),
+            1},
+        // What Qt would take for markup.
+        {QStringLiteral("<b>Notes</b> & more"), 1},
+        {QStringLiteral("Use \u2066<i>Reading</i>\u2069: \u2066Biology\u2069, 37m 30s"), 1},
+        {QStringLiteral("&lt;p&gt; stays as typed"), 1},
+        // A line break typed is kept.
+        {QStringLiteral("Classify Terminal\nClassify the current activity"), 2},
+        {QStringLiteral("<u>Classify</u> Terminal\nClassify the current activity"), 2},
+        {wide, 0},
+        {QStringLiteral("Use ") + wide, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(60).toStdString());
+        owner.setToolTip(sheetparts::plainToolTip(c.text));
+        const auto shown = qmtest::showToolTip(&owner);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text.simplified(), c.text.simplified());
+        if (c.lines > 0) {
+            EXPECT_EQ(shown->lines, c.lines);
+            EXPECT_EQ(shown->text, c.text);
+        } else {
+            EXPECT_GT(shown->lines, 1);
+            EXPECT_LE(shown->size.width(), screenWidth);
+        }
+    }
+}

@@ -6,11 +6,11 @@
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/design/tokens/VTSymbol.h"
+#include "app/templates/view/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -52,8 +52,8 @@ void SessionSetupShortcutRow::setMenuLabel(const QString& symbol, const QString&
     m_menuButton->setText(text);
     // The label whole, where the button shortens it.
     QString plain = text;
-    m_menuButton->setToolTip(Qt::convertFromPlainText(
-        plain.replace(QStringLiteral("&&"), QStringLiteral("&")), Qt::WhiteSpaceNormal));
+    m_menuButton->setToolTip(
+        sheetparts::plainToolTip(plain.replace(QStringLiteral("&&"), QStringLiteral("&"))));
     applyAppearance();
 }
 

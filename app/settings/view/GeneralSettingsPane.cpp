@@ -235,7 +235,10 @@ QList<QWidget*> SettingsSectionsFrame::newSessionRows(QObject* scope)
     QComboBox* length = controls::picker(
         u"settings.defaultLength"_s, u"Default length"_s, 110, presets,
         [p] { return QVariant(p->defaultDuration()); },
-        [p](const QVariant& tag) { p->setDefaultDuration(tag.toDouble()); });
+        [p](const QVariant& tag) { p->setDefaultDuration(tag.toDouble()); },
+        // A length of no preset (typed into Custom length, restored) is
+        // named rather than left blank.
+        controls::unlistedLengthName);
     QObject::connect(p, &PreferencesStore::defaultDurationChanged, length,
         [length](double seconds) { controls::refresh(length, seconds); });
     rows << row(u"Default length"_s, std::nullopt, length);

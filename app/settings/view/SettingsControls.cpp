@@ -7,11 +7,14 @@
 #include "app/design/controls/VTWidget.h"
 #include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
+#include "app/format/VTFormat.h"
+#include "app/settings/SettingsMinuteText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -219,6 +222,16 @@ QString shownText(const QComboBox* picker)
     if (const auto* settings = dynamic_cast<const SettingsPicker*>(picker))
         return settings->faceText();
     return picker->currentText();
+}
+
+QString unlistedLengthName(const QVariant& seconds)
+{
+    return VTFormat::compactDuration(seconds.toDouble());
+}
+
+QString unlistedThresholdName(const QVariant& seconds)
+{
+    return settingsMinuteText::format(seconds.toDouble(), QLocale()) + QStringLiteral(" sec");
 }
 
 VTButton* button(const QString& objectName, const QString& title, std::function<void()> action)

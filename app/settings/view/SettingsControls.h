@@ -44,6 +44,12 @@ void refresh(QComboBox* picker, const QVariant& tag);
 // The text a picker's face shows: its chosen item's, or the name of a value
 // none of its items holds.
 QString shownText(const QComboBox* picker);
+// The names a default-length and a no-input picker give a stored value none
+// of their items holds: a length as the length picker words its items
+// (50m, 12m 30s), a threshold as the custom threshold field shows it, with
+// its unit (200 sec). Settings and the setup assistant name them alike.
+QString unlistedLengthName(const QVariant& seconds);
+QString unlistedThresholdName(const QVariant& seconds);
 
 // The pickers' face, for another control that opens a list of choices (a
 // menu button): `text` and a small downward chevron at the control's

@@ -97,7 +97,10 @@ QList<QWidget*> SettingsSectionsFrame::idleTimeRows(QObject*)
         u"settings.inactivityThreshold"_s, u"Mark as Unconfirmed after"_s, 130,
         {{u"90 seconds"_s, 90.0}, {u"2 minutes"_s, 120.0}, {u"5 minutes"_s, 300.0}},
         [p] { return QVariant(p->inactivityThreshold()); },
-        [p](const QVariant& v) { p->setInactivityThreshold(v.toDouble()); });
+        [p](const QVariant& v) { p->setInactivityThreshold(v.toDouble()); },
+        // A threshold of no preset (typed into the custom field, restored)
+        // is named rather than left blank.
+        controls::unlistedThresholdName);
     QObject::connect(p, &PreferencesStore::inactivityThresholdChanged, threshold,
         [threshold](double v) { controls::refresh(threshold, v); });
     rows << row(u"Mark as Unconfirmed after"_s, std::nullopt, threshold);

@@ -5,10 +5,16 @@
 #include "app/design/controls/VTInputFieldModifier.h"
 #include "app/design/tokens/VTFont.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace sheetparts {
 
@@ -91,6 +97,24 @@ QString literalMenuText(const QString& text)
 
 QString plainToolTip(const QString& text)
 {
+    // Qt keeps plain text on its lines unless one is wider than the screen,
+    // but wraps rich text at a width of its own, far short of the screen
+    // ("Use Reading: Biology, 37m 30s" took two lines). So a text stays
+    // plain unless Qt would read it as markup; only then is it escaped, and
+    // kept on its lines while the widest fits the narrowest screen.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    int screenWidth = std::numeric_limits<int>::max();
+    for (const QScreen* screen : QGuiApplication::screens())
+        screenWidth = std::min(screenWidth, screen->geometry().width());
+    const QFontMetrics metrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // The tip's frame and margins.
+    constexpr int tipPadding = 16;
+    if (widest + tipPadding <= screenWidth)
+        return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 

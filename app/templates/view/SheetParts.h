@@ -33,8 +33,9 @@ QWidget* group(
 // keyboard mnemonic marker: doubled, so the "&" shows as typed.
 QString literalMenuText(const QString& text);
 
-// A tooltip that shows a user's text as typed: tooltips would otherwise
-// read anything that looks like markup as rich text.
+// A tooltip that shows a user's text as typed (tooltips would otherwise
+// read anything that looks like markup as rich text), on one line, or on
+// the lines it was typed on, wherever the screen is wide enough for them.
 QString plainToolTip(const QString& text);
 
 // A sheet's footer: "Cancel" and the confirming button at the trailing

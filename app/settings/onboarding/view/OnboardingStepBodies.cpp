@@ -20,7 +20,6 @@
 #include "app/preferences/NotificationTexts.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/services/notifications/QuellmarchNotificationService.h"
-#include "app/settings/SettingsMinuteText.h"
 #include "app/settings/onboarding/OnboardingRules.h"
 #include "app/settings/onboarding/view/OnboardingDivider.h"
 #include "app/settings/onboarding/view/OnboardingView.h"
@@ -458,7 +457,7 @@ QWidget* OnboardingView::preferencesBody()
         [p](const QVariant& v) { p->setDefaultDuration(v.toDouble()); },
         // A length of no item here (a preset or a custom length of Settings,
         // a restored one) in the words of Settings' own picker.
-        [](const QVariant& v) { return VTFormat::compactDuration(v.toDouble()); });
+        controls::unlistedLengthName);
     connect(p, &PreferencesStore::defaultDurationChanged, duration,
         [duration](double v) { controls::refresh(duration, QVariant(v)); });
     section->addRow(new VTSettingsRow(u"Sessions start at"_s, std::nullopt, QString(), duration));
@@ -469,8 +468,8 @@ QWidget* OnboardingView::preferencesBody()
         [p] { return QVariant(p->inactivityThreshold()); },
         [p](const QVariant& v) { p->setInactivityThreshold(v.toDouble()); },
         // A threshold of no item here (typed in Settings' custom field) as
-        // that field shows it, with its unit.
-        [](const QVariant& v) { return settingsMinuteText::format(v.toDouble(), QLocale()) + u" sec"_s; });
+        // Settings names it.
+        controls::unlistedThresholdName);
     connect(p, &PreferencesStore::inactivityThresholdChanged, threshold,
         [threshold](double v) { controls::refresh(threshold, QVariant(v)); });
     section->addRow(new VTSettingsRow(u"Mark as Unconfirmed after"_s, std::nullopt, QString(), threshold));
