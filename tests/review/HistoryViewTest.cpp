@@ -1120,3 +1120,43 @@ TEST(HistoryView, theRowInViewKeepsItsPlaceWhenSelectionModeChangesTheRowsHeight
         }
     }
 }
+
+TEST(HistoryView, aClickOnARowWhileSelectingShowsNoRingUntilTheNextKey)
+{
+    // The list is one Tab stop whose current row carries the ring: a click
+    // on a row while the list has the keyboard is pointer input there, as a
+    // click on any control is.
+    History h;
+    for (int i = 0; i < 8; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    const auto ringed = [&] {
+        std::vector<QUuid> rows;
+        for (HistorySessionRow* row : list->visibleRows()) {
+            if (row->showsFocusRing())
+                rows.push_back(row->content().session->id());
+        }
+        return rows;
+    };
+    ASSERT_TRUE(list->currentSession());
+    ASSERT_EQ(ringed(), std::vector<QUuid> {list->currentSession()->id()});
+
+    const auto clickedSession = view->filtered().at(4);
+    HistorySessionRow* row = list->rowFor(clickedSession->id());
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->model().selectedIDs.contains(clickedSession->id()));
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_TRUE(list->currentSession());
+    EXPECT_EQ(list->currentSession()->id(), clickedSession->id());
+    EXPECT_EQ(ringed(), std::vector<QUuid> {}) << "a ring after the click";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(ringed(), std::vector<QUuid> {view->filtered().at(5)->id()}) << "the next key";
+}
