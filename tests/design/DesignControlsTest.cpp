@@ -977,6 +977,54 @@ TEST(DesignControlsTest, EveryFocusableControlDrawsARingWhenReachedByTheKeyboard
     VTAppearance::instance().setReduceMotion(std::nullopt);
 }
 
+// A click on the control that already has the keyboard, with the ring from
+// a key, is pointer input there as any click is: the ring goes, and comes
+// back with the next key.
+TEST(DesignControlsTest, AClickOnTheControlWithTheRingHidesItUntilTheNextKey)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"primary button", [] { return new VTButton(VTButton::Kind::primary, QStringLiteral("Continue")); }},
+        {"link button", [] { return new VTButton(VTButton::Kind::link, QStringLiteral("Set Up Later")); }},
+        {"chip", [] { return new VTChipButton(QStringLiteral("tag"), QStringLiteral("Focused")); }},
+        {"segmented control",
+            [] {
+                return new VTSegmentedControl({QStringLiteral("Day"), QStringLiteral("Week")});
+            }},
+        {"navigation row",
+            [] { return new VTNavigationRow(QStringLiteral("History"), QStringLiteral("clock"), false); }},
+        {"disclosure",
+            [] {
+                auto* header = new VTDisclosureHeader;
+                header->setTexts(QStringLiteral("Adjust the time range"), std::nullopt);
+                return header;
+            }},
+    };
+    VTAppearance::instance().setReduceMotion(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = c.make();
+        FocusBench bench(control);
+        ASSERT_TRUE(bench.ready());
+        bench.field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(bench.field, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        ASSERT_TRUE(VTFocusRing::isVisible(control));
+
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(8, control->height() / 2));
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_FALSE(VTFocusRing::isVisible(control)) << "the ring after the click";
+
+        QTest::keyClick(control, Qt::Key_A);
+        EXPECT_TRUE(VTFocusRing::isVisible(control)) << "no ring after the key";
+    }
+    VTAppearance::instance().setReduceMotion(std::nullopt);
+}
+
 // A click on a disclosure's header opens it and takes the keyboard there, as
 // a click on a button does, away from the button that had it (a sheet's
 // default); the ring stays hidden after the pointer.

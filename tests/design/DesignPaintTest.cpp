@@ -50,6 +50,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -593,6 +594,42 @@ TEST_F(DesignWidgetTest, PageKeepsItsContentAtMost1240WideAtTheLeadingEdge)
 
     host(page, QSize(600, 400));
     EXPECT_EQ(content->width(), 600 - 80);
+}
+
+TEST_F(DesignWidgetTest, PageKeepsItsContentsWidthWhetherOrNotItScrolls)
+{
+    // The scroll bar lies in the page's trailing padding: what is set at the
+    // content's trailing edge stays where it was as content comes and goes.
+    auto* content = new QWidget;
+    auto* trailing = new QWidget(content);
+    auto* page = new QuellmarchPage(content);
+    const auto place = [&] {
+        trailing->setGeometry(content->width() - 20, 0, 20, 20);
+        return QRect(trailing->mapTo(page, QPoint(0, 0)), trailing->size());
+    };
+    for (const int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        content->setMinimumHeight(100);
+        host(page, QSize(width, 400));
+        ASSERT_FALSE(page->verticalScrollBar()->isVisible());
+        EXPECT_EQ(content->width(), width - 2 * QuellmarchPage::padding);
+        const QRect alone = place();
+        for (const int height : {2000, 100, 2000}) {
+            content->setMinimumHeight(height);
+            ASSERT_TRUE(
+                qmtest::waitUntil([&] { return page->verticalScrollBar()->isVisible() == (height > 400); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(content->width(), width - 2 * QuellmarchPage::padding) << height;
+            EXPECT_EQ(place().topLeft().x(), alone.x()) << height;
+        }
+        // The bar at the page's edge, clear of the content.
+        content->setMinimumHeight(2000);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return page->verticalScrollBar()->isVisible(); }));
+        const QRect bar(
+            page->verticalScrollBar()->mapTo(page, QPoint(0, 0)), page->verticalScrollBar()->size());
+        EXPECT_EQ(bar.right(), page->width() - 1);
+        EXPECT_GT(bar.left(), place().right());
+    }
 }
 
 TEST_F(DesignWidgetTest, ShellGivesTheSidebarItsMinimumFirst)

@@ -1035,3 +1035,128 @@ TEST(HistoryView, aNewSortFilterOrSearchShowsTheListFromItsTop)
         }
     }
 }
+
+TEST(HistoryView, theRowInViewKeepsItsPlaceWhenSelectionModeChangesTheRowsHeight)
+{
+    // At a width where the wide row fits only without the selection
+    // indicator, Select makes every row taller. The row the student was
+    // looking at stays where it was on screen, both ways: the first one in
+    // view, or the one with the ring while the list has the keyboard.
+    struct Case
+    {
+        const char* name;
+        // Where the list is scrolled, as a share of how far it goes.
+        double scrolled;
+        bool byKeyboard;
+    };
+    const Case cases[] = {
+        {"at the top", 0.0, false},
+        {"in the middle", 0.5, false},
+        {"near the end", 0.9, false},
+        {"at the end", 1.0, false},
+        {"the row with the ring", 0.5, true},
+    };
+    History h;
+    for (int i = 0; i < 300; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 7.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    int width = 0;
+    for (int w = 700; w <= 1600 && width == 0; w += 5) {
+        view->resize(w, 800);
+        QCoreApplication::processEvents();
+        const int column = list->columnRect().width();
+        if (HistorySessionRow::arrangementFor(column, false) == HistorySessionRow::Arrangement::wide
+            && HistorySessionRow::arrangementFor(column, true) == HistorySessionRow::Arrangement::compact)
+            width = w;
+    }
+    ASSERT_GT(width, 0) << "no width where selection changes the row's arrangement";
+    const auto rowTop = [&](const QUuid& id) {
+        HistorySessionRow* row = list->rowFor(id);
+        return row ? std::optional<int>(row->geometry().top()) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(static_cast<int>(bar->maximum() * c.scrolled));
+        QCoreApplication::processEvents();
+        QUuid watched;
+        if (c.byKeyboard) {
+            list->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(list->currentSession());
+            watched = list->currentSession()->id();
+        } else {
+            // The first row wholly in view.
+            std::optional<int> best;
+            for (HistorySessionRow* row : list->visibleRows()) {
+                const int top = row->geometry().top();
+                if (top >= 0 && (!best || top < *best)) {
+                    best = top;
+                    watched = row->content().session->id();
+                }
+            }
+            ASSERT_TRUE(best);
+        }
+        const std::optional<int> before = rowTop(watched);
+        ASSERT_TRUE(before);
+        const int heightBefore = list->rowFor(watched)->height();
+
+        view->enterSelectionMode();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(list->visibleRows().empty());
+        ASSERT_GT(list->visibleRows().front()->height(), heightBefore)
+            << "selection mode did not make the rows taller";
+        EXPECT_EQ(rowTop(watched), before) << "entering selection mode";
+
+        view->exitSelectionMode();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rowTop(watched), before) << "leaving selection mode";
+        if (c.byKeyboard) {
+            ASSERT_TRUE(list->currentSession());
+            EXPECT_EQ(list->currentSession()->id(), watched);
+        }
+    }
+}
+
+TEST(HistoryView, aClickOnARowWhileSelectingShowsNoRingUntilTheNextKey)
+{
+    // The list is one Tab stop whose current row carries the ring: a click
+    // on a row while the list has the keyboard is pointer input there, as a
+    // click on any control is.
+    History h;
+    for (int i = 0; i < 8; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    const auto ringed = [&] {
+        std::vector<QUuid> rows;
+        for (HistorySessionRow* row : list->visibleRows()) {
+            if (row->showsFocusRing())
+                rows.push_back(row->content().session->id());
+        }
+        return rows;
+    };
+    ASSERT_TRUE(list->currentSession());
+    ASSERT_EQ(ringed(), std::vector<QUuid> {list->currentSession()->id()});
+
+    const auto clickedSession = view->filtered().at(4);
+    HistorySessionRow* row = list->rowFor(clickedSession->id());
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->model().selectedIDs.contains(clickedSession->id()));
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_TRUE(list->currentSession());
+    EXPECT_EQ(list->currentSession()->id(), clickedSession->id());
+    EXPECT_EQ(ringed(), std::vector<QUuid> {}) << "a ring after the click";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(ringed(), std::vector<QUuid> {view->filtered().at(5)->id()}) << "the next key";
+}

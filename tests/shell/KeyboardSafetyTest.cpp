@@ -18,6 +18,7 @@
 #include "app/engine/passivestudy/NoInputClassificationPrompt.h"
 #include "app/engine/passivestudy/SessionStudyStateEditor.h"
 #include "app/engine/recovery/ActiveSessionRecoverySummary.h"
+#include "app/insights/WeeklyAnalyticsViewModel.h"
 #include "app/platform/system/ApplicationBundle.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/review/view/HistorySessionList.h"
@@ -32,6 +33,7 @@
 #include "app/settings/SettingsSectionsState.h"
 #include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/QuellmarchSettingsView.h"
+#include "app/shell/InsightsDestinationView.h"
 #include "app/shell/LiveSessionList.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellBanners.h"
@@ -2347,6 +2349,67 @@ TEST(InsightsKeys, changingTheWeekNeverMovesThePageAndKeepsTheKeyboardOnTheWeekC
             EXPECT_FALSE(VTFocusRing::isVisible(focus)) << "a click draws no ring";
         }
     }
+}
+
+// The page scrolls on a week with content and not on an empty one: its
+// scroll bar comes and goes, and the header's controls keep their place, so
+// that the arrow clicked again and again at one place moves one week a click.
+TEST(InsightsKeys, theWeekArrowsKeepTheirPlaceAsThePagesScrollBarComesAndGoes)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    // Three weeks of daily sessions; the weeks before them are empty.
+    KeyboardApp app(21);
+    // Narrower than the page's widest content, which then follows the window.
+    QWidget* window = app.h.app->mainWindow();
+    window->resize(1180, 690);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return window->width() == 1180; }));
+    auto* insights = app.show<InsightsDestinationView>(SidebarDestination::insights);
+    ASSERT_TRUE(insights);
+    // Found again each time: the page may build its parts anew.
+    const auto control = [&](const char* name) { return find(insights, QString::fromLatin1(name)); };
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        QWidget* previous = control("insights.previousWeek");
+        return previous && previous->isVisible();
+    }));
+    ASSERT_TRUE(control("insights.moreActions"));
+    QScrollBar* page = nullptr;
+    for (QuellmarchPage* p : insights->findChildren<QuellmarchPage*>())
+        page = p->verticalScrollBar();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return page->isVisible(); })) << "this week's page does not scroll";
+    const auto onScreen = [&](const char* name) {
+        QWidget* w = control(name);
+        return w ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect previousAt = onScreen("insights.previousWeek");
+    const QRect nextAt = onScreen("insights.nextWeek");
+    const QRect moreAt = onScreen("insights.moreActions");
+    const auto weekStart
+        = [&] { return insights->analytics().selected()->week.start.secondsSinceReferenceDate(); };
+    // Back past the weeks with content into empty ones, then forward again.
+    bool sawEmpty = false;
+    for (const auto& [arrow, clicks, step] : {std::tuple {previousAt, 6, -1}, std::tuple {nextAt, 6, +1}}) {
+        for (int click = 0; click < clicks; ++click) {
+            SCOPED_TRACE(::testing::Message() << (step < 0 ? "back " : "forward ") << click + 1);
+            const double before = weekStart();
+            clickOnScreen(arrow.center());
+            ASSERT_TRUE(qmtest::waitUntil([&] { return weekStart() != before; }))
+                << "the click at the arrow's place missed it";
+            EXPECT_EQ(step < 0 ? weekStart() < before : weekStart() > before, true);
+            // Each control back where it was once the page has laid itself out.
+            EXPECT_TRUE(qmtest::waitUntil([&] {
+                return onScreen("insights.previousWeek") == previousAt
+                    && onScreen("insights.nextWeek") == nextAt && onScreen("insights.moreActions") == moreAt;
+            })) << "the arrows at "
+                << onScreen("insights.previousWeek").x() << " and " << onScreen("insights.nextWeek").x()
+                << ", were at " << previousAt.x() << " and " << nextAt.x() << "; More actions at "
+                << onScreen("insights.moreActions").x() << ", was at " << moreAt.x();
+            sawEmpty = sawEmpty || insights->analytics().selected()->completedSessionCount == 0;
+        }
+    }
+    EXPECT_TRUE(sawEmpty) << "no empty week on the way";
+    EXPECT_FALSE(insights->analytics().canGoNext()) << "not back at this week";
 }
 
 // Every Tab stop of the template editor (its switches on), of the session's

@@ -282,6 +282,58 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlKeepsTheRowInPlaceAndOpensItsMenuBes
         << after.toStdString() << ", was " << before.toStdString();
 }
 
+// A click shows no ring until a key, also on a raw row's control while the
+// raw log has the keyboard with its ring from a key (Tab to the row, or
+// Return that classified it): the menu opens with no ring on the control
+// clicked, and the next key shows it again.
+TEST_F(KeyboardWalk, aClickOnARawRowsControlAfterAKeyOpensItsMenuWithNoRing)
+{
+    start(1440, 900);
+    ASSERT_NE(show("review-raw"), 0u);
+    // Spotify's row, the fifth, is reached by Tab; the first row is clicked.
+    constexpr int row = 4;
+    struct Case
+    {
+        const char* name;
+        // Pressed with the keyboard on the row's control.
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"after Tab", {}},
+        {"after Return", {"Return", "Right", "Return"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString at;
+        for (int i = 0; i < 40 && at != QString::number(row); ++i) {
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+            at = m_probe->ask("rawfocus", QStringLiteral("rawfocus"));
+        }
+        ASSERT_EQ(at, QString::number(row));
+        for (const QString& name : c.keys)
+            ASSERT_TRUE(key(name));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("rawmenu", QStringLiteral("menu")) == QStringLiteral("none")
+                && m_probe->ask("ring", QStringLiteral("ring")) == QStringLiteral("review.rawLog");
+        })) << "no ring on the raw log after the keys";
+
+        const QRect control = rectFrom(m_probe->ask("rawcontrol 0", QStringLiteral("rect")));
+        ASSERT_TRUE(control.isValid());
+        ASSERT_TRUE(clickAt(control.center()));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return m_probe->ask("rawmenu", QStringLiteral("menu")) != QStringLiteral("none");
+        })) << "the clicked row's menu";
+        EXPECT_EQ(m_probe->ask("rawfocus", QStringLiteral("rawfocus")), QStringLiteral("0"));
+        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("none"))
+            << "a ring on the clicked control";
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(qmtest::waitUntil(
+            [&] { return m_probe->ask("rawmenu", QStringLiteral("menu")) == QStringLiteral("none"); }));
+        EXPECT_EQ(m_probe->ask("ring", QStringLiteral("ring")), QStringLiteral("none"))
+            << "a ring once the menu closed";
+    }
+}
+
 // Pointer input draws no ring, also where the click replaces what was
 // clicked and the keyboard moves on to what replaced it.
 TEST_F(KeyboardWalk, aClickThatSwitchesTheActivityViewDrawsNoRing)

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     : QScrollArea(parent)
@@ -20,6 +21,21 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     keepScrollBarClearOfCorners(this, Qt::AlignTop | Qt::AlignBottom);
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);
+    // The scroll bar lies in the page's trailing padding rather than
+    // narrowing the content: the header's controls and everything set at
+    // the trailing edge stay where they are whether or not the page scrolls
+    // (a week with content and an empty one, clicked in turn at one place).
+    QScrollBar* bar = verticalScrollBar();
+    const auto keepContentWidth = [layout, bar] {
+        QMargins margins = layout->contentsMargins();
+        const int trailing
+            = bar->maximum() > bar->minimum() ? std::max(0, padding - bar->sizeHint().width()) : padding;
+        if (margins.right() == trailing)
+            return;
+        margins.setRight(trailing);
+        layout->setContentsMargins(margins);
+    };
+    connect(bar, &QScrollBar::rangeChanged, m_canvas, keepContentWidth);
     layout->setSpacing(0);
     m_row = new QHBoxLayout;
     m_row->setContentsMargins(0, 0, 0, 0);

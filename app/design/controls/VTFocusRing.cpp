@@ -167,6 +167,7 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
             m_lastInput = Input::pointer;
+            hideOnClick(watched);
             break;
         case QEvent::ApplicationStateChange:
             // What the student did in another program is unknown, and the
@@ -229,6 +230,22 @@ private:
             return;
         widget->setProperty(keyboardFocusProperty, true);
         widget->update();
+    }
+
+    // A click on the control that has the keyboard, or on a part of it (a
+    // row's control in a list that is one Tab stop), gives it no new focus,
+    // so no focus reason tells of the pointer: its ring goes until a key, as
+    // on a control that the click gives the keyboard to.
+    static void hideOnClick(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (!widget || !focus || (widget != focus && !focus->isAncestorOf(widget)))
+            return;
+        if (!focus->property(keyboardFocusProperty).toBool())
+            return;
+        focus->setProperty(keyboardFocusProperty, false);
+        focus->update();
     }
 
     void focusIn(QWidget* widget, Qt::FocusReason reason)

@@ -9,12 +9,13 @@ class QWidget;
 
 // Keyboard focus, shown as a ring in the accent colour: a control reached
 // with Tab, Shift+Tab or a shortcut draws it; one focused by a click does
-// not. Focus given by the program (a sheet opening on its first control)
-// shows the ring unless the last thing the user did was with the pointer
-// (before any input at all too, and once the app comes back from another
-// program, which tells it nothing of how), as does focus coming back from
-// the menus after a key there; focus that comes back with its window keeps
-// what it had. A text field with the caret always shows it.
+// not, nor one clicked while it has the keyboard, until the next key. Focus
+// given by the program (a sheet opening on its first control) shows the ring
+// unless the last thing the user did was with the pointer (before any input
+// at all too, and once the app comes back from another program, which tells
+// it nothing of how), as does focus coming back from the menus after a key
+// there; focus that comes back with its window keeps what it had. A text
+// field with the caret always shows it.
 //
 // Return and keypad Enter press the control whose focus shows (this ring, or
 // the platform's frame on a control drawn by its style) as Space does,

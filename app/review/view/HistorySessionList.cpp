@@ -116,14 +116,43 @@ void HistorySessionList::setSelection(bool isSelecting, const QSet<QUuid>& selec
 
 void HistorySessionList::relayoutRows()
 {
+    // Rows of another height move everything below the first: the one the
+    // student was looking at keeps its place on screen, rather than the
+    // offset in pixels, which would show rows from elsewhere in the list.
+    const int anchor = anchorInView();
+    const int anchorOffset
+        = anchor < 0 ? 0 : m_items[static_cast<std::size_t>(anchor)].top - verticalScrollBar()->value();
     const int previousHeight = m_rowHeight;
     rebuildItems();
     if (previousHeight != m_rowHeight) {
         for (auto& [index, row] : m_onScreen)
             m_free.push_back(row);
         m_onScreen.clear();
+        if (anchor >= 0 && anchor < static_cast<int>(m_items.size()))
+            verticalScrollBar()->setValue(m_items[static_cast<std::size_t>(anchor)].top - anchorOffset);
     }
     placeRows();
+}
+
+int HistorySessionList::anchorInView() const
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    // The row that carries the ring, where the keyboard is in the list.
+    if (const int current = currentIndex(); current >= 0 && hasFocus()) {
+        const Item& item = m_items[static_cast<std::size_t>(current)];
+        if (item.top < bottom && item.top + item.height > top)
+            return current;
+    }
+    // Else the first heading or row whose top is in view.
+    const auto first = std::lower_bound(
+        m_items.begin(), m_items.end(), top, [](const Item& item, int y) { return item.top < y; });
+    if (first != m_items.end() && first->top < bottom)
+        return static_cast<int>(first - m_items.begin());
+    // A view shorter than one row: the row it shows.
+    const auto under = std::lower_bound(m_items.begin(), m_items.end(), top,
+        [](const Item& item, int y) { return item.top + item.height <= y; });
+    return under == m_items.end() ? -1 : static_cast<int>(under - m_items.begin());
 }
 
 void HistorySessionList::forgetPieces(const QSet<QUuid>& sessions)

@@ -106,6 +106,9 @@ private:
     void rebuildItems();
     // Lays the rows out again for the column's width and the selection mode.
     void relayoutRows();
+    // Index into m_items of what the student is looking at in the list, -1
+    // for nothing.
+    int anchorInView() const;
     void placeRows(const QSet<QUuid>& changed = {});
     void refreshHoverUnderPointer();
     void configure(HistorySessionRow* row, const Item& item);
