@@ -405,6 +405,61 @@ TEST(WindowContent, AControlReachedByTabUnderThePagesScrollBarComesWhollyIntoVie
     }
 }
 
+// A page scrolled to its end, and Tab from the sidebar beside it into one
+// of its controls: a control that comes into view with the page's top also
+// in view (its first, under the heading) leaves the page at its top, not a
+// margin's width above the control with the heading cut off. One lower down
+// comes in with that margin above it.
+TEST(QuellmarchPage, AControlReachedByTabThatFitsWithThePagesTopLeavesThePageAtItsTop)
+{
+    // Where the control lies in the page's scrolled content, from the room
+    // the page shows; and how far the page is scrolled then.
+    struct Case
+    {
+        const char* name;
+        std::function<int(int room)> top;
+        std::function<int(int top)> scrolledTo;
+    };
+    constexpr int height = 30;
+    constexpr int margin = 24;
+    const std::vector<Case> cases = {
+        {"first, under the heading", [](int) { return 64; }, [](int) { return 0; }},
+        {"low in the page's first view", [](int room) { return room - height - margin - 4; },
+            [](int) { return 0; }},
+        {"below the first view", [](int room) { return room + 200; }, [](int top) { return top - margin; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* sidebar = new QPushButton(QStringLiteral("Today"));
+        sidebar->setFocusPolicy(Qt::TabFocus);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        auto* inside = new QWidget;
+        inside->setMinimumHeight(2000);
+        auto* control = new QPushButton(QStringLiteral("More"), inside);
+        control->setFocusPolicy(Qt::TabFocus);
+        control->resize(80, height);
+        auto* page = new QuellmarchPage(inside);
+        row->addWidget(page, 1);
+        window.resize(700, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QScrollBar* scrolled = page->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scrolled->maximum() > 0; }, 10000));
+        const int room = page->viewport()->height();
+        const int top = c.top(room);
+        control->move(40, top - inside->mapTo(page->widget(), QPoint(0, 0)).y());
+        scrolled->setValue(scrolled->maximum());
+        sidebar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sidebar, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scrolled->value(), c.scrolledTo(top))
+            << "the control lies " << top << " down, the page shows " << room;
+    }
+}
+
 // The window asks for the smallest size its content needs, as it changes.
 TEST(WindowContent, TheWindowsSmallestSizeFollowsItsContents)
 {

@@ -87,6 +87,10 @@ int clearWidth(const QScrollArea* scroll, const QWidget* widget)
 // Scrolls `scroll` so that `part` of `widget` (in the widget's coordinates)
 // is wholly in view, with the margin round it where there is room for that;
 // where the part is wider (or taller) than the view, its leading edge shows.
+// Where the part fits in view together with the start of the content (the
+// first control of a page, reached from the sidebar), the content goes back
+// to its start: a page scrolled a few pixels down for the margin would hide
+// its heading for nothing.
 void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
 {
     const QWidget* content = scroll->widget();
@@ -97,7 +101,9 @@ void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
         if (start >= from && start + length <= from + room)
             return;
         int value = from;
-        if (length + 2 * focusRevealMargin <= room)
+        if (start + length + focusRevealMargin <= room)
+            value = bar->minimum();
+        else if (length + 2 * focusRevealMargin <= room)
             value = start < from ? start - focusRevealMargin : start + length + focusRevealMargin - room;
         else if (length <= room)
             value = start - (room - length) / 2;
