@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -401,6 +402,108 @@ TEST(WindowContent, AControlReachedByTabUnderThePagesScrollBarComesWhollyIntoVie
         EXPECT_TRUE(QRect(0, 0, barLeft(), view->height()).contains(place()))
             << "the control lies at " << place().left() << " to " << place().right() << ", the bar from "
             << barLeft() << " of " << view->width();
+        EXPECT_EQ(barLeft() + bar->width(), view->width()) << "the bar left the window's edge";
+    }
+}
+
+// A tile narrower than the content, as i3 gives: a text field that lies
+// partly outside what the window shows (past its right edge, under the
+// page's scroll bar, or below the view) is clicked where it shows. The
+// click moves nothing; typing there brings the caret into view left of the
+// page's bar, as in a field that Tab brought into view.
+TEST(WindowContent, TypingIntoAFieldClickedWhereItLiesHalfOutOfViewKeepsTheCaretInView)
+{
+    enum class Out { right, below };
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*()> make;
+        Out out;
+    };
+    const std::vector<Case> cases = {
+        {"a line past the right edge",
+            [] {
+                auto* field = new QLineEdit;
+                field->setPlaceholderText(QStringLiteral("Optional"));
+                field->resize(170, field->sizeHint().height());
+                return field;
+            },
+            Out::right},
+        {"a text box past the right edge",
+            [] {
+                auto* box = new QPlainTextEdit;
+                box->resize(170, 80);
+                return box;
+            },
+            Out::right},
+        {"a line below the view",
+            [] {
+                auto* field = new QLineEdit;
+                field->resize(240, 34);
+                return field;
+            },
+            Out::below},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow window;
+        auto* content = new QWidget;
+        content->setMinimumSize(820, 480);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inside = new QWidget;
+        inside->setMinimumHeight(2000);
+        QWidget* field = c.make();
+        field->setParent(inside);
+        auto* page = new QuellmarchPage(inside);
+        layout->addWidget(page);
+        window.setCentralWidget(vtWindowContent(content));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.windowHandle()->resize(QSize(600, 700));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
+        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+        ASSERT_TRUE(scroll);
+        QWidget* view = scroll->viewport();
+        QWidget* bar = page->verticalScrollBar()->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
+            },
+            10000));
+        const auto barLeft = [&] { return bar->mapTo(view, QPoint(0, 0)).x(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000));
+        // What the window shows of the page, left of its bar.
+        const auto shown = [&] {
+            const QRect pageView(page->viewport()->mapTo(view, QPoint(0, 0)), page->viewport()->size());
+            return QRect(0, 0, barLeft(), view->height()) & pageView;
+        };
+        // Only the field's first 60 pixels show: left of the bar, or above
+        // the view's lower edge.
+        if (c.out == Out::right)
+            field->move(inside->mapFrom(view, QPoint(barLeft() - 60, 120)));
+        else
+            field->move(inside->mapFrom(view, QPoint(100, shown().bottom() + 1 - field->height() / 2)));
+        field->show();
+        QCoreApplication::processEvents();
+        const auto place
+            = [&](const QRect& part) { return QRect(field->mapTo(view, part.topLeft()), part.size()); };
+        ASSERT_FALSE(shown().contains(place(field->rect())));
+
+        const int sideways = scroll->horizontalScrollBar()->value();
+        const int down = page->verticalScrollBar()->value();
+        const QPoint inShownPart = c.out == Out::right ? QPoint(20, 12) : QPoint(20, 6);
+        QTest::mouseClick(field, Qt::LeftButton, {}, inShownPart);
+        ASSERT_TRUE(field->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll->horizontalScrollBar()->value(), sideways) << "the click scrolled sideways";
+        EXPECT_EQ(page->verticalScrollBar()->value(), down) << "the click scrolled the page";
+
+        QTest::keyClicks(field, QStringLiteral("Alexandra"));
+        const auto caret = [&] { return place(field->inputMethodQuery(Qt::ImCursorRectangle).toRect()); };
+        EXPECT_TRUE(qmtest::waitUntil([&] { return shown().contains(caret()); }))
+            << "the caret lies at " << caret().x() << "," << caret().y() << ", the page shows "
+            << shown().right() << " wide and " << shown().bottom() << " down";
         EXPECT_EQ(barLeft() + bar->width(), view->width()) << "the bar left the window's edge";
     }
 }
