@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -402,6 +403,163 @@ TEST(WindowContent, AControlReachedByTabUnderThePagesScrollBarComesWhollyIntoVie
             << "the control lies at " << place().left() << " to " << place().right() << ", the bar from "
             << barLeft() << " of " << view->width();
         EXPECT_EQ(barLeft() + bar->width(), view->width()) << "the bar left the window's edge";
+    }
+}
+
+// A tile narrower than the content, as i3 gives: a text field that lies
+// partly outside what the window shows (past its right edge, under the
+// page's scroll bar, or below the view) is clicked where it shows. The
+// click moves nothing; typing there brings the caret into view left of the
+// page's bar, as in a field that Tab brought into view.
+TEST(WindowContent, TypingIntoAFieldClickedWhereItLiesHalfOutOfViewKeepsTheCaretInView)
+{
+    enum class Out { right, below };
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*()> make;
+        Out out;
+    };
+    const std::vector<Case> cases = {
+        {"a line past the right edge",
+            [] {
+                auto* field = new QLineEdit;
+                field->setPlaceholderText(QStringLiteral("Optional"));
+                field->resize(170, field->sizeHint().height());
+                return field;
+            },
+            Out::right},
+        {"a text box past the right edge",
+            [] {
+                auto* box = new QPlainTextEdit;
+                box->resize(170, 80);
+                return box;
+            },
+            Out::right},
+        {"a line below the view",
+            [] {
+                auto* field = new QLineEdit;
+                field->resize(240, 34);
+                return field;
+            },
+            Out::below},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow window;
+        auto* content = new QWidget;
+        content->setMinimumSize(820, 480);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inside = new QWidget;
+        inside->setMinimumHeight(2000);
+        QWidget* field = c.make();
+        field->setParent(inside);
+        auto* page = new QuellmarchPage(inside);
+        layout->addWidget(page);
+        window.setCentralWidget(vtWindowContent(content));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.windowHandle()->resize(QSize(600, 700));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
+        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+        ASSERT_TRUE(scroll);
+        QWidget* view = scroll->viewport();
+        QWidget* bar = page->verticalScrollBar()->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
+            },
+            10000));
+        const auto barLeft = [&] { return bar->mapTo(view, QPoint(0, 0)).x(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000));
+        // What the window shows of the page, left of its bar.
+        const auto shown = [&] {
+            const QRect pageView(page->viewport()->mapTo(view, QPoint(0, 0)), page->viewport()->size());
+            return QRect(0, 0, barLeft(), view->height()) & pageView;
+        };
+        // Only the field's first 60 pixels show: left of the bar, or above
+        // the view's lower edge.
+        if (c.out == Out::right)
+            field->move(inside->mapFrom(view, QPoint(barLeft() - 60, 120)));
+        else
+            field->move(inside->mapFrom(view, QPoint(100, shown().bottom() + 1 - field->height() / 2)));
+        field->show();
+        QCoreApplication::processEvents();
+        const auto place
+            = [&](const QRect& part) { return QRect(field->mapTo(view, part.topLeft()), part.size()); };
+        ASSERT_FALSE(shown().contains(place(field->rect())));
+
+        const int sideways = scroll->horizontalScrollBar()->value();
+        const int down = page->verticalScrollBar()->value();
+        const QPoint inShownPart = c.out == Out::right ? QPoint(20, 12) : QPoint(20, 6);
+        QTest::mouseClick(field, Qt::LeftButton, {}, inShownPart);
+        ASSERT_TRUE(field->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll->horizontalScrollBar()->value(), sideways) << "the click scrolled sideways";
+        EXPECT_EQ(page->verticalScrollBar()->value(), down) << "the click scrolled the page";
+
+        QTest::keyClicks(field, QStringLiteral("Alexandra"));
+        const auto caret = [&] { return place(field->inputMethodQuery(Qt::ImCursorRectangle).toRect()); };
+        EXPECT_TRUE(qmtest::waitUntil([&] { return shown().contains(caret()); }))
+            << "the caret lies at " << caret().x() << "," << caret().y() << ", the page shows "
+            << shown().right() << " wide and " << shown().bottom() << " down";
+        EXPECT_EQ(barLeft() + bar->width(), view->width()) << "the bar left the window's edge";
+    }
+}
+
+// A page scrolled to its end, and Tab from the sidebar beside it into one
+// of its controls: a control that comes into view with the page's top also
+// in view (its first, under the heading) leaves the page at its top, not a
+// margin's width above the control with the heading cut off. One lower down
+// comes in with that margin above it.
+TEST(QuellmarchPage, AControlReachedByTabThatFitsWithThePagesTopLeavesThePageAtItsTop)
+{
+    // Where the control lies in the page's scrolled content, from the room
+    // the page shows; and how far the page is scrolled then.
+    struct Case
+    {
+        const char* name;
+        std::function<int(int room)> top;
+        std::function<int(int top)> scrolledTo;
+    };
+    constexpr int height = 30;
+    constexpr int margin = 24;
+    const std::vector<Case> cases = {
+        {"first, under the heading", [](int) { return 64; }, [](int) { return 0; }},
+        {"low in the page's first view", [](int room) { return room - height - margin - 4; },
+            [](int) { return 0; }},
+        {"below the first view", [](int room) { return room + 200; }, [](int top) { return top - margin; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* sidebar = new QPushButton(QStringLiteral("Today"));
+        sidebar->setFocusPolicy(Qt::TabFocus);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        auto* inside = new QWidget;
+        inside->setMinimumHeight(2000);
+        auto* control = new QPushButton(QStringLiteral("More"), inside);
+        control->setFocusPolicy(Qt::TabFocus);
+        control->resize(80, height);
+        auto* page = new QuellmarchPage(inside);
+        row->addWidget(page, 1);
+        window.resize(700, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QScrollBar* scrolled = page->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scrolled->maximum() > 0; }, 10000));
+        const int room = page->viewport()->height();
+        const int top = c.top(room);
+        control->move(40, top - inside->mapTo(page->widget(), QPoint(0, 0)).y());
+        scrolled->setValue(scrolled->maximum());
+        sidebar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sidebar, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scrolled->value(), c.scrolledTo(top))
+            << "the control lies " << top << " down, the page shows " << room;
     }
 }
 

@@ -242,6 +242,76 @@ TEST(SettingsWindow, TabMovesAlongTheSidebarWithoutSelectingAndSpaceOrReturnSele
     EXPECT_EQ(view->category(), QuellmarchSettingsCategory::classifications);
 }
 
+// A category chosen, and the keyboard on its row as Ctrl+, puts it: Tab
+// (or Shift+Tab) round the page, and in the main window round its own
+// sidebar too, comes back into the settings' sidebar on the chosen
+// category's row, where Space or Return keeps the page; not on the first
+// (or last) row, where they would switch it.
+TEST(SettingsWindow, TabRoundThePageComesIntoTheSidebarOnTheRowOfThePageShown)
+{
+    for (const bool embedded : {false, true}) {
+        SettingsFixture f;
+        f.h.app->start();
+        QuellmarchSettingsView* view = nullptr;
+        if (embedded) {
+            f.h.app->mainWindowView()->navigate(SidebarDestination::settings);
+            QApplication::processEvents();
+            view = f.h.app->mainWindow()->findChild<QuellmarchSettingsView*>(u"page.settings"_qs);
+        } else {
+            f.h.app->openSettings();
+            QApplication::processEvents();
+            view = f.h.app->settingsWindow()->findChild<QuellmarchSettingsView*>(u"page.settingsWindow"_qs);
+        }
+        ASSERT_NE(view, nullptr);
+        QApplication::setActiveWindow(view->window());
+        for (const auto category :
+            {QuellmarchSettingsCategory::appearance, QuellmarchSettingsCategory::data}) {
+            select(*view, category);
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+                SCOPED_TRACE(std::string(embedded ? "main window's Settings, " : "settings window, ")
+                    + toRawValue(category).toStdString() + (key == Qt::Key_Tab ? ", Tab" : ", Shift+Tab"));
+                VTNavigationRow* chosen = view->sidebarRow(category);
+                chosen->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(chosen->hasFocus());
+                // Out of the sidebar, then round to it again.
+                bool leftTheSidebar = false;
+                std::optional<QuellmarchSettingsCategory> cameBackTo;
+                QStringList stops;
+                for (int step = 0; step < 200 && !cameBackTo; ++step) {
+                    QWidget* at = QApplication::focusWidget();
+                    ASSERT_NE(at, nullptr);
+                    QTest::keyClick(at, key);
+                    const std::optional<QuellmarchSettingsCategory> row = view->focusedCategory();
+                    stops << QApplication::focusWidget()->objectName();
+                    if (!row)
+                        leftTheSidebar = true;
+                    else if (leftTheSidebar)
+                        cameBackTo = row;
+                }
+                ASSERT_TRUE(cameBackTo.has_value()) << stops.join(u", ").toStdString();
+                EXPECT_EQ(toRawValue(*cameBackTo), toRawValue(category)) << stops.join(u", ").toStdString();
+                EXPECT_EQ(view->category(), category);
+                // The rows above, which Tab passes by that way, are Shift+Tab
+                // away, one by one.
+                if (key == Qt::Key_Tab) {
+                    QStringList above;
+                    for (int step = 0; step < int(category); ++step) {
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                        const auto row = view->focusedCategory();
+                        above << (row ? toRawValue(*row) : u"(none)"_qs);
+                    }
+                    const QStringList wanted = category == QuellmarchSettingsCategory::appearance
+                        ? QStringList {u"shortcuts"_qs, u"privacy"_qs, u"notifications"_qs,
+                            u"classifications"_qs, u"tracking"_qs, u"general"_qs}
+                        : QStringList {u"appearance"_qs, u"shortcuts"_qs, u"privacy"_qs, u"notifications"_qs,
+                            u"classifications"_qs, u"tracking"_qs, u"general"_qs};
+                    EXPECT_EQ(above, wanted);
+                }
+            }
+        }
+    }
+}
+
 TEST(SettingsWindow, BothCopiesEditTheSamePreferencesButKeepTheirOwnCategory)
 {
     SettingsFixture f;

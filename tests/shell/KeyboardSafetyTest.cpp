@@ -307,6 +307,26 @@ TEST(SidebarKeys, theRowOfThePageShownTakesTheKeyboard)
     EXPECT_TRUE(VTFocusRing::isVisible(row));
 }
 
+namespace {
+
+// The settings' sidebar rows above the chosen category's: Tab comes into
+// the sidebar on the chosen row and goes on down, so Tab round the window
+// passes them by; Shift+Tab (and Up) from the chosen row reaches them.
+std::function<bool(const QWidget*)> rowsAboveTheChosenOne(const QuellmarchSettingsView* settings)
+{
+    return [settings](const QWidget* widget) {
+        for (const QuellmarchSettingsCategory category : allCases<QuellmarchSettingsCategory>()) {
+            if (category == settings->category())
+                return false;
+            if (widget == settings->sidebarRow(category))
+                return true;
+        }
+        return false;
+    };
+}
+
+} // namespace
+
 // Every settings pane's Tab order is the screen's, top to bottom: the
 // Tracking pane with its two disclosures open (the browsers' diagnostics
 // among them) in the settings window, and each pane in the main window's
@@ -338,8 +358,8 @@ TEST(SettingsKeys, thePanesAreWalkedTopToBottom)
         ASSERT_TRUE(settings);
         openDisclosures(settings);
         settings->sidebarRow(QuellmarchSettingsCategory::tracking)->setFocus(Qt::TabFocusReason);
-        const qmtest::KeyboardWalk walk
-            = qmtest::walkTabStops(app.h.app->settingsWindow(), {.scope = settings});
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(
+            app.h.app->settingsWindow(), {.scope = settings, .exempt = rowsAboveTheChosenOne(settings)});
         EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
         app.h.app->settingsWindow()->close();
     }
@@ -355,8 +375,11 @@ TEST(SettingsKeys, thePanesAreWalkedTopToBottom)
         settings->setCategory(category);
         openDisclosures(settings);
         settings->sidebarRow(category)->setFocus(Qt::TabFocusReason);
-        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(
-            app.h.app->mainWindow(), {.scope = settings, .exempt = {}, .maximumStops = 400, .looks = false});
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(app.h.app->mainWindow(),
+            {.scope = settings,
+                .exempt = rowsAboveTheChosenOne(settings),
+                .maximumStops = 400,
+                .looks = false});
         EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
     }
 }
@@ -945,8 +968,8 @@ TEST(KeyboardWalks, everySettingsPaneInTheSettingsWindow)
         QuellmarchSettingsView* settings = app.openSettings(category);
         ASSERT_TRUE(settings);
         settings->sidebarRow(category)->setFocus(Qt::TabFocusReason);
-        const qmtest::KeyboardWalk walk
-            = qmtest::walkTabStops(app.h.app->settingsWindow(), {.scope = settings});
+        const qmtest::KeyboardWalk walk = qmtest::walkTabStops(
+            app.h.app->settingsWindow(), {.scope = settings, .exempt = rowsAboveTheChosenOne(settings)});
         EXPECT_TRUE(walk.passed()) << walk.report().toStdString();
     }
 }

@@ -172,6 +172,38 @@ TEST_F(KeyboardWalk, thePageKeysScrollTheReviewFromEachOfItsControls)
     EXPECT_GE(rawStops, 3) << walked.join(u", ").toStdString();
 }
 
+// On a laptop's screen, with pages longer than the window: Tab down a page
+// and round through the sidebar into the page again. The first control,
+// which fits in view with the page's top, leaves the page at its top (its
+// heading in view), not scrolled a margin's width above that control.
+TEST_F(KeyboardWalk, tabFromTheSidebarIntoAPageWhoseTopFitsLeavesThePageAtItsTop)
+{
+    start(1366, 768);
+    for (const char* scene : {"today", "review-grouped"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_NE(show(scene), 0u);
+        ASSERT_GT(pageEnd(), 0) << "the page fits the window";
+        // Into the page, down it, and round through the sidebar.
+        bool inThePage = false;
+        int scrolledInTheSidebar = -1;
+        QString at;
+        for (int step = 0; step < 150; ++step) {
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+            at = look();
+            if (!at.startsWith(QStringLiteral("sidebar.")))
+                inThePage = true;
+            if (inThePage && at.startsWith(QStringLiteral("sidebar.")))
+                scrolledInTheSidebar = pageScrolled();
+            else if (scrolledInTheSidebar >= 0)
+                break;
+        }
+        ASSERT_FALSE(at.startsWith(QStringLiteral("sidebar.")));
+        ASSERT_GT(scrolledInTheSidebar, 0)
+            << "the page was not scrolled down while the sidebar had the keyboard";
+        EXPECT_EQ(pageScrolled(), 0) << "the keyboard came into the page on " << at.toStdString();
+    }
+}
+
 TEST_F(KeyboardWalk, tabGoesRoundEveryControlOfEachScreenAndSheetAndEachStopDrawsTheRingInView)
 {
     start(1440, 900);

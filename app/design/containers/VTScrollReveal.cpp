@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QString>
 #include <QTimer>
 #include <algorithm>
 
@@ -87,6 +88,10 @@ int clearWidth(const QScrollArea* scroll, const QWidget* widget)
 // Scrolls `scroll` so that `part` of `widget` (in the widget's coordinates)
 // is wholly in view, with the margin round it where there is room for that;
 // where the part is wider (or taller) than the view, its leading edge shows.
+// Where the part fits in view together with the start of the content (the
+// first control of a page, reached from the sidebar), the content goes back
+// to its start: a page scrolled a few pixels down for the margin would hide
+// its heading for nothing.
 void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
 {
     const QWidget* content = scroll->widget();
@@ -97,7 +102,9 @@ void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
         if (start >= from && start + length <= from + room)
             return;
         int value = from;
-        if (length + 2 * focusRevealMargin <= room)
+        if (start + length + focusRevealMargin <= room)
+            value = bar->minimum();
+        else if (length + 2 * focusRevealMargin <= room)
             value = start < from ? start - focusRevealMargin : start + length + focusRevealMargin - room;
         else if (length <= room)
             value = start - (room - length) / 2;
@@ -109,9 +116,56 @@ void revealPart(QScrollArea* scroll, const QWidget* widget, const QRect& part)
     along(scroll->verticalScrollBar(), place.y(), place.height(), offset.y(), shown.height());
 }
 
+// What typing changes in a text field: where its caret is, what is
+// selected, and its text.
+struct CaretState
+{
+    QRect caret;
+    int position = 0;
+    int anchor = 0;
+    QString text;
+
+    bool operator==(const CaretState&) const = default;
+
+    static CaretState of(const QWidget* field)
+    {
+        return {field->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+            field->inputMethodQuery(Qt::ImCursorPosition).toInt(),
+            field->inputMethodQuery(Qt::ImAnchorPosition).toInt(),
+            field->inputMethodQuery(Qt::ImSurroundingText).toString()};
+    }
+};
+
+// Scrolls each scrolling area round `field`, in which the student has just
+// typed, so that its caret is in view: the whole field where it fits, as
+// when Tab reaches it, else (along a side where the field is larger than
+// the view) the caret.
+void revealTyping(QWidget* field, const QRect& caret)
+{
+    for (QWidget* up = field->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(up);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(field))
+            continue;
+        QRect part = field->rect();
+        if (caret.isValid()) {
+            const QRect near = caret.adjusted(-2, 0, 2, 0) & field->rect();
+            if (part.width() > clearWidth(scroll, field)) {
+                part.setLeft(near.left());
+                part.setRight(near.right());
+            }
+            if (part.height() > scroll->viewport()->height()) {
+                part.setTop(near.top());
+                part.setBottom(near.bottom());
+            }
+        }
+        revealPart(scroll, field, part);
+    }
+}
+
 // Scrolls each scrolling area round a control that takes focus by the
 // keyboard or from the program so that the control is wholly in view, clear
-// of any scroll bar laid over it.
+// of any scroll bar laid over it; and round a text field, however it got
+// the keyboard, so that what is typed into it stays in view.
 class FocusFollower final : public QObject
 {
 public:
@@ -120,6 +174,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
+            followTyping(watched);
+            return false;
+        }
         if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || givingInPlace)
             return false;
         switch (static_cast<QFocusEvent*>(event)->reason()) {
@@ -140,6 +198,28 @@ protected:
             revealPart(scroll, now, part);
         }
         return false;
+    }
+
+private:
+    // A field clicked where it lies half outside the view keeps the page
+    // where it is; once the student types there, the caret comes into view
+    // (after the field has taken the key), as it would in a field that Tab
+    // brought into view. A key that changes nothing in the field (a
+    // shortcut, a modifier) moves nothing.
+    static void followTyping(QObject* watched)
+    {
+        if (!watched->isWidgetType() || watched != QApplication::focusWidget())
+            return;
+        auto* field = static_cast<QWidget*>(watched);
+        if (!field->testAttribute(Qt::WA_InputMethodEnabled))
+            return;
+        QTimer::singleShot(0, field, [field, before = CaretState::of(field)] {
+            if (!field->hasFocus() || !field->isVisible())
+                return;
+            const CaretState after = CaretState::of(field);
+            if (after != before)
+                revealTyping(field, after.caret);
+        });
     }
 };
 

@@ -13,7 +13,8 @@ void vtRevealInScrollAreas(QWidget* widget);
 // to is scrolled into view in every scrolling area that holds it, innermost
 // first (a control that says where its focus lies, as a list of rows does,
 // by that part). Focus from a click, or coming back with its window, moves
-// nothing: it is where the user sees it.
+// nothing: it is where the user sees it. Typing into a text field, however
+// it got the keyboard, brings its caret into view.
 void vtFollowKeyboardFocus();
 
 // Gives `widget` the keyboard where it stands, as to a control built anew in

@@ -11,11 +11,14 @@
 #include "app/settings/view/BrowsersSettingsPane.h"
 #include "app/settings/view/SettingsSectionsFrame.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -78,6 +81,45 @@ public:
 
 private:
     const QuellmarchSettingsView* m_view;
+};
+
+// Which widget had the keyboard when the Tab or Shift+Tab that Qt is
+// handling now was pressed; none between such keys (focus that the program
+// gives with Tab's reason is no Tab of the student's).
+class TabKeyOrigin final : public QObject
+{
+public:
+    static void watch() { instance(); }
+    static QWidget* now() { return instance().m_from; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_from = static_cast<QWidget*>(watched);
+            // Once the key has been handled.
+            QTimer::singleShot(0, this, [this] { m_from = nullptr; });
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static TabKeyOrigin& instance()
+    {
+        static QPointer<TabKeyOrigin> origin;
+        if (!origin) {
+            origin = new TabKeyOrigin(qApp);
+            qApp->installEventFilter(origin);
+        }
+        return *origin;
+    }
+
+    QPointer<QWidget> m_from;
 };
 
 } // namespace
@@ -145,6 +187,7 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     // out focused; Tab then moves into the sidebar.
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
+    TabKeyOrigin::watch();
     // Panes are built again as the category changes, and parts of them as
     // they open (the browsers' diagnostics): Tab goes through them as they
     // are laid out, top to bottom, not in the order they were made. In the
@@ -247,6 +290,24 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
 
 bool QuellmarchSettingsView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Tab or Shift+Tab from outside the sidebar (the page, or what comes
+    // before the sidebar) comes into it on the row of the page shown, as
+    // opening the window puts it there; on the first or last row, Space or
+    // Return would switch the page. Along the rows, Tab goes on row by row.
+    if (event->type() == QEvent::FocusIn) {
+        auto* rowButton = qobject_cast<VTNavigationRow*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const QWidget* from = TabKeyOrigin::now();
+        VTNavigationRow* selected = sidebarRow(m_category);
+        const bool fromARow = std::any_of(
+            m_rows.cbegin(), m_rows.cend(), [from](const auto& entry) { return entry.second == from; });
+        if (rowButton && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && from
+            && !fromARow && selected && selected != rowButton && selected->isVisible()
+            && selected->isEnabled()) {
+            selected->setFocus(reason);
+            return true;
+        }
+    }
     // Return activates a focused row as Space does.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
