@@ -2833,6 +2833,47 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
 
 namespace {
 
+// Whether a menu of the app is open: a window the window manager does not
+// frame (override-redirect), other than a tooltip or the toolkit's one-pixel
+// helpers.
+bool menuShown(::Display* desktop)
+{
+    const Atom type = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE", 0);
+    const Atom tooltip = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE_TOOLTIP", 0);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (!XQueryTree(desktop, DefaultRootWindow(desktop), &root, &parent, &children, &count))
+        return false;
+    for (unsigned int i = 0; i < count && !shown; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(desktop, children[i], &attributes) || attributes.map_state != IsViewable
+            || !attributes.override_redirect || attributes.width < 16 || attributes.height < 16)
+            continue;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        bool isTooltip = false;
+        if (XGetWindowProperty(
+                desktop, children[i], type, 0, 16, 0, XA_ATOM, &actual, &format, &items, &remaining, &data)
+                == 0
+            && data && format == 32) {
+            for (unsigned long n = 0; n < items; ++n)
+                isTooltip = isTooltip || reinterpret_cast<const Atom*>(data)[n] == tooltip;
+        }
+        if (data)
+            XFree(data);
+        shown = !isTooltip;
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
 // Stops the window manager (SIGSTOP, then SIGCONT) for `pauseMs` as soon as
 // a window that is made while it watches has its frame told
 // (_NET_FRAME_EXTENTS), once for each window: a busy window manager that
@@ -2985,51 +3026,12 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
         }
         return 0;
     };
-    // Whether a menu of the app is open: a window the window manager does
-    // not frame (override-redirect), other than a tooltip or the toolkit's
-    // one-pixel helpers.
-    const auto menuShown = [&] {
-        const Atom type = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE", 0);
-        const Atom tooltip = XInternAtom(desktop, "_NET_WM_WINDOW_TYPE_TOOLTIP", 0);
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        bool shown = false;
-        if (!XQueryTree(desktop, DefaultRootWindow(desktop), &root, &parent, &children, &count))
-            return false;
-        for (unsigned int i = 0; i < count && !shown; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(desktop, children[i], &attributes) || attributes.map_state != IsViewable
-                || !attributes.override_redirect || attributes.width < 16 || attributes.height < 16)
-                continue;
-            Atom actual = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long remaining = 0;
-            unsigned char* data = nullptr;
-            bool isTooltip = false;
-            if (XGetWindowProperty(desktop, children[i], type, 0, 16, 0, XA_ATOM, &actual, &format, &items,
-                    &remaining, &data)
-                    == 0
-                && data && format == 32) {
-                for (unsigned long n = 0; n < items; ++n)
-                    isTooltip = isTooltip || reinterpret_cast<const Atom*>(data)[n] == tooltip;
-            }
-            if (data)
-                XFree(data);
-            shown = !isTooltip;
-        }
-        if (children)
-            XFree(children);
-        return shown;
-    };
     // The menu of History's one row, open for the keys.
     const auto openFromRow = [&] {
         return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)})
             && m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
                 u"click"_qs, u"3"_qs})
-            && qmtest::waitUntil(menuShown);
+            && qmtest::waitUntil([&] { return menuShown(desktop); });
     };
     unsigned long settings = 0;
 
@@ -4199,6 +4201,100 @@ TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager
     EXPECT_LT(framed.bottom(), bar.top()) << text(framed) << " over the bar at " << text(bar);
     EXPECT_LE(std::abs(framed.center().y() - tile.center().y()), 1) << text(framed) << " over " << text(tile);
     quitOnSigterm(app);
+}
+
+// i3 takes a window mapped at the screen's origin for one that asked for no
+// place, and puts it in the middle of the screen. With its bar, and the
+// settings tiled beside the main window, the receipt preview opened from
+// History's row is wider than the main window's tile and as tall as the room
+// above the bar: it opens over the main window's tile, as near its centre as
+// the screen allows (against the screen's left edge), not in the middle of
+// the screen over the settings.
+TEST_F(AppProcess, aSheetWiderThanItsOwnersTileOpensOverItUnderATilingWindowManager)
+{
+    if (const auto missing = qmtest::missingTool({u"i3"_qs, u"i3bar"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    {
+        // A session ended, for History's row.
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(windowShown());
+        ASSERT_NO_FATAL_FAILURE(recordEndedSession(visibleWindows().value(0), u"Organic chemistry"_qs));
+        quitOnSigterm(first);
+    }
+    for (const QSize screen : {QSize(1440, 900), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        m_x.stopWindowManager();
+        m_x.stop();
+        m_x.setScreenSize(screen.width(), screen.height());
+        ASSERT_TRUE(m_x.start());
+        ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3WithBar));
+        m_env.insert(u"DISPLAY"_qs, m_x.displayName());
+        QRect bar;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const unsigned long shown = shownWindowsTitled(u"^i3bar for output"_qs).value(0);
+            return shown && !(bar = outermostFrame(m_x.displayName(), shown)).isEmpty();
+        })) << "i3 shows no bar";
+        const QRect area(0, 0, screen.width(), bar.top());
+
+        QProcess app;
+        start(app);
+        ASSERT_TRUE(windowShown());
+        // Not the app's icon in the bar's tray, a small window of the same
+        // title inside the bar.
+        const auto mainWindow = [&]() -> unsigned long {
+            for (const unsigned long shown : visibleWindows()) {
+                const QRect framed = outermostFrame(m_x.displayName(), shown);
+                if (framed.width() > 400 && framed.height() > 400)
+                    return shown;
+            }
+            return 0;
+        };
+        unsigned long main = 0;
+        ASSERT_TRUE(qmtest::waitUntil([&] { return (main = mainWindow()) != 0; }));
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+comma"_qs}));
+        QRect tile;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            tile = outermostFrame(m_x.displayName(), main);
+            return !shownWindowsTitled(u"^Vantorelle Settings$"_qs).isEmpty() && tile.left() == 0
+                && tile.width() <= screen.width() / 2;
+        })) << "the settings not tiled beside the main window";
+
+        ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        ASSERT_TRUE(desktop);
+        const auto closeDesktop = qScopeGuard([&] { XCloseDisplay(desktop); });
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+        QThread::msleep(500);
+        ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
+            u"click"_qs, u"3"_qs}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return menuShown(desktop); })) << "no menu on History's row";
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Down"_qs, u"Return"_qs}));
+        const QString receiptTitle = u"^Session Receipt$"_qs;
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }));
+        // Once its place has settled.
+        const unsigned long receipt = shownWindowsTitled(receiptTitle).value(0);
+        QRect framed;
+        int same = 0;
+        for (int i = 0; i < 50 && same < 5; ++i) {
+            QThread::msleep(100);
+            const QRect now = outermostFrame(m_x.displayName(), receipt);
+            same = now == framed && !now.isEmpty() ? same + 1 : 0;
+            framed = now;
+        }
+        ASSERT_GT(framed.width(), tile.width()) << printed(framed) << " fits the tile " << printed(tile);
+        EXPECT_TRUE(area.contains(framed)) << printed(framed) << " not inside " << printed(area);
+        // Over the main window's tile, as near its middle as the screen allows.
+        QRect expected = framed;
+        expected.moveCenter(tile.center());
+        expected.moveLeft(std::clamp(expected.left(), area.left(), area.right() + 1 - expected.width()));
+        expected.moveTop(std::clamp(expected.top(), area.top(), area.bottom() + 1 - expected.height()));
+        const QPoint off = framed.center() - expected.center();
+        EXPECT_TRUE(std::abs(off.x()) <= 4 && std::abs(off.y()) <= 4)
+            << printed(framed) << " not over " << printed(tile);
+        quitOnSigterm(app);
+    }
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include "tests/support/Waiting.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,89 @@ TEST(QtFileChooser, AnswersAfterTheDialogHasClosedSoTheCallerMaySpinTheEventLoop
         EXPECT_EQ(answer, c.expected);
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, qmtest::patientWaitMs));
         EXPECT_EQ(calls, 1);
+    }
+}
+
+// The toolkit can lose track of the window that has the keyboard while a
+// panel's completion list opens and closes under fast typing on a busy
+// machine: it drops the window system's word that the panel has the keyboard
+// back while the list is open. The student still types into the panel's name
+// field. A path typed there names folders on the way to the file; Return
+// answers with the typed path, in the open and the save panel, whenever the
+// toolkit lost track, rather than opening one of those folders.
+TEST(QtFileChooser, ReturnAnswersWithTheTypedPathWhereTheToolkitLostTrackOfTheKeyboard)
+{
+    QTemporaryDir start;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(start.isValid());
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString folder = elsewhere.filePath(QStringLiteral("Backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString backup = folder + QStringLiteral("/History.quellmarchbackup");
+    {
+        QFile file(backup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    struct Case
+    {
+        const char* name;
+        bool save;
+        // How much of the path is typed before the toolkit loses track.
+        qsizetype typedBefore;
+        QString path;
+    };
+    const QString newName = folder + QStringLiteral("/Sessions.json");
+    const Case cases[] = {
+        {"open panel, lost before typing", false, 0, backup},
+        {"open panel, lost once the folder was typed", false, folder.size(), backup},
+        {"save panel, lost before typing", true, 0, newName},
+        {"save panel, lost once the folder was typed", true, folder.size(), newName},
+    };
+    QWidget window;
+    window.show();
+    QtFileChooser chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileChooserRequest request {.title = QStringLiteral("Choose"), .startDirectory = start.path()};
+        Answers answers;
+        if (c.save)
+            chooser.chooseSaveLocation(request, &window, answers.completion());
+        else
+            chooser.chooseExistingFile(request, &window, answers.completion());
+        QPointer<QFileDialog> dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, qmtest::patientWaitMs));
+        name->setFocus(Qt::OtherFocusReason);
+        name->clear();
+        // Typed as the window system delivers keys: to the panel's window
+        // (or its open completion list), then the field.
+        const auto type = [&](const QString& text) {
+            for (const QChar character : text)
+                QTest::keyClick(dialog->windowHandle(), character.toLatin1());
+        };
+        type(c.path.left(c.typedBefore));
+        // As the toolkit loses track: with no completion list open (while
+        // one is, it keeps its idea of the active window).
+        if (QCompleter* completion = name->completer(); completion && completion->popup())
+            completion->popup()->hide();
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_FALSE(name->hasFocus());
+        type(c.path.mid(c.typedBefore));
+        // The field keeps what was typed, not the name of a file the panel
+        // chose on the way.
+        EXPECT_EQ(name->text(), c.path);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs))
+            << "the panel shows " << dialog->directory().path().toStdString() << " and the name \""
+            << name->text().toStdString() << "\"";
+        EXPECT_EQ(answers.last, std::optional<QString>(c.path));
+        if (dialog)
+            static_cast<QDialog*>(dialog)->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, qmtest::patientWaitMs));
     }
 }
 

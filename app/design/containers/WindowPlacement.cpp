@@ -259,8 +259,9 @@ public:
     }
 
     // `frame` is the frame the place was worked out with.
-    void give(QWidget* window, const QRect& inside, const QMargins& frame)
+    void give(QWidget* window, const QRect& place, const QMargins& frame)
     {
+        const QRect inside = clearOfScreenOrigin(window, place, frame);
         m_frame = frame;
         window->setProperty(placedWithFrameProperty, QVariant::fromValue(frame));
         remember(window->geometry());
@@ -277,6 +278,30 @@ public:
             return;
         if (window->geometry() != inside)
             window->setGeometry(inside);
+    }
+
+    // A window manager that did not tell the window's frame for it may be
+    // one that takes a window mapped at the desktop's top left corner for
+    // one that asked for no place, and puts it in the middle of the screen
+    // whoever it belongs to (i3 does so, for programs that map their pop-ups
+    // there): a window whose frame is to stand in that corner (wider than
+    // its owner's tile, as tall as the room there is) is given the place one
+    // pixel off it, to the right where the free area has room, else lower;
+    // given so for as long as it is open, so that it never moves by that
+    // pixel.
+    static QRect clearOfScreenOrigin(const QWidget* window, const QRect& inside, const QMargins& frame)
+    {
+        if (!window->property(borrowedFrameProperty).toBool())
+            return inside;
+        const QRect framed = inside.marginsAdded(frame);
+        if (framed.topLeft() != QPoint(0, 0))
+            return inside;
+        const QRect area = freeArea(window);
+        if (framed.right() < area.right())
+            return inside.translated(1, 0);
+        if (framed.bottom() < area.bottom())
+            return inside.translated(0, 1);
+        return inside;
     }
 
     // A window whose frame the window manager did not tell for it (it is

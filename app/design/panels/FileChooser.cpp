@@ -2,12 +2,14 @@
 
 #include "app/design/containers/VTSheet.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -108,6 +110,32 @@ QAbstractFileIconProvider* fileNameIconProvider()
     return &provider;
 }
 
+// Keeps the keyboard with the panel's name field, as the toolkit sees it,
+// while the student types there. The toolkit can lose track of the window
+// that has the keyboard while the panel's completion list opens and closes
+// under fast typing on a busy machine: it drops the window system's word
+// that the panel has the keyboard back while the list is open, and then
+// counts no window of the app as active. Qt's panel takes typing into a
+// field without the keyboard for its own doing: it chooses in its list each
+// folder the typed path names on the way (from "/" on) and leaves them
+// chosen, and Return then opens the first of those folders, emptying the
+// name, instead of answering with the typed path. Keys only reach the field
+// from the window system through the panel, so the panel has the keyboard.
+void keepKeyboardWithTypedName(QFileDialog* dialog)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return;
+    // Typed text is told before the panel looks at the changed name.
+    QObject::connect(name, &QLineEdit::textEdited, dialog, [dialog, name] {
+        if (QApplication::focusWidget() == name || !dialog->isVisible())
+            return;
+        if (QApplication::activeWindow() != dialog)
+            QApplication::setActiveWindow(dialog);
+        name->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
 QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
 {
     // Not the folder the app was started from (Qt's own choice).
@@ -124,6 +152,7 @@ QFileDialog* makeDialog(const FileChooserRequest& request, QWidget* parent)
     // Centred frame over frame over the window it is for, as every sheet
     // opens (Qt's own place for it guesses a frame, and stands higher).
     vtCentreOverOwner(dialog);
+    keepKeyboardWithTypedName(dialog);
     return dialog;
 }
 
