@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 #include <algorithm>
 #include <cmath>
 
@@ -209,12 +208,6 @@ MenuBarPanelView::MenuBarPanelView(SessionManager& sessionManager, SessionContro
     // and Tab would go round without ever reaching Open or Quit.
     vtTabFollowsLayout(this);
 
-    // Quit with Ctrl+Q while the panel has the keyboard.
-    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quitShortcut, &QShortcut::activated, this, [this] {
-        if (m_actions.quit)
-            m_actions.quit();
-    });
     rebuild();
 }
 

@@ -4,10 +4,8 @@
 #include "app/shell/ShellIcons.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QShortcut>
 
 OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     : QDialog(anchor ? anchor->window() : nullptr)
@@ -18,14 +16,6 @@ OnboardingSheet::OnboardingSheet(QWidget* anchor, QWidget* content)
     setWindowTitle(QStringLiteral("Vantorelle"));
     setWindowIcon(ShellIcons::appIcon());
     vtSetSheetContent(this, content);
-    // The assistant blocks its window, and with it the menu's Quit: Ctrl+Q
-    // here takes the same path, through the app's quit guard.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, [this] {
-        QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-        if (auto* action = window ? window->findChild<QAction*>(QStringLiteral("command.quit")) : nullptr)
-            action->trigger();
-    });
 }
 
 void OnboardingSheet::closeEvent(QCloseEvent* event)

@@ -27,6 +27,7 @@
 #include "app/shell/ShellMenus.h"
 #include "app/shell/SidebarBrowserStatuses.h"
 #include "app/shell/StorageUnavailableView.h"
+#include "app/shell/WindowCommandKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,6 +179,12 @@ QuellmarchApp::QuellmarchApp(const ShellPlatform& platform, QuellmarchAppOptions
     VantorelleUpdateController* updates = &m_dependencies->updateController();
     menuActions.showAbout = [this, updates] { showAboutPanel(m_mainWindow, updates->channelDisplayName()); };
     installShellMenus(*m_mainWindow, menuActions);
+    // Every other window answers Quit and Settings… too.
+    m_windowCommandKeys = std::make_unique<WindowCommandKeys>(
+        [delegate] { delegate->requestQuit(); }, [this] { openSettings(); });
+    // A window that opens by itself waits while the student is in another
+    // window of the app that is just coming forward.
+    vtFollowWindowsComingForward();
 
     // The settings window is built on first use, with the same menus.
     m_delegate->setStatusItemFactory([this, delegate] {

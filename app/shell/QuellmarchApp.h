@@ -18,6 +18,7 @@ class SessionExportService;
 class MainWindowView;
 class QuellmarchStatusItemController;
 class SidebarBrowserStatuses;
+class WindowCommandKeys;
 class QWidget;
 
 // A top-level window of the app: the main window ("main", titled
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<FileChooser> m_ownFileChooser;
     std::unique_ptr<DataExportService> m_exportPanels;
     std::unique_ptr<SessionExportService> m_sessionExporter;
+    std::unique_ptr<WindowCommandKeys> m_windowCommandKeys;
     QPointer<ShellWindow> m_mainWindow;
     QPointer<ShellWindow> m_settingsWindow;
     // The settings window was closed since it last opened: it opens again

@@ -12,6 +12,7 @@
 #include "app/session/view/PassiveStudyControlBar.h"
 #include "app/shell/AppDependencies.h"
 #include "app/shell/ShellIcons.h"
+#include "app/shell/WindowCommandKeys.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -370,6 +371,9 @@ QWidget* QuellmarchStatusItemController::ensurePopover()
     if (!m_popover) {
         auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         popup->setObjectName(QStringLiteral("statusItem.popover"));
+        // A window of the app of its own, not a menu: Quit and Settings…
+        // answer in it as in the app's other windows.
+        WindowCommandKeys::countAsWindow(popup);
         popup->setWindowTitle(QStringLiteral("Vantorelle"));
         popup->setAttribute(Qt::WA_StyledBackground);
         popup->setAutoFillBackground(true);

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -5249,3 +5251,631 @@ TEST_F(AppProcess, theTrayItemsAndOpenVantorellesClicksShowNoRingUntilAKey)
     ASSERT_NO_FATAL_FAILURE(expectNoRingUntilAKey(panel, "the panel opened by a click on the tray item"));
     quitOnSigterm(app);
 }
+
+// ---- windows the app opens by itself, and the keys every window answers -------------
+
+namespace {
+
+// The windows of the app a student may be in when another opens by itself.
+enum class WindowInFront {
+    settingsField,
+    settingsPicker,
+    about,
+    receiptPreview,
+    trayPanel,
+    editSession,
+    templateEditor,
+    // Only for the keys every window answers.
+    summary,
+    templateLibrary,
+    question,
+};
+
+std::string nameOf(WindowInFront window)
+{
+    switch (window) {
+    case WindowInFront::settingsField:
+        return "SettingsWithTypingInAField";
+    case WindowInFront::settingsPicker:
+        return "SettingsWithTheKeyboardOnAPicker";
+    case WindowInFront::about:
+        return "About";
+    case WindowInFront::receiptPreview:
+        return "TheReceiptPreview";
+    case WindowInFront::trayPanel:
+        return "TheTrayPanelOpenedByTheHotKey";
+    case WindowInFront::editSession:
+        return "EditSessionOverHistory";
+    case WindowInFront::templateEditor:
+        return "TheTemplateEditor";
+    case WindowInFront::summary:
+        return "ThePostSessionSummary";
+    case WindowInFront::templateLibrary:
+        return "TheTemplateLibrary";
+    case WindowInFront::question:
+        return "TheNoInputQuestion";
+    }
+    return "unknown";
+}
+
+// What opens by itself: the question about time without input, or the
+// summary when a session's timer ends.
+enum class OpensByItself { question, summary };
+
+// The program started on a desktop bus with a panel's watcher and the
+// accessibility bus (through which controls are found to click them, as a
+// person sees them), the hot key on; and the windows of the app opened as a
+// person opens them.
+class AppWindows : public AppProcess
+{
+protected:
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(u"watcher"_qs);
+        QDBusConnection::disconnectFromBus(u"a11y-windows"_qs);
+        AppProcess::TearDown();
+    }
+
+    // `timerSeconds`: every session started as a timer of that length.
+    void startTheApp(QProcess& app, std::optional<int> timerSeconds, bool askEarly)
+    {
+        QString values = uR"("onboarding.completedVersion":1,"shortcuts.globalHotkeyEnabled":true)"_qs;
+        if (timerSeconds)
+            values += uR"(,"session.defaultDuration":%1)"_qs.arg(*timerSeconds);
+        qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
+            (uR"({"formatVersion":1,"values":{)"_qs + values + u"}}"_qs).toUtf8());
+        // Seconds instead of minutes: 4 without input is inactive, a
+        // stretch of 8 earns the question. Until the test means to ask it,
+        // the student stays present (stayPresent).
+        if (askEarly)
+            m_env.insert(u"QUELLMARCH_TEST_NO_INPUT_THRESHOLDS"_qs, u"4,8"_qs);
+        QString a11yAddress;
+        startAccessibilityBus(m_bus, a11yAddress);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        m_a11y = std::make_unique<AccessibleWidgets>(
+            QDBusConnection::connectToBus(a11yAddress, u"a11y-windows"_qs));
+        m_env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_qs, u"1"_qs);
+        ASSERT_NO_FATAL_FAILURE(serveWatcher(m_bus, m_watcher));
+        start(app);
+        ASSERT_TRUE(windowShown());
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !m_watcher.registered.isEmpty(); }));
+        m_main = visibleWindows().value(0);
+        ASSERT_NE(m_main, 0u);
+        m_store = std::make_unique<StoreReader>(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    }
+
+    bool key(const QString& keys) { return m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, keys}); }
+
+    // Waits for `condition` while the student stays at the computer: the
+    // pointer nudged a pixel and back each second, so that no stretch
+    // without input (which would bring the question early) passes however
+    // long the app takes.
+    bool waitPresent(const std::function<bool()>& condition, int timeoutMs = qmtest::patientWaitMs)
+    {
+        QElapsedTimer sinceNudge;
+        sinceNudge.start();
+        return qmtest::waitUntil(
+            [&] {
+                if (sinceNudge.elapsed() >= 1000) {
+                    m_x.xdotool({u"mousemove_relative"_qs, u"--"_qs, u"1"_qs, u"0"_qs});
+                    m_x.xdotool({u"mousemove_relative"_qs, u"--"_qs, u"-1"_qs, u"0"_qs});
+                    sinceNudge.restart();
+                }
+                return condition();
+            },
+            timeoutMs);
+    }
+    bool type(const QString& text) { return m_x.xdotool({u"type"_qs, u"--delay"_qs, u"40"_qs, text}); }
+
+    QString titleOf(unsigned long window) const
+    {
+        return window == 0 ? QString()
+                           : m_x.outputOf(u"xdotool"_qs, {u"getwindowname"_qs, QString::number(window)});
+    }
+
+    // The active window once its title matches `title`; 0 if none came.
+    unsigned long activeTitled(const QString& title)
+    {
+        const QRegularExpression pattern(title);
+        unsigned long found = 0;
+        waitPresent([&] {
+            const unsigned long active = m_x.activeWindow();
+            found = pattern.match(titleOf(active)).hasMatch() ? active : 0;
+            return found != 0;
+        });
+        return found;
+    }
+
+    // Clicks the middle of the control of this spoken name, as a person does.
+    void clickControl(const QString& name)
+    {
+        std::optional<AccessibleWidgets::Found> found;
+        ASSERT_TRUE(waitPresent([&] { return (found = m_a11y->find(name)).has_value(); }))
+            << "no control named " << name.toStdString();
+        const QPoint at = found->extents.center();
+        ASSERT_TRUE(m_x.xdotool(
+            {u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
+    }
+
+    // A preference as the app stored it, null while it stored none.
+    QJsonValue storedPreference(const QString& key) const
+    {
+        QFile file(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(u"values"_qs).toObject().value(key);
+    }
+
+    // How many answers to the question the store holds (studying away, a
+    // break); leaving it unconfirmed stores none.
+    int storedAnswers() const
+    {
+        const QString name = QUuid::createUuid().toString();
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+            db.setDatabaseName(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+            db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
+            QSqlQuery q(db);
+            if (db.open() && q.exec(u"SELECT COUNT(*) FROM ConfirmedNoInputInterval"_qs) && q.next())
+                count = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return count;
+    }
+
+    // The newest stored session's status.
+    QString lastStatus() const
+    {
+        const auto all = m_store->sessions();
+        return all.empty() ? QString() : all.back().second;
+    }
+
+    // A session of `subject` started from Today's form.
+    void startASession(const QString& subject)
+    {
+        const std::size_t before = m_store->sessions().size();
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+        ASSERT_TRUE(key(u"ctrl+1"_qs));
+        QThread::msleep(300);
+        ASSERT_TRUE(type(subject));
+        ASSERT_TRUE(key(u"Return"_qs));
+        ASSERT_TRUE(waitPresent([&] {
+            const auto all = m_store->sessions();
+            return all.size() == before + 1 && all.back().first == subject;
+        })) << "no session of "
+            << subject.toStdString() << " started";
+    }
+
+    // History, and the menu of the ended session's row, the second under
+    // the running one; `item`: which of its items, from 0 (Create Receipt,
+    // Export, Edit Session).
+    void chooseFromTheEndedRowsMenu(int item)
+    {
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+        ASSERT_TRUE(key(u"ctrl+3"_qs));
+        QThread::msleep(500);
+        const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
+        ASSERT_TRUE(inside.isValid());
+        const QPoint row(inside.x() + 380, inside.y() + 381);
+        ASSERT_TRUE(m_x.xdotool(
+            {u"mousemove"_qs, QString::number(row.x()), QString::number(row.y()), u"click"_qs, u"3"_qs}));
+        // The menu opens at the pointer; keys before it would go to the list.
+        ASSERT_TRUE(qmtest::waitUntil([&] { return popupBelow(QRect(row, QSize(1, 1))); })) << "no row menu";
+        QThread::msleep(200);
+        QStringList keys {u"key"_qs, u"--delay"_qs, u"100"_qs};
+        for (int i = 0; i <= item; ++i)
+            keys << u"Down"_qs;
+        keys << u"Return"_qs;
+        ASSERT_TRUE(m_x.xdotool(keys));
+    }
+
+    // Opens `window` as a person does, from the main window on Today (with a
+    // session running, but for the template library and its editor, which
+    // Today offers without one, and the summary, which ends one), and
+    // returns its id.
+    unsigned long open(WindowInFront window)
+    {
+        unsigned long opened = 0;
+        [&] {
+            switch (window) {
+            case WindowInFront::settingsField:
+            case WindowInFront::settingsPicker:
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(key(u"ctrl+comma"_qs));
+                opened = activeTitled(u"^Vantorelle Settings$"_qs);
+                ASSERT_NE(opened, 0u) << "the settings did not open";
+                ASSERT_NO_FATAL_FAILURE(clickControl(u"First name"_qs));
+                if (window == WindowInFront::settingsPicker) {
+                    // The daily goal's picker, the next control.
+                    ASSERT_TRUE(key(u"Tab"_qs));
+                }
+                break;
+            case WindowInFront::about:
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(key(u"alt+h"_qs));
+                ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Up"_qs, u"Return"_qs}));
+                opened = activeTitled(u"^About Vantorelle$"_qs);
+                ASSERT_NE(opened, 0u) << "About did not open";
+                break;
+            case WindowInFront::receiptPreview:
+                ASSERT_NO_FATAL_FAILURE(chooseFromTheEndedRowsMenu(0));
+                opened = activeTitled(u"^Session Receipt$"_qs);
+                ASSERT_NE(opened, 0u) << "the receipt preview did not open";
+                break;
+            case WindowInFront::editSession:
+                ASSERT_NO_FATAL_FAILURE(chooseFromTheEndedRowsMenu(2));
+                ASSERT_TRUE(waitPresent([&] {
+                    const unsigned long active = m_x.activeWindow();
+                    opened = active != m_main && visibleWindows().contains(active) ? active : 0;
+                    return opened != 0;
+                })) << "Edit Session did not open";
+                break;
+            case WindowInFront::trayPanel: {
+                // Without a session the hot key opens the panel, and the
+                // session is started there, the panel staying open; with
+                // one (the key pauses it then) a click on the tray's item
+                // opens it.
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                const QList<unsigned long> before = visibleWindows();
+                if (lastStatus() == u"running"_qs) {
+                    ASSERT_TRUE(activationShowsAWindow(
+                        m_watcher.registered.constFirst(), u"Activate"_qs, {1300, 885}));
+                } else {
+                    ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
+                    const bool shown = waitPresent([&] { return visibleWindows().size() > before.size(); });
+                    ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
+                    ASSERT_TRUE(shown) << "the hot key showed no panel";
+                }
+                for (const unsigned long shownNow : visibleWindows()) {
+                    if (!before.contains(shownNow))
+                        opened = shownNow;
+                }
+                if (lastStatus() != u"running"_qs) {
+                    ASSERT_TRUE(type(u"Optics"_qs));
+                    ASSERT_TRUE(key(u"Return"_qs));
+                    ASSERT_TRUE(waitPresent([&] { return lastStatus() == u"running"_qs; }))
+                        << "the panel started no session";
+                    ASSERT_TRUE(isViewable(opened)) << "the panel closed";
+                }
+                break;
+            }
+            case WindowInFront::templateLibrary:
+            case WindowInFront::templateEditor:
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_NO_FATAL_FAILURE(clickControl(u"Create a session template"_qs));
+                opened = activeTitled(u"^Session Templates$"_qs);
+                ASSERT_NE(opened, 0u) << "the template library did not open";
+                if (window == WindowInFront::templateEditor) {
+                    const unsigned long library = opened;
+                    ASSERT_NO_FATAL_FAILURE(clickControl(u"New Template"_qs));
+                    ASSERT_TRUE(waitPresent([&] {
+                        const unsigned long active = m_x.activeWindow();
+                        opened = active != m_main && active != library && !titleOf(active).isEmpty() ? active
+                                                                                                     : 0;
+                        return opened != 0;
+                    })) << "the template editor did not open";
+                }
+                break;
+            case WindowInFront::summary:
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(key(u"ctrl+shift+e"_qs));
+                ASSERT_TRUE(qmtest::waitUntil([&] {
+                    const unsigned long active = m_x.activeWindow();
+                    opened = active != m_main && visibleWindows().contains(active) ? active : 0;
+                    return opened != 0;
+                })) << "no summary";
+                break;
+            case WindowInFront::question:
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
+                ASSERT_TRUE(key(u"Shift_L"_qs));
+                opened = activeTitled(noInputQuestionTitle);
+                ASSERT_NE(opened, 0u) << "the question did not open";
+                break;
+            }
+        }();
+        return opened;
+    }
+
+    qmtest::FakeDesktopBus m_bus;
+    FakeStatusNotifierWatcher m_watcher;
+    std::unique_ptr<AccessibleWidgets> m_a11y;
+    std::unique_ptr<StoreReader> m_store;
+    unsigned long m_main = 0;
+};
+
+class AWindowOpeningByItself : public AppWindows,
+                               public ::testing::WithParamInterface<std::tuple<WindowInFront, OpensByItself>>
+{ };
+
+} // namespace
+
+// The student is in another window of the app (typing in the settings,
+// choosing from a picker there, reading About or a receipt, in the tray's
+// panel, editing a session or a template) when the question about time
+// without input or a timer's summary opens by itself. It waits below, and
+// every key typed reaches the window the student is in, before it came and
+// after: nothing answers it by a key meant elsewhere, and the store holds no
+// label. Once the student comes to the main window, it is there with the
+// keyboard. (The question belongs to Today: while History is shown it waits
+// for Today, where it comes with the keyboard.)
+TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStudentIsIn)
+{
+    const auto [front, opener] = GetParam();
+    const bool question = opener == OpensByItself::question;
+    QProcess app;
+    // A one-minute timer's summary; the question after seconds without input.
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, question ? std::nullopt : std::optional<int>(60), question));
+    if (IsSkipped())
+        return;
+    if (front == WindowInFront::receiptPreview || front == WindowInFront::editSession) {
+        ASSERT_NO_FATAL_FAILURE(recordEndedSession(m_main, u"Organic chemistry"_qs));
+    }
+    // The question and the summary belong to a running session; the
+    // template editor is Today's without one, and the session starts from
+    // the tray's panel while it is open, as it does in the panel itself.
+    if (front != WindowInFront::templateEditor && front != WindowInFront::trayPanel) {
+        ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+    }
+    const unsigned long inFront = open(front);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(inFront, 0u);
+    if (front == WindowInFront::templateEditor) {
+        ASSERT_TRUE(type(u"Lab"_qs));
+        const unsigned long panel = open(WindowInFront::trayPanel);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(key(u"Escape"_qs));
+        ASSERT_TRUE(waitPresent([&] { return !isViewable(panel) && m_x.activeWindow() == inFront; }))
+            << "the keyboard did not come back to the editor";
+    }
+    const QList<unsigned long> shownBefore = visibleWindows();
+
+    // What the student types: some keys before it opens, one as it comes
+    // (the first after the time without input, for the question), the rest
+    // once it is there; and how to tell that they all arrived.
+    struct Typing
+    {
+        QString before;
+        QString first;
+        QStringList after;
+        std::function<bool()> arrived;
+    };
+    Typing typing;
+    switch (front) {
+    case WindowInFront::settingsField:
+        typing = {u"Ana"_qs, u"b"_qs, {u"e"_qs, u"l"_qs},
+            [&] { return storedPreference(u"personalisation.firstName"_qs).toString() == u"Anabel"_qs; }};
+        break;
+    case WindowInFront::settingsPicker:
+        // The list opened, then the item under Off chosen.
+        typing = {QString(), u"space"_qs, {u"Down"_qs, u"Return"_qs},
+            [&] { return storedPreference(u"personalisation.dailyStudyGoalMinutes"_qs).toInt() == 30; }};
+        break;
+    case WindowInFront::about:
+        // OK has the keyboard: Tab keeps it there, Return closes About.
+        typing = {QString(), u"Tab"_qs, {u"Return"_qs},
+            [&] { return shownWindowsTitled(u"^About Vantorelle$"_qs).isEmpty(); }};
+        break;
+    case WindowInFront::receiptPreview:
+        typing = {QString(), u"Tab"_qs, {u"Escape"_qs},
+            [&] { return shownWindowsTitled(u"^Session Receipt$"_qs).isEmpty(); }};
+        break;
+    case WindowInFront::trayPanel:
+        typing = {QString(), u"Tab"_qs, {u"Escape"_qs}, [&] { return !isViewable(inFront); }};
+        break;
+    case WindowInFront::editSession:
+        // Its Subject has the keyboard, all of it chosen; Ctrl+Return saves.
+        typing
+            = {u"Lab"_qs, u"space"_qs, {u"n"_qs, u"o"_qs, u"t"_qs, u"e"_qs, u"s"_qs, u"ctrl+Return"_qs}, [&] {
+                   const auto all = m_store->sessions();
+                   return !all.empty() && all.front().first == u"Lab notes"_qs;
+               }};
+        break;
+    case WindowInFront::templateEditor:
+        typing = {QString(), u"space"_qs,
+            {u"r"_qs, u"e"_qs, u"p"_qs, u"o"_qs, u"r"_qs, u"t"_qs, u"Tab"_qs, u"P"_qs, u"h"_qs, u"y"_qs,
+                u"Return"_qs},
+            [&] {
+                const QDir folder(m_home.path() + u"/data/Vantorelle/Templates"_qs);
+                for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
+                    QFile read(file.absoluteFilePath());
+                    if (read.open(QIODevice::ReadOnly)) {
+                        const QByteArray text = read.readAll();
+                        if (text.contains("\"Lab report\"") && text.contains("\"Phy\""))
+                            return true;
+                    }
+                }
+                return false;
+            }};
+        break;
+    default:
+        FAIL() << "not a window the student types in";
+    }
+    if (!typing.before.isEmpty()) {
+        ASSERT_TRUE(type(typing.before));
+    }
+
+    // Where it shows, once it has: the question by its title, the summary
+    // as the one new window titled as the app.
+    const auto openedByItself = [&]() -> unsigned long {
+        if (question)
+            return shownWindowsTitled(noInputQuestionTitle).value(0);
+        for (const unsigned long window : visibleWindows()) {
+            if (!shownBefore.contains(window) && window != inFront)
+                return window;
+        }
+        return 0;
+    };
+    // That it came, shown or not: it waits for Today while History is
+    // shown, and for a list or the tray's panel to close (showing a window
+    // would close them). The question comes as the app records the return
+    // from the time without input; the summary as the session ends.
+    const auto came = [&] {
+        if (openedByItself() != 0)
+            return true;
+        if (!question)
+            return lastStatus() == u"completed"_qs;
+        const QString name = QUuid::createUuid().toString();
+        bool returned = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+            db.setDatabaseName(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+            db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
+            QSqlQuery q(db);
+            if (db.open()
+                && q.exec(u"SELECT isInactive FROM ActivitySegment ORDER BY startDate DESC LIMIT 2"_qs)
+                && q.next() && q.value(0).toInt() == 0 && q.next())
+                returned = q.value(0).toInt() == 1;
+        }
+        QSqlDatabase::removeDatabase(name);
+        return returned;
+    };
+    if (question) {
+        // No input well past both thresholds, then the first key.
+        ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
+        ASSERT_TRUE(key(typing.first));
+        ASSERT_TRUE(qmtest::waitUntil(came)) << "no question came";
+    } else {
+        ASSERT_TRUE(qmtest::waitUntil(came, 120000)) << "the timer did not end";
+        ASSERT_TRUE(key(typing.first));
+    }
+    // (The panel is a pop-up, which holds the keyboard by a grab: the
+    // window manager's active window stays the main window under it.)
+    if (front != WindowInFront::trayPanel) {
+        EXPECT_EQ(m_x.activeWindow(), inFront) << "the window that opened by itself took the keyboard: "
+                                               << titleOf(m_x.activeWindow()).toStdString();
+    }
+    for (const QString& next : typing.after)
+        ASSERT_TRUE(key(next));
+    EXPECT_TRUE(qmtest::waitUntil(typing.arrived)) << "the window in front did not get every key";
+    EXPECT_EQ(storedAnswers(), 0) << "a key answered the question";
+    // While History is shown the question waits for Today, unseen.
+    const bool onHistory
+        = question && (front == WindowInFront::receiptPreview || front == WindowInFront::editSession);
+    if (!onHistory) {
+        EXPECT_TRUE(qmtest::waitUntil([&] { return openedByItself() != 0; }))
+            << "a key meant for the window in front closed it";
+    }
+
+    // The student comes to the main window: closing the settings, or the
+    // template library (the editor saved, and gave it the keyboard back),
+    // or, where the typing closed what was in front, by being there; the
+    // question belongs to Today.
+    if (front == WindowInFront::settingsField || front == WindowInFront::settingsPicker) {
+        ASSERT_TRUE(key(u"Escape"_qs));
+    }
+    if (front == WindowInFront::templateEditor) {
+        ASSERT_NE(activeTitled(u"^Session Templates$"_qs), 0u)
+            << "the editor did not give the library the keyboard back; active: "
+            << titleOf(m_x.activeWindow()).toStdString();
+        ASSERT_TRUE(key(u"Escape"_qs));
+    }
+    if (onHistory) {
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == m_main; }));
+        ASSERT_TRUE(key(u"ctrl+1"_qs));
+    }
+    unsigned long shown = 0;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        shown = openedByItself();
+        return shown != 0 && m_x.activeWindow() == shown;
+    })) << "it did not come with the keyboard; active: "
+        << titleOf(m_x.activeWindow()).toStdString();
+    EXPECT_EQ(storedAnswers(), 0);
+    quitOnSigterm(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(InFront, AWindowOpeningByItself,
+    ::testing::Combine(::testing::Values(WindowInFront::settingsField, WindowInFront::settingsPicker,
+                           WindowInFront::about, WindowInFront::receiptPreview, WindowInFront::trayPanel,
+                           WindowInFront::editSession, WindowInFront::templateEditor),
+        ::testing::Values(OpensByItself::question, OpensByItself::summary)),
+    [](const ::testing::TestParamInfo<std::tuple<WindowInFront, OpensByItself>>& info) {
+        return nameOf(std::get<0>(info.param))
+            + (std::get<1>(info.param) == OpensByItself::question ? "_TheQuestion" : "_ATimersSummary");
+    });
+
+namespace {
+
+class EveryWindowOfTheApp : public AppWindows, public ::testing::WithParamInterface<WindowInFront>
+{ };
+
+} // namespace
+
+// Ctrl+, brings the settings forward from every window of the app, and
+// Ctrl+Q goes through the quit guard from every one: with a session running
+// the quit question asks first, and its default ends and stores the
+// session before the app exits; without one the app exits at once.
+TEST_P(EveryWindowOfTheApp, answersCtrlCommaWithTheSettingsAndCtrlQWithTheQuitGuard)
+{
+    const WindowInFront window = GetParam();
+    const bool question = window == WindowInFront::question;
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, std::nullopt, question));
+    if (IsSkipped())
+        return;
+    const bool needsEnded = window == WindowInFront::receiptPreview || window == WindowInFront::editSession
+        || window == WindowInFront::summary;
+    if (needsEnded && window != WindowInFront::summary) {
+        ASSERT_NO_FATAL_FAILURE(recordEndedSession(m_main, u"Organic chemistry"_qs));
+    }
+    const bool sessionRuns
+        = window != WindowInFront::templateLibrary && window != WindowInFront::templateEditor;
+    // (The panel starts its own.)
+    if (sessionRuns && window != WindowInFront::trayPanel) {
+        ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+        if (window == WindowInFront::summary)
+            QThread::msleep(1500);
+    }
+    unsigned long inFront = open(window);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(inFront, 0u);
+    const bool stillRuns = sessionRuns && window != WindowInFront::summary;
+
+    ASSERT_TRUE(key(u"ctrl+comma"_qs));
+    const unsigned long settings = activeTitled(u"^Vantorelle Settings$"_qs);
+    EXPECT_NE(settings, 0u) << "Ctrl+, did not bring the settings forward from "
+                            << titleOf(inFront).toStdString();
+    if (settings != 0) {
+        ASSERT_TRUE(key(u"Escape"_qs));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !isViewable(settings); }));
+    }
+    // Back to the window (the tray's panel, gone as the settings came, is
+    // opened again).
+    if (window == WindowInFront::trayPanel) {
+        inFront = open(window);
+        ASSERT_FALSE(HasFatalFailure());
+    } else {
+        ASSERT_TRUE(isViewable(inFront));
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(inFront)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == inFront; }));
+    }
+
+    const QList<unsigned long> before = visibleWindows();
+    ASSERT_TRUE(key(u"ctrl+q"_qs));
+    if (stillRuns) {
+        unsigned long asked = 0;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const unsigned long active = m_x.activeWindow();
+            asked = !before.contains(active) && visibleWindows().contains(active) ? active : 0;
+            return asked != 0;
+        })) << "Ctrl+Q did not ask about the running session from "
+            << titleOf(inFront).toStdString();
+        // Its default: End Session and Quit.
+        ASSERT_TRUE(key(u"Return"_qs));
+    }
+    ASSERT_TRUE(app.waitForFinished(programStartMs))
+        << "Ctrl+Q did not quit from " << titleOf(inFront).toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    if (sessionRuns) {
+        EXPECT_EQ(lastStatus(), u"completed"_qs) << "the session was not stored as ended";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowOfTheApp,
+    ::testing::Values(WindowInFront::about, WindowInFront::receiptPreview, WindowInFront::summary,
+        WindowInFront::templateLibrary, WindowInFront::templateEditor, WindowInFront::editSession,
+        WindowInFront::question, WindowInFront::trayPanel),
+    [](const ::testing::TestParamInfo<WindowInFront>& info) { return nameOf(info.param); });

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -25,8 +26,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
+
+// Where a sheet that opens by itself opened, and why (debug).
+Q_LOGGING_CATEGORY(lcUnasked, "quellmarch.unasked", QtInfoMsg)
 
 // Marks a scrolling part of a sheet's content that opens whole (vtOpenWhole).
 constexpr char openWholeProperty[] = "_vt_opensWhole";
@@ -806,6 +811,142 @@ void vtBringSheetsOfForward(QWidget* owner)
         handle->requestActivate();
 }
 
+namespace {
+
+// A window of the app that the app has shown, or handed the keyboard, and
+// that the desktop has not yet given it: until it does, the desktop still
+// tells the window the student is leaving.
+QPointer<QWidget>& windowComingForward()
+{
+    static QPointer<QWidget> coming;
+    return coming;
+}
+
+void comesForward(QWidget* window)
+{
+    windowComingForward() = window;
+}
+
+bool sheetsWait();
+void handKeyboardWithinApp(QWidget* window);
+
+// While a sheet that opened by itself waits, a dialog of the app that closes
+// with the keyboard hands it to the window it stands over: the window
+// manager would hand it to a window of its own choice, and the waiting
+// sheet, which takes no keyboard, may be the one it chooses, leaving none.
+void handKeyboardOnClosingWhileSheetsWait(QDialog* dialog)
+{
+    constexpr char handsProperty[] = "_vt_handsKeyboardOnClosing";
+    QWindow* handle = dialog->windowHandle();
+    if (!handle || dialog->property(handsProperty).toBool())
+        return;
+    dialog->setProperty(handsProperty, true);
+    QObject::connect(
+        handle, &QWindow::visibleChanged, dialog,
+        [dialog](bool visible) {
+            if (visible || !sheetsWait() || QGuiApplication::focusWindow() != dialog->windowHandle())
+                return;
+            QWidget* owner = ownerWindowOf(dialog);
+            if (!owner || !owner->isVisible())
+                return;
+            QWidget* target = owner;
+            if (QDialog* over = innermostSheetHolding(owner->window(), dialog);
+                over && owner == owner->window())
+                target = over;
+            target->raise();
+            handKeyboardWithinApp(target);
+        },
+        Qt::DirectConnection);
+}
+
+// Watches the app's top-level windows being shown, and the desktop handing
+// the keyboard to the one coming forward.
+class ComingForwardWatch final : public QObject
+{
+public:
+    ComingForwardWatch()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* focus) {
+            QPointer<QWidget>& coming = windowComingForward();
+            if (coming && focus && coming->windowHandle() == focus)
+                coming = nullptr;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isWindow())
+                handKeyboardOnClosingWhileSheetsWait(dialog);
+            // Pop-ups (menus, lists, the tray's panel) are followed by the
+            // toolkit's own pop-up state; a window shown without taking the
+            // keyboard does not take it.
+            if (window->isWindow() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
+                && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+                && !(window->windowHandle()
+                    && window->windowHandle()->property("_q_showWithoutActivating").toBool()))
+                comesForward(window);
+        } else if (event->type() == QEvent::Hide && watched == windowComingForward().data()) {
+            windowComingForward() = nullptr;
+        }
+        return false;
+    }
+};
+
+// A sheet that opened by itself and waits for the student to come to the
+// window it belongs to, and what brings it forward.
+struct WaitingSheet
+{
+    QPointer<QDialog> sheet;
+    QPointer<QWidget> home;
+    std::function<void()> comeForward;
+};
+
+std::vector<WaitingSheet>& waitingSheets()
+{
+    static std::vector<WaitingSheet> waiting;
+    return waiting;
+}
+
+bool sheetsWait()
+{
+    const std::vector<WaitingSheet>& waiting = waitingSheets();
+    return std::any_of(
+        waiting.begin(), waiting.end(), [](const WaitingSheet& entry) { return entry.sheet && entry.home; });
+}
+
+// Brings forward every sheet waiting for `window`.
+void bringWaitingSheetsForward(QWidget* window)
+{
+    std::vector<std::function<void()>> due;
+    std::vector<WaitingSheet>& waiting = waitingSheets();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (!it->sheet || !it->home) {
+            it = waiting.erase(it);
+        } else if (it->home == window) {
+            due.push_back(it->comeForward);
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const std::function<void()>& comeForward : due)
+        comeForward();
+}
+
+} // namespace
+
+void vtFollowWindowsComingForward()
+{
+    static ComingForwardWatch* watch = nullptr;
+    if (!watch && qApp)
+        watch = new ComingForwardWatch;
+}
+
 void vtBringForward(QWidget* window)
 {
     if (!window)
@@ -814,6 +955,8 @@ void vtBringForward(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+    comesForward(window);
+    bringWaitingSheetsForward(window);
 }
 
 void vtShowUnasked(QWidget* window)
@@ -851,8 +994,10 @@ void handKeyboardWithinApp(QWidget* window)
 {
     if (!window || !window->isVisible() || window->isMinimized())
         return;
-    if (QWindow* handle = window->windowHandle())
+    if (QWindow* handle = window->windowHandle()) {
         handle->requestActivate();
+        comesForward(window);
+    }
 }
 
 VTActiveWindowReader& activeWindowReader()
@@ -861,21 +1006,46 @@ VTActiveWindowReader& activeWindowReader()
     return read;
 }
 
-// Whether the student is at the app: the desktop's active window is one of
-// the app's own. Asked of the desktop where it can tell, not of the
-// toolkit, whose state can still say active after the keyboard went to
-// another program.
-bool appHasKeyboard()
+// The window a sheet that opens by itself belongs to.
+QWidget* homeWindowOf(const QDialog* sheet)
 {
+    return sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+}
+
+// Whether the student is in `window` itself: it has the keyboard as the
+// desktop tells it (where it can; else as the toolkit does), no pop-up of
+// the app (a menu, a list, the tray's panel) holds the keyboard, and the
+// app is not bringing another of its windows forward. A sheet over the
+// window, another window of the app or another program all count as
+// elsewhere.
+bool studentIsIn(const QWidget* window)
+{
+    if (!window || !window->isVisible() || window->isMinimized() || !window->windowHandle()) {
+        qCDebug(lcUnasked, "its window is not shown");
+        return false;
+    }
+    if (QApplication::activePopupWidget()) {
+        qCDebug(lcUnasked, "a pop-up of the app holds the keyboard");
+        return false;
+    }
+    if (const QPointer<QWidget>& coming = windowComingForward(); coming && coming != window) {
+        qCDebug(lcUnasked, "the app is bringing %s forward", qUtf8Printable(coming->objectName()));
+        return false;
+    }
     if (const VTActiveWindowReader& read = activeWindowReader()) {
         if (const std::optional<unsigned long> active = read()) {
-            const QWindowList windows = QGuiApplication::allWindows();
-            return *active != 0 && std::any_of(windows.begin(), windows.end(), [&](QWindow* window) {
-                return window->handle() && window->winId() == WId(*active);
-            });
+            const bool in
+                = *active != 0 && window->windowHandle()->handle() && window->winId() == WId(*active);
+            qCDebug(lcUnasked, "the desktop's active window is %#lx, its window %#llx", *active,
+                static_cast<unsigned long long>(window->winId()));
+            return in;
         }
     }
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    qCDebug(lcUnasked, "the toolkit's focus window: %s",
+        QGuiApplication::focusWindow() ? qUtf8Printable(QGuiApplication::focusWindow()->objectName())
+                                       : "none");
+    return QGuiApplication::applicationState() == Qt::ApplicationActive
+        && QGuiApplication::focusWindow() == window->windowHandle();
 }
 
 } // namespace
@@ -885,31 +1055,150 @@ void vtSetActiveWindowReader(VTActiveWindowReader read)
     activeWindowReader() = std::move(read);
 }
 
+namespace {
+
+// Calls `then` once `popup` has hidden or gone, unless `context` is gone
+// by then.
+class AfterPopup final : public QObject
+{
+public:
+    AfterPopup(QWidget* popup, QObject* context, std::function<void()> then)
+        : QObject(popup)
+        , m_context(context)
+        , m_then(std::move(then))
+    {
+        popup->installEventFilter(this);
+        connect(popup, &QObject::destroyed, this, &AfterPopup::done);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            done();
+        return false;
+    }
+
+private:
+    void done()
+    {
+        if (m_called)
+            return;
+        m_called = true;
+        // After the pop-up has finished closing (the keyboard back where it
+        // was), and not inside its hiding.
+        QTimer::singleShot(0, qApp, [context = m_context, then = std::move(m_then)] {
+            if (context)
+                then();
+        });
+        deleteLater();
+    }
+
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+    bool m_called = false;
+};
+
+} // namespace
+
+namespace {
+
+bool openUnasked(QDialog* sheet, bool placed);
+
+// Calls `clicked` when a mouse button is pressed anywhere in `window`.
+class ClickWatch final : public QObject
+{
+public:
+    ClickWatch(QWidget* window, std::function<void()> clicked)
+        : QObject(window)
+        , m_window(window)
+        , m_clicked(std::move(clicked))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            // After the press has been delivered.
+            QTimer::singleShot(0, this, m_clicked);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_clicked;
+};
+
+} // namespace
+
 bool vtOpenUnasked(QDialog* sheet)
+{
+    return openUnasked(sheet, false);
+}
+
+namespace {
+
+// `placed`: the page the sheet was made for has had the time to go into
+// its window.
+bool openUnasked(QDialog* sheet, bool placed)
 {
     if (!sheet)
         return false;
-    if (appHasKeyboard()) {
+    // Showing a window closes the app's open pop-ups: a list or a menu the
+    // student is choosing from, the tray's panel they are typing in. The
+    // sheet waits until the last of them has gone, and opens then as the
+    // student's place tells.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        qCDebug(lcUnasked, "sheet %s waits for a pop-up to close", qUtf8Printable(sheet->objectName()));
+        new AfterPopup(popup, sheet, [sheet] { openUnasked(sheet, true); });
+        return true;
+    }
+    // A page being made may ask for it before it stands in its window.
+    if (QWidget* home = homeWindowOf(sheet); !placed && home && !home->isVisible()) {
+        QTimer::singleShot(0, sheet, [sheet] { openUnasked(sheet, true); });
+        return true;
+    }
+    const QPointer<QWidget> home = homeWindowOf(sheet);
+    if (studentIsIn(home)) {
+        qCDebug(lcUnasked, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
         sheet->open();
         return false;
     }
+    qCDebug(lcUnasked, "sheet %s waits for the student", qUtf8Printable(sheet->objectName()));
     // A modal window is activated when it is shown, which would take the
-    // keyboard from the program in front: until the student comes to the
-    // app, the sheet is an ordinary window shown without activation, under
-    // the program in front as the app's own window is.
+    // keyboard from the window in front: until the student comes to the
+    // window it belongs to, the sheet is an ordinary window shown without
+    // activation, under the window in front.
     const Qt::WindowModality modality
         = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
     sheet->setWindowModality(Qt::NonModal);
+    // Nor does the window manager hand it the keyboard meanwhile: as the
+    // window in front closes, it would give it to the sheet in its stead
+    // (the template editor closing over its library).
+    sheet->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     vtShowUnasked(sheet);
-    if (QWidget* owner = sheet->parentWidget())
-        QApplication::alert(owner->window());
-    // The student comes to the app: the toolkit tells that the app became
-    // active, or that one of its windows got the keyboard (the toolkit may
-    // have counted the app as active all along).
-    auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    if (home)
+        QApplication::alert(home);
+    struct Waiting
+    {
+        std::array<QMetaObject::Connection, 2> connections;
+        QPointer<QObject> clickWatch;
+    };
+    auto waiting = std::make_shared<Waiting>();
     const auto cameForward = [sheet, waiting, modality] {
-        for (const QMetaObject::Connection& connection : *waiting)
+        for (const QMetaObject::Connection& connection : waiting->connections)
             QObject::disconnect(connection);
+        if (waiting->clickWatch)
+            waiting->clickWatch->deleteLater();
+        std::vector<WaitingSheet>& all = waitingSheets();
+        all.erase(std::remove_if(all.begin(), all.end(),
+                      [sheet](const WaitingSheet& entry) { return !entry.sheet || entry.sheet == sheet; }),
+            all.end());
         // Modality takes effect when a window is shown: the sheet is shown
         // anew. Hiding emits no answer; one given while it is hidden (the
         // session's summary dismissed elsewhere) keeps it closed.
@@ -938,6 +1227,7 @@ bool vtOpenUnasked(QDialog* sheet)
             QObject::disconnect(reshowing->answer);
             if (reshowing->answered || sheet->isVisible())
                 return;
+            sheet->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
             sheet->setWindowModality(modality);
             sheet->show();
             sheet->raise();
@@ -949,20 +1239,32 @@ bool vtOpenUnasked(QDialog* sheet)
             vtReturnKeyboardToOwnerOnClose(sheet);
         });
     };
-    (*waiting)[0] = QObject::connect(
-        qApp, &QGuiApplication::applicationStateChanged, sheet, [cameForward](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
+    // The student comes to the window it belongs to, or to the sheet itself
+    // (a click on it): the toolkit tells that one of them got the keyboard,
+    // or that the app became active with one of them holding it (the
+    // toolkit may have counted the app as active all along). Another window
+    // of the app getting the keyboard (the settings, a sheet over the same
+    // window, a pop-up) is not the student coming to it.
+    const auto cameHome = [sheet, home](QWindow* focus) {
+        return focus && (focus == sheet->windowHandle() || (home && focus == home->windowHandle()));
+    };
+    waiting->connections[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
+        [cameForward, cameHome](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && cameHome(QGuiApplication::focusWindow()))
                 cameForward();
         });
-    // A pop-up (the tray's panel) is focused within the app without the
-    // window manager: it tells nothing of where the student is.
-    (*waiting)[1]
-        = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward](QWindow* window) {
-              if (window && window->type() != Qt::Popup)
-                  cameForward();
-          });
+    waiting->connections[1] = QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward, cameHome](QWindow* window) {
+            if (cameHome(window))
+                cameForward();
+        });
+    // A click on the sheet itself, which takes no keyboard while it waits.
+    waiting->clickWatch = new ClickWatch(sheet, cameForward);
+    waitingSheets().push_back({sheet, home, cameForward});
     return true;
 }
+
+} // namespace
 
 void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
 {

@@ -71,16 +71,23 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to);
 
 // Shows a top-level window the student asked for: out of the taskbar if it
-// was minimised, raised and active.
+// was minimised, raised and active. A sheet that opened by itself for it and
+// waits (vtOpenUnasked) comes forward with it and takes the keyboard: the
+// student has come to the window.
 void vtBringForward(QWidget* window);
 
 // Opens a sheet that the app shows by itself, not in answer to the user (a
 // question about time without input, the summary when a timer ends). While
-// the app has the keyboard (see vtSetActiveWindowReader) it opens as any
-// sheet does. While another program is in front, it is shown without
-// taking the keyboard from that program and below it, and asks the window
-// manager for attention; it becomes modal and takes the keyboard once the
-// student brings the app forward. Returns whether it waits so.
+// the student is in the window it belongs to (its parent's window: that
+// window has the keyboard, no sheet or pop-up of the app holds it, and the
+// app is not bringing another of its windows forward) it opens as any sheet
+// does. Anywhere else, in another program or in another of the app's own
+// windows (the settings, a sheet over the same window, the tray's panel), it
+// is shown without taking the keyboard from there and below the window in
+// front, and asks the window manager for attention; it becomes modal and
+// takes the keyboard once the student comes to the window it belongs to (or
+// to the sheet itself): that window gets the keyboard, or is brought forward
+// at the student's word (vtBringForward). Returns whether it waits so.
 // Once the student has brought it forward, what closes it leaves the
 // keyboard in the app: the window it belongs to comes forward with it, and
 // takes the keyboard from the sheet before the sheet goes.
@@ -89,11 +96,18 @@ bool vtOpenUnasked(QDialog* sheet);
 // Which window has the keyboard as the desktop tells it at the moment of
 // asking (0 for none), nothing where it cannot tell; the app sets it where
 // the desktop can. A sheet that opens by itself opens as any sheet only
-// while that window is one of the app's own. Without an answer the
-// toolkit's idea of whether the app is active counts, which can lag behind
+// while that window is the one it belongs to. Without an answer the
+// toolkit's idea of which window is active counts, which can lag behind
 // the desktop (after a pop-up, a click into another program).
 using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
 void vtSetActiveWindowReader(VTActiveWindowReader read);
+
+// Follows the app's own windows as they are shown or handed the keyboard,
+// until the desktop gives it to them: a window the app is bringing forward
+// (the settings just opened) is where the student is going, though the
+// desktop still tells the window they left. The app calls it once, as it
+// starts.
+void vtFollowWindowsComingForward();
 
 // Shows a top-level window that the app brings back by itself (the main
 // window when the tray it was hidden to goes away): without taking the
