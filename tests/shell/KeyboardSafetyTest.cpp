@@ -57,6 +57,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -3825,4 +3826,85 @@ TEST(SettingsKeys, aCustomGoalThatBecomesAPresetLeavesTheKeyboardOnTheGoalsList)
     EXPECT_EQ(preferences.firstName(), QStringLiteral("Ada"));
     EXPECT_EQ(preferences.dailyStudyGoalMinutes(), 45);
     EXPECT_EQ(storedPreferences(app), before);
+}
+
+// ---- a window that opens by itself -----------------------------------------------
+
+// The question about time without input comes just as the settings open
+// (Ctrl+, pressed and the settings not yet given the keyboard by the window
+// manager, which still tells the main window), or while a key is held down
+// in the settings' name field. Either way it waits: the settings get the
+// keyboard and every key typed, nothing answers the question, and it takes
+// the keyboard once the settings close.
+TEST(UnaskedSheets, theQuestionComingAsTheSettingsOpenOrWhileAKeyIsHeldLeavesThemEveryKey)
+{
+    if (!qmtest::runsOnXcb())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+    for (const bool keyHeld : {false, true}) {
+        SCOPED_TRACE(keyHeld ? "a key held in the name field" : "as the settings open");
+        KeyboardApp app;
+        SessionManager& manager = app.h.manager();
+        ASSERT_TRUE(manager.startSession(
+            StartSessionRequest {.subject = QStringLiteral("Optics"), .duration = 1500}));
+        auto* today = app.show<TodayView>(SidebarDestination::today);
+        ASSERT_TRUE(today);
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return QApplication::activeWindow() == app.h.app->mainWindow(); }));
+        NoInputClassificationPrompt prompt;
+        prompt.id = QUuid::createUuid();
+        prompt.sessionID = manager.activeSession()->id();
+        prompt.startDate = app.h.wall.now().addingSeconds(-600);
+        prompt.endDate = app.h.wall.now();
+
+        QLineEdit* name = nullptr;
+        const auto nameField = [&] {
+            name = find<QLineEdit>(app.h.app->settingsWindow(), QStringLiteral("settings.firstName"));
+            return name != nullptr;
+        };
+        const auto run = [](const QStringList& arguments) {
+            return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+        };
+        if (!keyHeld) {
+            // In one go, as the menu's key does it and the engine's tick
+            // follows before the desktop has answered.
+            app.h.app->openSettings();
+            SessionManagerTestAccess::setPendingNoInputPrompt(manager, prompt);
+        } else {
+            ASSERT_TRUE(app.openSettings(QuellmarchSettingsCategory::general));
+            ASSERT_TRUE(nameField());
+            name->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }));
+            ASSERT_TRUE(run({QStringLiteral("keydown"), QStringLiteral("a")}));
+            const auto release = qScopeGuard([&] { run({QStringLiteral("keyup"), QStringLiteral("a")}); });
+            ASSERT_TRUE(qmtest::waitUntil([&] { return name->text().startsWith(u'a'); }));
+            SessionManagerTestAccess::setPendingNoInputPrompt(manager, prompt);
+            ASSERT_TRUE(
+                qmtest::waitUntil([&] { return today->promptSheet() && today->promptSheet()->isVisible(); }));
+        }
+        const QPointer<QDialog> question = today->promptSheet();
+        ASSERT_TRUE(question);
+        QWidget* settings = app.h.app->settingsWindow();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == settings; }))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return question->isVisible(); }));
+        if (!name) {
+            ASSERT_TRUE(nameField());
+            name->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }));
+        }
+        const QString held = name->text();
+        EXPECT_EQ(held.count(u'a'), held.size()) << held.toStdString();
+        for (const Qt::Key key : {Qt::Key_B, Qt::Key_Return})
+            pressKey(key);
+        EXPECT_EQ(QApplication::activeWindow(), settings);
+        EXPECT_EQ(name->text(), held + QStringLiteral("b"));
+        ASSERT_TRUE(manager.pendingNoInputPrompt()) << "a key answered the question";
+        EXPECT_EQ(manager.pendingNoInputPrompt()->id, prompt.id);
+
+        // The student closes the settings: the question takes the keyboard.
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return QApplication::activeWindow() == question; }))
+            << qmtest::describeWidget(QApplication::activeWindow()).toStdString();
+        app.closeSettingsAndDialogs();
+    }
 }

@@ -832,8 +832,9 @@ void handKeyboardWithinApp(QWidget* window);
 
 // While a sheet that opened by itself waits, a dialog of the app that closes
 // with the keyboard hands it to the window it stands over: the window
-// manager would hand it to a window of its own choice, and the waiting
-// sheet, which takes no keyboard, may be the one it chooses, leaving none.
+// manager would hand it to a window of its own choice, which may be the
+// waiting sheet, and the keys meant for the window under the one closing
+// (the template library under its editor) would answer the sheet.
 void handKeyboardOnClosingWhileSheetsWait(QDialog* dialog)
 {
     constexpr char handsProperty[] = "_vt_handsKeyboardOnClosing";
@@ -1105,35 +1106,6 @@ namespace {
 
 bool openUnasked(QDialog* sheet, bool placed);
 
-// Calls `clicked` when a mouse button is pressed anywhere in `window`.
-class ClickWatch final : public QObject
-{
-public:
-    ClickWatch(QWidget* window, std::function<void()> clicked)
-        : QObject(window)
-        , m_window(window)
-        , m_clicked(std::move(clicked))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == m_window) {
-            qApp->removeEventFilter(this);
-            // After the press has been delivered.
-            QTimer::singleShot(0, this, m_clicked);
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    std::function<void()> m_clicked;
-};
-
 } // namespace
 
 bool vtOpenUnasked(QDialog* sheet)
@@ -1177,24 +1149,13 @@ bool openUnasked(QDialog* sheet, bool placed)
     const Qt::WindowModality modality
         = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
     sheet->setWindowModality(Qt::NonModal);
-    // Nor does the window manager hand it the keyboard meanwhile: as the
-    // window in front closes, it would give it to the sheet in its stead
-    // (the template editor closing over its library).
-    sheet->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     vtShowUnasked(sheet);
     if (home)
         QApplication::alert(home);
-    struct Waiting
-    {
-        std::array<QMetaObject::Connection, 2> connections;
-        QPointer<QObject> clickWatch;
-    };
-    auto waiting = std::make_shared<Waiting>();
+    auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
     const auto cameForward = [sheet, waiting, modality] {
-        for (const QMetaObject::Connection& connection : waiting->connections)
+        for (const QMetaObject::Connection& connection : *waiting)
             QObject::disconnect(connection);
-        if (waiting->clickWatch)
-            waiting->clickWatch->deleteLater();
         std::vector<WaitingSheet>& all = waitingSheets();
         all.erase(std::remove_if(all.begin(), all.end(),
                       [sheet](const WaitingSheet& entry) { return !entry.sheet || entry.sheet == sheet; }),
@@ -1227,7 +1188,6 @@ bool openUnasked(QDialog* sheet, bool placed)
             QObject::disconnect(reshowing->answer);
             if (reshowing->answered || sheet->isVisible())
                 return;
-            sheet->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
             sheet->setWindowModality(modality);
             sheet->show();
             sheet->raise();
@@ -1248,18 +1208,16 @@ bool openUnasked(QDialog* sheet, bool placed)
     const auto cameHome = [sheet, home](QWindow* focus) {
         return focus && (focus == sheet->windowHandle() || (home && focus == home->windowHandle()));
     };
-    waiting->connections[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
+    (*waiting)[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
         [cameForward, cameHome](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive && cameHome(QGuiApplication::focusWindow()))
                 cameForward();
         });
-    waiting->connections[1] = QObject::connect(
+    (*waiting)[1] = QObject::connect(
         qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward, cameHome](QWindow* window) {
             if (cameHome(window))
                 cameForward();
         });
-    // A click on the sheet itself, which takes no keyboard while it waits.
-    waiting->clickWatch = new ClickWatch(sheet, cameForward);
     waitingSheets().push_back({sheet, home, cameForward});
     return true;
 }
