@@ -5407,22 +5407,36 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object().value(u"values"_qs).toObject().value(key);
     }
 
-    // How many answers to the question the store holds (studying away, a
-    // break); leaving it unconfirmed stores none.
-    int storedAnswers() const
+    bool toTheMainWindow()
+    {
+        return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)});
+    }
+
+    // The integers a query of the store reads, each row's first column, on a
+    // connection of its own, read-only.
+    QList<int> storedNumbers(const QString& query) const
     {
         const QString name = QUuid::createUuid().toString();
-        int count = -1;
+        QList<int> numbers;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
             db.setDatabaseName(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
             db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
             QSqlQuery q(db);
-            if (db.open() && q.exec(u"SELECT COUNT(*) FROM ConfirmedNoInputInterval"_qs) && q.next())
-                count = q.value(0).toInt();
+            if (db.open() && q.exec(query)) {
+                while (q.next())
+                    numbers << q.value(0).toInt();
+            }
         }
         QSqlDatabase::removeDatabase(name);
-        return count;
+        return numbers;
+    }
+
+    // How many answers to the question the store holds (studying away, a
+    // break); leaving it unconfirmed stores none.
+    int storedAnswers() const
+    {
+        return storedNumbers(u"SELECT COUNT(*) FROM ConfirmedNoInputInterval"_qs).value(0, -1);
     }
 
     // The newest stored session's status.
@@ -5436,7 +5450,7 @@ protected:
     void startASession(const QString& subject)
     {
         const std::size_t before = m_store->sessions().size();
-        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+        ASSERT_TRUE(toTheMainWindow());
         ASSERT_TRUE(key(u"ctrl+1"_qs));
         QThread::msleep(300);
         ASSERT_TRUE(type(subject));
@@ -5453,7 +5467,7 @@ protected:
     // Export, Edit Session).
     void chooseFromTheEndedRowsMenu(int item)
     {
-        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+        ASSERT_TRUE(toTheMainWindow());
         ASSERT_TRUE(key(u"ctrl+3"_qs));
         QThread::msleep(500);
         const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
@@ -5482,7 +5496,7 @@ protected:
             switch (window) {
             case WindowInFront::settingsField:
             case WindowInFront::settingsPicker:
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(key(u"ctrl+comma"_qs));
                 opened = activeTitled(u"^Vantorelle Settings$"_qs);
                 ASSERT_NE(opened, 0u) << "the settings did not open";
@@ -5493,7 +5507,7 @@ protected:
                 }
                 break;
             case WindowInFront::about:
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(key(u"alt+h"_qs));
                 ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--delay"_qs, u"100"_qs, u"Up"_qs, u"Return"_qs}));
                 opened = activeTitled(u"^About Vantorelle$"_qs);
@@ -5517,7 +5531,7 @@ protected:
                 // session is started there, the panel staying open; with
                 // one (the key pauses it then) a click on the tray's item
                 // opens it.
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 const QList<unsigned long> before = visibleWindows();
                 if (lastStatus() == u"running"_qs) {
                     ASSERT_TRUE(activationShowsAWindow(
@@ -5543,7 +5557,7 @@ protected:
             }
             case WindowInFront::templateLibrary:
             case WindowInFront::templateEditor:
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 ASSERT_NO_FATAL_FAILURE(clickControl(u"Create a session template"_qs));
                 opened = activeTitled(u"^Session Templates$"_qs);
                 ASSERT_NE(opened, 0u) << "the template library did not open";
@@ -5559,7 +5573,7 @@ protected:
                 }
                 break;
             case WindowInFront::summary:
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(key(u"ctrl+shift+e"_qs));
                 ASSERT_TRUE(qmtest::waitUntil([&] {
                     const unsigned long active = m_x.activeWindow();
@@ -5568,7 +5582,7 @@ protected:
                 })) << "no summary";
                 break;
             case WindowInFront::question:
-                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+                ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
                 ASSERT_TRUE(key(u"Shift_L"_qs));
                 opened = activeTitled(noInputQuestionTitle);
@@ -5641,6 +5655,8 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         QString first;
         QStringList after;
         std::function<bool()> arrived;
+        // What the first key brings, waited for before the rest.
+        std::function<bool()> answered = [] { return true; };
     };
     Typing typing;
     switch (front) {
@@ -5651,7 +5667,14 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
     case WindowInFront::settingsPicker:
         // The list opened, then the item under Off chosen.
         typing = {QString(), u"space"_qs, {u"Down"_qs, u"Return"_qs},
-            [&] { return storedPreference(u"personalisation.dailyStudyGoalMinutes"_qs).toInt() == 30; }};
+            [&] { return storedPreference(u"personalisation.dailyStudyGoalMinutes"_qs).toInt() == 30; },
+            [&] {
+                ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
+                const bool open = desktop && menuShown(desktop);
+                if (desktop)
+                    XCloseDisplay(desktop);
+                return open;
+            }};
         break;
     case WindowInFront::about:
         // OK has the keyboard: Tab keeps it there, Return closes About.
@@ -5717,20 +5740,9 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
             return true;
         if (!question)
             return lastStatus() == u"completed"_qs;
-        const QString name = QUuid::createUuid().toString();
-        bool returned = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
-            db.setDatabaseName(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
-            db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
-            QSqlQuery q(db);
-            if (db.open()
-                && q.exec(u"SELECT isInactive FROM ActivitySegment ORDER BY startDate DESC LIMIT 2"_qs)
-                && q.next() && q.value(0).toInt() == 0 && q.next())
-                returned = q.value(0).toInt() == 1;
-        }
-        QSqlDatabase::removeDatabase(name);
-        return returned;
+        const QList<int> newest
+            = storedNumbers(u"SELECT isInactive FROM ActivitySegment ORDER BY startDate DESC LIMIT 2"_qs);
+        return newest == QList<int> {0, 1};
     };
     if (question) {
         // No input well past both thresholds, then the first key.
@@ -5747,6 +5759,7 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         EXPECT_EQ(m_x.activeWindow(), inFront) << "the window that opened by itself took the keyboard: "
                                                << titleOf(m_x.activeWindow()).toStdString();
     }
+    ASSERT_TRUE(qmtest::waitUntil(typing.answered)) << "the first key was not answered";
     for (const QString& next : typing.after)
         ASSERT_TRUE(key(next));
     EXPECT_TRUE(qmtest::waitUntil(typing.arrived)) << "the window in front did not get every key";
