@@ -55,11 +55,13 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target Quellmarch
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# LeakSanitizer stays on: the suite leaks nothing, Qt, X11 and fontconfig included.
+# LeakSanitizer stays on: the suite leaks nothing, Qt and X11 included; the one
+# exception, fontconfig patterns Qt leaves behind, is in scripts/lsan-suppressions.txt.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Not part of `make test`: CI never builds or runs the fuzz targets.

@@ -1161,7 +1161,8 @@ def main():
         QT_FORCE_STDERR_LOGGING="1",
         ASAN_OPTIONS=f"halt_on_error=1:handle_abort=1:detect_leaks=1:log_path={run_dir}/asan",
         UBSAN_OPTIONS=f"halt_on_error=1:print_stacktrace=1:log_path={run_dir}/ubsan",
-        LSAN_OPTIONS=f"log_path={run_dir}/asan")
+        LSAN_OPTIONS=f"log_path={run_dir}/asan:suppressions="
+        + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt"))
     os.makedirs(f"{home}/run", mode=0o700)
     os.makedirs(f"{home}/config/Quellmarch")
     # Whatever the app hands to the desktop to open is recorded, never opened.
