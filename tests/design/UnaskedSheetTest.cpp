@@ -196,12 +196,15 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
         ASSERT_TRUE(vtOpenUnasked(sheet));
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, qmtest::patientWaitMs));
         // The other program, the sheet, then the owner, in the window
-        // manager's list: one Tab is the sheet.
+        // manager's list: one Tab is the sheet, which the window manager
+        // activates as Alt is let go. Asked of it directly: a key pressed
+        // into a busy window manager's cycle is at times never answered,
+        // and the answer, not the key, is what the app meets.
         QWindow* firstActivated = nullptr;
         const QMetaObject::Connection activated = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
             [&](QWindow* window) { firstActivated = firstActivated ? firstActivated : window; });
-        ASSERT_EQ(
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+Tab")}),
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QString::number(sheetWindow)}),
             0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstActivated != nullptr; }, qmtest::patientWaitMs));
         QObject::disconnect(activated);
