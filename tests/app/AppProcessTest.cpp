@@ -1472,6 +1472,24 @@ public:
         return all.empty() ? QString() : all.back().bundleIdentifier;
     }
 
+    // How many answers to the question about time without input it holds
+    // (studying away, a break); leaving it unconfirmed stores none.
+    int noInputAnswers() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        return q.exec(u"SELECT COUNT(*) FROM ConfirmedNoInputInterval"_qs) && q.next() ? q.value(0).toInt()
+                                                                                       : -1;
+    }
+
+    // Whether the app has recorded a return from time without input: the
+    // newest stretch has input, the one before it none.
+    bool recordedAReturnFromNoInput() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        return q.exec(u"SELECT isInactive FROM ActivitySegment ORDER BY startDate DESC LIMIT 2"_qs)
+            && q.next() && q.value(0).toInt() == 0 && q.next() && q.value(0).toInt() == 1;
+    }
+
 private:
     QString m_name;
 };
@@ -5387,6 +5405,19 @@ protected:
         return found;
     }
 
+    // The active window once it is a titled one other than `others`; 0 if
+    // none came.
+    unsigned long activeOtherThan(const QList<unsigned long>& others)
+    {
+        unsigned long found = 0;
+        waitPresent([&] {
+            const unsigned long active = m_x.activeWindow();
+            found = active != 0 && !others.contains(active) && !titleOf(active).isEmpty() ? active : 0;
+            return found != 0;
+        });
+        return found;
+    }
+
     // Clicks the middle of the control of this spoken name, as a person does.
     void clickControl(const QString& name)
     {
@@ -5412,33 +5443,6 @@ protected:
         return m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)});
     }
 
-    // The integers a query of the store reads, each row's first column, on a
-    // connection of its own, read-only.
-    QList<int> storedNumbers(const QString& query) const
-    {
-        const QString name = QUuid::createUuid().toString();
-        QList<int> numbers;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
-            db.setDatabaseName(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
-            db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"_qs);
-            QSqlQuery q(db);
-            if (db.open() && q.exec(query)) {
-                while (q.next())
-                    numbers << q.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return numbers;
-    }
-
-    // How many answers to the question the store holds (studying away, a
-    // break); leaving it unconfirmed stores none.
-    int storedAnswers() const
-    {
-        return storedNumbers(u"SELECT COUNT(*) FROM ConfirmedNoInputInterval"_qs).value(0, -1);
-    }
-
     // The newest stored session's status.
     QString lastStatus() const
     {
@@ -5452,9 +5456,7 @@ protected:
         const std::size_t before = m_store->sessions().size();
         ASSERT_TRUE(toTheMainWindow());
         ASSERT_TRUE(key(u"ctrl+1"_qs));
-        QThread::msleep(300);
-        ASSERT_TRUE(type(subject));
-        ASSERT_TRUE(key(u"Return"_qs));
+        ASSERT_TRUE(typeSubjectAndReturn(subject));
         ASSERT_TRUE(waitPresent([&] {
             const auto all = m_store->sessions();
             return all.size() == before + 1 && all.back().first == subject;
@@ -5520,11 +5522,8 @@ protected:
                 break;
             case WindowInFront::editSession:
                 ASSERT_NO_FATAL_FAILURE(chooseFromTheEndedRowsMenu(2));
-                ASSERT_TRUE(waitPresent([&] {
-                    const unsigned long active = m_x.activeWindow();
-                    opened = active != m_main && visibleWindows().contains(active) ? active : 0;
-                    return opened != 0;
-                })) << "Edit Session did not open";
+                opened = activeOtherThan({m_main});
+                ASSERT_NE(opened, 0u) << "Edit Session did not open";
                 break;
             case WindowInFront::trayPanel: {
                 // Without a session the hot key opens the panel, and the
@@ -5564,22 +5563,15 @@ protected:
                 if (window == WindowInFront::templateEditor) {
                     const unsigned long library = opened;
                     ASSERT_NO_FATAL_FAILURE(clickControl(u"New Template"_qs));
-                    ASSERT_TRUE(waitPresent([&] {
-                        const unsigned long active = m_x.activeWindow();
-                        opened = active != m_main && active != library && !titleOf(active).isEmpty() ? active
-                                                                                                     : 0;
-                        return opened != 0;
-                    })) << "the template editor did not open";
+                    opened = activeOtherThan({m_main, library});
+                    ASSERT_NE(opened, 0u) << "the template editor did not open";
                 }
                 break;
             case WindowInFront::summary:
                 ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(key(u"ctrl+shift+e"_qs));
-                ASSERT_TRUE(qmtest::waitUntil([&] {
-                    const unsigned long active = m_x.activeWindow();
-                    opened = active != m_main && visibleWindows().contains(active) ? active : 0;
-                    return opened != 0;
-                })) << "no summary";
+                opened = activeOtherThan({m_main});
+                ASSERT_NE(opened, 0u) << "no summary";
                 break;
             case WindowInFront::question:
                 ASSERT_TRUE(toTheMainWindow());
@@ -5740,9 +5732,7 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
             return true;
         if (!question)
             return lastStatus() == u"completed"_qs;
-        const QList<int> newest
-            = storedNumbers(u"SELECT isInactive FROM ActivitySegment ORDER BY startDate DESC LIMIT 2"_qs);
-        return newest == QList<int> {0, 1};
+        return m_store->recordedAReturnFromNoInput();
     };
     if (question) {
         // No input well past both thresholds, then the first key.
@@ -5763,7 +5753,7 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
     for (const QString& next : typing.after)
         ASSERT_TRUE(key(next));
     EXPECT_TRUE(qmtest::waitUntil(typing.arrived)) << "the window in front did not get every key";
-    EXPECT_EQ(storedAnswers(), 0) << "a key answered the question";
+    EXPECT_EQ(m_store->noInputAnswers(), 0) << "a key answered the question";
     // While History is shown the question waits for Today, unseen.
     const bool onHistory
         = question && (front == WindowInFront::receiptPreview || front == WindowInFront::editSession);
@@ -5795,7 +5785,7 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         return shown != 0 && m_x.activeWindow() == shown;
     })) << "it did not come with the keyboard; active: "
         << titleOf(m_x.activeWindow()).toStdString();
-    EXPECT_EQ(storedAnswers(), 0);
+    EXPECT_EQ(m_store->noInputAnswers(), 0);
     quitOnSigterm(app);
 }
 

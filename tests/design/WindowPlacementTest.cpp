@@ -314,6 +314,50 @@ TEST(WindowContent, AFieldReachedByTabShowsWholeAndThePagesScrollBarStaysInTheWi
         << "the bar not back at the page's edge";
 }
 
+// A window whose page is wider and taller than the window shows (a tiling
+// window manager's tile narrower than the window asks for): 600x700 round
+// the page, which holds `inside`, 2000 pixels tall, with the page's scroll
+// bar at the window's edge. What goes into `inside` is put there before
+// show().
+struct NarrowTile
+{
+    QMainWindow window;
+    QWidget* inside = new QWidget;
+    QuellmarchPage* page = nullptr;
+    QScrollArea* scroll = nullptr;
+    QWidget* view = nullptr;
+    QWidget* bar = nullptr;
+
+    int barLeft() const { return bar->mapTo(view, QPoint(0, 0)).x(); }
+
+    void show()
+    {
+        auto* content = new QWidget;
+        content->setMinimumSize(820, 480);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        inside->setMinimumHeight(2000);
+        page = new QuellmarchPage(inside);
+        layout->addWidget(page);
+        window.setCentralWidget(vtWindowContent(content));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.windowHandle()->resize(QSize(600, 700));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
+        scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+        ASSERT_TRUE(scroll);
+        view = scroll->viewport();
+        bar = page->verticalScrollBar()->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
+            },
+            10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000))
+            << "the bar not at the edge of what the window shows";
+    }
+};
+
 // A tile narrower than the content, as i3 gives: the page's vertical scroll
 // bar lies over the right edge of what the window shows. A control that
 // Tab reaches there, its last pixels under the bar, comes wholly into view
@@ -355,37 +399,18 @@ TEST(WindowContent, AControlReachedByTabUnderThePagesScrollBarComesWhollyIntoVie
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        QMainWindow window;
-        auto* content = new QWidget;
-        content->setMinimumSize(820, 480);
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* inside = new QWidget;
-        inside->setMinimumHeight(2000);
-        auto* first = new QPushButton(QStringLiteral("General"), inside);
+        NarrowTile tile;
+        auto* first = new QPushButton(QStringLiteral("General"), tile.inside);
         first->setFocusPolicy(Qt::StrongFocus);
         first->move(0, 0);
         QWidget* control = kind.make();
-        control->setParent(inside);
-        auto* page = new QuellmarchPage(inside);
-        layout->addWidget(page);
-        window.setCentralWidget(vtWindowContent(content));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.windowHandle()->resize(QSize(600, 700));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
-        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
-        ASSERT_TRUE(scroll);
-        QWidget* view = scroll->viewport();
-        QWidget* bar = page->verticalScrollBar()->parentWidget();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
-            },
-            10000));
-        const auto barLeft = [&] { return bar->mapTo(view, QPoint(0, 0)).x(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000))
-            << "the bar not at the edge of what the window shows";
+        control->setParent(tile.inside);
+        ASSERT_NO_FATAL_FAILURE(tile.show());
+        QWidget* inside = tile.inside;
+        QScrollArea* scroll = tile.scroll;
+        QWidget* view = tile.view;
+        QWidget* bar = tile.bar;
+        const auto barLeft = [&] { return tile.barLeft(); };
         // In what the window shows, its right end under the middle of the bar.
         const QPoint end(barLeft() + bar->width() / 2, 120);
         control->move(inside->mapFrom(view, end) - QPoint(control->width(), 0));
@@ -446,33 +471,16 @@ TEST(WindowContent, TypingIntoAFieldClickedWhereItLiesHalfOutOfViewKeepsTheCaret
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QMainWindow window;
-        auto* content = new QWidget;
-        content->setMinimumSize(820, 480);
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* inside = new QWidget;
-        inside->setMinimumHeight(2000);
+        NarrowTile tile;
         QWidget* field = c.make();
-        field->setParent(inside);
-        auto* page = new QuellmarchPage(inside);
-        layout->addWidget(page);
-        window.setCentralWidget(vtWindowContent(content));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.windowHandle()->resize(QSize(600, 700));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(600, 700); }, 10000));
-        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
-        ASSERT_TRUE(scroll);
-        QWidget* view = scroll->viewport();
-        QWidget* bar = page->verticalScrollBar()->parentWidget();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return scroll->horizontalScrollBar()->isVisible() && page->verticalScrollBar()->isVisible();
-            },
-            10000));
-        const auto barLeft = [&] { return bar->mapTo(view, QPoint(0, 0)).x(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barLeft() + bar->width() == view->width(); }, 10000));
+        field->setParent(tile.inside);
+        ASSERT_NO_FATAL_FAILURE(tile.show());
+        QWidget* inside = tile.inside;
+        QuellmarchPage* page = tile.page;
+        QScrollArea* scroll = tile.scroll;
+        QWidget* view = tile.view;
+        QWidget* bar = tile.bar;
+        const auto barLeft = [&] { return tile.barLeft(); };
         // What the window shows of the page, left of its bar.
         const auto shown = [&] {
             const QRect pageView(page->viewport()->mapTo(view, QPoint(0, 0)), page->viewport()->size());

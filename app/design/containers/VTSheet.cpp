@@ -830,34 +830,48 @@ void comesForward(QWidget* window)
 bool sheetsWait();
 void handKeyboardWithinApp(QWidget* window);
 
-// While a sheet that opened by itself waits, a dialog of the app that closes
-// with the keyboard hands it to the window it stands over: the window
-// manager would hand it to a window of its own choice, which may be the
-// waiting sheet, and the keys meant for the window under the one closing
-// (the template library under its editor) would answer the sheet.
+// Calls `going` as the top-level `sheet` hides (a window tells it is hidden
+// before the platform hides it).
+void beforeHiding(QDialog* sheet, std::function<void()> going)
+{
+    if (QWindow* handle = sheet->windowHandle()) {
+        QObject::connect(
+            handle, &QWindow::visibleChanged, sheet,
+            [going = std::move(going)](bool visible) {
+                if (!visible)
+                    going();
+            },
+            Qt::DirectConnection);
+    }
+}
+
+// Where `sheet` is going with the keyboard, the window it belongs to (the one
+// its parent is in by then, or the sheet it stands over) comes forward and
+// takes the keyboard from it.
+void handKeyboardToOwner(QDialog* sheet)
+{
+    QWidget* owner = ownerWindowOf(sheet);
+    if (!owner || QGuiApplication::focusWindow() != sheet->windowHandle())
+        return;
+    owner->raise();
+    handKeyboardWithinApp(owner);
+}
+
+// While a sheet that opened by itself waits, every dialog of the app hands
+// the keyboard on as it closes with it: the window manager would hand it to
+// a window of its own choice, which may be the waiting sheet, and the keys
+// meant for the window under the one closing (the template library under
+// its editor) would answer the sheet.
 void handKeyboardOnClosingWhileSheetsWait(QDialog* dialog)
 {
     constexpr char handsProperty[] = "_vt_handsKeyboardOnClosing";
-    QWindow* handle = dialog->windowHandle();
-    if (!handle || dialog->property(handsProperty).toBool())
+    if (!dialog->windowHandle() || dialog->property(handsProperty).toBool())
         return;
     dialog->setProperty(handsProperty, true);
-    QObject::connect(
-        handle, &QWindow::visibleChanged, dialog,
-        [dialog](bool visible) {
-            if (visible || !sheetsWait() || QGuiApplication::focusWindow() != dialog->windowHandle())
-                return;
-            QWidget* owner = ownerWindowOf(dialog);
-            if (!owner || !owner->isVisible())
-                return;
-            QWidget* target = owner;
-            if (QDialog* over = innermostSheetHolding(owner->window(), dialog);
-                over && owner == owner->window())
-                target = over;
-            target->raise();
-            handKeyboardWithinApp(target);
-        },
-        Qt::DirectConnection);
+    beforeHiding(dialog, [dialog] {
+        if (sheetsWait())
+            handKeyboardToOwner(dialog);
+    });
 }
 
 // Watches the app's top-level windows being shown, and the desktop handing
@@ -920,20 +934,14 @@ bool sheetsWait()
         waiting.begin(), waiting.end(), [](const WaitingSheet& entry) { return entry.sheet && entry.home; });
 }
 
-// Brings forward every sheet waiting for `window`.
+// Brings forward every sheet waiting for `window` (each takes itself off
+// the list as it comes).
 void bringWaitingSheetsForward(QWidget* window)
 {
     std::vector<std::function<void()>> due;
-    std::vector<WaitingSheet>& waiting = waitingSheets();
-    for (auto it = waiting.begin(); it != waiting.end();) {
-        if (!it->sheet || !it->home) {
-            it = waiting.erase(it);
-        } else if (it->home == window) {
-            due.push_back(it->comeForward);
-            it = waiting.erase(it);
-        } else {
-            ++it;
-        }
+    for (const WaitingSheet& entry : waitingSheets()) {
+        if (entry.sheet && entry.home == window)
+            due.push_back(entry.comeForward);
     }
     for (const std::function<void()>& comeForward : due)
         comeForward();
@@ -1100,21 +1108,6 @@ private:
     bool m_called = false;
 };
 
-} // namespace
-
-namespace {
-
-bool openUnasked(QDialog* sheet, bool placed);
-
-} // namespace
-
-bool vtOpenUnasked(QDialog* sheet)
-{
-    return openUnasked(sheet, false);
-}
-
-namespace {
-
 // `placed`: the page the sheet was made for has had the time to go into
 // its window.
 bool openUnasked(QDialog* sheet, bool placed)
@@ -1130,12 +1123,12 @@ bool openUnasked(QDialog* sheet, bool placed)
         new AfterPopup(popup, sheet, [sheet] { openUnasked(sheet, true); });
         return true;
     }
+    const QPointer<QWidget> home = homeWindowOf(sheet);
     // A page being made may ask for it before it stands in its window.
-    if (QWidget* home = homeWindowOf(sheet); !placed && home && !home->isVisible()) {
+    if (!placed && home && !home->isVisible()) {
         QTimer::singleShot(0, sheet, [sheet] { openUnasked(sheet, true); });
         return true;
     }
-    const QPointer<QWidget> home = homeWindowOf(sheet);
     if (studentIsIn(home)) {
         qCDebug(lcUnasked, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
         sheet->open();
@@ -1156,10 +1149,7 @@ bool openUnasked(QDialog* sheet, bool placed)
     const auto cameForward = [sheet, waiting, modality] {
         for (const QMetaObject::Connection& connection : *waiting)
             QObject::disconnect(connection);
-        std::vector<WaitingSheet>& all = waitingSheets();
-        all.erase(std::remove_if(all.begin(), all.end(),
-                      [sheet](const WaitingSheet& entry) { return !entry.sheet || entry.sheet == sheet; }),
-            all.end());
+        std::erase_if(waitingSheets(), [sheet](const WaitingSheet& entry) { return entry.sheet == sheet; });
         // Modality takes effect when a window is shown: the sheet is shown
         // anew. Hiding emits no answer; one given while it is hidden (the
         // session's summary dismissed elsewhere) keeps it closed.
@@ -1218,11 +1208,17 @@ bool openUnasked(QDialog* sheet, bool placed)
             if (cameHome(window))
                 cameForward();
         });
+    std::erase_if(waitingSheets(), [](const WaitingSheet& entry) { return !entry.sheet; });
     waitingSheets().push_back({sheet, home, cameForward});
     return true;
 }
 
 } // namespace
+
+bool vtOpenUnasked(QDialog* sheet)
+{
+    return openUnasked(sheet, false);
+}
 
 void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
 {
@@ -1241,21 +1237,7 @@ void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
 
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
 {
-    QWindow* handle = sheet ? sheet->windowHandle() : nullptr;
-    if (!handle)
-        return;
-    // Before the sheet goes, the window it belongs to comes forward and
-    // takes the keyboard from it, at the time of the student's answer.
-    // (A window tells it is hidden before the platform hides it.) The
-    // window is the one the sheet's parent is in by then.
-    QObject::connect(
-        handle, &QWindow::visibleChanged, sheet,
-        [sheet](bool visible) {
-            QWidget* owner = ownerWindowOf(sheet);
-            if (visible || !owner || QGuiApplication::focusWindow() != sheet->windowHandle())
-                return;
-            owner->raise();
-            handKeyboardWithinApp(owner);
-        },
-        Qt::DirectConnection);
+    // At the time of the student's answer, before the sheet goes.
+    if (sheet)
+        beforeHiding(sheet, [sheet] { handKeyboardToOwner(sheet); });
 }
