@@ -101,6 +101,10 @@ int main(int argc, char** argv)
         });
         // Whether the app is in front is the window manager's to tell.
         vtSetActiveWindowReader([] { return platform::x11::toolkitActiveWindow(); });
+        vtSetWindowRaiser([](unsigned long window) { platform::x11::raiseToolkitWindow(window); });
+        vtSetAttentionAsker([](unsigned long window, bool attention) {
+            platform::x11::askToolkitAttention(window, attention);
+        });
         frameNotices.emplace([](unsigned long framed) {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->internalWinId() == WId(framed))

@@ -5283,9 +5283,14 @@ enum class WindowInFront {
     trayPanel,
     editSession,
     templateEditor,
+    templateLibrary,
+    setupAssistant,
+    // History's "Delete Session?" over its list.
+    deleteSessionAlert,
+    // A window of another program, over the app.
+    anotherProgram,
     // Only for the keys every window answers.
     summary,
-    templateLibrary,
     question,
 };
 
@@ -5312,6 +5317,12 @@ std::string nameOf(WindowInFront window)
         return "TheTemplateLibrary";
     case WindowInFront::question:
         return "TheNoInputQuestion";
+    case WindowInFront::setupAssistant:
+        return "TheSetupAssistant";
+    case WindowInFront::deleteSessionAlert:
+        return "DeleteSessionOverHistory";
+    case WindowInFront::anotherProgram:
+        return "AnotherProgram";
     }
     return "unknown";
 }
@@ -5567,6 +5578,24 @@ protected:
                     ASSERT_NE(opened, 0u) << "the template editor did not open";
                 }
                 break;
+            case WindowInFront::setupAssistant:
+                ASSERT_TRUE(toTheMainWindow());
+                ASSERT_TRUE(key(u"ctrl+shift+o"_qs));
+                opened = activeOtherThan({m_main});
+                ASSERT_NE(opened, 0u) << "the setup assistant did not open";
+                break;
+            case WindowInFront::deleteSessionAlert:
+                ASSERT_NO_FATAL_FAILURE(chooseFromTheEndedRowsMenu(3));
+                opened = activeOtherThan({m_main});
+                ASSERT_NE(opened, 0u) << "Delete Session? did not open";
+                break;
+            case WindowInFront::anotherProgram:
+                opened = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+                ASSERT_NE(opened, 0u);
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(opened)}));
+                ASSERT_TRUE(waitPresent([&] { return m_x.activeWindow() == opened; }))
+                    << "the other program did not come in front";
+                break;
             case WindowInFront::summary:
                 ASSERT_TRUE(toTheMainWindow());
                 ASSERT_TRUE(key(u"ctrl+shift+e"_qs));
@@ -5592,37 +5621,69 @@ protected:
     unsigned long m_main = 0;
 };
 
-class AWindowOpeningByItself : public AppWindows,
-                               public ::testing::WithParamInterface<std::tuple<WindowInFront, OpensByItself>>
+// The window manager a test runs under: openbox stacks windows, i3 tiles
+// them and floats dialogs above its tiles.
+enum class Desktop { openbox, i3 };
+
+class AWindowOpeningByItself
+    : public AppWindows,
+      public ::testing::WithParamInterface<std::tuple<WindowInFront, OpensByItself, Desktop>>
 { };
 
 } // namespace
 
 // The student is in another window of the app (typing in the settings,
 // choosing from a picker there, reading About or a receipt, in the tray's
-// panel, editing a session or a template) when the question about time
-// without input or a timer's summary opens by itself. It waits below, and
-// every key typed reaches the window the student is in, before it came and
-// after: nothing answers it by a key meant elsewhere, and the store holds no
-// label. Once the student comes to the main window, it is there with the
-// keyboard. (The question belongs to Today: while History is shown it waits
-// for Today, where it comes with the keyboard.)
+// panel, editing a session or a template, in the setup assistant, asked
+// whether to delete a session) or in another program when the question
+// about time without input or a timer's summary opens by itself. It waits
+// beneath the window the student is in and above the main window, asking
+// for attention, and the app keeps its place over the program that was
+// beneath it. Every key typed reaches the window the student is in, before
+// it came and after: nothing answers it by a key meant elsewhere, the store
+// holds no label, and a change typed in the window in front is kept. Once
+// the student comes to the main window, it is there with the keyboard. (The
+// question belongs to Today: while History is shown it waits for Today,
+// where it comes with the keyboard.)
 TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStudentIsIn)
 {
-    const auto [front, opener] = GetParam();
+    const auto [front, opener, desktop] = GetParam();
     const bool question = opener == OpensByItself::question;
+    const bool tiling = desktop == Desktop::i3;
+    if (tiling) {
+        if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        m_x.stopWindowManager();
+        ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    }
+    // Another program's window, beneath the app's (under i3, which would
+    // tile it beside the main window, there is no beneath).
+    unsigned long beneath = 0;
+    if (!tiling) {
+        beneath = m_x.openWindow(u"example-sketch"_qs, u"Example-sketch"_qs);
+        ASSERT_NE(beneath, 0u);
+    }
     QProcess app;
     // A one-minute timer's summary; the question after seconds without input.
     ASSERT_NO_FATAL_FAILURE(startTheApp(app, question ? std::nullopt : std::optional<int>(60), question));
     if (IsSkipped())
         return;
-    if (front == WindowInFront::receiptPreview || front == WindowInFront::editSession) {
+    const bool overHistory = front == WindowInFront::receiptPreview || front == WindowInFront::editSession
+        || front == WindowInFront::deleteSessionAlert;
+    if (overHistory) {
         ASSERT_NO_FATAL_FAILURE(recordEndedSession(m_main, u"Organic chemistry"_qs));
+    }
+    if (beneath != 0) {
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const QList<unsigned long> order = m_x.stacking();
+            return order.contains(beneath) && order.indexOf(beneath) < order.indexOf(m_main);
+        })) << "the other program is not beneath the app";
     }
     // The question and the summary belong to a running session; the
     // template editor is Today's without one, and the session starts from
     // the tray's panel while it is open, as it does in the panel itself.
-    if (front != WindowInFront::templateEditor && front != WindowInFront::trayPanel) {
+    if (front != WindowInFront::templateEditor && front != WindowInFront::templateLibrary
+        && front != WindowInFront::trayPanel) {
         ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
     }
     const unsigned long inFront = open(front);
@@ -5635,6 +5696,15 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         ASSERT_TRUE(key(u"Escape"_qs));
         ASSERT_TRUE(waitPresent([&] { return !isViewable(panel) && m_x.activeWindow() == inFront; }))
             << "the keyboard did not come back to the editor";
+    }
+    if (front == WindowInFront::templateLibrary) {
+        // The session starts from the tray's panel, which gives the keyboard
+        // back to the library as it closes.
+        const unsigned long panel = open(WindowInFront::trayPanel);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(key(u"Escape"_qs));
+        ASSERT_TRUE(waitPresent([&] { return !isViewable(panel) && m_x.activeWindow() == inFront; }))
+            << "the keyboard did not come back to the library";
     }
     const QList<unsigned long> shownBefore = visibleWindows();
 
@@ -5651,6 +5721,7 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         std::function<bool()> answered = [] { return true; };
     };
     Typing typing;
+    QStringList typedInTheProgram;
     switch (front) {
     case WindowInFront::settingsField:
         typing = {u"Ana"_qs, u"b"_qs, {u"e"_qs, u"l"_qs},
@@ -5705,6 +5776,29 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
                 return false;
             }};
         break;
+    case WindowInFront::templateLibrary:
+        typing = {QString(), u"Tab"_qs, {u"Escape"_qs},
+            [&] { return shownWindowsTitled(u"^Session Templates$"_qs).isEmpty(); }};
+        break;
+    case WindowInFront::setupAssistant:
+        // Escape answers as "Set Up Later" does, which closes it.
+        typing = {QString(), u"Tab"_qs, {u"Escape"_qs}, [&] { return !isViewable(inFront); }};
+        break;
+    case WindowInFront::deleteSessionAlert:
+        // Cancel has the keyboard: Tab moves it to Delete Session, Escape
+        // cancels; the ended session stays.
+        typing = {QString(), u"Tab"_qs, {u"Escape"_qs}, [&] {
+                      const auto all = m_store->sessions();
+                      return !isViewable(inFront) && !all.empty()
+                          && all.front().first == u"Organic chemistry"_qs;
+                  }};
+        break;
+    case WindowInFront::anotherProgram:
+        typing = {u"ab"_qs, u"c"_qs, {u"d"_qs, u"Return"_qs}, [&] {
+                      typedInTheProgram += m_x.keysPressedIn(inFront);
+                      return typedInTheProgram.join(u' ').endsWith(u"a b c d Return"_qs);
+                  }};
+        break;
     default:
         FAIL() << "not a window the student types in";
     }
@@ -5750,13 +5844,81 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
                                                << titleOf(m_x.activeWindow()).toStdString();
     }
     ASSERT_TRUE(qmtest::waitUntil(typing.answered)) << "the first key was not answered";
+
+    // While History is shown the question waits for Today, unseen; a
+    // pop-up (the tray's panel, a picker's list) keeps it away until it
+    // closes.
+    const bool onHistory = question && overHistory;
+    const bool waitsForAPopup = front == WindowInFront::trayPanel || front == WindowInFront::settingsPicker;
+    if (!onHistory && !waitsForAPopup) {
+        // Once shown: beneath the window in front and above the main window
+        // (under i3, which floats every dialog over its tiles, among the
+        // app's own windows), the app still over the program beneath it,
+        // and asking for attention.
+        unsigned long shown = 0;
+        ASSERT_TRUE(waitPresent([&] { return (shown = openedByItself()) != 0; })) << "it was not shown";
+        QString where;
+        const auto stackedRight = [&] {
+            const QList<unsigned long> order = m_x.stacking();
+            QStringList titles;
+            for (const unsigned long window : order)
+                titles << titleOf(window);
+            where = titles.join(u" | "_qs);
+            const qsizetype at = order.indexOf(shown);
+            if (at < 0 || at < order.indexOf(m_main))
+                return false;
+            if (at > order.indexOf(inFront)) {
+                // A tile beside the main window's (the settings under i3)
+                // stays below every floating window, but none covers it.
+                if (!tiling)
+                    return false;
+                ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+                if (!display)
+                    return false;
+                // Where each shows on the screen (i3 tells no frame).
+                const auto onScreen = [display](unsigned long window) {
+                    XWindowAttributes attributes {};
+                    int x = 0;
+                    int y = 0;
+                    ::Window child = 0;
+                    if (!XGetWindowAttributes(display, window, &attributes)
+                        || !XTranslateCoordinates(
+                            display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+                        return QRect();
+                    return QRect(x, y, attributes.width, attributes.height);
+                };
+                const QRect over = onScreen(shown);
+                const QRect under = onScreen(inFront);
+                XCloseDisplay(display);
+                where += u" (%1,%2 %3x%4 over %5,%6 %7x%8)"_qs.arg(over.x())
+                             .arg(over.y())
+                             .arg(over.width())
+                             .arg(over.height())
+                             .arg(under.x())
+                             .arg(under.y())
+                             .arg(under.width())
+                             .arg(under.height());
+                if (over.isEmpty() || under.isEmpty() || over.intersects(under))
+                    return false;
+            }
+            return beneath == 0 || order.indexOf(beneath) < order.indexOf(m_main);
+        };
+        EXPECT_TRUE(waitPresent(stackedRight, 5000))
+            << "stacked wrong, from the bottom: " << where.toStdString();
+        QThread::msleep(1000);
+        EXPECT_TRUE(stackedRight()) << "it moved later, from the bottom: " << where.toStdString();
+        if (!tiling) {
+            EXPECT_TRUE(waitPresent([&] {
+                return m_x.windowState(shown).contains(u"_NET_WM_STATE_DEMANDS_ATTENTION"_qs)
+                    || m_x.windowState(m_main).contains(u"_NET_WM_STATE_DEMANDS_ATTENTION"_qs);
+            })) << "it asks for no attention";
+        }
+        EXPECT_EQ(m_x.activeWindow(), inFront) << "the keyboard left the window in front";
+    }
     for (const QString& next : typing.after)
         ASSERT_TRUE(key(next));
     EXPECT_TRUE(qmtest::waitUntil(typing.arrived)) << "the window in front did not get every key";
     EXPECT_EQ(m_store->noInputAnswers(), 0) << "a key answered the question";
-    // While History is shown the question waits for Today, unseen.
-    const bool onHistory
-        = question && (front == WindowInFront::receiptPreview || front == WindowInFront::editSession);
     if (!onHistory) {
         EXPECT_TRUE(qmtest::waitUntil([&] { return openedByItself() != 0; }))
             << "a key meant for the window in front closed it";
@@ -5768,6 +5930,9 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
     // question belongs to Today.
     if (front == WindowInFront::settingsField || front == WindowInFront::settingsPicker) {
         ASSERT_TRUE(key(u"Escape"_qs));
+    }
+    if (front == WindowInFront::anotherProgram) {
+        ASSERT_TRUE(toTheMainWindow());
     }
     if (front == WindowInFront::templateEditor) {
         ASSERT_NE(activeTitled(u"^Session Templates$"_qs), 0u)
@@ -5789,15 +5954,42 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
     quitOnSigterm(app);
 }
 
+namespace {
+
+std::string nameOf(const ::testing::TestParamInfo<std::tuple<WindowInFront, OpensByItself, Desktop>>& info)
+{
+    return nameOf(std::get<0>(info.param))
+        + (std::get<1>(info.param) == OpensByItself::question ? "_TheQuestion" : "_ATimersSummary");
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(InFront, AWindowOpeningByItself,
-    ::testing::Combine(::testing::Values(WindowInFront::settingsField, WindowInFront::settingsPicker,
-                           WindowInFront::about, WindowInFront::receiptPreview, WindowInFront::trayPanel,
-                           WindowInFront::editSession, WindowInFront::templateEditor),
-        ::testing::Values(OpensByItself::question, OpensByItself::summary)),
-    [](const ::testing::TestParamInfo<std::tuple<WindowInFront, OpensByItself>>& info) {
-        return nameOf(std::get<0>(info.param))
-            + (std::get<1>(info.param) == OpensByItself::question ? "_TheQuestion" : "_ATimersSummary");
+    ::testing::Combine(
+        ::testing::Values(WindowInFront::settingsField, WindowInFront::settingsPicker, WindowInFront::about,
+            WindowInFront::receiptPreview, WindowInFront::trayPanel, WindowInFront::editSession,
+            WindowInFront::templateEditor, WindowInFront::templateLibrary, WindowInFront::deleteSessionAlert,
+            WindowInFront::anotherProgram),
+        ::testing::Values(OpensByItself::question, OpensByItself::summary),
+        ::testing::Values(Desktop::openbox)),
+    [](const auto& info) { return nameOf(info); });
+
+// No summary competes with the setup assistant: only the question comes
+// while it is open.
+INSTANTIATE_TEST_SUITE_P(InFrontOfTheAssistant, AWindowOpeningByItself,
+    ::testing::Combine(::testing::Values(WindowInFront::setupAssistant),
+        ::testing::Values(OpensByItself::question), ::testing::Values(Desktop::openbox, Desktop::i3)),
+    [](const auto& info) {
+        return nameOf(info) + (std::get<2>(info.param) == Desktop::i3 ? "_UnderATilingWindowManager" : "");
     });
+
+// Under i3: the settings tiled beside the main window, and the windows of
+// the app that float over the main window's tile.
+INSTANTIATE_TEST_SUITE_P(InFrontUnderATilingWindowManager, AWindowOpeningByItself,
+    ::testing::Combine(::testing::Values(WindowInFront::settingsField, WindowInFront::about,
+                           WindowInFront::editSession, WindowInFront::deleteSessionAlert),
+        ::testing::Values(OpensByItself::question, OpensByItself::summary), ::testing::Values(Desktop::i3)),
+    [](const auto& info) { return nameOf(info); });
 
 namespace {
 

@@ -30,9 +30,6 @@
 
 namespace {
 
-// Where a sheet that opens by itself opened, and why (debug).
-Q_LOGGING_CATEGORY(lcUnasked, "quellmarch.unasked", QtInfoMsg)
-
 // Marks a scrolling part of a sheet's content that opens whole (vtOpenWhole).
 constexpr char openWholeProperty[] = "_vt_opensWhole";
 // The least such a part shows: a few lines of what it holds.
@@ -381,7 +378,10 @@ private:
             return;
         if (m_over)
             m_over->removeEventFilter(this);
-        QDialog* held = innermostSheetHolding(window, m_sheet);
+        // A sheet that opened by itself and waits stands over the window it
+        // belongs to: over a sheet open there it would cover the sheet the
+        // student is in.
+        QDialog* held = vtWaitsForTheStudent(m_sheet) ? nullptr : innermostSheetHolding(window, m_sheet);
         m_over = held;
         m_overObject = held;
         m_sheet->setProperty(standsOverProperty, QVariant::fromValue(QPointer<QWidget>(held)));
@@ -813,23 +813,6 @@ void vtBringSheetsOfForward(QWidget* owner)
 
 namespace {
 
-// A window of the app that the app has shown, or handed the keyboard, and
-// that the desktop has not yet given it: until it does, the desktop still
-// tells the window the student is leaving.
-QPointer<QWidget>& windowComingForward()
-{
-    static QPointer<QWidget> coming;
-    return coming;
-}
-
-void comesForward(QWidget* window)
-{
-    windowComingForward() = window;
-}
-
-bool sheetsWait();
-void handKeyboardWithinApp(QWidget* window);
-
 // Calls `going` as the top-level `sheet` hides (a window tells it is hidden
 // before the platform hides it).
 void beforeHiding(QDialog* sheet, std::function<void()> going)
@@ -854,371 +837,10 @@ void handKeyboardToOwner(QDialog* sheet)
     if (!owner || QGuiApplication::focusWindow() != sheet->windowHandle())
         return;
     owner->raise();
-    handKeyboardWithinApp(owner);
-}
-
-// While a sheet that opened by itself waits, every dialog of the app hands
-// the keyboard on as it closes with it: the window manager would hand it to
-// a window of its own choice, which may be the waiting sheet, and the keys
-// meant for the window under the one closing (the template library under
-// its editor) would answer the sheet.
-void handKeyboardOnClosingWhileSheetsWait(QDialog* dialog)
-{
-    constexpr char handsProperty[] = "_vt_handsKeyboardOnClosing";
-    if (!dialog->windowHandle() || dialog->property(handsProperty).toBool())
-        return;
-    dialog->setProperty(handsProperty, true);
-    beforeHiding(dialog, [dialog] {
-        if (sheetsWait())
-            handKeyboardToOwner(dialog);
-    });
-}
-
-// Watches the app's top-level windows being shown, and the desktop handing
-// the keyboard to the one coming forward.
-class ComingForwardWatch final : public QObject
-{
-public:
-    ComingForwardWatch()
-        : QObject(qApp)
-    {
-        qApp->installEventFilter(this);
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* focus) {
-            QPointer<QWidget>& coming = windowComingForward();
-            if (coming && focus && coming->windowHandle() == focus)
-                coming = nullptr;
-        });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-            auto* window = static_cast<QWidget*>(watched);
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isWindow())
-                handKeyboardOnClosingWhileSheetsWait(dialog);
-            // Pop-ups (menus, lists, the tray's panel) are followed by the
-            // toolkit's own pop-up state; a window shown without taking the
-            // keyboard does not take it.
-            if (window->isWindow() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
-                && !window->testAttribute(Qt::WA_ShowWithoutActivating)
-                && !(window->windowHandle()
-                    && window->windowHandle()->property("_q_showWithoutActivating").toBool()))
-                comesForward(window);
-        } else if (event->type() == QEvent::Hide && watched == windowComingForward().data()) {
-            windowComingForward() = nullptr;
-        }
-        return false;
-    }
-};
-
-// A sheet that opened by itself and waits for the student to come to the
-// window it belongs to, and what brings it forward.
-struct WaitingSheet
-{
-    QPointer<QDialog> sheet;
-    QPointer<QWidget> home;
-    std::function<void()> comeForward;
-};
-
-std::vector<WaitingSheet>& waitingSheets()
-{
-    static std::vector<WaitingSheet> waiting;
-    return waiting;
-}
-
-bool sheetsWait()
-{
-    const std::vector<WaitingSheet>& waiting = waitingSheets();
-    return std::any_of(
-        waiting.begin(), waiting.end(), [](const WaitingSheet& entry) { return entry.sheet && entry.home; });
-}
-
-// Brings forward every sheet waiting for `window` (each takes itself off
-// the list as it comes).
-void bringWaitingSheetsForward(QWidget* window)
-{
-    std::vector<std::function<void()>> due;
-    for (const WaitingSheet& entry : waitingSheets()) {
-        if (entry.sheet && entry.home == window)
-            due.push_back(entry.comeForward);
-    }
-    for (const std::function<void()>& comeForward : due)
-        comeForward();
+    vtHandKeyboardWithinApp(owner);
 }
 
 } // namespace
-
-void vtFollowWindowsComingForward()
-{
-    static ComingForwardWatch* watch = nullptr;
-    if (!watch && qApp)
-        watch = new ComingForwardWatch;
-}
-
-void vtBringForward(QWidget* window)
-{
-    if (!window)
-        return;
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    comesForward(window);
-    bringWaitingSheetsForward(window);
-}
-
-void vtShowUnasked(QWidget* window)
-{
-    if (!window)
-        return;
-    // The attribute reaches the platform when the native window is made;
-    // a window shown before is told through its native window's property,
-    // which the platform reads at each showing (on X11: a user time of 0,
-    // which keeps the window manager from focusing and raising it).
-    const bool attribute = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    QWindow* handle = window->windowHandle();
-    if (handle)
-        handle->setProperty("_q_showWithoutActivating", true);
-    window->show();
-    window->lower();
-    if (handle)
-        handle->setProperty("_q_showWithoutActivating", QVariant());
-    window->setAttribute(Qt::WA_ShowWithoutActivating, attribute);
-    QApplication::alert(window);
-}
-
-namespace {
-
-// Hands the keyboard to `window` from another window of the app that has
-// it. The platform moves the focus itself, at the time of the latest input
-// the app received (the key or click that led here), instead of asking the
-// window manager: the keyboard stays within the app, so no focus-stealing
-// prevention stands in the way however late the request comes, and nothing
-// falls back to the program that had the keyboard before.
-// (QWidget::activateWindow() does nothing here: a window whose dialog has
-// the keyboard already counts as active.)
-void handKeyboardWithinApp(QWidget* window)
-{
-    if (!window || !window->isVisible() || window->isMinimized())
-        return;
-    if (QWindow* handle = window->windowHandle()) {
-        handle->requestActivate();
-        comesForward(window);
-    }
-}
-
-VTActiveWindowReader& activeWindowReader()
-{
-    static VTActiveWindowReader read;
-    return read;
-}
-
-// The window a sheet that opens by itself belongs to.
-QWidget* homeWindowOf(const QDialog* sheet)
-{
-    return sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-}
-
-// Whether the student is in `window` itself: it has the keyboard as the
-// desktop tells it (where it can; else as the toolkit does), no pop-up of
-// the app (a menu, a list, the tray's panel) holds the keyboard, and the
-// app is not bringing another of its windows forward. A sheet over the
-// window, another window of the app or another program all count as
-// elsewhere.
-bool studentIsIn(const QWidget* window)
-{
-    if (!window || !window->isVisible() || window->isMinimized() || !window->windowHandle()) {
-        qCDebug(lcUnasked, "its window is not shown");
-        return false;
-    }
-    if (QApplication::activePopupWidget()) {
-        qCDebug(lcUnasked, "a pop-up of the app holds the keyboard");
-        return false;
-    }
-    if (const QPointer<QWidget>& coming = windowComingForward(); coming && coming != window) {
-        qCDebug(lcUnasked, "the app is bringing %s forward", qUtf8Printable(coming->objectName()));
-        return false;
-    }
-    if (const VTActiveWindowReader& read = activeWindowReader()) {
-        if (const std::optional<unsigned long> active = read()) {
-            const bool in
-                = *active != 0 && window->windowHandle()->handle() && window->winId() == WId(*active);
-            qCDebug(lcUnasked, "the desktop's active window is %#lx, its window %#llx", *active,
-                static_cast<unsigned long long>(window->winId()));
-            return in;
-        }
-    }
-    qCDebug(lcUnasked, "the toolkit's focus window: %s",
-        QGuiApplication::focusWindow() ? qUtf8Printable(QGuiApplication::focusWindow()->objectName())
-                                       : "none");
-    return QGuiApplication::applicationState() == Qt::ApplicationActive
-        && QGuiApplication::focusWindow() == window->windowHandle();
-}
-
-} // namespace
-
-void vtSetActiveWindowReader(VTActiveWindowReader read)
-{
-    activeWindowReader() = std::move(read);
-}
-
-namespace {
-
-// Calls `then` once `popup` has hidden or gone, unless `context` is gone
-// by then.
-class AfterPopup final : public QObject
-{
-public:
-    AfterPopup(QWidget* popup, QObject* context, std::function<void()> then)
-        : QObject(popup)
-        , m_context(context)
-        , m_then(std::move(then))
-    {
-        popup->installEventFilter(this);
-        connect(popup, &QObject::destroyed, this, &AfterPopup::done);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide)
-            done();
-        return false;
-    }
-
-private:
-    void done()
-    {
-        if (m_called)
-            return;
-        m_called = true;
-        // After the pop-up has finished closing (the keyboard back where it
-        // was), and not inside its hiding.
-        QTimer::singleShot(0, qApp, [context = m_context, then = std::move(m_then)] {
-            if (context)
-                then();
-        });
-        deleteLater();
-    }
-
-    QPointer<QObject> m_context;
-    std::function<void()> m_then;
-    bool m_called = false;
-};
-
-// `placed`: the page the sheet was made for has had the time to go into
-// its window.
-bool openUnasked(QDialog* sheet, bool placed)
-{
-    if (!sheet)
-        return false;
-    // Showing a window closes the app's open pop-ups: a list or a menu the
-    // student is choosing from, the tray's panel they are typing in. The
-    // sheet waits until the last of them has gone, and opens then as the
-    // student's place tells.
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        qCDebug(lcUnasked, "sheet %s waits for a pop-up to close", qUtf8Printable(sheet->objectName()));
-        new AfterPopup(popup, sheet, [sheet] { openUnasked(sheet, true); });
-        return true;
-    }
-    const QPointer<QWidget> home = homeWindowOf(sheet);
-    // A page being made may ask for it before it stands in its window.
-    if (!placed && home && !home->isVisible()) {
-        QTimer::singleShot(0, sheet, [sheet] { openUnasked(sheet, true); });
-        return true;
-    }
-    if (studentIsIn(home)) {
-        qCDebug(lcUnasked, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
-        sheet->open();
-        return false;
-    }
-    qCDebug(lcUnasked, "sheet %s waits for the student", qUtf8Printable(sheet->objectName()));
-    // A modal window is activated when it is shown, which would take the
-    // keyboard from the window in front: until the student comes to the
-    // window it belongs to, the sheet is an ordinary window shown without
-    // activation, under the window in front.
-    const Qt::WindowModality modality
-        = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
-    sheet->setWindowModality(Qt::NonModal);
-    vtShowUnasked(sheet);
-    if (home)
-        QApplication::alert(home);
-    auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
-    const auto cameForward = [sheet, waiting, modality] {
-        for (const QMetaObject::Connection& connection : *waiting)
-            QObject::disconnect(connection);
-        std::erase_if(waitingSheets(), [sheet](const WaitingSheet& entry) { return entry.sheet == sheet; });
-        // Modality takes effect when a window is shown: the sheet is shown
-        // anew. Hiding emits no answer; one given while it is hidden (the
-        // session's summary dismissed elsewhere) keeps it closed.
-        struct Reshowing
-        {
-            bool answered = false;
-            QMetaObject::Connection answer;
-        };
-        auto reshowing = std::make_shared<Reshowing>();
-        const auto beforeHiding = [sheet, reshowing] {
-            QPointer<QWidget> owner = ownerWindowOf(sheet);
-            const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
-            // The window it belongs to comes forward and takes the keyboard
-            // first, as if the student had come to it, so that hiding the
-            // sheet does not drop the keyboard to the program in front
-            // before.
-            if (owner) {
-                owner->raise();
-                if (focused)
-                    handKeyboardWithinApp(owner);
-            }
-            reshowing->answer = QObject::connect(
-                sheet, &QDialog::finished, sheet, [reshowing] { reshowing->answered = true; });
-        };
-        vtShowAnew(sheet, beforeHiding, [sheet, modality, reshowing] {
-            QObject::disconnect(reshowing->answer);
-            if (reshowing->answered || sheet->isVisible())
-                return;
-            sheet->setWindowModality(modality);
-            sheet->show();
-            sheet->raise();
-            if (QWindow* handle = sheet->windowHandle())
-                handle->requestActivate();
-            // An answer in the sheet leaves the student in the app (the
-            // student may have gone to the other program and come back to
-            // the sheet alone meanwhile).
-            vtReturnKeyboardToOwnerOnClose(sheet);
-        });
-    };
-    // The student comes to the window it belongs to, or to the sheet itself
-    // (a click on it): the toolkit tells that one of them got the keyboard,
-    // or that the app became active with one of them holding it (the
-    // toolkit may have counted the app as active all along). Another window
-    // of the app getting the keyboard (the settings, a sheet over the same
-    // window, a pop-up) is not the student coming to it.
-    const auto cameHome = [sheet, home](QWindow* focus) {
-        return focus && (focus == sheet->windowHandle() || (home && focus == home->windowHandle()));
-    };
-    (*waiting)[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
-        [cameForward, cameHome](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive && cameHome(QGuiApplication::focusWindow()))
-                cameForward();
-        });
-    (*waiting)[1] = QObject::connect(
-        qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward, cameHome](QWindow* window) {
-            if (cameHome(window))
-                cameForward();
-        });
-    std::erase_if(waitingSheets(), [](const WaitingSheet& entry) { return !entry.sheet; });
-    waitingSheets().push_back({sheet, home, cameForward});
-    return true;
-}
-
-} // namespace
-
-bool vtOpenUnasked(QDialog* sheet)
-{
-    return openUnasked(sheet, false);
-}
 
 void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
 {
@@ -1232,7 +854,7 @@ void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
     to->raise();
     if (target != to)
         target->raise();
-    handKeyboardWithinApp(target);
+    vtHandKeyboardWithinApp(target);
 }
 
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
@@ -1240,4 +862,19 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
     // At the time of the student's answer, before the sheet goes.
     if (sheet)
         beforeHiding(sheet, [sheet] { handKeyboardToOwner(sheet); });
+}
+
+void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when)
+{
+    if (sheet) {
+        beforeHiding(sheet, [sheet, when = std::move(when)] {
+            if (!when || when())
+                handKeyboardToOwner(sheet);
+        });
+    }
+}
+
+QWidget* vtSheetOwnerWindow(const QWidget* sheet)
+{
+    return sheet ? ownerWindowOf(sheet) : nullptr;
 }

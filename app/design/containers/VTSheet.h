@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/containers/UnaskedWindows.h"
 #include "app/design/containers/WindowPlacement.h"
 
 #include <QList>
@@ -61,6 +62,12 @@ void vtBringSheetsOfForward(QWidget* owner);
 // visited while the sheet was open. Call once the sheet has its native
 // window (after it is first shown).
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
+// The same, only where `when` holds at the time the sheet goes.
+void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when);
+
+// The window `sheet` stands over: the sheet that held its window when it
+// opened, while that one is open, else the window of its parent.
+QWidget* vtSheetOwnerWindow(const QWidget* sheet);
 
 // Hands the keyboard from the top-level window `closing`, as it closes while
 // it has the keyboard, to `to` (or the innermost sheet open over it) where
@@ -69,51 +76,6 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 // Alt+Tab) rather than the app's window in sight. Call from `closing`'s
 // close event, before it hides.
 void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to);
-
-// Shows a top-level window the student asked for: out of the taskbar if it
-// was minimised, raised and active. A sheet that opened by itself for it and
-// waits (vtOpenUnasked) comes forward with it and takes the keyboard: the
-// student has come to the window.
-void vtBringForward(QWidget* window);
-
-// Opens a sheet that the app shows by itself, not in answer to the user (a
-// question about time without input, the summary when a timer ends). While
-// the student is in the window it belongs to (its parent's window: that
-// window has the keyboard, no sheet or pop-up of the app holds it, and the
-// app is not bringing another of its windows forward) it opens as any sheet
-// does. Anywhere else, in another program or in another of the app's own
-// windows (the settings, a sheet over the same window, the tray's panel), it
-// is shown without taking the keyboard from there and below the window in
-// front, and asks the window manager for attention; it becomes modal and
-// takes the keyboard once the student comes to the window it belongs to (or
-// to the sheet itself): that window gets the keyboard, or is brought forward
-// at the student's word (vtBringForward). Returns whether it waits so.
-// Once the student has brought it forward, what closes it leaves the
-// keyboard in the app: the window it belongs to comes forward with it, and
-// takes the keyboard from the sheet before the sheet goes.
-bool vtOpenUnasked(QDialog* sheet);
-
-// Which window has the keyboard as the desktop tells it at the moment of
-// asking (0 for none), nothing where it cannot tell; the app sets it where
-// the desktop can. A sheet that opens by itself opens as any sheet only
-// while that window is the one it belongs to. Without an answer the
-// toolkit's idea of which window is active counts, which can lag behind
-// the desktop (after a pop-up, a click into another program).
-using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
-void vtSetActiveWindowReader(VTActiveWindowReader read);
-
-// Follows the app's own windows as they are shown or handed the keyboard,
-// until the desktop gives it to them: a window the app is bringing forward
-// (the settings just opened) is where the student is going, though the
-// desktop still tells the window they left. The app calls it once, as it
-// starts.
-void vtFollowWindowsComingForward();
-
-// Shows a top-level window that the app brings back by itself (the main
-// window when the tray it was hidden to goes away): without taking the
-// keyboard from the program in front, under it, asking the window manager
-// for attention. It takes the keyboard once the student brings it forward.
-void vtShowUnasked(QWidget* window);
 
 // Makes `content` the whole of `sheet` the way every sheet holds it: in a
 // scrolling area that shows a scroll bar only while the content is taller

@@ -53,4 +53,37 @@ std::optional<unsigned long> toolkitActiveWindow()
     return window;
 }
 
+void raiseToolkitWindow(unsigned long window)
+{
+    Display* display = toolkitDisplay();
+    if (!display || window == 0)
+        return;
+    // A window the window manager has framed is not a child of the root
+    // window: the request goes to the window manager, which stacks its frame.
+    XRaiseWindow(display, window);
+    XFlush(display);
+}
+
+void askToolkitAttention(unsigned long window, bool attention)
+{
+    Display* display = toolkitDisplay();
+    if (!display || window == 0)
+        return;
+    // As a mapped window's state is changed: a message to the root window
+    // (1 adds, 0 removes; the last 1 says an application asks).
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = attention ? 1 : 0;
+    message.xclient.data.l[1]
+        = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False));
+    message.xclient.data.l[2] = 0;
+    message.xclient.data.l[3] = 1;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+        &message);
+    XFlush(display);
+}
+
 } // namespace platform::x11

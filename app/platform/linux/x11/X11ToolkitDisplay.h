@@ -21,4 +21,14 @@ xcb_connection_t* toolkitConnection();
 // or where the window manager does not tell it.
 std::optional<unsigned long> toolkitActiveWindow();
 
+// Asks the window manager, through that connection, to raise the top-level
+// window of this id (the app's or another program's) over the others of its
+// layer; nothing without the connection.
+void raiseToolkitWindow(unsigned long window);
+
+// Asks the window manager, through that connection, to set or clear the
+// attention state (_NET_WM_STATE_DEMANDS_ATTENTION) of a mapped top-level
+// window of the app; nothing without the connection.
+void askToolkitAttention(unsigned long window, bool attention);
+
 } // namespace platform::x11

@@ -1,0 +1,523 @@
+#include "app/design/containers/UnaskedWindows.h"
+
+#include "app/design/containers/VTSheet.h"
+#include "app/design/containers/WindowPlacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Where a window that opens by itself opened, and why (debug).
+Q_LOGGING_CATEGORY(lcUnasked, "quellmarch.unasked", QtInfoMsg)
+
+// Marks a sheet that opened by itself and waits for the student.
+constexpr char waitsProperty[] = "_vt_waitsForTheStudent";
+
+VTActiveWindowReader& activeWindowReader()
+{
+    static VTActiveWindowReader read;
+    return read;
+}
+
+VTWindowRaiser& windowRaiser()
+{
+    static VTWindowRaiser raise;
+    return raise;
+}
+
+VTAttentionAsker& attentionAsker()
+{
+    static VTAttentionAsker ask;
+    return ask;
+}
+
+} // namespace
+
+namespace {
+
+// A window of the app that the app has shown, or handed the keyboard, and
+// that the desktop has not yet given it: until it does, the desktop still
+// tells the window the student is leaving.
+QPointer<QWidget>& windowComingForward()
+{
+    static QPointer<QWidget> coming;
+    return coming;
+}
+
+void comesForward(QWidget* window)
+{
+    windowComingForward() = window;
+}
+
+bool sheetsWait();
+
+// While a sheet that opened by itself waits, every dialog of the app hands
+// the keyboard on as it closes with it: the window manager would hand it to
+// a window of its own choice, which may be the waiting sheet, and the keys
+// meant for the window under the one closing (the template library under
+// its editor) would answer the sheet.
+void handKeyboardOnClosingWhileSheetsWait(QDialog* dialog)
+{
+    constexpr char handsProperty[] = "_vt_handsKeyboardOnClosing";
+    if (!dialog->windowHandle() || dialog->property(handsProperty).toBool())
+        return;
+    dialog->setProperty(handsProperty, true);
+    vtReturnKeyboardToOwnerOnClose(dialog, [] { return sheetsWait(); });
+}
+
+// Watches the app's top-level windows being shown, and the desktop handing
+// the keyboard to the one coming forward.
+class ComingForwardWatch final : public QObject
+{
+public:
+    ComingForwardWatch()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* focus) {
+            QPointer<QWidget>& coming = windowComingForward();
+            if (coming && focus && coming->windowHandle() == focus)
+                coming = nullptr;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isWindow())
+                handKeyboardOnClosingWhileSheetsWait(dialog);
+            // Pop-ups (menus, lists, the tray's panel) are followed by the
+            // toolkit's own pop-up state; a window shown without taking the
+            // keyboard does not take it.
+            if (window->isWindow() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
+                && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+                && !(window->windowHandle()
+                    && window->windowHandle()->property("_q_showWithoutActivating").toBool()))
+                comesForward(window);
+        } else if (event->type() == QEvent::Hide && watched == windowComingForward().data()) {
+            windowComingForward() = nullptr;
+        }
+        return false;
+    }
+};
+
+// A sheet that opened by itself and waits for the student to come to the
+// window it belongs to, and what brings it forward.
+struct WaitingSheet
+{
+    QPointer<QDialog> sheet;
+    QPointer<QWidget> home;
+    std::function<void()> comeForward;
+};
+
+std::vector<WaitingSheet>& waitingSheets()
+{
+    static std::vector<WaitingSheet> waiting;
+    return waiting;
+}
+
+bool sheetsWait()
+{
+    const std::vector<WaitingSheet>& waiting = waitingSheets();
+    return std::any_of(
+        waiting.begin(), waiting.end(), [](const WaitingSheet& entry) { return entry.sheet && entry.home; });
+}
+
+// Brings forward every sheet waiting for `window` (each takes itself off
+// the list as it comes).
+void bringWaitingSheetsForward(QWidget* window)
+{
+    std::vector<std::function<void()>> due;
+    for (const WaitingSheet& entry : waitingSheets()) {
+        if (entry.sheet && entry.home == window)
+            due.push_back(entry.comeForward);
+    }
+    for (const std::function<void()>& comeForward : due)
+        comeForward();
+}
+
+} // namespace
+
+void vtFollowWindowsComingForward()
+{
+    static ComingForwardWatch* watch = nullptr;
+    if (!watch && qApp)
+        watch = new ComingForwardWatch;
+}
+
+void vtBringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    comesForward(window);
+    bringWaitingSheetsForward(window);
+}
+
+namespace {
+
+// The window in front as the desktop tells it (the toolkit where the
+// desktop cannot), with the app's own window of that id where it is one.
+struct WindowInFront
+{
+    unsigned long id = 0;
+    QPointer<QWidget> own;
+};
+
+WindowInFront windowInFront()
+{
+    WindowInFront front;
+    std::optional<unsigned long> active;
+    if (const VTActiveWindowReader& read = activeWindowReader())
+        active = read();
+    if (!active) {
+        front.own = QApplication::activeWindow();
+        front.id = front.own ? static_cast<unsigned long>(front.own->internalWinId()) : 0;
+        return front;
+    }
+    front.id = *active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (front.id != 0 && top->isWindow() && top->internalWinId() == WId(front.id)) {
+            front.own = top;
+            break;
+        }
+    }
+    return front;
+}
+
+// Once the window manager has taken a window shown by itself on (the window
+// is exposed: the window manager has framed, stacked and mapped it), raises
+// the window that was in front again, where the window manager may have
+// stacked the new one over it, and asks for attention on the new one.
+class FrontKeeper final : public QObject
+{
+public:
+    FrontKeeper(QWidget* window, QWindow* handle, WindowInFront front, bool raiseFront)
+        : QObject(handle)
+        , m_window(window)
+        , m_front(std::move(front))
+        , m_raiseFront(raiseFront)
+    {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            taken();
+            deleteLater();
+        } else if (event->type() == QEvent::Hide) {
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void taken()
+    {
+        if (!m_window || m_done)
+            return;
+        m_done = true;
+        if (m_raiseFront) {
+            if (m_front.own) {
+                if (m_front.own->isVisible()) {
+                    qCDebug(lcUnasked, "%s raised again over %s", qUtf8Printable(m_front.own->objectName()),
+                        qUtf8Printable(m_window->objectName()));
+                    m_front.own->raise();
+                }
+            } else if (m_front.id != 0 && windowRaiser()) {
+                qCDebug(lcUnasked, "the window in front, %#lx, raised again over %s", m_front.id,
+                    qUtf8Printable(m_window->objectName()));
+                windowRaiser()(m_front.id);
+            }
+        }
+        if (attentionAsker())
+            attentionAsker()(static_cast<unsigned long>(m_window->winId()), true);
+        else
+            QApplication::alert(m_window);
+    }
+
+    QPointer<QWidget> m_window;
+    WindowInFront m_front;
+    bool m_raiseFront = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+void vtShowUnasked(QWidget* window)
+{
+    if (!window)
+        return;
+    const WindowInFront front = windowInFront();
+    // The window in front is raised again unless it is the new one's own
+    // window: the student is leaving that one for another of the app's
+    // (the settings coming forward), and the new window is to stand over it.
+    QWidget* home = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const bool raiseFront = front.id != 0 && front.own != window && (!front.own || front.own != home);
+    // The attribute reaches the platform when the native window is made;
+    // a window shown before is told through its native window's property,
+    // which the platform reads at each showing (on X11: a user time of 0,
+    // which keeps the window manager from focusing it).
+    const bool attribute = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    handle->setProperty("_q_showWithoutActivating", true);
+    new FrontKeeper(window, handle, front, raiseFront);
+    window->show();
+    handle->setProperty("_q_showWithoutActivating", QVariant());
+    window->setAttribute(Qt::WA_ShowWithoutActivating, attribute);
+}
+
+namespace {
+
+// The window a sheet that opens by itself belongs to.
+QWidget* homeWindowOf(const QDialog* sheet)
+{
+    return sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+}
+
+// Whether the student is in `window` itself: it has the keyboard as the
+// desktop tells it (where it can; else as the toolkit does), no pop-up of
+// the app (a menu, a list, the tray's panel) holds the keyboard, and the
+// app is not bringing another of its windows forward. A sheet over the
+// window, another window of the app or another program all count as
+// elsewhere.
+bool studentIsIn(const QWidget* window)
+{
+    if (!window || !window->isVisible() || window->isMinimized() || !window->windowHandle()) {
+        qCDebug(lcUnasked, "its window is not shown");
+        return false;
+    }
+    if (QApplication::activePopupWidget()) {
+        qCDebug(lcUnasked, "a pop-up of the app holds the keyboard");
+        return false;
+    }
+    if (const QPointer<QWidget>& coming = windowComingForward(); coming && coming != window) {
+        qCDebug(lcUnasked, "the app is bringing %s forward", qUtf8Printable(coming->objectName()));
+        return false;
+    }
+    if (const VTActiveWindowReader& read = activeWindowReader()) {
+        if (const std::optional<unsigned long> active = read()) {
+            const bool in
+                = *active != 0 && window->windowHandle()->handle() && window->winId() == WId(*active);
+            qCDebug(lcUnasked, "the desktop's active window is %#lx, its window %#llx", *active,
+                static_cast<unsigned long long>(window->winId()));
+            return in;
+        }
+    }
+    qCDebug(lcUnasked, "the toolkit's focus window: %s",
+        QGuiApplication::focusWindow() ? qUtf8Printable(QGuiApplication::focusWindow()->objectName())
+                                       : "none");
+    return QGuiApplication::applicationState() == Qt::ApplicationActive
+        && QGuiApplication::focusWindow() == window->windowHandle();
+}
+
+} // namespace
+
+namespace {
+
+// Calls `then` once `popup` has hidden or gone, unless `context` is gone
+// by then.
+class AfterPopup final : public QObject
+{
+public:
+    AfterPopup(QWidget* popup, QObject* context, std::function<void()> then)
+        : QObject(popup)
+        , m_context(context)
+        , m_then(std::move(then))
+    {
+        popup->installEventFilter(this);
+        connect(popup, &QObject::destroyed, this, &AfterPopup::done);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            done();
+        return false;
+    }
+
+private:
+    void done()
+    {
+        if (m_called)
+            return;
+        m_called = true;
+        // After the pop-up has finished closing (the keyboard back where it
+        // was), and not inside its hiding.
+        QTimer::singleShot(0, qApp, [context = m_context, then = std::move(m_then)] {
+            if (context)
+                then();
+        });
+        deleteLater();
+    }
+
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+    bool m_called = false;
+};
+
+// `placed`: the page the sheet was made for has had the time to go into
+// its window.
+bool openUnasked(QDialog* sheet, bool placed)
+{
+    if (!sheet)
+        return false;
+    // Showing a window closes the app's open pop-ups: a list or a menu the
+    // student is choosing from, the tray's panel they are typing in. The
+    // sheet waits until the last of them has gone, and opens then as the
+    // student's place tells.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        qCDebug(lcUnasked, "sheet %s waits for a pop-up to close", qUtf8Printable(sheet->objectName()));
+        new AfterPopup(popup, sheet, [sheet] { openUnasked(sheet, true); });
+        return true;
+    }
+    const QPointer<QWidget> home = homeWindowOf(sheet);
+    // A page being made may ask for it before it stands in its window.
+    if (!placed && home && !home->isVisible()) {
+        QTimer::singleShot(0, sheet, [sheet] { openUnasked(sheet, true); });
+        return true;
+    }
+    if (studentIsIn(home)) {
+        qCDebug(lcUnasked, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
+        sheet->open();
+        return false;
+    }
+    qCDebug(lcUnasked, "sheet %s waits for the student", qUtf8Printable(sheet->objectName()));
+    // A modal window is activated when it is shown, which would take the
+    // keyboard from the window in front: until the student comes to the
+    // window it belongs to, the sheet is an ordinary window shown without
+    // activation, under the window in front.
+    const Qt::WindowModality modality
+        = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->setProperty(waitsProperty, true);
+    vtShowUnasked(sheet);
+    if (home)
+        QApplication::alert(home);
+    auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto cameForward = [sheet, waiting, modality] {
+        for (const QMetaObject::Connection& connection : *waiting)
+            QObject::disconnect(connection);
+        std::erase_if(waitingSheets(), [sheet](const WaitingSheet& entry) { return entry.sheet == sheet; });
+        sheet->setProperty(waitsProperty, QVariant());
+        // Modality takes effect when a window is shown: the sheet is shown
+        // anew. Hiding emits no answer; one given while it is hidden (the
+        // session's summary dismissed elsewhere) keeps it closed.
+        struct Reshowing
+        {
+            bool answered = false;
+            QMetaObject::Connection answer;
+        };
+        auto reshowing = std::make_shared<Reshowing>();
+        const auto beforeHiding = [sheet, reshowing] {
+            QPointer<QWidget> owner = vtSheetOwnerWindow(sheet);
+            const bool focused = QGuiApplication::focusWindow() == sheet->windowHandle();
+            // The window it belongs to comes forward and takes the keyboard
+            // first, as if the student had come to it, so that hiding the
+            // sheet does not drop the keyboard to the program in front
+            // before.
+            if (owner) {
+                owner->raise();
+                if (focused)
+                    vtHandKeyboardWithinApp(owner);
+            }
+            reshowing->answer = QObject::connect(
+                sheet, &QDialog::finished, sheet, [reshowing] { reshowing->answered = true; });
+        };
+        vtShowAnew(sheet, beforeHiding, [sheet, modality, reshowing] {
+            QObject::disconnect(reshowing->answer);
+            if (reshowing->answered || sheet->isVisible())
+                return;
+            sheet->setWindowModality(modality);
+            sheet->show();
+            sheet->raise();
+            if (QWindow* handle = sheet->windowHandle())
+                handle->requestActivate();
+            // An answer in the sheet leaves the student in the app (the
+            // student may have gone to the other program and come back to
+            // the sheet alone meanwhile).
+            vtReturnKeyboardToOwnerOnClose(sheet);
+        });
+    };
+    // The student comes to the window it belongs to, or to the sheet itself
+    // (a click on it): the toolkit tells that one of them got the keyboard,
+    // or that the app became active with one of them holding it (the
+    // toolkit may have counted the app as active all along). Another window
+    // of the app getting the keyboard (the settings, a sheet over the same
+    // window, a pop-up) is not the student coming to it.
+    const auto cameHome = [sheet, home](QWindow* focus) {
+        return focus && (focus == sheet->windowHandle() || (home && focus == home->windowHandle()));
+    };
+    (*waiting)[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
+        [cameForward, cameHome](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && cameHome(QGuiApplication::focusWindow()))
+                cameForward();
+        });
+    (*waiting)[1] = QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, sheet, [cameForward, cameHome](QWindow* window) {
+            if (cameHome(window))
+                cameForward();
+        });
+    std::erase_if(waitingSheets(), [](const WaitingSheet& entry) { return !entry.sheet; });
+    waitingSheets().push_back({sheet, home, cameForward});
+    return true;
+}
+
+} // namespace
+
+bool vtOpenUnasked(QDialog* sheet)
+{
+    return openUnasked(sheet, false);
+}
+
+bool vtWaitsForTheStudent(const QDialog* sheet)
+{
+    return sheet && sheet->property(waitsProperty).toBool();
+}
+
+void vtSetActiveWindowReader(VTActiveWindowReader read)
+{
+    activeWindowReader() = std::move(read);
+}
+
+void vtSetWindowRaiser(VTWindowRaiser raise)
+{
+    windowRaiser() = std::move(raise);
+}
+
+void vtSetAttentionAsker(VTAttentionAsker ask)
+{
+    attentionAsker() = std::move(ask);
+}
+
+void vtHandKeyboardWithinApp(QWidget* window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return;
+    if (QWindow* handle = window->windowHandle()) {
+        handle->requestActivate();
+        comesForward(window);
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+// The rule for the windows the app opens by itself, not in answer to the
+// student (the question about time without input, the summary when a
+// timer ends, the main window coming back when the tray it was hidden to
+// goes away): such a window never takes the keyboard from the window the
+// student is in, covers no part of it, and moves none of the app's windows
+// among other programs'. It stands beneath the window in front and above
+// the window it belongs to, asking for attention, until the student comes
+// to it.
+
+// Shows a top-level window the student asked for: out of the taskbar if it
+// was minimised, raised and active. A sheet that opened by itself for it and
+// waits (vtOpenUnasked) comes forward with it and takes the keyboard: the
+// student has come to the window.
+void vtBringForward(QWidget* window);
+
+// Opens a sheet that the app shows by itself, not in answer to the user (a
+// question about time without input, the summary when a timer ends). While
+// the student is in the window it belongs to (its parent's window: that
+// window has the keyboard, no sheet or pop-up of the app holds it, and the
+// app is not bringing another of its windows forward) it opens as any sheet
+// does. Anywhere else, in another program or in another of the app's own
+// windows (the settings, a sheet over the same window, the tray's panel), it
+// waits: it is shown as vtShowUnasked shows a window, standing over the
+// window it belongs to rather than over a sheet open there; it becomes modal
+// and takes the keyboard once the student comes to the window it belongs to
+// (or to the sheet itself): that window gets the keyboard, or is brought
+// forward at the student's word (vtBringForward). Returns whether it waits
+// so. Once the student has brought it forward, what closes it leaves the
+// keyboard in the app: the window it belongs to comes forward with it, and
+// takes the keyboard from the sheet before the sheet goes.
+bool vtOpenUnasked(QDialog* sheet);
+
+// Whether `sheet` opened by itself and waits for the student (vtOpenUnasked).
+bool vtWaitsForTheStudent(const QDialog* sheet);
+
+// Shows a top-level window that the app brings up by itself without taking
+// the keyboard from the window in front (another program's or one of the
+// app's own), and asks for attention on it. Where the window manager stacks
+// it over the window in front (as a window shown without taking the
+// keyboard is raised by some), the window in front is raised again as soon
+// as the window manager has taken the new one on: the new window ends right
+// beneath it, and none of the app's windows moves below another program's.
+// It takes the keyboard once the student brings it forward.
+void vtShowUnasked(QWidget* window);
+
+// Which window has the keyboard as the desktop tells it at the moment of
+// asking (0 for none), nothing where it cannot tell; the app sets it where
+// the desktop can. A sheet that opens by itself opens as any sheet only
+// while that window is the one it belongs to. Without an answer the
+// toolkit's idea of which window is active counts, which can lag behind
+// the desktop (after a pop-up, a click into another program).
+using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
+void vtSetActiveWindowReader(VTActiveWindowReader read);
+
+// Asks the window manager to raise the top-level window of this id, which
+// may be another program's, over the others of its layer; the app sets it
+// where the desktop can.
+using VTWindowRaiser = std::function<void(unsigned long window)>;
+void vtSetWindowRaiser(VTWindowRaiser raise);
+
+// Asks the window manager to set (or clear) the attention state of the
+// app's top-level window of this id; the app sets it where the desktop can.
+// (The toolkit's own alert does nothing while another window of the app is
+// active, as it counts a window over an active one as active too.)
+using VTAttentionAsker = std::function<void(unsigned long window, bool attention)>;
+void vtSetAttentionAsker(VTAttentionAsker ask);
+
+// Follows the app's own windows as they are shown or handed the keyboard,
+// until the desktop gives it to them: a window the app is bringing forward
+// (the settings just opened) is where the student is going, though the
+// desktop still tells the window they left. The app calls it once, as it
+// starts.
+void vtFollowWindowsComingForward();
+
+// Hands the keyboard to `window` from another window of the app that has
+// it. The platform moves the focus itself, at the time of the latest input
+// the app received (the key or click that led here), instead of asking the
+// window manager: the keyboard stays within the app, so no focus-stealing
+// prevention stands in the way however late the request comes, and nothing
+// falls back to the program that had the keyboard before.
+// (QWidget::activateWindow() does nothing here: a window whose dialog has
+// the keyboard already counts as active.)
+void vtHandKeyboardWithinApp(QWidget* window);
