@@ -10,6 +10,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
@@ -21,6 +22,7 @@
 #include "app/services/commands/CommandNames.h"
 #include "app/session/SessionBreakdown.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
@@ -1159,4 +1161,37 @@ TEST(HistoryView, aClickOnARowWhileSelectingShowsNoRingUntilTheNextKey)
 
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(ringed(), std::vector<QUuid> {view->filtered().at(5)->id()}) << "the next key";
+}
+
+TEST(HistoryView, deleteRightAfterAClickOnARowOpensItsQuestionWithTheRingOnCancel)
+{
+    // Delete acts through a shortcut and never reaches the list as a key
+    // press; it is the keyboard's input all the same: the question opens
+    // with the ring on Cancel, as after any other key.
+    History h;
+    for (int i = 0; i < 8; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    for (const int clicked : {2, 5}) {
+        SCOPED_TRACE(clicked);
+        HistorySessionRow* row = list->rowFor(view->filtered().at(static_cast<std::size_t>(clicked))->id());
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        ASSERT_FALSE(view->model().selectedIDs.isEmpty());
+        QTest::keyClick(list, Qt::Key_Delete);
+        QPointer<VTAlert> dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return dialog->cancelButton()->hasFocus(); }));
+        EXPECT_TRUE(VTFocusRing::isVisible(dialog->cancelButton())) << "no ring on Cancel";
+        dialog->cancelButton()->click();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !dialog; }));
+        EXPECT_TRUE(view->model().isSelecting);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
 }
