@@ -24,6 +24,7 @@
 #include "tests/support/FirstShownSize.h"
 #include "tests/support/Waiting.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -1021,6 +1023,98 @@ TEST(DesignControlsTest, AClickOnTheControlWithTheRingHidesItUntilTheNextKey)
 
         QTest::keyClick(control, Qt::Key_A);
         EXPECT_TRUE(VTFocusRing::isVisible(control)) << "no ring after the key";
+    }
+    VTAppearance::instance().setReduceMotion(std::nullopt);
+}
+
+// A key that acts through a shortcut reaches no control as a key press, yet
+// it is the keyboard's input all the same: an alert it opens right after a
+// click shows the ring where its keyboard is, as one opened after any other
+// key does; one opened by a click shows none.
+TEST(DesignControlsTest, AnAlertOpenedByAShortcutShowsTheRingEvenRightAfterAClick)
+{
+    struct Case
+    {
+        const char* name;
+        QKeySequence keys;
+        // Binds `keys` in `window` (whose control is `control`) to `open`.
+        std::function<void(
+            QWidget* window, QWidget* control, const QKeySequence& keys, const std::function<void()>& open)>
+            bind;
+    };
+    const auto addAction
+        = [](QWidget* window, QWidget*, const QKeySequence& keys, const std::function<void()>& open) {
+              auto* action = new QAction(window);
+              action->setShortcut(keys);
+              action->setShortcutContext(Qt::WindowShortcut);
+              window->addAction(action);
+              QObject::connect(action, &QAction::triggered, window, open);
+          };
+    const Case cases[] = {
+        {"a shortcut of a page and what it holds", QKeySequence(QKeySequence::Delete),
+            [](QWidget*, QWidget* control, const QKeySequence& keys, const std::function<void()>& open) {
+                auto* shortcut = new QShortcut(keys, control->parentWidget());
+                shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+                QObject::connect(shortcut, &QShortcut::activated, control, open);
+            }},
+        {"a shortcut of the window", QKeySequence(Qt::Key_F3),
+            [](QWidget* window, QWidget*, const QKeySequence& keys, const std::function<void()>& open) {
+                auto* shortcut = new QShortcut(keys, window);
+                QObject::connect(shortcut, &QShortcut::activated, window, open);
+            }},
+        {"an action of the window", QKeySequence(Qt::Key_F10), addAction},
+        // The modifier is a key press of its own: the keyboard's before the
+        // shortcut acts.
+        {"an action with a modifier", QKeySequence(Qt::CTRL | Qt::Key_Q), addAction},
+    };
+    VTAppearance::instance().setReduceMotion(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusBench bench(new VTButton(VTButton::Kind::secondary, QStringLiteral("Select")));
+        ASSERT_TRUE(bench.ready());
+        QPointer<VTAlert> alert;
+        int opened = 0;
+        c.bind(&bench.window, bench.control, c.keys, [&] {
+            ++opened;
+            alert = new VTAlert(&bench.window, QStringLiteral("alert"), QStringLiteral("Delete?"),
+                QStringLiteral("It goes for good."));
+            alert->addButton(QStringLiteral("Delete"), VTAlert::Role::destructive, QStringLiteral("delete"));
+            alert->addButton(QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancel"));
+            alert->open();
+        });
+        const auto opensWithRing = [&](const char* after) {
+            SCOPED_TRACE(after);
+            const int before = opened;
+            ASSERT_TRUE(bench.control->hasFocus());
+            QTest::keySequence(bench.control, c.keys);
+            ASSERT_EQ(opened, before + 1) << "the keys did not act";
+            ASSERT_TRUE(alert);
+            ASSERT_TRUE(qmtest::waitUntil([&] { return alert->cancelButton()->hasFocus(); }));
+            EXPECT_TRUE(VTFocusRing::isVisible(alert->cancelButton())) << "no ring on Cancel";
+            alert->cancelButton()->click();
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !alert; }));
+            bench.window.activateWindow();
+            ASSERT_TRUE(bench.ready());
+        };
+        // Right after a click, with no other key first.
+        QTest::mouseClick(bench.control, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        ASSERT_TRUE(bench.control->hasFocus());
+        opensWithRing("a click first");
+        // After a key that did something else.
+        QTest::mouseClick(bench.control, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        QTest::keyClick(bench.control, Qt::Key_A);
+        opensWithRing("another key first");
+        // Opened by a click: no ring.
+        QTest::mouseClick(bench.control, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        QMetaObject::invokeMethod(&bench.window, [&] {
+            alert = new VTAlert(&bench.window, QStringLiteral("alert"), QStringLiteral("Delete?"), QString());
+            alert->addButton(QStringLiteral("Cancel"), VTAlert::Role::reject, QStringLiteral("cancel"));
+            alert->open();
+        });
+        ASSERT_TRUE(qmtest::waitUntil([&] { return alert && alert->cancelButton()->hasFocus(); }));
+        EXPECT_FALSE(VTFocusRing::isVisible(alert->cancelButton())) << "a ring after the click";
+        alert->cancelButton()->click();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !alert; }));
     }
     VTAppearance::instance().setReduceMotion(std::nullopt);
 }

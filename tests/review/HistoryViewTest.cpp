@@ -10,6 +10,7 @@
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTAlert.h"
 #include "app/design/controls/VTButton.h"
+#include "app/design/controls/VTFocusRing.h"
 #include "app/design/controls/VTMenu.h"
 #include "app/design/controls/VTMenuButton.h"
 #include "app/design/controls/VTMetric.h"
@@ -21,6 +22,7 @@
 #include "app/services/commands/CommandNames.h"
 #include "app/session/SessionBreakdown.h"
 #include "tests/review/ReviewHarness.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/study/StoreFixture.h"
 
 #include <QCursor>
@@ -1159,4 +1161,126 @@ TEST(HistoryView, aClickOnARowWhileSelectingShowsNoRingUntilTheNextKey)
 
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(ringed(), std::vector<QUuid> {view->filtered().at(5)->id()}) << "the next key";
+}
+
+TEST(HistoryView, theRowWithTheRingStaysWhollyInViewWhenTheRowsGetTaller)
+{
+    // A resize to a width too narrow for the wide row, or Select where the
+    // indicator leaves too little room for it, makes every row taller. The
+    // row with the keyboard's ring stays wholly in view: where its top kept
+    // in place would leave its lower part below the list's edge, the list
+    // goes on far enough to show it all.
+    struct Case
+    {
+        const char* name;
+        bool bySelect;
+        // The ring's row, counted up from the last row wholly in view.
+        int fromLast;
+    };
+    const Case cases[] = {
+        {"a resize, the last row in view", false, 0},
+        {"a resize, the row above it", false, 1},
+        {"Select, the last row in view", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        History h;
+        for (int i = 0; i < 120; ++i)
+            h.add(QStringLiteral("Session %1").arg(i), 1 + i * 7.0);
+        auto view = h.show();
+        HistorySessionList* list = view->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        // The widths at which the rows are wide, and the one at which they
+        // grow: narrower, or with the selection indicator.
+        int wide = 0;
+        int taller = 0;
+        for (int w = 1600; w >= 600 && taller == 0; w -= 5) {
+            view->resize(w, 800);
+            QCoreApplication::processEvents();
+            const int column = list->columnRect().width();
+            const bool wideNow
+                = HistorySessionRow::arrangementFor(column, false) == HistorySessionRow::Arrangement::wide;
+            const bool wideSelecting
+                = HistorySessionRow::arrangementFor(column, true) == HistorySessionRow::Arrangement::wide;
+            if (c.bySelect && wideNow && !wideSelecting)
+                wide = taller = w;
+            else if (!c.bySelect && wideNow && wideSelecting)
+                wide = w;
+            else if (!c.bySelect && !wideNow && wide > 0)
+                taller = w;
+        }
+        ASSERT_GT(taller, 0) << "no width where the rows grow";
+        view->resize(wide, 800);
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum() / 3);
+        QCoreApplication::processEvents();
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        // Down to the wanted row from the first in view: the keys' own way.
+        std::vector<HistorySessionRow*> whole;
+        for (HistorySessionRow* row : list->visibleRows()) {
+            if (row->geometry().top() >= 0 && row->geometry().bottom() < list->viewport()->height())
+                whole.push_back(row);
+        }
+        ASSERT_GT(whole.size(), static_cast<std::size_t>(c.fromLast + 1));
+        std::sort(
+            whole.begin(), whole.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+        const QUuid watched
+            = whole[whole.size() - 1 - static_cast<std::size_t>(c.fromLast)]->content().session->id();
+        for (int guard = 0; guard < 40 && list->currentSession()->id() != watched; ++guard)
+            QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentSession()->id(), watched);
+        const int heightBefore = list->rowFor(watched)->height();
+        const int topBefore = list->rowFor(watched)->y();
+
+        if (c.bySelect)
+            view->enterSelectionMode();
+        else
+            view->resize(taller, 800);
+        QCoreApplication::processEvents();
+        HistorySessionRow* row = list->rowFor(watched);
+        ASSERT_TRUE(row) << "the ring's row went out of view";
+        ASSERT_GT(row->height(), heightBefore) << "the rows did not grow";
+        EXPECT_TRUE(row->showsFocusRing());
+        EXPECT_GE(row->y(), 0) << "its top above the list's edge";
+        EXPECT_LE(row->geometry().bottom(), list->viewport()->height() - 1)
+            << "its lower part below the list's edge, " << row->geometry().bottom() << " of "
+            << list->viewport()->height();
+        // No further than it takes.
+        EXPECT_EQ(row->geometry().bottom() == list->viewport()->height() - 1 || row->y() == topBefore, true)
+            << "moved further than it takes: top " << row->y() << ", was " << topBefore;
+    }
+}
+
+TEST(HistoryView, deleteRightAfterAClickOnARowOpensItsQuestionWithTheRingOnCancel)
+{
+    // Delete acts through a shortcut and never reaches the list as a key
+    // press; it is the keyboard's input all the same: the question opens
+    // with the ring on Cancel, as after any other key.
+    History h;
+    for (int i = 0; i < 8; ++i)
+        h.add(QStringLiteral("Session %1").arg(i), 1 + i * 5.0);
+    auto view = h.show();
+    HistorySessionList* list = view->list();
+    view->enterSelectionMode();
+    QCoreApplication::processEvents();
+    for (const int clicked : {2, 5}) {
+        SCOPED_TRACE(clicked);
+        HistorySessionRow* row = list->rowFor(view->filtered().at(static_cast<std::size_t>(clicked))->id());
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        ASSERT_FALSE(view->model().selectedIDs.isEmpty());
+        QTest::keyClick(list, Qt::Key_Delete);
+        QPointer<VTAlert> dialog = openDialog(*view, "history.bulkDeleteConfirmation");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return dialog->cancelButton()->hasFocus(); }));
+        EXPECT_TRUE(VTFocusRing::isVisible(dialog->cancelButton())) << "no ring on Cancel";
+        dialog->cancelButton()->click();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !dialog; }));
+        EXPECT_TRUE(view->model().isSelecting);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
 }

@@ -90,6 +90,73 @@ TEST(SettingsWindow, EachCategoryOpensAtItsTopAndScrollsOnlyAsFarAsItsLastLine)
     }
 }
 
+TEST(SettingsWindow, APageThatScrollsKeepsItsWidthWithNothingUnderTheScrollBar)
+{
+    // In both copies, at their smallest, at a laptop's size and wider than
+    // the column's widest, a category that scrolls draws its header and
+    // cards where one that fits draws them: the scroll bar lies in the
+    // column's trailing padding, clear of everything the page shows.
+    struct Case
+    {
+        bool embedded;
+        QSize size; // empty: the view's minimum
+    };
+    const Case cases[] = {
+        {false, {}},
+        {false, {QuellmarchSettingsView::windowOpeningWidth, QuellmarchSettingsView::windowOpeningHeight}},
+        {false, {1366, 700}},
+        {true, {700, 480}},
+        {true, {1180, 640}},
+    };
+    SettingsFixture f;
+    for (const Case& c : cases) {
+        auto view = f.view(c.embedded);
+        const QSize size = c.size.isEmpty() ? view->minimumSize() : c.size;
+        SCOPED_TRACE(::testing::Message()
+            << (c.embedded ? "main window " : "settings window ") << size.width() << "x" << size.height());
+        view->resize(size);
+        settle();
+        ASSERT_EQ(view->size(), size);
+        QScrollArea* detail = view->detailScrollArea();
+        QScrollBar* bar = detail->verticalScrollBar();
+        const auto rightEdge
+            = [&](const QWidget* w) { return w->mapTo(view.get(), QPoint(w->width(), 0)).x(); };
+        std::optional<int> sectionsEdge;
+        std::optional<int> headerEdge;
+        bool scrolled = false;
+        bool fitted = false;
+        for (const auto category : allCases<QuellmarchSettingsCategory>()) {
+            SCOPED_TRACE(toRawValue(category).toStdString());
+            select(*view, category);
+            settle();
+            const int sections = rightEdge(view->sections());
+            if (!sectionsEdge)
+                sectionsEdge = sections;
+            EXPECT_EQ(sections, *sectionsEdge) << "the cards' trailing edge moved";
+            if (view->header()->isVisible()) {
+                if (!headerEdge)
+                    headerEdge = rightEdge(view->header());
+                EXPECT_EQ(rightEdge(view->header()), *headerEdge) << "the header's trailing edge moved";
+            }
+            if (!bar->isVisible()) {
+                fitted = true;
+                continue;
+            }
+            scrolled = true;
+            const int barLeft = bar->mapTo(view.get(), QPoint(0, 0)).x();
+            for (const QWidget* part : detail->widget()->findChildren<QWidget*>()) {
+                if (part->isVisibleTo(view.get()) && part->width() > 0 && part->height() > 0) {
+                    EXPECT_LE(rightEdge(part), barLeft)
+                        << "under the scroll bar: " << part->metaObject()->className() << " "
+                        << part->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_TRUE(scrolled) << "no category scrolls at this size";
+        EXPECT_TRUE(fitted) << "every category scrolls at this size";
+    }
+}
+
 TEST(SettingsWindow, EverySidebarTitleFitsItsRowWhenSelectedEvenWhereTheSidebarScrolls)
 {
     // Where the nine rows fit (at the window's opening size and at its

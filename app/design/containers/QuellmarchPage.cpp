@@ -21,21 +21,10 @@ QuellmarchPage::QuellmarchPage(QWidget* content, QWidget* parent)
     keepScrollBarClearOfCorners(this, Qt::AlignTop | Qt::AlignBottom);
     auto* layout = new QVBoxLayout(m_canvas);
     layout->setContentsMargins(padding, padding, padding, padding);
-    // The scroll bar lies in the page's trailing padding rather than
-    // narrowing the content: the header's controls and everything set at
-    // the trailing edge stay where they are whether or not the page scrolls
-    // (a week with content and an empty one, clicked in turn at one place).
-    QScrollBar* bar = verticalScrollBar();
-    const auto keepContentWidth = [layout, bar] {
-        QMargins margins = layout->contentsMargins();
-        const int trailing
-            = bar->maximum() > bar->minimum() ? std::max(0, padding - bar->sizeHint().width()) : padding;
-        if (margins.right() == trailing)
-            return;
-        margins.setRight(trailing);
-        layout->setContentsMargins(margins);
-    };
-    connect(bar, &QScrollBar::rangeChanged, m_canvas, keepContentWidth);
+    // The header's controls and everything set at the trailing edge stay
+    // where they are whether or not the page scrolls (a week with content
+    // and an empty one, clicked in turn at one place).
+    keepScrollBarInTrailingPadding(this, layout, padding);
     layout->setSpacing(0);
     m_row = new QHBoxLayout;
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +75,28 @@ void QuellmarchPage::keyPressEvent(QKeyEvent* event)
         return;
     }
     QScrollArea::keyPressEvent(event);
+}
+
+int QuellmarchPage::trailingPaddingBeside(const QScrollBar* bar, int padding)
+{
+    return bar->maximum() > bar->minimum() ? std::max(0, padding - bar->sizeHint().width()) : padding;
+}
+
+void QuellmarchPage::keepScrollBarInTrailingPadding(QAbstractScrollArea* area, QLayout* layout, int padding)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto keepContentWidth = [layout, bar, padding] {
+        QMargins margins = layout->contentsMargins();
+        const int trailing = trailingPaddingBeside(bar, padding);
+        if (margins.right() == trailing)
+            return;
+        margins.setRight(trailing);
+        layout->setContentsMargins(margins);
+    };
+    // The layout's widget is scrolled by the area: the connection goes with it.
+    QObject* scope = layout->parentWidget() ? static_cast<QObject*>(layout->parentWidget()) : layout;
+    QObject::connect(bar, &QScrollBar::rangeChanged, scope, keepContentWidth);
+    keepContentWidth();
 }
 
 void QuellmarchPage::keepScrollBarClearOfCorners(QAbstractScrollArea* area, Qt::Alignment ends)

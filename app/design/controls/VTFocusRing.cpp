@@ -162,6 +162,13 @@ protected:
                 showOnKey(watched, key);
             }
             break;
+        case QEvent::Shortcut:
+            // A key that a shortcut takes (Delete in History, Ctrl+, or
+            // Ctrl+Q) never reaches a control as a key press, but it is the
+            // keyboard's input all the same: what it opens shows the ring
+            // where its keyboard is, as after any other key.
+            m_lastInput = Input::keyboard;
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:

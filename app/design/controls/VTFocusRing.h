@@ -11,7 +11,8 @@ class QWidget;
 // with Tab, Shift+Tab or a shortcut draws it; one focused by a click does
 // not, nor one clicked while it has the keyboard, until the next key. Focus
 // given by the program (a sheet opening on its first control) shows the ring
-// unless the last thing the user did was with the pointer (before any input
+// unless the last thing the user did was with the pointer (a key that a
+// shortcut takes counts as the keyboard's, as any key does; before any input
 // at all too, and once the app comes back from another program, which tells
 // it nothing of how), as does focus coming back from the menus after a key
 // there; focus that comes back with its window keeps what it had. A text

@@ -128,8 +128,17 @@ void HistorySessionList::relayoutRows()
         for (auto& [index, row] : m_onScreen)
             m_free.push_back(row);
         m_onScreen.clear();
-        if (anchor >= 0 && anchor < static_cast<int>(m_items.size()))
-            verticalScrollBar()->setValue(m_items[static_cast<std::size_t>(anchor)].top - anchorOffset);
+        if (anchor >= 0 && anchor < static_cast<int>(m_items.size())) {
+            QScrollBar* bar = verticalScrollBar();
+            const Item& item = m_items[static_cast<std::size_t>(anchor)];
+            bar->setValue(item.top - anchorOffset);
+            // The row with the ring, grown below the list's edge, comes
+            // wholly into view, its top first where it is taller than the
+            // list.
+            if (anchor == currentIndex() && hasFocus()
+                && item.top + item.height > bar->value() + viewport()->height())
+                bar->setValue(std::min(item.top, item.top + item.height - viewport()->height()));
+        }
     }
     placeRows();
 }

@@ -1,6 +1,7 @@
 #include "app/settings/view/QuellmarchSettingsView.h"
 
 #include "app/design/containers/PageHeader.h"
+#include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/VTDivider.h"
 #include "app/design/containers/VTScrollReveal.h"
 #include "app/design/controls/VTTabOrder.h"
@@ -153,12 +154,17 @@ QuellmarchSettingsView::QuellmarchSettingsView(
     m_detail->setMaximumWidth(900);
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(false);
+    // The column's side padding is the canvas's, so that the scroll bar of
+    // a category that scrolls lies in the trailing one: the header and the
+    // cards keep their width and place as the student changes category, and
+    // nothing lies under the bar.
     auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setContentsMargins(detailSidePadding, 0, detailSidePadding, 0);
+    QuellmarchPage::keepScrollBarInTrailingPadding(m_detail, centring, detailSidePadding);
     auto* column = new QWidget(canvas);
-    column->setMaximumWidth(detailMaximumColumnWidth + 48);
+    column->setMaximumWidth(detailMaximumColumnWidth);
     m_detailColumn = new QVBoxLayout(column);
-    m_detailColumn->setContentsMargins(24, 16, 24, 16);
+    m_detailColumn->setContentsMargins(0, 16, 0, 16);
     m_detailColumn->setSpacing(SettingsSectionsFrame::groupSpacing);
     centring->addWidget(column, 1, Qt::AlignTop);
     m_header = new PageHeader(
@@ -278,9 +284,7 @@ void QuellmarchSettingsView::buildSidebar(QWidget* sidebar)
         const int room = std::clamp(viewport->height() - rowsHeight, 0, 2 * padding);
         const int top = std::min(padding, room);
         const int bottom = std::min(padding, room - top);
-        const int trailing
-            = bar->maximum() > bar->minimum() ? std::max(0, padding - bar->sizeHint().width()) : padding;
-        const QMargins wanted(padding, top, trailing, bottom);
+        const QMargins wanted(padding, top, QuellmarchPage::trailingPaddingBeside(bar, padding), bottom);
         if (wanted != now)
             rows->setContentsMargins(wanted);
     };

@@ -55,6 +55,9 @@ public:
     static constexpr int windowOpeningHeight = 520;
     static constexpr int sidebarWidth = 196;
     static constexpr int detailMaximumColumnWidth = 720;
+    // Beside the detail column; the trailing one holds the scroll bar of a
+    // category that scrolls.
+    static constexpr int detailSidePadding = 24;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,12 +14,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <cmath>
 
 namespace {
+
+// The width `text` takes in the pickers' text, in whole pixels that hold all
+// of it: its advance is fractional with most fonts, and the face cuts a text
+// whose width goes past its room by any part of a pixel.
+int faceTextWidth(const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(VTFont::body()).horizontalAdvance(text)));
+}
 
 // A pop-up list drawn as the app's other menu buttons are: its choice in the
 // body text and a small downward chevron, at the row's trailing edge, on a
@@ -40,11 +50,10 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(VTFont::body());
-        int widest = metrics.horizontalAdvance(m_unlistedName);
+        int widest = faceTextWidth(m_unlistedName);
         for (int i = 0; i < count(); ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
-        return {2 * padding + widest + chevronGap + chevronWidth, metrics.height() + 12};
+            widest = std::max(widest, faceTextWidth(itemText(i)));
+        return {2 * padding + widest + chevronGap + chevronWidth, QFontMetrics(VTFont::body()).height() + 12};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -145,10 +154,9 @@ void paintPickerFace(QWidget* control, const QString& text, bool lit)
 
 QSize pickerFaceSize(const QString& text)
 {
-    const QFontMetrics metrics(VTFont::body());
-    return {2 * SettingsPicker::padding + metrics.horizontalAdvance(text) + SettingsPicker::chevronGap
+    return {2 * SettingsPicker::padding + faceTextWidth(text) + SettingsPicker::chevronGap
             + SettingsPicker::chevronWidth,
-        metrics.height() + 12};
+        QFontMetrics(VTFont::body()).height() + 12};
 }
 
 void drawAsPicker(QWidget* control)

@@ -11,6 +11,7 @@
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTTextBlock.h"
 #include "app/design/tokens/VTAppearance.h"
+#include "app/design/tokens/VTFont.h"
 #include "app/design/tokens/VTPalette.h"
 #include "app/model/AppClassification.h"
 #include "app/preferences/PreferencesStore.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -601,6 +603,13 @@ TEST(OnboardingPreferencesStep, aValueOfNoItemIsNamedAndStoredUntilAnItemIsChose
                 EXPECT_EQ(picker->findData(p.stored) >= 0, picker->currentIndex() >= 0);
                 EXPECT_GE(picker->width(), settingsControls::pickerFaceSize(p.shown).width())
                     << "the name is cut";
+                // Whole as the face lays it out, in the text's own width
+                // and not only in whole pixels.
+                EXPECT_EQ(QFontMetrics(VTFont::body())
+                              .elidedText(p.shown, Qt::ElideRight,
+                                  picker->width() - settingsControls::pickerFaceSize(QString()).width()),
+                    p.shown)
+                    << "the name is cut at " << picker->width() << " wide";
                 EXPECT_EQ(a.defaults().numberValue(QLatin1String(p.key)), p.stored);
                 EXPECT_EQ(storedInFile(p), p.stored);
             }
