@@ -80,6 +80,25 @@ public:
         return false;
     }
 
+    // Whether `window` is `owner` or a dialog of it: the owner is reached
+    // along WM_TRANSIENT_FOR.
+    bool isOrBelongsTo(xcb_window_t window, xcb_window_t owner) const
+    {
+        for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
+            if (window == owner)
+                return true;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            xcb_window_t next = XCB_WINDOW_NONE;
+            if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+                next = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+            window = next == window ? xcb_window_t(XCB_WINDOW_NONE) : next;
+        }
+        return false;
+    }
+
     bool isOverrideRedirect(xcb_window_t window) const
     {
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
@@ -179,6 +198,23 @@ bool waitForKeyboardOn(const QString& displayName, unsigned long window, int tim
     if (!connection.isOpen())
         return false;
     return holdsTwiceInARow([&] { return keyboardIsOn(connection, xcb_window_t(window)); }, timeoutMs);
+}
+
+bool waitForKeyboardOnOrOnADialogOf(const QString& displayName, unsigned long window, int timeoutMs)
+{
+    const FocusConnection connection(displayName);
+    if (!connection.isOpen())
+        return false;
+    return holdsTwiceInARow(
+        [&] {
+            if (keyboardIsOn(connection, xcb_window_t(window)))
+                return true;
+            const std::optional<xcb_window_t> active = connection.activeWindow();
+            return active && *active != XCB_WINDOW_NONE
+                && connection.isOrBelongsTo(*active, xcb_window_t(window))
+                && keyboardIsOn(connection, *active);
+        },
+        timeoutMs);
 }
 
 bool waitForKeyboardSettled(const QString& displayName, int timeoutMs)

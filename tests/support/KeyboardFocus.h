@@ -22,6 +22,12 @@ bool keyboardIsOn(const QString& displayName, unsigned long window);
 // looks in a row; false when it was not within `timeoutMs`.
 bool waitForKeyboardOn(const QString& displayName, unsigned long window, int timeoutMs = patientWaitMs);
 
+// The same for a window whose dialogs may take the keyboard as it comes
+// forward (a program hands it to the dialog that holds its window): true
+// once the keyboard is on `window` or on a window transient for it.
+bool waitForKeyboardOnOrOnADialogOf(
+    const QString& displayName, unsigned long window, int timeoutMs = patientWaitMs);
+
 // Waits until the server and the window manager agree where the keyboard
 // is, on two looks in a row: the input focus is inside the window the
 // manager names active, or the manager names none and the focus is in none

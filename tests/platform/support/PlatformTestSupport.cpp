@@ -466,7 +466,8 @@ bool XServer::xdotool(const QStringList& arguments)
         // After a search the window is the one the manager now names active.
         if (!window)
             window = activeWindow();
-        if (!window || !waitForKeyboardOn(window)) {
+        // A dialog holding the window may take the keyboard as it comes.
+        if (!window || !waitForKeyboardOnOrOnADialogOf(displayName(), window)) {
             qWarning("window 0x%lx is active but the keyboard never came to it (%s)", window,
                 qPrintable(describeKeyboard(displayName())));
             return false;

@@ -92,7 +92,8 @@ public:
     // xdotool against this display. Keys (key, keydown, keyup, type) wait,
     // while a window manager runs, until it and the server agree where the
     // keyboard is; `windowactivate --sync <window>` returns true once the
-    // keyboard is on that window, not only once the manager names it active.
+    // keyboard is on that window (or on a dialog of it, which a program
+    // hands it to), not only once the manager names it active.
     // A test that activates a window and types thus types into it.
     bool xdotool(const QStringList& arguments);
     // Waits until the keyboard is on `window`: the server's input focus is
