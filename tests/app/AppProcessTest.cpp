@@ -441,6 +441,23 @@ protected:
     // The ids of the shown windows titled "Vantorelle".
     QList<unsigned long> visibleWindows() { return shownWindowsTitled(u"^Vantorelle$"_qs); }
 
+    // The window titled "Vantorelle" shown besides `before` (a summary, an
+    // alert), once the window manager has given it the keyboard; 0 when none
+    // opened or it never got the keyboard.
+    unsigned long openedWithTheKeyboard(const QList<unsigned long>& before)
+    {
+        unsigned long opened = 0;
+        if (!qmtest::waitUntil([&] {
+                for (const unsigned long id : visibleWindows()) {
+                    if (!before.contains(id))
+                        opened = id;
+                }
+                return opened != 0;
+            }))
+            return 0;
+        return m_x.waitForKeyboardOn(opened) ? opened : 0;
+    }
+
     // A session of `subject` started in the main window `main`, ended a
     // moment later with the shortcut, and its summary closed: a row for
     // History.
@@ -2118,8 +2135,11 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
         // keyboard on Create Receipt.
         ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
         QThread::msleep(2500);
+        const QList<unsigned long> before = visibleWindows();
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == 2; }));
+        ASSERT_TRUE(openedWithTheKeyboard(before))
+            << qmtest::describeKeyboard(m_x.displayName()).toStdString();
         QThread::msleep(1000);
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
         const QRect receipt = expectOnScreen(u"^Session Receipt$"_qs);
@@ -4196,9 +4216,12 @@ TEST_F(AppProcess, aSheetTallerThanTheRoomOpensAboveTheBarOfATilingWindowManager
     // window of the same title.)
     ASSERT_TRUE(typeSubjectAndReturn(u"Organic chemistry"_qs));
     QThread::msleep(2500);
-    const int shown = visibleWindowCount();
+    const QList<unsigned long> before = visibleWindows();
+    const int shown = int(before.size());
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+shift+e"_qs}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindowCount() == shown + 1; }));
+    // i3 on a busy machine hands the summary the keyboard well after it shows.
+    ASSERT_TRUE(openedWithTheKeyboard(before)) << qmtest::describeKeyboard(m_x.displayName()).toStdString();
     QThread::msleep(1000);
     ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
     const QString receiptTitle = u"^Session Receipt$"_qs;

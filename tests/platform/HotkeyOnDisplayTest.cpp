@@ -11,11 +11,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <gtest/gtest.h>
-#include <memory>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace platform;
 
@@ -223,12 +222,7 @@ TEST(HotkeyOnDisplay, KeysTypedRightAfterThePressWaitForTheWindowItBroughtForwar
     const auto toProgram = [&] {
         return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                    QString::number(program.window)})
-            && qmtest::waitUntil([&] {
-                   ::Window focus = 0;
-                   int revert = 0;
-                   XGetInputFocus(connection.display(), &focus, &revert);
-                   return focus == program.window;
-               });
+            && qmtest::waitForKeyboardOn(QString(), program.window);
     };
     ASSERT_TRUE(toProgram());
 

@@ -3874,6 +3874,8 @@ TEST(UnaskedSheets, theQuestionComingAsTheSettingsOpenOrWhileAKeyIsHeldLeavesThe
             ASSERT_TRUE(nameField());
             name->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }));
+            ASSERT_TRUE(qmtest::waitForKeyboardOn(QString(), app.h.app->settingsWindow()->winId()))
+                << qmtest::describeKeyboard(QString()).toStdString();
             ASSERT_TRUE(run({QStringLiteral("keydown"), QStringLiteral("a")}));
             const auto release = qScopeGuard([&] { run({QStringLiteral("keyup"), QStringLiteral("a")}); });
             ASSERT_TRUE(qmtest::waitUntil([&] { return name->text().startsWith(u'a'); }));

@@ -1,5 +1,7 @@
 #include "tests/platform/support/PlatformTestSupport.h"
 
+#include "tests/support/KeyboardFocus.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -202,6 +204,25 @@ bool XServer::start(std::optional<int> displayNumber)
 {
     if (displayNumber && QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(*displayNumber)))
         return false; // taken: connecting would reach someone else's server
+    // Xvfb with -displayfd takes the first number whose socket it can make
+    // and locks it afterwards; another server started meanwhile with that
+    // number (a program that picks one by its lock file) makes it give up
+    // ("Server is already active"). Another start then finds a free one.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (startOnce(displayNumber))
+            return true;
+        stop();
+        m_number = -1;
+        if (displayNumber)
+            return false;
+        qWarning("Xvfb did not start (attempt %d of %d)", attempt, attempts);
+    }
+    return false;
+}
+
+bool XServer::startOnce(std::optional<int> displayNumber)
+{
     m_server = std::make_unique<QProcess>();
     QStringList args;
     if (displayNumber)
@@ -219,7 +240,8 @@ bool XServer::start(std::optional<int> displayNumber)
     if (!displayNumber) {
         QElapsedTimer timer;
         timer.start();
-        while (!m_server->canReadLine() && timer.elapsed() < startupTimeoutMs)
+        while (!m_server->canReadLine() && timer.elapsed() < startupTimeoutMs
+            && m_server->state() != QProcess::NotRunning)
             m_server->waitForReadyRead(100);
         bool ok = false;
         m_number = m_server->readLine().trimmed().toInt(&ok);
@@ -403,9 +425,60 @@ qint64 XServer::windowProcessId(unsigned long window) const
     return 0;
 }
 
+namespace {
+
+// How long keys wait for a window manager's handing over of the keyboard to
+// end before they go anyway (a test may mean to type while nothing has it).
+constexpr int keyboardHandOverMs = 10000;
+
+bool sendsKeys(const QStringList& arguments)
+{
+    static const QStringList commands {
+        QStringLiteral("key"), QStringLiteral("keydown"), QStringLiteral("keyup"), QStringLiteral("type")};
+    return !arguments.isEmpty() && commands.contains(arguments.first());
+}
+
+// Whether the command ends activating a window and waiting until the
+// window manager names it active (`windowactivate --sync`, with its window
+// or after a search); the window is in `window` when named, else 0.
+bool activatesInSync(const QStringList& arguments, unsigned long& window)
+{
+    const qsizetype at = arguments.lastIndexOf(QStringLiteral("windowactivate"));
+    if (at < 0 || at + 1 >= arguments.size() || arguments[at + 1] != QLatin1String("--sync")
+        || at + 3 < arguments.size())
+        return false;
+    window = at + 2 < arguments.size() ? arguments[at + 2].toULong() : 0;
+    return at + 2 == arguments.size() || window != 0;
+}
+
+} // namespace
+
 bool XServer::xdotool(const QStringList& arguments)
 {
-    return runTool(QStringLiteral("xdotool"), arguments, environment());
+    if (sendsKeys(arguments) && windowManagerProcessId() != 0
+        && !waitForKeyboardSettled(displayName(), keyboardHandOverMs))
+        qWarning("the window manager and the X server still disagree where the keyboard is (%s); "
+                 "the keys go where the server sends them",
+            qPrintable(describeKeyboard(displayName())));
+    if (!runTool(QStringLiteral("xdotool"), arguments, environment()))
+        return false;
+    if (unsigned long window = 0; activatesInSync(arguments, window) && windowManagerProcessId() != 0) {
+        // After a search the window is the one the manager now names active.
+        if (!window)
+            window = activeWindow();
+        // A dialog holding the window may take the keyboard as it comes.
+        if (!window || !waitForKeyboardOnOrOnADialogOf(displayName(), window)) {
+            qWarning("window 0x%lx is active but the keyboard never came to it (%s)", window,
+                qPrintable(describeKeyboard(displayName())));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XServer::waitForKeyboardOn(unsigned long window, int timeoutMs) const
+{
+    return qmtest::waitForKeyboardOn(displayName(), window, timeoutMs);
 }
 
 QString XServer::outputOf(const QString& program, const QStringList& arguments) const

@@ -89,8 +89,16 @@ public:
     // Brings the bar over the windows come since; true once done.
     bool raiseBar(unsigned long bar);
 
-    // xdotool against this display.
+    // xdotool against this display. Keys (key, keydown, keyup, type) wait,
+    // while a window manager runs, until it and the server agree where the
+    // keyboard is; `windowactivate --sync <window>` returns true once the
+    // keyboard is on that window (or on a dialog of it, which a program
+    // hands it to), not only once the manager names it active.
+    // A test that activates a window and types thus types into it.
     bool xdotool(const QStringList& arguments);
+    // Waits until the keyboard is on `window`: the server's input focus is
+    // in it and the window manager names it active (see KeyboardFocus.h).
+    bool waitForKeyboardOn(unsigned long window, int timeoutMs = patientWaitMs) const;
     // What a tool run against this display printed, trimmed.
     QString outputOf(const QString& program, const QStringList& arguments) const;
     // The window that has the keyboard (_NET_ACTIVE_WINDOW), 0 when none.
@@ -103,6 +111,7 @@ public:
     QProcessEnvironment environment() const;
 
 private:
+    bool startOnce(std::optional<int> displayNumber);
     bool waitForWindowManager(bool present, int timeoutMs);
     unsigned long startTestWindow(const QStringList& args);
     // The lines the test window printed starting with `prefix`, without it,

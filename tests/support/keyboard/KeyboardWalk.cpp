@@ -1,5 +1,6 @@
 #include "tests/support/keyboard/KeyboardWalk.h"
 
+#include "tests/support/KeyboardFocus.h"
 #include "tests/support/Waiting.h"
 
 #include <QAbstractButton>
@@ -242,6 +243,21 @@ bool reaches(const TabStop& stop, const QWidget* control)
     return false;
 }
 
+// The longest a key waits for the keyboard to reach the window the program
+// counts active; a test that means to type while the keyboard is elsewhere
+// still gets its key, only later, and the wait is told.
+constexpr int keyboardHandOverMs = 10000;
+
+void waitForKeyboardOnActiveWindow()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (!waitForKeyboardOn(QString(), window->winId(), keyboardHandOverMs))
+        qWarning("the keyboard never came to %s (%s); the key goes where the X server sends it",
+            qPrintable(describeWidget(window)), qPrintable(describeKeyboard(QString())));
+}
+
 } // namespace
 
 bool runsOnXcb()
@@ -275,6 +291,9 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
         name.prepend(QStringLiteral("ctrl+"));
     if (modifiers & Qt::MetaModifier)
         name.prepend(QStringLiteral("super+"));
+    // The key goes where the X server sends it, which is where the program
+    // counts the keyboard only once the window manager's handing over is done.
+    waitForKeyboardOnActiveWindow();
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
@@ -308,7 +327,12 @@ bool activate(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window, qmtest::patientWaitMs);
+    if (!QTest::qWaitForWindowActive(window, qmtest::patientWaitMs))
+        return false;
+    // Qt counts the window active on the focus it was told of; the X server
+    // may still be sending keys elsewhere while the window manager hands the
+    // keyboard over.
+    return !runsOnXcb() || waitForKeyboardOn(QString(), window->winId());
 }
 
 QString describeWidget(const QWidget* widget)

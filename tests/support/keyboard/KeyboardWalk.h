@@ -21,8 +21,10 @@ namespace qmtest {
 bool runsOnXcb();
 
 // Presses and releases `key` with `modifiers` as a person does: on xcb with
-// xdotool into the window that has the keyboard, else with QTest to the
-// widget that has the keyboard. Returns once the program has handled it.
+// xdotool into the window that has the keyboard, once the X server's
+// keyboard is on the window the program counts active (a window manager
+// hands it over a moment later), else with QTest to the widget that has the
+// keyboard. Returns once the program has handled it.
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Moves the pointer to `at` on the screen and turns the wheel `notches`
@@ -31,7 +33,9 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // handled them.
 void turnWheel(const QPoint& at, int notches);
 
-// Shows `window`, brings it to the front and waits until it has the keyboard.
+// Shows `window`, brings it to the front and waits until it has the
+// keyboard: Qt counts it active and, on xcb, the X server's input focus is
+// in it and the window manager names it active.
 bool activate(QWidget* window);
 
 // A widget as a finding names it: its class, object name and those of the
