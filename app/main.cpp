@@ -19,6 +19,7 @@
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/shell/AppComposition.h"
 #include "app/shell/AppDependencies.h"
+#include "app/shell/DesktopWindowHooks.h"
 #include "app/shell/QuellmarchApp.h"
 #include "app/shell/ShellAppearance.h"
 #include "app/shell/ShellIcons.h"
@@ -99,12 +100,7 @@ int main(int argc, char** argv)
                                     QWidget* window, const QMargins& assumed, const QRect& inside) {
             frameFollower.recentreWhenFramed(static_cast<unsigned long>(window->winId()), assumed, inside);
         });
-        // Whether the app is in front is the window manager's to tell.
-        vtSetActiveWindowReader([] { return platform::x11::toolkitActiveWindow(); });
-        vtSetWindowRaiser([](unsigned long window) { platform::x11::raiseToolkitWindow(window); });
-        vtSetAttentionAsker([](unsigned long window, bool attention) {
-            platform::x11::askToolkitAttention(window, attention);
-        });
+        connectUnaskedWindowsToTheDesktop();
         frameNotices.emplace([](unsigned long framed) {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->internalWinId() == WId(framed))

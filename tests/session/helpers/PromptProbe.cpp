@@ -8,6 +8,7 @@
 // Prints "ready <main window id>" once its window is shown; exits when stdin
 // closes.
 #include "app/session/view/NoInputClassificationPromptView.h"
+#include "app/shell/DesktopWindowHooks.h"
 #include "tests/engine/EngineHarness.h"
 #include "tests/engine/SessionManagerTestAccess.h"
 #include "tests/support/ProbeProcess.h"
@@ -39,6 +40,8 @@ void advance(EngineHarness& h, double seconds)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The windows that open by themselves ask the desktop as in the app.
+    connectUnaskedWindowsToTheDesktop();
     EngineHarness h;
     if (!h.context)
         return 3;

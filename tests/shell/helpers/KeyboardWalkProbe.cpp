@@ -54,6 +54,7 @@
 #include "app/review/view/RawLogTable.h"
 #include "app/review/view/ReplayDisplaySegmentRow.h"
 #include "app/review/view/ReplayView.h"
+#include "app/shell/DesktopWindowHooks.h"
 #include "app/shell/LiveSessionList.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/QuellmarchApp.h"
@@ -722,6 +723,8 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The windows that open by themselves ask the desktop as in the app.
+    connectUnaskedWindowsToTheDesktop();
     // Every change of look is drawn at once: the pictures compare end states.
     VTAppearance::instance().setReduceMotion(true);
     Probe probe;
