@@ -12,6 +12,5 @@ void connectUnaskedWindowsToTheDesktop()
     // Whether the app is in front is the window manager's to tell.
     vtSetActiveWindowReader([] { return platform::x11::toolkitActiveWindow(); });
     vtSetWindowRaiser([](unsigned long window) { platform::x11::raiseToolkitWindow(window); });
-    vtSetAttentionAsker(
-        [](unsigned long window, bool attention) { platform::x11::askToolkitAttention(window, attention); });
+    vtSetAttentionAsker([](unsigned long window) { platform::x11::askToolkitAttention(window); });
 }

@@ -5899,28 +5899,10 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
                 if (!display)
                     return false;
                 // Where each shows on the screen (i3 tells no frame).
-                const auto onScreen = [display](unsigned long window) {
-                    XWindowAttributes attributes {};
-                    int x = 0;
-                    int y = 0;
-                    ::Window child = 0;
-                    if (!XGetWindowAttributes(display, window, &attributes)
-                        || !XTranslateCoordinates(
-                            display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-                        return QRect();
-                    return QRect(x, y, attributes.width, attributes.height);
-                };
-                const QRect over = onScreen(shown);
-                const QRect under = onScreen(inFront);
+                const QRect over = insideGeometry(display, shown);
+                const QRect under = insideGeometry(display, inFront);
                 XCloseDisplay(display);
-                where += u" (%1,%2 %3x%4 over %5,%6 %7x%8)"_qs.arg(over.x())
-                             .arg(over.y())
-                             .arg(over.width())
-                             .arg(over.height())
-                             .arg(under.x())
-                             .arg(under.y())
-                             .arg(under.width())
-                             .arg(under.height());
+                where += QString::fromStdString(" (" + printed(over) + " over " + printed(under) + ")");
                 if (over.isEmpty() || under.isEmpty() || over.intersects(under))
                     return false;
             }

@@ -174,11 +174,11 @@ void vtBringForward(QWidget* window)
 namespace {
 
 // The window in front as the desktop tells it (the toolkit where the
-// desktop cannot), with the app's own window of that id where it is one.
+// desktop cannot): one of the app's own, or else another program's.
 struct WindowInFront
 {
-    unsigned long id = 0;
     QPointer<QWidget> own;
+    unsigned long other = 0;
 };
 
 WindowInFront windowInFront()
@@ -189,16 +189,17 @@ WindowInFront windowInFront()
         active = read();
     if (!active) {
         front.own = QApplication::activeWindow();
-        front.id = front.own ? static_cast<unsigned long>(front.own->internalWinId()) : 0;
         return front;
     }
-    front.id = *active;
+    if (*active == 0)
+        return front;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (front.id != 0 && top->isWindow() && top->internalWinId() == WId(front.id)) {
+        if (top->isWindow() && top->internalWinId() == WId(*active)) {
             front.own = top;
-            break;
+            return front;
         }
     }
+    front.other = *active;
     return front;
 }
 
@@ -209,11 +210,11 @@ WindowInFront windowInFront()
 class FrontKeeper final : public QObject
 {
 public:
-    FrontKeeper(QWidget* window, QWindow* handle, WindowInFront front, bool raiseFront)
+    // `front`: the window to raise again, none to leave the stacking alone.
+    FrontKeeper(QWidget* window, QWindow* handle, WindowInFront front)
         : QObject(handle)
         , m_window(window)
         , m_front(std::move(front))
-        , m_raiseFront(raiseFront)
     {
         handle->installEventFilter(this);
     }
@@ -236,28 +237,23 @@ private:
         if (!m_window || m_done)
             return;
         m_done = true;
-        if (m_raiseFront) {
-            if (m_front.own) {
-                if (m_front.own->isVisible()) {
-                    qCDebug(lcUnasked, "%s raised again over %s", qUtf8Printable(m_front.own->objectName()),
-                        qUtf8Printable(m_window->objectName()));
-                    m_front.own->raise();
-                }
-            } else if (m_front.id != 0 && windowRaiser()) {
-                qCDebug(lcUnasked, "the window in front, %#lx, raised again over %s", m_front.id,
-                    qUtf8Printable(m_window->objectName()));
-                windowRaiser()(m_front.id);
-            }
+        if (m_front.own && m_front.own->isVisible()) {
+            qCDebug(lcUnasked, "%s raised again over %s", qUtf8Printable(m_front.own->objectName()),
+                qUtf8Printable(m_window->objectName()));
+            m_front.own->raise();
+        } else if (m_front.other != 0 && windowRaiser()) {
+            qCDebug(lcUnasked, "the window in front, %#lx, raised again over %s", m_front.other,
+                qUtf8Printable(m_window->objectName()));
+            windowRaiser()(m_front.other);
         }
         if (attentionAsker())
-            attentionAsker()(static_cast<unsigned long>(m_window->winId()), true);
+            attentionAsker()(static_cast<unsigned long>(m_window->winId()));
         else
             QApplication::alert(m_window);
     }
 
     QPointer<QWidget> m_window;
     WindowInFront m_front;
-    bool m_raiseFront = false;
     bool m_done = false;
 };
 
@@ -267,12 +263,13 @@ void vtShowUnasked(QWidget* window)
 {
     if (!window)
         return;
-    const WindowInFront front = windowInFront();
+    WindowInFront front = windowInFront();
     // The window in front is raised again unless it is the new one's own
     // window: the student is leaving that one for another of the app's
     // (the settings coming forward), and the new window is to stand over it.
     QWidget* home = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    const bool raiseFront = front.id != 0 && front.own != window && (!front.own || front.own != home);
+    if (front.own && (front.own == window || front.own == home))
+        front = {};
     // The attribute reaches the platform when the native window is made;
     // a window shown before is told through its native window's property,
     // which the platform reads at each showing (on X11: a user time of 0,
@@ -282,7 +279,7 @@ void vtShowUnasked(QWidget* window)
     window->winId();
     QWindow* handle = window->windowHandle();
     handle->setProperty("_q_showWithoutActivating", true);
-    new FrontKeeper(window, handle, front, raiseFront);
+    new FrontKeeper(window, handle, std::move(front));
     window->show();
     handle->setProperty("_q_showWithoutActivating", QVariant());
     window->setAttribute(Qt::WA_ShowWithoutActivating, attribute);

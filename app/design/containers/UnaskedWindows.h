@@ -66,11 +66,12 @@ void vtSetActiveWindowReader(VTActiveWindowReader read);
 using VTWindowRaiser = std::function<void(unsigned long window)>;
 void vtSetWindowRaiser(VTWindowRaiser raise);
 
-// Asks the window manager to set (or clear) the attention state of the
-// app's top-level window of this id; the app sets it where the desktop can.
+// Asks the window manager to set the attention state of the app's top-level
+// window of this id (the window manager clears it as the window takes the
+// keyboard); the app sets it where the desktop can.
 // (The toolkit's own alert does nothing while another window of the app is
 // active, as it counts a window over an active one as active too.)
-using VTAttentionAsker = std::function<void(unsigned long window, bool attention)>;
+using VTAttentionAsker = std::function<void(unsigned long window)>;
 void vtSetAttentionAsker(VTAttentionAsker ask);
 
 // Follows the app's own windows as they are shown or handed the keyboard,

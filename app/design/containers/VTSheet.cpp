@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -22,11 +21,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -859,13 +854,12 @@ void vtHandKeyboardOnClosing(QWidget* closing, QWidget* to)
 
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet)
 {
-    // At the time of the student's answer, before the sheet goes.
-    if (sheet)
-        beforeHiding(sheet, [sheet] { handKeyboardToOwner(sheet); });
+    vtReturnKeyboardToOwnerOnClose(sheet, {});
 }
 
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when)
 {
+    // At the time of the student's answer, before the sheet goes.
     if (sheet) {
         beforeHiding(sheet, [sheet, when = std::move(when)] {
             if (!when || when())

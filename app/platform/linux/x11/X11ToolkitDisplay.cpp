@@ -64,19 +64,19 @@ void raiseToolkitWindow(unsigned long window)
     XFlush(display);
 }
 
-void askToolkitAttention(unsigned long window, bool attention)
+void askToolkitAttention(unsigned long window)
 {
     Display* display = toolkitDisplay();
     if (!display || window == 0)
         return;
     // As a mapped window's state is changed: a message to the root window
-    // (1 adds, 0 removes; the last 1 says an application asks).
+    // (the first 1 adds, the last says an application asks).
     XEvent message {};
     message.xclient.type = ClientMessage;
     message.xclient.window = window;
     message.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     message.xclient.format = 32;
-    message.xclient.data.l[0] = attention ? 1 : 0;
+    message.xclient.data.l[0] = 1;
     message.xclient.data.l[1]
         = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False));
     message.xclient.data.l[2] = 0;

@@ -26,9 +26,9 @@ std::optional<unsigned long> toolkitActiveWindow();
 // layer; nothing without the connection.
 void raiseToolkitWindow(unsigned long window);
 
-// Asks the window manager, through that connection, to set or clear the
-// attention state (_NET_WM_STATE_DEMANDS_ATTENTION) of a mapped top-level
-// window of the app; nothing without the connection.
-void askToolkitAttention(unsigned long window, bool attention);
+// Asks the window manager, through that connection, to set the attention
+// state (_NET_WM_STATE_DEMANDS_ATTENTION) of a mapped top-level window of
+// the app; nothing without the connection.
+void askToolkitAttention(unsigned long window);
 
 } // namespace platform::x11
