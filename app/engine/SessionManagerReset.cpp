@@ -6,6 +6,7 @@
 
 #include "app/browser/BrowserTrackingCoordinating.h"
 #include "app/engine/SessionManager.h"
+#include "app/preferences/PreferenceKeys.h"
 #include "app/preferences/PreferencesStore.h"
 #include "app/preferences/defaults/UserDefaults.h"
 #include "app/records/StoredRecordsReset.h"
@@ -104,6 +105,9 @@ bool SessionManager::resetAllData()
         if (key.startsWith(receiptKeyPrefix))
             defaults.removeValue(key);
     }
+    // "Last Export" would open the folder of an export made before the
+    // reset, as though it were still the student's latest.
+    defaults.removeValue(preferenceKeys::lastExportFolder);
     loadLocalPDFPreferences();
     publish(m_lastError, std::optional<QString>(), &SessionManager::lastErrorChanged);
     return true;

@@ -41,9 +41,10 @@ inline constexpr QLatin1StringView dailyGoalAcknowledgement {"personalisation.da
 inline constexpr QLatin1StringView insightsAIPhrasingEnabled {"insights.aiPhrasingEnabled"};
 inline constexpr QLatin1StringView insightsAIProviderIdentifier {"insights.aiProviderIdentifier"};
 
-// Folders remembered across launches, outside the preferences that a reset
-// removes: where the save and open panels last chose a file, and the folder
-// of the last export that "Last Export" opens.
+// Folders remembered across launches, outside the preferences the store
+// owns: where the save and open panels last chose a file, and the folder of
+// the last export that "Last Export" opens, which a reset forgets with the
+// history it came from.
 inline constexpr QLatin1StringView lastChosenFolder {"files.lastFolder"};
 inline constexpr QLatin1StringView lastExportFolder {"settings.lastExportFolder"};
 

@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -378,8 +379,12 @@ void SettingsSectionsState::reset()
 {
     if (!canReset())
         return;
-    setMessage(m_sessionManager.resetAllData()
-            ? success(SettingsMessageSource::permanentActions, u"History and preferences reset"_s)
-            : engineFailureMessage(SettingsMessageSource::permanentActions));
+    const bool reset = m_sessionManager.resetAllData();
+    setMessage(reset ? success(SettingsMessageSource::permanentActions, u"History and preferences reset"_s)
+                     : engineFailureMessage(SettingsMessageSource::permanentActions));
+    // The reset forgot the folder of the last export: "Last Export" has
+    // nothing to open until the next export.
+    if (reset && std::exchange(m_lastExportFolder, std::nullopt))
+        emit dataFoldersChanged();
     setShowsReset(false);
 }

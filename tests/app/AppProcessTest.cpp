@@ -6079,3 +6079,100 @@ INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowOfTheApp,
         WindowInFront::templateLibrary, WindowInFront::templateEditor, WindowInFront::editSession,
         WindowInFront::question, WindowInFront::trayPanel),
     [](const ::testing::TestParamInfo<WindowInFront>& info) { return nameOf(info.param); });
+
+// The setup form filled from the remembered settings needs nothing typed:
+// Return starts the session wherever it shows with no field holding the
+// keyboard. The student comes back from another program to the main window
+// by the keyboard or by a click on its page, or opens the tray's panel over
+// that program by the hot key or by a click on the item; that program gets
+// none of the keys.
+TEST_F(AppProcess, returnStartsTheSessionTheRememberedSettingsFilledInWhereverTheFormShows)
+{
+    {
+        QFile defaults(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs);
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(R"({"formatVersion":1,"values":{"onboarding.completedVersion":1,)"
+                       R"("shortcuts.globalHotkeyEnabled":true,"session.rememberSubject":true,)"
+                       R"("session.defaultSubject":"Optics"}})");
+    }
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"watcher"_qs); });
+    qmtest::FakeDesktopBus bus;
+    ASSERT_TRUE(bus.start({u"--notifications"_qs}));
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(bus, watcher));
+    const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
+    ASSERT_NE(program, 0u);
+    const auto toProgram = [&] {
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+        ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == program; }));
+        ASSERT_TRUE(
+            m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(program), u"100"_qs, u"50"_qs}));
+        m_x.keysPressedIn(program);
+    };
+    unsigned long mainWindow = 0;
+    // The panel shown besides the main window.
+    const auto panelShown = [&] { return qmtest::waitUntil([&] { return visibleWindowCount() == 2; }); };
+    struct Way
+    {
+        const char* name;
+        std::function<void()> comeBack;
+        bool panel;
+    };
+    const std::vector<Way> ways = {
+        {"the main window brought forward by the keyboard",
+            [&] {
+                ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(mainWindow)}));
+            },
+            false},
+        {"the main window brought forward by a click on its page",
+            [&] {
+                // Low on the page, below the form, where no control is.
+                ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(mainWindow),
+                    u"700"_qs, u"720"_qs, u"click"_qs, u"1"_qs}));
+                ASSERT_TRUE(m_x.waitForKeyboardOn(mainWindow));
+            },
+            false},
+        {"the panel opened by the hot key",
+            [&] {
+                ASSERT_TRUE(m_x.xdotool({u"keydown"_qs, u"ctrl+shift+s"_qs}));
+                const bool shown = panelShown();
+                ASSERT_TRUE(m_x.xdotool({u"keyup"_qs, u"ctrl+shift+s"_qs}));
+                ASSERT_TRUE(shown) << "the hot key showed no panel";
+            },
+            true},
+        {"the panel opened by a click on the item",
+            [&] {
+                QDBusMessage activate = QDBusMessage::createMethodCall(watcher.registered.constLast(),
+                    u"/StatusNotifierItem"_qs, u"org.kde.StatusNotifierItem"_qs, u"Activate"_qs);
+                activate.setArguments({1300, 885});
+                ASSERT_EQ(watcherBus().call(activate, QDBus::Block, qmtest::patientWaitMs).type(),
+                    QDBusMessage::ReplyMessage);
+                ASSERT_TRUE(panelShown()) << "the click showed no panel";
+            },
+            true},
+    };
+    qsizetype registered = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QProcess app;
+        start(app);
+        ASSERT_TRUE(windowShown());
+        ASSERT_TRUE(qmtest::waitUntil([&] { return watcher.registered.size() > registered; }));
+        registered = watcher.registered.size();
+        mainWindow = visibleWindows().value(0);
+        ASSERT_NE(mainWindow, 0u);
+        StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+        const std::size_t sessions = store.sessions().size();
+        ASSERT_NO_FATAL_FAILURE(toProgram());
+
+        ASSERT_NO_FATAL_FAILURE(way.comeBack());
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            const auto all = store.sessions();
+            return all.size() == sessions + 1 && all.back() == std::pair(u"Optics"_qs, u"running"_qs);
+        })) << "Return started no session";
+        if (way.panel)
+            expectNoKeysButTheHotKeysModifiersIn(program, "the panel");
+        quitOnSigterm(app);
+    }
+}

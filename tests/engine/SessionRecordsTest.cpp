@@ -697,6 +697,7 @@ TEST(ResetTest, LeavesExactlyAFirstLaunch)
     h.defaults.setBool(QStringLiteral("receipt.showSubject"), true);
     h.defaults.setString(QStringLiteral("receipts.other"), QStringLiteral("stays"));
     h.defaults.setString(QStringLiteral("unrelated.key"), QStringLiteral("stays"));
+    h.defaults.setString(QStringLiteral("settings.lastExportFolder"), QStringLiteral("/home/u/Exports"));
     const auto revision = h.defaults.integerValue(QStringLiteral("metrics.derivedRevision"));
     ASSERT_TRUE(revision);
     ASSERT_TRUE(m.deleteSessions({first}));
@@ -741,6 +742,8 @@ TEST(ResetTest, LeavesExactlyAFirstLaunch)
     EXPECT_FALSE(h.defaults.contains(QStringLiteral("receipt.showSubject")));
     EXPECT_TRUE(h.defaults.contains(QStringLiteral("receipts.other")));
     EXPECT_TRUE(h.defaults.contains(QStringLiteral("unrelated.key")));
+    // "Last Export" has no folder of the old history to open.
+    EXPECT_FALSE(h.defaults.contains(QStringLiteral("settings.lastExportFolder")));
     EXPECT_EQ(h.defaults.integerValue(QStringLiteral("metrics.derivedRevision")), revision);
 
     EXPECT_TRUE(h.browser.calls().contains(QStringLiteral("resetExtensionStatus")));
@@ -779,6 +782,7 @@ TEST(ResetTest, AFailureChangesNothingButTheUndoWindow)
     ASSERT_TRUE(h.context->save());
     auto& m = h.build();
     h.defaults.setString(QStringLiteral("receipt.style"), QStringLiteral("dark"));
+    h.defaults.setString(QStringLiteral("settings.lastExportFolder"), QStringLiteral("/home/u/Exports"));
     h.preferences.setInactivityThreshold(600);
     ASSERT_TRUE(m.deleteSessions({first}));
     m.unclassifiedActivityGroups();
@@ -798,6 +802,7 @@ TEST(ResetTest, AFailureChangesNothingButTheUndoWindow)
     EXPECT_TRUE(Access::records(m).unclassifiedActivityGroupsCache.has_value());
     EXPECT_EQ(h.preferences.inactivityThreshold(), 600);
     EXPECT_TRUE(h.defaults.contains(QStringLiteral("receipt.style")));
+    EXPECT_TRUE(h.defaults.contains(QStringLiteral("settings.lastExportFolder")));
     EXPECT_TRUE(h.browser.calls().isEmpty());
     EXPECT_EQ(bridgeFolder.entries(bridgeFolder.store.inboxPath()).size(), 1);
 }

@@ -1163,24 +1163,32 @@ TEST(HistoryView, aClickOnARowWhileSelectingShowsNoRingUntilTheNextKey)
     EXPECT_EQ(ringed(), std::vector<QUuid> {view->filtered().at(5)->id()}) << "the next key";
 }
 
-TEST(HistoryView, theRowWithTheRingStaysWhollyInViewWhenTheRowsGetTaller)
+TEST(HistoryView, theRowWithTheRingStaysWhollyInViewWhenTheRowsGetTallerOrTheListShorter)
 {
     // A resize to a width too narrow for the wide row, or Select where the
-    // indicator leaves too little room for it, makes every row taller. The
-    // row with the keyboard's ring stays wholly in view: where its top kept
-    // in place would leave its lower part below the list's edge, the list
-    // goes on far enough to show it all.
+    // indicator leaves too little room for it, makes every row taller; a
+    // shorter window leaves less room below. The row with the keyboard's
+    // ring stays wholly in view: where its top kept in place would leave its
+    // lower part below the list's edge, the list goes on far enough to show
+    // it all.
     struct Case
     {
         const char* name;
         bool bySelect;
         // The ring's row, counted up from the last row wholly in view.
         int fromLast;
+        // The window made narrow enough for the rows to grow.
+        bool narrower;
+        // Pixels the window loses in height.
+        int shorterBy;
     };
     const Case cases[] = {
-        {"a resize, the last row in view", false, 0},
-        {"a resize, the row above it", false, 1},
-        {"Select, the last row in view", true, 0},
+        {"a resize, the last row in view", false, 0, true, 0},
+        {"a resize, the row above it", false, 1, true, 0},
+        {"Select, the last row in view", true, 0, false, 0},
+        {"a shorter window, the last row in view", false, 0, false, 39},
+        {"a shorter window, the row above it", false, 1, false, 39},
+        {"narrower and shorter, the last row in view", false, 0, true, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1233,14 +1241,20 @@ TEST(HistoryView, theRowWithTheRingStaysWhollyInViewWhenTheRowsGetTaller)
         const int heightBefore = list->rowFor(watched)->height();
         const int topBefore = list->rowFor(watched)->y();
 
+        const int listHeightBefore = list->viewport()->height();
         if (c.bySelect)
             view->enterSelectionMode();
         else
-            view->resize(taller, 800);
+            view->resize(c.narrower ? taller : wide, 800 - c.shorterBy);
         QCoreApplication::processEvents();
         HistorySessionRow* row = list->rowFor(watched);
         ASSERT_TRUE(row) << "the ring's row went out of view";
-        ASSERT_GT(row->height(), heightBefore) << "the rows did not grow";
+        if (c.bySelect || c.narrower) {
+            ASSERT_GT(row->height(), heightBefore) << "the rows did not grow";
+        }
+        if (c.shorterBy > 0) {
+            ASSERT_LT(list->viewport()->height(), listHeightBefore) << "the list did not get shorter";
+        }
         EXPECT_TRUE(row->showsFocusRing());
         EXPECT_GE(row->y(), 0) << "its top above the list's edge";
         EXPECT_LE(row->geometry().bottom(), list->viewport()->height() - 1)

@@ -845,6 +845,34 @@ TEST(ResetSheet, AResetLeavesAFirstLaunchAndSaysSoAndARefusalWarns)
             SettingsNoticeTone::warning, SettingsMessageSource::permanentActions}));
 }
 
+// The reset forgets the folder of the last export, in the settings where it
+// was made and in settings built afresh (the app started again): Last Export
+// has nothing to open until the next export.
+TEST(ResetSheet, AResetForgetsTheFolderOfTheLastExport)
+{
+    PanesFixture f;
+    {
+        auto view = f.panesView();
+        select(*view, QuellmarchSettingsCategory::data);
+        click(view.get(), u"settings.data.exportCSV"_s);
+        f.actions.answer(SettingsActionOutcome::saved(u"/home/u/Exports/Vantorelle Sessions.csv"_s));
+        auto* lastExport = find<VTButton>(view.get(), u"settings.data.lastExport"_s);
+        ASSERT_TRUE(lastExport);
+        ASSERT_TRUE(lastExport->isEnabled());
+        click(view.get(), u"settings.data.reset"_s);
+        auto* field = view->sections()->resetSheet()->findChild<QLineEdit*>(u"settings.resetField"_s);
+        QTest::keyClicks(field, u"RESET"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(message(*view)->text, u"History and preferences reset"_s);
+        EXPECT_FALSE(find<VTButton>(view.get(), u"settings.data.lastExport"_s)->isEnabled());
+        EXPECT_FALSE(view->state().lastExportFolder().has_value());
+    }
+    auto view = f.panesView();
+    select(*view, QuellmarchSettingsCategory::data);
+    EXPECT_FALSE(find<VTButton>(view.get(), u"settings.data.lastExport"_s)->isEnabled());
+}
+
 // The folder of the last export is kept with the user's defaults: settings
 // built afresh (the app started again) still open it from Last Export.
 TEST(DataSettings, LastExportKeepsItsFolderWhenTheSettingsAreBuiltAgain)

@@ -9,6 +9,7 @@
 #include "app/design/tokens/VTAppearance.h"
 #include "app/engine/lifecycle/StartSessionRequest.h"
 #include "app/platform/linux/statusnotifier/StatusNotifierItem.h"
+#include "app/session/view/SessionSetupView.h"
 #include "app/shell/AppDependencies.h"
 #include "app/shell/MenuBarPanelView.h"
 #include "app/shell/QuellmarchStatusItemController.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -776,6 +778,101 @@ TEST(Panel, tabReachesTheFootersButtonsWithAndWithoutASession)
         const qsizetype first = names.indexOf(expected.first());
         ASSERT_GE(first, 0) << walk.report().toStdString();
         EXPECT_EQ(names.mid(first) + names.mid(0, first), expected) << walk.report().toStdString();
+    }
+}
+
+// A form filled from the remembered settings needs nothing typed. Wherever
+// it shows with no control holding the keyboard (the main window at its
+// opening or after a click on its page, the tray's panel opened by a click
+// on the item or by the hot key), Start Session takes it: Return or keypad
+// Enter starts the session, and the ring shows where it acts unless a click
+// on the item opened the panel. A remembered subject of blanks cannot start:
+// the keyboard waits in Subject, and Return starts nothing.
+TEST(Panel, theFormFilledFromRememberedSettingsStartsOnReturnWhereverItShows)
+{
+    enum class Place { window, windowAfterAClick, panelByAClick, panelByTheHotKey };
+    struct Case
+    {
+        const char* name;
+        Place place;
+        QByteArray subject;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"the window at its opening, Return", Place::window, "Optics", Qt::Key_Return},
+        {"the window at its opening, keypad Enter", Place::window, "Optics", Qt::Key_Enter},
+        {"the window after a click on its page", Place::windowAfterAClick, "Optics", Qt::Key_Return},
+        {"the panel by a click, Return", Place::panelByAClick, "Optics", Qt::Key_Return},
+        {"the panel by a click, keypad Enter", Place::panelByAClick, "Optics", Qt::Key_Enter},
+        {"the panel by the hot key", Place::panelByTheHotKey, "Optics", Qt::Key_Return},
+        {"the window, a subject of blanks", Place::window, "   ", Qt::Key_Return},
+        {"the panel by the hot key, a subject of blanks", Place::panelByTheHotKey, "   ", Qt::Key_Return},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness h;
+        h.useEngine = true;
+        h.writeUserDefaults(R"({"onboarding.completedVersion":1,"session.rememberSubject":true,)"
+                            R"("session.defaultSubject":")"
+            + c.subject + R"("})");
+        h.launch();
+        h.manager().setOnboardingPresented(false);
+        h.app->start();
+        QApplication::processEvents();
+        QuellmarchStatusItemController& item = *h.app->delegate().statusItemController();
+        QWidget* window = nullptr;
+        switch (c.place) {
+        case Place::window:
+        case Place::windowAfterAClick:
+            window = h.app->mainWindow();
+            ASSERT_TRUE(qmtest::activate(window));
+            break;
+        case Place::panelByAClick:
+            // What the item's activation tells the app.
+            VTFocusRing::pointerUsedElsewhere();
+            item.togglePopover(QPoint(40, 10));
+            window = item.popover();
+            break;
+        case Place::panelByTheHotKey:
+            VTFocusRing::keyUsedElsewhere();
+            h.app->delegate().showStatusPopover();
+            window = item.popover();
+            break;
+        }
+        ASSERT_TRUE(window && window->isVisible());
+        QApplication::processEvents();
+        auto* form = window->findChild<SessionSetupView*>();
+        ASSERT_TRUE(form && form->isVisible());
+        ASSERT_EQ(form->state().subject, QString::fromLatin1(c.subject)) << "not filled from the settings";
+        if (c.place == Place::windowAfterAClick) {
+            // On the page beside the form, where no control is.
+            QWidget* page = form->parentWidget();
+            QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(page->width() - 4, 4));
+            QApplication::processEvents();
+        }
+        auto* start = form->findChild<QWidget*>(u"startButton"_qs);
+        auto* subject = form->findChild<QLineEdit*>(u"subjectField"_qs);
+        ASSERT_TRUE(start && subject);
+        const bool startable = start->isEnabled();
+        ASSERT_EQ(startable, !c.subject.trimmed().isEmpty());
+        EXPECT_EQ(window->focusWidget(), startable ? start : static_cast<QWidget*>(subject))
+            << "the keyboard is on "
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "nothing");
+        if (startable && c.place != Place::windowAfterAClick) {
+            EXPECT_EQ(VTFocusRing::isVisible(start), c.place != Place::panelByAClick)
+                << "the ring where Return acts";
+        }
+
+        // The key as the window system brings it: to whatever holds the
+        // window's keyboard.
+        QTest::keyClick(
+            window->windowHandle(), c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        const auto& active = h.manager().activeSession();
+        EXPECT_EQ(active != nullptr, startable);
+        if (active && startable) {
+            EXPECT_EQ(active->subject(), u"Optics"_qs);
+        }
     }
 }
 

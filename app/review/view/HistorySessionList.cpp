@@ -119,34 +119,39 @@ void HistorySessionList::relayoutRows()
     // Rows of another height move everything below the first: the one the
     // student was looking at keeps its place on screen, rather than the
     // offset in pixels, which would show rows from elsewhere in the list.
-    const int anchor = anchorInView();
-    const int anchorOffset
-        = anchor < 0 ? 0 : m_items[static_cast<std::size_t>(anchor)].top - verticalScrollBar()->value();
+    // What was in view is judged by the list's height before the change: a
+    // shorter list may already hide the row with the ring.
+    QScrollBar* bar = verticalScrollBar();
+    const int anchor = anchorInView(m_laidOutHeight);
+    const int anchorOffset = anchor < 0 ? 0 : m_items[static_cast<std::size_t>(anchor)].top - bar->value();
+    const bool ringInView = anchor >= 0 && anchor == currentIndex() && hasFocus();
     const int previousHeight = m_rowHeight;
     rebuildItems();
+    m_laidOutHeight = viewport()->height();
     if (previousHeight != m_rowHeight) {
         for (auto& [index, row] : m_onScreen)
             m_free.push_back(row);
         m_onScreen.clear();
-        if (anchor >= 0 && anchor < static_cast<int>(m_items.size())) {
-            QScrollBar* bar = verticalScrollBar();
-            const Item& item = m_items[static_cast<std::size_t>(anchor)];
-            bar->setValue(item.top - anchorOffset);
-            // The row with the ring, grown below the list's edge, comes
-            // wholly into view, its top first where it is taller than the
-            // list.
-            if (anchor == currentIndex() && hasFocus()
-                && item.top + item.height > bar->value() + viewport()->height())
-                bar->setValue(std::min(item.top, item.top + item.height - viewport()->height()));
-        }
+        if (anchor >= 0 && anchor < static_cast<int>(m_items.size()))
+            bar->setValue(m_items[static_cast<std::size_t>(anchor)].top - anchorOffset);
+    }
+    // The row with the ring stays wholly in view, taller or with less room
+    // below it: the list goes on as far as it takes, its top first where it
+    // is taller than the list.
+    if (ringInView && anchor < static_cast<int>(m_items.size())) {
+        const Item& item = m_items[static_cast<std::size_t>(anchor)];
+        if (item.top + item.height > bar->value() + m_laidOutHeight)
+            bar->setValue(std::min(item.top, item.top + item.height - m_laidOutHeight));
+        else if (item.top < bar->value())
+            bar->setValue(item.top);
     }
     placeRows();
 }
 
-int HistorySessionList::anchorInView() const
+int HistorySessionList::anchorInView(int visibleHeight) const
 {
     const int top = verticalScrollBar()->value();
-    const int bottom = top + viewport()->height();
+    const int bottom = top + visibleHeight;
     // The row that carries the ring, where the keyboard is in the list.
     if (const int current = currentIndex(); current >= 0 && hasFocus()) {
         const Item& item = m_items[static_cast<std::size_t>(current)];

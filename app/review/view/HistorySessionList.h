@@ -106,9 +106,9 @@ private:
     void rebuildItems();
     // Lays the rows out again for the column's width and the selection mode.
     void relayoutRows();
-    // Index into m_items of what the student is looking at in the list, -1
-    // for nothing.
-    int anchorInView() const;
+    // Index into m_items of what the student is looking at in the list
+    // `visibleHeight` high, -1 for nothing.
+    int anchorInView(int visibleHeight) const;
     void placeRows(const QSet<QUuid>& changed = {});
     void refreshHoverUnderPointer();
     void configure(HistorySessionRow* row, const Item& item);
@@ -144,6 +144,8 @@ private:
     std::vector<Item> m_items;
     int m_contentHeight = 0;
     int m_rowHeight = 0;
+    // The list's visible height the rows were last laid out for.
+    int m_laidOutHeight = 0;
     std::vector<HistorySessionRow*> m_rowWidgets; // owned by the viewport
     std::map<int, HistorySessionRow*> m_onScreen; // item index -> row
     std::vector<HistorySessionRow*> m_free;

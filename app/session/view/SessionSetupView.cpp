@@ -427,6 +427,26 @@ void SessionSetupView::prepareOnAppear()
     renderRecentRow();
     renderTemplateRow();
     applyFocus();
+    if (!m_state.focusedField)
+        takeKeyboardNobodyHolds();
+}
+
+void SessionSetupView::takeKeyboardNobodyHolds()
+{
+    // A control of the window that holds the keyboard keeps it; the window
+    // itself does not count (the main window keeps it at its opening so
+    // that no ring shows before a key), nor does a control gone from view.
+    QWidget* window = this->window();
+    if (const QWidget* held = window->focusWidget(); held && !held->isAncestorOf(this)
+        && (held->focusPolicy() & Qt::TabFocus) && held->isVisibleTo(window))
+        return;
+    // The form filled from the remembered settings is ready to go: Return
+    // starts it, and the ring shows where it acts. Where Start Session
+    // cannot start, the keyboard waits in Subject, which is what is missing.
+    if (m_start->isEnabled())
+        m_start->setFocus(Qt::OtherFocusReason);
+    else
+        m_subject->setFocus(Qt::OtherFocusReason);
 }
 
 void SessionSetupView::startNew()

@@ -35,7 +35,9 @@ struct SessionSetupServices
 // shortcut rows fill it from a template or from the remembered settings.
 //
 // Each time the form appears inside the app (not when its window comes back
-// from being minimised) it is filled from the remembered defaults.
+// from being minimised) it is filled from the remembered defaults. Filled
+// with a subject, it leaves its fields alone: where no control of its window
+// has the keyboard, Start Session takes it, so that Return starts.
 class SessionSetupView : public QWidget
 {
     Q_OBJECT
@@ -94,6 +96,9 @@ private:
     void renderTemplateRow();
     void renderError();
     void applyFocus();
+    // Gives the keyboard to Start Session (to Subject while it is disabled)
+    // where no control of the window holds it.
+    void takeKeyboardNobodyHolds();
     void arrange();
     int wideArrangementWidth() const;
 

@@ -399,6 +399,34 @@ TEST(OnboardingReadinessStep, notNowTurnsThePreferenceOffAndEnableAsksAgain)
     EXPECT_EQ(a.badge(u"onboarding.readinessBadge"_s), u"Completion notifications enabled"_s);
 }
 
+// After Not Now, "Skipped for now" and the Enable Notifications link stand
+// in one row, 8 apart, their middles on one line: the label as large as its
+// text, which it draws from its top, and the link right after it.
+TEST(OnboardingReadinessStep, skippedForNowAndTheLinkStandInOneRowEightApartCentredOnOneLine)
+{
+    using A = platform::NotificationAuthorizationState;
+    Assistant a(R"({"onboarding.lastStep":2,"notifications.enabled":true})");
+    a.h.notifications.setAuthorizationState(A::notDetermined);
+    a.view()->retryNotificationPermission();
+    a.click(u"onboarding.notNow"_s);
+    auto* skipped = a.find<VTTextBlock>(u"onboarding.skipped"_s);
+    auto* link = a.find<VTButton>(u"onboarding.enableNotifications"_s);
+    ASSERT_TRUE(skipped && link);
+    ASSERT_EQ(skipped->parentWidget(), link->parentWidget());
+    ASSERT_TRUE(skipped->isVisible() && link->isVisible());
+    const QRect label = skipped->geometry();
+    const QRect button = link->geometry();
+    EXPECT_EQ(label.width(), skipped->sizeHint().width()) << "the label is wider than its text";
+    EXPECT_EQ(label.height(), skipped->heightForWidth(label.width()))
+        << "the label is taller than its text, which it draws from its top";
+    EXPECT_EQ(button.size(), link->sizeHint());
+    EXPECT_EQ(button.left() - label.right() - 1, 8) << "the gap between them";
+    // Twice the middle, so that an odd height counts.
+    EXPECT_LE(std::abs((label.top() + label.bottom()) - (button.top() + button.bottom())), 1)
+        << "label " << label.top() << "-" << label.bottom() << ", link " << button.top() << "-"
+        << button.bottom();
+}
+
 TEST(OnboardingReadinessStep, refusedPermissionLeavesThePreferenceOffAndNotNowLeavesOnlyTheLabel)
 {
     using A = platform::NotificationAuthorizationState;

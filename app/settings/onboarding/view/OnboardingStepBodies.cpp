@@ -327,11 +327,16 @@ QWidget* OnboardingView::readinessBody()
         auto* choice = new QWidget;
         QHBoxLayout* layout = row(choice, m_deferredNotificationChoice ? 8 : -1);
         if (m_deferredNotificationChoice) {
-            layout->addWidget(skipped());
+            // Each as large as it draws, their middles on one line: the label
+            // draws its text from its top, so a label stretched to the row's
+            // height would sit above the link.
+            VTTextBlock* label = skipped();
+            label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            layout->addWidget(label, 0, Qt::AlignVCenter);
             VTButton* enable = kitButton(
                 VTButton::Kind::link, u"onboarding.enableNotifications"_s, u"Enable Notifications"_s);
             connect(enable, &VTButton::clicked, this, &OnboardingView::enableNotifications);
-            layout->addWidget(enable);
+            layout->addWidget(enable, 0, Qt::AlignVCenter);
         } else {
             VTButton* enable = kitButton(
                 VTButton::Kind::primary, u"onboarding.enableNotifications"_s, u"Enable Notifications"_s);
