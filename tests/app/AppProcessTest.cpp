@@ -5368,12 +5368,18 @@ protected:
         AppProcess::TearDown();
     }
 
-    // `timerSeconds`: every session started as a timer of that length.
+    // `timerSeconds`: every session started as a timer of that length,
+    // which ends after ten seconds of running (time enough to hold it from
+    // the tray as it starts, however busy the machine), held from its start
+    // until the test releases it (holdTheTimer, releaseTheTimer).
     void startTheApp(QProcess& app, std::optional<int> timerSeconds, bool askEarly)
     {
         QString values = uR"("onboarding.completedVersion":1,"shortcuts.globalHotkeyEnabled":true)"_qs;
-        if (timerSeconds)
+        if (timerSeconds) {
             values += uR"(,"session.defaultDuration":%1)"_qs.arg(*timerSeconds);
+            m_env.insert(u"QUELLMARCH_TEST_TIMER_SECONDS"_qs, u"10"_qs);
+            m_holdsTimers = true;
+        }
         qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
             (uR"({"formatVersion":1,"values":{)"_qs + values + u"}}"_qs).toUtf8());
         // Seconds instead of minutes: 4 without input is inactive, a
@@ -5398,6 +5404,38 @@ protected:
     }
 
     bool key(const QString& keys) { return m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, keys}); }
+
+    // The session paused (or resumed) from the tray's menu, which leaves the
+    // keyboard where it is.
+    void chooseFromTheTraysMenu(const QString& entry, bool paused)
+    {
+        const QString item = m_watcher.registered.constFirst();
+        const std::optional<int> id = listedMenuEntry(item, entry);
+        ASSERT_TRUE(id.has_value()) << "the tray's menu offers no " << entry.toStdString();
+        ASSERT_TRUE(clickMenuEntry(item, *id));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return (itemProperty(item, u"IconName"_qs).toString() == u"quellmarch-status-paused"_qs)
+                == paused;
+        })) << entry.toStdString()
+            << " did not take";
+    }
+
+    // A timer counts its running time only: held from its start, it ends
+    // only after the windows the test opens before it have opened, however
+    // long they take.
+    void holdTheTimer()
+    {
+        if (m_holdsTimers) {
+            ASSERT_NE(lastStatus(), u"completed"_qs) << "the timer ended before it was held";
+            ASSERT_NO_FATAL_FAILURE(chooseFromTheTraysMenu(u"Pause"_qs, true));
+        }
+    }
+    void releaseTheTimer()
+    {
+        if (m_holdsTimers) {
+            ASSERT_NO_FATAL_FAILURE(chooseFromTheTraysMenu(u"Resume"_qs, false));
+        }
+    }
 
     // Waits for `condition` while the student stays at the computer: the
     // pointer nudged a pixel and back each second, so that no stretch
@@ -5496,6 +5534,7 @@ protected:
             return all.size() == before + 1 && all.back().first == subject;
         })) << "no session of "
             << subject.toStdString() << " started";
+        ASSERT_NO_FATAL_FAILURE(holdTheTimer());
     }
 
     // History, and the menu of the ended session's row, the second under
@@ -5584,6 +5623,7 @@ protected:
                     ASSERT_TRUE(key(u"Return"_qs));
                     ASSERT_TRUE(waitPresent([&] { return lastStatus() == u"running"_qs; }))
                         << "the panel started no session";
+                    ASSERT_NO_FATAL_FAILURE(holdTheTimer());
                     ASSERT_TRUE(isViewable(opened)) << "the panel closed";
                 }
                 break;
@@ -5642,6 +5682,7 @@ protected:
     std::unique_ptr<AccessibleWidgets> m_a11y;
     std::unique_ptr<StoreReader> m_store;
     unsigned long m_main = 0;
+    bool m_holdsTimers = false;
 };
 
 // The window manager a test runs under: openbox stacks windows, i3 tiles
@@ -5687,7 +5728,8 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         ASSERT_NE(beneath, 0u);
     }
     QProcess app;
-    // A one-minute timer's summary; the question after seconds without input.
+    // A one-minute timer's summary (the timer ending after seconds once the
+    // test releases it); the question after seconds without input.
     ASSERT_NO_FATAL_FAILURE(startTheApp(app, question ? std::nullopt : std::optional<int>(60), question));
     if (IsSkipped())
         return;
@@ -5857,7 +5899,8 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         ASSERT_TRUE(key(typing.first));
         ASSERT_TRUE(qmtest::waitUntil(came)) << "no question came";
     } else {
-        ASSERT_TRUE(qmtest::waitUntil(came, 120000)) << "the timer did not end";
+        ASSERT_NO_FATAL_FAILURE(releaseTheTimer());
+        ASSERT_TRUE(qmtest::waitUntil(came)) << "the timer did not end";
         ASSERT_TRUE(key(typing.first));
     }
     // (The panel is a pop-up, which holds the keyboard by a grab: the
