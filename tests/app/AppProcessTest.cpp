@@ -458,6 +458,31 @@ protected:
         return m_x.waitForKeyboardOn(opened) ? opened : 0;
     }
 
+    // History shown with Ctrl+3 in the main window `main`, which has the
+    // keyboard, once its page is drawn where the row to be clicked lies
+    // (`row`, inside the window): what the window shows round it has
+    // changed from Today's and holds still for over a second (longer than
+    // a running session's clock on Today stays the same). A click before
+    // would reach Today's form, whose field opens a menu of its own.
+    void showHistory(unsigned long main, const QPoint& row)
+    {
+        const auto shown = [&] {
+            return WindowPicture::of(m_x.displayName(), main).part(row.x() - 100, row.y() - 10, 200, 20);
+        };
+        const WindowPicture today = shown();
+        ASSERT_GT(today.width, 0) << "the main window is not shown";
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+        WindowPicture last = today;
+        int same = 0;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            QThread::msleep(250);
+            WindowPicture now = shown();
+            same = now.width > 0 && now == last && !(now == today) ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 5;
+        })) << "History's row was not drawn";
+    }
+
     // A session of `subject` started in the main window `main`, ended a
     // moment later with the shortcut, and its summary closed: a row for
     // History.
@@ -2730,8 +2755,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
     ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
     QThread::msleep(1000);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 380)));
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
     ASSERT_TRUE(desktop);
     const ::Window root = DefaultRootWindow(desktop);
@@ -3046,8 +3070,7 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
     ASSERT_NE(main, 0u);
     // A session ended, for History's row.
     ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 325)));
 
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
@@ -3519,8 +3542,7 @@ TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheShe
     // History, and Edit Session from the ended session's row menu (its
     // second row, under the running one): Create Receipt, Export, Edit
     // Session.
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(mainWindow, QPoint(380, 381)));
     const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
     ASSERT_TRUE(inside.isValid());
     const QPoint row(inside.x() + 380, inside.y() + 381);
@@ -4308,8 +4330,7 @@ TEST_F(AppProcess, aSheetWiderThanItsOwnersTileOpensOverItUnderATilingWindowMana
         ASSERT_TRUE(desktop);
         const auto closeDesktop = qScopeGuard([&] { XCloseDisplay(desktop); });
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-        QThread::msleep(500);
+        ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 325)));
         ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
             u"click"_qs, u"3"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return menuShown(desktop); })) << "no menu on History's row";
@@ -5543,8 +5564,7 @@ protected:
     void chooseFromTheEndedRowsMenu(int item)
     {
         ASSERT_TRUE(toTheMainWindow());
-        ASSERT_TRUE(key(u"ctrl+3"_qs));
-        QThread::msleep(500);
+        ASSERT_NO_FATAL_FAILURE(showHistory(m_main, QPoint(380, 381)));
         const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
         ASSERT_TRUE(inside.isValid());
         const QPoint row(inside.x() + 380, inside.y() + 381);
@@ -5897,7 +5917,12 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         // No input well past both thresholds, then the first key.
         ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
         ASSERT_TRUE(key(typing.first));
-        ASSERT_TRUE(qmtest::waitUntil(came)) << "no question came";
+        // The student is back, and stays: the app reads the time without
+        // input once a second, and a single key followed by more than the
+        // inactivity threshold without input is no return to it when it
+        // reads only after that (a few seconds here, held up on a busy
+        // machine; a person's threshold is a minute and a half at least).
+        ASSERT_TRUE(waitPresent(came)) << "no question came";
     } else {
         ASSERT_NO_FATAL_FAILURE(releaseTheTimer());
         ASSERT_TRUE(qmtest::waitUntil(came)) << "the timer did not end";
