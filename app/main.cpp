@@ -4,6 +4,7 @@
 // folder or the checkpoint.
 #include "app/design/containers/VTSheet.h"
 #include "app/design/panels/FileChooser.h"
+#include "app/engine/SessionManager.h"
 #include "app/platform/linux/LinuxPlatformServices.h"
 #include "app/platform/linux/appearance/DesktopSettingsPortal.h"
 #include "app/platform/linux/clock/LinuxSystemClockChangeSource.h"
@@ -185,6 +186,14 @@ int main(int argc, char** argv)
             = [&defaults](
                   const QString& folder) { defaults.setString(preferenceKeys::lastChosenFolder, folder); },
         });
+    }
+    if (SessionManager* sessions = quellmarch.dependencies().sessionManager()) {
+        // Tests of the real program see a timer end after seconds, not the
+        // minute a person may choose at the least.
+        bool given = false;
+        const double seconds = qEnvironmentVariable("QUELLMARCH_TEST_TIMER_SECONDS").toDouble(&given);
+        if (given)
+            sessions->setTimerLengthForTesting(seconds);
     }
     QObject::connect(&guard, &platform::SingleInstanceGuard::raiseRequested, &quellmarch,
         [&quellmarch] { quellmarch.delegate().handleReopen(); });

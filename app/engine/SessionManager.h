@@ -189,6 +189,10 @@ public:
     // How stored activity tells a program's identifiers (its window's, its
     // desktop entry's) as one program under the name the desktop gives it now.
     ProgramNaming programNaming() const;
+    // Tests of the real program: a timer session ends after this many
+    // seconds of running instead of its planned length, which stays as the
+    // student chose it (in the session and the preferences); never stored.
+    void setTimerLengthForTesting(double seconds);
 
     // ---- lifecycle (SessionManagerLifecycle.cpp) ----------------------------
     // Starts a session with the frontmost application as its first activity
@@ -444,6 +448,9 @@ private:
     // not after `now`.
     std::optional<TrackingInstant> plannedEndInstant(
         const StudySession& session, const TrackingInstant& now) const;
+    // The running time after which a timer session ends: its planned
+    // duration, or the length tests set.
+    std::optional<double> timerLength(const StudySession& session) const;
     // FocusCalculator::recalculateTotals for the active session, from the
     // accounting inputs the engine keeps current.
     void recalculateActiveSessionTotals();
@@ -684,6 +691,7 @@ private:
     std::shared_ptr<LocalPDFPreferences> m_localPDFPreferences;
 
     SessionTimingState m_timing;
+    std::optional<double> m_timerLengthForTesting;
     // Sleep, wake and quitting.
     SleepTracking m_sleep;
     // The checkpoint last written, when, and whether a write is due.

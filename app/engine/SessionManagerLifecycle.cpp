@@ -220,7 +220,7 @@ bool SessionManager::completeTimedSessionIfDue(const TrackingInstant& instant)
     const auto plannedEnd = plannedEndInstant(*m_activeSession, instant);
     if (!plannedEnd)
         return false;
-    if (const auto planned = m_activeSession->effectivePlannedDuration();
+    if (const auto planned = timerLength(*m_activeSession);
         planned && m_timing.timerBaseDuration > *planned) {
         m_timing.timerBaseDuration = *planned;
         m_activeSession->setTimerDuration(*planned);

@@ -132,7 +132,7 @@ std::optional<TrackingInstant> SessionManager::plannedEndInstant(
 {
     if (session.status() != StudySessionStatus::running)
         return std::nullopt;
-    const auto planned = session.effectivePlannedDuration();
+    const auto planned = timerLength(session);
     if (!planned || !std::isfinite(*planned) || *planned <= 0)
         return std::nullopt;
     if (!m_timing.timerAnchor || !std::isfinite(*m_timing.timerAnchor)
@@ -143,6 +143,20 @@ std::optional<TrackingInstant> SessionManager::plannedEndInstant(
     if (!std::isfinite(end) || end > now.monotonic)
         return std::nullopt;
     return instantAt(end, now);
+}
+
+std::optional<double> SessionManager::timerLength(const StudySession& session) const
+{
+    const auto planned = session.effectivePlannedDuration();
+    if (planned && m_timerLengthForTesting)
+        return m_timerLengthForTesting;
+    return planned;
+}
+
+void SessionManager::setTimerLengthForTesting(double seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_timerLengthForTesting = seconds;
 }
 
 void SessionManager::recalculateActiveSessionTotals()

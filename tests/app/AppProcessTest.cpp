@@ -458,6 +458,31 @@ protected:
         return m_x.waitForKeyboardOn(opened) ? opened : 0;
     }
 
+    // History shown with Ctrl+3 in the main window `main`, which has the
+    // keyboard, once its page is drawn where the row to be clicked lies
+    // (`row`, inside the window): what the window shows round it has
+    // changed from Today's and holds still for over a second (longer than
+    // a running session's clock on Today stays the same). A click before
+    // would reach Today's form, whose field opens a menu of its own.
+    void showHistory(unsigned long main, const QPoint& row)
+    {
+        const auto shown = [&] {
+            return WindowPicture::of(m_x.displayName(), main).part(row.x() - 100, row.y() - 10, 200, 20);
+        };
+        const WindowPicture today = shown();
+        ASSERT_GT(today.width, 0) << "the main window is not shown";
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
+        WindowPicture last = today;
+        int same = 0;
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            QThread::msleep(250);
+            WindowPicture now = shown();
+            same = now.width > 0 && now == last && !(now == today) ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 5;
+        })) << "History's row was not drawn";
+    }
+
     // A session of `subject` started in the main window `main`, ended a
     // moment later with the shortcut, and its summary closed: a row for
     // History.
@@ -2730,8 +2755,7 @@ TEST_F(AppProcess, windowsAndSheetsOpenOverTheirOwnerRightAfterTheDesktopChanged
     ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
     ASSERT_TRUE(typeSubjectAndReturn(u"Physics"_qs));
     QThread::msleep(1000);
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 380)));
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
     ASSERT_TRUE(desktop);
     const ::Window root = DefaultRootWindow(desktop);
@@ -3046,8 +3070,7 @@ TEST_F(AppProcess, sheetsEndCentredOverTheirOwnerWhereTheWindowManagerStallsRigh
     ASSERT_NE(main, 0u);
     // A session ended, for History's row.
     ASSERT_NO_FATAL_FAILURE(recordEndedSession(main, u"Organic chemistry"_qs));
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 325)));
 
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     ::Display* desktop = XOpenDisplay(m_x.displayName().toUtf8().constData());
@@ -3519,8 +3542,7 @@ TEST_F(AppProcess, theSummaryOverHistorysEditSessionGivesTheKeyboardBackToTheShe
     // History, and Edit Session from the ended session's row menu (its
     // second row, under the running one): Create Receipt, Export, Edit
     // Session.
-    ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(showHistory(mainWindow, QPoint(380, 381)));
     const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
     ASSERT_TRUE(inside.isValid());
     const QPoint row(inside.x() + 380, inside.y() + 381);
@@ -4308,8 +4330,7 @@ TEST_F(AppProcess, aSheetWiderThanItsOwnersTileOpensOverItUnderATilingWindowMana
         ASSERT_TRUE(desktop);
         const auto closeDesktop = qScopeGuard([&] { XCloseDisplay(desktop); });
         ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
-        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+3"_qs}));
-        QThread::msleep(500);
+        ASSERT_NO_FATAL_FAILURE(showHistory(main, QPoint(380, 325)));
         ASSERT_TRUE(m_x.xdotool({u"mousemove"_qs, u"--window"_qs, QString::number(main), u"380"_qs, u"325"_qs,
             u"click"_qs, u"3"_qs}));
         ASSERT_TRUE(qmtest::waitUntil([&] { return menuShown(desktop); })) << "no menu on History's row";
@@ -5368,12 +5389,18 @@ protected:
         AppProcess::TearDown();
     }
 
-    // `timerSeconds`: every session started as a timer of that length.
+    // `timerSeconds`: every session started as a timer of that length,
+    // which ends after ten seconds of running (time enough to hold it from
+    // the tray as it starts, however busy the machine), held from its start
+    // until the test releases it (holdTheTimer, releaseTheTimer).
     void startTheApp(QProcess& app, std::optional<int> timerSeconds, bool askEarly)
     {
         QString values = uR"("onboarding.completedVersion":1,"shortcuts.globalHotkeyEnabled":true)"_qs;
-        if (timerSeconds)
+        if (timerSeconds) {
             values += uR"(,"session.defaultDuration":%1)"_qs.arg(*timerSeconds);
+            m_env.insert(u"QUELLMARCH_TEST_TIMER_SECONDS"_qs, u"10"_qs);
+            m_holdsTimers = true;
+        }
         qmtest::writeAll(m_home.path() + u"/config/Quellmarch/user-defaults-v1.json"_qs,
             (uR"({"formatVersion":1,"values":{)"_qs + values + u"}}"_qs).toUtf8());
         // Seconds instead of minutes: 4 without input is inactive, a
@@ -5398,6 +5425,38 @@ protected:
     }
 
     bool key(const QString& keys) { return m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, keys}); }
+
+    // The session paused (or resumed) from the tray's menu, which leaves the
+    // keyboard where it is.
+    void chooseFromTheTraysMenu(const QString& entry, bool paused)
+    {
+        const QString item = m_watcher.registered.constFirst();
+        const std::optional<int> id = listedMenuEntry(item, entry);
+        ASSERT_TRUE(id.has_value()) << "the tray's menu offers no " << entry.toStdString();
+        ASSERT_TRUE(clickMenuEntry(item, *id));
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return (itemProperty(item, u"IconName"_qs).toString() == u"quellmarch-status-paused"_qs)
+                == paused;
+        })) << entry.toStdString()
+            << " did not take";
+    }
+
+    // A timer counts its running time only: held from its start, it ends
+    // only after the windows the test opens before it have opened, however
+    // long they take.
+    void holdTheTimer()
+    {
+        if (m_holdsTimers) {
+            ASSERT_NE(lastStatus(), u"completed"_qs) << "the timer ended before it was held";
+            ASSERT_NO_FATAL_FAILURE(chooseFromTheTraysMenu(u"Pause"_qs, true));
+        }
+    }
+    void releaseTheTimer()
+    {
+        if (m_holdsTimers) {
+            ASSERT_NO_FATAL_FAILURE(chooseFromTheTraysMenu(u"Resume"_qs, false));
+        }
+    }
 
     // Waits for `condition` while the student stays at the computer: the
     // pointer nudged a pixel and back each second, so that no stretch
@@ -5496,6 +5555,7 @@ protected:
             return all.size() == before + 1 && all.back().first == subject;
         })) << "no session of "
             << subject.toStdString() << " started";
+        ASSERT_NO_FATAL_FAILURE(holdTheTimer());
     }
 
     // History, and the menu of the ended session's row, the second under
@@ -5504,8 +5564,7 @@ protected:
     void chooseFromTheEndedRowsMenu(int item)
     {
         ASSERT_TRUE(toTheMainWindow());
-        ASSERT_TRUE(key(u"ctrl+3"_qs));
-        QThread::msleep(500);
+        ASSERT_NO_FATAL_FAILURE(showHistory(m_main, QPoint(380, 381)));
         const QRect inside = windowGeometry(u"^Vantorelle$"_qs);
         ASSERT_TRUE(inside.isValid());
         const QPoint row(inside.x() + 380, inside.y() + 381);
@@ -5584,6 +5643,7 @@ protected:
                     ASSERT_TRUE(key(u"Return"_qs));
                     ASSERT_TRUE(waitPresent([&] { return lastStatus() == u"running"_qs; }))
                         << "the panel started no session";
+                    ASSERT_NO_FATAL_FAILURE(holdTheTimer());
                     ASSERT_TRUE(isViewable(opened)) << "the panel closed";
                 }
                 break;
@@ -5642,6 +5702,7 @@ protected:
     std::unique_ptr<AccessibleWidgets> m_a11y;
     std::unique_ptr<StoreReader> m_store;
     unsigned long m_main = 0;
+    bool m_holdsTimers = false;
 };
 
 // The window manager a test runs under: openbox stacks windows, i3 tiles
@@ -5687,7 +5748,8 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         ASSERT_NE(beneath, 0u);
     }
     QProcess app;
-    // A one-minute timer's summary; the question after seconds without input.
+    // A one-minute timer's summary (the timer ending after seconds once the
+    // test releases it); the question after seconds without input.
     ASSERT_NO_FATAL_FAILURE(startTheApp(app, question ? std::nullopt : std::optional<int>(60), question));
     if (IsSkipped())
         return;
@@ -5855,9 +5917,15 @@ TEST_P(AWindowOpeningByItself, leavesTheKeyboardAndEveryKeyWithTheWindowTheStude
         // No input well past both thresholds, then the first key.
         ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
         ASSERT_TRUE(key(typing.first));
-        ASSERT_TRUE(qmtest::waitUntil(came)) << "no question came";
+        // The student is back, and stays: the app reads the time without
+        // input once a second, and a single key followed by more than the
+        // inactivity threshold without input is no return to it when it
+        // reads only after that (a few seconds here, held up on a busy
+        // machine; a person's threshold is a minute and a half at least).
+        ASSERT_TRUE(waitPresent(came)) << "no question came";
     } else {
-        ASSERT_TRUE(qmtest::waitUntil(came, 120000)) << "the timer did not end";
+        ASSERT_NO_FATAL_FAILURE(releaseTheTimer());
+        ASSERT_TRUE(qmtest::waitUntil(came)) << "the timer did not end";
         ASSERT_TRUE(key(typing.first));
     }
     // (The panel is a pop-up, which holds the keyboard by a grab: the

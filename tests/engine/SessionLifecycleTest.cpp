@@ -404,6 +404,42 @@ TEST(SessionLifecycleTest, ATimedSessionCompletesAtItsPlannedEnd)
     EXPECT_FALSE(Access::isTickerRunning(m));
 }
 
+// Tests of the real program end a timer after seconds: the length counts
+// running time only (not a pause), an open-ended session does not end by
+// it, and the session keeps the duration the student planned.
+TEST(SessionLifecycleTest, ATimerLengthSetForTestsEndsTimedSessionsAfterThatRunningTime)
+{
+    EngineHarness h;
+    h.preferences.setOnboardingCompletedVersion(1);
+    h.idle.setSeconds(0);
+    auto& m = h.build();
+    m.setTimerLengthForTesting(5);
+    ASSERT_TRUE(m.startSession(openEndedRequest()));
+    runSeconds(h, 8);
+    ASSERT_NE(m.activeSession(), nullptr);
+    m.endSession();
+    ASSERT_EQ(m.activeSession(), nullptr);
+
+    const Date timedStart = h.wall.now();
+    ASSERT_TRUE(m.startSession(timerRequest(600)));
+    const auto session = m.activeSession();
+    runSeconds(h, 2);
+    m.pause();
+    runSeconds(h, 30);
+    m.resume();
+    runSeconds(h, 2);
+    EXPECT_EQ(m.activeSession(), session);
+    runSeconds(h, 2);
+    EXPECT_EQ(m.activeSession(), nullptr);
+    EXPECT_EQ(session->status(), StudySessionStatus::completed);
+    EXPECT_EQ(session->timerDuration(), 5.0);
+    EXPECT_EQ(session->endDate(), timedStart.addingSeconds(35));
+    const auto stored = h.reopen()->session(session->id());
+    EXPECT_EQ(stored->plannedDuration(), 600.0);
+    EXPECT_EQ(stored->timerDuration(), 5.0);
+    EXPECT_EQ(m.pendingPostSession(), session);
+}
+
 TEST(SessionLifecycleTest, TheIdleTimeAtALateCompletionIsTakenAtThePlannedEnd)
 {
     // Completed 40 s late: the idle reading less the lateness is the idle

@@ -671,6 +671,10 @@ private:
 
     void ring()
     {
+        // A section built anew leaves the old one hidden until the event
+        // loop deletes it: gone first, so that the focused widget is named
+        // as `look` names it (among the widgets of its name that remain).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QWidget* focus = QApplication::focusWidget();
         say(QStringLiteral("ring ")
             + (focus && VTFocusRing::isVisible(focus) ? nameOf(focus) : QStringLiteral("none")));
