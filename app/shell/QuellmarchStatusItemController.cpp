@@ -1,5 +1,6 @@
 #include "app/shell/QuellmarchStatusItemController.h"
 
+#include "app/design/containers/UnaskedWindows.h"
 #include "app/design/containers/WindowPlacement.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/engine/SessionManager.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -118,6 +120,13 @@ QuellmarchStatusItemController::QuellmarchStatusItemController(AppDependencies& 
             });
         connect(m_notifierItem, &platform::StatusNotifierItem::watcherPresenceChanged, this,
             &QuellmarchStatusItemController::updateTrays);
+        // A window that opened by itself and waits unseen (its window
+        // minimised or hidden here) asks for attention through the item.
+        vtSetUnseenWaitingListener(
+            [item = QPointer<platform::StatusNotifierItem>(m_notifierItem)](bool waiting) {
+                if (item)
+                    item->setNeedsAttention(waiting);
+            });
     }
     if (!m_trays.xembedTray) {
         m_xembed = new platform::XEmbedTrayWatcher(this);

@@ -10,6 +10,7 @@
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -19,9 +20,11 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -39,6 +42,7 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -5393,7 +5397,10 @@ protected:
     // which ends after ten seconds of running (time enough to hold it from
     // the tray as it starts, however busy the machine), held from its start
     // until the test releases it (holdTheTimer, releaseTheTimer).
-    void startTheApp(QProcess& app, std::optional<int> timerSeconds, bool askEarly)
+    // `channels`: QProcess::ForwardedOutputChannel to read what the app tells
+    // on its standard error.
+    void startTheApp(QProcess& app, std::optional<int> timerSeconds, bool askEarly,
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         QString values = uR"("onboarding.completedVersion":1,"shortcuts.globalHotkeyEnabled":true)"_qs;
         if (timerSeconds) {
@@ -5416,7 +5423,7 @@ protected:
             QDBusConnection::connectToBus(a11yAddress, u"a11y-windows"_qs));
         m_env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_qs, u"1"_qs);
         ASSERT_NO_FATAL_FAILURE(serveWatcher(m_bus, m_watcher));
-        start(app);
+        start(app, channels);
         ASSERT_TRUE(windowShown());
         ASSERT_TRUE(qmtest::waitUntil([&] { return !m_watcher.registered.isEmpty(); }));
         m_main = visibleWindows().value(0);
@@ -6244,3 +6251,445 @@ TEST_F(AppProcess, returnStartsTheSessionTheRememberedSettingsFilledInWhereverTh
         quitOnSigterm(app);
     }
 }
+
+// ---- windows the app opens by itself, as the student switches, beside tiles, and away -------
+
+namespace {
+
+// Reads what the app tells on its standard error as it comes, kept whole.
+class TellsLines
+{
+public:
+    explicit TellsLines(QProcess& app)
+        : m_app(app)
+    { }
+
+    bool told(const QString& text)
+    {
+        m_text += QString::fromUtf8(m_app.readAllStandardError());
+        return m_text.contains(text);
+    }
+
+    QString all()
+    {
+        told(QString());
+        return m_text;
+    }
+
+private:
+    QProcess& m_app;
+    QString m_text;
+};
+
+// Whether `condition` holds over `ms` once it has come: looked at every
+// 50 ms, it never fails.
+bool staysSo(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < ms) {
+        if (!condition())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+class AWindowOpeningAsTheStudentSwitches : public AppWindows,
+                                           public ::testing::WithParamInterface<WindowInFront>
+{ };
+
+} // namespace
+
+// The student is in the settings, another program's window beside the
+// app's, when the question about time without input opens by itself;
+// the moment the window manager lists it, they click into the program. That
+// choice stands: three seconds later the program is on top of every window
+// of the app and has the keyboard, and what they type reaches it.
+TEST_P(AWindowOpeningAsTheStudentSwitches, leavesTheProgramTheyClickedIntoOnTopWithTheKeyboard)
+{
+    const WindowInFront front = GetParam();
+    const unsigned long program = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(program, 0u);
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, std::nullopt, true));
+    if (IsSkipped())
+        return;
+    // The program in the screen's top-left corner, the main window to the
+    // right of it: the question, centred over the main window, leaves a
+    // corner of the program in sight.
+    ASSERT_TRUE(m_x.xdotool({u"windowsize"_qs, QString::number(program), u"200"_qs, u"160"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, u"--sync"_qs, QString::number(program), u"0"_qs, u"0"_qs}));
+    ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, u"--sync"_qs, QString::number(m_main), u"300"_qs, u"60"_qs}));
+    ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+    const unsigned long inFront = open(front);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(inFront, 0u);
+
+    // The click is sent by a program already running with the pointer over
+    // the program's corner: starting one would take longer than the app
+    // takes to paint.
+    QProcess clicker;
+    clicker.setProcessEnvironment(m_x.environment());
+    clicker.start(u"xdotool"_qs, {u"-"_qs});
+    ASSERT_TRUE(clicker.waitForStarted());
+    const auto endClicker = qScopeGuard([&] {
+        clicker.closeWriteChannel();
+        if (!clicker.waitForFinished(qmtest::patientWaitMs))
+            clicker.kill();
+    });
+    clicker.write(QStringLiteral("mousemove --window %1 30 30\n").arg(program).toUtf8());
+    ASSERT_TRUE(clicker.waitForBytesWritten());
+    ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_NE(display, nullptr);
+    const auto closeDisplay = qScopeGuard([&] { XCloseDisplay(display); });
+    const QList<unsigned long> listedBefore = managedWindows(display);
+    // No input well past both thresholds, then the first key, in the window
+    // in front.
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
+    ASSERT_TRUE(key(u"Shift_L"_qs));
+    // Looked for without a pause: the click is to come before the app
+    // paints the new window.
+    unsigned long question = 0;
+    QElapsedTimer looking;
+    looking.start();
+    while (question == 0 && looking.elapsed() < qmtest::patientWaitMs) {
+        for (const unsigned long window : managedWindows(display)) {
+            if (!listedBefore.contains(window))
+                question = window;
+        }
+    }
+    ASSERT_NE(question, 0u) << "no new window was listed";
+    clicker.write("click 1\n");
+    ASSERT_TRUE(clicker.waitForBytesWritten());
+
+    QString where;
+    const auto programOnTop = [&] {
+        const QList<unsigned long> order = m_x.stacking();
+        QStringList titles;
+        for (const unsigned long window : order)
+            titles << titleOf(window);
+        where = titles.join(u" | "_qs);
+        const qsizetype at = order.indexOf(program);
+        return m_x.activeWindow() == program && at >= 0 && at > order.indexOf(m_main)
+            && at > order.indexOf(inFront) && at > order.indexOf(question);
+    };
+    EXPECT_TRUE(qmtest::waitUntil(programOnTop))
+        << "the click did not bring the program forward: " << where.toStdString();
+    EXPECT_TRUE(staysSo(programOnTop, 3000))
+        << "the app stood over the program they chose, from the bottom: " << where.toStdString()
+        << "; active: " << titleOf(m_x.activeWindow()).toStdString();
+    m_x.keysPressedIn(program);
+    ASSERT_TRUE(type(u"ok"_qs));
+    QStringList typed;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        typed += m_x.keysPressedIn(program);
+        return typed.join(u' ').endsWith(u"o k"_qs);
+    })) << "the program did not get the keys: "
+        << typed.join(u' ').toStdString();
+    EXPECT_EQ(m_store->noInputAnswers(), 0) << "a key answered the question";
+    quitOnSigterm(app);
+}
+
+// (With About in front the app paints the question as soon as the window
+// manager lists it, before any click could come between.)
+INSTANTIATE_TEST_SUITE_P(InFront, AWindowOpeningAsTheStudentSwitches,
+    ::testing::Values(WindowInFront::settingsField),
+    [](const ::testing::TestParamInfo<WindowInFront>& info) { return nameOf(info.param); });
+
+namespace {
+
+// Where the student is under i3 as the question comes: a tab beside the
+// main window's (the settings, another program), or the settings in the
+// two thirds of the screen beside the main window's third.
+enum class TiledBeside { settingsTab, programTab, settingsBesideAThird };
+
+class AWindowOpeningByItselfBesideTiles : public AppWindows, public ::testing::WithParamInterface<TiledBeside>
+{
+protected:
+    // Whether i3 marks the main window urgent (its tab and workspace).
+    bool mainMarkedUrgent()
+    {
+        const QJsonDocument tree
+            = QJsonDocument::fromJson(m_x.outputOf(u"i3-msg"_qs, {u"-t"_qs, u"get_tree"_qs}).toUtf8());
+        std::function<bool(const QJsonObject&)> urgent = [&](const QJsonObject& node) {
+            if (node.value(u"window"_qs).toDouble() == double(m_main))
+                return node.value(u"urgent"_qs).toBool();
+            for (const QString& children : {u"nodes"_qs, u"floating_nodes"_qs}) {
+                for (const QJsonValue& child : node.value(children).toArray()) {
+                    if (urgent(child.toObject()))
+                        return true;
+                }
+            }
+            return false;
+        };
+        return urgent(tree.object());
+    }
+};
+
+} // namespace
+
+// Under i3, which floats every dialog over its tiles, the student is in a
+// tab beside the main window's, or in the settings beside a main window in
+// a third of the screen, when the question opens by itself. Nothing of the
+// app stands over any part of the tile they are in, and every key stays
+// there; the main window asks for attention (i3's urgent mark). Coming to
+// the main window brings the question with the keyboard.
+TEST_P(AWindowOpeningByItselfBesideTiles, coversNothingOfTheTileTheStudentIsInAndComesWithItsWindow)
+{
+    const TiledBeside beside = GetParam();
+    if (const auto missing = qmtest::missingTool({u"i3"_qs, u"i3-msg"_qs}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    m_x.stopWindowManager();
+    ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    m_env.insert(u"QT_LOGGING_RULES"_qs, u"quellmarch.unasked.debug=true"_qs);
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, std::nullopt, true, QProcess::ForwardedOutputChannel));
+    if (IsSkipped())
+        return;
+    TellsLines tells(app);
+    const auto tellOnFailure = qScopeGuard([&] {
+        if (HasFailure())
+            std::cerr << "The app told:\n" << tells.all().toStdString();
+    });
+    ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+    const bool program = beside == TiledBeside::programTab;
+    const unsigned long inFront
+        = open(program ? WindowInFront::anotherProgram : WindowInFront::settingsField);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(inFront, 0u);
+    ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+    ASSERT_NE(display, nullptr);
+    const auto closeDisplay = qScopeGuard([&] { XCloseDisplay(display); });
+    if (beside == TiledBeside::settingsBesideAThird) {
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(m_main)}));
+        m_x.outputOf(u"i3-msg"_qs, {u"resize set width 33 ppt"_qs});
+        ASSERT_TRUE(waitPresent([&] {
+            const QRect main = insideGeometry(display, m_main);
+            return !main.isEmpty() && main.width() < 520;
+        })) << "the main window did not go into a third";
+    } else {
+        m_x.outputOf(u"i3-msg"_qs, {u"layout tabbed"_qs});
+        ASSERT_TRUE(waitPresent([&] {
+            const QRect main = insideGeometry(display, m_main);
+            return !main.isEmpty() && main.x() == insideGeometry(display, inFront).x();
+        })) << "the windows did not go into tabs";
+    }
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(inFront)}));
+    ASSERT_TRUE(waitPresent([&] { return m_x.activeWindow() == inFront; }));
+    const QRect tile = insideGeometry(display, inFront);
+    ASSERT_FALSE(tile.isEmpty());
+
+    if (!program) {
+        ASSERT_TRUE(type(u"Ana"_qs));
+    }
+    m_x.keysPressedIn(inFront);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
+    ASSERT_TRUE(key(program ? u"a"_qs : u"b"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return tells.told(u"sheet.noInputPrompt"_qs) || m_store->recordedAReturnFromNoInput();
+    })) << "no question came";
+    // Once the app has shown it and heard from the window manager, or has
+    // kept it off the screen.
+    waitPresent(
+        [&] {
+            return tells.told(u"waits unseen"_qs) || tells.told(u"covers none of it"_qs)
+                || tells.told(u"cannot tell"_qs);
+        },
+        10000);
+    // Every window of the app that is shown over the tile covers none of it.
+    QString where;
+    const auto coversNothing = [&] {
+        const QList<unsigned long> order = m_x.stacking();
+        const qsizetype tileAt = order.indexOf(inFront);
+        where.clear();
+        for (const unsigned long window : order) {
+            if (window == inFront || order.indexOf(window) < tileAt)
+                continue;
+            if (window != m_main && !shownWindowsTitled(noInputQuestionTitle).contains(window))
+                continue;
+            const QRect place = insideGeometry(display, window);
+            where += QString::fromStdString(
+                titleOf(window).toStdString() + " " + printed(place) + " over " + printed(tile) + "; ");
+            if (!place.isEmpty() && place.intersects(tile))
+                return false;
+        }
+        return m_x.activeWindow() == inFront;
+    };
+    EXPECT_TRUE(staysSo(coversNothing, 1000))
+        << "the app covers the tile the student is in: " << where.toStdString()
+        << " active: " << titleOf(m_x.activeWindow()).toStdString();
+    EXPECT_TRUE(waitPresent([&] { return mainMarkedUrgent(); })) << "the main window asks for no attention";
+    if (program) {
+        ASSERT_TRUE(type(u"cd"_qs));
+        QStringList typed;
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            typed += m_x.keysPressedIn(inFront);
+            return typed.join(u' ').endsWith(u"a c d"_qs);
+        })) << "the program did not get every key: "
+            << typed.join(u' ').toStdString();
+    } else {
+        ASSERT_TRUE(type(u"el"_qs));
+        EXPECT_TRUE(qmtest::waitUntil([&] {
+            return storedPreference(u"personalisation.firstName"_qs).toString() == u"Anabel"_qs;
+        })) << "the settings did not get every key";
+    }
+    EXPECT_EQ(m_store->noInputAnswers(), 0) << "a key answered the question";
+
+    ASSERT_TRUE(toTheMainWindow());
+    unsigned long question = 0;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        question = shownWindowsTitled(noInputQuestionTitle).value(0);
+        return question != 0 && m_x.activeWindow() == question;
+    })) << "it did not come with the keyboard; active: "
+        << titleOf(m_x.activeWindow()).toStdString();
+    quitOnSigterm(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderATilingWindowManager, AWindowOpeningByItselfBesideTiles,
+    ::testing::Values(TiledBeside::settingsTab, TiledBeside::programTab, TiledBeside::settingsBesideAThird),
+    [](const ::testing::TestParamInfo<TiledBeside>& info) {
+        switch (info.param) {
+        case TiledBeside::settingsTab:
+            return std::string("InTheSettingsTab");
+        case TiledBeside::programTab:
+            return std::string("InAnotherProgramsTab");
+        case TiledBeside::settingsBesideAThird:
+            return std::string("InTheSettingsBesideTheMainWindowInAThird");
+        }
+        return std::string("unknown");
+    });
+
+namespace {
+
+// Where the main window is as the question comes.
+enum class MainWindowAway { minimised, hiddenToTheTray };
+
+class AWindowOpeningByItselfWhileItsWindowIsAway : public AppWindows,
+                                                   public ::testing::WithParamInterface<MainWindowAway>
+{
+protected:
+    // The tray item's status as the panel reads it.
+    QString trayStatus()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(m_watcher.registered.constFirst(),
+            u"/StatusNotifierItem"_qs, u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs);
+        get.setArguments({u"org.kde.StatusNotifierItem"_qs, u"Status"_qs});
+        const QDBusMessage reply = watcherBus().call(get, QDBus::Block, qmtest::patientWaitMs);
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    }
+};
+
+} // namespace
+
+// The main window minimised, or hidden to the tray, another program in
+// front, when the question opens by itself: nothing of the app shows on
+// the desktop, every key stays in the program, and the tray item asks for
+// attention. The tray's panel still opens at the item. Once the student
+// brings the main window back, the question comes with it, at its size,
+// over it, with the keyboard, and the tray item asks no more.
+TEST_P(AWindowOpeningByItselfWhileItsWindowIsAway, showsOnlyWithItsWindowAtItsSize)
+{
+    const bool hidden = GetParam() == MainWindowAway::hiddenToTheTray;
+    const unsigned long program = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(program, 0u);
+    m_env.insert(u"QT_LOGGING_RULES"_qs, u"quellmarch.unasked.debug=true"_qs);
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, std::nullopt, true, QProcess::ForwardedOutputChannel));
+    if (IsSkipped())
+        return;
+    TellsLines tells(app);
+    const auto tellOnFailure = qScopeGuard([&] {
+        if (HasFailure())
+            std::cerr << "The app told:\n" << tells.all().toStdString();
+    });
+    ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+    if (hidden) {
+        ASSERT_TRUE(closeWindow(m_main));
+    } else {
+        ASSERT_TRUE(m_x.xdotool({u"windowminimize"_qs, u"--sync"_qs, QString::number(m_main)}));
+    }
+    ASSERT_TRUE(waitPresent([&] { return !isViewable(m_main); })) << "the main window is still shown";
+    ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(program)}));
+    ASSERT_TRUE(waitPresent([&] { return m_x.activeWindow() == program; }));
+    m_x.keysPressedIn(program);
+
+    ASSERT_TRUE(qmtest::waitUntil([&] { return serverIdleMs(m_x.displayName()) >= 14000; }));
+    ASSERT_TRUE(key(u"a"_qs));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_store->recordedAReturnFromNoInput(); }))
+        << "no question came";
+    // Once the app has put it somewhere, shown or not.
+    waitPresent([&] { return tells.told(u"waits unseen"_qs) || tells.told(u"covers"_qs); }, 10000);
+    QList<unsigned long> shown;
+    const auto nothingShown = [&] {
+        shown = visibleWindows() + shownWindowsTitled(noInputQuestionTitle);
+        return shown.isEmpty() && m_x.activeWindow() == program;
+    };
+    EXPECT_TRUE(staysSo(nothingShown, 1000))
+        << "shown without the main window: " << shown.size() << " window(s), the first "
+        << titleOf(shown.value(0)).toStdString() << "; active: " << titleOf(m_x.activeWindow()).toStdString();
+    EXPECT_TRUE(waitPresent([&] { return trayStatus() == u"NeedsAttention"_qs; }))
+        << "the tray item asks for no attention: " << trayStatus().toStdString();
+    ASSERT_TRUE(type(u"bc"_qs));
+    QStringList typed;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        typed += m_x.keysPressedIn(program);
+        return typed.join(u' ').endsWith(u"a b c"_qs);
+    })) << "the program did not get every key: "
+        << typed.join(u' ').toStdString();
+
+    if (hidden) {
+        // The panel opens at the item, and its Open Vantorelle brings the
+        // main window back.
+        ASSERT_TRUE(activationShowsAWindow(m_watcher.registered.constFirst(), u"Activate"_qs, {1300, 885}));
+        unsigned long panel = 0;
+        ASSERT_TRUE(waitPresent([&] { return (panel = visibleWindows().value(0)) != 0; }));
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        ASSERT_NE(display, nullptr);
+        const QRect panelPlace = insideGeometry(display, panel);
+        XCloseDisplay(display);
+        EXPECT_TRUE(panelPlace.adjusted(-80, -80, 80, 80).contains(QPoint(1300, 885)))
+            << "the panel opened away from the item: " << printed(panelPlace);
+        ASSERT_TRUE(key(u"Escape"_qs));
+        ASSERT_TRUE(waitPresent([&] { return !isViewable(panel); })) << "the panel stayed open";
+        const std::optional<int> open
+            = listedMenuEntry(m_watcher.registered.constFirst(), u"Open Vantorelle"_qs);
+        ASSERT_TRUE(open);
+        ASSERT_TRUE(clickMenuEntry(m_watcher.registered.constFirst(), *open));
+    } else {
+        ASSERT_TRUE(toTheMainWindow());
+    }
+    unsigned long question = 0;
+    EXPECT_TRUE(waitPresent([&] {
+        question = shownWindowsTitled(noInputQuestionTitle).value(0);
+        return question != 0 && m_x.activeWindow() == question;
+    })) << "it did not come with the keyboard; active: "
+        << titleOf(m_x.activeWindow()).toStdString();
+    if (question != 0) {
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        ASSERT_NE(display, nullptr);
+        QRect place;
+        QRect main;
+        // At its size, over the main window.
+        const bool placed = waitPresent([&] {
+            place = insideGeometry(display, question);
+            main = insideGeometry(display, m_main);
+            return !main.isEmpty() && place.width() >= 560 && place.height() >= 200
+                && main.contains(place.center());
+        });
+        XCloseDisplay(display);
+        EXPECT_TRUE(placed) << "the question at " << printed(place) << ", the main window at "
+                            << printed(main);
+    }
+    EXPECT_TRUE(waitPresent([&] { return trayStatus() == u"Active"_qs; }))
+        << "the tray item still asks for attention";
+    EXPECT_EQ(m_store->noInputAnswers(), 0) << "a key answered the question";
+    quitOnSigterm(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, AWindowOpeningByItselfWhileItsWindowIsAway,
+    ::testing::Values(MainWindowAway::minimised, MainWindowAway::hiddenToTheTray),
+    [](const ::testing::TestParamInfo<MainWindowAway>& info) {
+        return std::string(info.param == MainWindowAway::minimised ? "Minimised" : "HiddenToTheTray");
+    });

@@ -31,6 +31,25 @@ VTActiveWindowReader& activeWindowReader()
     return read;
 }
 
+VTActiveWindowReader& focusedWindowReader()
+{
+    static VTActiveWindowReader read;
+    return read;
+}
+
+// The window that has the keyboard now: the window system's focus where it
+// tells one, else the desktop's active window.
+std::optional<unsigned long> keyboardWindowNow()
+{
+    if (const VTActiveWindowReader& focused = focusedWindowReader()) {
+        if (const std::optional<unsigned long> window = focused())
+            return window;
+    }
+    if (const VTActiveWindowReader& read = activeWindowReader())
+        return read();
+    return std::nullopt;
+}
+
 VTWindowRaiser& windowRaiser()
 {
     static VTWindowRaiser raise;
@@ -41,6 +60,24 @@ VTAttentionAsker& attentionAsker()
 {
     static VTAttentionAsker ask;
     return ask;
+}
+
+VTWindowManagerSync& windowManagerSync()
+{
+    static VTWindowManagerSync sync;
+    return sync;
+}
+
+VTStandingReader& standingReader()
+{
+    static VTStandingReader read;
+    return read;
+}
+
+VTUnseenWaitingListener& unseenWaitingListener()
+{
+    static VTUnseenWaitingListener listen;
+    return listen;
 }
 
 } // namespace
@@ -122,12 +159,40 @@ struct WaitingSheet
     QPointer<QDialog> sheet;
     QPointer<QWidget> home;
     std::function<void()> comeForward;
+    // Not on the screen while it waits (see vtOpenUnasked).
+    bool unseen = false;
 };
 
 std::vector<WaitingSheet>& waitingSheets()
 {
     static std::vector<WaitingSheet> waiting;
     return waiting;
+}
+
+// Tells the listener whether a sheet waits unseen, where that changed.
+void tellUnseenWaiting()
+{
+    static bool told = false;
+    const std::vector<WaitingSheet>& waiting = waitingSheets();
+    const bool unseen = std::any_of(waiting.begin(), waiting.end(),
+        [](const WaitingSheet& entry) { return entry.sheet && entry.unseen; });
+    if (unseen == told)
+        return;
+    told = unseen;
+    if (const VTUnseenWaitingListener& listen = unseenWaitingListener())
+        listen(unseen);
+}
+
+// Asks for attention on `window`, one of the app's top-level windows, the
+// way the desktop offers.
+void askAttention(QWidget* window)
+{
+    if (!window)
+        return;
+    if (attentionAsker() && window->isVisible() && window->windowHandle() && window->windowHandle()->handle())
+        attentionAsker()(static_cast<unsigned long>(window->winId()));
+    else
+        QApplication::alert(window);
 }
 
 bool sheetsWait()
@@ -181,11 +246,14 @@ struct WindowInFront
     unsigned long other = 0;
 };
 
-WindowInFront windowInFront()
+// `now`: the window system's focus counts first (keyboardWindowNow).
+WindowInFront windowInFront(bool now = false)
 {
     WindowInFront front;
     std::optional<unsigned long> active;
-    if (const VTActiveWindowReader& read = activeWindowReader())
+    if (now)
+        active = keyboardWindowNow();
+    else if (const VTActiveWindowReader& read = activeWindowReader())
         active = read();
     if (!active) {
         front.own = QApplication::activeWindow();
@@ -203,18 +271,86 @@ WindowInFront windowInFront()
     return front;
 }
 
+bool sameWindow(const WindowInFront& one, const WindowInFront& other)
+{
+    return (one.own && one.own == other.own) || (one.other != 0 && one.other == other.other);
+}
+
+// The modal sheets open over `home` and over one another, outermost first,
+// but those that wait for the student.
+std::vector<QWidget*> openSheetsOver(QWidget* home)
+{
+    std::vector<QWidget*> sheets;
+    QWidget* holder = home;
+    for (bool found = true; found && holder;) {
+        found = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<QDialog*>(top);
+            if (!sheet || !sheet->isVisible() || sheet->windowModality() == Qt::NonModal
+                || vtWaitsForTheStudent(sheet) || vtSheetOwnerWindow(sheet) != holder
+                || std::find(sheets.begin(), sheets.end(), sheet) != sheets.end())
+                continue;
+            sheets.push_back(sheet);
+            holder = sheet;
+            found = true;
+            break;
+        }
+    }
+    return sheets;
+}
+
+// Once the window manager has answered: where the student went to another
+// window as `raised` (the window in front, 0 for none) was raised again, and
+// that raise put it over the window they chose, the chosen one is raised
+// over it; else, where the window manager keeps `window` over the window the
+// student is in (not the window it belongs to), calls `covering`.
+void checkCovering(QWidget* window, unsigned long raised, const std::function<void()>& covering)
+{
+    if (!window || !window->isVisible() || !standingReader())
+        return;
+    const std::optional<unsigned long> active = keyboardWindowNow();
+    if (!active || *active == 0 || *active == static_cast<unsigned long>(window->winId()))
+        return;
+    QWidget* home = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (home && home->windowHandle() && home->windowHandle()->handle()
+        && static_cast<unsigned long>(home->winId()) == *active)
+        return;
+    if (raised != 0 && raised != *active) {
+        const std::optional<VTStanding> standing = standingReader()(raised, *active);
+        if (windowRaiser() && standing && standing->above) {
+            qCDebug(lcUnasked, "the student went to %#lx as %#lx was raised again: raised over it", *active,
+                raised);
+            windowRaiser()(*active);
+        }
+        return;
+    }
+    if (!covering)
+        return;
+    const std::optional<VTStanding> standing
+        = standingReader()(static_cast<unsigned long>(window->winId()), *active);
+    const std::optional<bool> covers
+        = standing ? std::optional<bool>(standing->above && standing->overlaps) : std::nullopt;
+    qCDebug(lcUnasked, "%s over the window in front, %#lx: %s", qUtf8Printable(window->objectName()), *active,
+        !covers ? "cannot tell" : (*covers ? "covers part of it" : "covers none of it"));
+    if (covers.value_or(false))
+        covering();
+}
+
 // Once the window manager has taken a window shown by itself on (the window
 // is exposed: the window manager has framed, stacked and mapped it), raises
 // the window that was in front again, where the window manager may have
-// stacked the new one over it, and asks for attention on the new one.
+// stacked the new one over it and it is still in front, and asks for
+// attention on the new one. Where the window manager keeps the new window
+// over the window in front even so, calls `covering`.
 class FrontKeeper final : public QObject
 {
 public:
     // `front`: the window to raise again, none to leave the stacking alone.
-    FrontKeeper(QWidget* window, QWindow* handle, WindowInFront front)
+    FrontKeeper(QWidget* window, QWindow* handle, WindowInFront front, std::function<void()> covering)
         : QObject(handle)
         , m_window(window)
         , m_front(std::move(front))
+        , m_covering(std::move(covering))
     {
         handle->installEventFilter(this);
     }
@@ -237,29 +373,59 @@ private:
         if (!m_window || m_done)
             return;
         m_done = true;
-        if (m_front.own && m_front.own->isVisible()) {
+        // The student may have gone to another window since the new one was
+        // shown (a click into another program): that choice stands.
+        const bool stillInFront = sameWindow(m_front, windowInFront(true));
+        unsigned long raised = 0;
+        if (!stillInFront && (m_front.own || m_front.other != 0)) {
+            qCDebug(lcUnasked, "the window in front changed as %s came: nothing raised again",
+                qUtf8Printable(m_window->objectName()));
+        } else if (m_front.own && m_front.own->isVisible()) {
             qCDebug(lcUnasked, "%s raised again over %s", qUtf8Printable(m_front.own->objectName()),
                 qUtf8Printable(m_window->objectName()));
+            // The sheets open over the new window's own window stay over it
+            // too, outermost first (a window manager may have put it between
+            // them, over the template library and under its editor).
+            QWidget* home = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
+            if (home) {
+                for (QWidget* sheet : openSheetsOver(home)) {
+                    if (sheet != m_front.own)
+                        sheet->raise();
+                }
+            }
             m_front.own->raise();
+            raised = static_cast<unsigned long>(m_front.own->winId());
         } else if (m_front.other != 0 && windowRaiser()) {
             qCDebug(lcUnasked, "the window in front, %#lx, raised again over %s", m_front.other,
                 qUtf8Printable(m_window->objectName()));
             windowRaiser()(m_front.other);
+            raised = m_front.other;
         }
         if (attentionAsker())
             attentionAsker()(static_cast<unsigned long>(m_window->winId()));
         else
             QApplication::alert(m_window);
+        // The desktop may have handed the keyboard on between reading the
+        // window in front and raising it; and the window manager may keep
+        // the new window over it.
+        if ((m_covering || raised != 0) && windowManagerSync() && standingReader()) {
+            QWidget* window = m_window;
+            windowManagerSync()(static_cast<unsigned long>(window->winId()), window,
+                [window = QPointer<QWidget>(window), raised, covering = m_covering] {
+                    checkCovering(window, raised, covering);
+                });
+        }
     }
 
     QPointer<QWidget> m_window;
     WindowInFront m_front;
+    std::function<void()> m_covering;
     bool m_done = false;
 };
 
-} // namespace
-
-void vtShowUnasked(QWidget* window)
+// Shows `window` as vtShowUnasked does; `covering`: what to do where the
+// window manager keeps it over the window the student is in.
+void showUnasked(QWidget* window, std::function<void()> covering)
 {
     if (!window)
         return;
@@ -279,10 +445,54 @@ void vtShowUnasked(QWidget* window)
     window->winId();
     QWindow* handle = window->windowHandle();
     handle->setProperty("_q_showWithoutActivating", true);
-    new FrontKeeper(window, handle, std::move(front));
+    new FrontKeeper(window, handle, std::move(front), std::move(covering));
     window->show();
     handle->setProperty("_q_showWithoutActivating", QVariant());
     window->setAttribute(Qt::WA_ShowWithoutActivating, attribute);
+}
+
+// Calls `then` once `window` is on the screen (at once where it is), unless
+// it is gone by then.
+class AfterMapped final : public QObject
+{
+public:
+    static void call(QWidget* window, std::function<void()> then)
+    {
+        if (window->testAttribute(Qt::WA_Mapped) || !window->windowHandle()) {
+            then();
+            return;
+        }
+        new AfterMapped(window->windowHandle(), std::move(then));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // After the window itself has taken the notice.
+            QTimer::singleShot(0, parent(), std::move(m_then));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    AfterMapped(QWindow* handle, std::function<void()> then)
+        : QObject(handle)
+        , m_then(std::move(then))
+    {
+        handle->installEventFilter(this);
+    }
+
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void vtShowUnasked(QWidget* window)
+{
+    showUnasked(window, {});
 }
 
 namespace {
@@ -408,17 +618,66 @@ bool openUnasked(QDialog* sheet, bool placed)
     // activation, under the window in front.
     const Qt::WindowModality modality
         = sheet->windowModality() == Qt::NonModal ? Qt::WindowModal : sheet->windowModality();
-    sheet->setWindowModality(Qt::NonModal);
     sheet->setProperty(waitsProperty, true);
-    vtShowUnasked(sheet);
-    if (home)
-        QApplication::alert(home);
+    // While its window is minimised or hidden (to the tray), it is not
+    // shown: it would stand alone on the desktop, without the window it
+    // belongs to. It comes, at its size, with that window.
+    const bool homeAway = home && (!home->isVisible() || home->isMinimized());
+    // Where the window manager keeps it over the window the student is in
+    // (a tiling one floats it over their tile or tab), it goes off the
+    // screen and waits unseen for its window.
+    const auto covering = [sheet] {
+        if (!sheet->isVisible() || !vtWaitsForTheStudent(sheet))
+            return;
+        qCDebug(lcUnasked, "sheet %s waits unseen: it would cover the window in front",
+            qUtf8Printable(sheet->objectName()));
+        sheet->hide();
+        for (WaitingSheet& entry : waitingSheets()) {
+            if (entry.sheet == sheet) {
+                entry.unseen = true;
+                askAttention(entry.home);
+            }
+        }
+        tellUnseenWaiting();
+    };
+    if (homeAway) {
+        qCDebug(lcUnasked, "sheet %s waits unseen: its window is %s", qUtf8Printable(sheet->objectName()),
+            home->isVisible() ? "minimised" : "hidden");
+        sheet->setWindowModality(Qt::NonModal);
+        askAttention(home);
+    } else {
+        sheet->setWindowModality(Qt::NonModal);
+        showUnasked(sheet, covering);
+        if (home)
+            QApplication::alert(home);
+    }
     auto waiting = std::make_shared<std::array<QMetaObject::Connection, 2>>();
     const auto cameForward = [sheet, waiting, modality] {
         for (const QMetaObject::Connection& connection : *waiting)
             QObject::disconnect(connection);
         std::erase_if(waitingSheets(), [sheet](const WaitingSheet& entry) { return entry.sheet == sheet; });
+        tellUnseenWaiting();
         sheet->setProperty(waitsProperty, QVariant());
+        if (!sheet->isVisible()) {
+            // It waited unseen: it opens as any sheet does, once its window
+            // is on the screen.
+            QWidget* home = homeWindowOf(sheet);
+            const auto open = [sheet = QPointer<QDialog>(sheet), modality] {
+                if (!sheet || sheet->isVisible())
+                    return;
+                sheet->setWindowModality(modality);
+                sheet->show();
+                sheet->raise();
+                if (QWindow* handle = sheet->windowHandle())
+                    handle->requestActivate();
+                vtReturnKeyboardToOwnerOnClose(sheet);
+            };
+            if (home)
+                AfterMapped::call(home, open);
+            else
+                open();
+            return;
+        }
         // Modality takes effect when a window is shown: the sheet is shown
         // anew. Hiding emits no answer; one given while it is hidden (the
         // session's summary dismissed elsewhere) keeps it closed.
@@ -478,7 +737,8 @@ bool openUnasked(QDialog* sheet, bool placed)
                 cameForward();
         });
     std::erase_if(waitingSheets(), [](const WaitingSheet& entry) { return !entry.sheet; });
-    waitingSheets().push_back({sheet, home, cameForward});
+    waitingSheets().push_back({sheet, home, cameForward, homeAway});
+    tellUnseenWaiting();
     return true;
 }
 
@@ -499,6 +759,11 @@ void vtSetActiveWindowReader(VTActiveWindowReader read)
     activeWindowReader() = std::move(read);
 }
 
+void vtSetFocusedWindowReader(VTActiveWindowReader read)
+{
+    focusedWindowReader() = std::move(read);
+}
+
 void vtSetWindowRaiser(VTWindowRaiser raise)
 {
     windowRaiser() = std::move(raise);
@@ -507,6 +772,21 @@ void vtSetWindowRaiser(VTWindowRaiser raise)
 void vtSetAttentionAsker(VTAttentionAsker ask)
 {
     attentionAsker() = std::move(ask);
+}
+
+void vtSetWindowManagerSync(VTWindowManagerSync sync)
+{
+    windowManagerSync() = std::move(sync);
+}
+
+void vtSetStandingReader(VTStandingReader read)
+{
+    standingReader() = std::move(read);
+}
+
+void vtSetUnseenWaitingListener(VTUnseenWaitingListener listen)
+{
+    unseenWaitingListener() = std::move(listen);
 }
 
 void vtHandKeyboardWithinApp(QWidget* window)

@@ -4,6 +4,7 @@
 #include <optional>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 // The rule for the windows the app opens by itself, not in answer to the
@@ -32,10 +33,15 @@ void vtBringForward(QWidget* window);
 // window it belongs to rather than over a sheet open there; it becomes modal
 // and takes the keyboard once the student comes to the window it belongs to
 // (or to the sheet itself): that window gets the keyboard, or is brought
-// forward at the student's word (vtBringForward). Returns whether it waits
-// so. Once the student has brought it forward, what closes it leaves the
-// keyboard in the app: the window it belongs to comes forward with it, and
-// takes the keyboard from the sheet before the sheet goes.
+// forward at the student's word (vtBringForward). While that window is
+// minimised or hidden, it is not shown at all until the window comes back;
+// where the window manager keeps it over the window the student is in (a
+// tiling one floats it over their tile or tab), it is taken off the screen
+// again at once; meanwhile the window it belongs to asks for attention.
+// Returns whether it waits so. Once the student has brought it forward,
+// what closes it leaves the keyboard in the app: the window it belongs to
+// comes forward with it, and takes the keyboard from the sheet before the
+// sheet goes.
 bool vtOpenUnasked(QDialog* sheet);
 
 // Whether `sheet` opened by itself and waits for the student (vtOpenUnasked).
@@ -47,7 +53,12 @@ bool vtWaitsForTheStudent(const QDialog* sheet);
 // it over the window in front (as a window shown without taking the
 // keyboard is raised by some), the window in front is raised again as soon
 // as the window manager has taken the new one on: the new window ends right
-// beneath it, and none of the app's windows moves below another program's.
+// beneath it, and none of the app's windows moves below another program's;
+// only while it is still in front as the window system tells it then: a
+// window the student went to meanwhile stays where it is, and is raised
+// back over the one in front where that was raised over it all the same
+// (the student went to it as it was being raised). Over a window of the app,
+// the sheets open over the window it belongs to stay over it too.
 // It takes the keyboard once the student brings it forward.
 void vtShowUnasked(QWidget* window);
 
@@ -59,6 +70,12 @@ void vtShowUnasked(QWidget* window);
 // the desktop (after a pop-up, a click into another program).
 using VTActiveWindowReader = std::function<std::optional<unsigned long>()>;
 void vtSetActiveWindowReader(VTActiveWindowReader read);
+
+// Which listed top-level window holds the keyboard as the window system
+// tells it at the moment of asking, nothing where it cannot tell: the window
+// manager focuses the window the student clicks before it tells it as the
+// active one (VTActiveWindowReader). The app sets it where the desktop can.
+void vtSetFocusedWindowReader(VTActiveWindowReader read);
 
 // Asks the window manager to raise the top-level window of this id, which
 // may be another program's, over the others of its layer; the app sets it
@@ -73,6 +90,34 @@ void vtSetWindowRaiser(VTWindowRaiser raise);
 // active, as it counts a window over an active one as active too.)
 using VTAttentionAsker = std::function<void(unsigned long window)>;
 void vtSetAttentionAsker(VTAttentionAsker ask);
+
+// Calls `then` once the window manager has answered for the app's shown
+// top-level window of this id what the app asked of it so far (raising the
+// window in front again, attention), so that the stacking it reports by
+// then follows; never once `context` is gone. The app sets it where the
+// desktop can.
+using VTWindowManagerSync
+    = std::function<void(unsigned long window, QObject* context, std::function<void()> then)>;
+void vtSetWindowManagerSync(VTWindowManagerSync sync);
+
+// How the shown top-level window `window` stands to the shown top-level
+// window `other`, as the window manager stacks and places them: above it
+// or not, and whether the two overlap; nothing where the desktop cannot
+// tell. The app sets it where the desktop can.
+struct VTStanding
+{
+    bool above = false;
+    bool overlaps = false;
+};
+using VTStandingReader = std::function<std::optional<VTStanding>(unsigned long window, unsigned long other)>;
+void vtSetStandingReader(VTStandingReader read);
+
+// Told, as it changes, whether a sheet that opened by itself waits unseen:
+// its window minimised or hidden to the tray, or the window manager keeping
+// it over the window the student is in. The tray item asks for attention
+// meanwhile; the app sets it where it has one.
+using VTUnseenWaitingListener = std::function<void(bool waiting)>;
+void vtSetUnseenWaitingListener(VTUnseenWaitingListener listen);
 
 // Follows the app's own windows as they are shown or handed the keyboard,
 // until the desktop gives it to them: a window the app is bringing forward

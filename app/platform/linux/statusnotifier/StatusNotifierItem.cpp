@@ -73,8 +73,8 @@ class StatusNotifierItemExport final : public QObject
     Q_PROPERTY(platform::StatusNotifierIconPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(platform::StatusNotifierIconPixmaps OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(platform::StatusNotifierIconPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(platform::StatusNotifierIconPixmaps AttentionIconPixmap READ iconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(platform::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -90,7 +90,12 @@ public:
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return m_id; }
     QString title() const { return m_title; }
-    QString status() const { return QStringLiteral("Active"); }
+    // A panel that swaps the icon while the item asks for attention shows
+    // the same one.
+    QString status() const
+    {
+        return m_needsAttention ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+    }
     int windowId() const { return 0; }
     QString empty() const { return {}; }
     QString iconThemePath() const { return m_iconThemePath; }
@@ -111,6 +116,7 @@ public:
     QString m_toolTip;
     QString m_label;
     QString m_labelGuide;
+    bool m_needsAttention = false;
 
 public slots:
     void Activate(int x, int y) { emit m_owner.activateRequested(QPoint(x, y)); }
@@ -397,6 +403,7 @@ void StatusNotifierItem::setIcon(const QList<QImage>& sizes, const QString& name
     m_item->m_pixmaps = pixmapsOf(sizes);
     m_item->m_iconName = name;
     emit m_item->NewIcon();
+    emit m_item->NewAttentionIcon();
 }
 
 void StatusNotifierItem::setIconThemePath(const QString& folder)
@@ -413,6 +420,19 @@ void StatusNotifierItem::setToolTip(const QString& text)
         return;
     m_item->m_toolTip = text;
     emit m_item->NewToolTip();
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needs)
+{
+    if (needs == m_item->m_needsAttention)
+        return;
+    m_item->m_needsAttention = needs;
+    emit m_item->NewStatus(m_item->status());
+}
+
+bool StatusNotifierItem::needsAttention() const
+{
+    return m_item->m_needsAttention;
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide)

@@ -75,6 +75,10 @@ public:
     // The text beside the icon and the widest text it will take (so that
     // the panel keeps its width from second to second); empty clears it.
     void setLabel(const QString& label, const QString& guide);
+    // Whether the item asks for attention (its status NeedsAttention, else
+    // Active), as while a window that opened by itself waits unseen.
+    void setNeedsAttention(bool needs);
+    bool needsAttention() const;
     // The menu's entries, in order; entry i has the menu identifier i + 1.
     void setMenu(std::vector<StatusNotifierMenuEntry> entries);
     // A new label is read by every call at once, but signalled only while

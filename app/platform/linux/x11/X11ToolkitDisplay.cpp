@@ -1,8 +1,15 @@
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace platform::x11 {
 
@@ -84,6 +91,215 @@ void askToolkitAttention(unsigned long window)
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
         &message);
     XFlush(display);
+}
+
+namespace {
+
+// Whether the attention state is among the window's states.
+bool asksAttention(Display* display, Window window)
+{
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom attention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(
+            display, window, state, 0, 64, False, XA_ATOM, &type, &format, &items, &remaining, &data)
+            == 0
+        && data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + items, attention) != atoms + items;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Waits for the window manager to answer for one window (see
+// afterWindowManagerAnswers).
+class WindowManagerAnswer final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    WindowManagerAnswer(
+        Display* display, unsigned long window, QObject* context, std::function<void()> then, int longestMs)
+        : QObject(context)
+        , m_display(display)
+        , m_window(window)
+        , m_then(std::move(then))
+        , m_extents(XInternAtom(display, "_NET_FRAME_EXTENTS", False))
+        , m_state(XInternAtom(display, "_NET_WM_STATE", False))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QTimer::singleShot(longestMs, this, [this] { answered(); });
+        // Window managers that set no state for attention (i3) still tell
+        // a window's frame when asked; those that do (openbox) may not
+        // answer this for a window they manage.
+        XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        message.xclient.format = 32;
+        XSendEvent(display, DefaultRootWindow(display), False,
+            SubstructureRedirectMask | SubstructureNotifyMask, &message);
+        XFlush(display);
+    }
+
+    ~WindowManagerAnswer() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (m_done || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        if (property->window != m_window)
+            return false;
+        if (property->atom == m_extents) {
+            QTimer::singleShot(0, this, [this] { answered(); });
+        } else if (property->atom == m_state) {
+            // Only the state with attention answers the request for it;
+            // the window manager sets the state for other reasons too.
+            QTimer::singleShot(0, this, [this] {
+                if (asksAttention(m_display, m_window))
+                    answered();
+            });
+        }
+        return false;
+    }
+
+private:
+    void answered()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        deleteLater();
+        if (m_then)
+            m_then();
+    }
+
+    Display* m_display;
+    unsigned long m_window;
+    std::function<void()> m_then;
+    Atom m_extents;
+    Atom m_state;
+    bool m_done = false;
+};
+
+// The child of the root window that holds `window` (the window manager's
+// frame around it, or the window itself); 0 where it cannot tell.
+Window topOf(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (int depth = 0; depth < 16 && window != 0; ++depth) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+} // namespace
+
+void afterWindowManagerAnswers(
+    unsigned long window, QObject* context, std::function<void()> then, int longestMs)
+{
+    Display* display = toolkitDisplay();
+    if (!display || window == 0 || !context) {
+        if (context)
+            QTimer::singleShot(0, context, std::move(then));
+        return;
+    }
+    new WindowManagerAnswer(display, window, context, std::move(then), longestMs);
+}
+
+std::optional<unsigned long> toolkitFocusedClient()
+{
+    Display* display = toolkitDisplay();
+    if (!display)
+        return std::nullopt;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return std::nullopt;
+    const Window focusTop = topOf(display, focus);
+    if (focusTop == 0)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> client;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+            XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW, &type, &format,
+            &items, &remaining, &data)
+            == 0
+        && data && type == XA_WINDOW && format == 32) {
+        const auto* clients = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < items && !client; ++i) {
+            if (topOf(display, clients[i]) == focusTop)
+                client = clients[i];
+        }
+    }
+    if (data)
+        XFree(data);
+    return client;
+}
+
+std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsigned long other)
+{
+    Display* display = toolkitDisplay();
+    if (!display || window == 0 || other == 0)
+        return std::nullopt;
+    const Window overTop = topOf(display, window);
+    const Window underTop = topOf(display, other);
+    if (overTop == 0 || underTop == 0 || overTop == underTop)
+        return std::nullopt;
+    const auto placeOf = [display](Window window) -> std::optional<QRect> {
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return std::nullopt;
+        return QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+            attributes.height + 2 * attributes.border_width);
+    };
+    const std::optional<QRect> overPlace = placeOf(overTop);
+    const std::optional<QRect> underPlace = placeOf(underTop);
+    if (!overPlace || !underPlace)
+        return std::nullopt;
+    // The root's children, bottom first.
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count))
+        return std::nullopt;
+    const std::vector<Window> order(children, children + count);
+    if (children)
+        XFree(children);
+    const auto overAt = std::find(order.begin(), order.end(), overTop);
+    const auto underAt = std::find(order.begin(), order.end(), underTop);
+    if (overAt == order.end() || underAt == order.end())
+        return std::nullopt;
+    return ToolkitStanding {overAt > underAt, overPlace->intersects(*underPlace)};
 }
 
 } // namespace platform::x11

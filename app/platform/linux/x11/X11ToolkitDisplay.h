@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 struct _XDisplay;
 struct xcb_connection_t;
@@ -30,5 +33,33 @@ void raiseToolkitWindow(unsigned long window);
 // state (_NET_WM_STATE_DEMANDS_ATTENTION) of a mapped top-level window of
 // the app; nothing without the connection.
 void askToolkitAttention(unsigned long window);
+
+// Calls `then` once the window manager has answered a request about the
+// app's mapped top-level window `window` sent after every request sent so
+// far through that connection (raising a window, attention), so that what
+// it reports by then follows them: its frame told anew (asked with
+// _NET_REQUEST_FRAME_EXTENTS) or the window's attention state set.
+// Where it answers neither, `then` runs after `longestMs`; never once
+// `context` is gone.
+void afterWindowManagerAnswers(
+    unsigned long window, QObject* context, std::function<void()> then, int longestMs = 1000);
+
+// The top-level window the window manager lists (_NET_CLIENT_LIST) that
+// holds the X server's input focus at the moment of asking: the window
+// manager focuses a window the student clicks before it tells it as the
+// active one. Nothing without the connection or where no listed window
+// holds the focus.
+std::optional<unsigned long> toolkitFocusedClient();
+
+// How the top-level window `window` stands to the top-level window `other`,
+// both shown: above it or not (the X server's stacking of the windows the
+// window manager frames them in), and whether the two overlap (where those
+// lie). Nothing without the connection or where either is not shown.
+struct ToolkitStanding
+{
+    bool above = false;
+    bool overlaps = false;
+};
+std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsigned long other);
 
 } // namespace platform::x11
