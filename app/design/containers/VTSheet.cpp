@@ -868,6 +868,48 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when)
     }
 }
 
+namespace {
+
+VTKeyboardMover& keyboardMover()
+{
+    static VTKeyboardMover move;
+    return move;
+}
+
+} // namespace
+
+void vtSetKeyboardMover(VTKeyboardMover move)
+{
+    keyboardMover() = std::move(move);
+}
+
+bool vtGiveKeyboardToTheSheetHolding(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible())
+        return false;
+    QDialog* top = innermostSheetHolding(window, nullptr);
+    // A dialog modal to the whole app holds every other window.
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); !top && modal
+        && modal != window && modal->isVisible() && modal->windowModality() == Qt::ApplicationModal
+        && !liesInside(window, modal)) {
+        top = innermostSheetHolding(modal, nullptr);
+        if (!top)
+            top = modal;
+    }
+    if (!top || !top->windowHandle())
+        return false;
+    // The toolkit relays the keyboard to the window holding its own on its
+    // side by asking the window manager, which openbox and i3 take for a
+    // request to focus the held window again, or ignore. Moved by the app
+    // itself, it goes there at once, and the window manager follows.
+    top->raise();
+    if (const VTKeyboardMover& move = keyboardMover())
+        move(window, top);
+    else
+        top->windowHandle()->requestActivate();
+    return true;
+}
+
 QWidget* vtSheetOwnerWindow(const QWidget* sheet)
 {
     return sheet ? ownerWindowOf(sheet) : nullptr;

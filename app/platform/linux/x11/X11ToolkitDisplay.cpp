@@ -1,8 +1,11 @@
 #include "app/platform/linux/x11/X11ToolkitDisplay.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace platform::x11 {
 
@@ -84,6 +87,56 @@ void askToolkitAttention(unsigned long window)
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
         &message);
     XFlush(display);
+}
+
+bool moveToolkitKeyboard(unsigned long from, unsigned long to)
+{
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection || from == 0 || to == 0)
+        return false;
+    // Only from where the keyboard is now: a notice read late must not take
+    // it back from a program the student went to meanwhile.
+    xcb_get_input_focus_reply_t* focus
+        = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool there = focus && focus->focus == from;
+    free(focus);
+    if (!there)
+        return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+}
+
+ToolkitFocusNotices::ToolkitFocusNotices(std::function<void(unsigned long window)> arrived)
+    : m_arrived(std::move(arrived))
+{
+    if (!toolkitConnection() || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+ToolkitFocusNotices::~ToolkitFocusNotices()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ToolkitFocusNotices::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_arrived)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+        return false;
+    const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+    // Told only because the pointer is over the window, or of the root.
+    if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
+        || focus->detail == XCB_NOTIFY_DETAIL_NONE)
+        return false;
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [arrived = m_arrived, window = static_cast<unsigned long>(focus->event)] { arrived(window); });
+    return false;
 }
 
 } // namespace platform::x11

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <functional>
 #include <optional>
 
 struct _XDisplay;
@@ -30,5 +32,33 @@ void raiseToolkitWindow(unsigned long window);
 // state (_NET_WM_STATE_DEMANDS_ATTENTION) of a mapped top-level window of
 // the app; nothing without the connection.
 void askToolkitAttention(unsigned long window);
+
+// Gives the keyboard to the app's top-level window `to`, through that
+// connection, from its window `from` that has it (the window manager just
+// gave it to a window a sheet holds): the window manager follows the input
+// focus, and no focus-stealing rule stands in the way of the app moving it
+// among its own windows. False, and nothing done, where the keyboard is not
+// on `from` (a notice read late must not take it back from a program the
+// student went to meanwhile) or there is no connection.
+bool moveToolkitKeyboard(unsigned long from, unsigned long to);
+
+// Hears, through that connection, each time the X server gives the keyboard
+// to one of the app's windows (its FocusIn, but for the pointer's own
+// notices). `arrived` gets the X window and runs on the main thread once Qt
+// has taken the notice itself. Hears nothing without the connection.
+class ToolkitFocusNotices final : public QAbstractNativeEventFilter
+{
+public:
+    explicit ToolkitFocusNotices(std::function<void(unsigned long window)> arrived);
+    ~ToolkitFocusNotices() override;
+    ToolkitFocusNotices(const ToolkitFocusNotices&) = delete;
+    ToolkitFocusNotices& operator=(const ToolkitFocusNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void(unsigned long window)> m_arrived;
+    bool m_installed = false;
+};
 
 } // namespace platform::x11
