@@ -33,7 +33,7 @@ void handTheKeyboardOnToSheets()
         return;
     vtSetKeyboardMover([](QWidget* from, QWidget* to) {
         return platform::x11::moveToolkitKeyboard(
-            static_cast<unsigned long>(from->winId()), static_cast<unsigned long>(to->winId()));
+            from ? static_cast<unsigned long>(from->winId()) : 0, static_cast<unsigned long>(to->winId()));
     });
     notices = new platform::x11::ToolkitFocusNotices([](unsigned long window) {
         if (QWidget* top = topLevelOf(window))

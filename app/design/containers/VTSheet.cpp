@@ -883,7 +883,7 @@ void vtSetKeyboardMover(VTKeyboardMover move)
     keyboardMover() = std::move(move);
 }
 
-bool vtGiveKeyboardToTheSheetHolding(QWidget* window)
+bool vtGiveKeyboardToTheSheetHolding(QWidget* window, bool askedFor)
 {
     if (!window || !window->isWindow() || !window->isVisible())
         return false;
@@ -904,7 +904,7 @@ bool vtGiveKeyboardToTheSheetHolding(QWidget* window)
     // itself, it goes there at once, and the window manager follows.
     top->raise();
     if (const VTKeyboardMover& move = keyboardMover())
-        move(window, top);
+        move(askedFor ? nullptr : window, top);
     else
         top->windowHandle()->requestActivate();
     return true;

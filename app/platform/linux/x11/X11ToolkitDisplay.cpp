@@ -89,20 +89,52 @@ void askToolkitAttention(unsigned long window)
     XFlush(display);
 }
 
+namespace {
+
+// Asks the window manager to activate the app's window as a pager does for
+// the student (source 2), which neither openbox nor i3 refuses; i3 keeps its
+// own idea of the focused window otherwise, and focuses that one again.
+void askActivation(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    if (!screen || !atom) {
+        free(atom);
+        return;
+    }
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom->atom;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    free(atom);
+    xcb_send_event(connection, 0, screen->root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+}
+
+} // namespace
+
 bool moveToolkitKeyboard(unsigned long from, unsigned long to)
 {
     xcb_connection_t* connection = toolkitConnection();
-    if (!connection || from == 0 || to == 0)
+    if (!connection || to == 0)
         return false;
-    // Only from where the keyboard is now: a notice read late must not take
-    // it back from a program the student went to meanwhile.
-    xcb_get_input_focus_reply_t* focus
-        = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool there = focus && focus->focus == from;
-    free(focus);
-    if (!there)
-        return false;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    if (from != 0) {
+        // Only from where the keyboard is now: a notice read late must not
+        // take it back from a program the student went to meanwhile.
+        xcb_get_input_focus_reply_t* focus
+            = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool there = focus && focus->focus == from;
+        free(focus);
+        if (!there)
+            return false;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    }
+    askActivation(connection, to);
     xcb_flush(connection);
     return true;
 }

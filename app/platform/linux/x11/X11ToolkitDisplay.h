@@ -35,11 +35,13 @@ void askToolkitAttention(unsigned long window);
 
 // Gives the keyboard to the app's top-level window `to`, through that
 // connection, from its window `from` that has it (the window manager just
-// gave it to a window a sheet holds): the window manager follows the input
-// focus, and no focus-stealing rule stands in the way of the app moving it
-// among its own windows. False, and nothing done, where the keyboard is not
-// on `from` (a notice read late must not take it back from a program the
-// student went to meanwhile) or there is no connection.
+// gave it to a window a sheet holds): the input focus is moved at once, and
+// the window manager asked to activate `to` as a pager asks it for the
+// student, which no focus-stealing rule refuses. False, and nothing done,
+// where the keyboard is not on `from` (a notice read late must not take it
+// back from a program the student went to meanwhile) or there is no
+// connection. With no `from` (0), the student asked for `to` from outside
+// the app (the tray): only the window manager is asked.
 bool moveToolkitKeyboard(unsigned long from, unsigned long to);
 
 // Hears, through that connection, each time the X server gives the keyboard
