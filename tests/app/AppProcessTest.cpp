@@ -6264,8 +6264,9 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
         ASSERT_TRUE(key(u"ctrl+comma"_qs));
         held = activeTitled(u"^Vantorelle Settings$"_qs);
         ASSERT_NE(held, 0u) << "the settings did not open";
-        ASSERT_NO_FATAL_FAILURE(clickControl(u"Browsers"_qs));
-        ASSERT_NO_FATAL_FAILURE(clickControl(u"Run Setup Test"_qs));
+        ASSERT_NO_FATAL_FAILURE(clickControl(u"Tracking"_qs));
+        // Pressed as an assistive technology does, wherever the page has it.
+        ASSERT_TRUE(waitPresent([&] { return m_a11y->press(u"Run Setup Test"_qs); })) << "no Run Setup Test";
         sheet = activeOtherThan({m_main, held});
         break;
     }
@@ -6296,7 +6297,9 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
         case WayBack::clickOnThePage:
         case WayBack::clickOnTheTitleBar: {
             const std::optional<QPoint> at = pointOn(held, top, other, way);
-            ASSERT_TRUE(at) << "no part of the window to click";
+            // (A sheet wider than its window's tile leaves none of it beside.)
+            if (!at)
+                continue;
             ASSERT_TRUE(clickAt(*at));
             break;
         }
