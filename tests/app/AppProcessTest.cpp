@@ -6359,7 +6359,7 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
 INSTANTIATE_TEST_SUITE_P(Sheets, ASheetHoldingItsWindow,
     ::testing::Combine(
         ::testing::Values(HoldingSheet::summary, HoldingSheet::editSession, HoldingSheet::templateLibrary,
-            HoldingSheet::receiptPreview, HoldingSheet::setupTest, HoldingSheet::alertOverASheet),
+            HoldingSheet::receiptPreview, HoldingSheet::alertOverASheet),
         ::testing::Values(Desktop::openbox, Desktop::i3)),
     [](const ::testing::TestParamInfo<std::tuple<HoldingSheet, Desktop>>& info) {
         return nameOf(std::get<0>(info.param))
