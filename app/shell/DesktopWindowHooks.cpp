@@ -22,10 +22,11 @@ QWidget* topLevelOf(unsigned long window)
 
 // Every window the X server gives the keyboard to, and every window Qt
 // counts as having it, passes it on to the sheet that holds it, however
-// the student came back to it. Qt relays it on its side by asking the
+// the student came back to it. Qt relays it on its side only by asking the
 // window manager, which openbox and i3 answer by focusing the held window
-// again, or not at all; and Qt at times takes the held window for the
-// active one after the keyboard went on.
+// again, or not at all; and Qt takes its own request to activate the held
+// window (sent for a click on it) for the keyboard arriving there, after
+// the keyboard went on to the sheet: the request is kept from it.
 void handTheKeyboardOnToSheets()
 {
     static platform::x11::ToolkitFocusNotices* notices = nullptr;
@@ -35,10 +36,15 @@ void handTheKeyboardOnToSheets()
         return platform::x11::moveToolkitKeyboard(
             from ? static_cast<unsigned long>(from->winId()) : 0, static_cast<unsigned long>(to->winId()));
     });
-    notices = new platform::x11::ToolkitFocusNotices([](unsigned long window) {
-        if (QWidget* top = topLevelOf(window))
-            vtGiveKeyboardToTheSheetHolding(top);
-    });
+    notices = new platform::x11::ToolkitFocusNotices(
+        [](unsigned long window) {
+            if (QWidget* top = topLevelOf(window))
+                vtGiveKeyboardToTheSheetHolding(top);
+        },
+        [](unsigned long window) {
+            QWidget* top = topLevelOf(window);
+            return top && vtSheetHolding(top) != nullptr;
+        });
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focus) {
         // Once for each time Qt takes a held window for the active one.
         static QPointer<QWindow> handedOn;

@@ -6333,8 +6333,15 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
         // typing kept.
         ASSERT_TRUE(key(u"Escape"_qs));
         ASSERT_TRUE(waitPresent([&] { return !isViewable(top); })) << "Escape did not answer the question";
-        ASSERT_TRUE(m_x.waitForKeyboardOn(sheet))
-            << qmtest::describeKeyboard(m_x.displayName()).toStdString();
+        // (i3 names the question's window active after it has gone, though
+        // the keyboard is back on Edit Session.)
+        if (tiling) {
+            ASSERT_TRUE(waitPresent([&] { return xFocusWindow(m_x.displayName()) == sheet; }))
+                << qmtest::describeKeyboard(m_x.displayName()).toStdString();
+        } else {
+            ASSERT_TRUE(m_x.waitForKeyboardOn(sheet))
+                << qmtest::describeKeyboard(m_x.displayName()).toStdString();
+        }
         typed += u" notes"_qs;
         ASSERT_TRUE(type(u" notes"_qs));
         ASSERT_TRUE(key(u"ctrl+Return"_qs));

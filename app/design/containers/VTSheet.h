@@ -77,6 +77,10 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when);
 // is now.
 bool vtGiveKeyboardToTheSheetHolding(QWidget* window, bool askedFor = false);
 
+// The innermost open sheet or modal dialog that holds the top-level `window`
+// (as vtGiveKeyboardToTheSheetHolding finds it), none where none does.
+QDialog* vtSheetHolding(QWidget* window);
+
 // Moves the keyboard from the app's window `from`, which has it, to its
 // window `to`, where the desktop lets the app do so itself (on X11 the
 // input focus, which the window manager follows): asking the window manager
