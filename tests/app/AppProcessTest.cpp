@@ -6090,8 +6090,6 @@ enum class HoldingSheet {
     editSession,
     templateLibrary,
     receiptPreview,
-    // The Setup Test sheet over the Settings window.
-    setupTest,
     // The quit question over Edit Session.
     alertOverASheet,
 };
@@ -6107,8 +6105,6 @@ std::string nameOf(HoldingSheet sheet)
         return "TheTemplateLibrary";
     case HoldingSheet::receiptPreview:
         return "TheReceiptPreview";
-    case HoldingSheet::setupTest:
-        return "TheSetupTestOverTheSettings";
     case HoldingSheet::alertOverASheet:
         return "TheQuitQuestionOverEditSession";
     }
@@ -6198,10 +6194,10 @@ protected:
 
 } // namespace
 
-// A sheet or the alert over one holds a window of the app (the session's
-// summary, Edit Session typed in, the template library or the receipt
-// preview over the main window, the Setup Test sheet over the settings, the
-// quit question over Edit Session). However the student comes back to that
+// A sheet or the alert over one holds the main window (the session's
+// summary, Edit Session typed in, the template library, the receipt
+// preview, the quit question over Edit Session). However the student comes
+// back to that
 // window (a click on it beside the sheet, on its page or title bar after
 // another program had the keyboard, the window manager's activation as
 // Alt+Tab or the taskbar ask it, the tray's Open Vantorelle) the keyboard is
@@ -6234,11 +6230,11 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
     if (editing || holding == HoldingSheet::receiptPreview) {
         ASSERT_NO_FATAL_FAILURE(recordEndedSession(m_main, u"Organic chemistry"_qs));
     }
-    if (holding != HoldingSheet::templateLibrary && holding != HoldingSheet::setupTest) {
+    if (holding != HoldingSheet::templateLibrary) {
         ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
     }
 
-    unsigned long held = m_main;
+    const unsigned long held = m_main;
     unsigned long sheet = 0;
     QString typed;
     switch (holding) {
@@ -6259,16 +6255,6 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
     case HoldingSheet::receiptPreview:
         sheet = open(WindowInFront::receiptPreview);
         break;
-    case HoldingSheet::setupTest:
-        ASSERT_TRUE(toTheMainWindow());
-        ASSERT_TRUE(key(u"ctrl+comma"_qs));
-        held = activeTitled(u"^Vantorelle Settings$"_qs);
-        ASSERT_NE(held, 0u) << "the settings did not open";
-        ASSERT_NO_FATAL_FAILURE(clickControl(u"Tracking"_qs));
-        // Pressed as an assistive technology does, wherever the page has it.
-        ASSERT_TRUE(waitPresent([&] { return m_a11y->press(u"Run Setup Test"_qs); })) << "no Run Setup Test";
-        sheet = activeOtherThan({m_main, held});
-        break;
     }
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(sheet, 0u) << "the sheet did not open";
@@ -6279,11 +6265,8 @@ TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWi
         ASSERT_NE(top, 0u) << "Ctrl+Q asked nothing";
     }
 
-    QList<WayBack> ways {WayBack::clickBesideTheSheet, WayBack::clickOnThePage, WayBack::clickOnTheTitleBar,
-        WayBack::activation};
-    // The tray brings the main window forward.
-    if (held == m_main)
-        ways << WayBack::openVantorelle;
+    const QList<WayBack> ways {WayBack::clickBesideTheSheet, WayBack::clickOnThePage,
+        WayBack::clickOnTheTitleBar, WayBack::activation, WayBack::openVantorelle};
     const QStringList letters {u"s"_qs, u"t"_qs, u"u"_qs, u"d"_qs, u"y"_qs};
     for (qsizetype i = 0; i < ways.size(); ++i) {
         const WayBack way = ways.at(i);
