@@ -68,8 +68,11 @@ bool QuellmarchAppDelegate::handleReopen()
 {
     initialWindowPolicyApplied = true;
     activationPolicy = ActivationPolicy::regular;
-    if (QWidget* window = mainWindow())
+    if (QWidget* window = mainWindow()) {
         vtBringForward(window);
+        // A sheet holding it takes the keyboard: the student asked for it.
+        vtGiveKeyboardToTheSheetHolding(window, true);
+    }
     showMainWindowSoon();
     return true;
 }
@@ -126,8 +129,11 @@ void QuellmarchAppDelegate::showMainWindowSoon()
 
 void QuellmarchAppDelegate::showMainWindow()
 {
-    if (QWidget* window = mainWindow())
+    if (QWidget* window = mainWindow()) {
         vtBringForward(window);
+        // A sheet holding it takes the keyboard: the student asked for it.
+        vtGiveKeyboardToTheSheetHolding(window, true);
+    }
 }
 
 void QuellmarchAppDelegate::hideMainWindow()

@@ -6693,3 +6693,279 @@ INSTANTIATE_TEST_SUITE_P(Away, AWindowOpeningByItselfWhileItsWindowIsAway,
     [](const ::testing::TestParamInfo<MainWindowAway>& info) {
         return std::string(info.param == MainWindowAway::minimised ? "Minimised" : "HiddenToTheTray");
     });
+
+// ---- a sheet holding its window takes the keyboard as the student comes back -------
+
+namespace {
+
+// The sheets, and the alert over one, that hold a window of the app.
+enum class HoldingSheet {
+    summary,
+    editSession,
+    templateLibrary,
+    receiptPreview,
+    // The quit question over Edit Session.
+    alertOverASheet,
+};
+
+std::string nameOf(HoldingSheet sheet)
+{
+    switch (sheet) {
+    case HoldingSheet::summary:
+        return "ThePostSessionSummary";
+    case HoldingSheet::editSession:
+        return "EditSessionWithTyping";
+    case HoldingSheet::templateLibrary:
+        return "TheTemplateLibrary";
+    case HoldingSheet::receiptPreview:
+        return "TheReceiptPreview";
+    case HoldingSheet::alertOverASheet:
+        return "TheQuitQuestionOverEditSession";
+    }
+    return "unknown";
+}
+
+// How the student comes back to the window a sheet holds.
+enum class WayBack {
+    // A click on the window beside the sheet, which had the keyboard.
+    clickBesideTheSheet,
+    // The rest after another program had the keyboard: a click on the
+    // window's page, on its title bar, the window manager's activation of
+    // it (as Alt+Tab and the taskbar ask it), the tray's Open Vantorelle.
+    clickOnThePage,
+    clickOnTheTitleBar,
+    activation,
+    openVantorelle,
+};
+
+const char* nameOf(WayBack way)
+{
+    switch (way) {
+    case WayBack::clickBesideTheSheet:
+        return "a click on the window beside the sheet";
+    case WayBack::clickOnThePage:
+        return "a click on the window's page after another program";
+    case WayBack::clickOnTheTitleBar:
+        return "a click on the window's title bar after another program";
+    case WayBack::activation:
+        return "the window manager's activation of the window after another program";
+    case WayBack::openVantorelle:
+        return "the tray's Open Vantorelle after another program";
+    }
+    return "unknown";
+}
+
+class ASheetHoldingItsWindow : public AppWindows,
+                               public ::testing::WithParamInterface<std::tuple<HoldingSheet, Desktop>>
+{
+protected:
+    // A point on `held` that neither the window `sheet` nor `other` covers,
+    // frames and a margin included: on its title bar, or inside it searched
+    // from its left (the sidebar) or its right (the page and its header).
+    std::optional<QPoint> pointOn(unsigned long held, unsigned long sheet, unsigned long other, WayBack way)
+    {
+        ::Display* display = XOpenDisplay(m_x.displayName().toUtf8().constData());
+        if (!display)
+            return std::nullopt;
+        const QRect inside = insideGeometry(display, held);
+        QList<QRect> covered;
+        for (const unsigned long window : {sheet, other}) {
+            const QRect framed = framedWindowGeometry(display, window);
+            // (i3 tells no frame: its title bar is above the inside.)
+            covered << (framed.isEmpty() ? insideGeometry(display, window).adjusted(-4, -24, 4, 4) : framed)
+                           .adjusted(-8, -8, 8, 8);
+        }
+        XCloseDisplay(display);
+        if (inside.isEmpty())
+            return std::nullopt;
+        const auto free = [&](const QPoint& at) {
+            return std::none_of(
+                covered.begin(), covered.end(), [&](const QRect& r) { return r.contains(at); });
+        };
+        if (way == WayBack::clickOnTheTitleBar) {
+            for (int x = inside.left() + 60; x < inside.right() - 60; x += 20) {
+                if (const QPoint at(x, inside.top() - 7); free(at))
+                    return at;
+            }
+            return std::nullopt;
+        }
+        const bool fromTheLeft = way == WayBack::clickBesideTheSheet;
+        for (int dx = 30; dx < inside.width() - 30; dx += 20) {
+            for (int y = inside.top() + 120; y < inside.bottom() - 60; y += 40) {
+                if (const QPoint at(fromTheLeft ? inside.left() + dx : inside.right() - dx, y); free(at))
+                    return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool clickAt(const QPoint& at)
+    {
+        return m_x.xdotool(
+            {u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs});
+    }
+};
+
+} // namespace
+
+// A sheet or the alert over one holds the main window (the session's
+// summary, Edit Session typed in, the template library, the receipt
+// preview, the quit question over Edit Session). However the student comes
+// back to that
+// window (a click on it beside the sheet, on its page or title bar after
+// another program had the keyboard, the window manager's activation as
+// Alt+Tab or the taskbar ask it, the tray's Open Vantorelle) the keyboard is
+// on the top sheet at once, as the X server and the window manager tell it:
+// a letter typed each time reaches Edit Session's field, which keeps what
+// was typed before, and Escape or Return answer the sheet.
+TEST_P(ASheetHoldingItsWindow, takesTheKeyboardHoweverTheStudentComesBackToTheWindow)
+{
+    const auto [holding, desktop] = GetParam();
+    const bool tiling = desktop == Desktop::i3;
+    if (tiling) {
+        if (const auto missing = qmtest::missingTool({u"i3"_qs}))
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        m_x.stopWindowManager();
+        ASSERT_TRUE(m_x.startWindowManager(qmtest::XServer::WindowManager::i3));
+    }
+    QProcess app;
+    ASSERT_NO_FATAL_FAILURE(startTheApp(app, std::nullopt, false));
+    if (IsSkipped())
+        return;
+    const QString item = m_watcher.registered.constFirst();
+    // Another program, beside the app's windows (under i3 it takes a tile).
+    const unsigned long other = m_x.openWindow(u"example-notes"_qs, u"org.example.Notes"_qs);
+    ASSERT_NE(other, 0u);
+    if (!tiling) {
+        ASSERT_TRUE(m_x.xdotool({u"windowsize"_qs, QString::number(other), u"120"_qs, u"120"_qs}));
+        ASSERT_TRUE(m_x.xdotool({u"windowmove"_qs, QString::number(other), u"1310"_qs, u"30"_qs}));
+    }
+    const bool editing = holding == HoldingSheet::editSession || holding == HoldingSheet::alertOverASheet;
+    if (editing || holding == HoldingSheet::receiptPreview) {
+        ASSERT_NO_FATAL_FAILURE(recordEndedSession(m_main, u"Organic chemistry"_qs));
+    }
+    if (holding != HoldingSheet::templateLibrary) {
+        ASSERT_NO_FATAL_FAILURE(startASession(u"Optics"_qs));
+    }
+
+    const unsigned long held = m_main;
+    unsigned long sheet = 0;
+    QString typed;
+    switch (holding) {
+    case HoldingSheet::summary:
+        sheet = open(WindowInFront::summary);
+        break;
+    case HoldingSheet::editSession:
+    case HoldingSheet::alertOverASheet:
+        sheet = open(WindowInFront::editSession);
+        ASSERT_NE(sheet, 0u);
+        // Its Subject has the keyboard, all of it chosen.
+        typed = u"Lab"_qs;
+        ASSERT_TRUE(type(typed));
+        break;
+    case HoldingSheet::templateLibrary:
+        sheet = open(WindowInFront::templateLibrary);
+        break;
+    case HoldingSheet::receiptPreview:
+        sheet = open(WindowInFront::receiptPreview);
+        break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(sheet, 0u) << "the sheet did not open";
+    unsigned long top = sheet;
+    if (holding == HoldingSheet::alertOverASheet) {
+        ASSERT_TRUE(key(u"ctrl+q"_qs));
+        top = activeOtherThan({m_main, sheet});
+        ASSERT_NE(top, 0u) << "Ctrl+Q asked nothing";
+    }
+
+    const QList<WayBack> ways {WayBack::clickBesideTheSheet, WayBack::clickOnThePage,
+        WayBack::clickOnTheTitleBar, WayBack::activation, WayBack::openVantorelle};
+    const QStringList letters {u"s"_qs, u"t"_qs, u"u"_qs, u"d"_qs, u"y"_qs};
+    for (qsizetype i = 0; i < ways.size(); ++i) {
+        const WayBack way = ways.at(i);
+        SCOPED_TRACE(nameOf(way));
+        if (way != WayBack::clickBesideTheSheet) {
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(other)}));
+            ASSERT_TRUE(m_x.waitForKeyboardOn(other)) << "the other program did not get the keyboard";
+        }
+        switch (way) {
+        case WayBack::clickBesideTheSheet:
+        case WayBack::clickOnThePage:
+        case WayBack::clickOnTheTitleBar: {
+            const std::optional<QPoint> at = pointOn(held, top, other, way);
+            // (A sheet wider than its window's tile leaves none of it beside.)
+            if (!at)
+                continue;
+            ASSERT_TRUE(clickAt(*at));
+            break;
+        }
+        case WayBack::activation:
+            ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, QString::number(held)}));
+            break;
+        case WayBack::openVantorelle: {
+            const std::optional<int> entry = listedMenuEntry(item, u"Open Vantorelle"_qs);
+            ASSERT_TRUE(entry);
+            ASSERT_TRUE(clickMenuEntry(item, *entry));
+            break;
+        }
+        }
+        ASSERT_TRUE(m_x.waitForKeyboardOn(top))
+            << "the keyboard is not on the sheet: "
+            << qmtest::describeKeyboard(m_x.displayName()).toStdString() << " ("
+            << titleOf(m_x.activeWindow()).toStdString() << "), the sheet " << top << ", the window " << held;
+        if (holding == HoldingSheet::editSession) {
+            ASSERT_TRUE(key(letters.at(i)));
+            typed += letters.at(i);
+        }
+    }
+
+    // What the sheet answers to, and the typing kept.
+    switch (holding) {
+    case HoldingSheet::editSession:
+        ASSERT_TRUE(key(u"ctrl+Return"_qs));
+        break;
+    case HoldingSheet::alertOverASheet:
+        // Keep Vantorelle Running; Edit Session has the keyboard again, its
+        // typing kept.
+        ASSERT_TRUE(key(u"Escape"_qs));
+        ASSERT_TRUE(waitPresent([&] { return !isViewable(top); })) << "Escape did not answer the question";
+        // (i3 names the question's window active after it has gone, though
+        // the keyboard is back on Edit Session.)
+        if (tiling) {
+            ASSERT_TRUE(waitPresent([&] { return xFocusWindow(m_x.displayName()) == sheet; }))
+                << qmtest::describeKeyboard(m_x.displayName()).toStdString();
+        } else {
+            ASSERT_TRUE(m_x.waitForKeyboardOn(sheet))
+                << qmtest::describeKeyboard(m_x.displayName()).toStdString();
+        }
+        typed += u" notes"_qs;
+        ASSERT_TRUE(type(u" notes"_qs));
+        ASSERT_TRUE(key(u"ctrl+Return"_qs));
+        break;
+    default:
+        ASSERT_TRUE(key(u"Escape"_qs));
+        break;
+    }
+    if (editing) {
+        EXPECT_TRUE(waitPresent([&] {
+            const auto all = m_store->sessions();
+            return !all.empty() && all.front().first == typed;
+        })) << "stored: "
+            << (m_store->sessions().empty() ? std::string() : m_store->sessions().front().first.toStdString())
+            << ", typed: " << typed.toStdString();
+    }
+    EXPECT_TRUE(waitPresent([&] { return !isViewable(sheet); })) << "the sheet did not answer";
+    EXPECT_TRUE(m_x.waitForKeyboardOn(held)) << "the window did not take the keyboard back";
+    quitOnSigterm(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ASheetHoldingItsWindow,
+    ::testing::Combine(
+        ::testing::Values(HoldingSheet::summary, HoldingSheet::editSession, HoldingSheet::templateLibrary,
+            HoldingSheet::receiptPreview, HoldingSheet::alertOverASheet),
+        ::testing::Values(Desktop::openbox, Desktop::i3)),
+    [](const ::testing::TestParamInfo<std::tuple<HoldingSheet, Desktop>>& info) {
+        return nameOf(std::get<0>(info.param))
+            + (std::get<1>(info.param) == Desktop::i3 ? "_UnderATilingWindowManager" : "");
+    });

@@ -1,17 +1,21 @@
 #include "app/design/panels/FileChooser.h"
 
+#include "app/design/controls/VTFocusRing.h"
 #include "tests/support/Waiting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -501,4 +505,51 @@ TEST(QtFileChooser, ListsAFolderWithoutOpeningAnyOfItsFiles)
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
     }
     ::close(watcher);
+}
+
+// Opened by its shortcut from a button the student had clicked (no ring),
+// the panel closed by Escape gives the keyboard back to that button with its
+// ring: the last input was a key. Closed by a click on Cancel, it shows none.
+TEST(QtFileChooser, TheControlUnderItShowsTheKeyboardAsTheAnswerThatClosedIt)
+{
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Escape" : "a click on Cancel");
+        QTemporaryDir folder;
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Save"), &window);
+        button->setObjectName(QStringLiteral("saveButton"));
+        VTFocusRing::track(button);
+        QtFileChooser chooser;
+        Answers answers;
+        auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &window);
+        QObject::connect(save, &QShortcut::activated, &window,
+            [&] { chooser.chooseSaveLocation(jsonRequest(folder.path()), &window, answers.completion()); });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        ASSERT_FALSE(VTFocusRing::isVisible(button));
+
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        // The panel has the keyboard, the button none.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+        ASSERT_FALSE(button->hasFocus());
+        if (byKey) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.calls > 0; }, qmtest::patientWaitMs));
+        // The window manager gives the window the keyboard back.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(VTFocusRing::isVisible(button), byKey);
+    }
 }

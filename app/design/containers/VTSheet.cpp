@@ -823,6 +823,12 @@ void beforeHiding(QDialog* sheet, std::function<void()> going)
     }
 }
 
+VTKeyboardMover& keyboardMover()
+{
+    static VTKeyboardMover move;
+    return move;
+}
+
 // Where `sheet` is going with the keyboard, the window it belongs to (the one
 // its parent is in by then, or the sheet it stands over) comes forward and
 // takes the keyboard from it.
@@ -833,6 +839,11 @@ void handKeyboardToOwner(QDialog* sheet)
         return;
     owner->raise();
     vtHandKeyboardWithinApp(owner);
+    // A window manager that keeps a focus of its own (i3) would leave its
+    // focus on the sheet going: the keyboard is moved as when the student
+    // comes back to a held window.
+    if (const VTKeyboardMover& move = keyboardMover())
+        move(sheet, owner);
 }
 
 } // namespace
@@ -866,6 +877,45 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when)
                 handKeyboardToOwner(sheet);
         });
     }
+}
+
+void vtSetKeyboardMover(VTKeyboardMover move)
+{
+    keyboardMover() = std::move(move);
+}
+
+QDialog* vtSheetHolding(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible())
+        return nullptr;
+    QDialog* top = innermostSheetHolding(window, nullptr);
+    // A dialog modal to the whole app holds every other window.
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); !top && modal
+        && modal != window && modal->isVisible() && modal->windowModality() == Qt::ApplicationModal
+        && !liesInside(window, modal)) {
+        top = innermostSheetHolding(modal, nullptr);
+        if (!top)
+            top = modal;
+    }
+    return top && top->windowHandle() ? top : nullptr;
+}
+
+bool vtGiveKeyboardToTheSheetHolding(QWidget* window, bool askedFor)
+{
+    QDialog* top = vtSheetHolding(window);
+    if (!top)
+        return false;
+    // The toolkit only asks the window manager to activate the sheet, and a
+    // click on the held window has it ask to activate that one too: openbox
+    // then focuses the held window, and i3 keeps it as its focused window.
+    // Moved by the app itself, the keyboard is on the sheet at once, and the
+    // window manager is told to follow.
+    top->raise();
+    if (const VTKeyboardMover& move = keyboardMover())
+        move(askedFor ? nullptr : window, top);
+    else
+        top->windowHandle()->requestActivate();
+    return true;
 }
 
 QWidget* vtSheetOwnerWindow(const QWidget* sheet)

@@ -65,6 +65,33 @@ void vtReturnKeyboardToOwnerOnClose(QDialog* sheet);
 // The same, only where `when` holds at the time the sheet goes.
 void vtReturnKeyboardToOwnerOnClose(QDialog* sheet, std::function<bool()> when);
 
+// The desktop gave the keyboard to `window`, a top-level window of the app
+// that an open sheet or modal dialog holds (a click on it or on its title
+// bar, Alt+Tab, the taskbar, the window brought forward from the tray): the
+// innermost such sheet takes it at once, on the control that had it, as the
+// toolkit would drop every key the held window got. Nothing where none holds
+// it. Returns whether one does. The app calls it for every window the
+// desktop gives the keyboard to; sheets and dialogs need do nothing of their
+// own. `askedFor`: the student asked for the window from outside the app
+// (the tray's Open Vantorelle), so the sheet takes the keyboard wherever it
+// is now.
+bool vtGiveKeyboardToTheSheetHolding(QWidget* window, bool askedFor = false);
+
+// The innermost open sheet or modal dialog that holds the top-level `window`
+// (as vtGiveKeyboardToTheSheetHolding finds it), none where none does.
+QDialog* vtSheetHolding(QWidget* window);
+
+// Moves the keyboard from the app's window `from`, which has it, to its
+// window `to`, where the desktop lets the app do so itself (on X11 the
+// input focus, which the window manager follows): asking the window manager
+// to activate `to` instead may be refused as focus stealing, or answered by
+// focusing `from` again. False, and nothing done, where the keyboard is no
+// longer on `from`. With no `from`, the student asked for `to` from outside
+// the app, and the window manager is asked as for the student. The app sets
+// it where the desktop can; without it the toolkit asks the window manager.
+using VTKeyboardMover = std::function<bool(QWidget* from, QWidget* to)>;
+void vtSetKeyboardMover(VTKeyboardMover move);
+
 // The window `sheet` stands over: the sheet that held its window when it
 // opened, while that one is open, else the window of its parent.
 QWidget* vtSheetOwnerWindow(const QWidget* sheet);

@@ -1,6 +1,7 @@
 #include "app/design/panels/FileChooser.h"
 
 #include "app/design/containers/VTSheet.h"
+#include "app/design/controls/VTFocusRing.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QMetaObject>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QPointer>
+#include <QWindow>
 #include <memory>
 #include <sys/vfs.h>
 #include <utility>
@@ -186,6 +189,21 @@ void showFreeStanding(QFileDialog* dialog, FileChooser::Completion done)
     QObject::connect(dialog, &QObject::destroyed, [finish] { finish(std::nullopt); });
     // show(), not open(): open() would make the dialog window-modal.
     dialog->show();
+    // The control of the window under the panel that takes the keyboard back
+    // shows it as the answer given here says (the ring after Escape or
+    // Return), not as it looked when the panel opened: Ctrl+S after a click
+    // left it without one. Told as the panel hides, before the window can
+    // have the keyboard back.
+    if (QWindow* handle = dialog->windowHandle()) {
+        QObject::connect(
+            handle, &QWindow::visibleChanged, dialog,
+            [under = QPointer<QWidget>(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)](
+                bool visible) {
+                if (!visible && under)
+                    VTFocusRing::showAsLastInputOnReturn(under->focusWidget());
+            },
+            Qt::DirectConnection);
+    }
 }
 
 } // namespace

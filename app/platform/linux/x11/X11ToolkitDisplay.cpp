@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -216,6 +218,55 @@ Window topOf(Display* display, Window window)
     return 0;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+// Whether the window manager keeps a focused window of its own rather than
+// following the input focus an application sets among its windows, as i3
+// does (openbox follows it): read from the name it publishes.
+bool keepsItsOwnFocus(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
+    xcb_get_property_reply_t* supporting = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t manager = XCB_NONE;
+    if (supporting && supporting->format == 32 && xcb_get_property_value_length(supporting) >= 4)
+        manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(supporting));
+    free(supporting);
+    if (manager == XCB_NONE)
+        return false;
+    xcb_get_property_reply_t* name = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, manager, atomNamed(connection, "_NET_WM_NAME"),
+            atomNamed(connection, "UTF8_STRING"), 0, 16),
+        nullptr);
+    const bool i3 = name && xcb_get_property_value_length(name) == 2
+        && memcmp(xcb_get_property_value(name), "i3", 2) == 0;
+    free(name);
+    return i3;
+}
+
+// Asks the window manager to activate the app's window as a pager does for
+// the student (source 2), which neither openbox nor i3 refuses.
+void askActivation(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atomNamed(connection, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+}
+
 } // namespace
 
 void afterWindowManagerAnswers(
@@ -300,6 +351,89 @@ std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsig
     if (overAt == order.end() || underAt == order.end())
         return std::nullopt;
     return ToolkitStanding {overAt > underAt, overPlace->intersects(*underPlace)};
+}
+
+bool moveToolkitKeyboard(unsigned long from, unsigned long to)
+{
+    xcb_connection_t* connection = toolkitConnection();
+    const xcb_screen_t* screen
+        = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    if (!screen || to == 0)
+        return false;
+    if (from == 0) {
+        askActivation(connection, screen->root, to);
+        xcb_flush(connection);
+        return true;
+    }
+    // Only from where the keyboard is now: a notice read late must not take
+    // it back from a program the student went to meanwhile.
+    xcb_get_input_focus_reply_t* focus
+        = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool there = focus && focus->focus == from;
+    free(focus);
+    if (!there)
+        return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    // openbox follows the input focus; asked as for the student as well, it
+    // would act on a request read late even once the student has gone to
+    // another program. i3 would focus the held window again at its next
+    // change, and names it active meanwhile.
+    static const bool asks = keepsItsOwnFocus(connection, screen->root);
+    if (asks)
+        askActivation(connection, screen->root, to);
+    xcb_flush(connection);
+    return true;
+}
+
+ToolkitFocusNotices::ToolkitFocusNotices(
+    std::function<void(unsigned long window)> arrived, std::function<bool(unsigned long window)> withheld)
+    : m_arrived(std::move(arrived))
+    , m_withheld(std::move(withheld))
+{
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection || !QCoreApplication::instance())
+        return;
+    if (xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr)) {
+        m_activeWindowAtom = atom->atom;
+        free(atom);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+ToolkitFocusNotices::~ToolkitFocusNotices()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ToolkitFocusNotices::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_arrived)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    unsigned long window = 0;
+    bool withhold = false;
+    if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        // Told only because the pointer is over the window, or of the root.
+        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
+            || focus->detail == XCB_NOTIFY_DETAIL_NONE)
+            return false;
+        window = focus->event;
+    } else if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m_activeWindowAtom != 0) {
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        if (request->type != m_activeWindowAtom || request->format != 32 || !m_withheld
+            || !m_withheld(request->window))
+            return false;
+        window = request->window;
+        withhold = true;
+    } else {
+        return false;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [arrived = m_arrived, window] { arrived(window); });
+    return withhold;
 }
 
 } // namespace platform::x11

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <functional>
 #include <optional>
 
@@ -61,5 +62,43 @@ struct ToolkitStanding
     bool overlaps = false;
 };
 std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsigned long other);
+// Gives the keyboard to the app's top-level window `to`, through that
+// connection, from its window `from` that has it (the window manager just
+// gave it to a window a sheet holds): the input focus is moved at once,
+// which no focus-stealing rule stands in the way of. openbox follows it;
+// i3, which keeps a focused window of its own, is asked to activate `to` as
+// a pager asks it for the student. False, and nothing done, where the
+// keyboard is not on `from` (a notice read late must not take it back from
+// a program the student went to meanwhile) or there is no connection. With
+// no `from` (0), the student asked for `to` from outside the app (the
+// tray): the window manager is asked as for the student.
+bool moveToolkitKeyboard(unsigned long from, unsigned long to);
+
+// Hears, through that connection, each time the X server gives the keyboard
+// to one of the app's windows (its FocusIn, but for the pointer's own
+// notices). `arrived` gets the X window and runs on the main thread once Qt
+// has taken the notice itself. Qt also hears its own requests to activate
+// one of its windows (_NET_ACTIVE_WINDOW, as a click on the window sends
+// it), and takes each for the keyboard arriving there: for a window
+// `withheld` names (one a sheet holds), Qt is spared the request, which
+// would make it route the keys to that window, and `arrived` is called as
+// for a FocusIn. Hears nothing without the connection.
+class ToolkitFocusNotices final : public QAbstractNativeEventFilter
+{
+public:
+    ToolkitFocusNotices(std::function<void(unsigned long window)> arrived,
+        std::function<bool(unsigned long window)> withheld);
+    ~ToolkitFocusNotices() override;
+    ToolkitFocusNotices(const ToolkitFocusNotices&) = delete;
+    ToolkitFocusNotices& operator=(const ToolkitFocusNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void(unsigned long window)> m_arrived;
+    std::function<bool(unsigned long window)> m_withheld;
+    unsigned int m_activeWindowAtom = 0;
+    bool m_installed = false;
+};
 
 } // namespace platform::x11
