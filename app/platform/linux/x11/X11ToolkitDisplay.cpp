@@ -38,28 +38,45 @@ xcb_connection_t* toolkitConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-std::optional<unsigned long> toolkitActiveWindow()
+namespace {
+
+// The windows a property of the root window lists (the active window, the
+// window manager's clients), at most `most` of them; none where it is not
+// set or not a list of windows.
+std::vector<Window> rootWindowList(Display* display, Atom property, long most)
 {
-    Display* display = toolkitDisplay();
-    if (!display)
-        return std::nullopt;
-    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
-    if (active == 0)
-        return std::nullopt;
+    std::vector<Window> windows;
+    if (property == 0)
+        return windows;
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    std::optional<unsigned long> window;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type,
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, most, False, XA_WINDOW, &type,
             &format, &items, &remaining, &data)
             == 0
-        && data && type == XA_WINDOW && format == 32 && items == 1)
-        window = *reinterpret_cast<const unsigned long*>(data);
+        && data && type == XA_WINDOW && format == 32) {
+        const auto* listed = reinterpret_cast<const Window*>(data);
+        windows.assign(listed, listed + items);
+    }
     if (data)
         XFree(data);
-    return window;
+    return windows;
+}
+
+} // namespace
+
+std::optional<unsigned long> toolkitActiveWindow()
+{
+    Display* display = toolkitDisplay();
+    if (!display)
+        return std::nullopt;
+    const std::vector<Window> active
+        = rootWindowList(display, XInternAtom(display, "_NET_ACTIVE_WINDOW", True), 1);
+    if (active.size() != 1)
+        return std::nullopt;
+    return active.front();
 }
 
 void raiseToolkitWindow(unsigned long window)
@@ -137,11 +154,18 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
         QTimer::singleShot(longestMs, this, [this] { answered(); });
         // Window managers that set no state for attention (i3) still tell
-        // a window's frame when asked; those that do (openbox) may not
-        // answer this for a window they manage.
+        // the frame a window would get when asked. The question is asked
+        // for a window of its own that is never shown: asked for the shown
+        // window, i3 sets an estimate of its frame on it, which moved it by
+        // that much and back; and openbox answers only for a window it does
+        // not manage yet.
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = PropertyChangeMask;
+        m_asked = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
+            InputOnly, CopyFromParent, CWEventMask, &attributes);
         XEvent message {};
         message.xclient.type = ClientMessage;
-        message.xclient.window = window;
+        message.xclient.window = m_asked;
         message.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
         message.xclient.format = 32;
         XSendEvent(display, DefaultRootWindow(display), False,
@@ -153,6 +177,10 @@ public:
     {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (m_asked != 0 && toolkitDisplay() == m_display) {
+            XDestroyWindow(m_display, m_asked);
+            XFlush(m_display);
+        }
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
@@ -163,11 +191,9 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
-        if (property->window != m_window)
-            return false;
-        if (property->atom == m_extents) {
+        if (property->window == m_asked && property->atom == m_extents) {
             QTimer::singleShot(0, this, [this] { answered(); });
-        } else if (property->atom == m_state) {
+        } else if (property->window == m_window && property->atom == m_state) {
             // Only the state with attention answers the request for it;
             // the window manager sets the state for other reasons too.
             QTimer::singleShot(0, this, [this] {
@@ -194,6 +220,7 @@ private:
     std::function<void()> m_then;
     Atom m_extents;
     Atom m_state;
+    Window m_asked = 0;
     bool m_done = false;
 };
 
@@ -294,26 +321,12 @@ std::optional<unsigned long> toolkitFocusedClient()
     const Window focusTop = topOf(display, focus);
     if (focusTop == 0)
         return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> client;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-            XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW, &type, &format,
-            &items, &remaining, &data)
-            == 0
-        && data && type == XA_WINDOW && format == 32) {
-        const auto* clients = reinterpret_cast<const Window*>(data);
-        for (unsigned long i = 0; i < items && !client; ++i) {
-            if (topOf(display, clients[i]) == focusTop)
-                client = clients[i];
-        }
+    for (const Window client :
+        rootWindowList(display, XInternAtom(display, "_NET_CLIENT_LIST", False), 1024)) {
+        if (topOf(display, client) == focusTop)
+            return client;
     }
-    if (data)
-        XFree(data);
-    return client;
+    return std::nullopt;
 }
 
 std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsigned long other)

@@ -38,8 +38,9 @@ void askToolkitAttention(unsigned long window);
 // Calls `then` once the window manager has answered a request about the
 // app's mapped top-level window `window` sent after every request sent so
 // far through that connection (raising a window, attention), so that what
-// it reports by then follows them: its frame told anew (asked with
-// _NET_REQUEST_FRAME_EXTENTS) or the window's attention state set.
+// it reports by then follows them: the frame of a window of its own told
+// (asked with _NET_REQUEST_FRAME_EXTENTS) or the window's attention state
+// set.
 // Where it answers neither, `then` runs after `longestMs`; never once
 // `context` is gone.
 void afterWindowManagerAnswers(
