@@ -4340,7 +4340,16 @@ TEST_F(AppProcess, aSheetWiderThanItsOwnersTileOpensOverItUnderATilingWindowMana
         ASSERT_TRUE(qmtest::waitUntil([&] { return menuShown(desktop); })) << "no menu on History's row";
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Down"_qs, u"Return"_qs}));
         const QString receiptTitle = u"^Session Receipt$"_qs;
-        ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }));
+        // What the desktop shows otherwise, should the preview not come.
+        const auto shownInstead = [&] {
+            QStringList titles;
+            for (const unsigned long window : m_x.stacking())
+                titles << m_x.outputOf(u"xdotool"_qs, {u"getwindowname"_qs, QString::number(window)});
+            return (titles.join(u" | "_qs) + (menuShown(desktop) ? u", a menu still open"_qs : QString()))
+                .toStdString();
+        };
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }))
+            << "no receipt preview; the windows from the bottom up: " << shownInstead();
         // Once its place has settled.
         const unsigned long receipt = shownWindowsTitled(receiptTitle).value(0);
         QRect framed;
