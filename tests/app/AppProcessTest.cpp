@@ -4341,15 +4341,9 @@ TEST_F(AppProcess, aSheetWiderThanItsOwnersTileOpensOverItUnderATilingWindowMana
         ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Down"_qs, u"Return"_qs}));
         const QString receiptTitle = u"^Session Receipt$"_qs;
         // What the desktop shows otherwise, should the preview not come.
-        const auto shownInstead = [&] {
-            QStringList titles;
-            for (const unsigned long window : m_x.stacking())
-                titles << m_x.outputOf(u"xdotool"_qs, {u"getwindowname"_qs, QString::number(window)});
-            return (titles.join(u" | "_qs) + (menuShown(desktop) ? u", a menu still open"_qs : QString()))
-                .toStdString();
-        };
         ASSERT_TRUE(qmtest::waitUntil([&] { return !shownWindowsTitled(receiptTitle).isEmpty(); }))
-            << "no receipt preview; the windows from the bottom up: " << shownInstead();
+            << "no receipt preview; the windows shown: " << windowNames().join(u" | "_qs).toStdString()
+            << (menuShown(desktop) ? ", a menu still open" : "");
         // Once its place has settled.
         const unsigned long receipt = shownWindowsTitled(receiptTitle).value(0);
         QRect framed;
