@@ -409,11 +409,7 @@ protected:
 
     bool windowShown(int timeoutMs = programStartMs)
     {
-        return qmtest::waitUntil(
-            [&] {
-                return m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
-            },
-            timeoutMs);
+        return qmtest::waitUntil([&] { return !visibleWindows().isEmpty(); }, timeoutMs);
     }
 
     // Starts a session as a person does: the subject field has the keyboard
@@ -431,15 +427,7 @@ protected:
     // The ids of the shown windows whose title matches `title`.
     QList<unsigned long> shownWindowsTitled(const QString& title)
     {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, title});
-        search.waitForFinished(qmtest::patientWaitMs);
-        QList<unsigned long> ids;
-        for (const QString& id :
-            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-            ids << id.toULong();
-        return ids;
+        return qmtest::shownWindowsNamed(m_x.displayName(), title);
     }
 
     // The ids of the shown windows titled "Vantorelle".
@@ -530,19 +518,9 @@ protected:
     // (_NET_WM_NAME, else WM_NAME).
     QStringList windowNames()
     {
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"."_qs});
-        search.waitForFinished(qmtest::patientWaitMs);
         QStringList names;
-        for (const QString& id :
-            QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-            QProcess name;
-            name.setProcessEnvironment(m_x.environment());
-            name.start(u"xdotool"_qs, {u"getwindowname"_qs, id});
-            name.waitForFinished(qmtest::patientWaitMs);
-            names << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
-        }
+        for (const unsigned long id : shownWindowsTitled(u"."_qs))
+            names << qmtest::windowName(m_x.displayName(), id);
         return names;
     }
 
@@ -966,9 +944,7 @@ TEST_F(AppProcess, aSecondLaunchRaisesTheFirstAndExits)
     ASSERT_TRUE(windowShown());
     ASSERT_TRUE(
         m_x.xdotool({u"search"_qs, u"--name"_qs, u"^Vantorelle$"_qs, u"windowminimize"_qs, u"%@"_qs}));
-    ASSERT_TRUE(qmtest::waitUntil([&] {
-        return !m_x.xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Vantorelle$"_qs});
-    }));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return visibleWindows().isEmpty(); }));
 
     QProcess second;
     start(second);
@@ -2175,15 +2151,7 @@ TEST_F(AppProcess, everyWindowOpensWithItsTitleBarOnScreensOf1280By720And1366By7
         ASSERT_FALSE(receipt.isEmpty());
         // The action bar, the bottom 60 pixels of the window's inside, holds
         // the dark Save PNG button.
-        QProcess search;
-        search.setProcessEnvironment(m_x.environment());
-        search.start(
-            u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Session Receipt$"_qs});
-        search.waitForFinished(qmtest::patientWaitMs);
-        const unsigned long id = QString::fromUtf8(search.readAllStandardOutput())
-                                     .split(u'\n', Qt::SkipEmptyParts)
-                                     .value(0)
-                                     .toULong();
+        const unsigned long id = shownWindowsTitled(u"^Session Receipt$"_qs).value(0);
         const WindowPicture whole = WindowPicture::settled(m_x.displayName(), id);
         const WindowPicture bar = whole.part(0, whole.height - 60, whole.width, 60);
         const auto button = std::count(bar.pixels.begin(), bar.pixels.end(), savePNG.rgb() & 0xffffff);
@@ -5491,8 +5459,7 @@ protected:
 
     QString titleOf(unsigned long window) const
     {
-        return window == 0 ? QString()
-                           : m_x.outputOf(u"xdotool"_qs, {u"getwindowname"_qs, QString::number(window)});
+        return window == 0 ? QString() : qmtest::windowName(m_x.displayName(), window);
     }
 
     // The active window once its title matches `title`; 0 if none came.

@@ -913,3 +913,105 @@ TEST_F(X11Test, AWindowInFrontIsNamedAnewWhenItsDesktopEntryArrives)
     EXPECT_TRUE(services.applications().isInstalled(QStringLiteral("org.example.Later")));
     EXPECT_TRUE(services.applications().isInstalled(QStringLiteral("example-later")));
 }
+
+// The tests look for windows on a connection of their own instead of running
+// xdotool and xprop each time; they must find what those programs find.
+TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    xcb_connection_t* c = xcb_connect(server.displayName().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const auto closeConnection = qScopeGuard([&] { xcb_disconnect(c); });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply->atom;
+        free(reply);
+        return found;
+    };
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const auto window = [&](xcb_window_t parent, const QByteArray& name, xcb_atom_t type, bool mapped) {
+        const xcb_window_t id = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent, 10, 10, 120, 80, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (type != XCB_ATOM_NONE)
+            xcb_change_property(
+                c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, type, 8, uint32_t(name.size()), name.constData());
+        if (mapped)
+            xcb_map_window(c, id);
+        return id;
+    };
+    // A title as Qt sets it (both names, UTF-8), one in Latin-1 text with
+    // other letter case, one never shown, one without a name, a window
+    // inside a shown one, a title of two words and one beyond ASCII.
+    const xcb_window_t utf8Title = window(root, "Vantorelle", utf8, true);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, utf8Title, netName, utf8, 8, 10, "Vantorelle");
+    const xcb_window_t latinTitle = window(root, "VANTORELLE", XCB_ATOM_STRING, true);
+    window(root, "Vantorelle", utf8, false);
+    window(root, {}, XCB_ATOM_NONE, true);
+    window(utf8Title, "Vantorelle", utf8, true);
+    window(root, "Session Receipt", utf8, true);
+    const xcb_window_t other = window(root, "Caf\xc3\xa9 Notes", utf8, true);
+    xcb_flush(c);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Session Receipt$")).size() == 1
+            && qmtest::clientStacking(server.displayName()).size() >= 5;
+    }));
+
+    const auto xdotoolFinds = [&](const QString& pattern) {
+        QList<unsigned long> ids;
+        for (const QString& id :
+            server.outputOf(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern})
+                .split(u'\n', Qt::SkipEmptyParts))
+            ids << id.toULong();
+        return ids;
+    };
+    for (const QString& pattern : {QStringLiteral("^Vantorelle$"), QStringLiteral("vant"), QStringLiteral("."),
+             QStringLiteral("^$"), QStringLiteral("^Session Receipt$"), QStringLiteral("Notes$"),
+             QStringLiteral("^(Session|Caf)")}) {
+        SCOPED_TRACE(pattern.toStdString());
+        const QList<unsigned long> found = qmtest::shownWindowsNamed(server.displayName(), pattern);
+        EXPECT_EQ(found, xdotoolFinds(pattern));
+        EXPECT_FALSE(found.isEmpty());
+    }
+    EXPECT_EQ(qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Vantorelle$")).size(), 3);
+    EXPECT_TRUE(qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("(")).isEmpty());
+
+    for (const unsigned long id : qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("."))) {
+        EXPECT_EQ(qmtest::windowName(server.displayName(), id),
+            server.outputOf(QStringLiteral("xdotool"), {"getwindowname", QString::number(id)}))
+            << id;
+    }
+    EXPECT_EQ(qmtest::windowName(server.displayName(), other), QStringLiteral("Caf\u00e9 Notes"));
+    EXPECT_EQ(qmtest::windowName(server.displayName(), latinTitle), QStringLiteral("VANTORELLE"));
+
+    ASSERT_TRUE(server.xdotool({"windowactivate", "--sync", QString::number(latinTitle)}));
+    EXPECT_EQ(server.activeWindow(), latinTitle);
+    EXPECT_EQ(server.activeWindow(),
+        server.outputOf(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULong());
+    const QString stacking = server.outputOf(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QStringList listed;
+    for (const unsigned long id : server.stacking())
+        listed << QStringLiteral("0x%1").arg(id, 0, 16);
+    EXPECT_TRUE(stacking.endsWith(listed.join(QStringLiteral(", ")))) << stacking.toStdString();
+    EXPECT_EQ(server.stacking().constLast(), latinTitle);
+
+    // Asked of the window manager as a program asks it (add ABOVE).
+    xcb_client_message_event_t above {};
+    above.response_type = XCB_CLIENT_MESSAGE;
+    above.format = 32;
+    above.window = other;
+    above.type = atom("_NET_WM_STATE");
+    above.data.data32[0] = 1;
+    above.data.data32[1] = atom("_NET_WM_STATE_ABOVE");
+    above.data.data32[3] = 1;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&above));
+    xcb_flush(c);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return server.windowState(other).contains("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(server.outputOf(QStringLiteral("xprop"), {"-id", QString::number(other), "_NET_WM_STATE"})
+                    .contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE(server.windowState(utf8Title).contains("_NET_WM_STATE_ABOVE"));
+}

@@ -8,6 +8,7 @@
 // sessions are in tests/support/study/ (library qm_testsupport_study).
 #include "tests/support/FileHelpers.h"
 #include "tests/support/KeyboardFocus.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/Moments.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/QtPrinters.h"

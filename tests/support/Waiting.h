@@ -13,8 +13,9 @@ namespace qmtest {
 inline constexpr int patientWaitMs = 30000;
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes, looking
-// every few milliseconds: for what another process, a thread or the event
-// loop brings. A shorter `timeoutMs` belongs only to a look that nothing
+// every few milliseconds (a look that takes long waits longer before the
+// next, up to 50 ms): for what another process, a thread or the event loop
+// brings. A shorter `timeoutMs` belongs only to a look that nothing
 // happens meanwhile (the condition is expected to stay false).
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = patientWaitMs);
 

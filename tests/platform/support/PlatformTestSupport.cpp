@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
@@ -464,8 +463,10 @@ bool XServer::xdotool(const QStringList& arguments)
         return false;
     if (unsigned long window = 0; activatesInSync(arguments, window) && windowManagerProcessId() != 0) {
         // After a search the window is the one the manager now names active.
+        // A manager handing the keyboard on to a dialog of the window may
+        // name none for a moment.
         if (!window)
-            window = activeWindow();
+            qmtest::waitUntil([&] { return (window = activeWindow()) != 0; });
         // A dialog holding the window may take the keyboard as it comes.
         if (!window || !waitForKeyboardOnOrOnADialogOf(displayName(), window)) {
             qWarning("window 0x%lx is active but the keyboard never came to it (%s)", window,
@@ -492,24 +493,19 @@ QString XServer::outputOf(const QString& program, const QStringList& arguments) 
 
 unsigned long XServer::activeWindow() const
 {
-    return outputOf(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULong();
+    return qmtest::activeWindow(displayName());
 }
 
 QList<unsigned long> XServer::stacking() const
 {
-    const QString text = outputOf(
-        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    QList<unsigned long> windows;
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
-    for (auto it = id.globalMatch(text); it.hasNext();)
-        windows << it.next().captured().toULong(nullptr, 16);
-    return windows;
+    return clientStacking(displayName());
 }
 
 QString XServer::windowState(unsigned long window) const
 {
-    return outputOf(QStringLiteral("xprop"),
-        {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    const QList<QString> states = windowStates(displayName(), window);
+    return states.isEmpty() ? QStringLiteral("_NET_WM_STATE: none")
+                            : QStringLiteral("_NET_WM_STATE = ") + QStringList(states).join(QStringLiteral(", "));
 }
 
 FakeDesktopBus::FakeDesktopBus()

@@ -105,7 +105,8 @@ public:
     unsigned long activeWindow() const;
     // The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
     QList<unsigned long> stacking() const;
-    // The window's _NET_WM_STATE as xprop prints it.
+    // The names in the window's _NET_WM_STATE, for a look with contains()
+    // and a failure's message.
     QString windowState(unsigned long window) const;
 
     QProcessEnvironment environment() const;

@@ -1,0 +1,286 @@
+#include "tests/support/ShownWindows.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <cstdlib>
+#include <cstring>
+#include <regex.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace qmtest {
+
+namespace {
+
+// A connection of its own for one question. Errors (a window gone while the
+// tree is read) come back as empty replies.
+class Connection
+{
+public:
+    explicit Connection(const QString& displayName)
+    {
+        const QByteArray name = displayName.toLocal8Bit();
+        int screenNumber = 0;
+        m_connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem)
+            m_root = screens.data->root;
+    }
+    ~Connection() { xcb_disconnect(m_connection); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE; }
+    xcb_connection_t* get() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    // A property's bytes and type; no type when the window lacks it.
+    struct Property
+    {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        uint8_t format = 0;
+        QByteArray value;
+    };
+    static Property propertyFrom(xcb_get_property_reply_t* reply)
+    {
+        Property property;
+        if (reply && reply->type != XCB_ATOM_NONE) {
+            property.type = reply->type;
+            property.format = reply->format;
+            property.value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                xcb_get_property_value_length(reply));
+        }
+        std::free(reply);
+        return property;
+    }
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property) const
+    {
+        return xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
+    }
+    Property property(xcb_get_property_cookie_t cookie) const
+    {
+        return propertyFrom(xcb_get_property_reply(m_connection, cookie, nullptr));
+    }
+
+    // The 32-bit values of a window's property of this type.
+    QList<uint32_t> values(xcb_window_t window, const char* name, xcb_atom_t type) const
+    {
+        const xcb_atom_t atom = this->atom(name);
+        if (atom == XCB_ATOM_NONE)
+            return {};
+        const Property list = property(askProperty(window, atom));
+        QList<uint32_t> values;
+        if (list.type != type || list.format != 32)
+            return values;
+        const auto* first = reinterpret_cast<const uint32_t*>(list.value.constData());
+        for (qsizetype i = 0; i < list.value.size() / 4; ++i)
+            values << first[i];
+        return values;
+    }
+
+    QList<unsigned long> windowsOfRoot(const char* name) const
+    {
+        QList<unsigned long> windows;
+        for (const uint32_t window : values(m_root, name, XCB_ATOM_WINDOW))
+            windows << window;
+        return windows;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+// The texts of a WM_NAME, in UTF-8, as Xlib's Xutf8TextPropertyToTextList
+// gives them: UTF8_STRING as it is, STRING and COMPOUND_TEXT (the ASCII a
+// title of ours is) read as Latin-1; each NUL ends one text.
+QList<QByteArray> namesOf(const Connection::Property& name, xcb_atom_t utf8)
+{
+    if (name.type == XCB_ATOM_NONE || name.format != 8 || name.value.isEmpty())
+        return {QByteArray()};
+    const QByteArray text
+        = name.type == utf8 ? name.value : QString::fromLatin1(name.value).toUtf8();
+    return text.split('\0');
+}
+
+class Search
+{
+public:
+    Search(const Connection& connection, const regex_t& pattern)
+        : m_connection(connection)
+        , m_pattern(pattern)
+        , m_utf8(connection.atom("UTF8_STRING"))
+    { }
+
+    // The root, then each window's children before their children. The tree
+    // is read a level at a time, every question of a level asked at once;
+    // a window that is not viewable has no viewable window inside, so its
+    // children are not read.
+    QList<unsigned long> run()
+    {
+        const xcb_window_t root = m_connection.root();
+        look({root});
+        std::vector<xcb_window_t> level {root};
+        while (!level.empty())
+            level = readChildren(level);
+        QList<unsigned long> found;
+        if (m_matching.contains(root))
+            found << root;
+        appendBelow(root, found);
+        return found;
+    }
+
+private:
+    // The viewable children of `parents`, once each one's children are known.
+    std::vector<xcb_window_t> readChildren(const std::vector<xcb_window_t>& parents)
+    {
+        xcb_connection_t* c = m_connection.get();
+        std::vector<xcb_query_tree_cookie_t> asked;
+        asked.reserve(parents.size());
+        for (const xcb_window_t parent : parents)
+            asked.push_back(xcb_query_tree(c, parent));
+        std::vector<xcb_window_t> all;
+        for (size_t i = 0; i < parents.size(); ++i) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, asked[i], nullptr);
+            if (!tree)
+                continue;
+            const xcb_window_t* first = xcb_query_tree_children(tree);
+            std::vector<xcb_window_t>& children = m_children[parents[i]];
+            children.assign(first, first + xcb_query_tree_children_length(tree));
+            std::free(tree);
+            all.insert(all.end(), children.begin(), children.end());
+        }
+        return look(all);
+    }
+
+    // Notes which of `windows` match; returns the viewable ones.
+    std::vector<xcb_window_t> look(const std::vector<xcb_window_t>& windows)
+    {
+        xcb_connection_t* c = m_connection.get();
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_property_cookie_t> names;
+        attributes.reserve(windows.size());
+        names.reserve(windows.size());
+        for (const xcb_window_t window : windows) {
+            attributes.push_back(xcb_get_window_attributes(c, window));
+            names.push_back(m_connection.askProperty(window, XCB_ATOM_WM_NAME));
+        }
+        std::vector<xcb_window_t> viewable;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            xcb_get_window_attributes_reply_t* reply
+                = xcb_get_window_attributes_reply(c, attributes[i], nullptr);
+            const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+            const Connection::Property name = m_connection.property(names[i]);
+            if (!shown)
+                continue;
+            viewable.push_back(windows[i]);
+            for (const QByteArray& text : namesOf(name, m_utf8)) {
+                if (regexec(&m_pattern, text.constData(), 0, nullptr, 0) == 0) {
+                    m_matching.insert(windows[i]);
+                    break;
+                }
+            }
+        }
+        return viewable;
+    }
+
+    void appendBelow(xcb_window_t parent, QList<unsigned long>& found) const
+    {
+        const auto children = m_children.constFind(parent);
+        if (children == m_children.cend())
+            return;
+        for (const xcb_window_t child : *children)
+            if (m_matching.contains(child))
+                found << child;
+        for (const xcb_window_t child : *children)
+            appendBelow(child, found);
+    }
+
+    const Connection& m_connection;
+    const regex_t& m_pattern;
+    const xcb_atom_t m_utf8;
+    QHash<xcb_window_t, std::vector<xcb_window_t>> m_children;
+    QSet<xcb_window_t> m_matching;
+};
+
+} // namespace
+
+QList<unsigned long> shownWindowsNamed(const QString& displayName, const QString& pattern)
+{
+    regex_t compiled;
+    if (regcomp(&compiled, pattern.toUtf8().constData(), REG_EXTENDED | REG_ICASE) != 0)
+        return {};
+    QList<unsigned long> found;
+    if (const Connection connection(displayName); connection.isOpen())
+        found = Search(connection, compiled).run();
+    regfree(&compiled);
+    return found;
+}
+
+QString windowName(const QString& displayName, unsigned long window)
+{
+    const Connection connection(displayName);
+    if (!connection.isOpen())
+        return {};
+    const xcb_atom_t netName = connection.atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = connection.atom("UTF8_STRING");
+    for (const xcb_atom_t property : {netName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        if (property == XCB_ATOM_NONE)
+            continue;
+        const Connection::Property name = connection.property(connection.askProperty(xcb_window_t(window), property));
+        if (name.format == 8 && !name.value.isEmpty())
+            return name.type == utf8 ? QString::fromUtf8(name.value) : QString::fromLatin1(name.value);
+    }
+    return {};
+}
+
+unsigned long activeWindow(const QString& displayName)
+{
+    const Connection connection(displayName);
+    if (!connection.isOpen())
+        return 0;
+    const QList<unsigned long> active = connection.windowsOfRoot("_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.constFirst();
+}
+
+QList<unsigned long> clientStacking(const QString& displayName)
+{
+    const Connection connection(displayName);
+    return connection.isOpen() ? connection.windowsOfRoot("_NET_CLIENT_LIST_STACKING") : QList<unsigned long> {};
+}
+
+QList<QString> windowStates(const QString& displayName, unsigned long window)
+{
+    const Connection connection(displayName);
+    if (!connection.isOpen())
+        return {};
+    xcb_connection_t* c = connection.get();
+    std::vector<xcb_get_atom_name_cookie_t> asked;
+    for (const uint32_t state : connection.values(xcb_window_t(window), "_NET_WM_STATE", XCB_ATOM_ATOM))
+        asked.push_back(xcb_get_atom_name(c, state));
+    QList<QString> names;
+    for (const xcb_get_atom_name_cookie_t cookie : asked) {
+        if (xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, cookie, nullptr)) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            std::free(reply);
+        }
+    }
+    return names;
+}
+
+} // namespace qmtest
