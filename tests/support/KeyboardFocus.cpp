@@ -1,43 +1,26 @@
 #include "tests/support/KeyboardFocus.h"
 
-#include <QByteArray>
+#include "tests/support/ServerConnection.h"
+
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <xcb/xcb.h>
 
 namespace qmtest {
 
 namespace {
 
-// A connection of its own to the server: what it asks is answered from the
-// server's state at that moment, whatever a program's own connection has
-// still to read. Errors (a window gone meanwhile) come back as replies.
+// The questions about the keyboard, on a connection of the test's own.
 class FocusConnection
 {
 public:
     explicit FocusConnection(const QString& displayName)
-    {
-        const QByteArray name = displayName.toLocal8Bit();
-        int screenNumber = 0;
-        m_connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
-        if (xcb_connection_has_error(m_connection))
-            return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem)
-            m_root = screens.data->root;
-        m_activeAtom = atom("_NET_ACTIVE_WINDOW");
-        m_clientListAtom = atom("_NET_CLIENT_LIST");
-    }
-    ~FocusConnection() { xcb_disconnect(m_connection); }
-    FocusConnection(const FocusConnection&) = delete;
-    FocusConnection& operator=(const FocusConnection&) = delete;
+        : m_server(displayName)
+        , m_connection(m_server.get())
+    { }
 
-    bool isOpen() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE; }
+    bool isOpen() const { return m_server.isOpen(); }
 
     // The window with the input focus; None (0) or PointerRoot (1) when the
     // keys go to no window of their own.
@@ -54,13 +37,16 @@ public:
     // publishes it.
     std::optional<xcb_window_t> activeWindow() const
     {
-        const std::vector<xcb_window_t> windows = windowsOfRoot(m_activeAtom);
-        if (!m_hasProperty)
+        const auto windows = m_server.values(m_server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        if (!windows)
             return std::nullopt;
-        return windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
+        return windows->isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : windows->constFirst();
     }
 
-    std::vector<xcb_window_t> managedWindows() const { return windowsOfRoot(m_clientListAtom); }
+    QList<uint32_t> managedWindows() const
+    {
+        return m_server.values(m_server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).value_or(QList<uint32_t> {});
+    }
 
     // Whether `inner` is `outer` or lies inside it.
     bool isInside(xcb_window_t inner, xcb_window_t outer) const
@@ -68,7 +54,7 @@ public:
         for (int depth = 0; depth < 32 && inner != XCB_WINDOW_NONE; ++depth) {
             if (inner == outer)
                 return true;
-            if (inner == m_root)
+            if (inner == m_server.root())
                 return false;
             xcb_query_tree_reply_t* tree
                 = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, inner), nullptr);
@@ -109,37 +95,8 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name) const
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    }
-
-    std::vector<xcb_window_t> windowsOfRoot(xcb_atom_t property) const
-    {
-        m_hasProperty = false;
-        if (property == XCB_ATOM_NONE)
-            return {};
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
-            xcb_get_property(m_connection, 0, m_root, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-        std::vector<xcb_window_t> windows;
-        if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-            m_hasProperty = true;
-            const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            windows.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return windows;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-    xcb_atom_t m_activeAtom = XCB_ATOM_NONE;
-    xcb_atom_t m_clientListAtom = XCB_ATOM_NONE;
-    mutable bool m_hasProperty = false;
+    ServerConnection m_server;
+    xcb_connection_t* m_connection;
 };
 
 bool keyboardIsOn(const FocusConnection& connection, xcb_window_t window)

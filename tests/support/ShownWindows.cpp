@@ -1,10 +1,11 @@
 #include "tests/support/ShownWindows.h"
 
+#include "tests/support/ServerConnection.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <cstdlib>
-#include <cstring>
 #include <regex.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -13,102 +14,10 @@ namespace qmtest {
 
 namespace {
 
-// A connection of its own for one question. Errors (a window gone while the
-// tree is read) come back as empty replies.
-class Connection
-{
-public:
-    explicit Connection(const QString& displayName)
-    {
-        const QByteArray name = displayName.toLocal8Bit();
-        int screenNumber = 0;
-        m_connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
-        if (xcb_connection_has_error(m_connection))
-            return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem)
-            m_root = screens.data->root;
-    }
-    ~Connection() { xcb_disconnect(m_connection); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool isOpen() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE; }
-    xcb_connection_t* get() const { return m_connection; }
-    xcb_window_t root() const { return m_root; }
-
-    xcb_atom_t atom(const char* name) const
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    }
-
-    // A property's bytes and type; no type when the window lacks it.
-    struct Property
-    {
-        xcb_atom_t type = XCB_ATOM_NONE;
-        uint8_t format = 0;
-        QByteArray value;
-    };
-    static Property propertyFrom(xcb_get_property_reply_t* reply)
-    {
-        Property property;
-        if (reply && reply->type != XCB_ATOM_NONE) {
-            property.type = reply->type;
-            property.format = reply->format;
-            property.value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                xcb_get_property_value_length(reply));
-        }
-        std::free(reply);
-        return property;
-    }
-    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property) const
-    {
-        return xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
-    }
-    Property property(xcb_get_property_cookie_t cookie) const
-    {
-        return propertyFrom(xcb_get_property_reply(m_connection, cookie, nullptr));
-    }
-
-    // The 32-bit values of a window's property of this type.
-    QList<uint32_t> values(xcb_window_t window, const char* name, xcb_atom_t type) const
-    {
-        const xcb_atom_t atom = this->atom(name);
-        if (atom == XCB_ATOM_NONE)
-            return {};
-        const Property list = property(askProperty(window, atom));
-        QList<uint32_t> values;
-        if (list.type != type || list.format != 32)
-            return values;
-        const auto* first = reinterpret_cast<const uint32_t*>(list.value.constData());
-        for (qsizetype i = 0; i < list.value.size() / 4; ++i)
-            values << first[i];
-        return values;
-    }
-
-    QList<unsigned long> windowsOfRoot(const char* name) const
-    {
-        QList<unsigned long> windows;
-        for (const uint32_t window : values(m_root, name, XCB_ATOM_WINDOW))
-            windows << window;
-        return windows;
-    }
-
-private:
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-};
-
 // The texts of a WM_NAME, in UTF-8, as Xlib's Xutf8TextPropertyToTextList
 // gives them: UTF8_STRING as it is, STRING and COMPOUND_TEXT (the ASCII a
 // title of ours is) read as Latin-1; each NUL ends one text.
-QList<QByteArray> namesOf(const Connection::Property& name, xcb_atom_t utf8)
+QList<QByteArray> namesOf(const ServerConnection::Property& name, xcb_atom_t utf8)
 {
     if (name.type == XCB_ATOM_NONE || name.format != 8 || name.value.isEmpty())
         return {QByteArray()};
@@ -120,7 +29,7 @@ QList<QByteArray> namesOf(const Connection::Property& name, xcb_atom_t utf8)
 class Search
 {
 public:
-    Search(const Connection& connection, const regex_t& pattern)
+    Search(const ServerConnection& connection, const regex_t& pattern)
         : m_connection(connection)
         , m_pattern(pattern)
         , m_utf8(connection.atom("UTF8_STRING"))
@@ -185,7 +94,7 @@ private:
                 = xcb_get_window_attributes_reply(c, attributes[i], nullptr);
             const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(reply);
-            const Connection::Property name = m_connection.property(names[i]);
+            const ServerConnection::Property name = m_connection.property(names[i]);
             if (!shown)
                 continue;
             viewable.push_back(windows[i]);
@@ -211,7 +120,7 @@ private:
             appendBelow(child, found);
     }
 
-    const Connection& m_connection;
+    const ServerConnection& m_connection;
     const regex_t& m_pattern;
     const xcb_atom_t m_utf8;
     QHash<xcb_window_t, std::vector<xcb_window_t>> m_children;
@@ -226,7 +135,7 @@ QList<unsigned long> shownWindowsNamed(const QString& displayName, const QString
     if (regcomp(&compiled, pattern.toUtf8().constData(), REG_EXTENDED | REG_ICASE) != 0)
         return {};
     QList<unsigned long> found;
-    if (const Connection connection(displayName); connection.isOpen())
+    if (const ServerConnection connection(displayName); connection.isOpen())
         found = Search(connection, compiled).run();
     regfree(&compiled);
     return found;
@@ -234,7 +143,7 @@ QList<unsigned long> shownWindowsNamed(const QString& displayName, const QString
 
 QString windowName(const QString& displayName, unsigned long window)
 {
-    const Connection connection(displayName);
+    const ServerConnection connection(displayName);
     if (!connection.isOpen())
         return {};
     const xcb_atom_t netName = connection.atom("_NET_WM_NAME");
@@ -242,7 +151,7 @@ QString windowName(const QString& displayName, unsigned long window)
     for (const xcb_atom_t property : {netName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         if (property == XCB_ATOM_NONE)
             continue;
-        const Connection::Property name = connection.property(connection.askProperty(xcb_window_t(window), property));
+        const ServerConnection::Property name = connection.property(connection.askProperty(xcb_window_t(window), property));
         if (name.format == 8 && !name.value.isEmpty())
             return name.type == utf8 ? QString::fromUtf8(name.value) : QString::fromLatin1(name.value);
     }
@@ -251,27 +160,33 @@ QString windowName(const QString& displayName, unsigned long window)
 
 unsigned long activeWindow(const QString& displayName)
 {
-    const Connection connection(displayName);
+    const ServerConnection connection(displayName);
     if (!connection.isOpen())
         return 0;
-    const QList<unsigned long> active = connection.windowsOfRoot("_NET_ACTIVE_WINDOW");
-    return active.isEmpty() ? 0 : active.constFirst();
+    const auto active = connection.values(connection.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return active && !active->isEmpty() ? active->constFirst() : 0;
 }
 
 QList<unsigned long> clientStacking(const QString& displayName)
 {
-    const Connection connection(displayName);
-    return connection.isOpen() ? connection.windowsOfRoot("_NET_CLIENT_LIST_STACKING") : QList<unsigned long> {};
+    const ServerConnection connection(displayName);
+    QList<unsigned long> windows;
+    if (connection.isOpen())
+        for (const uint32_t window :
+            connection.values(connection.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW).value_or(QList<uint32_t> {}))
+            windows << window;
+    return windows;
 }
 
 QList<QString> windowStates(const QString& displayName, unsigned long window)
 {
-    const Connection connection(displayName);
+    const ServerConnection connection(displayName);
     if (!connection.isOpen())
         return {};
     xcb_connection_t* c = connection.get();
     std::vector<xcb_get_atom_name_cookie_t> asked;
-    for (const uint32_t state : connection.values(xcb_window_t(window), "_NET_WM_STATE", XCB_ATOM_ATOM))
+    for (const uint32_t state :
+        connection.values(xcb_window_t(window), "_NET_WM_STATE", XCB_ATOM_ATOM).value_or(QList<uint32_t> {}))
         asked.push_back(xcb_get_atom_name(c, state));
     QList<QString> names;
     for (const xcb_get_atom_name_cookie_t cookie : asked) {
