@@ -2421,10 +2421,18 @@ TEST(InsightsKeys, theWeekArrowsKeepTheirPlaceAsThePagesScrollBarComesAndGoes)
             ASSERT_TRUE(qmtest::waitUntil([&] { return weekStart() != before; }))
                 << "the click at the arrow's place missed it";
             EXPECT_EQ(step < 0 ? weekStart() < before : weekStart() > before, true);
-            // Each control back where it was once the page has laid itself out.
+            // Each control back where it was once the page has laid itself
+            // out: the layouts and the scroll bar the new week asked for are
+            // done, and the controls stay there on two looks in a row. Until
+            // then they may still stand where the last week had them, and the
+            // next click would meet them on their way.
+            int inPlace = 0;
             EXPECT_TRUE(qmtest::waitUntil([&] {
-                return onScreen("insights.previousWeek") == previousAt
+                QCoreApplication::sendPostedEvents();
+                const bool placed = onScreen("insights.previousWeek") == previousAt
                     && onScreen("insights.nextWeek") == nextAt && onScreen("insights.moreActions") == moreAt;
+                inPlace = placed ? inPlace + 1 : 0;
+                return inPlace >= 2;
             })) << "the arrows at "
                 << onScreen("insights.previousWeek").x() << " and " << onScreen("insights.nextWeek").x()
                 << ", were at " << previousAt.x() << " and " << nextAt.x() << "; More actions at "
