@@ -4460,6 +4460,18 @@ TEST_F(AppProcess, theNoInputQuestionOpensBelowTheProgramClickedIntoAfterThePane
     ASSERT_NE(calculator, 0u);
     // The calculator in front; the panel opened and closed with Escape.
     ASSERT_NO_FATAL_FAILURE(askTheNoInputQuestionAfterThePanel(watcher, calculator, false));
+    // openbox stacks a window shown without the keyboard over the window in
+    // front; the app raises that window again once openbox has taken the
+    // question on. Seen the moment it is shown, the question may still
+    // stand over the calculator.
+    const auto questionsBelowTheCalculator = [&] {
+        const QList<unsigned long> order = m_x.stacking();
+        for (const unsigned long question : shownWindowsTitled(noInputQuestionTitle))
+            if (order.contains(question) && order.indexOf(question) > order.indexOf(calculator))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(qmtest::waitUntil(questionsBelowTheCalculator)) << "the question stayed over the calculator";
     // The window manager would have focused or raised it within that time.
     // (The question may be put anew as the engine settles the stretch.)
     QElapsedTimer watched;
