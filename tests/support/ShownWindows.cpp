@@ -14,16 +14,20 @@ namespace qmtest {
 
 namespace {
 
+// A name property's text: UTF8_STRING as UTF-8, STRING and COMPOUND_TEXT
+// (the ASCII a title of ours is) as Latin-1.
+QString textOf(const ServerConnection::Property& name, xcb_atom_t utf8)
+{
+    return name.type == utf8 ? QString::fromUtf8(name.value) : QString::fromLatin1(name.value);
+}
+
 // The texts of a WM_NAME, in UTF-8, as Xlib's Xutf8TextPropertyToTextList
-// gives them: UTF8_STRING as it is, STRING and COMPOUND_TEXT (the ASCII a
-// title of ours is) read as Latin-1; each NUL ends one text.
+// gives them; each NUL ends one text.
 QList<QByteArray> namesOf(const ServerConnection::Property& name, xcb_atom_t utf8)
 {
     if (name.type == XCB_ATOM_NONE || name.format != 8 || name.value.isEmpty())
         return {QByteArray()};
-    const QByteArray text
-        = name.type == utf8 ? name.value : QString::fromLatin1(name.value).toUtf8();
-    return text.split('\0');
+    return textOf(name, utf8).toUtf8().split('\0');
 }
 
 class Search
@@ -153,7 +157,7 @@ QString windowName(const QString& displayName, unsigned long window)
             continue;
         const ServerConnection::Property name = connection.property(connection.askProperty(xcb_window_t(window), property));
         if (name.format == 8 && !name.value.isEmpty())
-            return name.type == utf8 ? QString::fromUtf8(name.value) : QString::fromLatin1(name.value);
+            return textOf(name, utf8);
     }
     return {};
 }
