@@ -3869,9 +3869,6 @@ TEST(UnaskedSheets, theQuestionComingAsTheSettingsOpenOrWhileAKeyIsHeldLeavesThe
             name = find<QLineEdit>(app.h.app->settingsWindow(), QStringLiteral("settings.firstName"));
             return name != nullptr;
         };
-        const auto run = [](const QStringList& arguments) {
-            return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-        };
         if (!keyHeld) {
             // In one go, as the menu's key does it and the engine's tick
             // follows before the desktop has answered.
@@ -3884,12 +3881,17 @@ TEST(UnaskedSheets, theQuestionComingAsTheSettingsOpenOrWhileAKeyIsHeldLeavesThe
             ASSERT_TRUE(qmtest::waitUntil([&] { return name->hasFocus(); }));
             ASSERT_TRUE(qmtest::waitForKeyboardOn(QString(), app.h.app->settingsWindow()->winId()))
                 << qmtest::describeKeyboard(QString()).toStdString();
-            ASSERT_TRUE(run({QStringLiteral("keydown"), QStringLiteral("a")}));
-            const auto release = qScopeGuard([&] { run({QStringLiteral("keyup"), QStringLiteral("a")}); });
+            ASSERT_TRUE(qmtest::holdKey(Qt::Key_A));
+            auto release = qScopeGuard([] { qmtest::releaseKey(Qt::Key_A); });
             ASSERT_TRUE(qmtest::waitUntil([&] { return name->text().startsWith(u'a'); }));
             SessionManagerTestAccess::setPendingNoInputPrompt(manager, prompt);
             ASSERT_TRUE(
                 qmtest::waitUntil([&] { return today->promptSheet() && today->promptSheet()->isVisible(); }));
+            // Held past the X server's delay (on a busy machine), the key
+            // repeats into the field until it is let go; the field is read
+            // below once the last of those repeats is in.
+            release.dismiss();
+            qmtest::releaseKey(Qt::Key_A);
         }
         const QPointer<QDialog> question = today->promptSheet();
         ASSERT_TRUE(question);

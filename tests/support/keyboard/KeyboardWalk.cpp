@@ -265,6 +265,47 @@ bool runsOnXcb()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+namespace {
+
+// The xdotool name of `key` with `modifiers`, as "ctrl+shift+Tab".
+QString xdotoolKeyName(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QString name = keyName(key);
+    if (name.isEmpty()) {
+        qWarning("no xdotool name for key %d", int(key));
+        return name;
+    }
+    if (modifiers & Qt::ShiftModifier)
+        name.prepend(QStringLiteral("shift+"));
+    if (modifiers & Qt::AltModifier)
+        name.prepend(QStringLiteral("alt+"));
+    if (modifiers & Qt::ControlModifier)
+        name.prepend(QStringLiteral("ctrl+"));
+    if (modifiers & Qt::MetaModifier)
+        name.prepend(QStringLiteral("super+"));
+    return name;
+}
+
+// Runs xdotool's `command` ("key", "keydown", "keyup") for `name` and
+// returns once the program has handled what the X server sent it.
+void sendKey(const QString& command, const QString& name)
+{
+    // The key goes where the X server sends it, which is where the program
+    // counts the keyboard only once the window manager's handing over is done.
+    waitForKeyboardOnActiveWindow();
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {command, name});
+    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
+    // The server has sent the key to the program once xdotool is done; a
+    // round trip on the program's own connection brings it in before its
+    // answer, however late a busy machine lets the program read.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->display())
+        XSync(x11->display(), False);
+    settle();
+}
+
+} // namespace
+
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Backtab)
@@ -278,31 +319,25 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
         settle();
         return;
     }
-    QString name = keyName(key);
-    if (name.isEmpty()) {
-        qWarning("no xdotool name for key %d", int(key));
-        return;
-    }
-    if (modifiers & Qt::ShiftModifier)
-        name.prepend(QStringLiteral("shift+"));
-    if (modifiers & Qt::AltModifier)
-        name.prepend(QStringLiteral("alt+"));
-    if (modifiers & Qt::ControlModifier)
-        name.prepend(QStringLiteral("ctrl+"));
-    if (modifiers & Qt::MetaModifier)
-        name.prepend(QStringLiteral("super+"));
-    // The key goes where the X server sends it, which is where the program
-    // counts the keyboard only once the window manager's handing over is done.
-    waitForKeyboardOnActiveWindow();
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
-    // The server has sent the key to the program once xdotool is done; a
-    // round trip on the program's own connection brings it in before its
-    // answer, however late a busy machine lets the program read.
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->display())
-        XSync(x11->display(), False);
-    settle();
+    const QString name = xdotoolKeyName(key, modifiers);
+    if (!name.isEmpty())
+        sendKey(QStringLiteral("key"), name);
+}
+
+bool holdKey(Qt::Key key)
+{
+    const QString name = xdotoolKeyName(key, Qt::NoModifier);
+    if (!runsOnXcb() || name.isEmpty())
+        return false;
+    sendKey(QStringLiteral("keydown"), name);
+    return true;
+}
+
+void releaseKey(Qt::Key key)
+{
+    const QString name = xdotoolKeyName(key, Qt::NoModifier);
+    if (runsOnXcb() && !name.isEmpty())
+        sendKey(QStringLiteral("keyup"), name);
 }
 
 void turnWheel(const QPoint& at, int notches)

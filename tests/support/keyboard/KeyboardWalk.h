@@ -27,6 +27,14 @@ bool runsOnXcb();
 // keyboard. Returns once the program has handled it.
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Presses `key` and keeps it down, as a person holding it (on xcb only; false
+// elsewhere): once the X server's own delay has passed it repeats the key
+// until it is released or another key is pressed. `releaseKey` lets it go.
+// Each returns once the program has handled what the X server sent, the
+// repeats sent before the release included.
+bool holdKey(Qt::Key key);
+void releaseKey(Qt::Key key);
+
 // Moves the pointer to `at` on the screen and turns the wheel `notches`
 // steps (down when positive, up when negative) as a person does, through
 // the X server with xdotool (on xcb only). Returns once the program has
