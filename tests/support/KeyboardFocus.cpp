@@ -1,6 +1,7 @@
 #include "tests/support/KeyboardFocus.h"
 
 #include "tests/support/ServerConnection.h"
+#include "tests/support/ShownWindows.h"
 
 #include <cstdlib>
 #include <functional>
@@ -188,9 +189,11 @@ QString describeKeyboard(const QString& displayName)
     if (!connection.isOpen())
         return QStringLiteral("no connection to the X server");
     const std::optional<xcb_window_t> active = connection.activeWindow();
+    // The active window's title says whose it is when a test names it.
     return QStringLiteral("focus 0x%1 active %2")
         .arg(connection.focus(), 0, 16)
-        .arg(active ? QStringLiteral("0x%1").arg(*active, 0, 16) : QStringLiteral("(not published)"));
+        .arg(active ? QStringLiteral("0x%1 \"%2\"").arg(*active, 0, 16).arg(windowName(displayName, *active))
+                    : QStringLiteral("(not published)"));
 }
 
 } // namespace qmtest
