@@ -134,6 +134,11 @@ function(qm_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # Under the sanitizers the code runs several times slower: a limit that
+  # stops a stuck test would stop a slow one that works.
+  if(QM_SANITIZE)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+  endif()
   # The test mains set QT_QPA_PLATFORM, QM_TEST_BINARY_DIR and QM_SOURCE_DIR themselves.
   set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
