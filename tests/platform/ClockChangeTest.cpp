@@ -32,6 +32,12 @@ TEST(ClockChangeTest, ANewZoneLinkIsAnnouncedOnceAndTheSameZoneNotAtAll)
     EXPECT_TRUE(source.isWatchingClock());
     QSignalSpy zones(&source, &platform::SystemClockChangeProviding::timeZoneChanged);
     QSignalSpy clocks(&source, &platform::SystemClockChangeProviding::systemClockChanged);
+    // A machine whose clock is set meanwhile (a time service stepping it)
+    // announces that to every watcher; this one's link never changes.
+    const QString steady = folder.filePath(QStringLiteral("steady"));
+    relink(steady, QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"));
+    platform::LinuxSystemClockChangeSource control(steady);
+    QSignalSpy clockSets(&control, &platform::SystemClockChangeProviding::systemClockChanged);
 
     relink(link, QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"));
     EXPECT_TRUE(qmtest::waitUntil([&] { return zones.count() == 1; }));
@@ -44,5 +50,7 @@ TEST(ClockChangeTest, ANewZoneLinkIsAnnouncedOnceAndTheSameZoneNotAtAll)
     // The replaced link is still followed.
     relink(link, QStringLiteral("/usr/share/zoneinfo/America/New_York"));
     EXPECT_TRUE(qmtest::waitUntil([&] { return zones.count() == 2; }));
-    EXPECT_EQ(clocks.count(), 0);
+    // No change of zone is announced as the clock set.
+    EXPECT_TRUE(qmtest::waitUntil([&] { return clocks.count() == clockSets.count(); }))
+        << clocks.count() << " clock changes announced, " << clockSets.count() << " made";
 }
