@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -224,18 +225,6 @@ void vtFollowWindowsComingForward()
         watch = new ComingForwardWatch;
 }
 
-void vtBringForward(QWidget* window)
-{
-    if (!window)
-        return;
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    comesForward(window);
-    bringWaitingSheetsForward(window);
-}
-
 namespace {
 
 // The window in front as the desktop tells it (the toolkit where the
@@ -275,6 +264,113 @@ bool sameWindow(const WindowInFront& one, const WindowInFront& other)
 {
     return (one.own && one.own == other.own) || (one.other != 0 && one.other == other.other);
 }
+
+// Gives `window`, shown and not yet on the screen, the keyboard once it is
+// there: unless the desktop has given it already, or the student has gone
+// to another window since (the window in front then is another than when
+// the window was asked for, and a window at all).
+class ActivationOnceOnScreen final : public QObject
+{
+public:
+    ActivationOnceOnScreen(QWidget* window, QWindow* handle, const WindowInFront& before)
+        : QObject(handle)
+        , m_window(window)
+        , m_before(before)
+    {
+        handle->installEventFilter(this);
+        // Given the keyboard by the desktop as it maps the window (as most
+        // window managers do), the window asks for nothing: the student may
+        // have left it since.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, handle](QWindow* focus) {
+            if (focus == handle)
+                m_hadKeyboard = true;
+        });
+        // A window the desktop never puts on the screen asks for nothing later.
+        QTimer::singleShot(std::chrono::seconds(30), this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // Once the toolkit has taken the window as mapped.
+            QTimer::singleShot(0, this, [this] {
+                activateIfTheStudentStayed();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    void activateIfTheStudentStayed()
+    {
+        if (!m_window || !m_window->isVisible() || m_hadKeyboard)
+            return;
+        const WindowInFront now = windowInFront(true);
+        if (now.own && now.own->window() == m_window)
+            return;
+        const bool beforeIsWindow
+            = (m_before.own && m_before.own->windowType() != Qt::Popup) || m_before.other != 0;
+        const bool nowIsWindow = now.own || now.other != 0;
+        if (beforeIsWindow && nowIsWindow && !sameWindow(now, m_before)) {
+            qCDebug(lcUnasked, "%s came on the screen after the student went to another window: left behind",
+                qPrintable(m_window->objectName()));
+            if (windowComingForward() == m_window)
+                windowComingForward() = nullptr;
+            return;
+        }
+        m_window->activateWindow();
+    }
+
+    QPointer<QWidget> m_window;
+    WindowInFront m_before;
+    bool m_hadKeyboard = false;
+};
+
+void activateOnceOnScreen(QWidget* window, const WindowInFront& before)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        window->activateWindow();
+        return;
+    }
+    for (auto* pending : handle->findChildren<ActivationOnceOnScreen*>(Qt::FindDirectChildrenOnly))
+        delete pending;
+    new ActivationOnceOnScreen(window, handle, before);
+}
+
+} // namespace
+
+void vtBringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    QWindow* handle = window->windowHandle();
+    const bool onScreen = window->isVisible() && !(window->windowState() & Qt::WindowMinimized) && handle
+        && handle->isExposed();
+    if (onScreen) {
+        window->setWindowState(window->windowState() | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    } else {
+        // Asked for before the window is mapped, the keyboard would be asked
+        // for when the toolkit reads that it is, however late a busy machine
+        // lets it: by then the student may have gone to another window, and
+        // the window manager would take them back. It is asked for once the
+        // window is on the screen, and only where the student has not moved.
+        const WindowInFront before = windowInFront(true);
+        window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowActive));
+        window->show();
+        window->raise();
+        activateOnceOnScreen(window, before);
+    }
+    comesForward(window);
+    bringWaitingSheetsForward(window);
+}
+
+namespace {
 
 // The modal sheets open over `home` and over one another, outermost first,
 // but those that wait for the student.

@@ -17,7 +17,9 @@ class QWidget;
 // to it.
 
 // Shows a top-level window the student asked for: out of the taskbar if it
-// was minimised, raised and active. A sheet that opened by itself for it and
+// was minimised, raised and active. A window not yet on the screen asks for
+// the keyboard once it is there, where the desktop has not given it already
+// and the student has not gone to another window meanwhile. A sheet that opened by itself for it and
 // waits (vtOpenUnasked) comes forward with it and takes the keyboard: the
 // student has come to the window.
 void vtBringForward(QWidget* window);
