@@ -971,6 +971,10 @@ TEST_F(TodayViewTest, AMinimisedWindowThatStillCountsAsExposedPaintsNothingUntil
     ASSERT_TRUE(startFromForm(QStringLiteral("Organic chemistry")));
     ActiveSessionView* card = view->liveCard();
     ASSERT_TRUE(card);
+    // The card fades in (a fraction of a second, painted on every frame);
+    // what is counted is what each second costs once it is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->graphicsEffect() == nullptr; }))
+        << "the card's transition did not end";
     window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     ASSERT_TRUE(window->windowHandle()->isExposed())
@@ -982,7 +986,8 @@ TEST_F(TodayViewTest, AMinimisedWindowThatStillCountsAsExposedPaintsNothingUntil
         h.monotonic.advance(1);
         h.wall.advance(1);
         SessionManagerTestAccess::tick(*h.manager);
-        QCoreApplication::processEvents();
+        // The toolkit paints a few milliseconds after a change, by a timer.
+        QTest::qWait(20);
     }
     EXPECT_EQ(recorder.painted, QStringList());
     window->setWindowState(Qt::WindowNoState);
