@@ -140,6 +140,15 @@ bool MainWindowView::navigate(SidebarDestination destination)
     rebuildDestination();
     if (VTNavigationRow* row = m_sidebar->selectedRow(); follows && row)
         row->setFocus(Qt::OtherFocusReason);
+    // The new page appears now, not once the layout gets round to showing
+    // it: where it hands the keyboard on as it appears (Today's form to
+    // Subject), the keys read in the same go as the shortcut that brought it
+    // (typed at once, on a busy machine) reach that control instead of the
+    // sidebar's row.
+    if (isVisible() && m_destinationView) {
+        m_detail->activate();
+        m_destinationView->show();
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/design/tokens/VTPalette.h"
 #include "tests/data/BackupDocuments.h"
 #include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/HeldStill.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -4740,34 +4741,6 @@ TEST_F(AppProcess, afterStartInThePanelReturnPausesAndTheHotKeyPausesAndResumesW
     quitOnSigterm(app);
 }
 
-// Holds a process still (SIGSTOP) and lets it go on (SIGCONT); one still
-// held when a check fails is let go as this ends.
-class HeldStill
-{
-public:
-    explicit HeldStill(const QProcess& process)
-        : m_pid(pid_t(process.processId()))
-    { }
-    ~HeldStill()
-    {
-        if (m_held)
-            ::kill(m_pid, SIGCONT);
-    }
-    HeldStill(const HeldStill&) = delete;
-    HeldStill& operator=(const HeldStill&) = delete;
-
-    bool hold() { return (m_held = ::kill(m_pid, SIGSTOP) == 0); }
-    bool letGo()
-    {
-        m_held = false;
-        return ::kill(m_pid, SIGCONT) == 0;
-    }
-
-private:
-    pid_t m_pid;
-    bool m_held = false;
-};
-
 // The hot key pressed and released, and a subject typed at once, while the
 // app is too busy to answer (held still here, for the lateness to be the
 // same every time): what was typed reaches the panel once it opens, however
@@ -4783,7 +4756,7 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
     const QString item = watcher.registered.constFirst();
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    HeldStill held(app);
+    qmtest::HeldStill held(app.processId());
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE("time " + std::to_string(time));
@@ -4816,6 +4789,49 @@ TEST_F(AppProcess, whatIsTypedRightAfterTheHotKeyWaitsForThePanelHoweverLateItOp
     quitOnSigterm(app);
 }
 
+// A page's shortcut and a subject typed at once while the app is too busy
+// to answer (held still, for the lateness to be the same every time), as a
+// quick typist does on a loaded machine: the keys read in one go with the
+// shortcut reach the control the new page gives the keyboard to (Today's
+// subject), not the sidebar's row that holds it on the way, and Return
+// starts the session. From Today, then by way of History.
+TEST_F(AppProcess, whatIsTypedRightAfterAPagesShortcutReachesTheControlThePageGivesTheKeyboardTo)
+{
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(windowShown());
+    const unsigned long main = visibleWindows().value(0);
+    ASSERT_NE(main, 0u);
+    StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
+    qmtest::HeldStill held(app.processId());
+    // Subjects that share no beginning, for the field to offer none.
+    const QList<std::pair<QStringList, QString>> ways {
+        {{u"ctrl+1"_qs}, u"Optics"_qs}, {{u"ctrl+3"_qs, u"ctrl+1"_qs}, u"Thermodynamics"_qs}};
+    for (const auto& [shortcuts, subject] : ways) {
+        SCOPED_TRACE(shortcuts.join(u", "_qs).toStdString());
+        const std::size_t sessions = store.sessions().size();
+        ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(main)}));
+        ASSERT_TRUE(m_x.waitForKeyboardOn(main));
+
+        ASSERT_TRUE(held.hold());
+        for (const QString& keys : shortcuts)
+            ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"--clearmodifiers"_qs, keys}));
+        ASSERT_TRUE(m_x.xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, subject}));
+        ASSERT_TRUE(m_x.xdotool({u"key"_qs, u"Return"_qs}));
+        // Long enough for the program to have read whatever reached it.
+        QThread::msleep(300);
+        ASSERT_TRUE(held.letGo());
+
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const auto all = store.sessions();
+            return all.size() == sessions + 1 && all.back().first == subject;
+        })) << "no session of " << subject.toStdString() << " started; the last: "
+            << (store.sessions().empty() ? std::string("none") : store.sessions().back().first.toStdString());
+        ASSERT_NO_FATAL_FAILURE(endTheSessionWithTheShortcut(main));
+    }
+    quitOnSigterm(app);
+}
+
 // Where there is no tray, the hot key brings the main window forward, which
 // the window manager gives the keyboard a moment later. The hot key pressed
 // and a subject typed at once, with the app too busy to answer (held still):
@@ -4832,7 +4848,7 @@ TEST_F(AppProcess, withoutATrayWhatIsTypedRightAfterTheHotKeyReachesTheMainWindo
     ASSERT_NE(mainWindow, 0u);
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    HeldStill held(app);
+    qmtest::HeldStill held(app.processId());
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
     struct Round
     {
@@ -4891,7 +4907,7 @@ TEST_F(AppProcess, thePanelOpenedRightAfterAnotherProgramTookTheKeyboardKeepsItU
     ASSERT_NE(mainWindow, 0u);
     const unsigned long program = m_x.openWindow(u"terminal"_qs, u"XTerm"_qs);
     ASSERT_NE(program, 0u);
-    HeldStill held(app);
+    qmtest::HeldStill held(app.processId());
     StoreReader store(m_home.path() + u"/data/Quellmarch/Quellmarch.store"_qs);
 
     struct Opening
