@@ -8,6 +8,7 @@
 // while the student types in another program leaves that program in front;
 // and the setup assistant's running test has the keyboard on its own button.
 #include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/HeldStill.h"
 
 #include <QProcess>
 #include <QRect>
@@ -697,6 +698,62 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
             EXPECT_NE(m_probe->ask("where review.actions", QStringLiteral("rect")), QStringLiteral("none"));
         }
     }
+}
+
+// The student comes to the summary that opened by itself under another
+// program (Alt+Tab) and goes straight back to the program, while the app is
+// too busy to answer (held still, for the lateness to be the same every
+// time). Once it catches up, the summary waits for them again: the program
+// keeps the keyboard and the keys typed in it, and the summary comes with
+// the keyboard when the student comes back.
+TEST_F(KeyboardWalk, theSummaryLeftBeforeTheAppCaughtUpWaitsAgainAndLeavesTheKeyboardInTheProgram)
+{
+    start(1440, 900);
+    const unsigned long app = show("today");
+    ASSERT_NE(app, 0u);
+    const unsigned long editor = m_x.openWindow(QStringLiteral("editor"), QStringLiteral("Editor"));
+    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(
+        m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 "));
+    }));
+    const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
+    ASSERT_NE(summary, 0u);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }));
+    const QString waiting = m_probe->ask("waits", QStringLiteral("waits"));
+    ASSERT_TRUE(waiting.startsWith(QStringLiteral("1 shown "))) << waiting.toStdString();
+    const int shown = waiting.section(u' ', 2).toInt();
+
+    qmtest::HeldStill held(m_probe->processId());
+    ASSERT_TRUE(held.hold());
+    ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }))
+        << "active: " << m_x.activeWindow();
+    ASSERT_TRUE(
+        m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
+    m_x.keysPressedIn(editor);
+    ASSERT_TRUE(held.letGo());
+
+    // Once the app has read the visit and the student's going (the probe
+    // answers after what the display sent before), it counts itself without
+    // the keyboard, and the summary waits as it did: not shown anew, which
+    // would take the keyboard.
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("0 modal 0");
+    })) << m_probe->ask("active", QStringLiteral("active")).toStdString();
+    EXPECT_EQ(m_probe->ask("waits", QStringLiteral("waits")), QStringLiteral("1 shown %1").arg(shown));
+    EXPECT_TRUE(m_x.waitForKeyboardOn(editor)) << "active: " << m_x.activeWindow();
+    ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("ok")}));
+    EXPECT_EQ(m_x.keysPressedIn(editor), (QStringList {QStringLiteral("o"), QStringLiteral("k")}));
+    EXPECT_EQ(m_x.activeWindow(), editor);
+
+    ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_x.activeWindow() == summary
+            && m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1");
+    })) << "active: " << m_x.activeWindow() << ", the summary is " << summary;
 }
 
 // Before any input at all (a first launch), the setup assistant opens with

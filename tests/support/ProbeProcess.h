@@ -36,6 +36,8 @@ public:
     // Sends `command`, then gathers every line up to `endLine`.
     QStringList gather(const QByteArray& command, const QString& endLine, int timeoutMs = patientWaitMs);
     void send(const QByteArray& command);
+    // The helper program's process id (0 when it is not running).
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -260,6 +260,15 @@ WindowInFront windowInFront(bool now = false)
     return front;
 }
 
+// Whether the desktop names another program's window active: the student
+// has gone back there while the app was bringing one of its windows forward
+// (late, on a busy machine). Where the desktop cannot tell, they have not.
+bool studentLeftTheApp()
+{
+    const WindowInFront front = windowInFront();
+    return !front.own && front.other != 0;
+}
+
 bool sameWindow(const WindowInFront& one, const WindowInFront& other)
 {
     return (one.own && one.own == other.own) || (one.other != 0 && one.other == other.other);
@@ -762,6 +771,12 @@ bool openUnasked(QDialog* sheet, bool placed)
                 if (!sheet || sheet->isVisible())
                     return;
                 sheet->setWindowModality(modality);
+                if (studentLeftTheApp()) {
+                    qCDebug(lcUnasked, "sheet %s: the student left before it came: it waits again",
+                        qUtf8Printable(sheet->objectName()));
+                    openUnasked(sheet, true);
+                    return;
+                }
                 sheet->show();
                 sheet->raise();
                 if (QWindow* handle = sheet->windowHandle())
@@ -789,8 +804,9 @@ bool openUnasked(QDialog* sheet, bool placed)
             // The window it belongs to comes forward and takes the keyboard
             // first, as if the student had come to it, so that hiding the
             // sheet does not drop the keyboard to the program in front
-            // before.
-            if (owner) {
+            // before. Not where the student has gone back to that program
+            // already: it would take them away from it.
+            if (owner && !studentLeftTheApp()) {
                 owner->raise();
                 if (focused)
                     vtHandKeyboardWithinApp(owner);
@@ -803,6 +819,14 @@ bool openUnasked(QDialog* sheet, bool placed)
             if (reshowing->answered || sheet->isVisible())
                 return;
             sheet->setWindowModality(modality);
+            // Shown modal, it would take the keyboard, from the program the
+            // student has gone back to meanwhile: it waits for them again.
+            if (studentLeftTheApp()) {
+                qCDebug(lcUnasked, "sheet %s: the student left as it came forward: it waits again",
+                    qUtf8Printable(sheet->objectName()));
+                openUnasked(sheet, true);
+                return;
+            }
             sheet->show();
             sheet->raise();
             if (QWindow* handle = sheet->windowHandle())
@@ -818,9 +842,18 @@ bool openUnasked(QDialog* sheet, bool placed)
     // or that the app became active with one of them holding it (the
     // toolkit may have counted the app as active all along). Another window
     // of the app getting the keyboard (the settings, a sheet over the same
-    // window, a pop-up) is not the student coming to it.
+    // window, a pop-up) is not the student coming to it. Nor is word of it
+    // that a busy app reads after the student has gone back to the other
+    // program.
     const auto cameHome = [sheet, home](QWindow* focus) {
-        return focus && (focus == sheet->windowHandle() || (home && focus == home->windowHandle()));
+        if (!focus || (focus != sheet->windowHandle() && (!home || focus != home->windowHandle())))
+            return false;
+        if (studentLeftTheApp()) {
+            qCDebug(lcUnasked, "sheet %s: the student came and went before the app caught up: it waits",
+                qUtf8Printable(sheet->objectName()));
+            return false;
+        }
+        return true;
     };
     (*waiting)[0] = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, sheet,
         [cameForward, cameHome](Qt::ApplicationState state) {

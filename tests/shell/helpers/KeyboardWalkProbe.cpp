@@ -44,8 +44,11 @@
 //   onboarding       prints "onboarding <0|1>": whether the setup assistant
 //                    is presented (the scene "onboarding" presents it)
 //   step             prints "step <raw value>": the assistant's step as stored
+//   waits            prints "waits <0|1> shown <n>": whether the scene's sheet
+//                    waits for the student, and how often it has been shown
 // Prints "started" once its main window is shown; exits when stdin closes.
 #include "app/design/containers/QuellmarchPage.h"
+#include "app/design/containers/UnaskedWindows.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTFocusRing.h"
 #include "app/design/tokens/VTAppearance.h"
@@ -231,7 +234,7 @@ bool wholeInView(const Stop& stop)
         && along(place.y(), place.height(), shown.y(), shown.height());
 }
 
-class Probe
+class Probe : public QObject
 {
 public:
     Probe()
@@ -281,6 +284,8 @@ public:
             subject();
         else if (verb == "onboarding")
             say(QStringLiteral("onboarding %1").arg(m_harness.manager().isOnboardingPresented() ? 1 : 0));
+        else if (verb == "waits")
+            say(QStringLiteral("waits %1 shown %2").arg(vtWaitsForTheStudent(m_sheet) ? 1 : 0).arg(m_sheetShown));
         else if (verb == "step")
             say(QStringLiteral("step %1").arg(m_harness.manager().preferences().onboardingLastStep()));
         else if (verb == "defaultsubject") {
@@ -458,6 +463,8 @@ private:
             m_sheet = view()->postSessionSheet();
         }
         settle();
+        if (m_sheet)
+            m_sheet->installEventFilter(this);
         QWidget* target = m_sheet ? static_cast<QWidget*>(m_sheet) : mainWindow();
         say(QStringLiteral("ready %1").arg(target->winId()));
     }
@@ -702,7 +709,15 @@ private:
                 .arg(sheet->isVisible() && sheet->windowModality() != Qt::NonModal ? 1 : 0));
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_sheet && event->type() == QEvent::Show)
+            ++m_sheetShown;
+        return QObject::eventFilter(watched, event);
+    }
+
     shelltest::ShellHarness m_harness;
+    int m_sheetShown = 0;
     QuellmarchApp* m_app = nullptr;
     std::shared_ptr<StudySession> m_rich;
     QUuid m_richID;
