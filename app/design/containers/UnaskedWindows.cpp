@@ -260,13 +260,26 @@ WindowInFront windowInFront(bool now = false)
     return front;
 }
 
-// Whether the desktop names another program's window active: the student
-// has gone back there while the app was bringing one of its windows forward
-// (late, on a busy machine). Where the desktop cannot tell, they have not.
+// Whether the keyboard is in another program's window as the window system
+// tells it now: the student has gone back there while the app was bringing
+// one of its windows forward (late, on a busy machine). The window system's
+// focus, not the desktop's active window, which the window manager names a
+// moment after the focus has moved. Where neither a window of the app nor
+// another program's has it (between two windows), or the focus cannot be
+// read, they have not left.
 bool studentLeftTheApp()
 {
-    const WindowInFront front = windowInFront();
-    return !front.own && front.other != 0;
+    const VTActiveWindowReader& focused = focusedWindowReader();
+    if (!focused)
+        return false;
+    const std::optional<unsigned long> window = focused();
+    if (!window || *window == 0)
+        return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isWindow() && top->internalWinId() == WId(*window))
+            return false;
+    }
+    return true;
 }
 
 bool sameWindow(const WindowInFront& one, const WindowInFront& other)
