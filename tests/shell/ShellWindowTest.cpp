@@ -1132,6 +1132,8 @@ TEST(Insights, aDismissedCardStaysGoneOnceTheDestinationIsBuiltAgain)
     EXPECT_FALSE(find(insights, u"insights.dismissalError"_qs)->isVisible());
 
     auto* card = find(insights, u"insights.card.averageSessionLength"_qs);
+    // The page is laid out, as it is before anyone can click it.
+    QApplication::processEvents();
     QTest::mouseClick(card->findChild<QAbstractButton*>(u"insights.card.dismiss"_qs), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(QFile::exists(file));
