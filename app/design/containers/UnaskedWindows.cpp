@@ -316,11 +316,21 @@ protected:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            // Once the toolkit has taken the window as mapped.
-            QTimer::singleShot(0, this, [this] {
+            const auto decide = [this] {
                 activateIfTheStudentStayed();
                 deleteLater();
-            });
+            };
+            // Once the window manager has answered a question asked now that
+            // the window is on the screen: what it did as it took the window
+            // on (most give it the keyboard) has reached the app by then,
+            // however late a busy app reads its events. Decided earlier, the
+            // student's going back to the window they were in meanwhile
+            // looked like no move at all, and the window asked for the
+            // keyboard and took them away again.
+            if (const VTWindowManagerSync& sync = windowManagerSync(); sync && m_window)
+                sync(static_cast<unsigned long>(m_window->winId()), this, decide);
+            else
+                QTimer::singleShot(0, this, decide);
         }
         return false;
     }
