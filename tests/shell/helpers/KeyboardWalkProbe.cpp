@@ -711,7 +711,9 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_sheet && event->type() == QEvent::Show)
+        // The type first: a sheet being deleted is no dialog any more, and
+        // its pointer is not read then.
+        if (event->type() == QEvent::Show && watched == m_sheet)
             ++m_sheetShown;
         return QObject::eventFilter(watched, event);
     }
