@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace qmtest {
 
@@ -164,7 +165,15 @@ bool waitUntilManaging(const QString& displayName, int timeoutMs)
 
 } // namespace
 
-XServer::XServer() = default;
+XServer::XServer()
+{
+    // A test's own questions to the server (a window's attributes, its
+    // frame) may name a window that has just gone, a menu closing or a
+    // window replaced; Xlib's default answer to that error ends the whole
+    // test program at once, leaving its X server and the app running
+    // behind it. Every caller checks what its call returned instead.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 XServer::~XServer()
 {
@@ -233,6 +242,10 @@ bool XServer::startOnce(std::optional<int> displayNumber)
          << QStringLiteral("tcp") << QStringLiteral("-noreset");
     // Only the display number (on standard output) is read; its messages pass through.
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server ends with the test program, however that ends: left
+    // running, it and the app on it would keep the test's output open, and
+    // the test runner waiting for it.
+    m_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server->start(QStringLiteral("Xvfb"), args);
     if (!m_server->waitForStarted(patientWaitMs))
         return false;
