@@ -208,6 +208,52 @@ TEST(RawLogRow, aReclassificationKeepsThePageWhereItWas)
     EXPECT_EQ(bar->value(), before);
 }
 
+// A class chosen from a row's menu rebuilds the page; on a busy desktop the
+// window may still count as inactive then (the menu's window took the
+// activation as it closed), and the keyboard comes back to the row's control
+// once the window is active again, as it does after any rebuild.
+TEST(RawLogRow, aReclassificationWhileTheWindowIsInactiveLeavesTheKeyboardOnTheRow)
+{
+    ReviewHarness r;
+    Segment last {.from = 240, .length = 60, .app = u"Notes"_qs, .bundle = u"com.apple.Notes"_qs};
+    auto session = r.addSession(u"Keys"_qs, 0, 300, {applicationSegment(), websiteSegment(true), last});
+    auto view = r.show(session);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+    ASSERT_TRUE(view->rawLog());
+    auto* modes = find(view.get(), u"review.activityMode"_qs);
+    ASSERT_TRUE(modes);
+    modes->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(modes, Qt::Key_Tab);
+    QTest::keyClick(view->rawLog(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->rawLog());
+    ASSERT_EQ(view->rawLog()->focusedRow(), 1);
+    const QUuid row = session->segments()[1]->id();
+
+    QWidget elsewhere;
+    elsewhere.setGeometry(0, 0, 120, 80);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, qmtest::patientWaitMs));
+    const RawLogTable* oldLog = view->rawLog();
+    std::unique_ptr<QMenu> menu(view->rawLog()->makeClassificationMenu(1, nullptr));
+    ASSERT_TRUE(menu);
+    QAction* item = action(menu.get(), u"menu.focused.session"_qs);
+    ASSERT_TRUE(item);
+    item->trigger();
+    view->refresh();
+    ReviewHarness::settle();
+    ASSERT_NE(view->rawLog(), oldLog) << "the page was not built anew";
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
+    EXPECT_EQ(QApplication::focusWidget(), view->rawLog());
+    EXPECT_EQ(view->rawLog()->focusedSegment(), row);
+}
+
 TEST(RawLogRow, lockedAndConfirmedRowsOfferNoWorkingMenu)
 {
     ReviewHarness r;

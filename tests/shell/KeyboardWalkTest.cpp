@@ -345,10 +345,16 @@ TEST_F(KeyboardWalk, aClickOnARawRowsControlAfterAKeyOpensItsMenuWithNoRing)
         ASSERT_EQ(at, QString::number(row));
         for (const QString& name : c.keys)
             ASSERT_TRUE(key(name));
+        QString menu;
+        QString ring;
         ASSERT_TRUE(qmtest::waitUntil([&] {
-            return m_probe->ask("rawmenu", QStringLiteral("menu")) == QStringLiteral("none")
-                && m_probe->ask("ring", QStringLiteral("ring")) == QStringLiteral("review.rawLog");
-        })) << "no ring on the raw log after the keys";
+            menu = m_probe->ask("rawmenu", QStringLiteral("menu"));
+            ring = m_probe->ask("ring", QStringLiteral("ring"));
+            return menu == QStringLiteral("none") && ring == QStringLiteral("review.rawLog");
+        })) << "no ring on the raw log after the keys: menu "
+            << menu.toStdString() << ", ring on " << ring.toStdString() << ", keyboard on "
+            << look().toStdString() << ", raw row "
+            << m_probe->ask("rawfocus", QStringLiteral("rawfocus")).toStdString();
 
         const QRect control = rectFrom(m_probe->ask("rawcontrol 0", QStringLiteral("rect")));
         ASSERT_TRUE(control.isValid());
@@ -715,9 +721,8 @@ TEST_F(KeyboardWalk, theSummaryLeftBeforeTheAppCaughtUpWaitsAgainAndLeavesTheKey
     ASSERT_NE(editor, 0u);
     ASSERT_TRUE(
         m_x.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
-    ASSERT_TRUE(qmtest::waitUntil([&] {
-        return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 "));
-    }));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return m_probe->ask("active", QStringLiteral("active")).startsWith(QStringLiteral("0 ")); }));
     const unsigned long summary = m_probe->ask("scene summary", QStringLiteral("ready")).toULong();
     ASSERT_NE(summary, 0u);
     ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.stacking().contains(summary); }));
@@ -744,8 +749,8 @@ TEST_F(KeyboardWalk, theSummaryLeftBeforeTheAppCaughtUpWaitsAgainAndLeavesTheKey
     })) << m_probe->ask("active", QStringLiteral("active")).toStdString();
     EXPECT_EQ(m_probe->ask("waits", QStringLiteral("waits")), QStringLiteral("1 shown %1").arg(shown));
     EXPECT_TRUE(m_x.waitForKeyboardOn(editor)) << "active: " << m_x.activeWindow();
-    ASSERT_TRUE(m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-        QStringLiteral("ok")}));
+    ASSERT_TRUE(m_x.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ok")}));
     EXPECT_EQ(m_x.keysPressedIn(editor), (QStringList {QStringLiteral("o"), QStringLiteral("k")}));
     EXPECT_EQ(m_x.activeWindow(), editor);
 
@@ -753,7 +758,8 @@ TEST_F(KeyboardWalk, theSummaryLeftBeforeTheAppCaughtUpWaitsAgainAndLeavesTheKey
     EXPECT_TRUE(qmtest::waitUntil([&] {
         return m_x.activeWindow() == summary
             && m_probe->ask("active", QStringLiteral("active")) == QStringLiteral("1 modal 1");
-    })) << "active: " << m_x.activeWindow() << ", the summary is " << summary;
+    })) << "active: "
+        << m_x.activeWindow() << ", the summary is " << summary;
 }
 
 // Before any input at all (a first launch), the setup assistant opens with

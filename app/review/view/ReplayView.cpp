@@ -254,7 +254,10 @@ QList<QWidget*> widgetsNamed(const QWidget* part, const QString& name)
 
 std::optional<ReplayView::FocusPlace> ReplayView::takeFocusFrom(QWidget* part)
 {
-    QWidget* focus = QApplication::focusWidget();
+    // The window's own: while another window is active (a menu that has
+    // just closed, or another program) the application has none, and the
+    // rebuilt part would come back without the keyboard.
+    QWidget* focus = part ? part->window()->focusWidget() : nullptr;
     if (!part || !focus || !part->isAncestorOf(focus))
         return std::nullopt;
     FocusPlace place;
