@@ -26,7 +26,9 @@ public:
         : m_state(std::in_place_index<0>, std::forward<U>(value))
     { }
 
-    template<typename U>
+    // The extra parameter keeps the two constructors' templates apart for
+    // compilers that compare them before their constraints (clang before 16).
+    template<typename U, int = 0>
         requires std::convertible_to<U, E> && (!std::convertible_to<U, T>)
     Result(U&& error)
         : m_state(std::in_place_index<1>, std::forward<U>(error))

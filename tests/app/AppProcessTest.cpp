@@ -1982,7 +1982,8 @@ TEST_F(AppProcess, twoProgramsWhoseWindowsShareAClassAreRecordedAsTwoPrograms)
         for (const auto& [window, program] :
             {std::pair {notebook, u"Notebook"_qs}, std::pair {lectures, u"Lectures"_qs}}) {
             ASSERT_TRUE(m_x.xdotool({u"windowactivate"_qs, u"--sync"_qs, QString::number(window)}));
-            ASSERT_TRUE(qmtest::waitUntil([&] { return store.current() == program; }, 30000))
+            ASSERT_TRUE(
+                qmtest::waitUntil([&, program = program] { return store.current() == program; }, 30000))
                 << "waiting for " << program.toStdString() << " to be recorded; the newest segment is "
                 << store.current().toStdString();
             QThread::msleep(1100);
@@ -4822,10 +4823,11 @@ TEST_F(AppProcess, whatIsTypedRightAfterAPagesShortcutReachesTheControlThePageGi
         QThread::msleep(300);
         ASSERT_TRUE(held.letGo());
 
-        ASSERT_TRUE(qmtest::waitUntil([&] {
+        ASSERT_TRUE(qmtest::waitUntil([&, subject = subject] {
             const auto all = store.sessions();
             return all.size() == sessions + 1 && all.back().first == subject;
-        })) << "no session of " << subject.toStdString() << " started; the last: "
+        })) << "no session of "
+            << subject.toStdString() << " started; the last: "
             << (store.sessions().empty() ? std::string("none") : store.sessions().back().first.toStdString());
         ASSERT_NO_FATAL_FAILURE(endTheSessionWithTheShortcut(main));
     }

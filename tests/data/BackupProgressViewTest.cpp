@@ -37,7 +37,7 @@ TEST(BackupProgressView, EachStepHasItsLineAndItsShareOfTheBar)
         {{Phase::writingBackupFile, 0, 0}, QStringLiteral("Saving the file\u2026"), 0.0},
         {{Phase::readingBackupFile, 0, 0}, QStringLiteral("Reading the file\u2026"), 0.0},
     };
-    BackupProgressView view(QString(BackupProgressView::creatingTitle));
+    BackupProgressView view {QString(BackupProgressView::creatingTitle)};
     for (const auto& c : cases) {
         view.showProgress(c.progress);
         EXPECT_EQ(view.text(), c.line);

@@ -315,7 +315,8 @@ TEST(SetupTestReport, AReportWithoutTheOverallItemSaysTheTestDidNotFinish)
     EXPECT_EQ(report.overallItem(),
         (SetupTestItem {
             K::overallReadiness, S::unavailable, QStringLiteral("The setup test did not finish.")}));
-    EXPECT_EQ(SetupTestItem(K::notifications, S::ready, QStringLiteral("x.")).summary(), "Notifications: x.");
+    EXPECT_EQ(
+        (SetupTestItem {K::notifications, S::ready, QStringLiteral("x.")}).summary(), "Notifications: x.");
 }
 
 TEST(SetupTestReport, ShowsChromesVersionOnlyWhenItPassesTheCheck)

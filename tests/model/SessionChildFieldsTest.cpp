@@ -224,7 +224,7 @@ TEST_F(SessionChildFieldsTest, TheCopiesAreWhatTheListsHold)
                 EXPECT_TRUE(copy.filter(QStringLiteral(" Later ")).first().contains(QStringLiteral(" 77 ")));
             }},
         {"a new child staged",
-            [this](ModelContext&, const std::shared_ptr<StudySession>& session, auto&) {
+            [](ModelContext&, const std::shared_ptr<StudySession>& session, auto&) {
                 addSegment(session, 5000, QStringLiteral("Staged"));
             },
             [](const QStringList& copy) { EXPECT_EQ(copy.filter(QStringLiteral(" Staged ")).size(), 1); }},

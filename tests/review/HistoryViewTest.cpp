@@ -865,7 +865,9 @@ TEST(HistoryView, noTimelineOnlyForASessionWithoutSegments)
     auto view = h.show();
     const std::pair<const char*, bool> expected[]
         = {{"Without segments", true}, {"One segment of no time", false}, {"Ten minutes", false}};
-    for (const auto& [subject, noTimeline] : expected) {
+    for (const auto& entry : expected) {
+        const char* const subject = entry.first;
+        const bool noTimeline = entry.second;
         SCOPED_TRACE(subject);
         const auto& sessions = view->filtered();
         const auto it = std::find_if(sessions.begin(), sessions.end(),

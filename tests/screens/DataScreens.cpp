@@ -85,17 +85,17 @@ void writeDataScreens(ScreenshotWriter& writer)
                 : v.sizeHint().height());
     };
     {
-        BackupProgressView v(QString(BackupProgressView::creatingTitle));
+        BackupProgressView v {QString(BackupProgressView::creatingTitle)};
         v.showProgress({DataOperationPhase::encodingBackup, 2500, 5000});
         writer.writeLightAndDark(area, QStringLiteral("backup-progress-creating"), &v, progressSize(v));
     }
     {
-        BackupProgressView v(QString(BackupProgressView::savingTitle));
+        BackupProgressView v {QString(BackupProgressView::savingTitle)};
         v.showProgress({DataOperationPhase::writingBackupFile, 0, 0});
         writer.writeLightAndDark(area, QStringLiteral("backup-progress-saving"), &v, progressSize(v));
     }
     {
-        BackupProgressView v(QString(BackupProgressView::readingTitle));
+        BackupProgressView v {QString(BackupProgressView::readingTitle)};
         v.showProgress({DataOperationPhase::decodingBackup, 31'000'000, 118'000'000});
         writer.writeLightAndDark(area, QStringLiteral("backup-progress-reading"), &v, progressSize(v));
     }

@@ -102,7 +102,7 @@ void writeShellScreens(ScreenshotWriter& writer)
                  std::pair {SidebarDestination::insights, "main-insights"},
                  std::pair {SidebarDestination::settings, "main-settings"}}) {
             view->navigate(destination);
-            bothLooks([&](const QString& look) {
+            bothLooks([&, name = name](const QString& look) {
                 writer.write(area, QString::fromLatin1(name) + u'-' + look, ScreenshotWriter::png(window));
             });
         }

@@ -212,7 +212,7 @@ TEST(MenuKeys, oneEscapeClosesTheMenuAndGivesTheKeyboardBackWithItsRing)
         SCOPED_TRACE(name);
         ASSERT_TRUE(origin);
         origin->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return origin->hasFocus(); }));
+        ASSERT_TRUE(qmtest::waitUntil([origin = origin] { return origin->hasFocus(); }));
         pressKey(key, modifiers);
         ASSERT_TRUE(qmtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
         pressKey(Qt::Key_Escape);
@@ -552,7 +552,7 @@ TEST(HistoryKeys, clearingTheFiltersByKeyboardLeavesTheKeyboardAtTheFilter)
         SCOPED_TRACE(name);
         history->setSearchText(QString::fromLatin1(search));
         QWidget* clear = nullptr;
-        ASSERT_TRUE(qmtest::waitUntil([&] {
+        ASSERT_TRUE(qmtest::waitUntil([&, control = control] {
             clear = find(history, QString::fromLatin1(control));
             return clear && clear->isVisible();
         }));
@@ -2083,7 +2083,7 @@ TEST(SettingsKeys, arrowKeysKeepTheKeyboardInTheSidebar)
     for (const auto& [name, from, key, to] : cases) {
         SCOPED_TRACE(name);
         from->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(qmtest::waitUntil([&] { return from->hasFocus(); }));
+        ASSERT_TRUE(qmtest::waitUntil([from = from] { return from->hasFocus(); }));
         pressKey(key);
         EXPECT_EQ(QApplication::focusWidget(), to)
             << qmtest::describeWidget(QApplication::focusWidget()).toStdString();

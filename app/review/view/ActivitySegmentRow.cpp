@@ -195,11 +195,13 @@ void ActivitySegmentRow::fillMenu(QMenu& menu, const ActivitySegmentRowActions& 
                 {LocalPDFClassificationScope::allPDFsInSession, QStringLiteral("All PDFs in this session")},
                 {LocalPDFClassificationScope::futureDefault, QStringLiteral("Future default")},
             };
-            for (const auto& [scope, text] : scopes) {
-                addItem(sub, text, prefix + toRawValue(scope), [manager, session, id, classification, scope] {
-                    if (auto stored = storedSegment(*session, id))
-                        manager->classifyLocalPDF(*stored, *session, classification, scope);
-                });
+            for (const auto& entry : scopes) {
+                const LocalPDFClassificationScope scope = entry.first;
+                addItem(sub, entry.second, prefix + toRawValue(scope),
+                    [manager, session, id, classification, scope] {
+                        if (auto stored = storedSegment(*session, id))
+                            manager->classifyLocalPDF(*stored, *session, classification, scope);
+                    });
             }
             break;
         }
