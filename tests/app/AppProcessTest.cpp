@@ -5561,7 +5561,10 @@ protected:
             const auto all = m_store->sessions();
             return all.size() == before + 1 && all.back().first == subject;
         })) << "no session of "
-            << subject.toStdString() << " started";
+            << subject.toStdString() << " started; the last: "
+            << (m_store->sessions().size() > before ? m_store->sessions().back().first.toStdString()
+                                                    : std::string("none since"))
+            << "; the keyboard: " << qmtest::describeKeyboard(m_x.displayName()).toStdString();
         ASSERT_NO_FATAL_FAILURE(holdTheTimer());
     }
 
