@@ -36,8 +36,8 @@ test: BENCH = OFF
 bench: BENCH = ON
 
 # clang compiles the tests' code in about half the time GCC takes, and the
-# libraries' in a tenth less: on two cores a clean `make test` is five minutes
-# shorter. `make test-sanitize` keeps GCC and its sanitizers.
+# libraries' in a tenth less: on two cores a clean `make test` builds in four
+# minutes less. `make test-sanitize` keeps GCC and its sanitizers.
 COMPILER ?= clang++
 
 configure: deps
