@@ -56,6 +56,19 @@ QAction* action(QMenu* menu, const QString& name)
     return menu ? menu->findChild<QAction*>(name) : nullptr;
 }
 
+// The session's review in an active window of its own, its activity shown
+// as the raw log and laid out.
+void showRawLogActive(
+    ReviewHarness& r, const std::shared_ptr<StudySession>& session, std::unique_ptr<ReplayView>& view)
+{
+    view = r.show(session);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
+    view->setShowsActivityDetails(true);
+    view->setActivityMode(replay::ActivityMode::raw);
+    ReviewHarness::settle();
+}
+
 template<typename T> bool anyRecord(ModelContext& context, const std::function<bool(const T&)>& match)
 {
     const auto all = context.fetchAll<T>().value_or(std::vector<std::shared_ptr<T>> {});
@@ -217,12 +230,8 @@ TEST(RawLogRow, aReclassificationWhileTheWindowIsInactiveLeavesTheKeyboardOnTheR
     ReviewHarness r;
     Segment last {.from = 240, .length = 60, .app = u"Notes"_qs, .bundle = u"com.apple.Notes"_qs};
     auto session = r.addSession(u"Keys"_qs, 0, 300, {applicationSegment(), websiteSegment(true), last});
-    auto view = r.show(session);
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
-    view->setShowsActivityDetails(true);
-    view->setActivityMode(replay::ActivityMode::raw);
-    ReviewHarness::settle();
+    std::unique_ptr<ReplayView> view;
+    ASSERT_NO_FATAL_FAILURE(showRawLogActive(r, session, view));
     ASSERT_TRUE(view->rawLog());
     auto* modes = find(view.get(), u"review.activityMode"_qs);
     ASSERT_TRUE(modes);
@@ -325,12 +334,8 @@ TEST(RawLogRow, tabStopsAtEachControlWithAMenuAndSpaceOpensItBesideItsRow)
     // The stretch away is confirmed: its row shows the state, no menu.
     qmtest::addLabel(session, {.from = 180, .to = 240, .source = u"replayEdit"_qs, .createdAt = 250});
     ASSERT_TRUE(r.context().save());
-    auto view = r.show(session);
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), qmtest::patientWaitMs));
-    view->setShowsActivityDetails(true);
-    view->setActivityMode(replay::ActivityMode::raw);
-    ReviewHarness::settle();
+    std::unique_ptr<ReplayView> view;
+    ASSERT_NO_FATAL_FAILURE(showRawLogActive(r, session, view));
     RawLogTable* log = view->rawLog();
     ASSERT_TRUE(log);
     auto* modes = find(view.get(), u"review.activityMode"_qs);
