@@ -5180,7 +5180,8 @@ TEST_F(AppProcess, aClickOnTheTrayItemWhileItsPanelIsOpenClosesThePanel)
             ASSERT_TRUE(qmtest::waitUntil([&] {
                 serveBar();
                 return releasesHeard > heard;
-            })) << "the bar heard no release";
+            })) << "the bar heard no release; the pointer: "
+                << qmtest::describePointer(m_x.displayName()).toStdString();
         }
     };
 

@@ -196,4 +196,59 @@ QString describeKeyboard(const QString& displayName)
                     : QStringLiteral("(not published)"));
 }
 
+QString describePointer(const QString& displayName)
+{
+    ServerConnection server(displayName);
+    if (!server.isOpen())
+        return QStringLiteral("no connection to the X server");
+    xcb_connection_t* connection = server.get();
+    xcb_query_pointer_reply_t* pointer
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, server.root()), nullptr);
+    if (!pointer)
+        return QStringLiteral("the pointer could not be asked for");
+    const int x = pointer->root_x;
+    const int y = pointer->root_y;
+    const uint16_t buttons = pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+    // Down to the innermost window under the pointer, named, as a title
+    // says whose it is; the top-level one may be a window manager's frame.
+    const xcb_window_t topLevel = pointer->child;
+    xcb_window_t under = topLevel;
+    std::free(pointer);
+    for (int depth = 0; depth < 16 && under != XCB_WINDOW_NONE; ++depth) {
+        xcb_query_pointer_reply_t* inner
+            = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, under), nullptr);
+        const xcb_window_t child = inner ? inner->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(inner);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        under = child;
+    }
+    // A grab of our own fails while another client holds the pointer
+    // (a held button's own grab included); one that succeeds ends at once.
+    xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(connection,
+        xcb_grab_pointer(connection, 0, server.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+            XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const int grabStatus = grab ? grab->status : -1;
+    std::free(grab);
+    if (grabStatus == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    const FocusConnection focus(displayName);
+    return QStringLiteral("at %1,%2 over 0x%3 \"%4\" in top-level 0x%5%6, buttons held 0x%7, %8")
+        .arg(x)
+        .arg(y)
+        .arg(under, 0, 16)
+        .arg(under != XCB_WINDOW_NONE ? windowName(displayName, under) : QString())
+        .arg(topLevel, 0, 16)
+        .arg(topLevel != XCB_WINDOW_NONE && focus.isOpen() && focus.isOverrideRedirect(topLevel)
+                ? QStringLiteral(" (override-redirect)")
+                : QString())
+        .arg(buttons, 0, 16)
+        .arg(grabStatus == XCB_GRAB_STATUS_SUCCESS ? QStringLiteral("grabbed by no other client")
+                : grabStatus == XCB_GRAB_STATUS_ALREADY_GRABBED
+                ? QStringLiteral("grabbed by another client")
+                : QStringLiteral("grab status %1").arg(grabStatus));
+}
+
 } // namespace qmtest

@@ -39,4 +39,8 @@ bool waitForKeyboardSettled(const QString& displayName, int timeoutMs = patientW
 // message: "focus 0x… active 0x…".
 QString describeKeyboard(const QString& displayName);
 
+// Where the pointer is, the windows under it, the buttons held and whether
+// another client holds it grabbed, for a failure's message.
+QString describePointer(const QString& displayName);
+
 } // namespace qmtest
