@@ -3,11 +3,13 @@
 #include "app/platform/linux/hotkey/X11GlobalHotkeyRegistrar.h"
 #include "app/platform/linux/x11/X11Connection.h"
 #include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -101,6 +103,9 @@ TEST(HotkeyOnDisplay, AHeldHotKeyCountsOnceAndTypesNothing)
     ASSERT_EQ(hotkey.registerHotkey(1, 0x300), HotkeyRegistrationResult::registered);
     Opened opened(hotkey);
 
+    // Held as a person holds it, the key repeats.
+    ASSERT_TRUE(qmtest::setKeyRepeat(QString(), true));
+    const auto noRepeat = qScopeGuard([] { qmtest::setKeyRepeat(QString(), false); });
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+s")}));
     ASSERT_TRUE(qmtest::waitUntil([&] { return opened.field != nullptr; }));
     spin(1200);

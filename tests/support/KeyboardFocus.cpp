@@ -196,6 +196,19 @@ QString describeKeyboard(const QString& displayName)
                     : QStringLiteral("(not published)"));
 }
 
+bool setKeyRepeat(const QString& displayName, bool on)
+{
+    const ServerConnection server(displayName);
+    if (!server.isOpen())
+        return false;
+    xcb_connection_t* connection = server.get();
+    const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_change_keyboard_control_checked(connection, XCB_KB_AUTO_REPEAT_MODE, &mode));
+    std::free(error);
+    return error == nullptr;
+}
+
 QString describePointer(const QString& displayName)
 {
     ServerConnection server(displayName);

@@ -39,6 +39,14 @@ bool waitForKeyboardSettled(const QString& displayName, int timeoutMs = patientW
 // message: "focus 0x… active 0x…".
 QString describeKeyboard(const QString& displayName);
 
+// Turns the X server's key repeat on or off, for every key; true once the
+// server has taken it. The tests' servers start with it off: a key a test
+// presses and lets go at once can stay down past the repeat delay only
+// because a busy machine held up the program sending it, and its repeats
+// would be keys no person typed (Ctrl+1's "1" once Ctrl is up). A test that
+// holds a key as a person does turns it on for as long as it holds it.
+bool setKeyRepeat(const QString& displayName, bool on);
+
 // Where the pointer is, the windows under it, the buttons held and whether
 // another client holds it grabbed, for a failure's message.
 QString describePointer(const QString& displayName);

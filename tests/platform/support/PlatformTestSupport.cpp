@@ -239,7 +239,9 @@ bool XServer::startOnce(std::optional<int> displayNumber)
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
     args << QStringLiteral("-screen") << QStringLiteral("0")
          << QStringLiteral("%1x%2x24").arg(m_screen.first).arg(m_screen.second) << QStringLiteral("-nolisten")
-         << QStringLiteral("tcp") << QStringLiteral("-noreset");
+         << QStringLiteral("tcp") << QStringLiteral("-noreset")
+         // No key repeat until a test holds a key on purpose (setKeyRepeat).
+         << QStringLiteral("-r");
     // Only the display number (on standard output) is read; its messages pass through.
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server ends with the test program, however that ends: left
@@ -472,7 +474,14 @@ bool XServer::xdotool(const QStringList& arguments)
         qWarning("the window manager and the X server still disagree where the keyboard is (%s); "
                  "the keys go where the server sends them",
             qPrintable(describeKeyboard(displayName())));
-    if (!runTool(QStringLiteral("xdotool"), arguments, environment()))
+    // A key held down (keydown until keyup) repeats, as a person's does.
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("keydown"))
+        setKeyRepeat(displayName(), true);
+    const bool ran = runTool(QStringLiteral("xdotool"), arguments, environment());
+    if (command == QLatin1String("keyup"))
+        setKeyRepeat(displayName(), false);
+    if (!ran)
         return false;
     if (unsigned long window = 0; activatesInSync(arguments, window) && windowManagerProcessId() != 0) {
         // After a search the window is the one the manager now names active.

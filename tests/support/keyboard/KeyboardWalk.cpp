@@ -329,6 +329,7 @@ bool holdKey(Qt::Key key)
     const QString name = xdotoolKeyName(key, Qt::NoModifier);
     if (!runsOnXcb() || name.isEmpty())
         return false;
+    setKeyRepeat(QString(), true);
     sendKey(QStringLiteral("keydown"), name);
     return true;
 }
@@ -336,8 +337,10 @@ bool holdKey(Qt::Key key)
 void releaseKey(Qt::Key key)
 {
     const QString name = xdotoolKeyName(key, Qt::NoModifier);
-    if (runsOnXcb() && !name.isEmpty())
+    if (runsOnXcb() && !name.isEmpty()) {
         sendKey(QStringLiteral("keyup"), name);
+        setKeyRepeat(QString(), false);
+    }
 }
 
 void turnWheel(const QPoint& at, int notches)
