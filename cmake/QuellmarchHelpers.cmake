@@ -90,6 +90,16 @@ function(qm_check_layering)
   endforeach()
 endfunction()
 
+# qm_test_timeout(<out> <seconds>): a test's time limit in this build. Under
+# the sanitizers the code runs several times slower: a limit that stops a
+# stuck test would stop a slow one that works.
+function(qm_test_timeout out seconds)
+  if(QM_SANITIZE)
+    math(EXPR seconds "${seconds} * 3")
+  endif()
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # qm_add_test(<target> SOURCES ... LIBS ... [GUI | XCB] [TIMEOUT s] [LABELS ...])
 # A GoogleTest executable run by ctest. The test main creates a QCoreApplication
 # (or a QApplication with GUI) so Qt event loops, timers and D-Bus work. It also
@@ -134,11 +144,7 @@ function(qm_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # Under the sanitizers the code runs several times slower: a limit that
-  # stops a stuck test would stop a slow one that works.
-  if(QM_SANITIZE)
-    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
-  endif()
+  qm_test_timeout(ARG_TIMEOUT ${ARG_TIMEOUT})
   # The test mains set QT_QPA_PLATFORM, QM_TEST_BINARY_DIR and QM_SOURCE_DIR themselves.
   set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)

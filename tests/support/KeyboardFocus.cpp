@@ -22,6 +22,7 @@ public:
     { }
 
     bool isOpen() const { return m_server.isOpen(); }
+    const ServerConnection& server() const { return m_server; }
 
     // The window with the input focus; None (0) or PointerRoot (1) when the
     // keys go to no window of their own.
@@ -211,9 +212,10 @@ bool setKeyRepeat(const QString& displayName, bool on)
 
 QString describePointer(const QString& displayName)
 {
-    ServerConnection server(displayName);
-    if (!server.isOpen())
+    const FocusConnection focus(displayName);
+    if (!focus.isOpen())
         return QStringLiteral("no connection to the X server");
+    const ServerConnection& server = focus.server();
     xcb_connection_t* connection = server.get();
     xcb_query_pointer_reply_t* pointer
         = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, server.root()), nullptr);
@@ -247,14 +249,13 @@ QString describePointer(const QString& displayName)
     if (grabStatus == XCB_GRAB_STATUS_SUCCESS)
         xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     xcb_flush(connection);
-    const FocusConnection focus(displayName);
     return QStringLiteral("at %1,%2 over 0x%3 \"%4\" in top-level 0x%5%6, buttons held 0x%7, %8")
         .arg(x)
         .arg(y)
         .arg(under, 0, 16)
         .arg(under != XCB_WINDOW_NONE ? windowName(displayName, under) : QString())
         .arg(topLevel, 0, 16)
-        .arg(topLevel != XCB_WINDOW_NONE && focus.isOpen() && focus.isOverrideRedirect(topLevel)
+        .arg(topLevel != XCB_WINDOW_NONE && focus.isOverrideRedirect(topLevel)
                 ? QStringLiteral(" (override-redirect)")
                 : QString())
         .arg(buttons, 0, 16)
