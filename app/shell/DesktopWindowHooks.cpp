@@ -79,5 +79,9 @@ void connectUnaskedWindowsToTheDesktop()
             return std::nullopt;
         return VTStanding {standing->above, standing->overlaps};
     });
+    vtSetMapDecider([](unsigned long window, QObject* context, std::function<bool()> stays,
+                        std::function<void()> withdrawn) {
+        platform::x11::decideOnNextMap(window, context, std::move(stays), std::move(withdrawn));
+    });
     handTheKeyboardOnToSheets();
 }

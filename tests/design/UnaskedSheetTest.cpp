@@ -1,8 +1,10 @@
+#include "app/design/containers/UnaskedWindows.h"
 #include "app/design/containers/VTSheet.h"
 #include "app/design/containers/WindowPlacement.h"
 #include "app/design/controls/VTButton.h"
 #include "app/design/controls/VTDisclosure.h"
 #include "app/design/controls/VTFocusRing.h"
+#include "app/platform/linux/x11/X11ToolkitDisplay.h"
 #include "tests/design/WindowManagerStall.h"
 #include "tests/support/Waiting.h"
 
@@ -74,14 +76,25 @@ public:
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
 
-    bool takeKeyboard() const
+    // `whileTheAppWaits`: the app reads none of its events meanwhile, as a
+    // busy app would not.
+    bool takeKeyboard(bool whileTheAppWaits = false) const
     {
-        return m_window != 0
-            && QProcess::execute(QStringLiteral("xdotool"),
+        if (m_window == 0
+            || QProcess::execute(QStringLiteral("xdotool"),
                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)})
-            == 0
-            && QTest::qWaitFor([&] { return inputFocus() == m_window; }, qmtest::patientWaitMs);
+                != 0)
+            return false;
+        if (!whileTheAppWaits)
+            return QTest::qWaitFor([&] { return inputFocus() == m_window; }, qmtest::patientWaitMs);
+        QElapsedTimer waited;
+        waited.start();
+        while (inputFocus() != m_window && waited.elapsed() < qmtest::patientWaitMs)
+            QThread::msleep(5);
+        return inputFocus() == m_window;
     }
+
+    xcb_window_t window() const { return m_window; }
 
 private:
     xcb_connection_t* m_connection;
@@ -239,3 +252,103 @@ INSTANTIATE_TEST_SUITE_P(Comings, UnaskedSheet,
         ComingCase {"ownerActivatedWhileTheWindowManagerWasBusy", true, false, true},
         ComingCase {"altTabToTheSheet", false, false, false, true}),
     [](const ::testing::TestParamInfo<ComingCase>& info) { return std::string(info.param.name); });
+
+// The student comes to the sheet that waited and goes back to the other
+// program as the app shows it anew to make it modal, before the app reads
+// that it is on the screen (a busy app reads that late, and the toolkit
+// asks the window manager to activate a modal window only then): the other
+// program keeps the keyboard and the sheet waits for the student again. It
+// comes with the keyboard once they come back.
+TEST(UnaskedSheetLeftAgain, theProgramTheStudentWentBackToKeepsTheKeyboard)
+{
+    if (!onXcb())
+        GTEST_SKIP() << "needs a display with a window manager";
+    // As the app reads the desktop.
+    vtSetFocusedWindowReader([] { return platform::x11::toolkitFocusedClient(); });
+    vtSetKeyboardMover([](QWidget* from, QWidget* to) {
+        return platform::x11::moveToolkitKeyboard(
+            from ? static_cast<unsigned long>(from->winId()) : 0, static_cast<unsigned long>(to->winId()));
+    });
+    vtSetMapDecider([](unsigned long window, QObject* context, std::function<bool()> stays,
+                        std::function<void()> withdrawn) {
+        platform::x11::decideOnNextMap(window, context, std::move(stays), std::move(withdrawn));
+    });
+    struct Unwire
+    {
+        ~Unwire()
+        {
+            vtSetFocusedWindowReader({});
+            vtSetKeyboardMover({});
+            vtSetMapDecider({});
+        }
+    } unwire;
+
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.resize(640, 480);
+    owner.move(60, 60);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, qmtest::patientWaitMs));
+    OtherProgram other;
+    ASSERT_TRUE(other.takeKeyboard());
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, qmtest::patientWaitMs));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Session ended")));
+    auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
+    column->addWidget(primary);
+    std::unique_ptr<QDialog> sheet(vtMakeSheet(&owner, content, QStringLiteral("sheet.leftAgain")));
+    const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
+    ASSERT_TRUE(vtOpenUnasked(sheet.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, qmtest::patientWaitMs));
+
+    // The student goes back as the sheet is shown anew: after the app saw
+    // them in it, before the window system puts it on the screen.
+    struct GoBack final : QObject
+    {
+        const OtherProgram* other = nullptr;
+        bool wentBack = false;
+        bool tried = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !tried) {
+                tried = true;
+                wentBack = other->takeKeyboard(true);
+            }
+            return false;
+        }
+    } goBack;
+    goBack.other = &other;
+    sheet->installEventFilter(&goBack);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
+        0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return goBack.tried; }, qmtest::patientWaitMs))
+        << "the sheet was never shown anew";
+    sheet->removeEventFilter(&goBack);
+    ASSERT_TRUE(goBack.wentBack) << "the other program never got the keyboard back";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return vtWaitsForTheStudent(sheet.get()) && viewable(sheetWindow); }, qmtest::patientWaitMs))
+        << "the sheet does not wait again: waits " << vtWaitsForTheStudent(sheet.get()) << ", on the screen "
+        << viewable(sheetWindow);
+    // Whatever the app still had to say to the window manager has been
+    // said by then.
+    QTest::qWait(300);
+    EXPECT_EQ(inputFocus(), other.window())
+        << "the keyboard went to window " << inputFocus() << ", the sheet is " << sheetWindow;
+    EXPECT_NE(QApplication::activeModalWidget(), sheet.get());
+
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
+        0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, qmtest::patientWaitMs))
+        << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus();
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet.get());
+    sheet->close();
+}

@@ -657,7 +657,16 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
         ASSERT_TRUE(key(QStringLiteral("alt+Tab")));
         ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }))
             << "active: " << m_x.activeWindow();
+        // Alt+Tab is a key: the control the summary opens on has the
+        // keyboard and shows it, as a person must see where the keys go.
+        const auto ringed = [&] { return m_probe->ask("ring", QStringLiteral("ring")); };
         if (c.awayAndBack) {
+            // They see the summary first: the app has shown it anew, modal,
+            // and taken the keyboard into it. (Going back before the app
+            // has caught up is the test below.)
+            ASSERT_TRUE(qmtest::waitUntil([&] {
+                return m_probe->ask("settled", QStringLiteral("settled")) == QStringLiteral("1");
+            })) << "the app never took the student into the summary";
             ASSERT_TRUE(m_x.xdotool(
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor)}));
             ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == editor; }));
@@ -665,9 +674,6 @@ TEST_F(KeyboardWalk, anActionInTheSummaryThatOpenedByItselfLeavesTheKeyboardInTh
             ASSERT_TRUE(qmtest::waitUntil([&] { return m_x.activeWindow() == summary; }))
                 << "active: " << m_x.activeWindow();
         }
-        // Alt+Tab is a key: the control the summary opens on has the
-        // keyboard and shows it, as a person must see where the keys go.
-        const auto ringed = [&] { return m_probe->ask("ring", QStringLiteral("ring")); };
         EXPECT_TRUE(qmtest::waitUntil([&] { return ringed() == QStringLiteral("summary.receipt"); }))
             << "ring: " << ringed().toStdString() << ", keyboard: " << look().toStdString();
         if (c.clicked) {

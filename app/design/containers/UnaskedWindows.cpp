@@ -81,6 +81,12 @@ VTUnseenWaitingListener& unseenWaitingListener()
     return listen;
 }
 
+VTMapDecider& mapDecider()
+{
+    static VTMapDecider decide;
+    return decide;
+}
+
 } // namespace
 
 namespace {
@@ -713,6 +719,55 @@ private:
     bool m_called = false;
 };
 
+bool openUnasked(QDialog* sheet, bool placed);
+
+// Shows `sheet`, which waited for the student and whom they came to, modal
+// and with the keyboard. Where they have gone back to another program
+// before it is shown, or by the time the window system puts it on the
+// screen (a busy app reads that late, and the toolkit asks for its
+// activation only then), it waits for them again.
+void showComeForward(QDialog* sheet, Qt::WindowModality modality, const char* when)
+{
+    sheet->setWindowModality(modality);
+    if (studentLeftTheApp()) {
+        qCDebug(lcUnasked, "sheet %s: the student left %s: it waits again",
+            qUtf8Printable(sheet->objectName()), when);
+        openUnasked(sheet, true);
+        return;
+    }
+    // What it does as it closes is the student's answer, not its waiting
+    // again.
+    const QPointer<QDialog> guarded(sheet);
+    const auto answered = [guarded] { return guarded && !vtWaitsForTheStudent(guarded); };
+    if (const VTMapDecider& decide = mapDecider()) {
+        // Decided for this showing only: a sheet that waits again, or was
+        // answered, before the window system put it on the screen stays
+        // as it is then.
+        const auto comeForward = [guarded] {
+            return guarded && guarded->isVisible() && !vtWaitsForTheStudent(guarded)
+                && guarded->windowModality() != Qt::NonModal;
+        };
+        decide(
+            static_cast<unsigned long>(sheet->winId()), sheet,
+            [comeForward] { return !comeForward() || !studentLeftTheApp(); },
+            [guarded] {
+                if (!guarded || !guarded->isVisible() || vtWaitsForTheStudent(guarded))
+                    return;
+                qCDebug(lcUnasked, "sheet %s: the student left as it came on the screen: it waits again",
+                    qUtf8Printable(guarded->objectName()));
+                guarded->setProperty(waitsProperty, true);
+                guarded->hide();
+                guarded->setProperty(waitsProperty, QVariant());
+                openUnasked(guarded, true);
+            });
+    }
+    sheet->show();
+    sheet->raise();
+    if (QWindow* handle = sheet->windowHandle())
+        handle->requestActivate();
+    vtReturnKeyboardToOwnerOnClose(sheet, answered);
+}
+
 // `placed`: the page the sheet was made for has had the time to go into
 // its window.
 bool openUnasked(QDialog* sheet, bool placed)
@@ -793,18 +848,7 @@ bool openUnasked(QDialog* sheet, bool placed)
             const auto open = [sheet = QPointer<QDialog>(sheet), modality] {
                 if (!sheet || sheet->isVisible())
                     return;
-                sheet->setWindowModality(modality);
-                if (studentLeftTheApp()) {
-                    qCDebug(lcUnasked, "sheet %s: the student left before it came: it waits again",
-                        qUtf8Printable(sheet->objectName()));
-                    openUnasked(sheet, true);
-                    return;
-                }
-                sheet->show();
-                sheet->raise();
-                if (QWindow* handle = sheet->windowHandle())
-                    handle->requestActivate();
-                vtReturnKeyboardToOwnerOnClose(sheet);
+                showComeForward(sheet, modality, "before it came");
             };
             if (home)
                 AfterMapped::call(home, open);
@@ -828,10 +872,16 @@ bool openUnasked(QDialog* sheet, bool placed)
             // first, as if the student had come to it, so that hiding the
             // sheet does not drop the keyboard to the program in front
             // before. Not where the student has gone back to that program
-            // already: it would take them away from it.
+            // already: it would take them away from it. The keyboard is
+            // moved by the app itself from where the window system holds
+            // it, which the toolkit may not have heard yet: asked of the
+            // window manager, the move would come after a switch the
+            // student made meanwhile.
             if (owner && !studentLeftTheApp()) {
                 owner->raise();
-                if (focused)
+                if (vtMoveKeyboard(sheet, owner))
+                    comesForward(owner);
+                else if (focused)
                     vtHandKeyboardWithinApp(owner);
             }
             reshowing->answer = QObject::connect(
@@ -841,23 +891,12 @@ bool openUnasked(QDialog* sheet, bool placed)
             QObject::disconnect(reshowing->answer);
             if (reshowing->answered || sheet->isVisible())
                 return;
-            sheet->setWindowModality(modality);
             // Shown modal, it would take the keyboard, from the program the
             // student has gone back to meanwhile: it waits for them again.
-            if (studentLeftTheApp()) {
-                qCDebug(lcUnasked, "sheet %s: the student left as it came forward: it waits again",
-                    qUtf8Printable(sheet->objectName()));
-                openUnasked(sheet, true);
-                return;
-            }
-            sheet->show();
-            sheet->raise();
-            if (QWindow* handle = sheet->windowHandle())
-                handle->requestActivate();
-            // An answer in the sheet leaves the student in the app (the
-            // student may have gone to the other program and come back to
-            // the sheet alone meanwhile).
-            vtReturnKeyboardToOwnerOnClose(sheet);
+            // An answer in it leaves the student in the app (they may have
+            // gone to the other program and come back to the sheet alone
+            // meanwhile).
+            showComeForward(sheet, modality, "as it came forward");
         });
     };
     // The student comes to the window it belongs to, or to the sheet itself
@@ -939,6 +978,11 @@ void vtSetStandingReader(VTStandingReader read)
 void vtSetUnseenWaitingListener(VTUnseenWaitingListener listen)
 {
     unseenWaitingListener() = std::move(listen);
+}
+
+void vtSetMapDecider(VTMapDecider decide)
+{
+    mapDecider() = std::move(decide);
 }
 
 void vtHandKeyboardWithinApp(QWidget* window)

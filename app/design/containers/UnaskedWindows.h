@@ -114,6 +114,17 @@ struct VTStanding
 using VTStandingReader = std::function<std::optional<VTStanding>(unsigned long window, unsigned long other)>;
 void vtSetStandingReader(VTStandingReader read);
 
+// Decides, as the window system tells that the app's top-level window of
+// this id is on the screen and before the toolkit acts on that (it asks the
+// window manager to activate a modal window then, which the window manager
+// does after whatever the student did meanwhile), whether the window stays
+// there: where `stays` returns false, it is taken off the screen at once
+// and `withdrawn` runs on the main thread after. Once, for the next such
+// word; never once `context` is gone. The app sets it where the desktop can.
+using VTMapDecider = std::function<void(
+    unsigned long window, QObject* context, std::function<bool()> stays, std::function<void()> withdrawn)>;
+void vtSetMapDecider(VTMapDecider decide);
+
 // Told, as it changes, whether a sheet that opened by itself waits unseen:
 // its window minimised or hidden to the tray, or the window manager keeping
 // it over the window the student is in. The tray item asks for attention

@@ -884,6 +884,12 @@ void vtSetKeyboardMover(VTKeyboardMover move)
     keyboardMover() = std::move(move);
 }
 
+bool vtMoveKeyboard(QWidget* from, QWidget* to)
+{
+    const VTKeyboardMover& move = keyboardMover();
+    return move && from && to && move(from, to);
+}
+
 QDialog* vtSheetHolding(QWidget* window)
 {
     if (!window || !window->isWindow() || !window->isVisible())

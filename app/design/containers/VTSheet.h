@@ -92,6 +92,11 @@ QDialog* vtSheetHolding(QWidget* window);
 using VTKeyboardMover = std::function<bool(QWidget* from, QWidget* to)>;
 void vtSetKeyboardMover(VTKeyboardMover move);
 
+// Moves the keyboard from `from` to `to` with the mover the app set (see
+// above). False, and nothing done, where no mover is set or the keyboard is
+// not on `from`.
+bool vtMoveKeyboard(QWidget* from, QWidget* to);
+
 // The window `sheet` stands over: the sheet that held its window when it
 // opened, while that one is open, else the window of its parent.
 QWidget* vtSheetOwnerWindow(const QWidget* sheet);

@@ -46,6 +46,10 @@
 //   step             prints "step <raw value>": the assistant's step as stored
 //   waits            prints "waits <0|1> shown <n>": whether the scene's sheet
 //                    waits for the student, and how often it has been shown
+//   settled          prints "settled <0|1>": whether the scene's sheet is
+//                    shown modal, has the keyboard as the toolkit tells it,
+//                    and the toolkit has read that it is on the screen since
+//                    it was last shown
 // Prints "started" once its main window is shown; exits when stdin closes.
 #include "app/design/containers/QuellmarchPage.h"
 #include "app/design/containers/UnaskedWindows.h"
@@ -284,8 +288,12 @@ public:
             subject();
         else if (verb == "onboarding")
             say(QStringLiteral("onboarding %1").arg(m_harness.manager().isOnboardingPresented() ? 1 : 0));
+        else if (verb == "settled")
+            settled();
         else if (verb == "waits")
-            say(QStringLiteral("waits %1 shown %2").arg(vtWaitsForTheStudent(m_sheet) ? 1 : 0).arg(m_sheetShown));
+            say(QStringLiteral("waits %1 shown %2")
+                    .arg(vtWaitsForTheStudent(m_sheet) ? 1 : 0)
+                    .arg(m_sheetShown));
         else if (verb == "step")
             say(QStringLiteral("step %1").arg(m_harness.manager().preferences().onboardingLastStep()));
         else if (verb == "defaultsubject") {
@@ -701,6 +709,13 @@ private:
         say(QStringLiteral("page none"));
     }
 
+    void settled()
+    {
+        const bool holds = m_sheet && m_sheet->isVisible() && m_sheet->windowModality() != Qt::NonModal
+            && m_sheet->windowHandle() && QGuiApplication::focusWindow() == m_sheet->windowHandle();
+        say(QStringLiteral("settled %1").arg(holds && m_sheetOnScreen ? 1 : 0));
+    }
+
     void active()
     {
         QWidget* sheet = target();
@@ -713,13 +728,21 @@ private:
     {
         // The type first: a sheet being deleted is no dialog any more, and
         // its pointer is not read then.
-        if (event->type() == QEvent::Show && watched == m_sheet)
+        if (event->type() == QEvent::Show && watched == m_sheet) {
             ++m_sheetShown;
+            m_sheetOnScreen = false;
+            if (QWindow* handle = m_sheet->windowHandle())
+                handle->installEventFilter(this);
+        } else if (event->type() == QEvent::Expose && m_sheet && watched == m_sheet->windowHandle()) {
+            // Told once the toolkit has read that the window is mapped.
+            m_sheetOnScreen = static_cast<QWindow*>(watched)->isExposed();
+        }
         return QObject::eventFilter(watched, event);
     }
 
     shelltest::ShellHarness m_harness;
     int m_sheetShown = 0;
+    bool m_sheetOnScreen = false;
     QuellmarchApp* m_app = nullptr;
     std::shared_ptr<StudySession> m_rich;
     QUuid m_richID;

@@ -379,14 +379,21 @@ bool moveToolkitKeyboard(unsigned long from, unsigned long to)
         return true;
     }
     // Only from where the keyboard is now: a notice read late must not take
-    // it back from a program the student went to meanwhile.
+    // it back from a program the student went to meanwhile. The server is
+    // held meanwhile, so that the window manager cannot move the keyboard
+    // between the question and the move.
+    xcb_grab_server(connection);
     xcb_get_input_focus_reply_t* focus
         = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const bool there = focus && focus->focus == from;
     free(focus);
-    if (!there)
+    if (there)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    xcb_ungrab_server(connection);
+    if (!there) {
+        xcb_flush(connection);
         return false;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    }
     // openbox follows the input focus; asked as for the student as well, it
     // would act on a request read late even once the student has gone to
     // another program. i3 would focus the held window again at its next
@@ -396,6 +403,89 @@ bool moveToolkitKeyboard(unsigned long from, unsigned long to)
         askActivation(connection, screen->root, to);
     xcb_flush(connection);
     return true;
+}
+
+namespace {
+
+// Waits for the next word that one window is on the screen (see
+// decideOnNextMap).
+class MapDecision final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    MapDecision(
+        unsigned long window, QObject* context, std::function<bool()> stays, std::function<void()> withdrawn)
+        : QObject(context)
+        , m_window(window)
+        , m_stays(std::move(stays))
+        , m_withdrawn(std::move(withdrawn))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~MapDecision() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    unsigned long window() const { return m_window; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (m_decided || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY
+            || static_cast<const xcb_map_notify_event_t*>(message)->window != m_window)
+            return false;
+        m_decided = true;
+        deleteLater();
+        xcb_connection_t* connection = toolkitConnection();
+        if (!connection || !m_stays || m_stays())
+            return false;
+        // Withdrawn as ICCCM asks: unmapped, and told to the root. The
+        // window manager reads the unmapping before the request Qt sends
+        // on reading this notice, and no longer manages the window then.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_unmap_window(connection, m_window);
+        // An event sent is 32 bytes, more than this one's own.
+        union {
+            xcb_unmap_notify_event_t event;
+            char bytes[32];
+        } unmapped {};
+        unmapped.event.response_type = XCB_UNMAP_NOTIFY;
+        unmapped.event.event = root;
+        unmapped.event.window = m_window;
+        xcb_send_event(connection, 0, root,
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, unmapped.bytes);
+        xcb_flush(connection);
+        if (m_withdrawn && parent())
+            QTimer::singleShot(0, parent(), std::move(m_withdrawn));
+        return false;
+    }
+
+private:
+    unsigned long m_window;
+    std::function<bool()> m_stays;
+    std::function<void()> m_withdrawn;
+    bool m_decided = false;
+};
+
+} // namespace
+
+void decideOnNextMap(
+    unsigned long window, QObject* context, std::function<bool()> stays, std::function<void()> withdrawn)
+{
+    if (!toolkitConnection() || window == 0 || !context || !QCoreApplication::instance())
+        return;
+    // The latest showing's decision replaces one whose showing never came
+    // on the screen.
+    const QObjectList children = context->children();
+    for (QObject* child : children) {
+        if (auto* pending = dynamic_cast<MapDecision*>(child); pending && pending->window() == window)
+            delete pending;
+    }
+    new MapDecision(window, context, std::move(stays), std::move(withdrawn));
 }
 
 ToolkitFocusNotices::ToolkitFocusNotices(

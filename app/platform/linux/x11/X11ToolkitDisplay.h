@@ -75,6 +75,19 @@ std::optional<ToolkitStanding> toolkitWindowStanding(unsigned long window, unsig
 // tray): the window manager is asked as for the student.
 bool moveToolkitKeyboard(unsigned long from, unsigned long to);
 
+// Decides, as the X server tells that the app's top-level window `window`
+// is on the screen and before Qt takes the notice, whether it stays there.
+// Qt asks the window manager to activate a modal window as it reads that
+// notice, however late a busy app reads it, and the window manager acts on
+// the request after what the student did meanwhile (going back to another
+// program). Where `stays` returns false, the window is taken off the
+// screen at once, before that request goes out, so that the window manager
+// drops it; `withdrawn` then runs on the main thread, after Qt has taken
+// the notice. Once, for the next such notice; never once `context` is gone.
+// Nothing is decided without the connection.
+void decideOnNextMap(
+    unsigned long window, QObject* context, std::function<bool()> stays, std::function<void()> withdrawn);
+
 // Hears, through that connection, each time the X server gives the keyboard
 // to one of the app's windows (its FocusIn, but for the pointer's own
 // notices). `arrived` gets the X window and runs on the main thread once Qt
