@@ -101,6 +101,37 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// Shows `owner`, the window a sheet belongs to, with the keyboard; then
+// another program's window opens and the student goes to it.
+void showOwnerThenGoToAnotherProgram(QWidget& owner, std::unique_ptr<OtherProgram>& other)
+{
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.resize(640, 480);
+    owner.move(60, 60);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, qmtest::patientWaitMs));
+    other = std::make_unique<OtherProgram>();
+    ASSERT_TRUE(other->takeKeyboard());
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, qmtest::patientWaitMs));
+}
+
+// A sheet over `owner` as the session's summary: a disclosure first, its
+// primary action last (in `primary`).
+QDialog* makeSummarySheet(QWidget* owner, const QString& name, VTButton** primary = nullptr)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Session ended")));
+    column->addWidget(new VTDisclosure(
+        QStringLiteral("Session details"), std::nullopt, false, new QLabel(QStringLiteral("Coverage"))));
+    auto* action = new VTButton(VTButton::Kind::primary, QStringLiteral("Create Receipt"));
+    column->addWidget(action);
+    if (primary)
+        *primary = action;
+    return vtMakeSheet(owner, content, name);
+}
+
 } // namespace
 
 struct ComingCase
@@ -154,25 +185,11 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
         GTEST_SKIP() << "needs the window manager's process";
 
     QWidget owner;
-    owner.setWindowTitle(QStringLiteral("Owner"));
-    owner.resize(640, 480);
-    owner.move(60, 60);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, qmtest::patientWaitMs));
-    OtherProgram other;
-    ASSERT_TRUE(other.takeKeyboard());
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, qmtest::patientWaitMs));
+    std::unique_ptr<OtherProgram> other;
+    ASSERT_NO_FATAL_FAILURE(showOwnerThenGoToAnotherProgram(owner, other));
 
-    // As the session's summary: a disclosure first, its primary action last.
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->addWidget(new QLabel(QStringLiteral("Session ended")));
-    column->addWidget(new VTDisclosure(
-        QStringLiteral("Session details"), std::nullopt, false, new QLabel(QStringLiteral("Coverage"))));
-    auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Create Receipt"));
-    column->addWidget(primary);
-    QDialog* sheet = vtMakeSheet(&owner, content, QStringLiteral("sheet.unasked"));
+    VTButton* primary = nullptr;
+    QDialog* sheet = makeSummarySheet(&owner, QStringLiteral("sheet.unasked"), &primary);
     const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
     if (c.activatedWhileBusy) {
         stall.stop();
@@ -284,22 +301,11 @@ TEST(UnaskedSheetLeftAgain, theProgramTheStudentWentBackToKeepsTheKeyboard)
     } unwire;
 
     QWidget owner;
-    owner.setWindowTitle(QStringLiteral("Owner"));
-    owner.resize(640, 480);
-    owner.move(60, 60);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, qmtest::patientWaitMs));
-    OtherProgram other;
-    ASSERT_TRUE(other.takeKeyboard());
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, qmtest::patientWaitMs));
+    std::unique_ptr<OtherProgram> otherProgram;
+    ASSERT_NO_FATAL_FAILURE(showOwnerThenGoToAnotherProgram(owner, otherProgram));
+    const OtherProgram& other = *otherProgram;
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->addWidget(new QLabel(QStringLiteral("Session ended")));
-    auto* primary = new VTButton(VTButton::Kind::primary, QStringLiteral("Done"));
-    column->addWidget(primary);
-    std::unique_ptr<QDialog> sheet(vtMakeSheet(&owner, content, QStringLiteral("sheet.leftAgain")));
+    std::unique_ptr<QDialog> sheet(makeSummarySheet(&owner, QStringLiteral("sheet.leftAgain")));
     const xcb_window_t sheetWindow = xcb_window_t(sheet->winId());
     ASSERT_TRUE(vtOpenUnasked(sheet.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewable(sheetWindow); }, qmtest::patientWaitMs));
