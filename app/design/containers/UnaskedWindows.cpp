@@ -719,7 +719,7 @@ private:
     bool m_called = false;
 };
 
-bool openUnasked(QDialog* sheet, bool placed);
+bool openUnasked(QDialog* sheet, bool placed, bool elsewhere = false);
 
 // Shows `sheet`, which waited for the student and whom they came to, modal
 // and with the keyboard. Where they have gone back to another program
@@ -732,7 +732,7 @@ void showComeForward(QDialog* sheet, Qt::WindowModality modality, const char* wh
     if (studentLeftTheApp()) {
         qCDebug(lcUnasked, "sheet %s: the student left %s: it waits again",
             qUtf8Printable(sheet->objectName()), when);
-        openUnasked(sheet, true);
+        openUnasked(sheet, true, true);
         return;
     }
     // What it does as it closes is the student's answer, not its waiting
@@ -758,7 +758,7 @@ void showComeForward(QDialog* sheet, Qt::WindowModality modality, const char* wh
                 guarded->setProperty(waitsProperty, true);
                 guarded->hide();
                 guarded->setProperty(waitsProperty, QVariant());
-                openUnasked(guarded, true);
+                openUnasked(guarded, true, true);
             });
     }
     sheet->show();
@@ -769,8 +769,10 @@ void showComeForward(QDialog* sheet, Qt::WindowModality modality, const char* wh
 }
 
 // `placed`: the page the sheet was made for has had the time to go into
-// its window.
-bool openUnasked(QDialog* sheet, bool placed)
+// its window. `elsewhere`: the window system has just told that the student
+// is in another program, which the desktop's active window and the
+// toolkit may not tell yet: it waits without asking them.
+bool openUnasked(QDialog* sheet, bool placed, bool elsewhere)
 {
     if (!sheet)
         return false;
@@ -786,10 +788,10 @@ bool openUnasked(QDialog* sheet, bool placed)
     const QPointer<QWidget> home = homeWindowOf(sheet);
     // A page being made may ask for it before it stands in its window.
     if (!placed && home && !home->isVisible()) {
-        QTimer::singleShot(0, sheet, [sheet] { openUnasked(sheet, true); });
+        QTimer::singleShot(0, sheet, [sheet, elsewhere] { openUnasked(sheet, true, elsewhere); });
         return true;
     }
-    if (studentIsIn(home)) {
+    if (!elsewhere && studentIsIn(home)) {
         qCDebug(lcUnasked, "sheet %s opened at once", qUtf8Printable(sheet->objectName()));
         sheet->open();
         return false;
