@@ -55,6 +55,22 @@ xcb_window_t inputFocus()
     return focus ? focus->focus : XCB_NONE;
 }
 
+// The student goes to `window` by the window manager, which has made it
+// the active window once this returns true.
+bool goTo(unsigned long window)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
+        == 0;
+}
+
+// Whether the sheet is on the screen with the keyboard, as the X server
+// tells it.
+bool onScreenWithTheKeyboard(xcb_window_t sheet)
+{
+    return viewable(sheet) && inputFocus() == sheet;
+}
+
 // Another program's window, on a connection of its own, given the keyboard
 // by the window manager.
 class OtherProgram
@@ -80,10 +96,7 @@ public:
     // busy app would not.
     bool takeKeyboard(bool whileTheAppWaits = false) const
     {
-        if (m_window == 0
-            || QProcess::execute(QStringLiteral("xdotool"),
-                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)})
-                != 0)
+        if (m_window == 0 || !goTo(m_window))
             return false;
         if (!whileTheAppWaits)
             return QTest::qWaitFor([&] { return inputFocus() == m_window; }, qmtest::patientWaitMs);
@@ -241,14 +254,10 @@ TEST_P(UnaskedSheet, ComesForwardWithTheKeyboardOnceTheStudentComesToTheApp)
         ASSERT_EQ(firstActivated, sheet->windowHandle()) << "Alt+Tab went to another window first";
     } else {
         ASSERT_TRUE(vtOpenUnasked(sheet));
-        ASSERT_EQ(
-            QProcess::execute(QStringLiteral("xdotool"),
-                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
-            0);
+        ASSERT_TRUE(goTo(owner.winId()));
     }
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, qmtest::patientWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreenWithTheKeyboard(sheetWindow); }, qmtest::patientWaitMs))
         << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus()
         << " not the sheet's " << sheetWindow;
     EXPECT_EQ(QApplication::activeModalWidget(), sheet);
@@ -328,10 +337,7 @@ TEST(UnaskedSheetLeftAgain, theProgramTheStudentWentBackToKeepsTheKeyboard)
     } goBack;
     goBack.other = &other;
     sheet->installEventFilter(&goBack);
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
-        0);
+    ASSERT_TRUE(goTo(owner.winId()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return goBack.tried; }, qmtest::patientWaitMs))
         << "the sheet was never shown anew";
     sheet->removeEventFilter(&goBack);
@@ -348,12 +354,8 @@ TEST(UnaskedSheetLeftAgain, theProgramTheStudentWentBackToKeepsTheKeyboard)
         << "the keyboard went to window " << inputFocus() << ", the sheet is " << sheetWindow;
     EXPECT_NE(QApplication::activeModalWidget(), sheet.get());
 
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(owner.winId())}),
-        0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return viewable(sheetWindow) && inputFocus() == sheetWindow; }, qmtest::patientWaitMs))
+    ASSERT_TRUE(goTo(owner.winId()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreenWithTheKeyboard(sheetWindow); }, qmtest::patientWaitMs))
         << "on the screen: " << viewable(sheetWindow) << ", the keyboard with window " << inputFocus();
     EXPECT_EQ(QApplication::activeModalWidget(), sheet.get());
     sheet->close();
