@@ -10,8 +10,9 @@
 //                    onboarding); prints "ready <window id>" for the window
 //                    the keys go to
 //   look             prints "at <stop>" for where the keyboard is now
-//   report           prints "blank <stop>" for each stop that drew no ring
-//                    in the accent colour, "upwards <stop> then <stop>" where
+//   report           prints "blank <stop> (<what was grabbed>)" for each
+//                    stop that drew no ring in the accent colour,
+//                    "upwards <stop> then <stop>" where
 //                    Tab went back up the page (or sheet), "hidden <stop>"
 //                    for each that was out of view when it had the keyboard,
 //                    "covered <stop>" for each that was not wholly in view
@@ -114,6 +115,17 @@ bool isRingColour(const QColor& c)
         && std::abs(c.blue() - ring.blue()) <= 8;
 }
 
+// How many pixels of `image` have the ring's colour.
+int ringPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += isRingColour(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
 // How many pixels have the ring's colour in `focused` and not in `unfocused`
 // (a ring may lie over a part in that colour, such as a switch that is on).
 int ringPixelsAdded(const QImage& focused, const QImage& unfocused)
@@ -167,6 +179,8 @@ struct Stop
     std::optional<QRect> part;
     QString name;
     QImage focused;
+    // Whether the control said, as it was grabbed, that it showed its focus.
+    bool showedFocus = false;
 
     QRect region() const { return part ? part->adjusted(-3, -3, 3, 3) & widget->rect() : widget->rect(); }
     bool same(const Stop& other) const { return widget == other.widget && part == other.part; }
@@ -501,11 +515,23 @@ private:
         Stop stop = stopAt(focus);
         if (m_current && !m_current->same(stop) && m_current->widget && m_current->widget->isVisible()) {
             // Left now: it must look otherwise than while it had the keyboard.
-            if (ringPixelsAdded(m_current->focused, grab(*m_current)) < 20)
-                m_blank << m_current->name;
+            const QImage left = grab(*m_current);
+            if (ringPixelsAdded(m_current->focused, left) < 20)
+                m_blank << QStringLiteral(
+                    "%1 (with the keyboard %2x%3, %4 pixels of the ring's colour, %8; left %5x%6, %7)")
+                               .arg(m_current->name)
+                               .arg(m_current->focused.width())
+                               .arg(m_current->focused.height())
+                               .arg(ringPixels(m_current->focused))
+                               .arg(left.width())
+                               .arg(left.height())
+                               .arg(ringPixels(left))
+                               .arg(m_current->showedFocus ? QStringLiteral("showing its focus")
+                                                           : QStringLiteral("not showing its focus"));
         }
         if (!m_current || !m_current->same(stop)) {
             stop.focused = grab(stop);
+            stop.showedFocus = VTFocusRing::isVisible(stop.widget);
             QRegion shown = stop.widget->visibleRegion();
             if (!shown.intersects(stop.part ? *stop.part : stop.widget->rect()))
                 m_hidden << stop.name;
