@@ -5181,7 +5181,9 @@ TEST_F(AppProcess, aClickOnTheTrayItemWhileItsPanelIsOpenClosesThePanel)
                 serveBar();
                 return releasesHeard > heard;
             })) << "the bar heard no release; the pointer: "
-                << qmtest::describePointer(m_x.displayName()).toStdString();
+                << qmtest::describePointer(m_x.displayName()).toStdString()
+                << "; the bar: " << qmtest::describeWindow(m_x.displayName(), bar).toStdString()
+                << ", its process " << m_x.testWindowProcess(bar).toStdString();
         }
     };
 

@@ -11,6 +11,7 @@
 #include "app/platform/linux/x11/X11Connection.h"
 #include "app/platform/linux/x11/X11Properties.h"
 #include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/KeyboardFocus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -956,7 +958,8 @@ TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
     const xcb_window_t other = window(root, "Caf\xc3\xa9 Notes", utf8, true);
     xcb_flush(c);
     ASSERT_TRUE(qmtest::waitUntil([&] {
-        return qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Session Receipt$")).size() == 1
+        return qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Session Receipt$")).size()
+            == 1
             && qmtest::clientStacking(server.displayName()).size() >= 5;
     }));
 
@@ -968,9 +971,9 @@ TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
             ids << id.toULong();
         return ids;
     };
-    for (const QString& pattern : {QStringLiteral("^Vantorelle$"), QStringLiteral("vant"), QStringLiteral("."),
-             QStringLiteral("^$"), QStringLiteral("^Session Receipt$"), QStringLiteral("Notes$"),
-             QStringLiteral("^(Session|Caf)")}) {
+    for (const QString& pattern : {QStringLiteral("^Vantorelle$"), QStringLiteral("vant"),
+             QStringLiteral("."), QStringLiteral("^$"), QStringLiteral("^Session Receipt$"),
+             QStringLiteral("Notes$"), QStringLiteral("^(Session|Caf)")}) {
         SCOPED_TRACE(pattern.toStdString());
         const QList<unsigned long> found = qmtest::shownWindowsNamed(server.displayName(), pattern);
         EXPECT_EQ(found, xdotoolFinds(pattern));
@@ -1014,4 +1017,27 @@ TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
     EXPECT_TRUE(server.outputOf(QStringLiteral("xprop"), {"-id", QString::number(other), "_NET_WM_STATE"})
                     .contains("_NET_WM_STATE_ABOVE"));
     EXPECT_FALSE(server.windowState(utf8Title).contains("_NET_WM_STATE_ABOVE"));
+}
+
+// The window manager's start-up check (a window it must manage) is over
+// before a test goes on. The first window a test opens next takes the ids
+// the check's window had, a new client being handed those of the last one
+// to leave: here a panel's bar. It keeps its place and stays on the screen
+// however late the manager gets to the end of the check, held up as on a
+// busy machine.
+TEST_F(X11Test, AWindowOpenedRightAfterTheWindowManagerStartedKeepsItsPlace)
+{
+    ASSERT_TRUE(server.startWindowManager());
+    const auto manager = pid_t(server.windowManagerProcessId());
+    ASSERT_GT(manager, 0);
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(manager, SIGCONT); });
+    const unsigned long bar = server.openBar(QRect(0, 570, 800, 30));
+    ASSERT_NE(bar, 0u);
+    ASSERT_EQ(::kill(manager, SIGCONT), 0);
+    // The manager reads its events in order: once it has shown a window
+    // opened now, it has done all it had to do before.
+    ASSERT_NE(server.openWindow(QStringLiteral("editor"), QStringLiteral("Editor")), 0u);
+    EXPECT_EQ(qmtest::describeWindow(server.displayName(), bar),
+        QStringLiteral("0x%1 viewable at 0,570 800x30, override-redirect").arg(bar, 0, 16));
 }

@@ -47,7 +47,8 @@ public:
 
     QList<uint32_t> managedWindows() const
     {
-        return m_server.values(m_server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).value_or(QList<uint32_t> {});
+        return m_server.values(m_server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)
+            .value_or(QList<uint32_t> {});
     }
 
     // Whether `inner` is `outer` or lies inside it.
@@ -263,6 +264,39 @@ QString describePointer(const QString& displayName)
                 : grabStatus == XCB_GRAB_STATUS_ALREADY_GRABBED
                 ? QStringLiteral("grabbed by another client")
                 : QStringLiteral("grab status %1").arg(grabStatus));
+}
+
+QString describeWindow(const QString& displayName, unsigned long window)
+{
+    const ServerConnection server(displayName);
+    if (!server.isOpen())
+        return QStringLiteral("no connection to the X server");
+    xcb_connection_t* connection = server.get();
+    const auto id = xcb_window_t(window);
+    xcb_get_window_attributes_reply_t* attributes
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    QString described;
+    if (!attributes || !geometry) {
+        described = QStringLiteral("0x%1 gone").arg(window, 0, 16);
+    } else {
+        const QString state = attributes->map_state == XCB_MAP_STATE_VIEWABLE ? QStringLiteral("viewable")
+            : attributes->map_state == XCB_MAP_STATE_UNVIEWABLE               ? QStringLiteral("unviewable")
+                                                                              : QStringLiteral("unmapped");
+        described
+            = QStringLiteral("0x%1 %2 at %3,%4 %5x%6%7")
+                  .arg(window, 0, 16)
+                  .arg(state)
+                  .arg(geometry->x)
+                  .arg(geometry->y)
+                  .arg(geometry->width)
+                  .arg(geometry->height)
+                  .arg(attributes->override_redirect ? QStringLiteral(", override-redirect") : QString());
+    }
+    std::free(attributes);
+    std::free(geometry);
+    return described;
 }
 
 } // namespace qmtest

@@ -51,4 +51,9 @@ bool setKeyRepeat(const QString& displayName, bool on);
 // another client holds it grabbed, for a failure's message.
 QString describePointer(const QString& displayName);
 
+// Whether `window` is on the screen (its map state), where and how large, and
+// whether it is override-redirect, for a failure's message; "gone" when the
+// server knows no such window.
+QString describeWindow(const QString& displayName, unsigned long window);
+
 } // namespace qmtest

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,13 +76,18 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        if (poll(fds, 2, -1) < 0)
+        if (poll(fds, 2, -1) < 0) {
+            std::fprintf(stderr, "ended: poll failed: %s\n", std::strerror(errno));
             break;
+        }
         if (fds[0].revents) {
             char buffer[16];
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0)
+            if (got <= 0) {
+                std::fprintf(
+                    stderr, "ended: %s\n", got == 0 ? "standard input closed" : std::strerror(errno));
                 break;
+            }
             if (bar && got >= 5 && std::strncmp(buffer, "raise", 5) == 0) {
                 XRaiseWindow(display, window);
                 XSync(display, False);
@@ -89,8 +95,10 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        if (fds[1].revents & (POLLHUP | POLLERR))
+        if (fds[1].revents & (POLLHUP | POLLERR)) {
+            std::fprintf(stderr, "ended: the X server closed the connection\n");
             break;
+        }
     }
     XCloseDisplay(display);
     return 0;

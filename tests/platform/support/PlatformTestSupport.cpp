@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -121,9 +122,39 @@ bool hasWindowManager(const QString& displayName)
     return found;
 }
 
+// Whether the window manager lists `window` among its clients
+// (_NET_CLIENT_LIST).
+bool listedAsClient(Display* display, Window window)
+{
+    static_assert(sizeof(unsigned long) >= sizeof(Window));
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool listed = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 4096, False, XA_WINDOW, &type,
+            &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        listed = std::find(windows, windows + count, window) != windows + count;
+    }
+    if (data)
+        XFree(data);
+    return listed;
+}
+
 // openbox publishes its check window before its main loop runs, and a map
 // request that reaches it in between can sit unread. A probe window is mapped
 // and the manager nudged until it manages the probe.
+//
+// The manager goes on working on the probe after it is destroyed: it lets it
+// go, putting it back on the root at its own size, unmapped. Once this
+// connection closes, the server hands the next client to connect the same
+// window ids, so a busy manager's late work could land on that client's
+// first window (a test's bar, moved to the middle of the screen, shrunk and
+// hidden). The connection stays open until the manager has let the probe go.
 bool waitUntilManaging(const QString& displayName, int timeoutMs)
 {
     Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
@@ -152,13 +183,16 @@ bool waitUntilManaging(const QString& displayName, int timeoutMs)
         managed = XGetWindowProperty(display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
                       &count, &remaining, &data)
                 == Success
-            && count > 0;
+            && count > 0 && listedAsClient(display, probe);
         if (data)
             XFree(data);
         if (!managed)
             QThread::msleep(10);
     }
     XDestroyWindow(display, probe);
+    XSync(display, False);
+    while (managed && listedAsClient(display, probe) && timer.elapsed() < 2 * timeoutMs)
+        QThread::msleep(10);
     XCloseDisplay(display);
     return managed;
 }
@@ -239,7 +273,8 @@ bool XServer::startOnce(std::optional<int> displayNumber)
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
     args << QStringLiteral("-screen") << QStringLiteral("0")
          << QStringLiteral("%1x%2x24").arg(m_screen.first).arg(m_screen.second) << QStringLiteral("-nolisten")
-         << QStringLiteral("tcp") << QStringLiteral("-noreset")
+         << QStringLiteral("tcp")
+         << QStringLiteral("-noreset")
          // No key repeat until a test holds a key on purpose (setKeyRepeat).
          << QStringLiteral("-r");
     // Only the display number (on standard output) is read; its messages pass through.
@@ -431,6 +466,26 @@ bool XServer::raiseBar(unsigned long bar)
     return false;
 }
 
+QString XServer::testWindowProcess(unsigned long window)
+{
+    for (const auto& [id, process] : m_windows) {
+        if (id != window)
+            continue;
+        // Lets the process object learn of an end it has not read yet.
+        process->waitForFinished(0);
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        QString state;
+        if (process->state() != QProcess::NotRunning)
+            state = QStringLiteral("runs");
+        else if (process->exitStatus() == QProcess::CrashExit)
+            state = QStringLiteral("ended by a signal");
+        else
+            state = QStringLiteral("ended with code %1").arg(process->exitCode());
+        return said.isEmpty() ? state : state + QStringLiteral(" (\"%1\")").arg(said);
+    }
+    return QStringLiteral("no test window 0x%1").arg(window, 0, 16);
+}
+
 qint64 XServer::windowProcessId(unsigned long window) const
 {
     for (const auto& [id, process] : m_windows)
@@ -526,8 +581,9 @@ QList<unsigned long> XServer::stacking() const
 QString XServer::windowState(unsigned long window) const
 {
     const QList<QString> states = windowStates(displayName(), window);
-    return states.isEmpty() ? QStringLiteral("_NET_WM_STATE: none")
-                            : QStringLiteral("_NET_WM_STATE = ") + QStringList(states).join(QStringLiteral(", "));
+    return states.isEmpty()
+        ? QStringLiteral("_NET_WM_STATE: none")
+        : QStringLiteral("_NET_WM_STATE = ") + QStringList(states).join(QStringLiteral(", "));
 }
 
 FakeDesktopBus::FakeDesktopBus()

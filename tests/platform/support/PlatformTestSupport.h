@@ -88,6 +88,10 @@ public:
     QList<QPoint> releasesOver(unsigned long bar);
     // Brings the bar over the windows come since; true once done.
     bool raiseBar(unsigned long bar);
+    // Whether the process of a window opened with openWindow or openBar
+    // still runs, or how it ended and what it said on its standard error,
+    // for a failure's message.
+    QString testWindowProcess(unsigned long window);
 
     // xdotool against this display. Keys (key, keydown, keyup, type) wait,
     // while a window manager runs, until it and the server agree where the
