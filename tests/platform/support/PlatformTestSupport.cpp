@@ -273,8 +273,7 @@ bool XServer::startOnce(std::optional<int> displayNumber)
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
     args << QStringLiteral("-screen") << QStringLiteral("0")
          << QStringLiteral("%1x%2x24").arg(m_screen.first).arg(m_screen.second) << QStringLiteral("-nolisten")
-         << QStringLiteral("tcp")
-         << QStringLiteral("-noreset")
+         << QStringLiteral("tcp") << QStringLiteral("-noreset")
          // No key repeat until a test holds a key on purpose (setKeyRepeat).
          << QStringLiteral("-r");
     // Only the display number (on standard output) is read; its messages pass through.
@@ -581,9 +580,8 @@ QList<unsigned long> XServer::stacking() const
 QString XServer::windowState(unsigned long window) const
 {
     const QList<QString> states = windowStates(displayName(), window);
-    return states.isEmpty()
-        ? QStringLiteral("_NET_WM_STATE: none")
-        : QStringLiteral("_NET_WM_STATE = ") + QStringList(states).join(QStringLiteral(", "));
+    return states.isEmpty() ? QStringLiteral("_NET_WM_STATE: none")
+                            : QStringLiteral("_NET_WM_STATE = ") + QStringList(states).join(QStringLiteral(", "));
 }
 
 FakeDesktopBus::FakeDesktopBus()
