@@ -958,8 +958,7 @@ TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
     const xcb_window_t other = window(root, "Caf\xc3\xa9 Notes", utf8, true);
     xcb_flush(c);
     ASSERT_TRUE(qmtest::waitUntil([&] {
-        return qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Session Receipt$")).size()
-            == 1
+        return qmtest::shownWindowsNamed(server.displayName(), QStringLiteral("^Session Receipt$")).size() == 1
             && qmtest::clientStacking(server.displayName()).size() >= 5;
     }));
 
@@ -971,9 +970,9 @@ TEST_F(X11Test, TheTestsFindTheWindowsXdotoolAndXpropFind)
             ids << id.toULong();
         return ids;
     };
-    for (const QString& pattern : {QStringLiteral("^Vantorelle$"), QStringLiteral("vant"),
-             QStringLiteral("."), QStringLiteral("^$"), QStringLiteral("^Session Receipt$"),
-             QStringLiteral("Notes$"), QStringLiteral("^(Session|Caf)")}) {
+    for (const QString& pattern : {QStringLiteral("^Vantorelle$"), QStringLiteral("vant"), QStringLiteral("."),
+             QStringLiteral("^$"), QStringLiteral("^Session Receipt$"), QStringLiteral("Notes$"),
+             QStringLiteral("^(Session|Caf)")}) {
         SCOPED_TRACE(pattern.toStdString());
         const QList<unsigned long> found = qmtest::shownWindowsNamed(server.displayName(), pattern);
         EXPECT_EQ(found, xdotoolFinds(pattern));

@@ -47,8 +47,7 @@ public:
 
     QList<uint32_t> managedWindows() const
     {
-        return m_server.values(m_server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)
-            .value_or(QList<uint32_t> {});
+        return m_server.values(m_server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).value_or(QList<uint32_t> {});
     }
 
     // Whether `inner` is `outer` or lies inside it.

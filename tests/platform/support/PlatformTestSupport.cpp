@@ -1,6 +1,7 @@
 #include "tests/platform/support/PlatformTestSupport.h"
 
 #include "tests/support/KeyboardFocus.h"
+#include "tests/support/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QUuid>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -124,25 +124,11 @@ bool hasWindowManager(const QString& displayName)
 
 // Whether the window manager lists `window` among its clients
 // (_NET_CLIENT_LIST).
-bool listedAsClient(Display* display, Window window)
+bool listedAsClient(const ServerConnection& server, unsigned long window)
 {
-    static_assert(sizeof(unsigned long) >= sizeof(Window));
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    bool listed = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 4096, False, XA_WINDOW, &type,
-            &format, &count, &remaining, &data)
-            == Success
-        && data && format == 32) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        listed = std::find(windows, windows + count, window) != windows + count;
-    }
-    if (data)
-        XFree(data);
-    return listed;
+    return server.values(server.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)
+        .value_or(QList<uint32_t> {})
+        .contains(uint32_t(window));
 }
 
 // openbox publishes its check window before its main loop runs, and a map
@@ -158,8 +144,12 @@ bool listedAsClient(Display* display, Window window)
 bool waitUntilManaging(const QString& displayName, int timeoutMs)
 {
     Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
-    if (!display)
+    const ServerConnection server(displayName);
+    if (!display || !server.isOpen()) {
+        if (display)
+            XCloseDisplay(display);
         return false;
+    }
     const Window root = DefaultRootWindow(display);
     const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(display, probe);
@@ -183,7 +173,7 @@ bool waitUntilManaging(const QString& displayName, int timeoutMs)
         managed = XGetWindowProperty(display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
                       &count, &remaining, &data)
                 == Success
-            && count > 0 && listedAsClient(display, probe);
+            && count > 0 && listedAsClient(server, probe);
         if (data)
             XFree(data);
         if (!managed)
@@ -191,7 +181,7 @@ bool waitUntilManaging(const QString& displayName, int timeoutMs)
     }
     XDestroyWindow(display, probe);
     XSync(display, False);
-    while (managed && listedAsClient(display, probe) && timer.elapsed() < 2 * timeoutMs)
+    while (managed && listedAsClient(server, probe) && timer.elapsed() < 2 * timeoutMs)
         QThread::msleep(10);
     XCloseDisplay(display);
     return managed;
